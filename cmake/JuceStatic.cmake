@@ -1,0 +1,36 @@
+# JUCE's modules are compiled once, into one static library that every JUCE user links.
+find_package(JUCE CONFIG REQUIRED)
+
+add_library(juce_static STATIC)
+target_link_libraries(juce_static
+  PRIVATE
+    juce::juce_core juce::juce_events juce::juce_data_structures
+    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+    juce::juce_audio_basics juce::juce_audio_formats juce::juce_audio_devices
+    juce::juce_audio_processors juce::juce_audio_utils juce::juce_opengl
+)
+target_compile_definitions(juce_static
+  PUBLIC
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+)
+# Consumers see JUCE's include paths and module definitions, but not its sources.
+target_include_directories(juce_static SYSTEM INTERFACE $<TARGET_PROPERTY:juce_static,INCLUDE_DIRECTORIES>)
+target_compile_definitions(juce_static INTERFACE $<TARGET_PROPERTY:juce_static,COMPILE_DEFINITIONS>)
+set_target_properties(juce_static PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options(juce_static PRIVATE -w)
+
+# The VST3 interfaces bundled with JUCE.
+set(ZORVEK_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK" CACHE INTERNAL "")

@@ -1,0 +1,20 @@
+# zorvek_add_tests(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+function(zorvek_add_tests name)
+  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZT_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ZT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# zorvek_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark target (not run by ctest).
+function(zorvek_add_benchmark name)
+  cmake_parse_arguments(ZB "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT benchmark_FOUND OR NOT ZB_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ZB_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ZB_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace platform
+{
+// Shared libraries on top of the dynamic loader. Libraries are opened by absolute path only,
+// with immediate binding and local symbols.
+class SharedLibrary
+{
+public:
+    SharedLibrary() = default;
+    ~SharedLibrary();
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+    SharedLibrary(SharedLibrary&& other) noexcept;
+    SharedLibrary& operator=(SharedLibrary&& other) noexcept;
+
+    // Opens the library; false with ErrorText() set when the path is not absolute or the loader fails.
+    bool Open(const std::string& absolutePath);
+    void Close();
+    bool IsOpen() const { return mHandle != nullptr; }
+    void* FindSymbol(const char* name) const;
+    const std::string& ErrorText() const { return mError; }
+
+private:
+    void* mHandle = nullptr;
+    std::string mError;
+};
+
+// Full path of the shared object (or executable) that contains the given address; empty when unknown.
+std::string ModuleFileOf(const void* address);
+// Full path of the running executable; empty when unknown.
+std::string ExecutableFile();
+} // namespace platform

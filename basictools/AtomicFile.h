@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Replaces the file at path with bytes so that readers see either the old file or the new one, never a mix:
+// the bytes go to a temporary file in the same folder, which is synced and then renamed over the target. An
+// existing target keeps its permissions; a symbolic link is kept and the file it points to is replaced. On any
+// failure the old file stays as it was, the temporary file is removed and the answer is false.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);

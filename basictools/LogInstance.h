@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Velmora
+{
+// Every plug-in controller calls AcquireLogInstance when it is constructed and ReleaseLogInstance when
+// it is destroyed. The first one of the process reads "log.conf" (from absolute resource folders only)
+// into the logger; the last one resets the logger, so the next controller reads the file again.
+// Both answer the number of live controllers after the change.
+int AcquireLogInstance();
+int ReleaseLogInstance();
+} // namespace Velmora

@@ -1,0 +1,123 @@
+#include "basictools/AtomicFile.h"
+
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::set<std::string> Entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+} // namespace
+
+TEST(AtomicFileTests, CreatesAndReplacesWithTheExactBytes)
+{
+    testkit::TempDir dir;
+    const std::string path = (dir.Path() / "data.bin").string();
+    const std::string binary("a\0b\r\n\xff", 6);
+
+    ASSERT_TRUE(WriteFileAtomically(path, binary));
+    EXPECT_EQ(testkit::ReadFile(path), binary);
+    ASSERT_TRUE(WriteFileAtomically(path, "short"));
+    EXPECT_EQ(testkit::ReadFile(path), "short");
+    ASSERT_TRUE(WriteFileAtomically(path, ""));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"data.bin"});
+}
+
+TEST(AtomicFileTests, KeepsPermissionsAndSymbolicLinks)
+{
+    testkit::TempDir dir;
+    const fs::path real = dir.Write("real.xml", "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const fs::path link = dir.Path() / "link.xml";
+    fs::create_symlink(real, link);
+
+    ASSERT_TRUE(WriteFileAtomically(link.string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(testkit::ReadFile(real), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFileTests, FailureAnswersFalseAndLeavesEverythingAsItWas)
+{
+    testkit::TempDir dir;
+    const fs::path file = dir.Write("file", "keep");
+    const fs::path folder = dir.Path() / "folder";
+    fs::create_directory(folder);
+    const std::set<std::string> before = Entries(dir.Path());
+
+    EXPECT_FALSE(WriteFileAtomically((file / "below.xml").string(), "x"));       // parent is a regular file
+    EXPECT_FALSE(WriteFileAtomically((dir.Path() / "no" / "a.xml").string(), "x")); // parent is missing
+    EXPECT_FALSE(WriteFileAtomically(folder.string(), "x"));                   // target is a folder
+    EXPECT_FALSE(WriteFileAtomically("", "x"));
+
+    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(testkit::ReadFile(file), "keep");
+}
+
+TEST(AtomicFileTests, ReadOnlyFolderAnswersFalse)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    testkit::TempDir dir;
+    const fs::path file = dir.Write("ro/prefs.xml", "old");
+    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(WriteFileAtomically(file.string(), "new"));
+    EXPECT_EQ(testkit::ReadFile(file), "old");
+}
+
+TEST(AtomicFileTests, ReadersSeeOnlyWholeVersions)
+{
+    testkit::TempDir dir;
+    const std::string path = (dir.Path() / "shared.xml").string();
+    std::vector<std::string> versions;
+    for (char c : {'a', 'b', 'c', 'd'})
+        versions.push_back(std::string(64 * 1024, c));
+    ASSERT_TRUE(WriteFileAtomically(path, versions[0]));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done)
+        {
+            const std::string seen = testkit::ReadFile(path);
+            if (seen.size() != versions[0].size() || seen.find_first_not_of(seen[0]) != std::string::npos)
+                ++torn;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 25; ++i)
+                EXPECT_TRUE(WriteFileAtomically(path, versions[(w + i) % versions.size()]));
+        });
+    for (auto& t : writers)
+        t.join();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"shared.xml"});
+}

@@ -1,0 +1,100 @@
+#include "basictools/CException.h"
+#include "basictools/StringConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using stlutils::StringConstantMap;
+
+namespace
+{
+// The CException's message part (what() without the "(file:line)" suffix).
+std::string MessageOf(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const Velmora::CException& e)
+    {
+        const std::string text = e.what();
+        return text.substr(0, text.rfind('('));
+    }
+    return "<no exception>";
+}
+
+const StringConstantMap kConstants{
+    {"COLOR", "red"}, {"A", "1"}, {"AB", "2"}, {"Ax", "nested"}, {"B", "x"}, {"E", ""}, {"LOOP", "${LOOP}"},
+};
+} // namespace
+
+TEST(ReplaceConstantsTests, TextsWithoutReferencesComeBackUnchanged)
+{
+    for (const char* text : {"", "plain", "a } b", "$ {x}", "cost $5", "{COLOR}"})
+        EXPECT_EQ(stlutils::ReplaceConstants(text, kConstants), text);
+}
+
+TEST(ReplaceConstantsTests, ReferencesAreReplacedAndSurroundingTextKept)
+{
+    EXPECT_EQ(stlutils::ReplaceConstants("${COLOR}", kConstants), "red");
+    EXPECT_EQ(stlutils::ReplaceConstants("${A}${AB}", kConstants), "12");
+    EXPECT_EQ(stlutils::ReplaceConstants("<${COLOR}|${B}>", kConstants), "<red|x>");
+    // Inserted values are not scanned again.
+    EXPECT_EQ(stlutils::ReplaceConstants("${LOOP}!", kConstants), "${LOOP}!");
+}
+
+TEST(ReplaceConstantsTests, NestedReferencesResolveInsideOut)
+{
+    EXPECT_EQ(stlutils::ReplaceConstants("${A${B}}", kConstants), "nested");
+    EXPECT_EQ(stlutils::ReplaceConstants("[${A${E}}]", kConstants), "[1]");
+    EXPECT_EQ(stlutils::ReplaceConstants("${${B}}", StringConstantMap{{"B", "x"}, {"x", "deep"}}), "deep");
+}
+
+TEST(ReplaceConstantsTests, ErrorsNameTheInputText)
+{
+    EXPECT_EQ(MessageOf([] { stlutils::ReplaceConstants("a ${MISSING} b", kConstants); }),
+              "In string \"a ${MISSING} b\", constant not found: MISSING");
+    EXPECT_EQ(MessageOf([] { stlutils::ReplaceConstants("x${}", kConstants); }),
+              "In string \"x${}\", constant not found: ");
+    EXPECT_EQ(MessageOf([] { stlutils::ReplaceConstants("${COLOR} and ${A", kConstants); }),
+              "Brackets mismatch in string: ${COLOR} and ${A");
+    EXPECT_EQ(MessageOf([] { stlutils::ReplaceConstants("${A${B}", kConstants); }),
+              "Brackets mismatch in string: ${A${B}");
+}
+
+TEST(ReplaceConstantsTests, LenientFormKeepsUnknownReferences)
+{
+    EXPECT_EQ(stlutils::ReplaceConstantsLenient("${MISSING}/${COLOR}", kConstants), "${MISSING}/red");
+    EXPECT_EQ(stlutils::ReplaceConstantsLenient("${A${Q}}", kConstants), "${A${Q}}");
+    EXPECT_EQ(MessageOf([] { stlutils::ReplaceConstantsLenient("${A", kConstants); }),
+              "Brackets mismatch in string: ${A");
+}
+
+TEST(ReplaceConstantsTests, DeepNestingThrowsInsteadOfOverflowingTheStack)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "${";
+    EXPECT_EQ(MessageOf([&] { stlutils::ReplaceConstants(text, kConstants); }), "Expression nested too deeply");
+
+    // Nesting within the limit still works.
+    StringConstantMap chain{{"v", "v"}};
+    std::string nested = "v";
+    for (int i = 0; i < 100; ++i)
+        nested = "${" + nested + "}";
+    EXPECT_EQ(stlutils::ReplaceConstants(nested, chain), "v");
+}
+
+TEST(ResolveConstantTests, WholeNamesAndSubstrings)
+{
+    EXPECT_EQ(stlutils::ResolveConstant("COLOR", kConstants), "red");
+    EXPECT_EQ(stlutils::ResolveConstant("dark COLOR", kConstants), "dark red");
+    EXPECT_EQ(stlutils::ResolveConstant("nothing here", kConstants), "nothing here");
+    // Names are applied in ascending order, so A is replaced before AB gets a chance.
+    EXPECT_EQ(stlutils::ResolveConstant("xAB", kConstants), "x1x");
+    // A result that is itself a constant's name gives that constant's value.
+    EXPECT_EQ(stlutils::ResolveConstant("KEY", {{"KEY", "K2"}, {"K", "A"}}), "K2");
+    EXPECT_EQ(stlutils::ResolveConstant("QQ", {{"Q", "R"}, {"RR", "done"}}), "done");
+    EXPECT_EQ(stlutils::ResolveConstant("", kConstants), "");
+}

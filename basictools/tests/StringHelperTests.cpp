@@ -222,5 +222,7 @@ TEST(KnownFolderTests, ProgramDataFollowsTheEnvironment)
 
     std::string desktop;
     if (stlutils::GetKnownFolderPath(stlutils::KnownFolder::Desktop, desktop))
+    {
         EXPECT_EQ(desktop.front(), '/');
+    }
 }

@@ -1,0 +1,6 @@
+#include "engine/core/DelayLineBase.h"
+
+namespace dsp
+{
+template class DelayLineBase<float>;
+} // namespace dsp

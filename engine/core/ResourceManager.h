@@ -1,0 +1,124 @@
+#pragma once
+
+// Work the rendering thread must not do itself: two task rings between the rendering thread and the
+// engine's resource worker, and a registry of shared resources that the worker frees once only the
+// registry still refers to them. The engine runs WorkerLoop on its "Resource worker" thread.
+
+#include "engine/core/TaskRing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace dsp
+{
+template <std::size_t SlotBytes, std::size_t RingEntries>
+class ResourceManager
+{
+public:
+    using Ring = TaskRing<SlotBytes, RingEntries>;
+    using Task = typename Ring::Task;
+
+    class ResourceBase
+    {
+    public:
+        virtual ~ResourceBase() = default;
+        // Shared references to the held object, 0 when the holder is empty.
+        virtual long UseCount() const = 0;
+    };
+
+    template <typename T>
+    class Resource final : public ResourceBase
+    {
+    public:
+        explicit Resource(std::shared_ptr<T> resource) : mResource(std::move(resource)) {}
+        long UseCount() const override { return mResource.use_count(); }
+
+    private:
+        std::shared_ptr<T> mResource;
+    };
+
+    static constexpr std::chrono::milliseconds WorkerPause{10};
+
+    ResourceManager() = default;
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
+
+    // Worker thread: builds a T, registers a second reference to it and answers the first.
+    template <typename T, typename... ConstructorArgs>
+    std::shared_ptr<T> Create(ConstructorArgs&&... args)
+    {
+        auto resource = std::make_shared<T>(std::forward<ConstructorArgs>(args)...);
+        auto holder = std::make_unique<Resource<T>>(resource);
+        std::lock_guard<std::mutex> lock(mRegistryLock);
+        mRegistry.push_back(std::move(holder));
+        return resource;
+    }
+
+    // Worker thread: a task for the rendering thread, typically carrying a shared reference from Create.
+    // False when the ring is full; the task is released in every case.
+    bool PostToRendering(Task&& task) { return mRenderingRing.Post(std::move(task)); }
+    // Rendering thread: a task for the worker; false when the ring is full.
+    bool PostToWorker(Task&& task) { return mWorkerRing.Post(std::move(task)); }
+
+    // The consumer of a ring runs its oldest task; false when the ring is empty.
+    bool RunOne(Ring& ring) { return ring.RunOne(); }
+
+    Ring& GetWorkerRing() { return mWorkerRing; }
+    Ring& GetRenderingRing() { return mRenderingRing; }
+
+    // Worker thread: frees every resource that only the registry still refers to.
+    void Collect()
+    {
+        std::lock_guard<std::mutex> lock(mRegistryLock);
+        std::erase_if(mRegistry, [](const std::unique_ptr<ResourceBase>& holder) {
+            return !holder || holder->UseCount() <= 1;
+        });
+    }
+
+    // One pass of the worker: collect, then run every task of the worker ring.
+    void RunWorkerPass()
+    {
+        Collect();
+        while (mWorkerRing.RunOne())
+        {
+        }
+    }
+
+    // The worker thread's procedure: passes separated by WorkerPause until the stop flag is set.
+    void WorkerLoop()
+    {
+        while (!mStop.load(std::memory_order_acquire))
+        {
+            RunWorkerPass();
+            std::this_thread::sleep_for(WorkerPause);
+        }
+    }
+
+    void RequestStop() { mStop.store(true, std::memory_order_release); }
+    bool IsStopRequested() const { return mStop.load(std::memory_order_acquire); }
+
+    // Number of registered resources (taken under the registry lock).
+    std::size_t GetResourceCount() const
+    {
+        std::lock_guard<std::mutex> lock(mRegistryLock);
+        return mRegistry.size();
+    }
+
+private:
+    std::vector<std::unique_ptr<ResourceBase>> mRegistry;
+    mutable std::mutex mRegistryLock;
+    Ring mWorkerRing;
+    Ring mRenderingRing;
+    std::atomic<bool> mStop{false};
+};
+
+// The engine's manager: 64-byte task slots, 10 tasks per ring.
+using EngineResourceManager = ResourceManager<64, 10>;
+} // namespace dsp

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/core/DsplibProcessor.h"
+#include "engine/core/EngineSelection.h"
+#include "processorsdk/IProcessorFactory.h"
+
+namespace Processor
+{
+using Zorvek3Processor = DsplibProcessor<ActiveEngine, 1>;
+
+// The library's factory: interface version 9, the product texts, and processors in 16-byte-aligned
+// storage. Nothing thrown while creating a processor leaves CreateProcessor.
+class Zorvek3ProcessorFactory final : public IProcessorFactory
+{
+public:
+    static constexpr const char* kVersion = "1.1.5.6367";
+    static constexpr const char* kVendor = "Velmora";
+    static constexpr const char* kProductName = "Zorvek";
+
+    Zorvek3ProcessorFactory();
+    ~Zorvek3ProcessorFactory() override;
+
+    IProcessor_V9* CreateProcessor() noexcept override;
+};
+} // namespace Processor

@@ -252,6 +252,12 @@ bool CLog::IsCurrentThreadAudio()
     return tAudioThread;
 }
 
+std::string CLog::GetOutputFileName()
+{
+    std::lock_guard<std::mutex> lock(OutputMutex());
+    return mOutputFileName;
+}
+
 CLog::LogConfig CLog::GetConfig()
 {
     std::lock_guard<std::mutex> lock(mLoggerMutex);
@@ -558,6 +564,7 @@ void CLog::CloseOutputFileLocked()
     mOutputFile->pubsync();
     mOutputFile.reset();
     mSavedStdoutBuffer = nullptr;
+    mOutputFileName.clear();
     mConfig.redirected = false;
     mFileOutput.store(false);
 }

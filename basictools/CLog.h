@@ -138,7 +138,8 @@ public:
     // Reads "log.conf", sets up the console and opens the output file. The caller holds LoggerMutex().
     void InitLog(const std::string& confPath, const std::string& outputFile, bool reportMissing);
     static LogConfig ReadConfFile(const std::string& path);
-    // Completes the name (Desktop folder, rotation number or time stamp) and opens the output file.
+    // Completes the name in place (Desktop folder, rotation number or time stamp) and opens the output
+    // file, redirecting standard output into it. The caller holds LoggerMutex().
     void OpenOutputFile(std::string& name, bool extendedFilename, int rotateCount);
 #endif
 
@@ -170,6 +171,8 @@ public:
     // A copy of the current configuration (under the logger mutex).
     LogConfig GetConfig();
     int64_t GetStartTick() const { return mStartTick.load(std::memory_order_relaxed); }
+    // The full name of the open output file (empty when none is open).
+    std::string GetOutputFileName();
     uint8_t GetCategoryWidth() const { return mCategoryWidth; }
 
     static void SetHooks(const Hooks& hooks);
@@ -193,6 +196,9 @@ private:
     void PublishSnapshotLocked();
     void UpdateOutputStateLocked();
     void CloseOutputFileLocked();
+#ifndef BASICTOOLS_DSP_SUBSET
+    void CompleteAndOpenOutputFile(std::string& name, bool extendedFilename, int rotateCount);
+#endif
     void StartDrainThread();
     void StopDrainThread();
 
@@ -201,6 +207,7 @@ private:
     uint8_t mCategoryWidth = 11;
     LogConfig mConfig;
     std::unique_ptr<std::streambuf> mOutputFile;
+    std::string mOutputFileName;
     std::streambuf* mSavedStdoutBuffer = nullptr;
     std::atomic<int64_t> mStartTick {0};
     std::mutex mLoggerMutex;

@@ -215,11 +215,18 @@ void CLog::InitLog(const std::string& confPath, const std::string& outputFile, b
 
     if (!outputFile.empty())
         mConfig.OutputFile = outputFile;
-    OpenOutputFile(mConfig.OutputFile, mConfig.ExtendedFilename, mConfig.LogRotate);
-    UpdateOutputStateLocked();
+    // A copy is completed, so that a later run without a new configuration starts from the configured name.
+    std::string name = mConfig.OutputFile;
+    OpenOutputFile(name, mConfig.ExtendedFilename, mConfig.LogRotate);
 }
 
 void CLog::OpenOutputFile(std::string& name, bool extendedFilename, int rotateCount)
+{
+    CompleteAndOpenOutputFile(name, extendedFilename, rotateCount);
+    UpdateOutputStateLocked();
+}
+
+void CLog::CompleteAndOpenOutputFile(std::string& name, bool extendedFilename, int rotateCount)
 {
     {
         std::lock_guard<std::mutex> lock(OutputMutex());
@@ -299,6 +306,7 @@ void CLog::OpenOutputFile(std::string& name, bool extendedFilename, int rotateCo
 
     std::lock_guard<std::mutex> lock(OutputMutex());
     mConfig.redirected = true;
+    mOutputFileName = name;
     mOutputFile = std::move(file);
     std::cout << "#### Redirect stdout to file " << name << "\n";
     std::cout.flush();

@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace platform
@@ -15,6 +16,9 @@ void DebuggerOutput(const char* text)
     if (text != nullptr)
     {
         std::fputs(text, stderr);
+        const size_t length = std::strlen(text);
+        if (length == 0 || text[length - 1] != '\n')
+            std::fputc('\n', stderr);
         std::fflush(stderr);
     }
 }

@@ -20,6 +20,12 @@ class LogConf : public LogFixture
 {
 protected:
     CLog::LogConfig Read(const std::string& text) { return CLog::ReadConfFile(Conf(text, "read.conf")); }
+
+    void Open(std::string& name, bool extendedFilename, int rotateCount)
+    {
+        std::lock_guard<std::mutex> lock(Log()->LoggerMutex());
+        Log()->OpenOutputFile(name, extendedFilename, rotateCount);
+    }
 };
 
 TEST_F(LogConf, MissingFileGivesTheDefaults)
@@ -166,6 +172,19 @@ TEST_F(LogConf, OutputFileArgumentReplacesTheConfiguredOne)
     EXPECT_EQ(Log()->GetConfig().OutputFile, given);
 }
 
+TEST_F(LogConf, RunWithoutNewConfigurationReopensTheConfiguredName)
+{
+    const std::string base = (mDir.Path() / "log.txt").string();
+    Init("LogRotate 5\nOutputFile " + base + "\n");
+    EXPECT_EQ(Log()->GetOutputFileName(), mDir.Path().string() + "/log_0.txt");
+    {
+        std::lock_guard<std::mutex> lock(Log()->LoggerMutex());
+        Log()->InitLog("", "", true);
+    }
+    EXPECT_EQ(Log()->GetConfig().OutputFile, base);
+    EXPECT_EQ(Log()->GetOutputFileName(), mDir.Path().string() + "/log_1.txt");
+}
+
 TEST_F(LogConf, RotationCyclesThroughTheNumberedFiles)
 {
     const std::string base = (mDir.Path() / "log.txt").string();
@@ -173,7 +192,7 @@ TEST_F(LogConf, RotationCyclesThroughTheNumberedFiles)
     for (int run = 0; run < 4; ++run)
     {
         std::string name = base;
-        Log()->OpenOutputFile(name, true, 3);
+        Open(name, true, 3);
         names.push_back(name);
         CLog::Destroy();
     }
@@ -189,7 +208,7 @@ TEST_F(LogConf, RotationWithoutExtensionAndWithDottedFolder)
     testkit::TempDir dir;
     fs::create_directories(dir.Path() / "a.b");
     std::string name = (dir.Path() / "a.b" / "log").string();
-    Log()->OpenOutputFile(name, false, 2);
+    Open(name, false, 2);
     EXPECT_EQ(name, (dir.Path() / "a.b" / "log_0").string());
     EXPECT_TRUE(fs::exists(dir.Path() / "a.b" / "log_N"));
     CLog::Destroy();
@@ -198,7 +217,7 @@ TEST_F(LogConf, RotationWithoutExtensionAndWithDottedFolder)
 TEST_F(LogConf, TimeStampFollowsTheExtension)
 {
     std::string name = (mDir.Path() / "log.txt").string();
-    Log()->OpenOutputFile(name, true, 0);
+    Open(name, true, 0);
     // Rebuild the expected stamp from the C library text of the start time.
     std::string s = platform::LocalTimeText(Log()->GetStartTick() / 10000000);
     s.pop_back();
@@ -224,7 +243,7 @@ TEST(LogTimeStamp, DayOfOneDigitGetsTwoUnderscores)
 TEST_F(LogConf, BareNameGoesToTheDesktopFolder)
 {
     std::string name = "zorvek-log-test-bare-name.log";
-    Log()->OpenOutputFile(name, false, 0);
+    Open(name, false, 0);
     EXPECT_EQ(name, platform::DesktopFolder() + "/zorvek-log-test-bare-name.log");
     CLog::Destroy();
     std::error_code ec;
@@ -248,7 +267,7 @@ TEST_F(LogConf, OutputFileRefusesLinksSpecialFilesAndParentFolders)
     for (const std::string& file : cases)
     {
         std::string name = file;
-        Log()->OpenOutputFile(name, false, 0);
+        Open(name, false, 0);
         EXPECT_FALSE(Log()->GetConfig().redirected) << file;
     }
     EXPECT_EQ(testkit::ReadFile(target), "keep me");

@@ -196,6 +196,16 @@ TEST_F(LogFormat, AudioThreadLogsWithoutAllocatingAndTheLineArrivesUnchanged)
     // The unknown category was added off the audio thread, at warning.
     Log()->DrainAudioLines();
     EXPECT_EQ(Log()->GetConfig().categories.at("audio-unknown"), LogLevel::Warning);
+
+    // The same call on an ordinary thread allocates: the counter does see the logger's allocations.
+    uint64_t ordinary = 0;
+    std::thread([&] {
+        testkit::ScopedAllocationCounter counter;
+        CLOG("audio", LogLevel::Warning, "block ", 128, " late by ", 1.25, " ms ", std::string_view("!"));
+        ordinary = counter.Allocations();
+    }).join();
+    EXPECT_GT(ordinary, 0u);
+    EXPECT_EQ(lines.Lines().back(), got[0]);
 }
 
 TEST_F(LogFormat, FullAudioRingDropsAndCounts)

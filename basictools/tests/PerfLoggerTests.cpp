@@ -206,9 +206,9 @@ TEST_F(PerfSet, HistogramDrawsRowsBarsAndAxis)
     // Largest bin 3 with height 4: three rows of one count each.
     const std::string expected = "c| Avg: 733ns, Min: 100ns, Max: 2000ns, N: 6.\n"
                                  "c:\n"
-                                 "  3|     ||||           |\n"
-                                 "   |     ||||      ||||||\n"
-                                 "   |     |||| |||| ||||||\n"
+                                 "  3|     ||||          |\n"
+                                 "   |     ||||      |||||\n"
+                                 "   |     |||| |||| |||||\n"
                                  "ns |     0   500 1000  |\n";
     EXPECT_EQ(ReportFinished(set, 1), expected);
 }
@@ -228,7 +228,7 @@ TEST_F(PerfSet, NonEmptyBinShowsAtLeastTheSmallestGlyphOnTheBottomRow)
     set.AddMeasure(0, 10);       // bar 0: 1 of 5 per row
     const std::string text = ReportFinished(set, 1);
     // Bottom row: underflow blank, bar 0 the smallest glyph ("_"), overflow full.
-    EXPECT_NE(text.find("  |  _ |\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n   |  _ ||\n"), std::string::npos) << text;
 }
 
 TEST_F(PerfSet, EqualBoundsAreWidenedAndSwappedBoundsRestored)

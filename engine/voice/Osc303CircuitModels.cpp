@@ -1,0 +1,219 @@
+#include "engine/voice/Osc303CircuitModels.h"
+
+#include <bit>
+#include <cmath>
+
+namespace Processor
+{
+// ---- JFET stage
+
+Osc303JfetStage::Osc303JfetStage()
+{
+    SetPinchOffVoltage(-1.33f);
+    SetSaturationCurrent(0.0005f);
+}
+
+void Osc303JfetStage::SetPinchOffVoltage(float vp) noexcept
+{
+    if (!(vp <= 0.0f))
+        vp = 0.0f;
+    else if (vp < -5.0f)
+        vp = -5.0f;
+    mVp = vp;
+    mVp2 = vp * vp;
+}
+
+void Osc303JfetStage::SetSaturationCurrent(float idss) noexcept
+{
+    if (!(idss >= 1e-4f))
+        idss = 1e-4f;
+    else if (idss > 0.1f)
+        idss = 0.1f;
+    mIdss = idss;
+    UpdateCurrentTerms();
+}
+
+void Osc303JfetStage::UpdateCurrentTerms() noexcept
+{
+    mK = mIdss * 10000.0f;
+    mC = 2.0f * mK;
+    mInvC = 1.0f / mC;
+    mFourK = 4.0f * mK;
+}
+
+float Osc303JfetStage::ProcessSample(float x) const noexcept
+{
+    const float h = 8.3f - 2.9f * x;
+    const float radicand = mVp2 - mFourK * mVp + mFourK * h;
+    // Gate voltages far below the sawtooth's range would leave the saturation region.
+    const float root = radicand > 0.0f ? std::sqrt(radicand) : 0.0f;
+    return (mVp * root - mC * mVp + mVp2 + mC * h) * mInvC;
+}
+
+void Osc303JfetStage::ProcessBlock(float* samples, uint32_t count) const noexcept
+{
+    for (uint32_t i = 0; i < count; ++i)
+        samples[i] = ProcessSample(samples[i]);
+}
+
+// ---- transistor square shaper
+
+namespace
+{
+constexpr double kIs1 = 5.617268292682927e-14;
+constexpr double kIs2 = 8.3194921875e-14;
+constexpr double kExp1 = 31.22716538720699;
+constexpr double kExp2 = 50.91385660957661;
+constexpr double kD1 = 1.2158589378101574e-12;
+constexpr double kD2 = 2.936015029467815e-12;
+constexpr double kLimit1 = 1.4095779771195514;
+constexpr double kLimit2 = 0.8534120326231306;
+constexpr double kRatio = 0.32808398950131235;
+constexpr double kRatioComplement = 0.6719160104986877;
+constexpr double kTolerance = 1e-4;
+} // namespace
+
+Osc303SquareShaper::Osc303SquareShaper()
+{
+    Prepare(mRate);
+}
+
+double Osc303SquareShaper::FastPow2(double y) noexcept
+{
+    if (!(y >= -126.0))
+        return 0.0;
+    double e = std::trunc(y);
+    if (y < 0.0)
+        e -= 1.0;
+    const double f = y - e;
+    const double mantissa = ((0.07944154167983575 * f + 0.2274112777602189) * f + 0.6931471805599453) * f + 1.0;
+    return std::ldexp(mantissa, static_cast<int>(e < 2000.0 ? e : 2000.0));
+}
+
+double Osc303SquareShaper::FastLog2Poly(double z) noexcept
+{
+    const auto bits = std::bit_cast<uint64_t>(z);
+    const auto e = static_cast<double>(static_cast<int64_t>((bits >> 52) & 0x7FFu) - 1023);
+    const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    return ((0.1640425613334452 * m - 1.098865286222744) * m + 3.148297929334117) * m + e - 2.213475204444817;
+}
+
+void Osc303SquareShaper::Prepare(double oversampledRate) noexcept
+{
+    mRate = oversampledRate > 0.0 ? oversampledRate : 176400.0;
+    mM2 = kStartM2;
+    mM1 = kStartM1;
+    mV1 = kStartV1;
+    mV2 = kStartV2;
+    mH = 30423040.902196497 / mRate + 46557.621;
+    mG1 = 46557.621 / mH;
+    mM = 1.0 / (1.0 / mH + 2.218339930158673e-05);
+    mG2 = mM / mH;
+    mG3 = mM + 1.0;
+    mG4 = 1.0 / (mM + 1.0);
+    mF = 1.0 / (mM + 1.0);
+    mG5 = 1.0 / (1.56557258e-06 * mRate + 1.0 / mRpw);
+    mG6 = mG5 / mRpw;
+    // The pulse-width terms follow with the next parameter update; keep them valid until then.
+    UpdatePulseWidthTerms();
+}
+
+void Osc303SquareShaper::SetPulseWidthResistance(double ohms) noexcept
+{
+    if (!(ohms >= 15000.0))
+        ohms = 15000.0;
+    else if (ohms > 30000.0)
+        ohms = 30000.0;
+    mRpw = ohms;
+    mG5 = 1.0 / (mRate / 638743.9412103143 + 1.0 / mRpw);
+    mG6 = mG5 / mRpw;
+    UpdatePulseWidthTerms();
+}
+
+void Osc303SquareShaper::UpdatePulseWidthTerms() noexcept
+{
+    mS6 = 1.0 / mG5;
+    mS5 = -mS6;
+    mS1 = mG5 / mG3 + 1.0 / 206.0;
+    mS2 = kRatio - (mG5 / mG3) * kRatioComplement;
+    mS3 = -9951.456310679612 * mS6 - 1.0;
+    mS4 = 10000.0 * mS6 + kRatioComplement;
+}
+
+void Osc303SquareShaper::SetState(double v1, double v2, double m1, double m2) noexcept
+{
+    mV1 = v1;
+    mV2 = v2;
+    mM1 = m1;
+    mM2 = m2;
+}
+
+Osc303SquareShaper::Evaluation Osc303SquareShaper::Evaluate(double v1, double v2, double b, double w) const noexcept
+{
+    const double e1 = FastPow2(kExp1 * v1);
+    const double e2 = FastPow2(kExp2 * v2);
+    const double i1 = kIs1 * (e1 - 1.0);
+    const double i2 = kIs2 * (e2 - 1.0);
+    const double d1 = kD1 * e1;
+    const double d2 = kD2 * e2;
+    const double r1 = mS1 * i1 + mS2 * i2 + (b - w + v1) * mF;
+    const double r2 = (v2 + w - 5.333) * mS6 + mS5 * v1 + mS3 * i1 + mS4 * i2;
+    const double j11 = mS1 * d1 + mF;
+    const double j12 = mS2 * d2;
+    const double j21 = mS3 * d1 + mS5;
+    const double j22 = mS4 * d2 + mS6;
+    const double det = j11 * j22 - j12 * j21;
+    return Evaluation{i1, i2, v1 - (j22 * r1 - j12 * r2) / det, v2 - (j11 * r2 - j21 * r1) / det};
+}
+
+float Osc303SquareShaper::ProcessSample(float input) noexcept
+{
+    const double x = input;
+    const double a = mM1;
+    const double wPrevious = mM2;
+    const double b = x + mG2 * a;
+    const double w = (1.0 - mG6) * wPrevious + 12.0 * mG6;
+
+    double v1 = mV1;
+    double v2 = mV2;
+    Evaluation ev = Evaluate(v1, v2, b, w);
+    for (int iteration = 0; iteration < kMaxExtraIterations; ++iteration)
+    {
+        // A solve that ran off (singular Jacobian, overflow) keeps the last good values.
+        if (!std::isfinite(ev.candidateV1) || !std::isfinite(ev.candidateV2))
+            break;
+        if (std::fabs(ev.candidateV1 - v1) + std::fabs(ev.candidateV2 - v2) <= kTolerance)
+            break;
+        double nextV1 = ev.candidateV1;
+        double nextV2 = ev.candidateV2;
+        if (nextV1 > kLimit1)
+            nextV1 = 0.032023399741869456 * FastLog2Poly(1.0 + 12629487487854.857 * nextV1);
+        if (nextV2 > kLimit2)
+            nextV2 = 0.0196410185083466 * FastLog2Poly(1.0 + 14084596830315.25 * nextV2);
+        const Evaluation next = Evaluate(nextV1, nextV2, b, w);
+        if (!std::isfinite(next.i1) || !std::isfinite(next.i2))
+            break;
+        v1 = nextV1;
+        v2 = nextV2;
+        ev = next;
+    }
+    mV1 = v1;
+    mV2 = v2;
+
+    const double i1 = ev.i1;
+    const double i2 = ev.i2;
+    mM1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
+           (mG2 - 1.0) * a) *
+              (mG1 - 1.0) +
+          a * mG1;
+    mM2 = (kRatioComplement * i2 - i1) * 2.0 * mG5 + w + 12.0 * mG6 - wPrevious * mG6;
+    const auto output = static_cast<float>((i1 * 205.0 / 206.0 - i2) * 10000.0 + 5.333);
+    return output * 1.1481537f;
+}
+
+void Osc303SquareShaper::ProcessBlock(float* samples, uint32_t count) noexcept
+{
+    for (uint32_t i = 0; i < count; ++i)
+        samples[i] = ProcessSample(samples[i]);
+}
+} // namespace Processor

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Processor
+{
+// JFET source follower in its saturation region, applied to every sawtooth sample: the gate sees
+// h = 8.3 - 2.9 x, the output is the source voltage (in volts, not centred on zero).
+class Osc303JfetStage
+{
+public:
+    Osc303JfetStage();
+
+    // Pinch-off voltage in volts (-5 .. 0).
+    void SetPinchOffVoltage(float vp) noexcept;
+    // Saturation current in amperes (1e-4 .. 0.1).
+    void SetSaturationCurrent(float idss) noexcept;
+
+    float ProcessSample(float x) const noexcept;
+    // In place; any count.
+    void ProcessBlock(float* samples, uint32_t count) const noexcept;
+
+    float GetPinchOffVoltage() const { return mVp; }
+    float GetSaturationCurrent() const { return mIdss; }
+
+private:
+    void UpdateCurrentTerms() noexcept;
+
+    float mVp = -1.33f;
+    float mVp2 = 1.33f * 1.33f;
+    float mIdss = 0.0005f;
+    float mK = 5.0f;
+    float mC = 10.0f;
+    float mInvC = 0.1f;
+    float mFourK = 20.0f;
+};
+
+// Two-junction transistor stage solved per sample with Newton's method (double precision): turns the
+// JFET stage's output into the square wave. Runs on oversampled samples.
+class Osc303SquareShaper
+{
+public:
+    static constexpr double kStartV1 = 1.3095779771195513;
+    static constexpr double kStartV2 = 0.7534120326231306;
+    static constexpr double kStartM1 = 0.0;
+    static constexpr double kStartM2 = 8.0;
+    static constexpr int kMaxExtraIterations = 17;
+
+    Osc303SquareShaper();
+
+    // Restores the start state and computes the rate-dependent terms.
+    void Prepare(double oversampledRate) noexcept;
+    // Pulse-width resistance in ohms.
+    void SetPulseWidthResistance(double ohms) noexcept;
+
+    float ProcessSample(float x) noexcept;
+    // In place; any count.
+    void ProcessBlock(float* samples, uint32_t count) noexcept;
+
+    // Double-precision counterparts of the fast power of two and the cubic logarithm.
+    static double FastPow2(double y) noexcept;
+    static double FastLog2Poly(double z) noexcept;
+
+    double GetV1() const { return mV1; }
+    double GetV2() const { return mV2; }
+    double GetM1() const { return mM1; }
+    double GetM2() const { return mM2; }
+    double GetPulseWidthResistance() const { return mRpw; }
+    // Sets the junction and memory state (tests and diagnostics).
+    void SetState(double v1, double v2, double m1, double m2) noexcept;
+
+private:
+    struct Evaluation
+    {
+        double i1;
+        double i2;
+        double candidateV1;
+        double candidateV2;
+    };
+    Evaluation Evaluate(double v1, double v2, double b, double w) const noexcept;
+    void UpdatePulseWidthTerms() noexcept;
+
+    double mRate = 176400.0;
+    double mRpw = 22146.762;
+    double mH = 0.0, mG1 = 0.0, mM = 0.0, mG2 = 0.0, mG3 = 1.0, mG4 = 1.0, mF = 1.0;
+    double mG5 = 0.0, mG6 = 0.0;
+    double mS1 = 0.0, mS2 = 0.0, mS3 = 0.0, mS4 = 0.0, mS5 = 0.0, mS6 = 0.0;
+    double mV1 = kStartV1;
+    double mV2 = kStartV2;
+    double mM1 = kStartM1;
+    double mM2 = kStartM2;
+};
+} // namespace Processor

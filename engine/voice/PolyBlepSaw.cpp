@@ -1,0 +1,191 @@
+#include "engine/voice/PolyBlepSaw.h"
+
+#include "engine/voice/PolyBlepResidual.h"
+
+#include <cmath>
+
+namespace dsp
+{
+namespace
+{
+const float* InputOrNull(const ProcessContext& context, uint32_t index)
+{
+    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
+}
+
+float WrapPhase(float x) noexcept
+{
+    const float f = x - std::floor(x);
+    return f < 1.0f ? f : 0.0f;
+}
+
+// Wrap corrections of one sample: the downward jump of 2 at phase 1 -> 0.
+float WrapCorrection(float phase, float absDelta) noexcept
+{
+    const float window = 2.0f * absDelta;
+    float correction = 0.0f;
+    if (1.0f - phase < window)
+        correction += PolyBlepResidual((1.0f - phase) / absDelta);
+    if (phase < window)
+        correction -= PolyBlepResidual(phase / absDelta);
+    return correction;
+}
+} // namespace
+
+template <uint32_t Channels>
+PolyBlepSawBase<Channels>::PolyBlepSawBase(std::string name) : UnitModule(std::move(name), 5, 1, kParameterCount)
+{
+    AddParameter(ModuleParameter("on"));
+    AddParameter(ModuleParameter("HSSlave"));
+    AddParameter(ModuleParameter("HSPhase0"));
+    AddParameter(ModuleParameter("AAOn"));
+    AddParameter(ModuleParameter("FMOn"));
+}
+
+template <uint32_t Channels>
+void PolyBlepSawBase<Channels>::InitImpl(float, int32_t maximumBlockSize)
+{
+    mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
+    AllocateChannelBuffers(mBlockSize, mStorage, mBuffers);
+}
+
+template <uint32_t Channels>
+void PolyBlepSawBase<Channels>::ResetImpl(bool)
+{
+    if (!mStorage.empty())
+        FillBlock(mStorage.data(), static_cast<uint32_t>(mStorage.size()), 0.0f);
+    mExpectedPhase = 0.0f;
+    mLatchedPhase = 0.0f;
+}
+
+template <uint32_t Channels>
+bool PolyBlepSawBase<Channels>::UpdateParameters(const ProcessContext&)
+{
+    if (!mAnyDirty)
+        return true;
+    bool reset = false;
+    if (IsDirty(kOn))
+    {
+        const bool on = mParameters[kOn].GetPlain() >= 0.5f;
+        reset = reset || on != mOn;
+        mOn = on;
+    }
+    if (IsDirty(kHSSlave))
+    {
+        const bool slave = mParameters[kHSSlave].GetPlain() >= 0.5f;
+        reset = reset || slave != mSlave;
+        mSlave = slave;
+    }
+    if (IsDirty(kHSPhase0))
+        mHSPhase0 = WrapPhase(ClampNormalized(mParameters[kHSPhase0].GetPlain()));
+    if (IsDirty(kAAOn))
+        mAA = mParameters[kAAOn].GetPlain() >= 0.5f;
+    if (IsDirty(kFMOn))
+        mFM = mParameters[kFMOn].GetPlain() >= 0.5f;
+    if (reset)
+        ResetImpl(false);
+    return true;
+}
+
+template <uint32_t Channels>
+bool PolyBlepSawBase<Channels>::Process(const ProcessContext& context)
+{
+    if (context.mOutputCount < 1 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
+        return false;
+    const uint32_t n = context.mBlockSize;
+    float* const out = context.mOutputs[0];
+    const float* const phase = InputOrNull(context, 0);
+
+    if (!mOn || phase == nullptr)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = 0.0f;
+        return true;
+    }
+    if (!mAA)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = 2.0f * phase[i] - 1.0f;
+        return true;
+    }
+
+    const float* const increment = InputOrNull(context, 1);
+    const float* const syncFlags = InputOrNull(context, 2);
+    if (mSlave && syncFlags != nullptr)
+    {
+        ProcessSynced(phase, increment, syncFlags, InputOrNull(context, 3), InputOrNull(context, 4), out, n);
+        return true;
+    }
+
+    if (increment == nullptr)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = 2.0f * phase[i] - 1.0f;
+        return true;
+    }
+    const float blockDelta = std::fabs(increment[0]);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float absDelta = mFM ? std::fabs(increment[i]) : blockDelta;
+        const float p = phase[i];
+        float y = 2.0f * p - 1.0f;
+        if (absDelta > 0.0f)
+            y += WrapCorrection(p, absDelta);
+        out[i] = y;
+    }
+    return true;
+}
+
+// Wrap corrections as without sync, except where a reset falls within the same two samples; each
+// reset is a jump of 2 (phase before - "HSPhase0"), corrected on the samples before it (predicted
+// from the time to the sync) and after it (from the phase latched at the sync flag).
+template <uint32_t Channels>
+void PolyBlepSawBase<Channels>::ProcessSynced(const float* phase, const float* increment, const float* syncFlags,
+                                              const float* toSync, const float* sinceSync, float* out, uint32_t n)
+{
+    const float h0 = mHSPhase0 >= 0.0f ? mHSPhase0 : 0.0f;
+    const float blockDelta = increment != nullptr ? increment[0] : 0.0f;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float delta = increment != nullptr && mFM ? increment[i] : blockDelta;
+        const float absDelta = std::fabs(delta);
+        const float p = phase[i];
+        float y = 2.0f * p - 1.0f;
+        if (syncFlags[i] != 0.0f)
+            mLatchedPhase = mExpectedPhase;
+        if (absDelta > 0.0f)
+        {
+            const float window = 2.0f * absDelta;
+            const float before = toSync != nullptr ? toSync[i] : kPolyBlepNoEvent;
+            const float after = sinceSync != nullptr ? sinceSync[i] : kPolyBlepNoEvent;
+            const bool resetAhead = before < 2.0f;
+            const bool resetBehind = after < 2.0f;
+
+            // Wrap before the reset: only when it comes first.
+            if (1.0f - p < window)
+            {
+                const float t = (1.0f - p) / absDelta;
+                if (!resetAhead || t < before)
+                    y += PolyBlepResidual(t);
+            }
+            // Wrap after the reset, or the wrap the ramp made without one.
+            if (p < window)
+            {
+                const float t = p / absDelta;
+                if (!resetBehind || t < after)
+                    y -= PolyBlepResidual(t);
+            }
+            if (resetAhead)
+            {
+                mExpectedPhase = WrapPhase(p + before * delta);
+                y += (mExpectedPhase - h0) * PolyBlepResidual(before);
+            }
+            if (resetBehind)
+                y -= (mLatchedPhase - h0) * PolyBlepResidual(after);
+        }
+        out[i] = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
+    }
+}
+
+template class PolyBlepSawBase<1>;
+} // namespace dsp

@@ -1,0 +1,189 @@
+#include "engine/voice/Osc303CircuitModels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using Processor::Osc303JfetStage;
+using Processor::Osc303SquareShaper;
+
+namespace
+{
+// Source voltage of the follower in saturation, in double precision.
+double JfetReference(double x, double vp, double idss)
+{
+    const double h = 8.3 - 2.9 * x;
+    const double k = idss * 10000.0;
+    const double c = 2.0 * k;
+    return (vp * std::sqrt(vp * vp - 4.0 * k * vp + 4.0 * k * h) - c * vp + vp * vp + c * h) / c;
+}
+
+// Shaper output for a sawtooth of `hz` through the JFET stage; the second half of `seconds`.
+std::vector<float> ShapedSawtooth(double rate, double hz, double pulseWidthOhms, double seconds = 0.2)
+{
+    Osc303JfetStage jfet;
+    Osc303SquareShaper shaper;
+    shaper.Prepare(rate);
+    shaper.SetPulseWidthResistance(pulseWidthOhms);
+    const auto n = static_cast<size_t>(rate * seconds);
+    std::vector<float> out;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double phase = std::fmod(static_cast<double>(i) * hz / rate, 1.0);
+        const float y = shaper.ProcessSample(jfet.ProcessSample(static_cast<float>(2.0 * phase - 1.0)));
+        if (i >= n / 2)
+            out.push_back(y);
+    }
+    return out;
+}
+
+double DutyCycle(const std::vector<float>& x)
+{
+    float lo = x[0];
+    float hi = x[0];
+    for (float v : x)
+    {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    size_t above = 0;
+    for (float v : x)
+        above += v > 0.5f * (lo + hi) ? 1 : 0;
+    return static_cast<double>(above) / static_cast<double>(x.size());
+}
+} // namespace
+
+TEST(Osc303JfetStage, SourceFollowerAtPrintedPoints)
+{
+    Osc303JfetStage jfet;
+    jfet.SetPinchOffVoltage(0.0f);
+    // Pinch-off 0: the gate voltage passes: -1 -> 11.2 V, +1 -> 5.4 V.
+    EXPECT_NEAR(jfet.ProcessSample(-1.0f), 11.2f, 1e-5f);
+    EXPECT_NEAR(jfet.ProcessSample(1.0f), 5.4f, 1e-5f);
+    EXPECT_NEAR(jfet.ProcessSample(0.0f), 8.3f, 1e-5f);
+
+    struct Case
+    {
+        float vp;
+        float idss;
+    };
+    for (const Case c : {Case{-1.33f, 0.0005f}, Case{-5.0f, 0.0001f}, Case{-0.2f, 0.1f}, Case{-3.0f, 0.002f}})
+    {
+        jfet.SetPinchOffVoltage(c.vp);
+        jfet.SetSaturationCurrent(c.idss);
+        for (const float x : {-1.0f, -0.5f, 0.0f, 0.3f, 1.0f})
+        {
+            const double expected = JfetReference(x, c.vp, c.idss);
+            EXPECT_NEAR(jfet.ProcessSample(x), expected, 2e-5 * std::fabs(expected)) << c.vp << " " << c.idss;
+        }
+    }
+    // The construction values: -1.33 V, 0.5 mA.
+    Osc303JfetStage fresh;
+    EXPECT_NEAR(fresh.ProcessSample(0.0f), JfetReference(0.0, -1.33, 0.0005), 1e-5);
+
+    // Block form is the sample form.
+    float block[6] = {-1.0f, -0.6f, -0.2f, 0.2f, 0.6f, 1.0f};
+    fresh.ProcessBlock(block, 6);
+    EXPECT_EQ(block[5], fresh.ProcessSample(1.0f));
+}
+
+TEST(Osc303SquareShaper, PreparationRestoresTheStartState)
+{
+    Osc303SquareShaper shaper;
+    shaper.Prepare(352800.0);
+    shaper.SetPulseWidthResistance(25100.0);
+    for (int i = 0; i < 100; ++i)
+        shaper.ProcessSample(9.0f);
+    EXPECT_NE(shaper.GetV1(), Osc303SquareShaper::kStartV1);
+    shaper.Prepare(352800.0);
+    EXPECT_EQ(shaper.GetV1(), 1.3095779771195513);
+    EXPECT_EQ(shaper.GetV2(), 0.7534120326231306);
+    EXPECT_EQ(shaper.GetM1(), 0.0);
+    EXPECT_EQ(shaper.GetM2(), 8.0);
+    EXPECT_EQ(shaper.GetPulseWidthResistance(), 25100.0);
+}
+
+TEST(Osc303SquareShaper, DoublePrecisionHelpers)
+{
+    EXPECT_EQ(Osc303SquareShaper::FastPow2(0.0), 1.0);
+    EXPECT_EQ(Osc303SquareShaper::FastPow2(3.0), 8.0);
+    EXPECT_EQ(Osc303SquareShaper::FastPow2(-126.5), 0.0);
+    // A negative whole number takes the fraction 1: 2^-3 x (1 + 0.6931... + 0.2274... + 0.0794...).
+    EXPECT_NEAR(Osc303SquareShaper::FastPow2(-2.0), 0.25, 1e-8);
+    for (double y = -30.0; y < 30.0; y += 0.013)
+        EXPECT_NEAR(Osc303SquareShaper::FastPow2(y) / std::exp2(y), 1.0, 7e-4) << y;
+    for (double z = 1.0; z < 1e15; z *= 3.7)
+        EXPECT_NEAR(Osc303SquareShaper::FastLog2Poly(z), std::log2(z), 6e-3) << z;
+
+    // The junction limiters continue the identity at their thresholds.
+    const double v1 = 1.4095779771195514;
+    const double v2 = 0.8534120326231306;
+    EXPECT_NEAR(0.032023399741869456 * std::log2(1.0 + 12629487487854.857 * v1), v1, 1e-3);
+    EXPECT_NEAR(0.0196410185083466 * std::log2(1.0 + 14084596830315.25 * v2), v2, 1e-3);
+}
+
+TEST(Osc303SquareShaper, CandidatesAboveTheLimitAreLimitedBeforeTheNextStep)
+{
+    // From V1 = 2 the exponential junction makes plain Newton steps crawl (about 1/31 V each); the
+    // limiter brings the solve back within the 18 evaluations of one sample.
+    Osc303JfetStage jfet;
+    const float x = jfet.ProcessSample(0.0f);
+    Osc303SquareShaper normal;
+    Osc303SquareShaper runaway;
+    for (Osc303SquareShaper* s : {&normal, &runaway})
+    {
+        s->Prepare(352800.0);
+        s->SetPulseWidthResistance(25100.0);
+    }
+    runaway.SetState(2.0, Osc303SquareShaper::kStartV2, 0.0, 8.0);
+    normal.ProcessSample(x);
+    runaway.ProcessSample(x);
+    EXPECT_NEAR(runaway.GetV1(), normal.GetV1(), 1e-4);
+    EXPECT_NEAR(runaway.GetV2(), normal.GetV2(), 1e-4);
+    EXPECT_LT(runaway.GetV1(), 1.4095779771195514);
+}
+
+TEST(Osc303SquareShaper, SquareFromTheSawtoothWithPulseWidthControl)
+{
+    const auto narrow = ShapedSawtooth(352800.0, 110.0, 15000.0);
+    const auto standard = ShapedSawtooth(352800.0, 110.0, 25100.0);
+    const auto wide = ShapedSawtooth(352800.0, 110.0, 30000.0);
+    // The transistor off: (0 x 10000 + 5.333) x 1.1481537.
+    float lowest = standard[0];
+    float highest = standard[0];
+    for (float v : standard)
+    {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    EXPECT_NEAR(lowest, 5.333f * 1.1481537f, 1e-3f);
+    EXPECT_GT(highest - lowest, 2.0f);
+    // The pulse-width resistance moves the duty cycle.
+    EXPECT_GT(DutyCycle(narrow), DutyCycle(standard) + 0.03);
+    EXPECT_GT(DutyCycle(standard), DutyCycle(wide) + 0.01);
+    EXPECT_GT(DutyCycle(standard), 0.3);
+    EXPECT_LT(DutyCycle(standard), 0.7);
+}
+
+TEST(Osc303SquareShaper, HostileInputKeepsStateAndOutputFinite)
+{
+    Osc303SquareShaper shaper;
+    shaper.Prepare(176400.0);
+    shaper.SetPulseWidthResistance(std::numeric_limits<double>::quiet_NaN());
+    const float inputs[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 0.0f, 50.0f, -50.0f, 8.0f};
+    for (int round = 0; round < 20; ++round)
+        for (const float x : inputs)
+        {
+            const float y = shaper.ProcessSample(x);
+            ASSERT_TRUE(std::isfinite(y)) << x;
+            ASSERT_TRUE(std::isfinite(shaper.GetV1()) && std::isfinite(shaper.GetV2()));
+            ASSERT_TRUE(std::isfinite(shaper.GetM1()) && std::isfinite(shaper.GetM2()));
+        }
+    // It still shapes afterwards.
+    Osc303JfetStage jfet;
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_TRUE(std::isfinite(shaper.ProcessSample(jfet.ProcessSample(i % 100 < 50 ? -1.0f : 1.0f))));
+}

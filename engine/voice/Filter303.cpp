@@ -1,0 +1,524 @@
+#include "engine/voice/Filter303.h"
+
+#include "engine/voice/ParameterRange.h"
+
+#include "engine/core/Filter303Constants.h"
+#include "engine/voice/FastMath.h"
+
+#include <algorithm>
+#include <utility>
+#include <xmmintrin.h>
+
+namespace Processor
+{
+namespace
+{
+constexpr float kAlpha = 0.1675f;       // damping of the trapezoidal capacitor rule
+constexpr float kLn2 = 0.6931472f;
+constexpr float kLeak = 3.992016e-17f;  // junction leakage current
+constexpr float kResonanceMin = 0.001f;
+constexpr float kResonanceMax = 0.999f;
+// Above this the differential pair's exponential leaves the float range; clamping it keeps huge
+// inputs finite instead of turning the ladder state into NaN for good.
+constexpr float kMaxPairExponent = 127.0f;
+
+using V = __m128;
+
+inline V Splat(float x)
+{
+    return _mm_set1_ps(x);
+}
+
+template <typename Fn>
+inline V MapLanes(V v, Fn fn)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    for (float& x : lanes)
+        x = fn(x);
+    return _mm_load_ps(lanes);
+}
+
+inline V FastLn(V v)
+{
+    return Splat(kLn2) * MapLanes(v, [](float x) { return dsp::FastLog2(x); });
+}
+
+inline float Clamp(float x, float lo, float hi)
+{
+    return x > lo ? (x < hi ? x : hi) : lo;
+}
+} // namespace
+
+Filter303::Filter303(std::string name) : dsp::UnitModule(std::move(name), 3, 1, kParameterCount)
+{
+    AddParameter(dsp::ModuleParameter("Resonance", MappingTools::kMappingLinear, 0.0f, 0.945f, 1.0f));
+    AddParameter(dsp::ModuleParameter("BassBoost", MappingTools::kMappingExp, -0.095f, 3.3f, 6.5f));
+    AddParameter(dsp::ModuleParameter("ConfMaxResonance"));
+}
+
+Filter303::~Filter303() = default;
+
+void Filter303::InitImpl(float sampleRate, int32_t maximumBlockSize)
+{
+    mRate = sampleRate;
+    mFactor = sampleRate >= 176400.0f ? 1u : (sampleRate >= 88200.0f ? 2u : 4u);
+    if (mFactor > 1)
+        mOversampler = dsp::Oversampler(mFactor);
+    mInternalRate = sampleRate * static_cast<float>(mFactor);
+
+    const uint32_t blockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 4u;
+    mCapacity = dsp::RoundUpToMultipleOf4(blockSize);
+    dsp::AllocateChannelBuffers(blockSize, mStorage, mLanes);
+    mResonanceValidCount = 0;
+
+    ComputeRateConstants();
+
+    mResonanceSmoother.SetSampleRate(sampleRate);
+    mResonanceSmoother.SetSamplesPerStep(1);
+    mResonanceSmoother.SetTime(0.005);
+    mResonanceSmoother.UpdateCoefficients();
+    mCutoffRamp.SetSampleRate(sampleRate);
+    mCutoffRamp.SetRampLength(blockSize);
+}
+
+void Filter303::ComputeRateConstants()
+{
+    const float r = mInternalRate;
+    const float F = 1.1675f * r;
+    mF = F;
+
+    const float E = 1.0f / (0.2222f * r + 1.0f);
+    mInA = 0.2222f * r * E;
+    mInC = 0.0022f * r * E;
+
+    const float G = 1.0f / (0.0122f * r + 1.0f);
+    mFbP = 0.0122f * r * G;
+    mFbG = 0.0022f * r * mK * G;
+
+    const float Hh = 1.0f / ((0.0001f * F + 0.03757651f) * F + 2.7576509f);
+    mM1 = (0.0001f * F + 0.018788256f) * F * Hh;
+    mI1 = 0.008788255f * F * Hh;
+    mO1 = (0.0001f * F + 0.018788256f) * Hh;
+    mU1 = 0.008788255f * Hh;
+    mR1 = 3.4685f / (0.01f * F + 1.0f);
+
+    const float Ip = 1e-7f * mI1;
+    const float N = 1e-7f * (1.0f - mM1);
+    mQ0 = (Ip + 6.6e-8f + N) * F;
+    mS0 = (Ip - N) * F;
+    mT0 = 3.3e-15f * F + 1e-7f * N * F;
+    mU0 = (1e-7f * Ip + 3.3e-15f) * F;
+
+    // Bass constants for the nominal capacitor; "BassBoost" replaces them before the first block.
+    ComputeBassConstants(1e-8f);
+}
+
+void Filter303::ComputeBassBoost()
+{
+    ComputeBassConstants(1e-8f + 7e-8f * PlainInRange(*this, kBassBoost));
+    // The resonance set is built on these constants.
+    mResonanceValidCount = 0;
+}
+
+void Filter303::ComputeBassConstants(float Cb)
+{
+    const float F = mF;
+    mCb = Cb;
+
+    mD = F * 1e-6f;
+    const float e1 = 1.0f / (-4.9455984e-6f - mD);
+    mG1 = -mD * e1;
+    mG2 = e1 * 1e-6f;
+    mG3 = -mD * e1 * 1e-6f;
+
+    const float cp = Cb * F;
+    const float l = 1.0f / (cp + 1e-5f);
+    const float m = 1.0f / (cp + 4.5454544e-6f);
+    mB[1] = l * cp;
+    mB[2] = l * Cb;
+    mB[3] = -cp * l * Cb;
+    mB[4] = m * cp;
+    mB[5] = -cp * m * Cb;
+    mB[6] = m * Cb;
+    mB[7] = mD;
+    mB[8] = cp - m * cp * cp + mD;
+    mB[9] = cp - l * cp * cp - (mD * mG1 - mD);
+}
+
+void Filter303::ComputeFeedbackTrim()
+{
+    // Plain equals normalised here; values outside 0..1 would push the loop gain past stability.
+    const float trim = dsp::ClampNormalized(Parameter(kConfMaxResonance).GetNormalized());
+    mK = 0.9661f + 0.08f * trim;
+    const float r = mInternalRate;
+    mFbG = 0.0022f * r * mK / (0.0122f * r + 1.0f);
+}
+
+void Filter303::ResetState()
+{
+    mH1 = -0.0189171f;
+    mH2 = 0.0f;
+    for (auto& pair : mLadder)
+        pair[0] = pair[1] = 0.0;
+    for (auto& pair : mOut)
+        pair[0] = pair[1] = 0.0f;
+    mOut[2][0] = -7.325f;
+    mFeedback = 0.0f;
+}
+
+void Filter303::ResetImpl(bool)
+{
+    mOversampler.Clear();
+    ResetState();
+    ComputeBassBoost();
+    ComputeFeedbackTrim();
+    mResonanceSmoother.Jump(Clamp(GetParameterPlain(kResonance), kResonanceMin, kResonanceMax));
+    mResonanceValidCount = 0;
+}
+
+bool Filter303::UpdateParameters(const dsp::ProcessContext& context)
+{
+    if (IsDirty(kBassBoost))
+        ComputeBassBoost();
+    if (IsDirty(kConfMaxResonance))
+        ComputeFeedbackTrim();
+
+    const uint32_t count = std::min(dsp::RoundUpToMultipleOf4(context.mBlockSize), mCapacity);
+    if (context.mBlockSize == 0 || count == 0)
+        return true;
+
+    const float resonance = Parameter(kResonance).GetModulatedPlain(context, kInResonance);
+    mResonanceSmoother.SetTarget(Clamp(resonance, kResonanceMin, kResonanceMax));
+    mResonanceMoving = !mResonanceSmoother.IsSettled();
+    if (mResonanceMoving)
+        mResonanceSmoother.ProcessBlock(mLanes[kLaneResonance], count);
+
+    float control = 0.0f;
+    if (context.mInputs != nullptr && context.mInputCount > kInCutoff && context.mInputs[kInCutoff] != nullptr)
+        control = context.mInputs[kInCutoff][0];
+    if (NeedsUpdate())
+        mCutoffRamp.Jump(control);
+    else
+        mCutoffRamp.SetTarget(control);
+    mCutoffRamp.ProcessBlock(mLanes[kLaneCutoff], count);
+    return true;
+}
+
+void Filter303::ComputeResonanceCoefficients(uint32_t count)
+{
+    const float* resonance = mLanes[kLaneResonance];
+    const float Cb = mCb;
+    const float B3 = mB[3], B5 = mB[5], B7 = mB[7], B8 = mB[8], B9 = mB[9];
+    const float G3 = mG3;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float x = resonance[i];
+        const float Rup = 50000.0f * x;
+        const float f = 1.0f / (50000.0f - Rup);
+        const float e = 1.0f / (1.0f / Rup + B9 + f);
+        const float R1 = (1e-6f - G3) * e;
+        const float R2 = e * f;
+        const float R3 = (-Cb - B3) * e;
+        const float l = 1.0f / (B8 - f * R2 + f);
+        mLanes[kLaneR1][i] = R1;
+        mLanes[kLaneR2][i] = R2;
+        mLanes[kLaneR3][i] = R3;
+        mLanes[kLaneR4][i] = f * l * R1;
+        mLanes[kLaneR5][i] = f * l * R3;
+        mLanes[kLaneR6][i] = l * B7;
+        mLanes[kLaneR7][i] = 1e-6f * l;
+        mLanes[kLaneR8][i] = (-Cb - B5) * l;
+    }
+}
+
+void Filter303::ComputeCutoffCoefficients(uint32_t count)
+{
+    const V c41 = dsp::Filter303Constants[0];  // 41.35649: 1 / thermal voltage of the converter
+    const V c201 = dsp::Filter303Constants[1]; // 201.12085
+    const V c11 = dsp::Filter303Constants[2];  // 11.161951
+    const V cIc = dsp::Filter303Constants[3];  // 5.4954548e-6
+    const V cLeak = dsp::Filter303Constants[4];
+    const V one = dsp::Filter303Constants[5];
+    const V cVt = dsp::Filter303Constants[6];  // 0.026
+    const V cL = dsp::Filter303Constants[7];   // -0.8116069
+    const V cVd = dsp::Filter303Constants[8];  // 0.02496
+
+    const V two = Splat(2.0f);
+    const V Q0 = Splat(mQ0), S0 = Splat(mS0), T0 = Splat(mT0), U0 = Splat(mU0);
+    const V c33F = Splat(3.3e-8f * mF);
+    const V c33 = Splat(3.3e-8f);
+    const V F = Splat(mF);
+    const V as = Splat(1.8e-8f * mF);
+    const V c18 = Splat(1.8e-8f);
+
+    const float* cutoff = mLanes[kLaneCutoff];
+    for (uint32_t i = 0; i < count; i += 4)
+    {
+        const V u = _mm_load_ps(cutoff + i);
+        const V vE = Splat(4.92f) - u;
+
+        const V Ic = cIc * MapLanes(c201 - c41 * vE, [](float x) { return dsp::WrightOmega(x); }) + cLeak;
+        const V icT = Ic + Splat(1e-14f);
+        const V icD = Ic + Splat(7.555e-15f);
+        const V q = c11 - cVt * FastLn(icT) - Splat(0.001f) * Ic;
+        const V L = cL - cVd * FastLn(icD) - Splat(0.995f) * Ic;
+        const V w1 = q + L;
+        const V w2 = q + two * L;
+        const V w3 = q + Splat(3.0f) * L;
+
+        const V gT = icT / (Splat(0.001f) * icT + cVt);
+        const V gD = icD / (Splat(0.995f) * icD + cVd);
+
+        // input stage
+        const V P = gD + gT;
+        const V Q = Q0 + P;
+        const V S = S0 - P;
+        const V Vv = one / (S * Q);
+        const V s = (Splat(1e-7f) * P + T0) * Vv;
+        const V p2 = U0 * Vv;
+        const V p3 = Splat(-1e7f) * gD * s;
+        const V p4 = Splat(-1e7f) * gD * p2;
+        const V k0 = (w1 * Q * gD - q * Q * P) * Vv;
+        const V k1 = c33 * Vv * S;
+
+        // first ladder stage (33 nF)
+        const V X = two - p3;
+        const V Y = p4;
+        const V Ab = Y * gD + c33F;
+        const V ac = c33 * (X - Y);
+        const V Dd = X * gD + c33F;
+        const V j1 = one / ((X * X - Y * Y) * gD + two * ac * F);
+        const V a1 = Dd * j1;
+        const V b1 = Ab * j1;
+        const V k2 = ac * j1;
+        const V c1 = (two * w1 - q - w2) * (Ab + Dd) * j1;
+
+        // second ladder stage (33 nF)
+        const V X2 = two - a1;
+        const V A2b = b1 * gD + c33F;
+        const V al = c33 * (X2 - b1);
+        const V am = X2 * gD + c33F;
+        const V j2 = one / ((X2 * X2 - b1 * b1) * gD + two * al * F);
+        const V d2 = am * j2;
+        const V e2 = A2b * j2;
+        const V f2 = al * j2;
+        const V g2 = (two * w2 - w1 - w3) * (A2b + am) * j2;
+
+        // third ladder stage (18 nF)
+        const V ap = one - d2;
+        const V at = (e2 - ap) * gD;
+        const V j3 = one / ((e2 * e2 - ap * ap) * (gD * gD) + two * as * at);
+        const V h3 = (ap * gD + as) * j3;
+        const V l3 = (gD * e2 + as) * j3;
+        const V m3 = c18 * j3 * at;
+        const V o3 = ((ap + e2) * gD + two * as) * (w2 - w3) * gD * j3;
+
+        _mm_store_ps(mLanes[kLaneVE] + i, vE);
+        _mm_store_ps(mLanes[kLaneGD] + i, gD);
+        _mm_store_ps(mLanes[kLaneS] + i, s);
+        _mm_store_ps(mLanes[kLaneP2] + i, p2);
+        _mm_store_ps(mLanes[kLaneP3] + i, p3);
+        _mm_store_ps(mLanes[kLaneP4] + i, p4);
+        _mm_store_ps(mLanes[kLaneK0] + i, k0);
+        _mm_store_ps(mLanes[kLaneK1] + i, k1);
+        _mm_store_ps(mLanes[kLaneA1] + i, a1);
+        _mm_store_ps(mLanes[kLaneB1] + i, b1);
+        _mm_store_ps(mLanes[kLaneC1] + i, c1);
+        _mm_store_ps(mLanes[kLaneK2] + i, k2);
+        _mm_store_ps(mLanes[kLaneD2] + i, d2);
+        _mm_store_ps(mLanes[kLaneE2] + i, e2);
+        _mm_store_ps(mLanes[kLaneF2] + i, f2);
+        _mm_store_ps(mLanes[kLaneG2] + i, g2);
+        _mm_store_ps(mLanes[kLaneH3] + i, h3);
+        _mm_store_ps(mLanes[kLaneL3] + i, l3);
+        _mm_store_ps(mLanes[kLaneM3] + i, m3);
+        _mm_store_ps(mLanes[kLaneO3] + i, o3);
+        _mm_store_ps(mLanes[kLaneQ] + i, q);
+    }
+}
+
+float Filter303::SolveSample(float x, uint32_t i)
+{
+    const float vE = mLanes[kLaneVE][i];
+    const double gD = mLanes[kLaneGD][i];
+
+    // coupling networks
+    x *= 0.24f;
+    const float y1 = mInC * x + mH1;
+    mH1 = mInA * y1 - mInC * x;
+    const float y2 = mFbG * mFeedback + mH2;
+    mH2 = mFbP * y2 - mFbG * mFeedback;
+
+    // differential input pair
+    float k = 59.664803f * ((y2 + 5.333f) - (y1 + 5.333f));
+    if (!(k < kMaxPairExponent))
+        k = kMaxPairExponent;
+    const float rho = dsp::FastPow2(k);
+    const float onePlusRho = 1.0f + rho;
+    const float lambda = kLn2 * dsp::FastLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) - 20.126493f;
+    const float w = dsp::WrightOmegaPoly(lambda);
+    const float ih = 1.099091e-5f * w / onePlusRho;
+
+    // ladder, double precision
+    const double F = mF;
+    const double alpha = kAlpha;
+    double(&A)[2] = mLadder[0];
+    double(&B)[2] = mLadder[1];
+    double(&C)[2] = mLadder[2];
+    double(&D)[2] = mLadder[3];
+    double(&E)[2] = mLadder[4];
+    double(&Fs)[2] = mLadder[5];
+
+    const double s = mLanes[kLaneS][i];
+    const double p2 = mLanes[kLaneP2][i];
+    const double k0 = mLanes[kLaneK0][i];
+    const double k1 = mLanes[kLaneK1][i];
+    const double a1 = mLanes[kLaneA1][i];
+    const double b1 = mLanes[kLaneB1][i];
+    const double c1 = mLanes[kLaneC1][i];
+    const double k2 = mLanes[kLaneK2][i];
+    const double d2 = mLanes[kLaneD2][i];
+    const double e2 = mLanes[kLaneE2][i];
+    const double f2 = mLanes[kLaneF2][i];
+    const double g2 = mLanes[kLaneG2][i];
+    const double h3 = mLanes[kLaneH3][i];
+    const double l3 = mLanes[kLaneL3][i];
+    const double m3 = mLanes[kLaneM3][i];
+    const double o3 = mLanes[kLaneO3][i];
+    const double p3 = mLanes[kLaneP3][i];
+    const double p4 = mLanes[kLaneP4][i];
+    const double M1 = mM1, I1 = mI1, o1 = mO1, u1 = mU1, r1 = mR1;
+    const double leak = kLeak;
+
+    const double P = F * E[0] + alpha * E[1];
+    const double Q = F * Fs[0] + alpha * Fs[1];
+    const double R = r1 - o1 * P - u1 * Q;
+    const double S = r1 - o1 * Q - u1 * P;
+    const double U = F * D[0] + alpha * D[1];
+    const double Vn = k0 - s * (F * R + P) - p2 * (F * S + Q) + k1 * U;
+    const double Yn = k0 - s * (F * S + Q) - p2 * (F * R + P) - k1 * U;
+    const double Z = F * C[0] + alpha * C[1];
+    const double aa = a1 * Vn + b1 * Yn + c1 + k2 * Z;
+    const double ad = a1 * Yn + b1 * Vn - k2 * Z + c1;
+    const double ae = F * B[0] + alpha * B[1];
+    const double ag = d2 * aa + e2 * ad + g2 + f2 * ae;
+    const double ai = ih + leak - gD * ag;
+    const double aj = d2 * ad + e2 * aa - f2 * ae + g2;
+    const double ak = static_cast<double>(rho) * ih + leak - gD * aj;
+    const double al = F * A[0] + alpha * A[1];
+    const double am = h3 * ai + l3 * ak + o3 + m3 * al;
+    const double akp = h3 * ak + l3 * ai - m3 * al + o3;
+    const double agp = d2 * am + e2 * akp + ag;
+    const double ajp = d2 * akp + e2 * am + aj;
+    const double aap = a1 * agp + b1 * ajp + aa;
+    const double adp = a1 * ajp + b1 * agp + ad;
+    const double Vp = p3 * aap + p4 * adp + Vn;
+    const double Yp = p3 * adp + p4 * aap + Yn;
+    const double Rp = M1 * Vp + I1 * Yp + R;
+    const double Sp = M1 * Yp + I1 * Vp + S;
+
+    // differential output stage
+    const float t = dsp::FastTanh(20.678246f * (static_cast<float>(Rp) - static_cast<float>(Sp)));
+    const float vout = 7.325f - 4.675f * t;
+
+    A[0] = am - akp;
+    A[1] = F * A[0] - al;
+    B[0] = agp - ajp;
+    B[1] = F * B[0] - ae;
+    C[0] = aap - adp;
+    C[1] = F * C[0] - Z;
+    D[0] = Vp - Yp;
+    D[1] = F * D[0] - U;
+    E[0] = Vp - Rp;
+    E[1] = F * E[0] - P;
+    Fs[0] = Yp - Sp;
+    Fs[1] = F * Fs[0] - Q;
+
+    // output network, single precision
+    const float Ff = mF;
+    const float ho = Ff * mOut[0][0] + kAlpha * mOut[0][1];
+    const float hp = Ff * mOut[1][0] + kAlpha * mOut[1][1];
+    const float hr = Ff * mOut[2][0] + kAlpha * mOut[2][1];
+    const float hq = Ff * mOut[3][0] + kAlpha * mOut[3][1];
+    const float vs = hq * mLanes[kLaneR8][i] + hr * mLanes[kLaneR7][i] + vout * mLanes[kLaneR6][i] +
+                     hp * mLanes[kLaneR5][i] + ho * mLanes[kLaneR4][i];
+    const float vt = vs * mLanes[kLaneR2][i] + ho * mLanes[kLaneR1][i] + hp * mLanes[kLaneR3][i];
+    const float vw = vt * mG1 + ho * mG2;
+    const float vv = vt * mB[1] + hp * mB[2];
+    const float vu = vs * mB[4] + hq * mB[6];
+    mFeedback = 0.9891197f * vw;
+    mOut[0][0] = vt - vw;
+    mOut[0][1] = Ff * mOut[0][0] - ho;
+    mOut[1][0] = vv - vt;
+    mOut[1][1] = Ff * mOut[1][0] - hp;
+    mOut[2][0] = vs - vout;
+    mOut[2][1] = Ff * mOut[2][0] - hr;
+    mOut[3][0] = vu - vs;
+    mOut[3][1] = Ff * mOut[3][0] - hq;
+
+    return 515625.0f * (1e-5f * vv + 4.5454544e-6f * vu);
+}
+
+bool Filter303::Process(const dsp::ProcessContext& context)
+{
+    if (context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
+        return true;
+    float* out = context.mOutputs[0];
+    const uint32_t blockSize = std::min(context.mBlockSize, mCapacity);
+    if (blockSize == 0)
+        return true;
+    const uint32_t count = std::min(dsp::RoundUpToMultipleOf4(blockSize), mCapacity);
+    const float* in = nullptr;
+    if (context.mInputs != nullptr && context.mInputCount > kInAudio)
+        in = context.mInputs[kInAudio];
+
+    const bool justPrepared = NeedsUpdate();
+    if (justPrepared || mResonanceMoving || mResonanceValidCount < count)
+    {
+        if (mResonanceMoving)
+        {
+            ComputeResonanceCoefficients(count);
+            mResonanceValidCount = 0;
+        }
+        else
+        {
+            // Settled: one value for the whole buffer, reused until the smoother moves again.
+            dsp::FillBlock(mLanes[kLaneResonance], mCapacity, static_cast<float>(mResonanceSmoother.GetTarget()));
+            ComputeResonanceCoefficients(mCapacity);
+            mResonanceValidCount = mCapacity;
+        }
+    }
+    ComputeCutoffCoefficients(count);
+
+    if (justPrepared)
+    {
+        const double start = static_cast<double>(mLanes[kLaneQ][0] - 3.4685f);
+        mLadder[4][0] = start;
+        mLadder[5][0] = start;
+    }
+
+    if (mFactor == 1)
+    {
+        for (uint32_t i = 0; i < blockSize; ++i)
+            out[i] = SolveSample(in != nullptr ? in[i] : 0.0f, i);
+    }
+    else
+    {
+        float* work = mOversampler.mWork.data();
+        for (uint32_t i = 0; i < blockSize; ++i)
+        {
+            mOversampler.UpsampleSample(in != nullptr ? in[i] : 0.0f);
+            for (uint32_t j = 0; j < mFactor; ++j)
+            {
+                work[j] = SolveSample(work[j], i);
+                mOversampler.mCursor = j + 1;
+            }
+            out[i] = mOversampler.DownsampleSample();
+        }
+    }
+    for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
+        out[i] = 0.0f;
+    return true;
+}
+} // namespace Processor

@@ -1,0 +1,152 @@
+#pragma once
+
+// The voice's resonant low-pass: a component-level model of a four-pole transistor ladder with an
+// exponential cutoff converter, input and feedback coupling networks, capacitor stages of 33, 33, 33 and
+// 18 nF, a tanh differential output stage and a feedback path through the resonance pot and the
+// bass-compensation capacitor. Capacitors are integrated with a damped trapezoidal rule.
+//
+// Inputs: 0 audio, 1 cutoff control (first sample of each block), 2 "Resonance" modulation.
+// Output 0: the filtered audio. Runs internally oversampled when given a rate below 176400 Hz.
+
+#include "engine/core/ChannelBuffers.h"
+#include "engine/core/Oversampler.h"
+#include "engine/core/Smoother.h"
+#include "engine/core/UnitModule.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Processor
+{
+class Filter303 : public dsp::UnitModule
+{
+public:
+    static constexpr uint32_t kParameterCount = 3;
+    enum ParameterIndex : uint32_t
+    {
+        kResonance = 0,
+        kBassBoost = 1,
+        kConfMaxResonance = 2,
+    };
+    enum Input : uint32_t
+    {
+        kInAudio = 0,
+        kInCutoff = 1,
+        kInResonance = 2,
+    };
+
+    explicit Filter303(std::string name = "Filter303");
+    ~Filter303() override;
+
+    void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
+    void ResetImpl(bool resetParameters) override;
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    bool Process(const dsp::ProcessContext& context) override;
+
+    // 1, 2 or 4.
+    uint32_t GetInternalFactor() const { return mFactor; }
+    // The bass-compensation capacitance in farads.
+    float GetBassCapacitance() const { return mCb; }
+    // The feedback trim K.
+    float GetFeedbackTrim() const { return mK; }
+
+private:
+    // Per-sample coefficient buffers, in allocation order.
+    enum Lane : uint32_t
+    {
+        kLaneResonance,
+        kLaneCutoff,
+        // cutoff set
+        kLaneVE,
+        kLaneGD,
+        kLaneS,
+        kLaneP2,
+        kLaneP3,
+        kLaneP4,
+        kLaneK0,
+        kLaneK1,
+        kLaneA1,
+        kLaneB1,
+        kLaneC1,
+        kLaneK2,
+        kLaneD2,
+        kLaneE2,
+        kLaneF2,
+        kLaneG2,
+        kLaneH3,
+        kLaneL3,
+        kLaneM3,
+        kLaneO3,
+        kLaneQ,
+        // resonance set
+        kLaneR1,
+        kLaneR2,
+        kLaneR3,
+        kLaneR4,
+        kLaneR5,
+        kLaneR6,
+        kLaneR7,
+        kLaneR8,
+        kLaneCount
+    };
+    static_assert(kLaneCount == 31);
+
+    void ComputeRateConstants();
+    void ComputeBassBoost();
+    // d, G1..G3 and B1..B9 for the capacitance Cb at the current internal rate.
+    void ComputeBassConstants(float Cb);
+    void ComputeFeedbackTrim();
+    void ComputeResonanceCoefficients(uint32_t count);
+    void ComputeCutoffCoefficients(uint32_t count);
+    // One sample of the ladder at the internal rate with the coefficients of sample i.
+    float SolveSample(float x, uint32_t i);
+    void ResetState();
+
+    // rate constants
+    uint32_t mFactor = 4;
+    float mRate = 44100.0f;
+    float mInternalRate = 176400.0f;
+    float mF = 0.0f; // 1.1675 x internal rate
+    float mD = 0.0f;
+    float mG1 = 0.0f;
+    float mG2 = 0.0f;
+    float mG3 = 0.0f;
+    float mInA = 0.0f; // input coupling
+    float mInC = 0.0f;
+    float mFbP = 0.0f; // feedback coupling
+    float mFbG = 0.0f;
+    float mM1 = 0.0f; // ladder input stage
+    float mI1 = 0.0f;
+    float mO1 = 0.0f;
+    float mU1 = 0.0f;
+    float mR1 = 0.0f;
+    float mQ0 = 0.0f; // ladder bias terms
+    float mS0 = 0.0f;
+    float mT0 = 0.0f;
+    float mU0 = 0.0f;
+    // bass compensation
+    float mCb = 1e-8f;
+    float mB[10] = {}; // B1 .. B9 at their own index
+    // feedback trim
+    float mK = 0.9661f;
+
+    // state
+    float mH1 = -0.0189171f;
+    float mH2 = 0.0f;
+    double mLadder[6][2] = {}; // (A1, A2) .. (F1, F2)
+    float mOut[4][2] = {};     // (O1a, O1b) .. (O4a, O4b)
+    float mFeedback = 0.0f;
+
+    dsp::SmootherLPF mResonanceSmoother{0.005, 1};
+    dsp::SmootherInterp mCutoffRamp;
+    bool mResonanceMoving = true;
+    // The resonance set holds values for mResonanceValidCount samples of one settled resonance.
+    uint32_t mResonanceValidCount = 0;
+
+    uint32_t mCapacity = 0;
+    dsp::AlignedFloatVector mStorage;
+    float* mLanes[kLaneCount] = {};
+
+    dsp::Oversampler mOversampler{4};
+};
+} // namespace Processor

@@ -1,0 +1,95 @@
+#include "engine/voice/OutputNoise.h"
+
+#include "engine/voice/ParameterRange.h"
+
+#include "engine/voice/FastMath.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace Processor
+{
+OutputNoise::OutputNoise(std::string name) : OutputNoise(std::move(name), ClockSeed())
+{
+}
+
+OutputNoise::OutputNoise(std::string name, uint32_t seed)
+    : dsp::UnitModule(std::move(name), 0, 1, kParameterCount), mState(seed)
+{
+    AddParameter(dsp::ModuleParameter("NoiseGain", MappingTools::kMappingLinear, -100.0f, -40.0f, 1.0f));
+    SetParameterPlain(kNoiseGain, -90.0f);
+}
+
+OutputNoise::~OutputNoise() = default;
+
+uint32_t OutputNoise::ClockSeed()
+{
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(static_cast<uint64_t>(micros.count()));
+}
+
+void OutputNoise::InitImpl(float sampleRate, int32_t maximumBlockSize)
+{
+    constexpr float kTwoPi = 6.2831855f;
+    {
+        const float w = kTwoPi * 11000.0f / sampleRate;
+        const float c = std::cos(w);
+        const float alpha = 0.70422536f * std::sin(w);
+        const float h = 1.0f / (1.0f + alpha);
+        mLowPass.b0 = (1.0f - c) * h / 2.0f;
+        mLowPass.b1 = (1.0f - c) * h;
+        mLowPass.b2 = mLowPass.b0;
+        mLowPass.a1 = -2.0f * c * h;
+        mLowPass.a2 = (1.0f - alpha) * h;
+    }
+    {
+        const float w = kTwoPi * 494.2f / sampleRate;
+        const float c = std::cos(w);
+        const float alpha = std::sin(w) * 0.5f / 0.3f;
+        const float h = 1.0f / (1.0f + alpha);
+        mHighPass.b0 = (1.0f + c) * h / 2.0f;
+        mHighPass.b1 = -(1.0f + c) * h;
+        mHighPass.b2 = mHighPass.b0;
+        mHighPass.a1 = -2.0f * c * h;
+        mHighPass.a2 = (1.0f - alpha) * h;
+    }
+    const uint32_t blockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 4u;
+    mCapacity = dsp::RoundUpToMultipleOf4(blockSize);
+    dsp::AllocateChannelBuffers(blockSize, mStorage, mBuffer);
+}
+
+void OutputNoise::ResetImpl(bool)
+{
+    mLowPass.z1 = mLowPass.z2 = 0.0f;
+    mHighPass.z1 = mHighPass.z2 = 0.0f;
+}
+
+bool OutputNoise::UpdateParameters(const dsp::ProcessContext&)
+{
+    if (IsDirty(kNoiseGain))
+        mGain = dsp::FastPow10(0.05f * PlainInRange(*this, kNoiseGain));
+    return true;
+}
+
+bool OutputNoise::Process(const dsp::ProcessContext& context)
+{
+    const uint32_t blockSize = std::min(context.mBlockSize, mCapacity);
+    if (blockSize == 0 || context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
+        return true;
+    float* out = context.mOutputs[0];
+    uint32_t s = mState;
+    for (uint32_t i = 0; i < blockSize; ++i)
+    {
+        s = NextState(s);
+        const float u = 2.0f * (static_cast<float>(s) * 2.3283064e-10f) - 1.0f;
+        out[i] = mHighPass.Run(mLowPass.Run(u)) * mGain;
+    }
+    mState = s;
+    for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
+        out[i] = 0.0f;
+    return true;
+}
+} // namespace Processor

@@ -1,0 +1,75 @@
+#pragma once
+
+// A quiet band-limited noise floor: xorshift white noise through an 11 kHz low-pass and a 494.2 Hz
+// high-pass, scaled by "NoiseGain". No input; output 0 the noise.
+
+#include "engine/core/ChannelBuffers.h"
+#include "engine/core/UnitModule.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Processor
+{
+class OutputNoise : public dsp::UnitModule
+{
+public:
+    static constexpr uint32_t kParameterCount = 1;
+    enum ParameterIndex : uint32_t
+    {
+        kNoiseGain = 0,
+    };
+
+    // Transposed direct form II biquad.
+    struct Biquad
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+
+        float Run(float x)
+        {
+            const float y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+
+    // Seeded from the clock.
+    explicit OutputNoise(std::string name = "OutputNoise");
+    OutputNoise(std::string name, uint32_t seed);
+    ~OutputNoise() override;
+
+    // Microseconds of the system clock, modulo 2^32.
+    static uint32_t ClockSeed();
+
+    void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
+    void ResetImpl(bool resetParameters) override;
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    bool Process(const dsp::ProcessContext& context) override;
+
+    void SetSeed(uint32_t seed) { mState = seed; }
+    uint32_t GetState() const { return mState; }
+    float GetGain() const { return mGain; }
+    const Biquad& GetLowPass() const { return mLowPass; }
+    const Biquad& GetHighPass() const { return mHighPass; }
+
+    // One xorshift step.
+    static uint32_t NextState(uint32_t s)
+    {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+
+private:
+    uint32_t mState;
+    float mGain = 0.0f;
+    Biquad mLowPass;
+    Biquad mHighPass;
+    uint32_t mCapacity = 0;
+    dsp::AlignedFloatVector mStorage;
+    float* mBuffer[1] = {nullptr};
+};
+} // namespace Processor

@@ -1,0 +1,260 @@
+#include "engine/voice/FilterEnv303.h"
+
+#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using Env = Processor::FilterEnv303;
+using voicetest::BlockRig;
+
+constexpr float kRate = 44100.0f;
+
+struct Parameter
+{
+    uint32_t index;
+    float value; // normalised
+};
+
+// The envelope with its rig, modulation inputs inactive.
+struct EnvFixture
+{
+    explicit EnvFixture(std::initializer_list<Parameter> parameters, uint32_t block = 44) : rig(5, 2, block)
+    {
+        for (const Parameter& p : parameters)
+            env.SetParameter(p.index, p.value);
+        env.Init(kRate, static_cast<int32_t>(block));
+        rig.SetAllInactive();
+    }
+
+    void Trigger()
+    {
+        env.SetParameter(Env::kTrigIn, 1.0f);
+        Run(1);
+        env.SetParameter(Env::kTrigIn, 0.0f);
+    }
+
+    void Run(uint32_t blocks)
+    {
+        for (uint32_t b = 0; b < blocks; ++b)
+        {
+            rig.Run(env);
+            cutoff.insert(cutoff.end(), rig.Out(0), rig.Out(0) + rig.BlockSize());
+            accent.insert(accent.end(), rig.Out(1), rig.Out(1) + rig.BlockSize());
+        }
+    }
+
+    void RunSeconds(double seconds) { Run(static_cast<uint32_t>(seconds * kRate / rig.BlockSize())); }
+
+    Env env;
+    BlockRig rig;
+    std::vector<float> cutoff; // output 0
+    std::vector<float> accent; // output 1
+};
+} // namespace
+
+TEST(FilterEnv303, TableLookupIsBilinearOnTheQuarterGrid)
+{
+    struct Case
+    {
+        const Env::Table* table;
+        float row;
+        float column;
+        float expected;
+    };
+    const Case cases[] = {
+        {&Env::kEnvelopeScale, 0.0f, 0.0f, 0.387755f},
+        {&Env::kEnvelopeScale, 1.0f, 1.0f, 2.23f},
+        {&Env::kEnvelopeScale, 0.5f, 0.5f, 0.85f},
+        {&Env::kEnvelopeScale, 0.125f, 0.0f, (0.387755f + 0.40198f) / 2.0f},
+        {&Env::kEnvelopeScale, 0.0f, 0.875f, (0.74636f + 1.0f) / 2.0f},
+        {&Env::kSweepTarget, 1.0f, 1.0f, 0.592128f},
+        {&Env::kSweepTarget, 0.875f, 0.875f, (0.038052f + 0.0508635f + 0.268758f + 0.592128f) / 4.0f},
+        {&Env::kAccentGain, 0.75f, 0.25f, 0.593f},
+        {&Env::kAccentResonance, 1.0f, 0.5f, 2.32f},
+        // arguments are clamped to the grid
+        {&Env::kAccentGain, 7.0f, -3.0f, 1.21f},
+        {&Env::kAccentResonance, -1.0f, 2.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Env::Lookup(*c.table, c.row, c.column), c.expected, 1e-6f) << c.row << ", " << c.column;
+    EXPECT_TRUE(std::isfinite(Env::Lookup(Env::kEnvelopeScale, NAN, NAN)));
+}
+
+TEST(FilterEnv303, AttackLastsOnePointThreeFiveMillisecondsAndPeaksAtTheFullAccentLevel)
+{
+    EnvFixture f({{Env::kCutoff, 0.5f}, {Env::kEnvMod, 0.5f}}, 4);
+    f.Run(2);
+    EXPECT_EQ(f.env.GetStage(), Env::kIdle);
+    f.Trigger();
+    EXPECT_EQ(f.env.GetStage(), Env::kAttack);
+    // 1.35 ms at 44.1 kHz: the attack ends on its 60th sample (15 blocks of 4).
+    f.Run(13);
+    EXPECT_EQ(f.env.GetStage(), Env::kAttack);
+    f.Run(1);
+    EXPECT_EQ(f.env.GetStage(), Env::kDecayStage);
+
+    // Output 1 (0.099295 x the attack level 10.071) reaches 1 and then falls.
+    f.RunSeconds(0.5);
+    const auto peak = std::max_element(f.accent.begin(), f.accent.end());
+    EXPECT_NEAR(*peak, 1.0f, 0.01f);
+    EXPECT_LE(peak - f.accent.begin(), 70);
+    EXPECT_LT(f.accent.back(), 0.5f * *peak);
+    EXPECT_TRUE(testkit::AllFinite(f.cutoff));
+}
+
+TEST(FilterEnv303, DecayFollowsTheDecayKnobAndEndsAfterTenSeconds)
+{
+    double previous = 0.0;
+    for (const float decay : {0.0f, 0.5f, 1.0f})
+    {
+        EnvFixture f({{Env::kDecay, decay}, {Env::kCutoff, 0.5f}, {Env::kEnvMod, 0.5f}});
+        f.Trigger();
+        f.RunSeconds(0.3);
+        const double level = f.accent.back();
+        EXPECT_GT(level, previous * 1.5) << "decay " << decay;
+        previous = level;
+
+        f.RunSeconds(9.6);
+        EXPECT_EQ(f.env.GetStage(), Env::kDecayStage) << "decay " << decay;
+        f.RunSeconds(0.2);
+        EXPECT_EQ(f.env.GetStage(), Env::kIdle) << "decay " << decay;
+        EXPECT_EQ(f.accent.back(), 0.0f);
+    }
+}
+
+TEST(FilterEnv303, TriggersOnlyWhenTrigInRisesAboveOneHalf)
+{
+    EnvFixture f({{Env::kCutoff, 0.5f}});
+    f.env.SetParameter(Env::kTrigIn, 1.0f);
+    f.Run(1);
+    EXPECT_EQ(f.env.GetStage(), Env::kAttack);
+    f.RunSeconds(0.1);
+    EXPECT_EQ(f.env.GetStage(), Env::kDecayStage);
+    f.env.SetParameter(Env::kTrigIn, 1.0f); // unchanged: no trigger
+    f.Run(1);
+    EXPECT_EQ(f.env.GetStage(), Env::kDecayStage);
+    f.env.SetParameter(Env::kTrigIn, 0.4f);
+    f.Run(1);
+    f.env.SetParameter(Env::kTrigIn, 0.45f); // changed, but not above one half
+    f.Run(1);
+    EXPECT_EQ(f.env.GetStage(), Env::kDecayStage);
+}
+
+TEST(FilterEnv303, RetriggerStartsTheAttackFromTheCurrentLevel)
+{
+    EnvFixture f({{Env::kDecay, 0.5f}, {Env::kCutoff, 0.5f}, {Env::kEnvMod, 0.5f}}, 4);
+    f.Trigger();
+    f.RunSeconds(0.2);
+    const float before = f.accent.back();
+    const float voltage = f.env.GetDecayVoltage();
+    ASSERT_GT(voltage, 1.0f);
+    f.Trigger();
+    // The attack ramps from the decay network's voltage towards the attack level: no dip.
+    const float first = f.accent[f.accent.size() - 4];
+    EXPECT_GE(first, before * 0.95f);
+    EXPECT_LE(first, 1.0f);
+}
+
+TEST(FilterEnv303, AccentIgnoresDecayAndAddsTheSweep)
+{
+    const auto render = [](float decay, float accentOn, float gain, float resonance) {
+        EnvFixture f({{Env::kDecay, decay},
+                      {Env::kCutoff, 0.5f},
+                      {Env::kEnvMod, 0.5f},
+                      {Env::kAccent, 1.0f},
+                      {Env::kAccentFilterGain, gain},
+                      {Env::kResonance, resonance},
+                      {Env::kAccentAttack, 0.5f}});
+        f.env.SetParameter(Env::kAccentOn, accentOn);
+        f.RunSeconds(0.2); // the decay smoothers settle on the accent's shortest decay
+        f.cutoff.clear();
+        f.Trigger();
+        f.RunSeconds(0.5);
+        return f.cutoff;
+    };
+    // With the accent switch on the decay runs at its shortest whatever "Decay" says.
+    EXPECT_EQ(render(0.0f, 1.0f, 0.5f, 0.5f), render(1.0f, 1.0f, 0.5f, 0.5f));
+    EXPECT_NE(render(0.0f, 0.0f, 0.5f, 0.5f), render(1.0f, 0.0f, 0.5f, 0.5f));
+
+    const std::vector<float> plain = render(0.0f, 0.0f, 0.5f, 0.5f);
+    const std::vector<float> accented = render(0.0f, 1.0f, 0.5f, 0.5f);
+    EXPECT_GT(testkit::Peak(accented), testkit::Peak(plain) * 1.5);
+
+    // The accent network's sweep is proportional to "AccentFilterGain" and shaped by the resonance.
+    const std::vector<float> base = render(0.0f, 1.0f, 0.0f, 0.5f);
+    const std::vector<float> doubled = render(0.0f, 1.0f, 1.0f, 0.5f);
+    double largest = 0.0;
+    for (size_t i = 0; i < base.size(); ++i)
+    {
+        const double sweep = accented[i] - base[i];
+        EXPECT_NEAR(doubled[i] - base[i], 2.0 * sweep, 1e-5 + 1e-4 * std::fabs(sweep)) << i;
+        largest = std::max(largest, std::fabs(sweep));
+    }
+    EXPECT_GT(largest, 0.05);
+    EXPECT_NE(render(0.0f, 1.0f, 0.5f, 1.0f), accented);
+}
+
+TEST(FilterEnv303, AccentScaleFollowsTheTables)
+{
+    // At the grid corner: gain 8, rq(1) = 1, TR(1, 1) + 0.6 = 3.91, 1.25 x TA(1, 1) = 4.45.
+    EnvFixture f({{Env::kAccentFilterGain, 1.0f},
+                  {Env::kResonance, 1.0f},
+                  {Env::kAccentAttack, 1.0f},
+                  {Env::kAccent, 1.0f},
+                  {Env::kCutoff, 1.0f}});
+    f.Run(1);
+    const float rq = (0.95604396f - 1.576923f) + 1.6208792f;
+    EXPECT_NEAR(f.env.GetAccentScale(), 8.0f * rq * 3.91f * 4.45f * 0.00568173f, 1e-4f);
+
+    EnvFixture none({{Env::kAccentFilterGain, 0.0f}, {Env::kResonance, 1.0f}, {Env::kAccent, 1.0f}});
+    none.Run(1);
+    EXPECT_EQ(none.env.GetAccentScale(), 0.0f);
+}
+
+TEST(FilterEnv303, CutoffExtendAndEnvModShapeTheControl)
+{
+    const auto idleLevel = [](float cutoff, float extend) {
+        EnvFixture f({{Env::kCutoff, cutoff}, {Env::kCutoffExtend, extend}});
+        f.Run(2);
+        return f.cutoff.back();
+    };
+    EXPECT_LT(idleLevel(0.0f, 0.0f), idleLevel(0.5f, 0.0f));
+    EXPECT_LT(idleLevel(0.5f, 0.0f), idleLevel(1.0f, 0.0f));
+    EXPECT_NEAR(idleLevel(1.0f, 0.0f), 0.113f - 3.82306e-5f - 8.77052e-5f, 1e-5f);
+    EXPECT_NEAR(idleLevel(1.0f, 1.0f), 0.5f - 3.82306e-5f - 8.77052e-5f, 1e-5f);
+
+    const auto sweepPeak = [](float envMod) {
+        EnvFixture f({{Env::kCutoff, 0.5f}, {Env::kEnvMod, envMod}});
+        f.Trigger();
+        f.RunSeconds(0.2);
+        return testkit::Peak(f.cutoff) - f.cutoff.front();
+    };
+    EXPECT_GT(sweepPeak(1.0f), sweepPeak(0.5f) * 1.5);
+    EXPECT_GT(sweepPeak(0.5f), sweepPeak(0.0f));
+}
+
+TEST(FilterEnv303, InactiveInputsAndTheAccentCutoffChangeNothing)
+{
+    const auto render = [](float accentCutoff, float fill, bool active) {
+        EnvFixture f({{Env::kCutoff, 0.3f}, {Env::kEnvMod, 0.6f}, {Env::kAccentFilterCutoff, accentCutoff}});
+        for (uint32_t input = 0; input < 5; ++input)
+        {
+            f.rig.Fill(input, fill);
+            f.rig.SetActive(input, active);
+        }
+        f.Trigger();
+        f.RunSeconds(0.1);
+        return f.cutoff;
+    };
+    const std::vector<float> reference = render(0.0f, 0.0f, false);
+    EXPECT_EQ(render(1.0f, 0.0f, false), reference);
+    EXPECT_EQ(render(0.0f, 0.4f, false), reference);
+    EXPECT_NE(render(0.0f, 0.4f, true), reference);
+}

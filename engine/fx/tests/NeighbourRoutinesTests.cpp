@@ -1,0 +1,167 @@
+#include "engine/core/LFO.h"
+#include "engine/fx/AllpassDelay.h"
+#include "engine/fx/VoiceManagerGroup.h"
+
+#include "engine/fx/tests/FilterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+// ---- Modulated all-pass step
+
+dsp::AllpassDelay Element(int size, float coefficient, float baseDelay)
+{
+    dsp::AllpassDelay element;
+    element.Resize(size);
+    element.mCoefficient = coefficient;
+    element.mBaseDelay = baseDelay;
+    return element;
+}
+
+TEST(AllpassDelay, ConstantIntegerDelayIsTheAllpassFilter)
+{
+    for (auto [g, d] : {std::pair{0.5f, 7}, std::pair{-0.7f, 1}, std::pair{0.618f, 149}})
+    {
+        dsp::AllpassDelay element = Element(d + 5, g, static_cast<float>(d));
+        std::vector<float> h(1 << 14);
+        for (size_t i = 0; i < h.size(); ++i)
+            h[i] = element.ProcessModulated(i == 0 ? 1.0f : 0.0f, 0.0f);
+        // (g + z^-D) / (1 + g z^-D): g, then (1 - g^2)(-g)^j at every multiple j + 1 of D.
+        EXPECT_FLOAT_EQ(h[0], g);
+        double expected = 1.0 - static_cast<double>(g) * g;
+        for (size_t j = 1; j * d < 60 * static_cast<size_t>(d) && j * d < h.size(); ++j)
+        {
+            EXPECT_NEAR(h[j * d], expected, 1e-6) << j;
+            expected *= -g;
+        }
+        for (double f : filtertest::LogGrid(20.0, 20000.0, 25))
+            EXPECT_NEAR(std::abs(filtertest::ResponseAt(h, f, 48000.0)), 1.0, 1e-5) << g << " " << d << " " << f;
+    }
+}
+
+TEST(AllpassDelay, TapsAndTheirEdges)
+{
+    // With g = 0 the element is a delay that returns its tap; the input i is the sample number, so a
+    // tap of v(j) is the number of the sample j steps back.
+    struct Case
+    {
+        float base, offset;
+        float expected; // at step 40, where v(j) = 40 - j
+    } cases[] = {
+        {10.0f, 0.25f, 0.75f * 30 + 0.25f * 29}, // B + m = 10.25
+        {10.0f, 0.0f, 30.0f},                    // exactly 10
+        {4.0f, -3.5f, 39.0f},                    // below 1: v(1)
+        {4.0f, -40.0f, 39.0f},                   // negative
+        {4.0f, std::nanf(""), 39.0f},
+        {0.0f, 1e12f, 39.0f}, // outside the 32-bit range
+        {3.0f, 64.0f, 40.0f - 67.0f + 64.0f},    // beyond the line (64): taps repeat modulo its size
+    };
+    for (const Case& c : cases)
+    {
+        dsp::AllpassDelay element = Element(64, 0.0f, c.base);
+        float out = 0.0f;
+        for (int i = 0; i <= 40; ++i)
+            out = element.ProcessModulated(static_cast<float>(i), i == 40 ? c.offset : 0.0f);
+        EXPECT_FLOAT_EQ(out, c.expected) << c.base << " + " << c.offset;
+    }
+}
+
+TEST(AllpassDelay, FreshOrClearedLinesReadBlankAndUnsizedLinesAreSafe)
+{
+    dsp::AllpassDelay element = Element(16, 0.0f, 6.0f);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(element.ProcessModulated(1.0f, 0.0f), 0.0f) << i;
+    EXPECT_EQ(element.ProcessModulated(1.0f, 0.0f), 1.0f);
+
+    element.Clear();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(element.ProcessModulated(2.0f, 0.0f), 0.0f) << i;
+
+    dsp::AllpassDelay unsized;
+    unsized.mCoefficient = 0.5f;
+    unsized.mBaseDelay = 3.0f;
+    EXPECT_EQ(unsized.ProcessModulated(1.0f, 0.0f), 0.5f);
+    EXPECT_EQ(unsized.mCoefficient, 0.5f);
+    dsp::AllpassDelay constructed;
+    EXPECT_EQ(constructed.mIntegerDelay, 0);
+    EXPECT_EQ(constructed.mMaxDelay, 0);
+    EXPECT_EQ(constructed.mBaseDelay, 0.0f);
+    EXPECT_EQ(constructed.mSize, 0);
+}
+
+// ---- Oldest-voice release of a voice-manager group
+
+class ScriptedManager : public engine::IVoiceManagerBase
+{
+public:
+    ScriptedManager(uint32_t voice, uint64_t stamp) : mAnswer{voice, stamp} {}
+    engine::OldestVoice FindOldestVoice() override
+    {
+        ++mAsked;
+        return mAnswer;
+    }
+    void StealVoice(uint32_t voice) override { mStolen.push_back(voice); }
+    uint32_t GetActiveNoteCount() override { return 1; }
+
+    engine::OldestVoice mAnswer;
+    int mAsked = 0;
+    std::vector<uint32_t> mStolen;
+};
+
+TEST(VoiceManagerGroup, StealsTheOldestVoiceOfTheGroupOnce)
+{
+    constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+    struct Case
+    {
+        const char* label;
+        std::vector<engine::OldestVoice> answers;
+        int thief; // index of the member that loses a voice, -1 for none
+        uint32_t voice;
+    } cases[] = {
+        {"empty group", {}, -1, 0},
+        {"nobody offers a voice", {{255, 3}, {255, 1}}, -1, 0},
+        {"only never-stamps", {{0, kNever}, {0, kNever}}, -1, 0},
+        {"smallest stamp", {{4, 90}, {2, 12}, {7, 40}}, 1, 2},
+        {"tie goes to the earlier member", {{5, 12}, {2, 12}}, 0, 5},
+        {"a released voice beats an older held one", {{1, (uint64_t{1} << 51) + 3}, {6, 900}}, 1, 6},
+        {"skips 255 before a real answer", {{255, 0}, {3, 77}}, 1, 3},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<ScriptedManager> managers;
+        managers.reserve(c.answers.size());
+        for (const engine::OldestVoice& answer : c.answers)
+            managers.emplace_back(answer.mVoiceIndex, answer.mStamp);
+        engine::VoiceManagerGroup group;
+        group.mLimit = 2;
+        for (ScriptedManager& manager : managers)
+            group.mMembers.emplace_back(manager);
+        group.StealOldestVoice();
+        for (size_t m = 0; m < managers.size(); ++m)
+        {
+            EXPECT_EQ(managers[m].mAsked, 1) << c.label;
+            if (static_cast<int>(m) == c.thief)
+                EXPECT_EQ(managers[m].mStolen, std::vector<uint32_t>{c.voice}) << c.label;
+            else
+                EXPECT_TRUE(managers[m].mStolen.empty()) << c.label << " member " << m;
+        }
+    }
+}
+
+// ---- The LFO child of the one-LFO effects
+
+TEST(DefaultLfo, IsNamedLfoAndPrefixesItsParameters)
+{
+    dsp::LFO lfo;
+    EXPECT_EQ(lfo.GetName(), "LFO");
+    dsp::BoundedStringBuffer<64> name;
+    lfo.GetParameterName(dsp::LFO::kWaveform, name);
+    EXPECT_EQ(std::string(name.View()), "LFO_Waveform");
+}
+} // namespace

@@ -1,0 +1,248 @@
+#pragma once
+
+// Block and gain helpers shared by the drive models and the effects: block-buffer carving, crossfading
+// two blocks, decibel-to-gain conversion (one value fast, a block with the Cephes exponential) and a
+// biquad with its high-pass design. All single precision, written in the evaluation order their
+// results depend on.
+//
+// The fast conversions live in the inline namespace `distortionmath`, so a translation unit that also
+// includes the voice's fast math can still name them unambiguously (dsp::distortionmath::FastDbToGain).
+
+#include "engine/core/ChannelBuffers.h"
+#include "engine/core/CrossfadeGain.h"
+#include "engine/core/ModuleParameter.h"
+#include "engine/core/ProcessContext.h"
+#include "engine/core/Smoother.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+
+namespace dsp
+{
+namespace detail
+{
+inline void ScatterBufferPointers(float* const*&) noexcept {}
+
+template <typename... Rest>
+void ScatterBufferPointers(float* const*& cursor, float*& pointer, Rest&... rest) noexcept;
+
+template <std::size_t N, typename... Rest>
+void ScatterBufferPointers(float* const*& cursor, float* (&pointers)[N], Rest&... rest) noexcept;
+
+template <std::size_t N, typename... Rest>
+void ScatterBufferPointers(float* const*& cursor, std::array<float*, N>& pointers, Rest&... rest) noexcept;
+
+template <typename... Rest>
+void ScatterBufferPointers(float* const*& cursor, float*& pointer, Rest&... rest) noexcept
+{
+    pointer = *cursor++;
+    ScatterBufferPointers(cursor, rest...);
+}
+
+template <std::size_t N, typename... Rest>
+void ScatterBufferPointers(float* const*& cursor, float* (&pointers)[N], Rest&... rest) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i)
+        pointers[i] = *cursor++;
+    ScatterBufferPointers(cursor, rest...);
+}
+
+template <std::size_t N, typename... Rest>
+void ScatterBufferPointers(float* const*& cursor, std::array<float*, N>& pointers, Rest&... rest) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i)
+        pointers[i] = *cursor++;
+    ScatterBufferPointers(cursor, rest...);
+}
+
+template <typename T>
+struct BufferPointerCount
+{
+    static constexpr std::size_t value = 1;
+};
+template <std::size_t N>
+struct BufferPointerCount<float* [N]>
+{
+    static constexpr std::size_t value = N;
+};
+template <std::size_t N>
+struct BufferPointerCount<std::array<float*, N>>
+{
+    static constexpr std::size_t value = N;
+};
+} // namespace detail
+
+// Carves one zeroed 16-byte-aligned allocation into equal block buffers of the block size rounded up
+// to a multiple of 4, buffer j + 1 directly after buffer j. Each argument is a float* or an array of
+// float* (which takes as many buffers as it has elements), filled in argument order. The vector is
+// emptied first, so every buffer starts at zero. Returns the number of buffers.
+template <typename First, typename... Rest>
+    requires(!std::is_same_v<std::remove_cvref_t<First>, std::span<float*>>)
+std::size_t AllocateChannelBuffers(uint32_t blockSize, AlignedFloatVector& storage, First& first, Rest&... rest)
+{
+    constexpr std::size_t kCount = detail::BufferPointerCount<std::remove_cv_t<First>>::value +
+                                   (std::size_t{0} + ... + detail::BufferPointerCount<std::remove_cv_t<Rest>>::value);
+    std::array<float*, kCount> pointers{};
+    storage.clear();
+    AllocateChannelBuffers(blockSize, storage, std::span<float*>(pointers.data(), kCount));
+    float* const* cursor = pointers.data();
+    detail::ScatterBufferPointers(cursor, first, rest...);
+    return kCount;
+}
+
+// Input i of the context, or null when the context has no such input (an absent channel reads as
+// silence and is never dereferenced).
+inline const float* InputOrNull(const ProcessContext& context, uint32_t i) noexcept
+{
+    return i < context.mInputCount && context.mInputs != nullptr ? context.mInputs[i] : nullptr;
+}
+
+// Output i of the context, or null when absent (an absent output is never written).
+inline float* OutputOrNull(const ProcessContext& context, uint32_t i) noexcept
+{
+    return i < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[i] : nullptr;
+}
+
+// A plain value held to the parameter's range (NaN gives the lower end): plain values set from
+// outside are stored as they come, and a gain far outside its range would overflow.
+inline float InRange(const ModuleParameter& parameter, float plain) noexcept
+{
+    const float lo = parameter.mMin < parameter.mMax ? parameter.mMin : parameter.mMax;
+    const float hi = parameter.mMin < parameter.mMax ? parameter.mMax : parameter.mMin;
+    return plain >= lo ? (plain <= hi ? plain : hi) : lo;
+}
+
+// The parameter's plain value, held to its range.
+inline float BoundedPlain(ModuleParameter& parameter)
+{
+    return InRange(parameter, parameter.GetPlain());
+}
+
+// The parameter's plain value with the modulation of input `inputIndex`, held to its range.
+inline float BoundedModulatedPlain(ModuleParameter& parameter, const ProcessContext& context, uint32_t inputIndex)
+{
+    return InRange(parameter, parameter.GetModulatedPlain(context, inputIndex));
+}
+
+inline namespace distortionmath
+{
+// 10^(dB / 20), the fast power of two on the float bit layout: exact 1 at 0 dB, the -126-octave floor
+// (about 1.2e-38) far below, no upper clamp (not finite from about +770 dB on).
+inline float FastDbToGain(float dB) noexcept
+{
+    const float x = 0.1660964f * dB;
+    const float offset = x < 0.0f ? 1.0f : 0.0f;
+    const float y = x < -126.0f ? -126.0f : x;
+    const float f = y - std::trunc(y) + offset;
+    const float v = (27.728024f / (4.8425255f - f) + y + 121.274055f - 1.4901291f * f) * 8388608.0f;
+    if (!(v < 4294967296.0f))
+        return v != v ? v : HUGE_VALF;
+    return std::bit_cast<float>(static_cast<uint32_t>(v));
+}
+
+// e^x with the Cephes single-precision polynomial: argument clamped to +/-88.3762589, reduced by ln 2
+// in two parts, degree-5 polynomial, scaled by 2^n.
+inline float CephesExp(float x) noexcept
+{
+    x = x > 88.3762589f ? 88.3762589f : x;
+    x = x < -88.3762589f ? -88.3762589f : x;
+    const float fx = std::floor(x * 1.44269504088896341f + 0.5f);
+    x = x - fx * 0.693359375f;
+    x = x - fx * -2.12194440e-4f;
+    const float z = x * x;
+    float y = 1.9875691500e-4f;
+    y = y * x + 1.3981999507e-3f;
+    y = y * x + 8.3334519073e-3f;
+    y = y * x + 4.1665795894e-2f;
+    y = y * x + 1.6666665459e-1f;
+    y = y * x + 5.0000001201e-1f;
+    y = y * z + x + 1.0f;
+    const int32_t n = static_cast<int32_t>(fx);
+    return y * std::bit_cast<float>(static_cast<uint32_t>(n + 127) << 23);
+}
+
+// 10^(dB / 20) through CephesExp(dB * ln(10) / 20).
+inline float CephesDbToGain(float dB) noexcept
+{
+    return CephesExp(dB * 0.115129255f);
+}
+} // namespace distortionmath
+
+// groups x 4 samples of 10^(src / 20); dst and src may be the same buffer.
+void DbToGainBlock(uint32_t groups, float* dst, const float* src) noexcept;
+
+// dst[i] = scale[i] * src[i] for count samples (any count).
+void MultiplyBlock(uint32_t count, float* dst, const float* src, const float* scale) noexcept;
+
+// dst[i] = src[i] * gain for count samples (any count).
+void ScaleBlock(uint32_t count, float* dst, const float* src, float gain) noexcept;
+
+// The linear per-block ramp of a gain compensation: ramp[i] = state + (i + 1) * step with
+// step = (target - state) * invMaxBlock; returns the last value (the new state). count > 0.
+float RenderLinearRamp(uint32_t count, float* ramp, float state, float target, float invMaxBlock) noexcept;
+
+// Second-order section, a0 normalised to 1, transposed direct form II.
+struct BiquadCoefficients
+{
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float b0 = 1.0f;
+    float b1 = 0.0f;
+    float b2 = 0.0f;
+};
+
+// The RBJ high-pass for w0 = 2 pi f / fs and quality Q, normalised by a0.
+BiquadCoefficients DesignHighPassBiquad(float w0, float q) noexcept;
+
+struct Biquad
+{
+    float b0 = 1.0f;
+    float b1 = 0.0f;
+    float b2 = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+
+    void SetCoefficients(const BiquadCoefficients& c) noexcept
+    {
+        b0 = c.b0;
+        b1 = c.b1;
+        b2 = c.b2;
+        a1 = c.a1;
+        a2 = c.a2;
+    }
+    void Clear() noexcept
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+    float ProcessSample(float x) noexcept
+    {
+        const float y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+    // count samples; in and out may be the same buffer.
+    void ProcessBlock(uint32_t count, const float* in, float* out) noexcept;
+};
+} // namespace dsp
+
+namespace engine
+{
+// The gain record of CrossfadeBuffers: settled = a constant gain mValue for the block; otherwise the
+// smoother's ramp, rendered into *mRampBuffer while mRenderPending is set (then cleared, so several
+// channels of one block share it).
+using CrossfadeGain = CrossfadeGainState<dsp::SmootherSRL>;
+
+// dst = (1 - g) a + g b over count samples. A constant 0 copies a (nothing when dst is a), a constant
+// 1 copies b (nothing when dst is b), both for all count samples; any other gain, and the ramp, write
+// the complete groups of four only.
+void CrossfadeBuffers(uint32_t count, float* dst, const float* a, const float* b, CrossfadeGain& gain) noexcept;
+} // namespace engine

@@ -1,0 +1,351 @@
+#include "engine/distortion/GrampianStages.h"
+
+#include "engine/distortion/CircuitMath.h"
+
+#include <algorithm>
+
+namespace dsp
+{
+namespace
+{
+using D = double;
+
+// The omega function on an argument rounded to float.
+float Omega(double x)
+{
+    return FastWrightOmega(static_cast<float>(x));
+}
+
+// One step of a control towards its target: the distance shrinks by k; a step whose square is below
+// the snap limit lands on the target.
+void StepControl(float& current, float target, float k)
+{
+    const float step = (current - target) * k;
+    current = step * step >= 1.0000001e-6f ? target + step : target;
+}
+} // namespace
+
+// ---- Stage A
+
+void GrampianStageA::SetSampleRate(float fs, int32_t count)
+{
+    mCount = count;
+    mFs = fs;
+    mKa = 0.05f * fs / (0.05f * fs + 4.0f);
+    A[1] = fs / (fs + 18.181818f);
+    A[2] = 40000.0f / (fs + 18.181818f);
+    A[3] = fs / (fs + 10.0f);
+    A[4] = fs / (fs + 1014.5455f);
+    A[5] = (fs + 10.0f) / (fs + 1014.5455f);
+    A[6] = 1000.0f / (fs + 1014.5455f);
+    A[7] = fs / (fs + 221.81818f);
+    A[8] = 40.0f / (fs + 221.81818f);
+    A[9] = fs / (fs + 1.0f);
+    A[10] = -10000.0f / (fs + 1.0f);
+    A[11] = 1.0f - A[1];
+    A[12] = 1.0f / (1.0f - A[5]);
+    A[13] = A[6] / (1.0f - A[5]);
+    A[14] = 1000.0f * (1.0f - A[3]) * A[5] / (A[5] - 1.0f);
+    A[15] = 0.00990099f * fs;
+    A[16] = 1000.0f * A[13];
+    A[17] = 0.0045454544f * A[13];
+    A[18] = A[13] * A[11];
+    A[19] = 0.0045454544f * A[18];
+    A[20] = A[14] * A[11];
+    A[21] = A[14] - 1000.0f * (1.0f - A[3]) - 248.22295f;
+}
+
+void GrampianStageA::UpdateCoefficients()
+{
+    const float fs = mFs;
+    const float v = mCurrent;
+    const float p = FastPow2(-6.33985f * v);
+    const float L = 1.0125f - 1.0125f * p;
+
+    K[1] = D(fs) * L / (26.66666603088379 * L + D(fs) * L + 40.0);
+    const float q = fs * L - fs;
+    const float o = 1.0f / (A[15] - q + 1.0f);
+    K[2] = o * (A[15] - q);
+    const double o1 = 0.0009900990407913923 * o;
+    K[3] = o1 * q;
+    K[4] = o1 - o1 * q;
+    K[5] = 1.0 / (1.0 - A[1] * K[1]);
+    K[6] = -8.0 * K[5] * A[1] * K[1];
+    K[7] = A[2] * K[5];
+    K[8] = 1000.0 / (1.0 - A[16] * K[4]);
+    K[9] = 0.009999999776482582 * K[8];
+    K[10] = A[17] * K[8];
+    K[11] = A[14] * K[8];
+    const double c1 = A[8] * K[4];
+    K[12] = 1.0 / (1.0 - K[9] * c1);
+    K[13] = K[10] * K[12] * c1;
+    K[14] = A[7] * K[12] + K[13];
+    K[15] = K[11] * K[12] * c1;
+    const double c2 = A[18] * K[4];
+    K[16] = 1.0 / (1.0 - ((K[14] * K[9] + K[10]) * c2 + A[19]));
+    K[19] = A[1] * K[16];
+    const double N = K[9] * (K[13] - K[14]);
+    K[17] = N * K[16] * c2;
+    K[18] = K[16] * c2 * (K[15] * K[9] + K[11]) + A[20];
+    K[20] = 1.0 / (1.0 - K[19] * K[14]);
+    K[21] = (K[13] - K[14] + K[17] * K[14] + 1.0) * K[20];
+    K[22] = (K[18] * K[14] + K[15]) * K[20];
+    const double i2 = (K[14] * K[9] + K[10]) * K[4];
+    K[23] = A[13] * i2 + A[17];
+    const double P = K[22] * K[19] + K[18];
+    const double i3 = i2 + 0.004545454401522875;
+    const double Dn = -22.492128372192383 * A[21] - 22.492128372192383 * A[13] * (P * i3 + K[4] * (K[15] * K[9] + K[11]));
+    K[24] = 1.0 / Dn;
+    K[25] = D(22.492128f) * A[13] * ((K[17] + K[21] * K[19]) * i3 + K[4] * N);
+    K[27] = -P / Dn;
+    const float s1 = static_cast<float>(D(8.855e-5f) * Dn);
+    K[26] = FastLn(s1) + s1 + 179.93703f;
+    const double W = 16842301.07604171 * K[27] - 34.03675842285156 * A[10];
+    K[28] = 1.0 / W;
+    K[29] = 34.03675842285156 * (K[27] * K[25] - K[21] * K[19] - K[17]);
+    const float s2 = static_cast<float>(D(7.969813e-6f) * W);
+    K[30] = D(FastLn(s2)) + s2 + 34.03675842285156 * K[27] * K[26] + 0.003013954876632474 * P;
+}
+
+void GrampianStageA::ApproachControl()
+{
+    if (mCurrent == mTarget)
+        return;
+    StepControl(mCurrent, mTarget, mKa);
+    UpdateCoefficients();
+}
+
+void GrampianStageA::Reset()
+{
+    mCurrent = mTarget + 0.001f;
+    UpdateCoefficients();
+    mCounter = 0;
+    const double initial[12] = {-1.8222644796870375, -1.9123541193545017, -0.34204707825852876,
+                                -0.34204707825852876, -1.9123541193545017, -1915.774590137087,
+                                -1.896806524888205,   -1.9123541193545017, -3.4671135659841776,
+                                -4.618121914605324,   3.3818780853946757,  0.0};
+    std::copy(initial, initial + 12, mS);
+}
+
+void GrampianStageA::Process(float* buffer, int32_t count)
+{
+    const int32_t n = std::min(count, mCount);
+    double& Sa = mS[0];
+    double& Sb = mS[1];
+    double& Sc = mS[2];
+    double& Sd = mS[3];
+    double& Se = mS[4];
+    double& Sf = mS[5];
+    double& Sg = mS[6];
+    double& Sh = mS[7];
+    double& Si = mS[8];
+    double& Sj = mS[9];
+    double& Sk = mS[10];
+    double& Sl = mS[11];
+    for (int32_t j = 0; j < n; ++j)
+    {
+        if (mCounter == 0)
+            ApproachControl();
+        mCounter = (mCounter + 1) & 3;
+
+        const double x = buffer[j];
+        const double v = (Si - Sh) * A[3];
+        const double b = ((Sh - Si) * A[4] + A[5] * v) * A[12];
+        const double e = Sg * K[2] + K[3] * Sf;
+        const double p1 = (A[13] * e + b) * K[8];
+        const double p2 = ((K[4] * p1 + e) * A[8] + (Sd - Se) * A[7]) * K[12];
+        const double m = ((K[9] * p2 + p1) * K[4] + e) * A[13] + b;
+        const double p3 = ((Sb - Sc) * A[1] + A[11] * m) * K[16];
+        const double p4 = (K[14] * p3 + p2) * K[20];
+        const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
+        const double E = A[9] * Sa;
+        const float G = Omega(34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3)) + x * K[29] + K[30]);
+        const double H = G * K[28] - 7.969812941155396e-6;
+        const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
+        const double s = I * K[24] - 0.0000885499975993298;
+        const double p4n = s * K[22] + x * K[21] + p4;
+        Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
+        Sc = p4n;
+        Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
+        Se = Sb - x;
+        const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
+        const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * A[13] + A[14] * s + b;
+        Sh = u;
+        Sf = Lq;
+        Sg = K[4] * Lq + e;
+        const double g = (Sl - Sj) * K[1];
+        Sk = (Sk - Sl + g) * A[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
+        Sj = Sk - 8.0;
+        Sa = A[10] * H + E;
+        Sl = K[1] * Sj + g;
+        Si = 1000.0 * s * A[3] + (u - 1000.0 * s) + v;
+        buffer[j] = static_cast<float>(Sl);
+    }
+}
+
+// ---- Stage B
+
+void GrampianStageB::SetSampleRate(float fs, int32_t count)
+{
+    mCount = count;
+    mFs = fs;
+    mKb = 0.05f * fs / (0.05f * fs + 4.0f);
+    const float a = 1.0f / (0.534375f * fs + 1.0f);
+    B[1] = -0.534375f * fs * a;
+    B[2] = 0.034375f * fs * a;
+    B[3] = (34375.0f * fs + 68750.0f) * a;
+    B[4] = -34375.0f * fs * a;
+    B[5] = fs / (fs + 4.5454545f);
+    B[6] = -10000.0f / (fs + 4.5454545f);
+}
+
+void GrampianStageB::Update()
+{
+    if (!mReload && mCurrent == mTarget)
+        return;
+    if (mCurrent != mTarget)
+        StepControl(mCurrent, mTarget, mKb);
+    const float c = mCurrent;
+    const float t = mTarget;
+    const float fs = mFs;
+    const float f = (1.0f - c) * c + 1.0f;
+    V[1] = c / f;
+    V[2] = f * fs / (10.0f * t + f * fs + 10.0f);
+    V[3] = 1.0f / (1.0f - V[2] * B[5]);
+    V[4] = V[3] * B[6];
+    V[5] = -0.04446f / V[4];
+    V[6] = 22.492128f * V[4];
+    if (mReload)
+    {
+        V[7] = 0.04446f / B[3];
+        V[8] = FastLn(2.2471826e-5f * B[3]) + 0.0005023942f * B[3];
+    }
+    mReload = false;
+    V[9] = FastLn(-0.0019916778f * V[4]) - 0.0004799224f * V[4] + 0.0005023942f * B[3];
+}
+
+void GrampianStageB::Reset()
+{
+    mCurrent = mTarget + 0.001f;
+    mReload = true;
+    Update();
+    mCounter = 0;
+    mT1 = -4.209105088375509;
+    mT2 = 0.0;
+    mT3 = -2.2336445908877067e-05;
+    mT4 = 0.0f;
+    mT5 = -1.5356306562352984;
+}
+
+void GrampianStageB::Process(float* buffer, int32_t count)
+{
+    const int32_t n = std::min(count, mCount);
+    for (int32_t j = 0; j < n; ++j)
+    {
+        if (mCounter == 0)
+            Update();
+        mCounter = (mCounter + 1) & 3;
+
+        const float x = buffer[j];
+        const double l = D(B[4]) * mT3 - D(B[2]) * mT4 - D(B[1]) * mT5 + D(B[2]) * x;
+        const double o = (mT2 - mT1) * V[2];
+        const double c = (mT1 - mT2 + o) * B[5] * V[3];
+        const double r = 22.492128372192383 * (l - c) - 63.259111046791077;
+        const float t = Omega(V[9] - r);
+        const float u = t * V[5] - 2.133735e-5f;
+        const float w = Omega(V[8] - r + D(V[6]) * u);
+        mT4 = x;
+        const double u2 = D(V[4]) * u + c;
+        mT1 = u2;
+        mT2 = V[2] * u2 + o;
+        const float d = w * V[7] - 2.2336446e-5f;
+        mT3 = d;
+        mT5 = D(B[3]) * d + l;
+        buffer[j] = static_cast<float>(V[1] * (V[2] * u2 + o));
+    }
+}
+
+// ---- Stage C
+
+void GrampianStageC::SetSampleRate(float fs, int32_t count)
+{
+    mCount = count;
+    C[1] = fs / (fs + 53.906925f);
+    C[2] = 6.6666665f / (fs + 53.906925f);
+    C[3] = fs / (fs + 6.6666665f);
+    C[4] = 6.6666665f / (fs + 6.6666665f);
+    C[5] = fs / (fs + 16.666666f);
+    C[6] = 0.006666667f / (fs + 16.666666f);
+    C[7] = fs / (fs + 4.5454545f);
+    C[8] = -10000.0f / (fs + 4.5454545f);
+    C[9] = 1.0f / (1.0f - C[3] * C[1]);
+    C[10] = C[9] * C[4];
+    C[11] = C[9] * C[3] * C[2];
+    const float g = C[11] + C[10];
+    const float a = 1.0f / ((g * C[1] + C[2] + g) * 0.33333334f - 1.0f);
+    C[12] = -(C[1] + 1.0f) * 0.33333334f * a;
+    C[13] = -0.33333334f * a;
+    C[14] = (500.0f * C[1] * C[10] + 1500.0f * 0.33333334f * C[10]) * a;
+    const float m = 1.0f / (C[13] * C[4] - 1.0f);
+    C[15] = -m;
+    C[16] = -C[14] * C[4] * m;
+    C[17] = -m * C[3];
+    const float o = 1.0f / (C[17] * C[5] - 1.0f);
+    C[18] = -o;
+    C[19] = -C[16] * C[5] * o;
+    C[20] = -C[6] * o;
+    C[21] = 30.048077f * C[20] * C[13] * C[17] * g;
+    const float h = (C[17] * g * C[19] + C[16] * g) * C[13] + C[14] * g - 1500.0f * C[10];
+    C[22] = -0.03328f / h;
+    C[23] = FastLn(-0.00065504806f * h) - 0.00026097533f * h;
+    const float f = 300480.78f * C[22] * C[17] * C[19] + C[8] + 300480.78f * C[22] * C[16];
+    C[24] = -0.04446f / f;
+    const float r = 22.492128f * C[22] * C[21];
+    C[25] = -22.492128f * C[17] * C[20] - r * C[17] * C[19] - r * C[16];
+    const float w = (C[23] + 270.43268f) * C[22] - 8.685259e-6f;
+    C[26] = FastLn(-0.0019916778f * f) - 22.492128f * w * (C[17] * C[19] + C[16]) - 0.0004799224f * f;
+    C[27] = -22.492128f * C[22] * (C[17] * C[19] + C[16]);
+}
+
+void GrampianStageC::Reset()
+{
+    U[1] = -1.3803952606394887 * C[7];
+    U[2] = 1.4600641894853543 * C[5];
+    U[3] = -1.4600641894853543 * C[3];
+    U[4] = -2.5589962606318295 * C[3];
+    U[5] = 2.5589962606318295 * C[1];
+}
+
+void GrampianStageC::Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count)
+{
+    const int32_t n = std::min(count, mCount);
+    for (int32_t j = 0; j < n; ++j)
+    {
+        const float xa = mainIn[j];
+        const float xb = auxIn[j];
+        const double e = (C[3] * U[5] + U[4]) * C[9];
+        const double a2 = C[12] * e + C[13] * U[5];
+        const double g = (C[4] * a2 + U[3]) * C[15];
+        const double l = (C[5] * g + U[2]) * C[18];
+        const double m = (((C[17] * l + g) * C[13] + a2) * C[11] + e) * 30.048076629638672;
+        const float o = 1000.0f * xa + 1500.0f * xb;
+        const float r =
+            Omega(22.492128372192383 * (U[1] - g - C[17] * l) + C[27] * m + D(C[25]) * o + C[26]);
+        const float t = r * C[24] - 2.133735e-5f;
+        const float u = Omega(D(C[21]) * o - (300480.7662963867 * t - 270.43268966674805) + m + C[23]);
+        U[1] = (D(C[8]) * t + U[1]) * C[7];
+        const float H = u * C[22] - 8.685259e-6f;
+        const double o2 = D(C[20]) * o + D(C[19]) * H + l;
+        const double h2 = D(C[16]) * H + C[17] * o2 + g;
+        const double f2 = D(C[14]) * H + C[13] * h2 + a2;
+        const double e2 = (f2 - 1500.0 * H) * C[10] + C[11] * f2 + e;
+        const double y = C[2] * f2 + C[1] * e2 + U[5];
+        U[4] = (e2 - y) * C[3];
+        U[2] = (o2 - h2) * C[5];
+        U[3] = (h2 - o2) * C[3];
+        U[5] = (y - e2) * C[1];
+        mainOut[j] = static_cast<float>(y);
+        auxOut[j] = H;
+    }
+}
+} // namespace dsp

@@ -1,0 +1,90 @@
+#pragma once
+
+// The three germanium-transistor stages of the Grampian preamp, each a discrete-time circuit model in
+// closed form: linear network states advanced with precomputed coefficients, both junctions of the
+// transistor solved with the fast Wright omega function. Stage A is the input stage of preamp type 0,
+// stage B that of type 1, stage C the second stage both share.
+//
+// Precision: the sample-rate constants (A, B, C, V) are floats computed from a float rate; the K
+// coefficients and the circuit states are doubles; mixed expressions are evaluated in double.
+
+#include <cstdint>
+
+namespace dsp
+{
+class GrampianStageA
+{
+public:
+    // Constants for the rate; count is the sample count of every block call.
+    void SetSampleRate(float fs, int32_t count);
+    // Recomputes the variable coefficients and loads the circuit's operating point.
+    void Reset();
+    // count samples in place (at most the count given to SetSampleRate).
+    void Process(float* buffer, int32_t count);
+
+    void SetControlTarget(float target) { mTarget = target; }
+    float GetControlTarget() const { return mTarget; }
+    float GetControlValue() const { return mCurrent; }
+    int32_t GetSampleCount() const { return mCount; }
+
+    // The circuit states Sa..Sl (index 0..11).
+    double GetState(int index) const { return mS[index]; }
+
+private:
+    void UpdateCoefficients();
+    void ApproachControl();
+
+    int32_t mCount = 0;
+    float mFs = 44100.0f;
+    float A[22] = {}; // A1..A21 at their own index
+    float mKa = 0.0f;
+    float mTarget = 0.5f;
+    float mCurrent = 0.0f;
+    int32_t mCounter = 0;
+    double K[31] = {}; // K1..K30 at their own index
+    double mS[12] = {};
+};
+
+class GrampianStageB
+{
+public:
+    void SetSampleRate(float fs, int32_t count);
+    void Reset();
+    void Process(float* buffer, int32_t count);
+
+    void SetControlTarget(float target) { mTarget = target; }
+    float GetControlValue() const { return mCurrent; }
+    int32_t GetSampleCount() const { return mCount; }
+
+private:
+    void Update();
+
+    int32_t mCount = 0;
+    float mFs = 44100.0f;
+    float B[7] = {}; // B1..B6
+    float mKb = 0.0f;
+    float mTarget = 0.5f;
+    float mCurrent = 0.0f;
+    bool mReload = false;
+    int32_t mCounter = 0;
+    float V[10] = {}; // V1..V9
+    double mT1 = 0.0, mT2 = 0.0, mT3 = 0.0, mT5 = 0.0;
+    float mT4 = 0.0f;
+};
+
+class GrampianStageC
+{
+public:
+    void SetSampleRate(float fs, int32_t count);
+    void Reset();
+    // Reads main and auxiliary inputs, writes main and auxiliary outputs (each may alias its input).
+    void Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count);
+
+    int32_t GetSampleCount() const { return mCount; }
+
+private:
+    int32_t mCount = 0;
+    float C[28] = {}; // C1..C27
+    double U[6] = {}; // U1..U5
+};
+} // namespace dsp

@@ -1,0 +1,242 @@
+#include "engine/distortion/GrampianPreamp.h"
+#include "engine/distortion/GrampianStages.h"
+
+#include "engine/distortion/tests/PreampTestSupport.h"
+#include "testkit/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using dsp::GrampianPreamp;
+
+constexpr float kRate = 48000.0f;
+constexpr uint32_t kBlock = 48;
+
+TEST(GrampianStages, RestAtTheirOperatingPointWithSilentInput)
+{
+    dsp::GrampianStageA a;
+    dsp::GrampianStageB b;
+    dsp::GrampianStageC c;
+    a.SetSampleRate(kRate, kBlock);
+    b.SetSampleRate(kRate, kBlock);
+    c.SetSampleRate(kRate, kBlock);
+    a.SetControlTarget(0.5f);
+    b.SetControlTarget(0.5f);
+    b.Reset();
+    a.Reset();
+    c.Reset();
+    double initial[12];
+    for (int i = 0; i < 12; ++i)
+        initial[i] = a.GetState(i);
+
+    std::vector<float> x(kBlock), y(kBlock), main(kBlock), aux(kBlock);
+    double worst = 0.0;
+    for (int block = 0; block < 1000; ++block) // one second
+    {
+        std::fill(x.begin(), x.end(), 0.0f);
+        std::fill(y.begin(), y.end(), 0.0f);
+        std::fill(main.begin(), main.end(), 0.0f);
+        std::fill(aux.begin(), aux.end(), 0.0f);
+        a.Process(x.data(), kBlock);
+        b.Process(y.data(), kBlock);
+        c.Process(main.data(), aux.data(), main.data(), aux.data(), kBlock);
+        if (block == 0)
+        {
+            EXPECT_NEAR(x[0], 0.0364f, 2e-4f);
+            EXPECT_NEAR(y[0], 0.0013f, 1e-4f);
+            EXPECT_NEAR(main[0], -0.181f, 1e-3f);
+            EXPECT_NEAR(aux[0], 0.00085f, 2e-5f);
+        }
+        for (int i = 0; i < 11; ++i) // Sl is the output, which starts from 0
+            worst = std::max(worst, std::fabs(a.GetState(i) - initial[i]) / std::fabs(initial[i]));
+    }
+    EXPECT_LT(worst, 0.012); // the start transient of the output moves the supply-side states most
+    EXPECT_LT(std::fabs(x.back()), 1e-3f); // the input stage's output decays towards 0
+    EXPECT_NEAR(main.back(), -0.181f, 2e-3f);
+    EXPECT_EQ(a.GetControlValue(), 0.5f);
+    EXPECT_EQ(b.GetControlValue(), 0.5f);
+}
+
+TEST(GrampianPreampPoly, CompensationPolynomial)
+{
+    EXPECT_FLOAT_EQ(GrampianPreamp::Poly(0.0f), -0.008333f);
+    const double g = 30.0;
+    const double expected = ((((9.583e-8 * g - 2.187e-5) * g + 0.001623) * g - 0.03448) * g - 0.7908) * g - 0.008333;
+    EXPECT_NEAR(GrampianPreamp::Poly(30.0f), expected, 1e-4);
+}
+
+class GrampianPreampTest : public ::testing::Test
+{
+protected:
+    GrampianPreampTest() : rig(kBlock, 5, 4) {}
+
+    preamptest::ScopedFlushDenormals mFtz;
+    preamptest::Rig rig;
+};
+
+TEST_F(GrampianPreampTest, EachTypeRunsOnlyItsInputStageIntoTheSharedSecondStage)
+{
+    for (const int type : {0, 1})
+    {
+        GrampianPreamp preamp("GrampianPreamp");
+        preamp.SetParameterPlain(GrampianPreamp::kPreampType, static_cast<float>(type));
+        preamp.SetParameter(GrampianPreamp::kStereo, 0.0f);
+        preamp.Init(kRate, kBlock);
+        dsp::GrampianStageA a;
+        dsp::GrampianStageB b;
+        dsp::GrampianStageC c;
+        a.SetSampleRate(kRate, kBlock);
+        b.SetSampleRate(kRate, kBlock);
+        c.SetSampleRate(kRate, kBlock);
+        b.Reset();
+        a.Reset();
+        c.Reset();
+        preamptest::Rig local(kBlock, 5, 4);
+        const auto signal = preamptest::Sine(440.0, kRate, 0.3);
+        std::vector<float> main(kBlock), aux(kBlock);
+        for (int block = 0; block < 20; ++block)
+        {
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                const float x = signal(block * kBlock + i);
+                local.In(0)[i] = x;
+                main[i] = type == 0 ? x * 0.00245470903f : 0.0f; // gain 0 dB is exactly 1
+                aux[i] = type == 0 ? 0.0f : x * 1.02329302f;
+            }
+            local.Run(preamp);
+            if (type == 0)
+                a.Process(main.data(), kBlock);
+            else
+                b.Process(aux.data(), kBlock);
+            c.Process(main.data(), aux.data(), main.data(), aux.data(), kBlock);
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                ASSERT_EQ(local.Out(0)[i], main[i]) << type << " " << block << " " << i;
+                ASSERT_EQ(local.Out(2)[i], aux[i]) << type << " " << block << " " << i;
+            }
+        }
+    }
+}
+
+TEST_F(GrampianPreampTest, StereoNeedsASecondInput)
+{
+    GrampianPreamp preamp("GrampianPreamp");
+    preamp.Init(kRate, kBlock);
+    rig.FillOutput(1, 7.0f);
+    rig.RemoveInput(1);
+    rig.Render(preamp, preamptest::Sine(300.0, kRate, 0.5), 3);
+    EXPECT_EQ(rig.Out(1)[0], 7.0f);
+    rig.RestoreInput(1);
+    rig.Render(preamp, preamptest::Sine(300.0, kRate, 0.5), 3, 0, true);
+    EXPECT_NE(rig.Out(1)[0], 7.0f);
+    rig.Context().mInputCount = 1;
+    rig.FillOutput(1, 7.0f);
+    rig.Render(preamp, preamptest::Sine(300.0, kRate, 0.5), 3, 0, true);
+    EXPECT_EQ(rig.Out(1)[0], 7.0f);
+}
+
+TEST_F(GrampianPreampTest, TypeChangeRaisesTheFlagForOneBlock)
+{
+    GrampianPreamp preamp("GrampianPreamp");
+    preamp.Init(kRate, kBlock);
+    rig.Run(preamp);
+    EXPECT_TRUE(preamp.HasTypeChanged()); // every parameter is dirty after Init; not offline
+    rig.Run(preamp);
+    EXPECT_FALSE(preamp.HasTypeChanged());
+    preamp.SetParameterPlain(GrampianPreamp::kPreampType, 1.0f);
+    rig.Run(preamp);
+    EXPECT_TRUE(preamp.HasTypeChanged());
+    rig.Run(preamp);
+    EXPECT_FALSE(preamp.HasTypeChanged());
+
+    rig.Context().mOffline = 1;
+    preamp.Reset(true);
+    rig.Run(preamp);
+    EXPECT_FALSE(preamp.HasTypeChanged()); // first block after a reset in offline rendering
+    preamp.SetParameterPlain(GrampianPreamp::kPreampType, 0.0f);
+    rig.Run(preamp);
+    EXPECT_TRUE(preamp.HasTypeChanged());
+}
+
+TEST_F(GrampianPreampTest, GainSmoothers)
+{
+    // Slew limiter: at most 60 dB per second.
+    GrampianPreamp slew("GrampianPreamp");
+    slew.Init(kRate, kBlock);
+    rig.Run(slew);
+    slew.SetParameterPlain(GrampianPreamp::kGain, 60.0f);
+    int blocks = 0;
+    while (slew.GetGainRampDb()[kBlock - 1] < 60.0f && blocks < 5000)
+    {
+        rig.Run(slew);
+        ++blocks;
+    }
+    EXPECT_NEAR(blocks * kBlock / kRate, 1.0, 0.002);
+
+    // Interpolating low-pass: settled within about 0.03 s plus one block.
+    GrampianPreamp lowPass("GrampianPreamp");
+    lowPass.SetParameterPlain(GrampianPreamp::kConfGainSmoother, 1.0f);
+    lowPass.Init(kRate, kBlock);
+    rig.Run(lowPass);
+    lowPass.SetParameterPlain(GrampianPreamp::kGain, 60.0f);
+    const uint32_t settle = static_cast<uint32_t>(std::ceil((0.03f * kRate + kBlock) / kBlock));
+    for (uint32_t b = 0; b < settle; ++b)
+        rig.Run(lowPass);
+    EXPECT_NEAR(lowPass.GetGainRampDb()[kBlock - 1], 60.0f, 0.5f);
+}
+
+TEST_F(GrampianPreampTest, FirstJumpIsToGainAloneThenToTheSum)
+{
+    GrampianPreamp preamp("GrampianPreamp");
+    preamp.SetParameterPlain(GrampianPreamp::kConfGainSmoother, 1.0f);
+    preamp.SetParameterPlain(GrampianPreamp::kGain, 20.0f);
+    preamp.SetParameterPlain(GrampianPreamp::kConfGainStagingIn, -6.0f);
+    preamp.Init(kRate, kBlock);
+    rig.Run(preamp);
+    EXPECT_NEAR(preamp.GetGainRampDb()[0], 20.0f, 0.01f);
+    EXPECT_NEAR(preamp.GetCompensationState(), GrampianPreamp::Poly(20.0f), 1e-6f);
+    for (int b = 0; b < 100; ++b)
+        rig.Run(preamp);
+    EXPECT_NEAR(preamp.GetGainRampDb()[kBlock - 1], 14.0f, 1e-3f);
+    preamp.Init(kRate, kBlock);
+    rig.Run(preamp);
+    EXPECT_NEAR(preamp.GetGainRampDb()[0], 14.0f, 1e-3f);
+    EXPECT_NEAR(preamp.GetCompensationState(), GrampianPreamp::Poly(14.0f), 1e-6f);
+}
+
+TEST_F(GrampianPreampTest, ResetReloadsTheOperatingPoint)
+{
+    GrampianPreamp used("GrampianPreamp");
+    used.Init(kRate, kBlock);
+    preamptest::Rig other(kBlock, 5, 4);
+    other.Render(used, preamptest::Sine(200.0, kRate, 0.9), 50);
+    used.Reset(true);
+    GrampianPreamp fresh("GrampianPreamp");
+    fresh.Init(kRate, kBlock);
+    // Same gain history: both jump to the same gain on their first update.
+    preamptest::Rig rigA(kBlock, 5, 4);
+    preamptest::Rig rigB(kBlock, 5, 4);
+    const auto a = rigA.Render(used, preamptest::Sine(300.0, kRate, 0.4), 10);
+    const auto b = rigB.Render(fresh, preamptest::Sine(300.0, kRate, 0.4), 10);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << i;
+}
+
+TEST_F(GrampianPreampTest, DrivenOutputStaysBoundedAndHasNoDcDrift)
+{
+    GrampianPreamp preamp("GrampianPreamp");
+    preamp.SetParameterPlain(GrampianPreamp::kGain, 40.0f);
+    preamp.Init(kRate, kBlock);
+    const auto out = rig.Render(preamp, preamptest::Sine(110.0, kRate, 0.5), 2000);
+    EXPECT_TRUE(testkit::AllFinite(out));
+    EXPECT_LT(testkit::Peak(out), 5.0);
+    const double early = testkit::Mean(out.data() + 24000, 24000);
+    const double late = testkit::Mean(out.data() + out.size() - 24000, 24000);
+    EXPECT_NEAR(early, late, 0.02); // the operating point holds under drive
+    EXPECT_GT(testkit::Rms(out.data() + 48000, 24000), 1e-3);
+}
+} // namespace

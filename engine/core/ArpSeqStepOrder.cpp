@@ -46,8 +46,18 @@ void ArpSeqStepOrder::RankSteps(float length, const bool* gates, uint32_t& rando
         mStepKeys[i] = key;
     }
 
-    std::stable_sort(mStepOrder, mStepOrder + kStepCount,
-                     [this](uint32_t a, uint32_t b) { return mStepKeys[a] > mStepKeys[b]; });
+    // Stable insertion sort by descending key: no temporary buffer on the audio thread.
+    for (uint32_t i = 1; i < kStepCount; ++i)
+    {
+        const uint32_t index = mStepOrder[i];
+        uint32_t j = i;
+        while (j > 0 && mStepKeys[mStepOrder[j - 1]] < mStepKeys[index])
+        {
+            mStepOrder[j] = mStepOrder[j - 1];
+            --j;
+        }
+        mStepOrder[j] = index;
+    }
 
     const float s = 1.0f / length;
     float p = s;

@@ -15,6 +15,7 @@ std::size_t AllocateChannelBuffers(uint32_t blockSize, AlignedFloatVector& stora
     else
     {
         const bool shrink = storage.capacity() > total;
+        storage.clear();
         storage.resize(total);
         if (shrink)
             storage.shrink_to_fit();

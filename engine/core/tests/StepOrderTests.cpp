@@ -1,5 +1,6 @@
 #include "engine/core/ArpSeqStepOrder.h"
 #include "engine/core/XorShiftRandom.h"
+#include "testkit/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -215,3 +216,15 @@ TEST_F(StepOrderFixture, SequencerWithoutLengthParameterRanksNothing)
     EXPECT_EQ(seq.density.GetNormalized(), 0.0f);
 }
 } // namespace
+
+TEST_F(StepOrderFixture, RankingAllocatesNothing)
+{
+    seq.SetLength(16.0f);
+    for (uint32_t step = 0; step < 16; step += 3)
+        seq.SetGate(step, 1.0f);
+    seq.Rank();
+    testkit::ScopedAllocationCounter counter;
+    for (int pass = 0; pass < 10; ++pass)
+        seq.Rank();
+    EXPECT_EQ(counter.Allocations(), 0u);
+}

@@ -3,6 +3,7 @@
 #include "engine/core/Module.h"
 #include "engine/core/ModuleParameter.h"
 #include "engine/core/ParameterLinkList.h"
+#include "engine/core/UnitModule.h"
 
 #include <array>
 #include <cstddef>
@@ -296,14 +297,20 @@ public:
                     child.SetParameterMapping(local, type, minimum, maximum, curveArgument1, curveArgument2,
                                               inverted);
                 }
-                else if constexpr (requires { child.Parameter(local).SetMapping(type, 0.0f, 0.0f, 0.0f, 0.0f, false); })
+                else if constexpr (std::is_base_of_v<UnitModule, std::remove_cvref_t<decltype(child)>>)
                 {
-                    if (local < child.GetParameterCount())
+                    // Through the base, so a child's own enum named Parameter cannot hide the accessor.
+                    UnitModule& unit = child;
+                    if (local < unit.GetParameterCount())
                     {
-                        child.Parameter(local).SetMapping(type, minimum, maximum, curveArgument1, curveArgument2,
-                                                          inverted);
-                        child.MarkDirty(local);
+                        unit.Parameter(local).SetMapping(type, minimum, maximum, curveArgument1, curveArgument2,
+                                                         inverted);
+                        unit.MarkDirty(local);
                     }
+                }
+                else
+                {
+                    static_assert(sizeof(child) == 0, "child module cannot take a parameter mapping");
                 }
             }))
             return;

@@ -176,3 +176,40 @@ TEST(BoundedString, TruncatesButCountsTheFullLength)
     EXPECT_EQ(none.NeededLength(), 3u);
 }
 } // namespace
+
+namespace
+{
+// A leaf whose own parameter enum is named Parameter, hiding UnitModule::Parameter(i).
+class EnumLeaf : public dsp::UnitModule
+{
+public:
+    enum Parameter : uint32_t
+    {
+        kGain = 0
+    };
+    static constexpr uint32_t kParameterCount = 1;
+
+    explicit EnumLeaf(std::string name) : dsp::UnitModule(name, 1, 1, std::vector<std::string>{"Gain"}) {}
+    void InitImpl(float, int32_t) override {}
+    void ResetImpl(bool) override {}
+    bool UpdateParameters(const dsp::ProcessContext&) override { return true; }
+    bool Process(const dsp::ProcessContext&) override { return true; }
+};
+
+class EnumHolder : public dsp::ModuleContainer<EnumLeaf>
+{
+public:
+    static constexpr uint32_t kParameterCount = kChildParameterCount;
+    EnumHolder() : ModuleContainer("Holder", 1, 1, std::vector<std::string>{}, std::make_tuple(std::string("Leaf"))) {}
+    bool UpdateParameters(const dsp::ProcessContext&) override { return true; }
+    bool Process(const dsp::ProcessContext&) override { return true; }
+};
+} // namespace
+
+TEST(ModuleContainerTests, MappingReachesAChildWhoseEnumHidesTheAccessor)
+{
+    EnumHolder holder;
+    holder.SetParameterMapping(0, MappingTools::kMappingLinear, 10.0f, 20.0f, 1.0f, 0.5f, false);
+    dsp::UnitModule& leaf = holder.Child<0>();
+    EXPECT_FLOAT_EQ(leaf.Parameter(0).NormalizedToPlain(0.5f), 15.0f);
+}

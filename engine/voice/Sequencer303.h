@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/core/LFO.h"
+#include "engine/core/MicrotuningClient.h"
 #include "engine/core/ModuleContainer.h"
 #include "engine/core/Smoother.h"
 #include "engine/voice/ArpSeq.h"
-#include "engine/voice/MicrotuningClient.h"
 #include "engine/voice/SequencerListener.h"
 
 #include <array>

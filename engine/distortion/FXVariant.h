@@ -1,0 +1,156 @@
+#pragma once
+
+#include "engine/core/ChannelBuffers.h"
+#include "engine/core/Smoother.h"
+#include "engine/distortion/BitCrusher.h"
+#include "engine/distortion/BypassModules.h"
+#include "engine/distortion/DistoContainer.h"
+#include "engine/distortion/FadingModuleVariant.h"
+#include "engine/distortion/ModuleAdapters.h"
+#include "engine/fx/Chorus.h"
+#include "engine/fx/Compressor.h"
+#include "engine/fx/Delay.h"
+#include "engine/fx/Flanger.h"
+#include "engine/fx/FlangerBelLite.h"
+#include "engine/fx/Juno6Chorus.h"
+#include "engine/fx/MultiModeFilterPresetOchreFX.h"
+#include "engine/fx/MultibandCompressor.h"
+#include "engine/fx/OctaverDelay.h"
+#include "engine/fx/ParamEq.h"
+#include "engine/fx/Phaser.h"
+#include "engine/fx/Reverb.h"
+#include "engine/fx/SpaceEchoLite.h"
+#include "engine/fx/StereoPan.h"
+#include "engine/fx/SuperUnison.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Processor
+{
+// One slot of the effect chain: empty or one of seventeen effects, all held at once, with the bypass
+// and fades of the variant, a dry/wet amount that reaches every effect's wet control, a send routing
+// for the reverb and delay types (with a send level on the input), tempo-sync rate types and the
+// slot's ranges for the effects' knobs.
+//
+// Inputs: 0/1 audio, 2-106 the effects' modulation inputs (each effect its own block), 107 "SendLevel"
+// modulation. Outputs: 0/1 audio. Parameters: the effects' 515 in type order, then 17 of its own.
+class FXVariant
+    : public engine::FadingModuleVariant<
+          2, 2, BypassedModule, dsp::Reverb, dsp::Delay, dsp::SpaceEchoLite, dsp::OctaverDelay, dsp::Chorus,
+          dsp::Juno6Chorus, dsp::Flanger, dsp::Phaser, dsp::Compressor, dsp::MultibandCompressor,
+          engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::MultiModeFilterPresetOchreFX, dsp::ParamEq<5>,
+          dsp::StereoPan, DistoContainer<DistoDefaultFilterModes>, dsp::FlangerBelLite, dsp::SuperUnison>
+{
+public:
+    using Base = engine::FadingModuleVariant<
+        2, 2, BypassedModule, dsp::Reverb, dsp::Delay, dsp::SpaceEchoLite, dsp::OctaverDelay, dsp::Chorus,
+        dsp::Juno6Chorus, dsp::Flanger, dsp::Phaser, dsp::Compressor, dsp::MultibandCompressor,
+        engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::MultiModeFilterPresetOchreFX, dsp::ParamEq<5>,
+        dsp::StereoPan, DistoContainer<DistoDefaultFilterModes>, dsp::FlangerBelLite, dsp::SuperUnison>;
+
+    enum EffectType : uint32_t
+    {
+        kNone = 0,
+        kReverb,
+        kDelay,
+        kTapeEcho,
+        kOctaverDelay,
+        kChorus,
+        kJuno6Chorus,
+        kFlanger,
+        kPhaser,
+        kCompressor,
+        kMultibandCompressor,
+        kBitCrusher,
+        kFilter,
+        kParamEq,
+        kStereoPan,
+        kDistortion,
+        kFlangerBelLite,
+        kSuperUnison,
+        kEffectTypeCount,
+    };
+
+    // Own parameters, in the slot's numbering.
+    enum ParameterIndex : uint32_t
+    {
+        kModuleTypeIndex = kChildParameterCount,
+        kBypassIndex,
+        kCopyOnBypassIndex,
+        kCrossfadeOnBypassIndex,
+        kFadeOnModuleChangeIndex,
+        kDryWetIndex,
+        kStereoPanRateTypeIndex,
+        kOctaverDelayRateTypeIndex,
+        kJuno6ChorusRateTypeIndex,
+        kDelayRateTypeIndex,
+        kPhaserRateTypeIndex,
+        kFlangerBelLiteRateTypeIndex,
+        kFlangerRateTypeIndex,
+        kTranceGateRateTypeIndex,
+        kRoutingModeIndex,
+        kSendLevelIndex,
+        kDryWetInternalIndex,
+    };
+    static constexpr uint32_t kParameterCount = kDryWetInternalIndex + 1;
+
+    static constexpr uint32_t kDeclaredInputCount = 108;
+    static constexpr uint32_t kUsedInputCount = 107;
+    static constexpr uint32_t kSendLevelInput = 107;
+
+    // First slot index of each effect type's parameters.
+    static constexpr std::array<uint32_t, kEffectTypeCount> kTypeOffset = {
+        kChildOffsets[0],  kChildOffsets[1],  kChildOffsets[2],  kChildOffsets[3],  kChildOffsets[4],
+        kChildOffsets[5],  kChildOffsets[6],  kChildOffsets[7],  kChildOffsets[8],  kChildOffsets[9],
+        kChildOffsets[10], kChildOffsets[11], kChildOffsets[12], kChildOffsets[13], kChildOffsets[14],
+        kChildOffsets[15], kChildOffsets[16], kChildOffsets[17]};
+
+    // The compressor's gain-reduction meter, cleared when the slot becomes fully bypassed.
+    static constexpr uint32_t kCompressorOutGainReductionIndex = 209;
+
+    // The parameters that "Dry_Wet_Internal" drives, in order.
+    static constexpr std::array<uint32_t, 17> kDryWetTargets = {16,  21,  80,  36,  93,  135, 146, 189, 197,
+                                                                303, 310, 338, 345, 402, 464, 497, 511};
+
+    explicit FXVariant(std::string name);
+    ~FXVariant() override;
+
+    bool SetParameter(uint32_t index, float normalizedValue) override;
+    void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
+    void ResetImpl(bool resetParameters) override;
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    bool Process(const dsp::ProcessContext& context) override;
+
+    // True when the current effect runs as a send (types 1 to 4 with "RoutingMode" 1) and is heard.
+    bool IsSendActive();
+    // The normalised value of the current effect's main control; 0 for an empty slot.
+    float GetMainControlValue();
+    // The input gain of this block: 1 in insert mode, the send level in send mode.
+    float GetSendGain(const dsp::ProcessContext& context);
+
+    bool IsSendActiveFlag() const { return mSendActive; }
+    const dsp::SmootherInterpLPF& GetGainSmoother() const { return mGainSmoother; }
+
+private:
+    dsp::ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }
+    bool OwnDirty(uint32_t index) const { return IsOwnDirty(index - kChildParameterCount); }
+    bool IsSendType(uint64_t type) const { return type >= kReverb && type <= kOctaverDelay; }
+    bool RoutingIsSend();
+    bool BypassFadeAtZero() const;
+    float SendLevelGain(const dsp::ProcessContext& context);
+    void SnapGain(float value);
+    void SetGainTarget(float target);
+    void ApplyTypeSetup();
+
+    dsp::SmootherInterpLPF mGainSmoother{0.02, 1};
+    dsp::AlignedFloatVector mStorage;
+    float* mGainRamp = nullptr;
+    float* mScaled[2] = {};
+    uint32_t mBlockSize = 0;
+    bool mSendActive = false;
+    bool mFullyBypassed = false;
+    std::array<float*, kUsedInputCount> mInputTable{};
+};
+} // namespace Processor

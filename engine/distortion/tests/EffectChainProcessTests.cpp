@@ -1,0 +1,325 @@
+#include "engine/distortion/tests/EffectChainTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace fxtest;
+
+namespace
+{
+using Disto = Processor::DistoContainer<Processor::DistoDefaultFilterModes>;
+
+constexpr size_t kSecond = 44 * 1002;
+
+// A distorting setting of the slot's distortion: multi-curve curve 0 at 24 dB drive, +3 dB out.
+void SetDistortion(FXVariant& slot, float dryWet)
+{
+    slot.SetParameterPlain(515, FXVariant::kDistortion);
+    slot.SetParameterPlain(408 + Disto::kType, 1.0f);
+    slot.SetParameter(408 + Processor::DistoVariant::kDriveIndex, 0.5f);
+    slot.SetParameter(408 + Processor::DistoVariant::kOutputGainIndex, 1.0f);
+    slot.SetParameter(520, dryWet);
+}
+
+std::vector<float> Slice(const std::vector<float>& x, size_t from, size_t to)
+{
+    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(to));
+}
+} // namespace
+
+TEST(DistortionEffect, DryIsTheInputAndWetIsDriven)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    Bench<Disto> bench(8, "Distortion", "", "Filter");
+    bench.module->SetParameterPlain(Disto::kType, 1.0f);
+    bench.module->SetParameter(41, 0.5f);
+    bench.module->SetParameter(43, 1.0f);
+    bench.Init();
+    const std::vector<float> x = Sine(220.0, 4400, 0.5);
+    EXPECT_EQ(bench.Render(x), x); // "DryWet" 0, 0 dB staging: exactly the input
+
+    bench.module->SetParameter(Disto::kDryWet, 1.0f);
+    const std::vector<float> y = bench.Render(x);
+    double difference = 0.0;
+    for (size_t i = 2200; i < x.size(); ++i)
+        difference += std::fabs(y[i] - x[i]);
+    EXPECT_GT(difference / 2200.0, 0.05);
+    EXPECT_TRUE(AllFinite(y));
+}
+
+TEST(DistortionEffect, PedalAutoGainIsTwelveDecibelsDown)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    std::vector<float> outputs[2];
+    for (int autoGain = 0; autoGain < 2; ++autoGain)
+    {
+        Bench<Disto> bench(8, "Distortion", "", "Filter");
+        bench.module->SetParameter(Disto::kDryWet, 1.0f);
+        bench.module->SetParameter(41, 0.3f);
+        bench.module->SetParameter(43, 1.0f);
+        bench.module->SetParameter(42, static_cast<float>(autoGain));
+        bench.Init();
+        outputs[autoGain] = bench.Render(Sine(220.0, 8800, 0.5));
+    }
+    for (size_t i = 4400; i < outputs[0].size(); ++i)
+        ASSERT_NEAR(outputs[1][i], outputs[0][i] * 0.251189f, 1e-5f) << i;
+}
+
+TEST(DistortionEffect, FilterPlacementAndDarkLowPass)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(3000.0, 8800, 0.5);
+    std::vector<float> out[3];
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        Bench<Disto> bench(8, "Distortion", "", "Filter");
+        bench.module->SetParameterPlain(Disto::kType, 1.0f);
+        bench.module->SetParameter(41, 0.6f);
+        bench.module->SetParameter(43, 1.0f);
+        bench.module->SetParameter(Disto::kDryWet, 1.0f);
+        bench.module->SetParameter(Disto::kFilterOnOff, variant < 2 ? 1.0f : 0.0f);
+        bench.module->SetParameterPlain(Disto::kFilterRouting, static_cast<float>(variant));
+        bench.module->SetParameter(46, 0.5f);
+        bench.module->SetParameter(Disto::kFilterDarkOn, variant == 2 ? 1.0f : 0.0f);
+        bench.Init();
+        out[variant] = bench.Render(x);
+        EXPECT_TRUE(AllFinite(out[variant]));
+    }
+    EXPECT_NE(Slice(out[0], 4400, 8800), Slice(out[1], 4400, 8800));
+}
+
+TEST(EffectSlot, EmptySlotPassesItsInput)
+{
+    SlotBench bench(108, "FX1");
+    bench.Init();
+    const std::vector<float> x = Sine(440.0, 2200, 0.7);
+    std::vector<float> right;
+    EXPECT_EQ(bench.Render(x, &right), x);
+    EXPECT_EQ(right, x);
+}
+
+TEST(EffectSlot, TypeChangeWithFadeAndBypassCrossfadeMakeNoClick)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(220.0, kSecond, 0.5);
+    const size_t part = 44 * 250;
+    // A loud equaliser: +15 dB below 500 Hz. Switching it in or out without a fade jumps by about 2.
+    const auto loudEq = [](FXVariant& slot) {
+        slot.SetParameterPlain(515, FXVariant::kParamEq);
+        slot.SetParameter(362, 1.0f);
+        slot.SetParameter(357, 1.0f);
+        for (uint32_t gain = 358; gain <= 361; ++gain)
+            slot.SetParameter(gain, 0.5f); // 0 dB
+        slot.SetParameter(520, 1.0f);
+    };
+
+    // Type changes with the module-change fade: empty -> equaliser -> empty.
+    {
+        SlotBench bench(108, "FX1");
+        bench.module->SetParameter(519, 1.0f);
+        bench.Init();
+        std::vector<float> out = bench.Render(Slice(x, 0, part));
+        loudEq(*bench.module);
+        std::vector<float> loud = bench.Render(Slice(x, part, 3 * part));
+        bench.module->SetParameterPlain(515, FXVariant::kNone);
+        const std::vector<float> back = bench.Render(Slice(x, 3 * part, 4 * part));
+        const float loudStep = MaxStep(Slice(loud, part, 2 * part));
+        EXPECT_GT(loudStep, 2.0f * MaxStep(x));
+        out.insert(out.end(), loud.begin(), loud.end());
+        out.insert(out.end(), back.begin(), back.end());
+        EXPECT_LT(MaxStep(out), 1.1f * loudStep);
+    }
+
+    // Bypass crossfade in both directions.
+    {
+        SlotBench bench(108, "FX1");
+        loudEq(*bench.module);
+        bench.Init();
+        std::vector<float> out = bench.Render(Slice(x, 0, 2 * part));
+        const float loudStep = MaxStep(Slice(out, part, 2 * part));
+        bench.module->SetParameter(516, 1.0f);
+        std::vector<float> piece = bench.Render(Slice(x, 2 * part, 3 * part));
+        // Settled in bypass: the input itself.
+        EXPECT_EQ(Slice(piece, piece.size() - 440, piece.size()), Slice(x, 3 * part - 440, 3 * part));
+        out.insert(out.end(), piece.begin(), piece.end());
+        bench.module->SetParameter(516, 0.0f);
+        piece = bench.Render(Slice(x, 3 * part, 4 * part));
+        out.insert(out.end(), piece.begin(), piece.end());
+        EXPECT_LT(MaxStep(out), 1.1f * loudStep);
+    }
+}
+
+TEST(EffectSlot, EveryEffectStaysFiniteAtParameterExtremes)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(110.0, 44 * 60, 0.9);
+    for (uint32_t type = 1; type < FXVariant::kEffectTypeCount; ++type)
+    {
+        const uint32_t first = FXVariant::kTypeOffset[type];
+        const uint32_t last = type + 1 < FXVariant::kEffectTypeCount ? FXVariant::kTypeOffset[type + 1] : 515u;
+        for (float extreme : {0.0f, 1.0f})
+        {
+            SlotBench bench(108, "FX1");
+            bench.module->SetParameterPlain(515, static_cast<float>(type));
+            bench.module->SetParameter(520, 1.0f);
+            bench.Init();
+            bench.Render(x);
+            for (uint32_t i = first; i < last; ++i)
+                bench.module->SetParameter(i, extreme);
+            std::vector<float> right;
+            const std::vector<float> left = bench.Render(x, &right);
+            EXPECT_TRUE(AllFinite(left)) << "type " << type << " at " << extreme;
+            EXPECT_TRUE(AllFinite(right)) << "type " << type << " at " << extreme;
+        }
+    }
+}
+
+TEST(EffectSlot, SendGainFollowsSendLevelAndBypass)
+{
+    SlotBench bench(108, "FX1");
+    bench.module->SetParameterPlain(515, FXVariant::kDelay);
+    bench.module->SetParameterPlain(529, 1.0f);
+    bench.Init();
+    dsp::RunModule(*bench.module, bench.rig.Context());
+    EXPECT_TRUE(bench.module->IsSendActive());
+    // -70 dB at normalised 0: about 3.2e-4, not silence.
+    EXPECT_NEAR(bench.module->GetSendGain(bench.rig.Context()), 3.1623e-4, 1e-7);
+
+    // Bypassed without crossfade: gain 1 and no send.
+    bench.module->SetParameter(518, 0.0f);
+    bench.module->SetParameter(516, 1.0f);
+    dsp::RunModule(*bench.module, bench.rig.Context());
+    EXPECT_FALSE(bench.module->IsSendActive());
+    EXPECT_EQ(bench.module->GetSendGain(bench.rig.Context()), 1.0f);
+}
+
+TEST(EffectChain, PassThroughCases)
+{
+    const std::vector<float> x = Sine(330.0, 4400, 0.5);
+    struct Case
+    {
+        const char* mName;
+        float mEnable, mRouting, mCompensationDb;
+        bool mExact;
+    };
+    const Case kCases[] = {
+        {"disabled", 0.0f, 0.0f, 12.0f, true},
+        {"serial, empty slots", 1.0f, 0.0f, 0.0f, true},
+        {"serial, +12 dB compensation", 1.0f, 0.0f, 12.0f, false},
+        {"two buses, empty slots", 1.0f, 1.0f, 0.0f, true},
+        {"two buses, -12 dB compensation", 1.0f, 1.0f, -12.0f, false},
+    };
+    for (const Case& c : kCases)
+    {
+        ChainBench bench(10, true);
+        bench.module->SetParameter(2129, c.mEnable);
+        bench.module->SetParameterPlain(2128, c.mRouting);
+        bench.module->SetParameterPlain(2130, c.mCompensationDb);
+        bench.Init();
+        std::vector<float> right;
+        const std::vector<float> y = bench.Render(x, &right);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            if (c.mExact)
+                ASSERT_EQ(y[i], x[i]) << c.mName << " " << i;
+            else
+                ASSERT_NEAR(y[i], x[i], 1e-6f) << c.mName << " " << i;
+        }
+        EXPECT_EQ(right, y) << c.mName;
+    }
+}
+
+TEST(EffectChain, BusTwoAtMinusEightyIsQuietNotSilent)
+{
+    ChainBench bench(10, true);
+    bench.module->SetParameter(2129, 1.0f);
+    bench.module->SetParameterPlain(2128, 1.0f);
+    bench.module->SetParameterPlain(2132, -80.0f);
+    bench.Init();
+    const std::vector<float> x = Sine(330.0, 4400, 0.5);
+    const std::vector<float> y = bench.Render(x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], x[i] * (0.5f + 0.5e-4f), 1e-6f) << i;
+}
+
+TEST(EffectChain, SerialOrderIsFX1ToFX4)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(220.0, 8800, 0.5);
+    const auto configureFirst = [](FXVariant& slot) { SetDistortion(slot, 0.8f); };
+    const auto configureSecond = [](FXVariant& slot) {
+        slot.SetParameterPlain(515, FXVariant::kParamEq);
+        slot.SetParameter(357, 1.0f); // band 1 +15 dB
+        slot.SetParameter(520, 1.0f);
+    };
+
+    ChainBench chain(10, true);
+    chain.module->SetParameter(2129, 1.0f);
+    configureFirst(chain.module->Slot(0));
+    configureSecond(chain.module->Slot(1));
+    chain.Init();
+    const std::vector<float> y = chain.Render(x);
+
+    SlotBench first(108, "FX1");
+    configureFirst(*first.module);
+    first.Init();
+    SlotBench second(108, "FX2");
+    configureSecond(*second.module);
+    second.Init();
+    const std::vector<float> expected = second.Render(first.Render(x));
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], expected[i], 1e-6f) << i;
+}
+
+TEST(EffectChain, SendSlotFeedsTheSendBusAndPassesItsInput)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(220.0, 8800, 0.5);
+    const auto configure = [](FXVariant& slot) {
+        slot.SetParameterPlain(515, FXVariant::kDelay);
+        slot.SetParameterPlain(529, 1.0f);
+        slot.SetParameter(530, 1.0f); // 0 dB send
+        slot.SetParameter(19, 0.3f);
+    };
+    ChainBench chain(10, true);
+    chain.module->SetParameter(2129, 1.0f);
+    configure(chain.module->Slot(1));
+    chain.Init();
+    const std::vector<float> y = chain.Render(x);
+
+    SlotBench alone(108, "FX2");
+    configure(*alone.module);
+    alone.Init();
+    const std::vector<float> send = alone.Render(x);
+    double sendEnergy = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_NEAR(y[i], x[i] + send[i], 1e-5f) << i;
+        sendEnergy += static_cast<double>(send[i]) * send[i];
+    }
+    EXPECT_GT(sendEnergy, 1.0);
+}
+
+TEST(EffectChain, SwitchingOffClearsTails)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    ChainBench chain(10, true);
+    chain.module->SetParameter(2129, 1.0f);
+    FXVariant& slot = chain.module->Slot(0);
+    slot.SetParameterPlain(515, FXVariant::kReverb);
+    slot.SetParameter(520, 1.0f);
+    slot.SetParameter(4, 1.0f); // long decay
+    chain.Init();
+    chain.Render(Sine(220.0, 8800, 0.5));
+    const std::vector<float> silence(4400, 0.0f);
+    std::vector<float> tail = chain.Render(silence);
+    EXPECT_GT(MaxStep(tail), 0.0f);
+
+    chain.module->SetParameter(2129, 0.0f);
+    chain.Render(Slice(silence, 0, 44));
+    chain.module->SetParameter(2129, 1.0f);
+    tail = chain.Render(silence);
+    for (float v : tail)
+        ASSERT_EQ(v, 0.0f);
+}

@@ -1,7 +1,8 @@
 #pragma once
 
-// The engine the library's processors wrap: the root module of the engine's module tree.
-// Replace the placeholder here when the synth engine is in place.
+// The engine of engine_core's own processor factory (Zorvek3ProcessorFactory), which the core's tests
+// drive. The shared library's entry point (core/entry/ProcessorEntry.cpp) selects the synth engine of
+// engine/synth instead, so that engine_core never depends on the modules above it.
 #include "engine/core/PlaceholderEngine.h"
 
 namespace Processor

@@ -1,0 +1,653 @@
+#include "engine/synth/Zorvek3.h"
+
+#include "engine/core/NoteValueTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+namespace Processor
+{
+namespace
+{
+constexpr uint32_t kSequencerBase = 3186;
+constexpr uint32_t kAllChannels = 255;
+constexpr float kMinFrequency = 20.0f;
+constexpr float kMaxFrequency = 20000.0f;
+constexpr float kMasterTuneLow = 0.90909094f;
+constexpr float kMasterTuneHigh = 1.0909091f;
+// The distortion section's "DryWet", and its drive-type selector's drive parameter.
+constexpr uint32_t kDistortionDryWet = 119;
+constexpr uint32_t kDistortionDrive = 23 + 72;
+constexpr uint32_t kSlotDryWet = 520;
+constexpr uint32_t kGeneratorBipolar = 16;
+constexpr uint32_t kGeneratorScale = 17;
+
+// Modulation destinations of the matrix, by number.
+enum Destination : uint32_t
+{
+    kVcoFreq = 0,
+    kVcfCutoff,
+    kVcfResonance,
+    kVcfEnvMod,
+    kVcfDecay,
+    kVcfAccent,
+    kSubOscVolume,
+    kDistoDryWet,
+    kDistoDrive,
+    kVibratoSpeed,
+    kVibratoAmount,
+    kFx1DryWet,
+    kFx1Param,
+    kSequencerGateLength = 19,
+    kSequencerRate,
+    kFunction1Rate,
+    kFunction1Scale = 24,
+};
+
+void Add(float* target, const float* source, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        target[i] += source[i];
+}
+} // namespace
+
+float Zorvek3::EngineGainOf(float decibels)
+{
+    return std::pow(10.0f, decibels * 0.05f + 0.5f);
+}
+
+std::vector<dsp::ModuleParameter> Zorvek3::MakeEngineParameters()
+{
+    std::vector<dsp::ModuleParameter> parameters;
+    parameters.reserve(kEngineOwnCount);
+    for (const char* name : {"Function1_RateType", "Function2_RateType", "Function3_RateType", "Function1_TrigSource",
+                             "Function2_TrigSource", "Function3_TrigSource"})
+        parameters.emplace_back(name, 4u, 0.0f, 1.0f);
+    parameters.emplace_back("MasterVolume", 1u, -70.0f, 0.0f, 1.0f);
+    parameters.emplace_back("Feedback_Chunk");
+    parameters.emplace_back("ExportSequence", 2u, 0.0f, 1.0f);
+    parameters.emplace_back("ExportedSequenceData");
+    parameters.emplace_back("SequenceLoading", 2u, 0.0f, 1.0f);
+    parameters.emplace_back("Master Tune", 1u, kMasterTuneLow, kMasterTuneHigh, 1.0f);
+    parameters.emplace_back("PitchBendRange", 12u, 1.0f, 1.0f);
+    return parameters;
+}
+
+Zorvek3::Zorvek3()
+    : detail::Zorvek3Synth(
+          MakeEngineParameters(), std::make_tuple(std::string("Function1"), dsp::FunctionSyncRateNoteValues),
+          std::make_tuple(std::string("Function2"), dsp::FunctionSyncRateNoteValues),
+          std::make_tuple(std::string("Function3"), dsp::FunctionSyncRateNoteValues), std::make_tuple(true),
+          std::make_tuple(std::string("Sequencer")), std::make_tuple(std::string("VCAEnv303")),
+          std::make_tuple(std::string("Osc303")), std::make_tuple(std::string("Filter303")),
+          std::make_tuple(std::string("FilterEnv303")), std::make_tuple(std::string("OutputNoise")),
+          std::make_tuple(std::string("VCA303")), std::make_tuple(std::string("Sub_VCA303")),
+          std::make_tuple(std::string("OutputMixer")), std::make_tuple(std::string("Distortion")),
+          std::make_tuple(std::string("Modulations")), std::make_tuple(std::string("OutputAnalyzer")))
+{
+    SetMicrotuningClient(std::make_unique<EqualTemperamentTuning>());
+    for (auto& voices : mChannelVoices)
+        voices.reserve(32);
+
+    for (uint32_t i = 0; i < 3; ++i)
+        ConfigureGenerator(Generator(i));
+
+    mConfig.mMonophonic = true;
+    mConfig.mLegato = true;
+    mConfig.mNotePriority = engine::NotePriority::kLast;
+    mConfig.mRestartInRelease = true;
+
+    // Silent until the first note.
+    Oscillator().SetParameter(Osc303::kGenerateOutput, 0.0f);
+
+    Sequencer303& sequencer = Sequencer();
+    sequencer.AddListener(static_cast<Sequencer303::Listener*>(this));
+    sequencer.SetSequencerListener(static_cast<SequencerListener*>(this));
+    sequencer.SetMicrotuningClient(GetMicrotuningClient());
+}
+
+Zorvek3::~Zorvek3()
+{
+    Sequencer().RemoveListener(static_cast<Sequencer303::Listener*>(this));
+    Sequencer().SetSequencerListener(nullptr);
+    Sequencer().SetMicrotuningClient(nullptr);
+}
+
+dsp::MultiPointEnvelope& Zorvek3::Generator(uint32_t i)
+{
+    if (i == 0)
+        return Child<kFunction1>();
+    if (i == 1)
+        return Child<kFunction2>();
+    return Child<kFunction3>();
+}
+
+void Zorvek3::ConfigureGenerator(dsp::MultiPointEnvelope& generator)
+{
+    generator.Parameter(dsp::IGenerator::kRateUnSynced).SetMapping(4, 0.01f, 10.0f, 3.0f, 0.5f, false);
+    generator.SetParameter(dsp::IGenerator::kControlRate, 1.0f);
+    generator.SetParameter(kGeneratorBipolar, 0.0f);
+    generator.SetParameter(dsp::MultiPointEnvelope::kEnvMode, 0.0f);
+    generator.Parameter(kGeneratorScale).SetMapping(1, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    generator.MarkDirty(dsp::IGenerator::kRateUnSynced);
+    generator.MarkDirty(kGeneratorScale);
+}
+
+// ---- module framework
+
+bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
+{
+    if (index == Index(kSequenceLoading))
+    {
+        if (normalizedValue > 0.5f)
+        {
+            Sequencer().SetPresetLoading(true);
+            Sequencer().SetSequenceLoading(true);
+        }
+        else
+        {
+            // The end of loading is applied one block later.
+            mSequenceLoadingPending = true;
+            mPendingTarget = mUpdateCalls + 1;
+        }
+        return true;
+    }
+    return detail::Zorvek3Synth::SetParameter(index, normalizedValue);
+}
+
+// ---- preparation
+
+void Zorvek3::PrepareEngine(float sampleRate, int32_t blockSize)
+{
+    mBlockSize = static_cast<uint32_t>(std::max(blockSize, int32_t{4}));
+    mStage1Active = sampleRate < 88200.0f;
+    mStage2Active = sampleRate < 176400.0f;
+    mBlockSize2 = mStage1Active ? 2 * mBlockSize : mBlockSize;
+    mBlockSize4 = mStage2Active ? 2 * mBlockSize2 : mBlockSize2;
+
+    dsp::AllocateChannelBuffers(mBlockSize2, mMidStorage, mMid);
+    dsp::AllocateChannelBuffers(mBlockSize4, mFullStorage, mFull);
+    dsp::AllocateChannelBuffers(mBlockSize, mGeneratorStorage, mGeneratorOut);
+
+    mEngineVolume.SetSamplesPerStep(1);
+    mEngineVolume.SetSampleRate(sampleRate);
+    mEngineVolume.UpdateCoefficients();
+
+    if (mStage1Active)
+        InitChildSet({kVcaEnv, kNoise, kVca, kSubVca, kMixer, kDistortion}, 2.0f * sampleRate,
+                     static_cast<int32_t>(mBlockSize2));
+    if (mStage2Active)
+    {
+        const float fullRate = sampleRate * static_cast<float>(mBlockSize4 / mBlockSize);
+        Oscillator().Init(fullRate, static_cast<int32_t>(mBlockSize4));
+        Filter303& filter = Child<kFilter>();
+        filter.InitImpl(fullRate, static_cast<int32_t>(mBlockSize4));
+        filter.ResetImpl(true);
+        filter.SetNeedsUpdate(true);
+        filter.SetAllParametersDirty(true);
+    }
+
+    mSequencerInputs = {Destination(kSequencerGateLength), Destination(kSequencerRate), Destination(kVibratoSpeed),
+                        Destination(kVibratoAmount)};
+    for (uint32_t i = 0; i < 3; ++i)
+        mGeneratorInputs[i] = {Destination(kFunction1Rate + i), Destination(kFunction1Scale + i)};
+    mOscInputs = {Destination(kVcoFreq), Destination(kSubOscVolume)};
+    mOscOutputs = {mFull[kOscMain], mFull[kOscSub]};
+    mVcaEnvInputs = {mMid[kFilterEnvelope2], Destination(kVcfAccent)};
+    mFilterEnvInputs = {Destination(kVcfDecay), Destination(kVcfCutoff), Destination(kVcfResonance),
+                        Destination(kVcfEnvMod), Destination(kVcfAccent)};
+    mFilterEnvOutputs = {mMid[kFilterEnvelope], mMid[kFilterEnvelope2]};
+    mFilterInputs = {mFull[kOscMain], mMid[kFilterEnvelope], Destination(kVcfResonance)};
+    mVcaInputs = {mMid[kFilteredVoice], mMid[kAmpEnvelope]};
+    mDistortionInputs = {mMid[kVoiceBus], Destination(kDistoDryWet), Destination(kDistoDrive)};
+    mAnalyzerInputs = {mMid[kVoiceBus], nullptr};
+    mEffectInputs = {mMid[kVoiceOut], mMid[kVoiceOut]};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+    {
+        mEffectInputs[2 + slot] = Destination(kFx1DryWet + 2 * slot);
+        mEffectInputs[6 + slot] = Destination(kFx1Param + 2 * slot);
+    }
+    mEffectOutputs = {mMid[kEffectsLeft], mMid[kEffectsRight]};
+
+    mSubDelay = Oscillator().GetOversampler().mLatency;
+    mSubDelayLine.assign(mSubDelay + 15, 0.0f);
+    mSubDelayWrite = 0;
+}
+
+void Zorvek3::ResetEngine(bool /*resetParameters*/)
+{
+    ClearHeldNotes();
+    ResetVoices();
+    for (auto& voices : mChannelVoices)
+        voices.clear();
+    mEngineVolume.Jump(EngineGainOf(OwnPlain(kMasterVolumeOwn)));
+    ClearSubDelay();
+    mStage1.Clear();
+    mStage2.Clear();
+}
+
+void Zorvek3::ClearSubDelay()
+{
+    std::fill(mSubDelayLine.begin(), mSubDelayLine.end(), 0.0f);
+    mSubDelayWrite = 0;
+}
+
+void Zorvek3::DelaySub(float* samples, uint32_t count)
+{
+    const auto length = static_cast<uint32_t>(mSubDelayLine.size());
+    if (mSubDelay == 0 || length <= mSubDelay)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        mSubDelayLine[mSubDelayWrite] = samples[i];
+        const uint32_t read = (mSubDelayWrite + length - mSubDelay) % length;
+        samples[i] = mSubDelayLine[read];
+        mSubDelayWrite = mSubDelayWrite + 1 == length ? 0 : mSubDelayWrite + 1;
+    }
+}
+
+// ---- parameters per block
+
+bool Zorvek3::UpdateEngineParameters(const dsp::ProcessContext& /*context*/)
+{
+    Sequencer303& sequencer = Sequencer();
+    if (mSequenceLoadingPending && mUpdateCalls == mPendingTarget)
+    {
+        sequencer.SetPresetLoading(false);
+        sequencer.SetSequenceLoading(false);
+        sequencer.GetCore().UpdateGateDensity();
+        sequencer.GetCore().UpdateStepOrder();
+        mSequenceLoadingPending = false;
+    }
+    if (IsOwnDirty(SynthOwn::kPitchBend) || IsOwnDirty(kPitchBendRange))
+        UpdatePitchBend(kAllChannels);
+    if (IsOwnDirty(SynthOwn::kMpeEnabled) && !MpeEnabled())
+        for (auto& voices : mChannelVoices)
+            voices.clear();
+    if (MpeEnabled())
+        for (uint32_t c = 0; c < SynthOwn::kChannelCount; ++c)
+            if (IsOwnDirty(SynthOwn::kMpePitchBend0 + c))
+                UpdatePitchBend(c);
+    if (IsOwnDirty(SynthOwn::kModWheel))
+        sequencer.SetVibratoDepth(OwnNormalized(SynthOwn::kModWheel));
+    if (IsOwnDirty(SynthOwn::kSustain))
+        sequencer.SetParameter(Sequencer303::Core::kHold, OwnNormalized(SynthOwn::kSustain));
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        if (!IsOwnDirty(kFunction1RateType + i))
+            continue;
+        const auto type = static_cast<int32_t>(OwnPlain(kFunction1RateType + i));
+        dsp::MultiPointEnvelope& generator = Generator(i);
+        if (type <= 0)
+            generator.SetParameterPlain(dsp::IGenerator::kMidiSync, 0.0f);
+        else
+        {
+            generator.SetParameterPlain(dsp::IGenerator::kMidiSync, 1.0f);
+            generator.SetParameterPlain(dsp::IGenerator::kRateSyncedType, static_cast<float>(std::min(type, 3) - 1));
+        }
+    }
+    if (IsOwnDirty(kMasterVolumeOwn))
+        mEngineVolume.SetTarget(EngineGainOf(OwnPlain(kMasterVolumeOwn)));
+    ++mUpdateCalls;
+    return true;
+}
+
+void Zorvek3::UpdatePitchBend(uint32_t channel)
+{
+    float bend = OwnPlain(kPitchBendRange) * OwnPlain(SynthOwn::kPitchBend);
+    Sequencer303& sequencer = Sequencer();
+    if (MpeEnabled() && channel < SynthOwn::kChannelCount)
+    {
+        bend += OwnPlain(SynthOwn::kMpePitchBend0 + channel);
+        for (uint32_t voice : mChannelVoices[channel])
+        {
+            sequencer.SetMidiChannel(GetVoice(voice).mNote.mChannel);
+            sequencer.SetPitchBend(bend);
+        }
+        return;
+    }
+    for (uint32_t voice = 0; voice < kVoiceCount; ++voice)
+    {
+        const auto& info = GetVoice(voice);
+        if (!info.mActive)
+            continue;
+        float voiceBend = bend;
+        if (MpeEnabled())
+            voiceBend += OwnPlain(SynthOwn::kMpePitchBend0 + (info.mNote.mChannel & 0x0F));
+        sequencer.SetMidiChannel(info.mNote.mChannel);
+        sequencer.SetPitchBend(voiceBend);
+    }
+}
+
+void Zorvek3::OnPresetLoading(bool loading)
+{
+    Sequencer303& sequencer = Sequencer();
+    sequencer.SetPresetLoading(loading);
+    sequencer.SetSequenceLoading(loading);
+    if (!loading)
+    {
+        sequencer.GetCore().UpdateGateDensity();
+        sequencer.GetCore().UpdateStepOrder();
+    }
+}
+
+// ---- block processing
+
+void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
+                  float* const* outputs, uint32_t outputCount, uint32_t blockSize)
+{
+    dsp::ProcessContext local = context;
+    local.mInputs = inputs;
+    local.mInputCount = inputCount;
+    local.mOutputs = outputs;
+    local.mOutputCount = outputCount;
+    local.mSideChainInputs = nullptr;
+    local.mSideChainInputCount = 0;
+    local.mAuxOutputs = nullptr;
+    local.mAuxOutputCount = 0;
+    local.mBlockSize = blockSize;
+    dsp::RunModule(module, local);
+}
+
+bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
+{
+    AdvanceBlockCounter();
+    if (context.mMidiInput != nullptr)
+    {
+        const uint32_t count = std::min(context.mMidiInput->mCount, dsp::MIDIEventQueue::kCapacity);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const dsp::MIDIQueueEntry& entry = context.mMidiInput->mEntries[i];
+            if (entry.mKind == 1 || entry.mKind == 2)
+                HandleMidiEvent(entry.mEvent);
+        }
+    }
+    UpdateVoices();
+
+    if (OwnPlain(SynthOwn::kPanic) > 0.0f)
+        return true;
+
+    // The host may hand shorter blocks than prepared; never more.
+    const uint32_t b = std::min(dsp::RoundUpToMultipleOf4(std::max(context.mBlockSize, 1u)), mBlockSize);
+    const uint32_t b2 = mStage1Active ? 2 * b : b;
+    const uint32_t b4 = mStage2Active ? 2 * b2 : b2;
+
+    Osc303& osc = Oscillator();
+    const bool voiceOn = osc.GetParameter(Osc303::kGenerateOutput) > 0.5f;
+
+    Sequencer303& sequencer = Sequencer();
+    Run(sequencer, context, mSequencerInputs.data(), 4, nullptr, 0, b);
+    dsp::MonoModulations& matrix = Child<kModulations>().Matrix();
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        Run(Generator(i), context, mGeneratorInputs[i].data(), 2, &mGeneratorOut[i], 1, b);
+        matrix.SetSourceValue(i, mGeneratorOut[i][0]);
+    }
+    Run(Child<kModulations>(), context, nullptr, 0, nullptr, 0, b);
+
+    float frequency = OwnPlain(kMasterTune) * sequencer.GetVoiceFrequency();
+    frequency = std::isfinite(frequency) ? std::clamp(frequency, kMinFrequency, kMaxFrequency) : kMinFrequency;
+    osc.SetParameterPlain(Osc303::kFrequency, frequency);
+    Run(osc, context, mOscInputs.data(), 2, mOscOutputs.data(), 2, b4);
+
+    float* voiceOut = mMid[kVoiceOut];
+    if (voiceOn)
+    {
+        VCAEnv303& ampEnvelope = AmpEnvelope();
+        float* ampEnvelopeOut = mMid[kAmpEnvelope];
+        Run(ampEnvelope, context, mVcaEnvInputs.data(), 2, &ampEnvelopeOut, 1, b2);
+
+        DelaySub(mFull[kOscSub], b4);
+        Add(mFull[kOscMain], mFull[kOscSub], b4);
+
+        FilterEnv303& filterEnvelope = Child<kFilterEnv>();
+        Filter303& filter = Child<kFilter>();
+        filterEnvelope.SetParameter(FilterEnv303::kResonance, filter.GetParameter(Filter303::kResonance));
+        filterEnvelope.SetParameter(FilterEnv303::kAccent, ampEnvelope.GetParameter(VCAEnv303::kAccentAmt));
+        filterEnvelope.SetParameter(FilterEnv303::kAccentAttack, ampEnvelope.GetParameter(VCAEnv303::kAccentAttack));
+        Run(filterEnvelope, context, mFilterEnvInputs.data(), 5, mFilterEnvOutputs.data(), 2, b);
+        Run(filter, context, mFilterInputs.data(), 3, &mFull[kFilterOut], 1, b4);
+
+        float* filtered = mMid[kFilteredVoice];
+        if (mStage2Active)
+            mStage2.Downsample(mFull[kFilterOut], filtered, b2);
+        else
+            std::copy(mFull[kFilterOut], mFull[kFilterOut] + b2, filtered);
+
+        Run(Child<kNoise>(), context, nullptr, 0, &mMid[kNoiseOut], 1, b2);
+        Add(filtered, mMid[kNoiseOut], b2);
+        Run(Child<kVca>(), context, mVcaInputs.data(), 2, &mMid[kAmpOut], 1, b2);
+
+        float* bus = mMid[kVoiceBus];
+        std::copy(mMid[kAmpOut], mMid[kAmpOut] + b2, bus);
+        Run(Child<kMixer>(), context, &mMid[kVoiceBus], 1, &mMid[kVoiceBus], 1, b2);
+        Run(Child<kDistortion>(), context, mDistortionInputs.data(), 3, &mMid[kVoiceBus], 1, b2);
+        Run(Child<kAnalyzer>(), context, mAnalyzerInputs.data(), 2, nullptr, 0, b2);
+
+        if (mStage1Active)
+            mStage1.Downsample(bus, voiceOut, b);
+        else
+            std::copy(bus, bus + b, voiceOut);
+    }
+    else
+    {
+        std::fill(voiceOut, voiceOut + b, 0.0f);
+        dsp::BandpassTriBank& analyzer = Child<kAnalyzer>();
+        for (uint32_t reading = 2; reading <= 4; ++reading)
+            analyzer.SetParameter(reading, 0.0f);
+    }
+
+    Run(Child<kEffects>(), context, mEffectInputs.data(), 10, mEffectOutputs.data(), 2, b);
+
+    float* gain = mMid[kEngineGain];
+    mEngineVolume.ProcessBlock(gain, b);
+    const uint32_t count = std::min(context.mBlockSize, b);
+    for (uint32_t c = 0; c < 2 && context.mOutputs != nullptr && c < context.mOutputCount; ++c)
+    {
+        float* out = context.mOutputs[c];
+        const float* effects = c == 0 ? mMid[kEffectsLeft] : mMid[kEffectsRight];
+        if (out == nullptr)
+            continue;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const float y = effects[i] * gain[i];
+            // A diverged effect never reaches the host.
+            out[i] = std::isfinite(y) ? y : 0.0f;
+        }
+    }
+
+    RecordFeedback(context);
+    return true;
+}
+
+// ---- modulation feedback for the GUI
+
+float Zorvek3::DestinationBaseValue(uint32_t destination)
+{
+    const auto rateOf = [](dsp::Module& generator) {
+        return generator.GetParameter(dsp::IGenerator::kMidiSync) >= 0.5f
+                   ? generator.GetParameter(dsp::IGenerator::kRateSynced)
+                   : generator.GetParameter(dsp::IGenerator::kRateUnSynced);
+    };
+    Sequencer303& sequencer = Sequencer();
+    switch (destination)
+    {
+    case kVcoFreq: return Oscillator().GetParameter(Osc303::kCoarse);
+    case kVcfCutoff: return Child<kFilterEnv>().GetParameter(FilterEnv303::kCutoff);
+    case kVcfResonance: return Child<kFilter>().GetParameter(Filter303::kResonance);
+    case kVcfEnvMod: return Child<kFilterEnv>().GetParameter(FilterEnv303::kEnvMod);
+    case kVcfDecay: return Child<kFilterEnv>().GetParameter(FilterEnv303::kDecay);
+    case kVcfAccent: return AmpEnvelope().GetParameter(VCAEnv303::kAccentAmt);
+    case kSubOscVolume: return Oscillator().GetParameter(SubOsc::kVolume);
+    case kDistoDryWet: return Child<kDistortion>().GetParameter(kDistortionDryWet);
+    case kDistoDrive: return Child<kDistortion>().GetParameter(kDistortionDrive);
+    case kVibratoSpeed: return rateOf(sequencer.GetVibrato());
+    case kVibratoAmount: return sequencer.GetVibrato().GetParameter(dsp::LFO::kAmp);
+    case kSequencerGateLength: return sequencer.GetParameter(Sequencer303::kGateLength);
+    case kSequencerRate: return sequencer.GetParameter(Sequencer303::kRateUnsynced);
+    default: break;
+    }
+    if (destination >= kFx1DryWet && destination < kSequencerGateLength)
+    {
+        const uint32_t slot = (destination - kFx1DryWet) / 2;
+        FXVariant& variant = Child<kEffects>().Slot(slot);
+        return (destination - kFx1DryWet) % 2 == 0 ? variant.GetParameter(kSlotDryWet) : variant.GetMainControlValue();
+    }
+    if (destination >= kFunction1Rate && destination < kFunction1Scale)
+        return rateOf(Generator(destination - kFunction1Rate));
+    if (destination >= kFunction1Scale && destination < kFunction1Scale + 3)
+        return Generator(destination - kFunction1Scale).GetParameter(kGeneratorScale);
+    return 0.0f;
+}
+
+void Zorvek3::RecordFeedback(const dsp::ProcessContext& context)
+{
+    const bool recording = context.mOffline != 1 && !IsPresetLoading() && HasLoadedOnce() && IsGuiVisible();
+    if (recording && mFeedbackCounter % 4 == 0)
+    {
+        auto& chunk = mFeedbackChunks[mFeedbackChunk];
+        const uint32_t s = mFeedbackCounter / 4;
+        for (uint32_t i = 0; i < 3; ++i)
+            chunk[i * kFeedbackChunkPoints + s] = (mGeneratorOut[i][0] + 1.0f) * 0.5f;
+        dsp::MonoModulations& matrix = Child<kModulations>().Matrix();
+        for (uint32_t j = 0; j < dsp::ModulationsBase::kDestinationCount; ++j)
+            chunk[(3 + j) * kFeedbackChunkPoints + s] = DestinationBaseValue(j) + matrix.GetDestinationValue(j);
+    }
+    if (mFeedbackCounter == 31)
+    {
+        if (recording)
+            PushOutputData(static_cast<int32_t>(Index(kFeedbackChunk)), mFeedbackChunks[mFeedbackChunk].data(),
+                           sizeof(float) * kFeedbackChunkSize);
+        mFeedbackChunk = (mFeedbackChunk + 1) % 3;
+        mFeedbackCounter = 0;
+    }
+    else
+        ++mFeedbackCounter;
+}
+
+// ---- voice hooks
+
+void Zorvek3::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note, bool legato)
+{
+    UpdatePitchBend(kAllChannels);
+    Sequencer303& sequencer = Sequencer();
+    if (!legato)
+        sequencer.ResetVoiceState();
+    if (sequencer.GetParameter(Sequencer303::kOnOff) < 0.5f)
+        sequencer.QueueDirectNote(note.mNote, note.mVelocity);
+    if (MpeEnabled())
+    {
+        auto& voices = mChannelVoices[note.mChannel & 0x0F];
+        if (voices.size() < 32)
+            voices.push_back(voice);
+    }
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        Generator(i).SetParameter(dsp::IGenerator::kGateIn, 0.0f);
+        Generator(i).SetParameter(dsp::IGenerator::kGateIn, 1.0f);
+    }
+    Oscillator().SetParameter(Osc303::kGenerateOutput, 1.0f);
+    if (legato)
+        return;
+
+    const auto restart = [](dsp::UnitModule& module) {
+        module.ResetImpl(false);
+        module.SetNeedsUpdate(true);
+    };
+    restart(AmpEnvelope());
+    restart(Child<kFilter>());
+    restart(Child<kFilterEnv>());
+    restart(Child<kNoise>());
+    restart(Child<kVca>());
+    restart(Child<kSubVca>());
+    restart(Child<kMixer>());
+    Child<kDistortion>().Reset(false);
+    ClearSubDelay();
+    mStage1.Clear();
+    mStage2.Clear();
+}
+
+bool Zorvek3::IsVoiceFinished(uint32_t /*voice*/)
+{
+    const VCAEnv303& envelope = AmpEnvelope();
+    return CountHeldKeys() == 0 && envelope.GetMainStage() == 0 && envelope.GetAccentStage() == 0 &&
+           envelope.IsFinished() && Sequencer().GetParameter(Sequencer303::Core::kHold) < 0.5f;
+}
+
+void Zorvek3::OnVoiceRelease(uint32_t /*voice*/)
+{
+    if (CountHeldKeys() != 0)
+        return;
+    Sequencer().QueueDirectNote(Sequencer303::kNoNote, 0);
+    for (uint32_t i = 0; i < 3; ++i)
+        Generator(i).SetParameter(dsp::IGenerator::kGateIn, 0.0f);
+}
+
+void Zorvek3::OnVoiceFreed(uint32_t voice)
+{
+    if (MpeEnabled())
+        for (auto& voices : mChannelVoices)
+            voices.erase(std::remove(voices.begin(), voices.end(), voice), voices.end());
+    Oscillator().SetParameter(Osc303::kGenerateOutput, 0.0f);
+}
+
+// ---- sequencer events
+
+void Zorvek3::SetGeneratorGates(uint32_t trigSource, bool on)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+        if (static_cast<uint32_t>(OwnPlain(kFunction1TrigSource + i)) == trigSource)
+            Generator(i).SetParameter(dsp::IGenerator::kGateIn, on ? 1.0f : 0.0f);
+}
+
+void Zorvek3::GateChanged(bool gate)
+{
+    AmpEnvelope().SetParameter(VCAEnv303::kGate, gate ? 1.0f : 0.0f);
+}
+
+void Zorvek3::AccentChanged(bool accent)
+{
+    AmpEnvelope().SetParameter(VCAEnv303::kAccent, accent ? 1.0f : 0.0f);
+    Child<kFilterEnv>().SetParameter(FilterEnv303::kAccentOn, accent ? 1.0f : 0.0f);
+}
+
+void Zorvek3::NoteStarted(bool started)
+{
+    SetGeneratorGates(1, started);
+    if (started && Oscillator().IsPhaseRetrigOn())
+        Oscillator().RestartPhase();
+}
+
+void Zorvek3::NoteTriggered(bool triggered)
+{
+    AmpEnvelope().SetParameter(VCAEnv303::kTrigIn, triggered ? 1.0f : 0.0f);
+}
+
+void Zorvek3::EnvelopeRetriggered(bool retriggered)
+{
+    Child<kFilterEnv>().SetParameter(FilterEnv303::kTrigIn, retriggered ? 1.0f : 0.0f);
+}
+
+void Zorvek3::SequenceRestarted(bool restarted)
+{
+    SetGeneratorGates(3, restarted);
+}
+
+void Zorvek3::AccentedNoteStarted(bool started)
+{
+    SetGeneratorGates(2, started);
+}
+
+void Zorvek3::StepChanged(uint32_t step, uint32_t base)
+{
+    const uint32_t local = base + step;
+    PushOutputParameter(static_cast<int32_t>(kSequencerBase + local), Sequencer().GetCore().GetParameter(local));
+}
+
+void Zorvek3::ParameterChanged(uint32_t index)
+{
+    PushOutputParameter(static_cast<int32_t>(kSequencerBase + index), GetParameter(kSequencerBase + index));
+}
+} // namespace Processor

@@ -1,0 +1,230 @@
+#pragma once
+
+#include "engine/core/ChannelBuffers.h"
+#include "engine/core/ModulationsManager.h"
+#include "engine/core/MultiPointEnvelope.h"
+#include "engine/core/Oversampler.h"
+#include "engine/core/Smoother.h"
+#include "engine/core/SynthProcessor.h"
+#include "engine/core/VoiceManager.h"
+#include "engine/distortion/DistortionModule.h"
+#include "engine/distortion/FX9Container.h"
+#include "engine/voice/BandpassTriBank.h"
+#include "engine/voice/Filter303.h"
+#include "engine/voice/FilterEnv303.h"
+#include "engine/voice/Osc303.h"
+#include "engine/voice/OutputMixer.h"
+#include "engine/voice/OutputNoise.h"
+#include "engine/voice/Sequencer303.h"
+#include "engine/voice/SequencerListener.h"
+#include "engine/voice/VCA303.h"
+#include "engine/voice/VCAEnv303.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Processor
+{
+namespace detail
+{
+using Zorvek3Synth =
+    SynthProcessor<1024, 20, 1, dsp::MultiPointEnvelope, dsp::MultiPointEnvelope, dsp::MultiPointEnvelope, FX9Container,
+                   Sequencer303, VCAEnv303, Osc303, Filter303, FilterEnv303, OutputNoise, VCA303, VCA303, OutputMixer,
+                   DistortionModule, ModulationsManager, dsp::BandpassTriBank>;
+} // namespace detail
+
+// The sound engine: a monophonic 303 voice played by the step sequencer, run four times oversampled
+// below 88.2 kHz (twice below 176.4 kHz), through the distortion section and the four-slot effect
+// chain, with three function generators feeding the modulation matrix.
+class Zorvek3 final : public detail::Zorvek3Synth,
+                      public engine::IVoiceManager<1>,
+                      public Sequencer303::Listener,
+                      public SequencerListener
+{
+public:
+    // Child positions in declaration order.
+    enum ChildPosition : uint32_t
+    {
+        kFunction1 = 0,
+        kFunction2,
+        kFunction3,
+        kEffects,
+        kSequencer,
+        kVcaEnv,
+        kOsc,
+        kFilter,
+        kFilterEnv,
+        kNoise,
+        kVca,
+        kSubVca,
+        kMixer,
+        kDistortion,
+        kModulations,
+        kAnalyzer,
+    };
+
+    // The engine's own parameters, as positions in the synth's own list.
+    enum EngineOwn : uint32_t
+    {
+        kFunction1RateType = SynthOwn::kCount,
+        kFunction2RateType,
+        kFunction3RateType,
+        kFunction1TrigSource,
+        kFunction2TrigSource,
+        kFunction3TrigSource,
+        kMasterVolumeOwn,
+        kFeedbackChunk,
+        kExportSequence,
+        kExportedSequenceData,
+        kSequenceLoading,
+        kMasterTune,
+        kPitchBendRange,
+        kEngineOwnEnd
+    };
+    static constexpr uint32_t kEngineOwnCount = kEngineOwnEnd - SynthOwn::kCount;
+    static constexpr uint32_t kParameterCount = kOwnParameterBase + SynthOwn::kCount + kEngineOwnCount;
+    static_assert(kOwnParameterBase == 4862 && kParameterCount == 4940, "the plug-in binds to this numbering");
+    static_assert(kChildOffsets[kEffects] == 1053 && kChildOffsets[kSequencer] == 3186 &&
+                  kChildOffsets[kVcaEnv] == 4358 && kChildOffsets[kOsc] == 4363 && kChildOffsets[kDistortion] == 4404 &&
+                  kChildOffsets[kModulations] == 4527 && kChildOffsets[kAnalyzer] == 4854);
+
+    static constexpr uint32_t Index(EngineOwn position) { return kOwnParameterBase + position; }
+    static constexpr uint32_t kFeedbackChunkTracks = 30;
+    static constexpr uint32_t kFeedbackChunkPoints = 8;
+    static constexpr uint32_t kFeedbackChunkSize = kFeedbackChunkTracks * kFeedbackChunkPoints;
+
+    Zorvek3();
+    ~Zorvek3() override;
+
+    // ---- module framework
+    bool SetParameter(uint32_t index, float normalizedValue) override;
+    using detail::Zorvek3Synth::GetParameter;
+
+    // ---- synth operations
+    void PrepareEngine(float sampleRate, int32_t blockSize) override;
+    void ResetEngine(bool resetParameters) override;
+    bool ProcessEngine(const dsp::ProcessContext& context) override;
+    bool UpdateEngineParameters(const dsp::ProcessContext& context) override;
+    void OnPresetLoading(bool loading) override;
+
+    // ---- voice manager hooks
+    void OnVoiceStart(uint32_t voice, const engine::NoteInfo& note, bool legato) override;
+    bool IsVoiceFinished(uint32_t voice) override;
+    void OnVoiceRelease(uint32_t voice) override;
+    const IMicrotuningClient* GetTuningClient() const override { return GetMicrotuningClient(); }
+    void OnVoiceKill(uint32_t) override {}
+    void OnVoiceFreed(uint32_t voice) override;
+
+    // ---- sequencer events
+    void GateChanged(bool gate) override;
+    void AccentChanged(bool accent) override;
+    void NoteStarted(bool started) override;
+    void NoteTriggered(bool triggered) override;
+    void EnvelopeRetriggered(bool retriggered) override;
+    void SequenceRestarted(bool restarted) override;
+    void AccentedNoteStarted(bool started) override;
+    void StepChanged(uint32_t step, uint32_t base) override;
+    void ParameterChanged(uint32_t index) override;
+
+    // ---- what tests and tools read
+    uint32_t GetBaseBlockSize() const { return mBlockSize; }
+    uint32_t GetIntermediateBlockSize() const { return mBlockSize2; }
+    uint32_t GetFullBlockSize() const { return mBlockSize4; }
+    float GetEngineGain() const { return static_cast<float>(mEngineVolume.GetCurrent()); }
+    Sequencer303& Sequencer() { return Child<kSequencer>(); }
+    Osc303& Oscillator() { return Child<kOsc>(); }
+    VCAEnv303& AmpEnvelope() { return Child<kVcaEnv>(); }
+
+    // 10 ^ (dB x 0.05 + 0.5): the "MasterVolume" setting plus 10 dB.
+    static float EngineGainOf(float decibels);
+
+private:
+    enum MidBuffer : uint32_t
+    {
+        kFilteredVoice = 0,
+        kAmpOut,
+        kAmpEnvelope,
+        kFilterEnvelope,
+        kFilterEnvelope2,
+        kNoiseOut,
+        kVoiceBus,
+        kVoiceOut,
+        kEffectsLeft,
+        kEffectsRight,
+        kEngineGain,
+        kMidBufferCount
+    };
+    enum FullBuffer : uint32_t
+    {
+        kOscMain = 0,
+        kOscSub,
+        kFilterOut,
+        kFullBufferCount
+    };
+
+    static std::vector<dsp::ModuleParameter> MakeEngineParameters();
+    void ConfigureGenerator(dsp::MultiPointEnvelope& generator);
+    dsp::MultiPointEnvelope& Generator(uint32_t i);
+    float OwnPlain(uint32_t position) { return OwnParameter(position).GetPlain(); }
+    float OwnNormalized(uint32_t position) { return OwnParameter(position).GetNormalized(); }
+    bool MpeEnabled() { return OwnNormalized(SynthOwn::kMpeEnabled) > 0.5f; }
+    void UpdatePitchBend(uint32_t channel);
+    void SetGeneratorGates(uint32_t trigSource, bool on);
+    void ClearSubDelay();
+    void DelaySub(float* samples, uint32_t count);
+    void RecordFeedback(const dsp::ProcessContext& context);
+    float DestinationBaseValue(uint32_t destination);
+    float* Destination(uint32_t destination) { return Child<kModulations>().Matrix().GetDestinationBuffer(destination); }
+
+    // Runs a module on a copy of the context with the given wiring.
+    static void Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
+                    float* const* outputs, uint32_t outputCount, uint32_t blockSize);
+
+    dsp::AlignedFloatVector mMidStorage;
+    dsp::AlignedFloatVector mFullStorage;
+    dsp::AlignedFloatVector mGeneratorStorage;
+    float* mMid[kMidBufferCount] = {};
+    float* mFull[kFullBufferCount] = {};
+    float* mGeneratorOut[3] = {};
+
+    // Wiring lists, filled by PrepareEngine.
+    std::array<float*, 4> mSequencerInputs{};
+    std::array<std::array<float*, 2>, 3> mGeneratorInputs{};
+    std::array<float*, 2> mOscInputs{};
+    std::array<float*, 2> mOscOutputs{};
+    std::array<float*, 2> mVcaEnvInputs{};
+    std::array<float*, 5> mFilterEnvInputs{};
+    std::array<float*, 2> mFilterEnvOutputs{};
+    std::array<float*, 3> mFilterInputs{};
+    std::array<float*, 2> mVcaInputs{};
+    std::array<float*, 3> mDistortionInputs{};
+    std::array<float*, 2> mAnalyzerInputs{};
+    std::array<float*, 10> mEffectInputs{};
+    std::array<float*, 2> mEffectOutputs{};
+
+    std::array<std::vector<uint32_t>, SynthOwn::kChannelCount> mChannelVoices;
+    dsp::SmootherLPF mEngineVolume{0.01, 1};
+    dsp::Oversampler mStage1{2};
+    dsp::Oversampler mStage2{2};
+    std::vector<float> mSubDelayLine;
+    uint32_t mSubDelayWrite = 0;
+    uint32_t mSubDelay = 0;
+
+    uint32_t mBlockSize = 0;
+    uint32_t mBlockSize2 = 0;
+    uint32_t mBlockSize4 = 0;
+    bool mStage1Active = false;
+    bool mStage2Active = false;
+
+    bool mSequenceLoadingPending = false;
+    uint32_t mPendingTarget = 0;
+    uint32_t mUpdateCalls = 0;
+
+    std::array<std::array<float, kFeedbackChunkSize>, 3> mFeedbackChunks{};
+    uint32_t mFeedbackChunk = 0;
+    uint32_t mFeedbackCounter = 0;
+};
+
+static_assert(ProcessorEngine<Zorvek3>);
+} // namespace Processor

@@ -1,0 +1,97 @@
+#include "jucevelmoralib/src/Preset/PresetTextArchive.h"
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/impl/archive_serializer_map.ipp>
+#include <boost/archive/impl/basic_text_iarchive.ipp>
+#include <boost/archive/impl/basic_text_oarchive.ipp>
+#include <boost/archive/impl/text_iarchive_impl.ipp>
+#include <boost/archive/impl/text_oarchive_impl.ipp>
+
+#include <ios>
+#include <limits>
+
+namespace JuceVelmoraLib
+{
+PresetOArchive::PresetOArchive(std::ostream& stream)
+    : boost::archive::text_oarchive_impl<PresetOArchive>(stream, boost::archive::no_header)
+{
+    const std::string signature(boost::archive::BOOST_ARCHIVE_SIGNATURE());
+    *this << signature;
+    *this << boost::serialization::library_version_type(kLibraryVersion);
+}
+
+PresetOArchive::~PresetOArchive() = default;
+
+void PresetOArchive::save(const float& value)
+{
+    newtoken();
+    if (os.fail())
+        boost::serialization::throw_exception(
+            boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error));
+    os.unsetf(std::ios_base::floatfield);
+    os.precision(8);
+    os << value;
+}
+
+PresetIArchive::PresetIArchive(std::istream& stream)
+    : boost::archive::text_iarchive_impl<PresetIArchive>(stream, boost::archive::no_header)
+{
+    init();
+}
+
+PresetIArchive::~PresetIArchive() = default;
+
+std::size_t PresetIArchive::Remaining()
+{
+    const std::streamsize available = is.rdbuf()->in_avail();
+    return available > 0 ? static_cast<std::size_t>(available) : 0;
+}
+
+namespace
+{
+[[noreturn]] void ThrowStreamError()
+{
+    boost::serialization::throw_exception(
+        boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
+}
+} // namespace
+
+void PresetIArchive::load(std::string& text)
+{
+    std::size_t size = 0;
+    boost::archive::basic_text_iprimitive<std::istream>::load(size);
+    // One separating blank, then the bytes.
+    if (size >= Remaining())
+    {
+        if (size != 0 || is.peek() != std::char_traits<char>::eof())
+            ThrowStreamError();
+        text.clear();
+        return;
+    }
+    is.get();
+    text.resize(size);
+    if (size > 0)
+    {
+        is.read(text.data(), static_cast<std::streamsize>(size));
+        if (is.gcount() != static_cast<std::streamsize>(size))
+            ThrowStreamError();
+    }
+}
+
+void PresetIArchive::load(boost::serialization::collection_size_type& count)
+{
+    std::size_t value = 0;
+    boost::archive::basic_text_iprimitive<std::istream>::load(value);
+    // Every element takes at least one character.
+    if (value > Remaining())
+        ThrowStreamError();
+    count = boost::serialization::collection_size_type(value);
+}
+} // namespace JuceVelmoraLib
+
+template class boost::archive::basic_text_oarchive<JuceVelmoraLib::PresetOArchive>;
+template class boost::archive::text_oarchive_impl<JuceVelmoraLib::PresetOArchive>;
+template class boost::archive::detail::archive_serializer_map<JuceVelmoraLib::PresetOArchive>;
+template class boost::archive::basic_text_iarchive<JuceVelmoraLib::PresetIArchive>;
+template class boost::archive::text_iarchive_impl<JuceVelmoraLib::PresetIArchive>;
+template class boost::archive::detail::archive_serializer_map<JuceVelmoraLib::PresetIArchive>;

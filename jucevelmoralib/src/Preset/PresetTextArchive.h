@@ -1,0 +1,49 @@
+#pragma once
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/collection_size_type.hpp>
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace JuceVelmoraLib
+{
+// The text archive that preset files and the plug-in state are written with: the library header always
+// carries library version 10, and 32-bit floats are written with 8 significant digits.
+class PresetOArchive : public boost::archive::text_oarchive_impl<PresetOArchive>
+{
+public:
+    static constexpr unsigned int kLibraryVersion = 10;
+
+    // Writes the header at once; the stream should use the classic locale.
+    explicit PresetOArchive(std::ostream& stream);
+    ~PresetOArchive() override;
+
+    using boost::archive::text_oarchive_impl<PresetOArchive>::save;
+    void save(const float& value);
+
+    friend class boost::archive::save_access;
+};
+
+// The reader of preset archives: the stock text archive reader, with every text length and element count
+// checked against the bytes left in the stream before anything is allocated, and truncated texts refused.
+class PresetIArchive : public boost::archive::text_iarchive_impl<PresetIArchive>
+{
+public:
+    // Reads the header at once; throws the archive library's exceptions when it is not valid.
+    explicit PresetIArchive(std::istream& stream);
+    ~PresetIArchive() override;
+
+    using boost::archive::text_iarchive_impl<PresetIArchive>::load;
+    void load(std::string& text);
+    void load(boost::serialization::collection_size_type& count);
+
+    friend class boost::archive::load_access;
+
+private:
+    std::size_t Remaining();
+};
+} // namespace JuceVelmoraLib

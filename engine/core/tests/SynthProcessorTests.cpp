@@ -1,3 +1,4 @@
+#include "basictools/CLog.h"
 #include "engine/core/SynthProcessor.h"
 #include "engine/core/UnitModule.h"
 #include "testkit/CountingAllocator.h"
@@ -379,6 +380,8 @@ TEST(SynthProcessor, ProcessingPanicPresetLoadingAndQueuesAllocateNothing)
         &destroyed;
     rig.LoadAndShow();
     rig.Block();
+    // The processor creates the logger before any audio block; do the same here.
+    CLog::GetInstance();
 
     testkit::ScopedAllocationCounter counter;
     for (int block = 0; block < 20; ++block)

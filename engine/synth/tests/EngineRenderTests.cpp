@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -29,45 +30,100 @@ TEST(EngineRender, SilentBeforeTheFirstNote)
     EXPECT_LT(testkit::Peak(out), 1e-6);
 }
 
-// Open: the rendered pitch does not follow the note yet (see the hand-over report).
-TEST(EngineRender, DISABLED_NoteOnPlaysAtItsPitch)
+// Pitch from the period: the lag where the cumulative-mean-normalised difference of the signal with
+// itself first dips below a threshold, refined to its local minimum and interpolated. The voice
+// filter leaves low fundamentals weaker than their harmonics, which fools a strongest-peak estimate.
+double PeriodFrequency(const float* x, size_t n, double rate, double minHz, double maxHz)
+{
+    const auto minLag = static_cast<size_t>(rate / maxHz);
+    const auto maxLag = static_cast<size_t>(rate / minHz) + 1;
+    if (n <= 2 * maxLag)
+        return 0.0;
+    const size_t window = std::min(n - maxLag - 1, static_cast<size_t>(rate * 0.2));
+    std::vector<double> d(maxLag + 2, 1.0);
+    double running = 0.0;
+    for (size_t lag = 1; lag <= maxLag + 1; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < window; ++i)
+        {
+            const double e = double(x[i]) - double(x[i + lag]);
+            sum += e * e;
+        }
+        running += sum;
+        d[lag] = running > 0.0 ? sum * double(lag) / running : 1.0;
+    }
+    size_t best = 0;
+    for (size_t lag = std::max<size_t>(minLag, 2); lag <= maxLag && best == 0; ++lag)
+        if (d[lag] < 0.15)
+            best = lag;
+    if (best == 0)
+        return 0.0;
+    while (best + 1 <= maxLag && d[best + 1] < d[best])
+        ++best;
+    const double a = d[best - 1], b = d[best], c = d[best + 1];
+    const double denom = a - 2.0 * b + c;
+    const double offset = denom != 0.0 ? 0.5 * (a - c) / denom : 0.0;
+    return rate / (double(best) + offset);
+}
+
+// A held note's pitch, measured after the first half second; sub-oscillator off, filter open.
+double HeldNotePitch(ProcessorPtr& processor, int note, float rate)
+{
+    processor->SetParameterValue(kSubOscVolume, 0.0f);
+    processor->SetParameterValue(4380, 0.0f); // Filter303_Resonance: no filter whistle
+    processor->SetParameterValue(4385, 1.0f); // FilterEnv303_Cutoff open
+    Send(*processor, 0x90, static_cast<uint8_t>(note), 100);
+    const auto samples = static_cast<uint32_t>(rate * 1.0f);
+    const std::vector<float> out = Render(*processor, samples, false, rate);
+    if (!testkit::AllFinite(out))
+        return 0.0;
+    const auto skip = static_cast<size_t>(rate * 0.5f);
+    if (testkit::Rms(out.data() + skip, out.size() - skip) < 1e-3)
+        return 0.0;
+    return PeriodFrequency(out.data() + skip, out.size() - skip, rate, 20.0, 1000.0);
+}
+
+TEST(EngineRender, NoteOnPlaysAtItsPitch)
 {
     for (const float rate : {44100.0f, 96000.0f, 192000.0f})
     {
-        for (const int note : {45, 57})
+        for (const int note : {33, 45, 57, 69})
         {
             auto processor = MakePlayingProcessor(rate);
             ASSERT_TRUE(processor);
-            processor->SetParameterValue(kSubOscVolume, 0.0f); // the sub-oscillator sits an octave lower
-            processor->SetParameterValue(4380, 0.0f);          // Filter303_Resonance: no filter whistle
-            processor->SetParameterValue(4385, 1.0f);          // FilterEnv303_Cutoff open
-            Send(*processor, 0x90, static_cast<uint8_t>(note), 100);
-            const auto samples = static_cast<uint32_t>(rate * 0.5f);
-            const std::vector<float> out = Render(*processor, samples);
-            ASSERT_TRUE(testkit::AllFinite(out)) << rate;
-            const uint32_t skip = samples / 5;
-            const double rms = testkit::Rms(out.data() + skip, out.size() - skip);
-            EXPECT_GT(rms, 1e-3) << rate << " note " << note;
-            const double f0 = testkit::FundamentalFrequency(out.data() + skip, out.size() - skip, rate, 30.0, 2000.0);
-            EXPECT_LT(std::abs(testkit::CentsBetween(f0, VoiceHz(note))), 30.0) << rate << " note " << note << " " << f0;
+            const double f0 = HeldNotePitch(processor, note, rate);
+            EXPECT_LT(std::abs(testkit::CentsBetween(f0, VoiceHz(note))), 3.0) << rate << " note " << note << " " << f0;
         }
     }
 }
 
-// Open: the rendered pitch does not follow the note yet (see the hand-over report).
-TEST(EngineRender, DISABLED_MasterTuneAndPitchBendMoveThePitch)
+TEST(EngineRender, MasterTuneAndPitchBendMoveThePitch)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    processor->SetParameterValue(4939, 1.0f);        // bend range 12
-    processor->SetParameterValue(kPitchBend, 1.0f);  // full bend up
-    processor->SetParameterValue(kSubOscVolume, 0.0f);
-    processor->SetParameterValue(4380, 0.0f);
-    processor->SetParameterValue(4385, 1.0f);
-    Send(*processor, 0x90, 45, 100);
-    const std::vector<float> out = Render(*processor, 22050);
-    const double f0 = testkit::FundamentalFrequency(out.data() + 8820, out.size() - 8820, 44100.0, 30.0, 2000.0);
-    EXPECT_LT(std::abs(testkit::CentsBetween(f0, VoiceHz(57))), 30.0) << f0;
+    struct Case
+    {
+        float tune;  // normalised "Master Tune": 0.5 is x1, 1 is x1.0909
+        float bend;  // normalised bend, range 12 semitones
+        double cents;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, 1200.0},
+        {0.5f, 0.0f, -1200.0},
+        {1.0f, 0.5f, 1200.0 * std::log2(1.0909091)},
+        {0.0f, 0.75f, 600.0 + 1200.0 * std::log2(0.90909094)},
+    };
+    for (const Case& c : cases)
+    {
+        auto processor = MakePlayingProcessor();
+        ASSERT_TRUE(processor);
+        processor->SetParameterValue(4939, 1.0f); // bend range 12
+        processor->SetParameterValue(kPitchBend, c.bend);
+        processor->SetParameterValue(kMasterTune, c.tune);
+        processor->EndParameterChanges();
+        const double f0 = HeldNotePitch(processor, 57, 44100.0f);
+        EXPECT_LT(std::abs(testkit::CentsBetween(f0, VoiceHz(57)) - c.cents), 3.0)
+            << "tune " << c.tune << " bend " << c.bend << " " << f0;
+    }
 }
 
 TEST(EngineRender, NoteOffReleasesToSilence)
@@ -83,18 +139,44 @@ TEST(EngineRender, NoteOffReleasesToSilence)
     EXPECT_LT(testkit::Peak(after), 1e-4);
 }
 
-// Open: the rendered pitch does not follow the note yet (see the hand-over report).
-TEST(EngineRender, DISABLED_SequencerPatternPlays)
+// "IsPlaying" is the sequencer's report, not a switch: a pattern sounds from "OnOff", a held key and
+// steps whose "State" is on (after construction every step is a rest and the clock runs at its slowest).
+TEST(EngineRender, SequencerPatternPlays)
 {
+    using Core = Processor::Sequencer303::Core;
     auto processor = MakePlayingProcessor();
     ASSERT_TRUE(processor);
     processor->SetParameterValue(kSequencerOnOff, 1.0f);
-    processor->SetParameterValue(kSequencerIsPlaying, 1.0f);
+    processor->SetParameterValue(kSequencerBase + Processor::Sequencer303::kSeqLength, 1.0f / 63.0f); // 2 steps
+    processor->SetParameterValue(kSequencerBase + Processor::Sequencer303::kRateControlType, 1.0f / 3.0f); // synced
+    processor->SetParameterValue(kSequencerBase + Processor::Sequencer303::kRateSynced, 4.0f / 5.0f);      // 1/16
+    for (uint32_t step = 0; step < 2; ++step)
+        processor->SetParameterValue(kSequencerBase + Core::kState1 + step, 1.0f);
     processor->EndParameterChanges();
+
+    // Nothing plays before a key is held.
+    const std::vector<float> idle = Render(*processor, 11025, true);
+    EXPECT_LT(testkit::Peak(idle), 1e-6);
+
     Send(*processor, 0x90, 48, 100);
     const std::vector<float> out = Render(*processor, 44100, true);
     ASSERT_TRUE(testkit::AllFinite(out));
     EXPECT_GT(testkit::Rms(out), 1e-3);
+    float isPlaying = 0.0f;
+    ASSERT_TRUE(processor->GetParameterValue(kSequencerIsPlaying, &isPlaying));
+    EXPECT_EQ(isPlaying, 1.0f);
+
+    // 1/16 at 120 bpm: a new note every 5512.5 samples, each one struck again, so every step of the
+    // second carries sound in its first half and the level falls back between notes.
+    constexpr double kStep = 5512.5;
+    for (int k = 1; k < 7; ++k)
+    {
+        const auto begin = static_cast<size_t>(k * kStep);
+        const double head = testkit::Rms(out.data() + begin, 1500);
+        const double tail = testkit::Rms(out.data() + begin + 4000, 1500);
+        EXPECT_GT(head, 1e-3) << "step " << k;
+        EXPECT_GT(head, 2.0 * tail) << "step " << k;
+    }
 }
 
 TEST(EngineRender, BadParameterValuesNeverGiveNaN)

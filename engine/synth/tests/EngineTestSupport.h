@@ -16,6 +16,8 @@ inline constexpr uint32_t kMasterVolume = 4933;
 inline constexpr uint32_t kMasterTune = 4938;
 inline constexpr uint32_t kPitchBend = 4862;
 inline constexpr uint32_t kSubOscVolume = 4363 + Processor::SubOsc::kVolume;
+inline constexpr uint32_t kOscCoarse = 4363 + Processor::Osc303::kCoarse;
+inline constexpr uint32_t kOscFine = 4363 + Processor::Osc303::kFine;
 inline constexpr uint32_t kSequencerIsPlaying = kSequencerBase + Processor::Sequencer303::kIsPlaying;
 
 struct ProcessorDeleter
@@ -41,7 +43,8 @@ struct Block
 };
 
 // A processor from the in-process factory, set up at `rate`, with the values a plug-in session starts
-// from: 0 dB engine volume, master tune 1, bend centred, direct play.
+// from: 0 dB engine volume, master tune 1, bend centred, no transposition or detune (the oscillator
+// itself starts at -12 semitones and -99 cents until the plug-in applies its values), direct play.
 inline ProcessorPtr MakePlayingProcessor(float rate = 44100.0f)
 {
     Processor::Zorvek3Factory factory;
@@ -51,6 +54,8 @@ inline ProcessorPtr MakePlayingProcessor(float rate = 44100.0f)
     processor->SetParameterValue(kMasterVolume, 1.0f);
     processor->SetParameterValue(kMasterTune, 0.5f);
     processor->SetParameterValue(kPitchBend, 0.5f);
+    processor->SetParameterValue(kOscCoarse, 0.5f);
+    processor->SetParameterValue(kOscFine, 0.5f);
     processor->SetParameterValue(kSequencerOnOff, 0.0f);
     processor->EndParameterChanges();
     return processor;
@@ -62,19 +67,26 @@ inline void Send(Processor::IProcessor_V9& processor, uint8_t status, uint8_t no
     processor.PushMidiEvent(&packet);
 }
 
-// Renders `samples` samples (left channel) in host blocks of the prepared size.
-inline std::vector<float> Render(Processor::IProcessor_V9& processor, uint32_t samples, bool playing = false)
+// Renders `samples` samples (left channel) in host blocks of the prepared size. With `playing` the
+// transport runs at 120 bpm and the song position advances block by block, as a host reports it.
+inline std::vector<float> Render(Processor::IProcessor_V9& processor, uint32_t samples, bool playing = false,
+                                 float rate = 44100.0f)
 {
     const uint32_t blockSize = processor.GetInfo()->mBufferSize;
     std::vector<float> out;
     out.reserve(samples + blockSize);
     Block block(blockSize);
+    block.mData.mSampleRate = rate;
     block.mData.mPlaying = playing ? 1 : 0;
+    double songPosition = 0.0;
     while (out.size() < samples)
     {
+        block.mData.mSongPosition = static_cast<float>(songPosition);
         processor.Process(&block.mData);
         processor.ClearInputEvents();
         out.insert(out.end(), block.mLeft.begin(), block.mLeft.end());
+        if (playing)
+            songPosition += blockSize * static_cast<double>(block.mData.mTempo) / 60.0 / rate;
     }
     out.resize(samples);
     return out;

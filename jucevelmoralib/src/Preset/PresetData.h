@@ -1,9 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace JuceVelmoraLib
 {
@@ -67,6 +74,22 @@ public:
     bool operator==(const PresetDataId& other) const;
     bool operator!=(const PresetDataId& other) const { return !(*this == other); }
 
+    // One-line description for log lines.
+    std::string ToString() const;
+    // Mode multi, instrument 1 or 60, and both part instruments set.
+    bool IsTwoPartMulti() const;
+
+    // root / ("Factory" or "User") / pack / name; pack and name are sanitised path components.
+    std::filesystem::path GetFilePath(const std::filesystem::path& root, bool factory) const;
+    // Instrument display name / GetFilePath of the empty root with the own factory flag.
+    std::filesystem::path GetRelativePath() const;
+    nlohmann::json ToJson() const;
+
+    // Taxonomy of older identities: legacy type and characteristics to type, subtype and categories.
+    bool ConvertLegacyTaxonomy();
+    bool FilterCharacteristics();
+    bool DeriveTypeFromSubtype();
+
     template <class Archive>
     void serialize(Archive& archive, unsigned int version);
 };
@@ -87,10 +110,81 @@ public:
     PresetData(PresetData&&) noexcept = default;
     PresetData& operator=(const PresetData& other);
     PresetData& operator=(PresetData&&) noexcept = default;
+    // A record holding the given identity in a slot (slot > 0) or as its own (slot 0).
+    PresetData(const PresetDataId& id, const PresetData& source, unsigned slot, int32_t instrumentId);
 
     template <class Archive>
     void serialize(Archive& archive, unsigned int version);
+
+    // ---- Preset files. ----
+    enum ReadFlags : unsigned
+    {
+        eRead_CheckFileSystem = 1,
+        eRead_Convert = 2
+    };
+    static bool ReadPresetId(const std::filesystem::path& path, PresetDataId& id, unsigned flags);
+    // All or nothing: on failure the record keeps what it held.
+    static bool ReadPresetFile(const std::filesystem::path& path, PresetData& record, unsigned flags);
+    // Atomic: the old file stays intact unless the new content was written and checked.
+    static bool WritePresetFile(const std::filesystem::path& path, PresetData& record);
+    bool SaveToFileFromFullPath(const std::string& path);
+    bool SaveToFile(const std::string& root);
+    static void CheckPresetDataAgainstFileSystem(const std::filesystem::path& path, PresetDataId& id);
+    static std::filesystem::path GetFactoryModifiedPath(const std::filesystem::path& path);
+    static bool ReadFactoryModified(const std::filesystem::path& path, PresetDataId& id);
+    static bool WriteFactoryModified(const std::filesystem::path& path, const PresetDataId& id);
+
+    // ---- Record utilities. ----
+    bool IsDifferent(const PresetData& other) const;
+    bool RemoveReservedStateKeys();
+    void SaveToStream(std::ostream& stream);
+    // Throws on any archive error; the record is unchanged then.
+    void LoadFromStream(std::istream& stream);
+
+    // ---- Migration. ----
+    bool Migrate();
+    bool MigrateSlotParameters(int slot);
+    void RebaseMappedIds(uint32_t lower, uint32_t upper);
+    void RemapMacroMappedIds(const std::string& macro, std::vector<uint32_t> ids, uint32_t base,
+                             const std::string& prefix = {});
+    void ShiftMacroMappedIds(const std::string& macro, const std::vector<uint32_t>& thresholds,
+                             const std::vector<uint32_t>& offsets, const std::string& prefix = {});
+
+    // ---- Slots. ----
+    std::pair<int32_t, int> GetEffectiveInstrument() const;
+    int32_t GetMainInstrumentId() const;
+    int32_t GetSlotInstrumentId(size_t slot) const;
+    std::vector<int32_t> GetAllInstrumentIds() const;
+    int32_t GetSlotVariationIndex(size_t slot) const;
+    std::string GetSlotVersion(size_t slot) const;
+    std::array<int32_t, 3> GetSlotVersionNumber(size_t slot) const;
+    bool SyncPartInstruments();
+    void UpdateVariationIndex();
+    bool UpdateSlotVariationIndex(int slot);
+    bool ConvertPresetToTonariumSlot(unsigned slot, int mode);
+    bool AdjustFxSelectors();
+    bool ConvertTonariumSlotToPluginSingle(unsigned slot, bool keepIdentity);
+    bool ReplaceTonariumSlotWithPluginSingle(const PresetData& source, unsigned slot);
+    bool RemoveSlot(unsigned slot);
+    bool ConvertPresetChildXToChildY(int x, int y);
+    bool RemoveKeys(const std::vector<std::string>& params, const std::vector<std::string>& strings);
+    bool RemoveMacrosParameters(unsigned slot, std::optional<unsigned> index = std::nullopt);
+    bool SetDefaultMacroNames(std::optional<unsigned> index = std::nullopt);
+    bool NormalizeMacroNames();
+    bool RemoveMacroMappedKeys();
+
+private:
+    // Corrections of factory presets of older instruments, by the slot's instrument id.
+    void ApplyFactoryCorrections(int32_t slotInstrumentId);
 };
+
+// The presets root, created when missing.
+std::string GetPresetsFolder();
+std::string GetDefaultPresetPath(const std::string& suffix);
+// Compares (major, minor) of two dotted texts.
+bool VersionAStrictlyGreaterThanVersionB(const std::string& a, const std::string& b);
+// Version stamps of the multi-instrument host (instrument 60).
+void SetTonariumVersionStamps(int32_t instrumentId, PresetDataId& id, bool stampLast);
 
 // The favourite flag of a factory preset, kept in a side file.
 class PresetDataFactoryModified

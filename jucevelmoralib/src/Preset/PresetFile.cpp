@@ -1,0 +1,336 @@
+// Preset files on disk: reading, checked atomic writing, repair and the factory-modified side files.
+#include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+
+#include "basictools/AtomicFile.h"
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/stlutils.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+std::string ReadWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Velmora::CException("File not found: " + path.string(), __FILE__, __LINE__);
+    std::string text {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw Velmora::CException("Could not read " + path.string(), __FILE__, __LINE__);
+    return text;
+}
+
+void LogReadFailure(const char* operation, const fs::path& path, const char* error)
+{
+    CLOG("preset", LogLevel::Error, LogShortNameView(__FILE__, "/\\"), ':', __LINE__, " [", operation, "] ",
+         "Invalid preset : could not read data \"", path.string(), "\"", error ? " with error : " : "",
+         error ? error : "");
+}
+
+std::string JoinFolder(std::string folder, const std::string& tail)
+{
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder + tail;
+}
+} // namespace
+
+fs::path PresetData::GetFactoryModifiedPath(const fs::path& path)
+{
+    const fs::path packFolder = path.parent_path();
+    const fs::path branchFolder = packFolder.parent_path();
+    const fs::path instrumentFolder = branchFolder.parent_path();
+    const fs::path root = instrumentFolder.parent_path();
+    const std::string pack = packFolder.filename().string() == "Vintage Factory" ? std::string(PresetWords::kFactory)
+                                                                                 : packFolder.filename().string();
+    return root / PresetWords::kFactoryEdit / instrumentFolder.filename() / branchFolder.filename() / pack /
+           (path.filename().string() + ".info");
+}
+
+bool PresetData::ReadFactoryModified(const fs::path& path, PresetDataId& id)
+{
+    try
+    {
+        std::ifstream in(GetFactoryModifiedPath(path), std::ios::binary);
+        if (!in)
+            return false;
+        const std::string text {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        PresetDataFactoryModified flag;
+        PresetArchive::ReadOrThrow(text, flag);
+        id.mFavorite = flag.mFavorite;
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool PresetData::WriteFactoryModified(const fs::path& path, const PresetDataId& id)
+{
+    try
+    {
+        const fs::path sidePath = GetFactoryModifiedPath(path);
+        if (!fs::exists(sidePath.parent_path()))
+            fs::create_directories(sidePath.parent_path());
+        PresetDataFactoryModified flag;
+        flag.mFavorite = id.mFavorite;
+        return WriteFileAtomically(sidePath.string(), PresetArchive::Write(flag));
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+void PresetData::CheckPresetDataAgainstFileSystem(const fs::path& path, PresetDataId& id)
+{
+    const std::string fileName = path.filename().string();
+    const std::string packFolder = path.parent_path().filename().string();
+    if (id.mName == fileName && (id.mPlaylistPreset != 0 || id.mPackName == packFolder))
+        return;
+    PresetData record;
+    PresetArchive::ReadOrThrow(ReadWholeFile(path), record);
+    record.mId.mName = fileName;
+    if (id.mPlaylistPreset == 0)
+        record.mId.mPackName = packFolder;
+    CLOG("preset", LogLevel::Notice, "save preset to file : ", path.string());
+    if (!WriteFileAtomically(path.string(), PresetArchive::Write(record)))
+    {
+        CLOG_AT("preset", LogLevel::Error, "could not reopen preset for save for error checking permissions: ",
+                path.string());
+        throw Velmora::CException("Could not repair preset file " + path.string(), __FILE__, __LINE__);
+    }
+    id.mName = record.mId.mName;
+    id.mPackName = record.mId.mPackName;
+}
+
+bool PresetData::ReadPresetId(const fs::path& path, PresetDataId& id, unsigned flags)
+{
+    try
+    {
+        PresetDataParseHelper head;
+        head.mId = id;
+        PresetArchive::ReadOrThrow(ReadWholeFile(path), head);
+        PresetDataId read = head.mId;
+        if (flags & eRead_CheckFileSystem)
+            CheckPresetDataAgainstFileSystem(path, read);
+        if (read.mIsFactory)
+            ReadFactoryModified(path, read);
+        if (flags & eRead_Convert)
+            read.ConvertLegacyTaxonomy();
+        id = std::move(read);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        LogReadFailure(__func__, path, e.what());
+    }
+    catch (...)
+    {
+        LogReadFailure(__func__, path, nullptr);
+    }
+    return false;
+}
+
+bool PresetData::ReadPresetFile(const fs::path& path, PresetData& record, unsigned flags)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        CLOG_AT("preset", LogLevel::Error, "Could not read preset. File not found: ", path.string());
+        return false;
+    }
+    try
+    {
+        PresetData read = record;
+        read.LoadFromStream(in);
+        in.close();
+        if (flags & eRead_CheckFileSystem)
+            CheckPresetDataAgainstFileSystem(path, read.mId);
+        if (read.mId.mIsFactory)
+            ReadFactoryModified(path, read.mId);
+        if (read.mId.mVariationIndex == -1)
+            read.UpdateVariationIndex();
+        const int32_t own = read.mId.mInstrumentId;
+        const bool part1 = read.mId.mInstrumentPart1 != 0 && !read.mId.mInstrumentVersionPart1.empty();
+        const bool part2 = read.mId.mInstrumentPart2 != 0 && !read.mId.mInstrumentVersionPart2.empty();
+        if ((own == 1 || own == 50 || own == 60) && !part1 && !part2)
+            read.SyncPartInstruments();
+        if (flags & eRead_Convert)
+            read.Migrate();
+        CLOG("preset", LogLevel::Info, "+ preset ", read.mId.mName, " in bank ", read.mId.mPackName, " from file ",
+             path.string());
+        record = std::move(read);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        LogReadFailure(__func__, path, e.what());
+    }
+    catch (...)
+    {
+        LogReadFailure(__func__, path, nullptr);
+    }
+    return false;
+}
+
+bool PresetData::WritePresetFile(const fs::path& path, PresetData& record)
+{
+    if (path.empty())
+    {
+        CLOG_AT("preset", LogLevel::Error, "Couldn't write preset file, empty path");
+        return false;
+    }
+    std::error_code error;
+    if (fs::exists(path, error))
+        CLOG_AT("preset", LogLevel::Info, "Writing preset to a file that already exists.", path.string());
+    if (path.has_parent_path() && !fs::exists(path.parent_path()))
+        fs::create_directories(path.parent_path());
+
+    std::string text;
+    try
+    {
+        text = PresetArchive::Write(record);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG_AT("preset", LogLevel::Error, "Failed to write data to ", path.string(), " with error : ", e.what());
+        return false;
+    }
+
+    // The text is checked before it replaces anything, so a bad write never costs the old file.
+    try
+    {
+        PresetData readBack;
+        std::istringstream stream(text);
+        readBack.LoadFromStream(stream);
+        if (readBack.IsDifferent(record))
+        {
+            CLOG_AT("preset", LogLevel::Error, "error while writing preset ", record.mId.ToString());
+            return false;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLOG_AT("preset", LogLevel::Error, "Failed to check for errors in file ", path.string(), " with error : ",
+                e.what());
+        return false;
+    }
+
+    CLOG("preset", LogLevel::Notice, "save preset to file : ", path.string());
+    if (!WriteFileAtomically(path.string(), text))
+    {
+        CLOG_AT("preset", LogLevel::Error, "could not reopen preset for save for error checking permissions: ",
+                path.string());
+        return false;
+    }
+    return true;
+}
+
+bool PresetData::SaveToFileFromFullPath(const std::string& path)
+{
+    if (mId.mName.empty() || mId.mPackName.empty())
+    {
+        CLOG_AT("preset", LogLevel::Error, "can not save a preset that has no pack nor preset name : ",
+                mId.ToString());
+        return false;
+    }
+    if (path.empty())
+    {
+        CLOG_AT("preset", LogLevel::Error, "can not save a preset with an empty path");
+        return false;
+    }
+    return WritePresetFile(fs::path(path), *this);
+}
+
+bool PresetData::SaveToFile(const std::string& root)
+{
+    if (mId.mName.empty() || mId.mPackName.empty())
+    {
+        CLOG_AT("preset", LogLevel::Error, "can not save a preset that has no pack nor preset name : ",
+                mId.ToString());
+        return false;
+    }
+    return WritePresetFile(mId.GetFilePath(fs::path(root), mId.mIsFactory), *this);
+}
+
+std::string GetPresetsFolder()
+{
+    Velmora::Resources* resources = Velmora::Resources::GetInstance();
+    const std::string candidate1 =
+        JoinFolder(stlutils::GetParentFolder(resources->GetResourcesFolder()), "/preset");
+    std::string programData;
+    stlutils::GetKnownFolderPath(stlutils::KnownFolder::ProgramData, programData);
+    const std::string candidate2 = JoinFolder(programData, "/Velmora/Presets");
+    std::error_code error;
+    std::string root;
+    if (fs::exists(candidate1, error))
+        root = candidate1;
+    else if (!programData.empty() && fs::exists(candidate2, error))
+        root = candidate2;
+    else
+    {
+        fs::create_directories(candidate1, error);
+        if (!error)
+            root = candidate1;
+        else
+        {
+            // A system-wide bundle cannot hold the presets: use the shared data folder instead.
+            fs::create_directories(candidate2);
+            root = candidate2;
+        }
+    }
+    CLOG("description", LogLevel::Info, "[CONF] Presets located on ", root);
+    return root;
+}
+
+std::string GetDefaultPresetPath(const std::string& suffix)
+{
+    const std::string folder = JoinFolder(Velmora::Resources::GetInstance()->GetResourcesFolder(), "/tmp/defaultpreset");
+    const bool withSuffix = PresetCatalog::GetCategory(PresetCatalog::kProductId) == 9;
+    return folder + (withSuffix ? suffix : std::string()) + ".pref";
+}
+
+namespace
+{
+int32_t ParseVersionPart(std::string_view text)
+{
+    int32_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() ? value : 0;
+}
+
+std::pair<int32_t, int32_t> ParseMajorMinor(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    if (text.empty() || dot == std::string::npos)
+        return {0, 0};
+    const std::string_view view(text);
+    const int32_t major = ParseVersionPart(view.substr(0, dot));
+    const int32_t minor = ParseVersionPart(view.substr(dot + 1));
+    if (major == 0 && minor == 0)
+        CLOG_AT("preset", LogLevel::Warning, "Invalid version string : ", text);
+    return {major, minor};
+}
+} // namespace
+
+bool VersionAStrictlyGreaterThanVersionB(const std::string& a, const std::string& b)
+{
+    const auto va = ParseMajorMinor(a);
+    const auto vb = ParseMajorMinor(b);
+    return va.first > vb.first || (va.first == vb.first && va.second > vb.second);
+}
+} // namespace JuceVelmoraLib

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace Processor
 {
@@ -26,4 +27,8 @@ public:
 class EqualTemperamentTuning final : public IMicrotuningClient
 {
 };
+
+// The client an engine instance creates: an MTS-ESP client that loads the tuning library from the
+// Common Files stand-ins (MtsEspClient.h); equal temperament when the library is absent.
+std::unique_ptr<IMicrotuningClient> CreateMicrotuningClient();
 } // namespace Processor

@@ -87,7 +87,7 @@ Zorvek3::Zorvek3()
           std::make_tuple(std::string("OutputMixer")), std::make_tuple(std::string("Distortion")),
           std::make_tuple(std::string("Modulations")), std::make_tuple(std::string("OutputAnalyzer")))
 {
-    SetMicrotuningClient(std::make_unique<EqualTemperamentTuning>());
+    SetMicrotuningClient(CreateMicrotuningClient());
     for (auto& voices : mChannelVoices)
         voices.reserve(32);
 

@@ -137,7 +137,11 @@ void ContentLoader::ParametersParsingHelper::SetFirstMidiCcHelperIndex()
 
 ContentLoader::ElementReaders& ContentLoader::DefaultElementReaders()
 {
-    static ElementReaders readers;
+    static ElementReaders readers = [] {
+        ElementReaders installed;
+        InstallParamElementReaders(installed);
+        return installed;
+    }();
     return readers;
 }
 

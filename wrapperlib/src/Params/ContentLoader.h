@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -152,6 +153,67 @@ public:
     bool InitVstReservedParameters(ParametersParsingHelper& helper, bool primary);
     bool InitInternalReservedParameters(ParametersParsingHelper& helper);
     bool CheckVelmoraMandatoryParameterDescriptors();
+
+    // ---- `param` elements ----
+
+    // Reads one `param` element into the descriptor (reset first). Rule violations throw CException.
+    static void ReadParamTag(ParamDescriptor& descriptor, const xml_tools::Node& element, Constants& constants,
+                             bool vstList, const std::string& hostName, const BlockContext* block,
+                             const std::string& mainProcessorInstance, bool allowAssignableInternal,
+                             bool midiAssignableByDefault);
+    // The built-in "VST_ProgramChange_<n>" parameter with 128 items owned by list.
+    static void MakeProgramChangeDescriptor(ParamDescriptor& descriptor, InstrumentParamDesc& list, int n);
+    // Each "IDX_<block>" of text replaced by that block's index in fullName, plus offset.
+    static std::string ResolveBlockIndices(const std::string& text, const std::string& fullName, int offset);
+    // Encodes the default value of an audio-sample object parameter (path, index); installed by the samples
+    // code. Without one such a parameter fails the read.
+    using AudioSampleSerializer = std::function<std::string(const std::string& path, int32_t index)>;
+    static AudioSampleSerializer& GetAudioSampleSerializer();
+
+    // ---- Value mappings ----
+
+    // The mapping attributes of a `param` or `mapping` element (null when absent).
+    struct MappingAttributes
+    {
+        std::string mElementName;
+        const xml_tools::Attribute* mMapping = nullptr;
+        const xml_tools::Attribute* mMin = nullptr;
+        const xml_tools::Attribute* mMax = nullptr;
+        const xml_tools::Attribute* mPrecision = nullptr;
+        const xml_tools::Attribute* mPrecisionFineTune = nullptr;
+        const xml_tools::Attribute* mFlipped = nullptr;
+        const xml_tools::Attribute* mTable = nullptr;
+    };
+    static void ReadMappingTables(const xml_tools::Node& root, Constants& constants);
+    static std::optional<MappingTools::PotardMapper> ReadMappingAttributes(const xml_tools::Node& element,
+                                                                           const std::string& paramName,
+                                                                           Constants& constants);
+    // No value when the set names no mapping.
+    static std::optional<MappingTools::PotardMapper> MakeMappingFromAttributes(const MappingAttributes& attributes,
+                                                                               const std::string& paramName,
+                                                                               Constants& constants);
+    static void ReadParamMapping(const xml_tools::Node& element, const MappingAttributes& attributes,
+                                 ParamDescriptor& descriptor, Constants& constants);
+
+    // ---- Item lists ----
+
+    static void ReadItemLists(const xml_tools::Node& root, Constants& constants, bool clear);
+    static void ReadParamItems(const xml_tools::Node& element, Constants& constants, ParamDescriptor& descriptor);
+    static ItemList* ReadUnversionnedItemList(const xml_tools::Node& element, Constants& constants,
+                                              const std::string& paramName, bool processorValuesRequired);
+    // Reads a list body into list; counter is the next automatic value.
+    static void ReadItemNodes(const xml_tools::Node& element, Constants& constants, ItemList& list,
+                              const std::string& paramName, bool processorValuesRequired, int32_t& counter);
+    static void ReadVersionedItemList(Constants& constants, ParamDescriptor& descriptor,
+                                      const xml_tools::Node& element);
+    // A numeric run of items: appended to list when given, else the cached or a new cached list.
+    // nextValue: in, the first automatic value; out, one past the last value of the result.
+    static ItemList* GetPrecomputedFromToList(ItemList* list, const xml_tools::Node& item,
+                                              const std::string& paramName, Constants& constants,
+                                              int32_t& nextValue);
+
+    // The readers of this file's elements, for DefaultElementReaders.
+    static void InstallParamElementReaders(ElementReaders& readers);
 
     void SetElementReaders(ElementReaders readers) { mReaders = std::move(readers); }
 

@@ -16,7 +16,13 @@ struct ItemList
     // True while no item has given an explicit processor value.
     bool mAutomaticValues = true;
 
+    // Longest accepted item text, in bytes.
+    static constexpr size_t kMaxTextLength = 256;
+
     size_t Size() const { return mTexts.size(); }
+    // Appends the other list's items, their values shifted by this list's item count. Either list having
+    // explicit values throws CException.
+    void Append(const ItemList& other);
 };
 
 // An item list or a knob mapping that applies from one instrument version on.

@@ -2,8 +2,9 @@
 
 // Work the rendering thread must not do itself: two task rings between the rendering thread and the
 // engine's resource worker, and a registry of shared resources that the worker frees once only the
-// registry still refers to them. The engine runs WorkerLoop on its "Resource worker" thread.
+// registry still refers to them. Start runs WorkerLoop on the "Resource worker" thread.
 
+#include "basictools/ThreadName.h"
 #include "engine/core/TaskRing.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -47,6 +49,21 @@ public:
     static constexpr std::chrono::milliseconds WorkerPause{10};
 
     ResourceManager() = default;
+    // Stops and joins the worker; then the rendering ring's tasks and the worker ring's tasks are
+    // destroyed unrun, and finally the registry's holders in registry order.
+    ~ResourceManager()
+    {
+        try
+        {
+            Stop();
+        }
+        catch (...)
+        {
+            // Only a join refused by the system gets here; the thread must not outlive the manager's owner.
+            if (mThread.joinable())
+                mThread.detach();
+        }
+    }
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
 
@@ -101,6 +118,33 @@ public:
         }
     }
 
+    // Starts the worker thread, which names itself "Resource worker" and runs WorkerLoop. A thread the
+    // system cannot create raises std::system_error (resource unavailable). Does nothing while running.
+    void Start()
+    {
+        if (mThread.joinable())
+            return;
+        mStop.store(false, std::memory_order_release);
+        mThread = std::thread([this] {
+            SetCurrentThreadName("Resource worker");
+            WorkerLoop();
+        });
+    }
+
+    // Sets the stop flag and joins the worker when it is still joinable. Called from the worker itself it
+    // raises std::system_error (resource deadlock); a later call only sets the flag again.
+    void Stop()
+    {
+        mStop.exchange(true, std::memory_order_acq_rel);
+        if (!mThread.joinable())
+            return;
+        if (mThread.get_id() == std::this_thread::get_id())
+            throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+        mThread.join();
+    }
+
+    bool IsWorkerRunning() const { return mThread.joinable(); }
+
     void RequestStop() { mStop.store(true, std::memory_order_release); }
     bool IsStopRequested() const { return mStop.load(std::memory_order_acquire); }
 
@@ -117,6 +161,7 @@ private:
     Ring mWorkerRing;
     Ring mRenderingRing;
     std::atomic<bool> mStop{false};
+    std::thread mThread;
 };
 
 // The engine's manager: 64-byte task slots, 10 tasks per ring.

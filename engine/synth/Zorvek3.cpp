@@ -1,5 +1,6 @@
 #include "engine/synth/Zorvek3.h"
 
+#include "engine/core/DeferredCall.h"
 #include "engine/core/NoteValueTables.h"
 
 #include <algorithm>
@@ -106,10 +107,23 @@ Zorvek3::Zorvek3()
     sequencer.AddListener(static_cast<Sequencer303::Listener*>(this));
     sequencer.SetSequencerListener(static_cast<SequencerListener*>(this));
     sequencer.SetMicrotuningClient(GetMicrotuningClient());
+
+    mDeferredValues.assign(kParameterCount, 0.0f);
+    mDeferredSet.assign(kParameterCount, 0);
+    mRemarkOwn.assign(SynthOwn::kCount + kEngineOwnCount, 0);
+    // Last, so that nothing after it can fail with the thread running.
+    mResources.Start();
 }
 
 Zorvek3::~Zorvek3()
 {
+    try
+    {
+        mResources.Stop();
+    }
+    catch (...)
+    {
+    }
     Sequencer().RemoveListener(static_cast<Sequencer303::Listener*>(this));
     Sequencer().SetSequencerListener(nullptr);
     Sequencer().SetMicrotuningClient(nullptr);
@@ -139,6 +153,15 @@ void Zorvek3::ConfigureGenerator(dsp::MultiPointEnvelope& generator)
 
 bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
 {
+    if (mExportRunning && index < kParameterCount)
+    {
+        if (index != Index(kExportSequence))
+        {
+            mDeferredValues[index] = normalizedValue;
+            mDeferredSet[index] = 1;
+        }
+        return true;
+    }
     if (index == Index(kSequenceLoading))
     {
         if (normalizedValue > 0.5f)
@@ -161,6 +184,7 @@ bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
 
 void Zorvek3::PrepareEngine(float sampleRate, int32_t blockSize)
 {
+    mSampleRate = sampleRate;
     mBlockSize = static_cast<uint32_t>(std::max(blockSize, int32_t{4}));
     mStage1Active = sampleRate < 88200.0f;
     mStage2Active = sampleRate < 176400.0f;
@@ -250,10 +274,25 @@ void Zorvek3::DelaySub(float* samples, uint32_t count)
 
 // ---- parameters per block
 
-bool Zorvek3::UpdateEngineParameters(const dsp::ProcessContext& /*context*/)
+bool Zorvek3::UpdateEngineParameters(const dsp::ProcessContext& context)
+{
+    // The worker owns the sequencer and the generators while an export runs.
+    if (!mExportRunning)
+        UpdateOwnControls();
+    if (IsOwnDirty(kExportSequence) && OwnNormalized(kExportSequence) > 0.5f && !mExportRunning)
+    {
+        dsp::EngineResourceManager::Task task(dsp::MakeDeferredCall(&Zorvek3::RenderSequenceExport, context.mTempo, this));
+        mExportRunning = mResources.PostToWorker(std::move(task));
+    }
+    ++mUpdateCalls;
+    return true;
+}
+
+void Zorvek3::UpdateOwnControls()
 {
     Sequencer303& sequencer = Sequencer();
-    if (mSequenceLoadingPending && mUpdateCalls == mPendingTarget)
+    // A difference, so that blocks skipped during an export do not lose the end of loading.
+    if (mSequenceLoadingPending && static_cast<int32_t>(mUpdateCalls - mPendingTarget) >= 0)
     {
         sequencer.SetPresetLoading(false);
         sequencer.SetSequenceLoading(false);
@@ -290,8 +329,6 @@ bool Zorvek3::UpdateEngineParameters(const dsp::ProcessContext& /*context*/)
     }
     if (IsOwnDirty(kMasterVolumeOwn))
         mEngineVolume.SetTarget(EngineGainOf(OwnPlain(kMasterVolumeOwn)));
-    ++mUpdateCalls;
-    return true;
 }
 
 void Zorvek3::UpdatePitchBend(uint32_t channel)
@@ -353,7 +390,18 @@ void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float
 
 bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
 {
+    ReleasePublishedList();
+    while (mResources.RunOne(mResources.GetRenderingRing()))
+    {
+    }
+    if (mExportRunning)
+    {
+        HoldNoteMessages(context.mMidiInput);
+        return true;
+    }
+
     AdvanceBlockCounter();
+    ReplayHeldNotes();
     if (context.mMidiInput != nullptr)
     {
         const uint32_t count = std::min(context.mMidiInput->mCount, dsp::MIDIEventQueue::kCapacity);
@@ -643,11 +691,11 @@ void Zorvek3::AccentedNoteStarted(bool started)
 void Zorvek3::StepChanged(uint32_t step, uint32_t base)
 {
     const uint32_t local = base + step;
-    PushOutputParameter(static_cast<int32_t>(kSequencerBase + local), Sequencer().GetCore().GetParameter(local));
+    PushSequencerChange(static_cast<int32_t>(kSequencerBase + local), Sequencer().GetCore().GetParameter(local));
 }
 
 void Zorvek3::ParameterChanged(uint32_t index)
 {
-    PushOutputParameter(static_cast<int32_t>(kSequencerBase + index), GetParameter(kSequencerBase + index));
+    PushSequencerChange(static_cast<int32_t>(kSequencerBase + index), GetParameter(kSequencerBase + index));
 }
 } // namespace Processor

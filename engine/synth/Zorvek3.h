@@ -4,6 +4,8 @@
 #include "engine/core/ModulationsManager.h"
 #include "engine/core/MultiPointEnvelope.h"
 #include "engine/core/Oversampler.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/core/SequenceExport.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/SynthProcessor.h"
 #include "engine/core/VoiceManager.h"
@@ -22,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Processor
@@ -97,9 +100,26 @@ public:
     Zorvek3();
     ~Zorvek3() override;
 
+    using ExportList = std::vector<dsp::MIDIEvent>;
+    using ParameterChangeBuffer = OutputPacketManager<ParameterChange, 1024>;
+    static constexpr uint32_t kHeldNoteCapacity = 256;
+
     // ---- module framework
+    // While an export runs, values for the engine's parameters are kept and applied after it, in index
+    // order; "ExportSequence" is then ignored.
     bool SetParameter(uint32_t index, float normalizedValue) override;
     using detail::Zorvek3Synth::GetParameter;
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    // Stops and joins the resource worker.
+    void OnTerminate() override;
+
+    // ---- sequence export
+    // Worker thread: plays the pattern offline and posts the list to OnSequenceExported.
+    void RenderSequenceExport(float tempo);
+    // Rendering thread: publishes the list as "ExportedSequenceData" and ends the export.
+    void OnSequenceExported(std::shared_ptr<ExportList> list);
+    bool IsExportRunning() const { return mExportRunning; }
+    dsp::EngineResourceManager& GetResourceManager() { return mResources; }
 
     // ---- synth operations
     void PrepareEngine(float sampleRate, int32_t blockSize) override;
@@ -177,6 +197,17 @@ private:
     float DestinationBaseValue(uint32_t destination);
     float* Destination(uint32_t destination) { return Child<kModulations>().Matrix().GetDestinationBuffer(destination); }
 
+    // UpdateEngineParameters apart from the export request.
+    void UpdateOwnControls();
+    // Export helpers.
+    void ResetForExport();
+    void PushSequencerChange(int32_t index, float normalizedValue);
+    void HoldNoteMessages(const dsp::MIDIEventQueue* input);
+    void ReplayHeldNotes();
+    void ApplyDeferredParameters();
+    void RemarkOwnParameters();
+    void ReleasePublishedList();
+
     // Runs a module on a copy of the context with the given wiring.
     static void Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
                     float* const* outputs, uint32_t outputCount, uint32_t blockSize);
@@ -224,6 +255,26 @@ private:
     std::array<std::array<float, kFeedbackChunkSize>, 3> mFeedbackChunks{};
     uint32_t mFeedbackChunk = 0;
     uint32_t mFeedbackCounter = 0;
+
+    float mSampleRate = 0.0f;
+
+    // Export state of the rendering thread.
+    bool mExportRunning = false;
+    std::shared_ptr<ExportList> mPublishedList;
+    uint64_t mPublishedTake = 0;
+    std::vector<float> mDeferredValues;
+    std::vector<uint8_t> mDeferredSet;
+    std::vector<uint8_t> mRemarkOwn;
+    bool mRemarkPending = false;
+    std::array<dsp::MIDIEvent, kHeldNoteCapacity> mHeldNotes{};
+    uint32_t mHeldNoteCount = 0;
+
+    // Written by the export job on the worker; handed over by the completion.
+    bool mExportOnWorker = false;
+    ParameterChangeBuffer mExportChanges;
+
+    // Declared last: the worker stops before any other member goes.
+    dsp::EngineResourceManager mResources;
 };
 
 static_assert(ProcessorEngine<Zorvek3>);

@@ -51,8 +51,12 @@ public:
         if (list != nullptr)
             *list = count > 0 ? mRecords : nullptr;
         mCount = 0;
+        ++mTakes;
         return count;
     }
+
+    // How often Take has handed the queue out, so a producer can tell that its record has left.
+    uint64_t TakeCount() const noexcept { return mTakes; }
 
 private:
     static Record EmptyRecord()
@@ -67,4 +71,5 @@ private:
 
     uint64_t mCount = 0;
     Record mRecords[Capacity];
+    uint64_t mTakes = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/core/ModuleAdapters.h"
 #include "engine/distortion/FadingModuleVariant.h"
-#include "engine/distortion/ModuleAdapters.h"
 #include "engine/distortion/MultiDist.h"
 #include "engine/distortion/TubeScreamer808.h"
 #include "engine/distortion/Wavefolder.h"

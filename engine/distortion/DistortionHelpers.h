@@ -5,11 +5,12 @@
 // biquad with its high-pass design. All single precision, written in the evaluation order their
 // results depend on.
 //
-// The fast conversions live in the inline namespace `distortionmath`, so a translation unit that also
-// includes the voice's fast math can still name them unambiguously (dsp::distortionmath::FastDbToGain).
+// The exponential conversions live in the inline namespace `distortionmath`; the fast one is
+// FastDbToGain of engine/core/GainMath.h (dsp::gainmath), included here.
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/CrossfadeGain.h"
+#include "engine/core/GainMath.h"
 #include "engine/core/ModuleParameter.h"
 #include "engine/core/ProcessContext.h"
 #include "engine/core/Smoother.h"
@@ -131,20 +132,6 @@ inline float BoundedModulatedPlain(ModuleParameter& parameter, const ProcessCont
 
 inline namespace distortionmath
 {
-// 10^(dB / 20), the fast power of two on the float bit layout: exact 1 at 0 dB, the -126-octave floor
-// (about 1.2e-38) far below, no upper clamp (not finite from about +770 dB on).
-inline float FastDbToGain(float dB) noexcept
-{
-    const float x = 0.1660964f * dB;
-    const float offset = x < 0.0f ? 1.0f : 0.0f;
-    const float y = x < -126.0f ? -126.0f : x;
-    const float f = y - std::trunc(y) + offset;
-    const float v = (27.728024f / (4.8425255f - f) + y + 121.274055f - 1.4901291f * f) * 8388608.0f;
-    if (!(v < 4294967296.0f))
-        return v != v ? v : HUGE_VALF;
-    return std::bit_cast<float>(static_cast<uint32_t>(v));
-}
-
 // e^x with the Cephes single-precision polynomial: argument clamped to +/-88.3762589, reduced by ln 2
 // in two parts, degree-5 polynomial, scaled by 2^n.
 inline float CephesExp(float x) noexcept

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/ModuleAdapters.h"
 #include "engine/distortion/BypassModules.h"
 #include "engine/distortion/FadingModuleVariant.h"
-#include "engine/distortion/ModuleAdapters.h"
 #include "engine/fx/ParamEq.h"
 
 #include <cstdint>

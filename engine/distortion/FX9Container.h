@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/core/ChannelBuffers.h"
+#include "engine/core/OrderableBus.h"
 #include "engine/core/Smoother.h"
 #include "engine/distortion/FXVariant.h"
-#include "engine/distortion/OrderableBus.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/ModuleAdapters.h"
 #include "engine/distortion/FadingModuleVariant.h"
 #include "engine/distortion/Germanium.h"
-#include "engine/distortion/ModuleAdapters.h"
 #include "engine/distortion/MultiDist.h"
 #include "engine/distortion/PlatePreamp.h"
 #include "engine/distortion/RampartAsMultiDist.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/DelayLineBase.h"
+#include "engine/fx/AllpassDelay.h"
 
 namespace dsp
 {
@@ -31,30 +32,11 @@ public:
     // Below one whole sample the newest sample is read, otherwise linear interpolation.
     float Process(float x, float extraDelay)
     {
-        const float position = extraDelay + mLengthFloat;
-        float d;
-        if (!(position >= 1.0f))
-        {
-            d = mLine.ReadWhole(1);
-        }
-        else
-        {
-            const int k = static_cast<int>(position);
-            d = mLine.ReadLinear(k, position - static_cast<float>(k));
-        }
-        const float v = x - mG * d;
-        mLine.Write(v);
-        return mG * v + d;
+        return AllpassWriteAndMix(mLine, mG, x, AllpassTap(mLine, extraDelay + mLengthFloat));
     }
 
     // The same at the whole length (at least 1).
-    float ProcessWhole(float x)
-    {
-        const float d = mLine.ReadWhole(mLength);
-        const float v = x - mG * d;
-        mLine.Write(v);
-        return mG * v + d;
-    }
+    float ProcessWhole(float x) { return AllpassWriteAndMix(mLine, mG, x, mLine.ReadWhole(mLength)); }
 
     DelayLineBase<float>& Line() { return mLine; }
     const DelayLineBase<float>& Line() const { return mLine; }

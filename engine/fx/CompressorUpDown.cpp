@@ -1,7 +1,7 @@
 #include "engine/fx/CompressorUpDown.h"
 
 #include "basictools/PotardMapping.h"
-#include "engine/distortion/DistortionHelpers.h" // FastDbToGain (header-only)
+#include "engine/core/GainMath.h"
 #include "engine/fx/DynamicsMath.h"
 
 #include <algorithm>

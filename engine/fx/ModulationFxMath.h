@@ -6,6 +6,7 @@
 
 #include "engine/core/ModuleParameter.h"
 #include "engine/core/ProcessContext.h"
+#include "engine/core/SinCosPolynomial.h"
 #include "engine/core/XorShiftRandom.h"
 
 #include <cstdint>
@@ -89,29 +90,13 @@ inline float NormalizedInRange(ModuleParameter& parameter) noexcept
 }
 
 // Sine and cosine by the single-precision polynomials of the Cephes library, with the argument
-// reduced by multiples of pi/4 (pi/4 split into three parts for the reduction).
+// reduced by multiples of pi/4.
 namespace detail
 {
-inline constexpr float kFourOverPi = 1.27323954473516f;
-inline constexpr float kReduce1 = 0.78515625f;
-inline constexpr float kReduce2 = 2.4187564849853515625e-4f;
-inline constexpr float kReduce3 = 3.77489497744594108e-8f;
-
-inline float SinPolynomial(float x, float z) noexcept
-{
-    return ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * x + x;
-}
-
-inline float CosPolynomial(float z) noexcept
-{
-    return ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z -
-           0.5f * z + 1.0f;
-}
-
 // Octant j (0..7, made even) and the reduced argument of |x|.
 inline float Reduce(float x, uint32_t& octant) noexcept
 {
-    uint32_t j = static_cast<uint32_t>(x * kFourOverPi);
+    uint32_t j = static_cast<uint32_t>(x * sincospoly::kFourOverPi);
     float y = static_cast<float>(j);
     if ((j & 1u) != 0u)
     {
@@ -119,7 +104,7 @@ inline float Reduce(float x, uint32_t& octant) noexcept
         y += 1.0f;
     }
     octant = j & 7u;
-    return ((x - y * kReduce1) - y * kReduce2) - y * kReduce3;
+    return sincospoly::ReduceByOctants(x, y);
 }
 } // namespace detail
 
@@ -142,7 +127,7 @@ inline float PolySin(float x) noexcept
         j -= 4u;
     }
     const float z = r * r;
-    const float y = (j == 1u || j == 2u) ? detail::CosPolynomial(z) : detail::SinPolynomial(r, z);
+    const float y = (j == 1u || j == 2u) ? sincospoly::CosKernel(z) : sincospoly::SinKernel(r, z);
     return sign * y;
 }
 
@@ -163,7 +148,7 @@ inline float PolyCos(float x) noexcept
     if (j > 1u)
         sign = -sign;
     const float z = r * r;
-    const float y = (j == 1u || j == 2u) ? detail::SinPolynomial(r, z) : detail::CosPolynomial(z);
+    const float y = (j == 1u || j == 2u) ? sincospoly::SinKernel(r, z) : sincospoly::CosKernel(z);
     return sign * y;
 }
 

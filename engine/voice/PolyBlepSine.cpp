@@ -1,5 +1,6 @@
 #include "engine/voice/PolyBlepSine.h"
 
+#include "engine/core/SinCosPolynomial.h"
 #include "engine/voice/PolyBlepResidual.h"
 
 #include <cmath>
@@ -9,35 +10,20 @@ namespace dsp
 {
 namespace
 {
-constexpr float kFourOverPi = 1.27323954473516f;
-constexpr float kDP1 = 0.78515625f;
-constexpr float kDP2 = 2.4187564849853515625e-4f;
-constexpr float kDP3 = 3.77489497744594108e-8f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kPi = 3.14159265f;
-
-float SinPoly(float x, float z) noexcept
-{
-    return ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * x + x;
-}
-
-float CosPoly(float z) noexcept
-{
-    return ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z - 0.5f * z +
-           1.0f;
-}
 
 // Octant j (even, after rounding odd octants up) and the reduced argument.
 int32_t Reduce(float x, float& reduced) noexcept
 {
-    auto j = static_cast<int32_t>(kFourOverPi * x);
+    auto j = static_cast<int32_t>(sincospoly::kFourOverPi * x);
     float y = static_cast<float>(j);
     if ((j & 1) != 0)
     {
         j += 1;
         y += 1.0f;
     }
-    reduced = ((x - y * kDP1) - y * kDP2) - y * kDP3;
+    reduced = sincospoly::ReduceByOctants(x, y);
     return j & 7;
 }
 
@@ -71,7 +57,7 @@ float SinePolynomialSin(float x) noexcept
         j -= 4;
     }
     const float z = r * r;
-    const float y = (j == 1 || j == 2) ? CosPoly(z) : SinPoly(r, z);
+    const float y = (j == 1 || j == 2) ? sincospoly::CosKernel(z) : sincospoly::SinKernel(r, z);
     return sign < 0.0f ? -y : y;
 }
 
@@ -92,7 +78,7 @@ float SinePolynomialCos(float x) noexcept
     if (j > 1)
         sign = -sign;
     const float z = r * r;
-    const float y = (j == 1 || j == 2) ? SinPoly(r, z) : CosPoly(z);
+    const float y = (j == 1 || j == 2) ? sincospoly::SinKernel(r, z) : sincospoly::CosKernel(z);
     return sign < 0.0f ? -y : y;
 }
 

@@ -1,6 +1,6 @@
+#include "engine/core/ModuleAdapters.h"
 #include "engine/distortion/BypassModules.h"
 #include "engine/distortion/FadingModuleVariant.h"
-#include "engine/distortion/ModuleAdapters.h"
 
 #include "engine/distortion/tests/PreampTestSupport.h"
 

@@ -1,5 +1,6 @@
 #include "engine/core/LFO.h"
 #include "engine/fx/AllpassDelay.h"
+#include "engine/fx/AllpassDelayLine.h"
 #include "engine/fx/VoiceManagerGroup.h"
 
 #include "engine/fx/tests/FilterTestSupport.h"
@@ -93,6 +94,30 @@ TEST(AllpassDelay, FreshOrClearedLinesReadBlankAndUnsizedLinesAreSafe)
     EXPECT_EQ(constructed.mMaxDelay, 0);
     EXPECT_EQ(constructed.mBaseDelay, 0.0f);
     EXPECT_EQ(constructed.mSize, 0);
+}
+
+// The reverb's stage and the modulated element are one step: same input and delays, same bits.
+TEST(AllpassDelay, ReverbStageGivesTheElementsBits)
+{
+    dsp::AllpassDelay element = Element(48, 0.6f, 20.0f);
+    dsp::AllpassDelayLine stage;
+    stage.Resize(48);
+    stage.SetLength(20);
+    stage.SetCoefficient(0.6f);
+    for (int i = 0; i < 400; ++i)
+    {
+        const float x = std::sin(0.05f * static_cast<float>(i));
+        // Offsets sweep below one sample, through fractions and past the line's end.
+        const float offset = 27.0f * std::sin(0.013f * static_cast<float>(i)) + 3.3f;
+        const float a = element.ProcessModulated(x, offset);
+        const float b = stage.Process(x, offset);
+        EXPECT_EQ(a, b) << i;
+    }
+    // An unsized stage reads blank and writes nothing.
+    dsp::AllpassDelayLine unsized;
+    unsized.SetCoefficient(0.5f);
+    EXPECT_EQ(unsized.Process(1.0f, 0.0f), 0.5f);
+    EXPECT_EQ(unsized.ProcessWhole(1.0f), 0.5f);
 }
 
 // ---- Oldest-voice release of a voice-manager group

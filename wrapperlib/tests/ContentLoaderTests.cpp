@@ -179,7 +179,8 @@ TEST_F(ContentLoaderTest, EveryErrorFailsTheReadWithItsMessageAndLeavesNothing)
          "Parameter B can't be automatable because the previous parameter  is non automatable."},
         {Description(std::string(kProcessor) + R"(<vst><param name="A"/></vst><internal><param name="A"/></internal>)"),
          "A: duplicate parameter name."},
-        {Description(std::string(kProcessor) + "<vst><unknown/></vst><internal/>"), "Unknown node in parameters list"},
+        {Description(std::string(kProcessor) + "<vst><unknown/></vst><internal/>"),
+         "Node not enabled unknown under parent vst"},
         {Description(std::string(kProcessor) + "<item_list name=\"L\"/>" + lists), "No reader installed"},
     };
     for (const Case& c : cases)

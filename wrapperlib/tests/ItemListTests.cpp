@@ -203,6 +203,12 @@ TEST(ParamElementReaders, DefaultReadersReadADescriptionAndABadParamRefusesIt)
         id = nextId++;
         ProcessorDescriptors::Destroy();
         ContentLoader loader(id, true, {});
+        // The element readers alone, without the reserved parameters and the mandatory check.
+        ContentLoader::ElementReaders readers = ContentLoader::DefaultElementReaders();
+        readers.initVstReservedParameters = nullptr;
+        readers.initInternalReservedParameters = nullptr;
+        readers.checkMandatoryParameters = nullptr;
+        loader.SetElementReaders(readers);
         return loader.Load(path, "Host");
     };
     int32_t good = 0;

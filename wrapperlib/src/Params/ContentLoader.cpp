@@ -4,6 +4,7 @@
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
 #include "basictools/KnobMappingByName.h"
+#include "wrapperlib/src/Params/BlockContext.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 
 #include <exception>
@@ -140,6 +141,8 @@ ContentLoader::ElementReaders& ContentLoader::DefaultElementReaders()
     static ElementReaders readers = [] {
         ElementReaders installed;
         InstallParamElementReaders(installed);
+        InstallBlockElementReaders(installed);
+        InstallReservedParameterReaders(installed);
         return installed;
     }();
     return readers;
@@ -421,6 +424,8 @@ void ContentLoader::ReadParamList(const Node& section, Constants& constants, Par
 void ContentLoader::ReadAndInsertParamsTags(const Node& parent, Constants& constants, ParametersParsingHelper& helper,
                                             const BlockContext* block)
 {
+    CLOG("description", LogLevel::Info, "ReadAndInsertParamsTags ", xml_tools::NameOf(parent),
+         ", inBlockNodeName:", block ? block->mNamePrefix : std::string());
     for (const Node* child = parent.first_node(); child; child = child->next_sibling())
     {
         if (!IsElement(child))
@@ -438,8 +443,11 @@ void ContentLoader::ReadAndInsertParamsTags(const Node& parent, Constants& const
             ReadIfInParams(*child, constants, helper, block);
             continue;
         }
+        else if (name == "constants" || name == "item_list" || name == "mapping-table")
+            continue; // read only at the root of a file
         else
-            THROW_CEXCEPTION("Unknown node in parameters list: " + std::string(name));
+            THROW_CEXCEPTION("Node not enabled " + std::string(name) + " under parent " +
+                             std::string(xml_tools::NameOf(parent)));
         if (!*reader)
             ThrowNoReader(name);
         (*reader)(*this, *child, constants, helper, block);

@@ -27,6 +27,8 @@ class ContentLoader : public Velmora::MultiThreadLoader
 public:
     // Included files nest at most this deep.
     static constexpr int kMaxIncludeDepth = 32;
+    // Blocks nest at most this deep.
+    static constexpr int kMaxBlockDepth = 32;
 
     // The shared state of every reading pass.
     struct Constants
@@ -41,6 +43,8 @@ public:
         ContentLoader* mOwner = nullptr;
         // How many included files are being read now.
         int mIncludeDepth = 0;
+        // How many blocks are being expanded or counted now.
+        int mBlockDepth = 0;
     };
 
     // Makes an included file the current file while it is read; restores the previous one on exit.
@@ -214,6 +218,16 @@ public:
 
     // The readers of this file's elements, for DefaultElementReaders.
     static void InstallParamElementReaders(ElementReaders& readers);
+    // The `block` and `xmlfile_parameters` readers and counters.
+    static void InstallBlockElementReaders(ElementReaders& readers);
+    // The reserved-parameter passes and the mandatory check.
+    static void InstallReservedParameterReaders(ElementReaders& readers);
+
+    // ---- Blocks ----
+
+    // The named item list of a block's `name_list` or `display_name_list`; it must hold nbBlock items.
+    static const ItemList& GetBlockItemList(const Constants& constants, const std::string& blockName,
+                                            int32_t nbBlock, const std::string& listName);
 
     void SetElementReaders(ElementReaders readers) { mReaders = std::move(readers); }
 

@@ -720,6 +720,9 @@ void ContentLoader::InstallParamElementReaders(ElementReaders& readers)
         ParamDescriptor descriptor;
         ReadParamTag(descriptor, element, constants, helper.mVstList, loader.GetHostName(), block,
                      helper.mMainProcessorInstance, helper.mAllowAssignableInternal, helper.mMidiAssignableByDefault);
+        if (descriptor.mName == "PluginEnabled")
+            CLOG("description", LogLevel::Warning,
+                 "Deprecated mandatory parameter PluginEnabled found in xml parameters file, consider removing it.");
         helper.OnParamTagRead(descriptor, element);
         helper.InsertDescriptor(std::move(descriptor));
     };

@@ -1,0 +1,266 @@
+#include "wrapperlib/src/Params/Preferences.h"
+
+#include "basictools/CLog.h"
+#include "basictools/XmlPrinter.h"
+#include "basictools/xml_tools.h"
+#include "platform/KnownFolders.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace WrapperLib
+{
+namespace
+{
+constexpr const char* kPrefFileName = "plugin.pref.xml";
+constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Digit(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// A folder we may write into: an existing writable folder, or a missing one whose parent is writable.
+bool CanWriteFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (std::filesystem::exists(folder, error))
+        return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    const std::filesystem::path parent = folder.parent_path();
+    return !parent.empty() && ::access(parent.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string FormatSixDecimals(float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(value));
+    return buffer;
+}
+
+// Reads every child of the root into target; throws on a missing required attribute.
+void ReadEntries(const xml_tools::Node& root, Preferences& target)
+{
+    for (const xml_tools::Node* child = root.first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        const std::string name = xml_tools::GetRequiredAttribute(child, "name");
+        const std::string_view tag = xml_tools::NameOf(*child);
+        if (const xml_tools::Attribute* data = child->first_attribute("data"); data != nullptr)
+        {
+            Preferences::DataEntry entry {name, {}};
+            if (!DecodeBase64(std::string(xml_tools::ValueOf(*data)), entry.mBytes))
+                CLOG_AT("Preferences ", LogLevel::Error, " Error while reading preference (bad data for data pref ",
+                        name, ")");
+            target.mDataValues.push_back(std::move(entry));
+            continue;
+        }
+        const std::string value = xml_tools::GetRequiredAttribute(child, "value");
+        if (tag == "guiStr")
+            target.mGuiTexts[name] = value;
+        const float number = static_cast<float>(std::strtod(value.c_str(), nullptr));
+        if (tag == "param")
+            target.mParamValues.push_back({name, number});
+        else if (tag == "gui")
+            target.mGuiValues[name] = number;
+    }
+}
+} // namespace
+
+std::string EncodeBase64(const uint8_t* bytes, size_t length)
+{
+    std::string text;
+    text.reserve((length + 2) / 3 * 4);
+    for (size_t i = 0; i < length; i += 3)
+    {
+        const size_t count = std::min<size_t>(3, length - i);
+        uint32_t group = uint32_t(bytes[i]) << 16;
+        if (count > 1)
+            group |= uint32_t(bytes[i + 1]) << 8;
+        if (count > 2)
+            group |= bytes[i + 2];
+        text += kBase64Alphabet[(group >> 18) & 63];
+        text += kBase64Alphabet[(group >> 12) & 63];
+        text += count > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+        text += count > 2 ? kBase64Alphabet[group & 63] : '=';
+    }
+    return text;
+}
+
+bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (text.size() % 4 != 0)
+    {
+        // Decode what is there, but report the bad length.
+        std::vector<uint8_t> partial;
+        DecodeBase64(text.substr(0, text.size() - text.size() % 4), partial);
+        out = std::move(partial);
+        return false;
+    }
+    uint32_t bits = 0;
+    int bitCount = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '=')
+        {
+            // Padding: at most two characters, only at the very end, completing the last group.
+            const size_t padding = text.size() - i;
+            return padding <= 2 && text.find_first_not_of('=', i) == std::string::npos && (i + padding) % 4 == 0 &&
+                   i % 4 >= 2;
+        }
+        const int digit = Base64Digit(text[i]);
+        if (digit < 0)
+            return false;
+        bits = (bits << 6) | uint32_t(digit);
+        bitCount += 6;
+        if (bitCount >= 8)
+        {
+            bitCount -= 8;
+            out.push_back(uint8_t((bits >> bitCount) & 0xFF));
+        }
+    }
+    return true;
+}
+
+void Preferences::SetPrefFilePath(const std::string& path)
+{
+    const size_t last = path.find_last_of("/\\");
+    std::string folder = last == std::string::npos ? std::string() : path.substr(0, last);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (!folder.empty() && CanWriteFolder(std::filesystem::path(folder) / "tmp"))
+    {
+        mFilePath = folder + "/tmp/" + kPrefFileName;
+        return;
+    }
+    const std::string programData = platform::ProgramDataFolder();
+    if (programData.empty())
+    {
+        mFilePath = folder + "/tmp/" + kPrefFileName;
+        return;
+    }
+    mFilePath = programData + "/Velmora/tmp/" + kPrefFileName;
+    CLOG_AT("gui", LogLevel::Notice, " tmp folder not writable beside ", folder, ", preferences go to ", mFilePath);
+}
+
+void Preferences::SetParamValue(const std::string& name, float value)
+{
+    for (ParamEntry& entry : mParamValues)
+        if (entry.mName == name)
+        {
+            entry.mValue = value;
+            return;
+        }
+    mParamValues.push_back({name, value});
+}
+
+void Preferences::SetDataValue(const std::string& name, const void* bytes, size_t length)
+{
+    const auto* begin = static_cast<const uint8_t*>(bytes);
+    std::vector<uint8_t> copy(begin, begin + (bytes != nullptr ? length : 0));
+    for (DataEntry& entry : mDataValues)
+        if (entry.mName == name)
+        {
+            entry.mBytes = std::move(copy);
+            return;
+        }
+    mDataValues.push_back({name, std::move(copy)});
+}
+
+bool Preferences::Load()
+{
+    if (!std::ifstream(mFilePath, std::ios::binary).is_open())
+    {
+        CLOG_AT("gui", LogLevel::Notice, " xml pref file not found : ", mFilePath);
+        return false;
+    }
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const xml_tools::Node* root = xml_tools::LoadRootNode(mFilePath, document, buffer);
+        if (root == nullptr)
+        {
+            CLOG_AT("gui", LogLevel::Error, " Error on opening preferences XML file : ", mFilePath);
+            return false;
+        }
+        // Read into a fresh object so that a failing element leaves the current content whole.
+        Preferences loaded;
+        ReadEntries(*root, loaded);
+        mParamValues = std::move(loaded.mParamValues);
+        mDataValues = std::move(loaded.mDataValues);
+        mGuiValues = std::move(loaded.mGuiValues);
+        mGuiTexts = std::move(loaded.mGuiTexts);
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG_AT("gui", LogLevel::Error, "[XML] Error on parse preferences file ", mFilePath, " : ", error.what());
+    }
+    catch (...)
+    {
+        CLOG_AT("gui", LogLevel::Error, "[XML] Error on parse preferences file ", mFilePath);
+    }
+    return false;
+}
+
+bool Preferences::Save() const
+{
+    try
+    {
+        xml_tools::Document document;
+        xml_tools::Node* root = xml_tools::CreateRootNode(&document);
+        if (root == nullptr)
+        {
+            CLOG_AT("gui", LogLevel::Error, " Error on opening XML document.");
+            return false;
+        }
+        const auto append = [&](std::string_view tag, const std::string& name, std::string_view attribute,
+                                const std::string& value) {
+            xml_tools::Node* node = xml_tools::AppendNode(document, tag, root);
+            xml_tools::AppendAttribute(document, node, "name", name);
+            xml_tools::AppendAttribute(document, node, attribute, value);
+        };
+        for (const ParamEntry& entry : mParamValues)
+            append("param", entry.mName, "value", FormatSixDecimals(entry.mValue));
+        for (const auto& [name, value] : mGuiValues)
+            append("gui", name, "value", FormatSixDecimals(value));
+        for (const auto& [name, text] : mGuiTexts)
+            append("guiStr", name, "value", text);
+        for (const DataEntry& entry : mDataValues)
+            append("param", entry.mName, "data", EncodeBase64(entry.mBytes.data(), entry.mBytes.size()));
+        if (!xml_tools::SaveXmlFile(mFilePath, &document))
+        {
+            CLOG_AT("gui", LogLevel::Error, " Failed to save preferences on file ", mFilePath);
+            return false;
+        }
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG_AT("gui", LogLevel::Error, "[XML] Error on write preferences file ", mFilePath, " : ", error.what());
+    }
+    catch (...)
+    {
+        CLOG_AT("gui", LogLevel::Error, "[XML] Error on write preferences file ", mFilePath);
+    }
+    return false;
+}
+} // namespace WrapperLib

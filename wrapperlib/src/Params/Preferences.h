@@ -1,0 +1,55 @@
+#pragma once
+
+// Values kept from one run of the host to the next: parameter values (numbers or data blocks) and GUI numbers
+// and texts, stored in one XML file per object. Used on the GUI thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace WrapperLib
+{
+class Preferences
+{
+public:
+    struct ParamEntry
+    {
+        std::string mName;
+        float mValue = 0.0f;
+    };
+    struct DataEntry
+    {
+        std::string mName;
+        std::vector<uint8_t> mBytes;
+    };
+
+    // The file lies in the "tmp" folder beside the given path's folder part: "<folder>/tmp/plugin.pref.xml".
+    // When that folder cannot be written, the file goes to "Velmora/tmp" under the ProgramData stand-in.
+    void SetPrefFilePath(const std::string& path);
+    const std::string& GetPrefFilePath() const { return mFilePath; }
+
+    // Replaces the value of the entry with exactly that name, or appends one.
+    void SetParamValue(const std::string& name, float value);
+    void SetDataValue(const std::string& name, const void* bytes, size_t length);
+
+    // Replaces the whole content from the file. A missing, empty or malformed file is logged and answered
+    // false; the content then stays as it was.
+    bool Load();
+    // Writes the whole content to the file atomically; on failure the old file stays and the answer is false.
+    bool Save() const;
+
+    std::vector<ParamEntry> mParamValues;
+    std::vector<DataEntry> mDataValues;
+    std::map<std::string, float> mGuiValues;
+    std::map<std::string, std::string> mGuiTexts;
+    std::string mFilePath;
+};
+
+// Standard Base64 (A-Z a-z 0-9 + /, "=" padding).
+std::string EncodeBase64(const uint8_t* bytes, size_t length);
+// Decodes into out; false on a character outside the alphabet or a bad length, out then holds the bytes
+// decoded before the fault.
+bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out);
+} // namespace WrapperLib

@@ -1,0 +1,247 @@
+#include "wrapperlib/src/Params/Preferences.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using WrapperLib::Preferences;
+
+namespace
+{
+// Preferences whose file lies in "<temp>/tmp/plugin.pref.xml"; the tmp folder exists.
+struct PrefFixture
+{
+    PrefFixture()
+    {
+        std::filesystem::create_directories(dir.Path() / "resources" / "tmp");
+        prefs.SetPrefFilePath((dir.Path() / "resources").string() + "/");
+    }
+    void WriteFile(const std::string& text) const { dir.Write("resources/tmp/plugin.pref.xml", text); }
+
+    testkit::TempDir dir;
+    Preferences prefs;
+};
+
+const std::string kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+} // namespace
+
+TEST(Preferences, PathLiesInTmpBesideTheGivenFolderElseUnderProgramData)
+{
+    PrefFixture f;
+    EXPECT_EQ(f.prefs.GetPrefFilePath(), (f.dir.Path() / "resources" / "tmp" / "plugin.pref.xml").string());
+
+    // A "tmp" that is not a writable folder sends the file to the ProgramData stand-in.
+    testkit::TempDir programData;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("ZORVEK_PROGRAMDATA", programData.Path().c_str(), 1);
+    f.dir.Write("blocked/tmp", "a file, not a folder");
+    Preferences other;
+    other.SetPrefFilePath((f.dir.Path() / "blocked").string() + "/");
+    EXPECT_EQ(other.GetPrefFilePath(), programData.Path().string() + "/Velmora/tmp/plugin.pref.xml");
+    if (previous != nullptr)
+        ::setenv("ZORVEK_PROGRAMDATA", saved.c_str(), 1);
+    else
+        ::unsetenv("ZORVEK_PROGRAMDATA");
+}
+
+TEST(Preferences, MissingFileKeepsTheValuesSetBeforeAndLogsANotice)
+{
+    restest::LogCapture log("gui debug\n");
+    PrefFixture f;
+    f.prefs.SetParamValue("Volume", 0.7f);
+    f.prefs.mGuiValues["zoom"] = 2.0f;
+    EXPECT_FALSE(f.prefs.Load());
+    ASSERT_EQ(f.prefs.mParamValues.size(), 1u);
+    EXPECT_FLOAT_EQ(f.prefs.mParamValues[0].mValue, 0.7f);
+    EXPECT_FLOAT_EQ(f.prefs.mGuiValues["zoom"], 2.0f);
+    bool found = false;
+    for (const auto& line : log.Lines())
+        found |= line.message.find(" xml pref file not found : " + f.prefs.GetPrefFilePath()) != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+TEST(Preferences, SaveAndLoadRoundTripEveryKindOfValue)
+{
+    PrefFixture f;
+    const uint8_t bytes[] = {0, 1, 2, 0xFF, 0x80, 'a', 'b'};
+    f.prefs.SetParamValue("Cutoff", 0.5f);
+    f.prefs.SetParamValue("Reso", 0.25f);
+    f.prefs.SetParamValue("Cutoff", 0.75f);  // replaces, keeps the order
+    f.prefs.SetDataValue("Blob", bytes, sizeof(bytes));
+    f.prefs.SetDataValue("Empty", nullptr, 0);
+    f.prefs.mGuiValues["zoom"] = 1.5f;
+    f.prefs.mGuiTexts["skin"] = "dark & \"bold\" <x>";
+    ASSERT_TRUE(f.prefs.Save());
+
+    const std::string text = testkit::ReadFile(f.prefs.GetPrefFilePath());
+    EXPECT_NE(text.find("value=\"0.750000\""), std::string::npos) << text;
+    // Parameters first, then GUI numbers, GUI texts and data.
+    EXPECT_LT(text.find("Cutoff"), text.find("Reso"));
+    EXPECT_LT(text.find("Reso"), text.find("zoom"));
+    EXPECT_LT(text.find("zoom"), text.find("skin"));
+    EXPECT_LT(text.find("skin"), text.find("Blob"));
+    EXPECT_NE(text.find("data=\"AAEC/4BhYg==\""), std::string::npos) << text;
+
+    Preferences loaded;
+    loaded.mFilePath = f.prefs.GetPrefFilePath();
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_EQ(loaded.mParamValues.size(), 2u);
+    EXPECT_EQ(loaded.mParamValues[0].mName, "Cutoff");
+    EXPECT_FLOAT_EQ(loaded.mParamValues[0].mValue, 0.75f);
+    EXPECT_FLOAT_EQ(loaded.mParamValues[1].mValue, 0.25f);
+    ASSERT_EQ(loaded.mDataValues.size(), 2u);
+    EXPECT_EQ(loaded.mDataValues[0].mBytes, std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+    EXPECT_TRUE(loaded.mDataValues[1].mBytes.empty());
+    EXPECT_FLOAT_EQ(loaded.mGuiValues["zoom"], 1.5f);
+    EXPECT_EQ(loaded.mGuiTexts["skin"], "dark & \"bold\" <x>");
+}
+
+TEST(Preferences, EmptyObjectSavesAnEmptyRoot)
+{
+    PrefFixture f;
+    ASSERT_TRUE(f.prefs.Save());
+    const std::string text = testkit::ReadFile(f.prefs.GetPrefFilePath());
+    EXPECT_NE(text.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), std::string::npos);
+    EXPECT_NE(text.find("rootnode"), std::string::npos);
+    EXPECT_EQ(text.find("param"), std::string::npos);
+}
+
+TEST(Preferences, LoadKeepsTheFileRulesForOddEntries)
+{
+    PrefFixture f;
+    f.WriteFile(kHeader + "<rootnode>"
+                          "<param name=\"A\" value=\"abc\"/>"
+                          "<param name=\"B\" value=\"0.5\"/>"
+                          "<param name=\"B\" value=\"0.6\"/>"
+                          "<gui name=\"G\" value=\"1\"/>"
+                          "<gui name=\"G\" value=\"3\"/>"
+                          "<guiStr name=\"T\" value=\"hello\"/>"
+                          "<param name=\"D\" data=\"AQI=\" value=\"9\"/>"
+                          "<other name=\"X\" data=\"Aw==\"/>"
+                          "<unknown name=\"U\" value=\"1\"/>"
+                          "</rootnode>");
+    ASSERT_TRUE(f.prefs.Load());
+    ASSERT_EQ(f.prefs.mParamValues.size(), 3u);
+    EXPECT_EQ(f.prefs.mParamValues[0].mValue, 0.0f);
+    EXPECT_EQ(f.prefs.mParamValues[1].mName, "B");
+    EXPECT_EQ(f.prefs.mParamValues[2].mName, "B");
+    f.prefs.SetParamValue("B", 0.9f);  // updates the first of the two
+    EXPECT_FLOAT_EQ(f.prefs.mParamValues[1].mValue, 0.9f);
+    EXPECT_FLOAT_EQ(f.prefs.mParamValues[2].mValue, 0.6f);
+    EXPECT_FLOAT_EQ(f.prefs.mGuiValues.at("G"), 3.0f);
+    EXPECT_EQ(f.prefs.mGuiTexts.at("T"), "hello");
+    EXPECT_EQ(f.prefs.mGuiValues.count("T"), 0u);
+    ASSERT_EQ(f.prefs.mDataValues.size(), 2u);
+    EXPECT_EQ(f.prefs.mDataValues[0].mBytes, (std::vector<uint8_t> {1, 2}));
+    EXPECT_EQ(f.prefs.mDataValues[1].mName, "X");
+    EXPECT_EQ(f.prefs.mDataValues[1].mBytes, (std::vector<uint8_t> {3}));
+}
+
+TEST(Preferences, BadDataKeepsTheBytesDecodedBeforeTheFault)
+{
+    PrefFixture f;
+    f.WriteFile(kHeader + "<rootnode><param name=\"D\" data=\"AQID!!!!\"/></rootnode>");
+    ASSERT_TRUE(f.prefs.Load());
+    ASSERT_EQ(f.prefs.mDataValues.size(), 1u);
+    EXPECT_EQ(f.prefs.mDataValues[0].mBytes, (std::vector<uint8_t> {1, 2, 3}));
+}
+
+TEST(Preferences, BrokenFilesAreRefusedWithALogLineAndTheValuesStay)
+{
+    struct Case
+    {
+        const char* label;
+        std::string text;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"truncated", kHeader + "<rootnode><param name=\"A\" value=\"0.1\"/><param name=",
+         "[XML] Error on parse preferences file "},
+        {"no name", kHeader + "<rootnode><param name=\"A\" value=\"0.1\"/><param value=\"0.2\"/></rootnode>",
+         "[XML] Error on parse preferences file "},
+        {"no value", kHeader + "<rootnode><gui name=\"A\"/></rootnode>", "[XML] Error on parse preferences file "},
+        {"empty", "", " Error on opening preferences XML file : "},
+        {"no rootnode", kHeader + "<other/>", " Error on opening preferences XML file : "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        restest::LogCapture log("gui debug\n");
+        PrefFixture f;
+        f.prefs.SetParamValue("Keep", 0.3f);
+        f.prefs.mGuiTexts["skin"] = "light";
+        f.WriteFile(c.text);
+        EXPECT_FALSE(f.prefs.Load());
+        ASSERT_EQ(f.prefs.mParamValues.size(), 1u);
+        EXPECT_EQ(f.prefs.mParamValues[0].mName, "Keep");
+        EXPECT_EQ(f.prefs.mGuiTexts.at("skin"), "light");
+        bool found = false;
+        for (const auto& line : log.Lines())
+            found |= line.message.find(c.logged + f.prefs.GetPrefFilePath()) != std::string::npos &&
+                     line.level.find("rror") != std::string::npos;
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(Preferences, FailedSaveAnswersFalseAndLeavesTheOldFile)
+{
+    restest::LogCapture log("gui debug\n");
+    PrefFixture f;
+    f.prefs.SetParamValue("A", 0.1f);
+    ASSERT_TRUE(f.prefs.Save());
+    const std::string before = testkit::ReadFile(f.prefs.GetPrefFilePath());
+
+    // Text that cannot be printed as UTF-8 fails while printing to memory.
+    f.prefs.SetParamValue("A", 0.9f);
+    f.prefs.mGuiTexts["bad"] = std::string("\xC3\x28", 2);
+    EXPECT_FALSE(f.prefs.Save());
+    EXPECT_EQ(testkit::ReadFile(f.prefs.GetPrefFilePath()), before);
+    EXPECT_FALSE(log.Starting("").empty());
+
+    // A folder that does not exist.
+    Preferences nowhere;
+    nowhere.mFilePath = (f.dir.Path() / "missing" / "plugin.pref.xml").string();
+    EXPECT_FALSE(nowhere.Save());
+    bool found = false;
+    for (const auto& line : log.Lines())
+        found |= line.message.find(" Failed to save preferences on file " + nowhere.mFilePath) != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+TEST(Preferences, Base64Table)
+{
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"", true, {}},
+        {"Zg==", true, {'f'}},
+        {"Zm8=", true, {'f', 'o'}},
+        {"Zm9v", true, {'f', 'o', 'o'}},
+        {"Zm9vYg==", true, {'f', 'o', 'o', 'b'}},
+        {"Zm9", false, {}},
+        {"Zg=a", false, {'f'}},
+        {"Z===", false, {}},
+        {"Zg==Zg==", false, {'f'}},
+        {"Zm 9", false, {'f'}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(WrapperLib::DecodeBase64(c.text, out), c.ok);
+        EXPECT_EQ(out, c.bytes);
+        if (c.ok)
+        {
+            EXPECT_EQ(WrapperLib::EncodeBase64(c.bytes.data(), c.bytes.size()), c.text);
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#include "wrapperlib/src/Params/BaseParameter.h"
+
+#include "basictools/CLog.h"
+#include "wrapperlib/src/Params/ParameterNotifier.h"
+
+#include <cmath>
+#include <utility>
+
+namespace WrapperLib
+{
+BaseParameter::BaseParameter(ParamId id, std::string name, bool isList, const ItemList* items, std::string unit,
+                             float defaultValue, ParameterNotifier* notifier)
+    : mName(std::move(name)), mUnit(std::move(unit)), mItems(items), mNotifier(notifier), mId(id),
+      mDefault(defaultValue), mIsList(isList)
+{
+}
+
+int DiscreteItemIndex(int count, double value)
+{
+    if (count <= 0 || std::isnan(value))
+        return 0;
+    const double scaled = std::trunc(static_cast<double>(count) * value);
+    if (scaled <= 0.0)
+        return 0;
+    return scaled >= static_cast<double>(count - 1) ? count - 1 : static_cast<int>(scaled);
+}
+
+void BaseParameter::SetName(const std::string& name)
+{
+    mName = name;
+}
+
+void BaseParameter::NotifyListeners(const ParamValue& value, int source)
+{
+    if (mNotifier != nullptr)
+        mNotifier->NotifyListeners(mId, value, source);
+}
+
+void BaseParameter::SetValue(ParamValue&& value, int source, NotifyMode mode)
+{
+    if (value.IsFloat() && std::isnan(value.GetFloat()))
+    {
+        CLOG("parameters", LogLevel::Error, "Param ", mId, " (", mName, "): NaN value refused, source ", source);
+        return;
+    }
+    if (!mChanged)
+        mChanged = !(value.IsFloat() && mValue.IsFloat() && value.GetFloat() == mValue.GetFloat());
+    mValue = std::move(value);
+    SetData(mValue, source);
+    if (mode == NotifyMode::Always || (mode == NotifyMode::WhenChanged && mChanged))
+    {
+        mChanged = false;
+        NotifyListeners(mValue, source);
+    }
+}
+} // namespace WrapperLib

@@ -1,0 +1,81 @@
+#pragma once
+// The run-time parameter objects built from the descriptors: the shared value holder and the internal kind.
+#include "wrapperlib/src/Params/ItemList.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <cstddef>
+#include <string>
+
+namespace WrapperLib
+{
+class ParameterNotifier;
+
+class ParamInterface
+{
+public:
+    virtual ~ParamInterface() = default;
+    virtual const ParamValue& GetValue() const = 0;
+    virtual const std::string& GetName() const = 0;
+    virtual ParamId GetId() const = 0;
+    virtual float GetDefaultValue() const = 0;
+    virtual bool IsList() const = 0;
+    virtual size_t GetItemCount() const = 0;
+};
+
+// The item a discrete value designates: trunc(count x value) clamped to the list; 0 for no items or NaN.
+int DiscreteItemIndex(int count, double value);
+
+// When SetValue notifies the listeners.
+enum class NotifyMode : int
+{
+    Never = 0,
+    Always = 1,
+    WhenChanged = 2,
+};
+
+class BaseParameter : public ParamInterface
+{
+public:
+    BaseParameter(ParamId id, std::string name, bool isList, const ItemList* items, std::string unit,
+                  float defaultValue, ParameterNotifier* notifier);
+
+    const ParamValue& GetValue() const override { return mValue; }
+    const std::string& GetName() const override { return mName; }
+    ParamId GetId() const override { return mId; }
+    float GetDefaultValue() const override { return mDefault; }
+    bool IsList() const override { return mIsList; }
+    size_t GetItemCount() const override { return mItems == nullptr ? 0 : mItems->Size(); }
+
+    virtual void SetName(const std::string& name);
+    virtual void SetDefaultValue(float value) { mDefault = value; }
+    virtual void NotifyListeners(const ParamValue& value, int source);
+    virtual void SetData(const ParamValue& value, int source) = 0;
+
+    // Stores the value, hands it to SetData and notifies as the mode says. A NaN float is refused (logged).
+    void SetValue(ParamValue&& value, int source, NotifyMode mode);
+
+    const std::string& GetUnit() const { return mUnit; }
+    const ItemList* GetItems() const { return mItems; }
+    bool HasPendingChange() const { return mChanged; }
+
+protected:
+    ParamValue mValue {0.0f};
+    std::string mName;
+    std::string mUnit;
+    const ItemList* mItems = nullptr;
+    ParameterNotifier* mNotifier = nullptr;
+    ParamId mId = kNoParamId;
+    float mDefault = 0.0f;
+    bool mIsList = false;
+    bool mChanged = false;
+};
+
+// A parameter the host never sees; its value lives only in the object.
+class InternalParam : public BaseParameter
+{
+public:
+    using BaseParameter::BaseParameter;
+    void SetData(const ParamValue&, int) override {}
+};
+} // namespace WrapperLib

@@ -1,0 +1,356 @@
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/GuiParamController.h"
+#include "wrapperlib/src/Params/ParameterNotifier.h"
+#include "wrapperlib/src/Params/VstParam.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "basictools/xml_tools.h"
+#include "wrapperlib/tests/ParamObjectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace WrapperLib;
+namespace Vst = Steinberg::Vst;
+
+namespace
+{
+std::string Utf8(const Vst::TChar* text)
+{
+    std::u16string wide;
+    for (size_t i = 0; text[i] != 0; ++i)
+        wide.push_back(static_cast<char16_t>(text[i]));
+    return xml_tools::WideToUtf8(wide);
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+bool FromString(const VstParam& param, const std::string& text, double& out)
+{
+    const std::u16string wide = Wide(text);
+    return param.fromString(reinterpret_cast<const Vst::TChar*>(wide.c_str()), out);
+}
+
+// Records every notification; an optional hook runs inside it.
+struct Recorder : IParamListener
+{
+    void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override
+    {
+        calls.push_back({id, value.IsFloat() ? value.GetFloat() : -1.0f, source});
+        if (hook)
+            hook();
+    }
+    struct Call
+    {
+        ParamId id;
+        float value;
+        int source;
+    };
+    std::vector<Call> calls;
+    std::function<void()> hook;
+};
+
+struct VstCase
+{
+    const char* name;
+    std::vector<std::string> items;
+    const char* unit;
+    float defaultValue;
+    int32_t flags;
+    const char* title;
+    const char* hostUnit;
+    int32_t steps;
+};
+} // namespace
+
+TEST(VstParamTest, HostSeesTitleUnitsStepsDefaultAndFlags)
+{
+    const std::string longName(200, 'x');
+    const VstCase cases[] = {
+        {"Cutoff", {}, "Hz", 0.25f, VstFlags::CanAutomate, "Cutoff", "Hz", 0},
+        {"Decay", {}, "s-ms", 0.5f, VstFlags::CanAutomate | VstFlags::MeterValue, "Decay", "s", 0},
+        {"Delay", {}, "ms-s", 0.5f, VstFlags::ReadOnly, "Delay", "ms", 0},
+        {"Time", {}, "ms", 0.5f, 0, "Time", "ms", 0},
+        {"Wave", {"Saw", "Square", "Tri", "Sine"}, "", 1.0f, VstFlags::CanAutomate, "Wave", "", 3},
+        {"", {}, "", 0.0f, 0, "", "", 0},
+        {longName.c_str(), {"One"}, "", 0.0f, 0, nullptr, "", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ItemList items;
+        items.mTexts = c.items;
+        VstParam param(7, !c.items.empty(), c.name, c.unit, c.defaultValue, c.flags, &items, 0,
+                       MappingTools::PotardMapper(), nullptr);
+        const auto& info = param.getInfo();
+        EXPECT_EQ(info.id, 7u);
+        if (c.title != nullptr)
+            EXPECT_EQ(Utf8(info.title), c.title);
+        else
+            EXPECT_EQ(Utf8(info.title), std::string(127, 'x'));
+        EXPECT_EQ(Utf8(info.shortTitle), Utf8(info.title));
+        EXPECT_EQ(Utf8(info.units), c.hostUnit);
+        EXPECT_EQ(param.GetUnit(), c.unit);
+        EXPECT_EQ(info.stepCount, c.steps);
+        EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, c.defaultValue);
+        EXPECT_EQ(info.flags, c.flags);
+        EXPECT_DOUBLE_EQ(param.getNormalized(), c.defaultValue);
+        EXPECT_FLOAT_EQ(param.GetValue().GetFloat(), c.defaultValue);
+        EXPECT_EQ(param.getPrecision(), 4);
+    }
+}
+
+TEST(VstParamTest, ListConversionsAndTexts)
+{
+    ItemList items;
+    items.mTexts = {"Saw", "Square", "Tri", "Sine"};
+    VstParam param(1, true, "Wave", "", 0.0f, 1, &items, 0, MappingTools::PotardMapper(), nullptr);
+    EXPECT_EQ(param.toPlain(0.99), 3.0);
+    EXPECT_EQ(param.toPlain(0.25), 1.0);
+    EXPECT_EQ(param.toPlain(1.0), 3.0);
+    EXPECT_EQ(param.toPlain(-0.5), 0.0);
+    EXPECT_DOUBLE_EQ(param.toNormalized(3.0), 1.0);
+    for (int i = 0; i < 4; ++i)
+    {
+        Vst::String128 text;
+        param.toString(param.toNormalized(i), text);
+        EXPECT_EQ(Utf8(text), items.mTexts[static_cast<size_t>(i)]);
+        double normalized = -1.0;
+        ASSERT_TRUE(FromString(param, items.mTexts[static_cast<size_t>(i)], normalized));
+        EXPECT_DOUBLE_EQ(normalized, i / 3.0);
+    }
+    double normalized = -1.0;
+    EXPECT_TRUE(FromString(param, "2", normalized));
+    EXPECT_DOUBLE_EQ(normalized, 2.0 / 3.0);
+    for (const char* bad : {"", "square", "4", "-1", "abc"})
+    {
+        normalized = -1.0;
+        EXPECT_FALSE(FromString(param, bad, normalized)) << bad;
+        EXPECT_EQ(normalized, -1.0) << bad;
+    }
+    EXPECT_FALSE(param.fromString(nullptr, normalized));
+}
+
+TEST(VstParamTest, EmptyItemListGivesEmptyText)
+{
+    ItemList empty;
+    VstParam param(1, true, "Nothing", "", 0.0f, 0, &empty, 0, MappingTools::PotardMapper(), nullptr);
+    Vst::String128 text;
+    text[0] = 'q';
+    param.toString(0.7, text);
+    EXPECT_EQ(Utf8(text), "");
+    EXPECT_EQ(param.toPlain(0.7), 0.0);
+    EXPECT_EQ(param.toNormalized(2.0), 0.0);
+}
+
+TEST(VstParamTest, ContinuousTextsAndRoundTrips)
+{
+    VstParam param(2, false, "Gain", "dB", 0.5f, 1, nullptr, 0, MappingTools::PotardMapper(-200.0f, 200.0f),
+                   nullptr);
+    struct
+    {
+        double plain;
+        const char* text;
+    } cases[] = {{12.345, "12.3"}, {0.5, "0.500"}, {-150.0, "-150"}, {1.5, "1.50"}, {0.0, "0.000"}};
+    for (const auto& c : cases)
+    {
+        Vst::String128 text;
+        param.toString(param.toNormalized(c.plain), text);
+        EXPECT_EQ(Utf8(text), c.text) << c.plain;
+        double normalized = -1.0;
+        ASSERT_TRUE(FromString(param, c.text, normalized));
+        EXPECT_NEAR(param.toPlain(normalized), c.plain, 0.06);
+    }
+    for (double n : {0.0, 0.125, 0.5, 0.75, 1.0})
+        EXPECT_NEAR(param.toNormalized(param.toPlain(n)), n, 1e-6);
+    restest::LogCapture log("parameters debug\n");
+    double normalized = -1.0;
+    EXPECT_FALSE(FromString(param, "loud", normalized));
+    EXPECT_FALSE(FromString(param, "nan", normalized));
+    EXPECT_EQ(normalized, -1.0);
+    EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+TEST(VstParamTest, SetDataBySourceAndNaN)
+{
+    ParameterNotifier notifier;
+    VstParam param(3, false, "Level", "", 0.0f, 1, nullptr, 0, MappingTools::PotardMapper(), &notifier);
+    param.SetValue(ParamValue(1.5f), 0, NotifyMode::Never);
+    EXPECT_DOUBLE_EQ(param.getNormalized(), 1.5);
+    param.SetValue(ParamValue(1.5f), 2, NotifyMode::Never);
+    EXPECT_DOUBLE_EQ(param.getNormalized(), 1.0);
+    param.SetValue(ParamValue(0.25f), 1, NotifyMode::Never);
+    EXPECT_DOUBLE_EQ(param.getNormalized(), 0.25);
+
+    restest::LogCapture log("parameters debug\n");
+    param.SetValue(ParamValue(std::numeric_limits<float>::quiet_NaN()), 2, NotifyMode::Always);
+    EXPECT_FLOAT_EQ(param.GetValue().GetFloat(), 0.25f);
+    EXPECT_DOUBLE_EQ(param.getNormalized(), 0.25);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].message.find("NaN"), std::string::npos);
+
+    param.SetName("");
+    EXPECT_EQ(param.GetName(), "Undefined");
+    EXPECT_EQ(Utf8(param.getInfo().title), "Undefined");
+}
+
+TEST(BaseParameterTest, NotifyModes)
+{
+    ParameterNotifier notifier;
+    InternalParam param(MakeParamId(0, 4, true), "P", false, nullptr, "", 0.0f, &notifier);
+    Recorder recorder;
+    notifier.AddListener(param.GetId(), &recorder, false);
+
+    param.SetValue(ParamValue(0.3f), 11, NotifyMode::WhenChanged);
+    param.SetValue(ParamValue(0.3f), 11, NotifyMode::WhenChanged);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    const uint8_t bytes[3] = {1, 2, 3};
+    param.SetValue(ParamValue(bytes, 3), 11, NotifyMode::WhenChanged);
+    param.SetValue(ParamValue(bytes, 3), 11, NotifyMode::WhenChanged);
+    EXPECT_EQ(recorder.calls.size(), 3u);
+    param.SetValue(ParamValue(0.4f), 4, NotifyMode::Never);
+    EXPECT_EQ(recorder.calls.size(), 3u);
+    EXPECT_TRUE(param.HasPendingChange());
+    param.SetValue(ParamValue(0.4f), 4, NotifyMode::WhenChanged);
+    EXPECT_EQ(recorder.calls.size(), 4u);
+    param.SetValue(ParamValue(0.4f), 4, NotifyMode::Always);
+    EXPECT_EQ(recorder.calls.size(), 5u);
+    EXPECT_EQ(recorder.calls.back().source, 4);
+}
+
+TEST(ParameterNotifierTest, EachListenerHearsEveryChangeOnce)
+{
+    ParameterNotifier notifier;
+    Recorder a, b;
+    const ParamId id = MakeParamId(1, 9, false);
+    notifier.AddListener(id, &a, false);
+    notifier.AddListener(id, &a, false);
+    notifier.AddListener(id, &b, false);
+    notifier.AddListener(id, nullptr, false);
+    notifier.NotifyListeners(id, ParamValue(0.5f), 11);
+    notifier.NotifyListeners(MakeParamId(1, 10, false), ParamValue(0.5f), 11);
+    EXPECT_EQ(a.calls.size(), 1u);
+    EXPECT_EQ(b.calls.size(), 1u);
+    EXPECT_EQ(a.calls[0].id, id);
+    EXPECT_EQ(a.calls[0].source, 11);
+}
+
+TEST(ParameterNotifierTest, RegistrationChangesDuringNotification)
+{
+    ParameterNotifier notifier;
+    const ParamId id = MakeParamId(0, 1, true);
+    Recorder first, second, late;
+    notifier.AddListener(id, &first, false);
+    notifier.AddListener(id, &second, false);
+    // Whichever runs first removes both and adds a third; the walk still reaches the other.
+    auto hook = [&] {
+        if (first.IsRegistered(id))
+            notifier.RemoveListener(id, &first);
+        if (second.IsRegistered(id))
+            notifier.RemoveListener(id, &second);
+        notifier.AddListener(id, &late, false);
+    };
+    first.hook = hook;
+    second.hook = hook;
+    notifier.NotifyListeners(id, ParamValue(0.1f), 11);
+    EXPECT_EQ(first.calls.size(), 1u);
+    EXPECT_EQ(second.calls.size(), 1u);
+    EXPECT_TRUE(late.calls.empty());
+    notifier.NotifyListeners(id, ParamValue(0.2f), 11);
+    EXPECT_EQ(first.calls.size(), 1u);
+    EXPECT_EQ(second.calls.size(), 1u);
+    EXPECT_EQ(late.calls.size(), 1u);
+}
+
+TEST(ParameterNotifierTest, PendingMapsAndBadRemovals)
+{
+    const ParamId id = MakeParamId(2, 3, false);
+    Recorder listener;
+    {
+        ParameterNotifier notifier;
+        notifier.AddListener(id, &listener, true);
+        notifier.NotifyListeners(id, ParamValue(0.1f), 11);
+        EXPECT_TRUE(listener.calls.empty());
+        notifier.CommitPending(2);
+        notifier.NotifyListeners(id, ParamValue(0.1f), 11);
+        EXPECT_EQ(listener.calls.size(), 1u);
+        notifier.SwapSlotMaps(2);
+        EXPECT_NE(notifier.FindListeners(id, true), nullptr);
+        notifier.SwapSlotMaps(2);
+
+        restest::LogCapture log("internal debug\n");
+        Recorder stranger;
+        notifier.RemoveListener(id, &stranger);
+        notifier.AddListener(kNoParamId, &stranger, false);
+        EXPECT_FALSE(stranger.IsRegistered(kNoParamId));
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_NE(log.Lines()[0].message.find(":could not find listener to remove "), std::string::npos);
+        EXPECT_EQ(notifier.FindListeners(id, false)->size(), 1u);
+    }
+    // The notifier went first: the listener no longer points at it.
+    EXPECT_FALSE(listener.IsRegistered(id));
+}
+
+TEST(ParameterNotifierTest, ListenerDestructionAndClosedRegistry)
+{
+    ParameterNotifier notifier;
+    const ParamId id = MakeParamId(0, 2, false);
+    {
+        Recorder shortLived;
+        notifier.AddListener(id, &shortLived, false);
+        notifier.AddListener(MakeParamId(1, 2, false), &shortLived, true);
+    }
+    EXPECT_EQ(notifier.FindListeners(id, false), nullptr);
+    EXPECT_EQ(notifier.FindListeners(MakeParamId(1, 2, false), true), nullptr);
+
+    Recorder kept;
+    notifier.AddListener(id, &kept, false);
+    notifier.ClearSlotListeners(0, false);
+    EXPECT_FALSE(kept.IsRegistered(id));
+    notifier.AddListener(id, &kept, false);
+    notifier.Close();
+    EXPECT_TRUE(notifier.IsClosed());
+    EXPECT_FALSE(kept.IsRegistered(id));
+    restest::LogCapture log("internal debug\n");
+    notifier.RemoveListener(id, &kept);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+namespace
+{
+struct Binding : GuiParamController
+{
+    using GuiParamController::GuiParamController;
+    void OnParamChanged(const ParamValue&, int source) override { changed.push_back(source); }
+    void OnParamNotified(const ParamValue&, int source) override { notified.push_back(source); }
+    std::vector<int> changed, notified;
+};
+} // namespace
+
+TEST(GuiParamControllerTest, RoutesBySourceAndUnregistersOnDestruction)
+{
+    paramtest::FakeManager manager;
+    const ParamId id = manager.Add("Cut", MakeParamId(0, 1, true));
+    const ParamId other = manager.Add("Res", MakeParamId(0, 2, true));
+    {
+        Binding binding(&manager, id, 20);
+        manager.RegisterController(id, &binding);
+        manager.RegisterController(other, &binding);
+        manager.Edit(id, 0.1f, 11);
+        manager.Edit(id, 0.2f, 6);
+        manager.Edit(id, 0.3f, 20);
+        manager.Edit(other, 0.3f, 11);
+        EXPECT_EQ(binding.changed, std::vector<int>({11}));
+        EXPECT_EQ(binding.notified, std::vector<int>({6}));
+    }
+    EXPECT_EQ(manager.mNotifier.FindListeners(id, false), nullptr);
+    EXPECT_EQ(manager.mNotifier.FindListeners(other, false), nullptr);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/ScopedFlushDenormals.h"
+
 // Helpers for the drive-model tests: block buffers carrying the active flag at index -1, a context
 // over them, the block protocol, offline rendering in blocks, and the audio thread's denormal mode.
 
@@ -18,18 +20,7 @@ namespace drivetest
 {
 constexpr double kPi = 3.14159265358979323846;
 
-// Flush-to-zero and denormals-are-zero for the scope, as on the engine's audio thread.
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | 0x8040u); }
-    ~ScopedFlushDenormals() { _mm_setcsr(mSaved); }
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned mSaved;
-};
+using ScopedFlushDenormals = testkit::ScopedFlushDenormals;
 
 // nIn input and nOut output buffers of one block. Index -1 holds the active flag: 0 (inactive) until
 // SetModulation marks a buffer active.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/ScopedFlushDenormals.h"
+
 // Shared fixtures of the drive-model tests: block buffers with the active flag at index -1, the
 // child block protocol, test signals and the denormal mode of the audio path.
 
@@ -15,18 +17,7 @@
 
 namespace preamptest
 {
-// Flush-to-zero and denormals-are-zero for the scope, as on the engine's audio thread.
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | 0x8040u); }
-    ~ScopedFlushDenormals() { _mm_setcsr(mSaved); }
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned mSaved;
-};
+using ScopedFlushDenormals = testkit::ScopedFlushDenormals;
 
 // Input and output buffers of one block size for a module run by the child protocol.
 class Rig

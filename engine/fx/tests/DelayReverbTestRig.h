@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/ScopedFlushDenormals.h"
+
 // Fixtures of the delay and reverb tests: block buffers with the active flag at index -1, a context
 // over them, block-by-block rendering through the module protocol, and signal helpers.
 
@@ -111,18 +113,7 @@ public:
     std::vector<float*> mOutputPointers;
 };
 
-// The audio thread runs with denormals flushed; some tests prove the effects need not rely on it.
-class ScopedFlushToZero
-{
-public:
-    ScopedFlushToZero() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | 0x8040u); }
-    ~ScopedFlushToZero() { _mm_setcsr(mSaved); }
-    ScopedFlushToZero(const ScopedFlushToZero&) = delete;
-    ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
-
-private:
-    unsigned mSaved;
-};
+using ScopedFlushToZero = testkit::ScopedFlushDenormals;
 
 inline std::vector<float> Impulse(size_t length = 1, float amplitude = 1.0f)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/ScopedFlushDenormals.h"
+
 // Buffers and contexts for the dynamics tests: every buffer 16-byte aligned with its active flag just
 // before the first sample, modules run block by block by the child protocol, the audio thread's
 // flush-to-zero mode.
@@ -19,21 +21,7 @@
 
 namespace dyntest
 {
-class FlushDenormals
-{
-public:
-    FlushDenormals() : mSaved(_mm_getcsr())
-    {
-        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-    }
-    ~FlushDenormals() { _mm_setcsr(mSaved); }
-    FlushDenormals(const FlushDenormals&) = delete;
-    FlushDenormals& operator=(const FlushDenormals&) = delete;
-
-private:
-    unsigned mSaved;
-};
+using FlushDenormals = testkit::ScopedFlushDenormals;
 
 // Channel buffers for one module. Audio inputs are connected and active; modulation inputs (from
 // firstModulation on) start unconnected.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/ScopedFlushDenormals.h"
+
 // Shared fixtures of the filter and analysis effect tests: context buffers with the active flag at
 // index -1, block-by-block rendering by the child protocol, the flush-to-zero mode of the audio
 // thread, impulse-response analysis and the audio-EQ-cookbook (RBJ) reference biquads.
@@ -19,22 +21,7 @@
 
 namespace filtertest
 {
-// The audio thread flushes denormals; the tests run in the same mode.
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() : mSaved(_mm_getcsr())
-    {
-        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-    }
-    ~ScopedFlushDenormals() { _mm_setcsr(mSaved); }
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned mSaved;
-};
+using ScopedFlushDenormals = testkit::ScopedFlushDenormals;
 
 // One block buffer, 16-byte aligned, with the active flag just before its first sample.
 class Buffer

@@ -241,7 +241,8 @@ TEST(SampleRecord, ForgedCountsAllocateNothing)
 
 TEST(SampleRecord, ReaderHonoursBigEndianFlag)
 {
-    PortableBinaryReader reader(kHeader.substr(0, 26) + Bytes({0x40, 0x02, 0x01, 0x2C, 0xFE, 0x01, 0x00}));
+    const std::string bytes = kHeader.substr(0, 26) + Bytes({0x40, 0x02, 0x01, 0x2C, 0xFE, 0x01, 0x00});
+    PortableBinaryReader reader(bytes);
     EXPECT_EQ(reader.ReadInteger(4), 300);
     EXPECT_EQ(reader.ReadInteger(4), -256);
 }

@@ -56,6 +56,8 @@ public:
 
     // Reads and checks the header (signature, library version at most 10, flags byte).
     explicit PortableBinaryReader(std::string_view bytes);
+    // The reader keeps a view of the bytes: a temporary would leave it dangling.
+    explicit PortableBinaryReader(std::string&&) = delete;
 
     // An integer of at most maxBytes value bytes.
     int64_t ReadInteger(unsigned int maxBytes);

@@ -331,6 +331,7 @@ std::string InstrumentParamDesc::MakeSlotParamName(uint32_t slot, const std::str
 
 bool InstrumentParamDescArray::HasInstrument(int32_t id) const
 {
+    std::lock_guard<std::mutex> lock(mCreateMutex);
     return mInstruments.count(id) != 0;
 }
 
@@ -343,6 +344,7 @@ void InstrumentParamDescArray::CreateInstrumentParamDesc(int32_t id)
 
 InstrumentParamDesc& InstrumentParamDescArray::GetInstrumentParamDesc(int32_t id)
 {
+    std::lock_guard<std::mutex> lock(mCreateMutex);
     const auto it = mInstruments.find(id);
     if (it == mInstruments.end())
         throw std::out_of_range("invalid unordered_map<K, T> key");
@@ -351,6 +353,7 @@ InstrumentParamDesc& InstrumentParamDescArray::GetInstrumentParamDesc(int32_t id
 
 InstrumentParamDesc* InstrumentParamDescArray::FindInstrumentParamDesc(int32_t id)
 {
+    std::lock_guard<std::mutex> lock(mCreateMutex);
     const auto it = mInstruments.find(id);
     return it == mInstruments.end() ? nullptr : it->second.get();
 }

@@ -217,7 +217,8 @@ private:
     friend class CSingleton<InstrumentParamDescArray>;
     InstrumentParamDescArray() = default;
 
-    std::mutex mCreateMutex;
+    // Guards the table itself; descriptors are owned by pointer, so a found one stays valid after unlocking.
+    mutable std::mutex mCreateMutex;
     std::unordered_map<int32_t, std::unique_ptr<InstrumentParamDesc>> mInstruments;
 };
 

@@ -41,4 +41,17 @@ struct ProcessContext
         return input;
     }
 };
+// Input i of the context, or null when the context has no such input (an absent channel reads as
+// silence and is never dereferenced).
+inline const float* InputOrNull(const ProcessContext& context, uint32_t i) noexcept
+{
+    return i < context.mInputCount && context.mInputs != nullptr ? context.mInputs[i] : nullptr;
+}
+
+// Output i of the context, or null when absent (an absent output is never written).
+inline float* OutputOrNull(const ProcessContext& context, uint32_t i) noexcept
+{
+    return i < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[i] : nullptr;
+}
+
 } // namespace dsp

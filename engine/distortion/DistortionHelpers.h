@@ -96,19 +96,6 @@ std::size_t AllocateChannelBuffers(uint32_t blockSize, AlignedFloatVector& stora
     return kCount;
 }
 
-// Input i of the context, or null when the context has no such input (an absent channel reads as
-// silence and is never dereferenced).
-inline const float* InputOrNull(const ProcessContext& context, uint32_t i) noexcept
-{
-    return i < context.mInputCount && context.mInputs != nullptr ? context.mInputs[i] : nullptr;
-}
-
-// Output i of the context, or null when absent (an absent output is never written).
-inline float* OutputOrNull(const ProcessContext& context, uint32_t i) noexcept
-{
-    return i < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[i] : nullptr;
-}
-
 // A plain value held to the parameter's range (NaN gives the lower end): plain values set from
 // outside are stored as they come, and a gain far outside its range would overflow.
 inline float InRange(const ModuleParameter& parameter, float plain) noexcept

@@ -90,15 +90,6 @@ ModuleParameter Linear(const char* name, float minimum, float maximum)
 }
 
 // Input `index` of the context, null when absent.
-inline const float* InputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
-inline float* OutputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
 } // namespace
 
 RampartDisto::RampartDisto(std::string name) : UnitModule(std::move(name), 4, 4, kParameterCount)
@@ -370,7 +361,7 @@ bool RampartDisto::Process(const ProcessContext& context)
     const uint32_t n = std::min(context.mBlockSize & ~3u, mMaximumBlockSize & ~3u);
     if (n == 0)
         return true;
-    const uint32_t channels = context.mInputCount > 1 && InputOf(context, 1) != nullptr ? 2u : 1u;
+    const uint32_t channels = context.mInputCount > 1 && InputOrNull(context, 1) != nullptr ? 2u : 1u;
     const CurveSet& curve = mCurveSets[mType];
 
     // Harmonic compensation gain Q.
@@ -399,9 +390,9 @@ bool RampartDisto::Process(const ProcessContext& context)
         float* b = mHarmonicOut[ch];
         float* c = mOverdriveOut[ch];
         float* d = mShaped[ch];
-        const float* in = InputOf(context, ch);
-        const float* fb = mFeedback ? InputOf(context, 2 + ch) : nullptr;
-        float* send = mFeedback ? OutputOf(context, 2 + ch) : nullptr;
+        const float* in = InputOrNull(context, ch);
+        const float* fb = mFeedback ? InputOrNull(context, 2 + ch) : nullptr;
+        float* send = mFeedback ? OutputOrNull(context, 2 + ch) : nullptr;
 
         if (in != nullptr)
             std::copy(in, in + n, a);
@@ -488,7 +479,7 @@ bool RampartDisto::Process(const ProcessContext& context)
                 std::copy(c, c + n, send);
         }
 
-        float* out = OutputOf(context, ch);
+        float* out = OutputOrNull(context, ch);
         if (out != nullptr)
             MultiplyBlock(n, out, c, mOutputRamp);
     }

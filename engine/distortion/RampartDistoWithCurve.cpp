@@ -11,16 +11,6 @@ namespace dsp
 {
 namespace
 {
-inline const float* InputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
-inline float* OutputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
-
 // dst = (1 - r) a + r dst over count samples.
 void CrossfadeInto(uint32_t count, float* dst, const float* a, const float* r)
 {
@@ -61,11 +51,11 @@ void RampartDistoShelf::Clear()
 bool RampartDistoShelf::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    const uint32_t channels = context.mInputCount > 1 && InputOf(context, 1) != nullptr ? 2u : 1u;
+    const uint32_t channels = context.mInputCount > 1 && InputOrNull(context, 1) != nullptr ? 2u : 1u;
     for (uint32_t ch = 0; ch < channels; ++ch)
     {
-        const float* in = InputOf(context, ch);
-        float* out = OutputOf(context, ch);
+        const float* in = InputOrNull(context, ch);
+        float* out = OutputOrNull(context, ch);
         if (out == nullptr)
             continue;
         double s1 = mState[ch][0];
@@ -151,7 +141,7 @@ bool RampartDistoWithCurve::UpdateParameters(const ProcessContext&)
 bool RampartDistoWithCurve::Process(const ProcessContext& context)
 {
     const uint32_t n = std::min(context.mBlockSize & ~3u, mMaximumBlockSize & ~3u);
-    const bool stereo = context.mInputCount > 1 && InputOf(context, 1) != nullptr;
+    const bool stereo = context.mInputCount > 1 && InputOrNull(context, 1) != nullptr;
     const uint32_t channels = stereo ? 2u : 1u;
 
     const bool moving = !mCurveFade.IsSettled();
@@ -164,7 +154,7 @@ bool RampartDistoWithCurve::Process(const ProcessContext& context)
     if (!moving && resting != 1.0f)
         return true;
 
-    float* driveInputs[4] = {OutputOf(context, 0), stereo ? OutputOf(context, 1) : nullptr,
+    float* driveInputs[4] = {OutputOrNull(context, 0), stereo ? OutputOrNull(context, 1) : nullptr,
                              context.mInputCount >= 3 ? context.mInputs[2] : nullptr,
                              stereo && context.mInputCount >= 4 ? context.mInputs[3] : nullptr};
     float* driveOutputs[4] = {mDriveOutput[0], stereo ? mDriveOutput[1] : nullptr,
@@ -193,9 +183,9 @@ bool RampartDistoWithCurve::Process(const ProcessContext& context)
         const float* dry[2] = {nullptr, nullptr};
         for (uint32_t ch = 0; ch < channels; ++ch)
         {
-            const float* in = InputOf(context, ch);
+            const float* in = InputOrNull(context, ch);
             dry[ch] = in;
-            if (in != nullptr && in == OutputOf(context, ch))
+            if (in != nullptr && in == OutputOrNull(context, ch))
             {
                 std::copy(in, in + n, mDry[ch]);
                 dry[ch] = mDry[ch];
@@ -204,7 +194,7 @@ bool RampartDistoWithCurve::Process(const ProcessContext& context)
         mEmphasis.Process(emphasisContext);
         for (uint32_t ch = 0; ch < channels; ++ch)
         {
-            float* out = OutputOf(context, ch);
+            float* out = OutputOrNull(context, ch);
             if (out == nullptr)
                 continue;
             if (dry[ch] != nullptr)
@@ -217,7 +207,7 @@ bool RampartDistoWithCurve::Process(const ProcessContext& context)
         mDeEmphasis.Process(deEmphasisContext);
         for (uint32_t ch = 0; ch < channels; ++ch)
         {
-            float* out = OutputOf(context, ch);
+            float* out = OutputOrNull(context, ch);
             if (out != nullptr)
                 CrossfadeInto(n, out, mDriveOutput[ch], mFadeRamp);
         }

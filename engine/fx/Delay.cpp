@@ -30,16 +30,6 @@ float Upper(const ModuleParameter& parameter)
     return std::max(parameter.mMin, parameter.mMax);
 }
 
-const float* InputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
-float* OutputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
-
 float RateFactor(int rateType)
 {
     return rateType == 1 ? 0.6666667f : (rateType == 2 ? 1.5f : 1.0f);
@@ -232,8 +222,8 @@ float Delay::DelayTargetSamples(const ProcessContext* context)
 bool Delay::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    float* outL = OutputOf(context, 0);
-    float* outR = OutputOf(context, 1);
+    float* outL = OutputOrNull(context, 0);
+    float* outR = OutputOrNull(context, 1);
     if (n == 0 || n > mCapacity)
     {
         if (outL != nullptr)
@@ -242,8 +232,8 @@ bool Delay::Process(const ProcessContext& context)
             std::fill(outR, outR + n, 0.0f);
         return true;
     }
-    const float* inL = InputOf(context, kInLeft);
-    const float* inR = InputOf(context, kInRight);
+    const float* inL = InputOrNull(context, kInLeft);
+    const float* inR = InputOrNull(context, kInRight);
     if (inL == nullptr)
         inL = mSilence;
     const bool hasRight = inR != nullptr;

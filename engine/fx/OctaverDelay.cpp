@@ -15,15 +15,6 @@ namespace
 {
 using P = PitchShiftDelay;
 
-const float* InputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
-float* OutputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
 } // namespace
 
 OctaverDelay::OctaverDelay(std::string name)
@@ -197,8 +188,8 @@ bool OctaverDelay::UpdateParameters(const ProcessContext& context)
 bool OctaverDelay::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    float* outL = OutputOf(context, 0);
-    float* outR = OutputOf(context, 1);
+    float* outL = OutputOrNull(context, 0);
+    float* outR = OutputOrNull(context, 1);
     if (n == 0 || n > mCapacity)
     {
         if (outL != nullptr)
@@ -207,7 +198,7 @@ bool OctaverDelay::Process(const ProcessContext& context)
             std::fill(outR, outR + n, 0.0f);
         return true;
     }
-    const float* in[2] = {InputOf(context, kInLeft), InputOf(context, kInRight)};
+    const float* in[2] = {InputOrNull(context, kInLeft), InputOrNull(context, kInRight)};
     for (const float*& i : in)
         if (i == nullptr)
             i = mSilence;

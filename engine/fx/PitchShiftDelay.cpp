@@ -29,16 +29,6 @@ float Upper(const ModuleParameter& parameter)
     return std::max(parameter.mMin, parameter.mMax);
 }
 
-const float* InputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
-float* OutputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
-
 // The fractional part of a value in (-1, 2), truncated toward zero.
 float Fraction(float x)
 {
@@ -387,7 +377,7 @@ bool PitchShiftDelay::UpdateParameters(const ProcessContext& context)
 bool PitchShiftDelay::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    float* out[2] = {OutputOf(context, 0), OutputOf(context, 1)};
+    float* out[2] = {OutputOrNull(context, 0), OutputOrNull(context, 1)};
     if (n == 0 || n > mCapacity)
     {
         for (float* o : out)
@@ -395,7 +385,7 @@ bool PitchShiftDelay::Process(const ProcessContext& context)
                 std::fill(o, o + n, 0.0f);
         return true;
     }
-    const float* in[2] = {InputOf(context, 0), InputOf(context, 1)};
+    const float* in[2] = {InputOrNull(context, 0), InputOrNull(context, 1)};
     for (const float*& i : in)
         if (i == nullptr)
             i = mSilence;

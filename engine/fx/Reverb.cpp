@@ -29,15 +29,6 @@ std::vector<ModuleParameter> OwnParameters()
     return parameters;
 }
 
-const float* InputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
-float* OutputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
 } // namespace
 
 Reverb::Reverb(std::string name) : ModuleContainer(std::move(name), 11, 2, OwnParameters())
@@ -166,8 +157,8 @@ bool Reverb::UpdateParameters(const ProcessContext& context)
 bool Reverb::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    float* outL = OutputOf(context, 0);
-    float* outR = OutputOf(context, 1);
+    float* outL = OutputOrNull(context, 0);
+    float* outR = OutputOrNull(context, 1);
     if (n == 0 || n > mCapacity)
     {
         if (outL != nullptr)
@@ -176,8 +167,8 @@ bool Reverb::Process(const ProcessContext& context)
             std::fill(outR, outR + n, 0.0f);
         return true;
     }
-    const float* dryL = InputOf(context, kInLeft);
-    const float* dryR = InputOf(context, kInRight);
+    const float* dryL = InputOrNull(context, kInLeft);
+    const float* dryR = InputOrNull(context, kInRight);
     if (dryL == nullptr)
         dryL = mSilence;
     if (dryR == nullptr)
@@ -210,7 +201,7 @@ bool Reverb::Process(const ProcessContext& context)
     // 2. The tank.
     float* tankInputs[6] = {mMono, nullptr, nullptr, nullptr, nullptr, nullptr};
     for (uint32_t k = 1; k < 6; ++k)
-        tankInputs[k] = const_cast<float*>(InputOf(context, kInFirstTank + k - 1));
+        tankInputs[k] = const_cast<float*>(InputOrNull(context, kInFirstTank + k - 1));
     float* tankOutputs[2] = {mWetL, mWetR};
     ProcessContext tankContext = context;
     tankContext.mInputs = tankInputs;

@@ -89,16 +89,6 @@ float Clamp(float x, float lo, float hi)
     return x > hi ? hi : x;
 }
 
-const float* InputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
-float* OutputOf(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
-
 // Parabolic sine of a phase in [0, 2 pi).
 float ParabolicSine(float phase)
 {
@@ -467,7 +457,7 @@ bool SpaceEchoLite::UpdateParameters(const ProcessContext& context)
 bool SpaceEchoLite::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    float* out[2] = {OutputOf(context, 0), OutputOf(context, 1)};
+    float* out[2] = {OutputOrNull(context, 0), OutputOrNull(context, 1)};
     if (n == 0 || n > mCapacity)
     {
         for (float* o : out)
@@ -475,7 +465,7 @@ bool SpaceEchoLite::Process(const ProcessContext& context)
                 std::fill(o, o + n, 0.0f);
         return true;
     }
-    const float* in[2] = {InputOf(context, kInLeft), InputOf(context, kInRight)};
+    const float* in[2] = {InputOrNull(context, kInLeft), InputOrNull(context, kInRight)};
     if (in[0] == nullptr)
         in[0] = mSilence;
     if (in[1] == nullptr)

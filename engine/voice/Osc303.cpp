@@ -72,10 +72,6 @@ dsp::ProcessContext MakeContext(const dsp::ProcessContext& parent, float* const*
     return context;
 }
 
-float* OutputOrNull(const dsp::ProcessContext& context, uint32_t index)
-{
-    return index < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[index] : nullptr;
-}
 } // namespace
 
 Osc303::Osc303(std::string name) : Osc303(std::move(name), ClockSeed())

@@ -33,10 +33,6 @@ std::vector<ModuleParameter> MakePhaseGenParameters()
     return parameters;
 }
 
-const float* InputOrNull(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
 } // namespace
 
 template <uint32_t Channels>

@@ -8,11 +8,6 @@ namespace dsp
 {
 namespace
 {
-const float* InputOrNull(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
 float WrapPhase(float x) noexcept
 {
     const float f = x - std::floor(x);

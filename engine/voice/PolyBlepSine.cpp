@@ -27,11 +27,6 @@ int32_t Reduce(float x, float& reduced) noexcept
     return j & 7;
 }
 
-const float* InputOrNull(const ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
 float WrapPhase(float x) noexcept
 {
     const float f = x - std::floor(x);

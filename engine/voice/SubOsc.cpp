@@ -9,11 +9,6 @@ namespace
 constexpr float kMinVolume = -70.0f;
 constexpr float kMaxVolume = 6.0f;
 
-const float* InputOrNull(const dsp::ProcessContext& context, uint32_t index)
-{
-    return index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
-}
-
 float Frac(float x) noexcept
 {
     const float f = x - std::floor(x);

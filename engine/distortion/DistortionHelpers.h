@@ -12,6 +12,7 @@
 #include "engine/core/CrossfadeGain.h"
 #include "engine/core/GainMath.h"
 #include "engine/core/ModuleParameter.h"
+#include "engine/core/PlainRange.h"
 #include "engine/core/ProcessContext.h"
 #include "engine/core/Smoother.h"
 
@@ -100,9 +101,7 @@ std::size_t AllocateChannelBuffers(uint32_t blockSize, AlignedFloatVector& stora
 // outside are stored as they come, and a gain far outside its range would overflow.
 inline float InRange(const ModuleParameter& parameter, float plain) noexcept
 {
-    const float lo = parameter.mMin < parameter.mMax ? parameter.mMin : parameter.mMax;
-    const float hi = parameter.mMin < parameter.mMax ? parameter.mMax : parameter.mMin;
-    return plain >= lo ? (plain <= hi ? plain : hi) : lo;
+    return ClampToParameterRange(parameter, plain);
 }
 
 // The parameter's plain value, held to its range.

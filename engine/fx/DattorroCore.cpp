@@ -1,7 +1,7 @@
 #include "engine/fx/DattorroCore.h"
 
 #include "engine/fx/FastSinCos.h"
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 
 #include <algorithm>
 #include <cmath>

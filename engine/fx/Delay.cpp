@@ -1,6 +1,6 @@
 #include "engine/fx/Delay.h"
 
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 
 #include <algorithm>
 #include <cmath>

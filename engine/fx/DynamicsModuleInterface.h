@@ -5,7 +5,7 @@
 #include "engine/core/ProcessContext.h"
 #include "engine/core/stack_function.h"
 #include "engine/fx/DynamicsTools.h"
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/fx/MultiModeFilter.h"
 
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 #include "engine/voice/FastMath.h"
 
 #include <algorithm>

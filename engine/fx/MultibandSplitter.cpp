@@ -1,6 +1,6 @@
 #include "engine/fx/MultibandSplitter.h"
 
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 
 #include <cmath>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "engine/fx/ParamEq.h"
 
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 
 #include <algorithm>
 #include <cmath>

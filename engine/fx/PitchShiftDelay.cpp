@@ -2,7 +2,7 @@
 
 #include "engine/core/ParameterNameList.h"
 #include "engine/core/XorShiftRandom.h"
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "engine/fx/EchoBiquad.h"
 #include "engine/fx/FastSinCos.h"
-#include "engine/fx/PlainRange.h"
+#include "engine/core/PlainRange.h"
 
 #include <algorithm>
 #include <cmath>

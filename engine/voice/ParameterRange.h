@@ -4,6 +4,7 @@
 // outside is stored as given; the voice modules clamp it where they use it, so that no setting, in
 // range or not, can push a coefficient to infinity or NaN (NaN reads as the lower end).
 
+#include "engine/core/PlainRange.h"
 #include "engine/core/ProcessContext.h"
 #include "engine/core/UnitModule.h"
 
@@ -13,9 +14,7 @@ namespace Processor
 {
 inline float ClampToRange(const dsp::ModuleParameter& parameter, float value)
 {
-    const float lo = parameter.mMin < parameter.mMax ? parameter.mMin : parameter.mMax;
-    const float hi = parameter.mMin < parameter.mMax ? parameter.mMax : parameter.mMin;
-    return value > lo ? (value < hi ? value : hi) : lo;
+    return dsp::ClampToParameterRange(parameter, value);
 }
 
 inline float PlainInRange(dsp::UnitModule& module, uint32_t index)

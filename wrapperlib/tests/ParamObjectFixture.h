@@ -2,7 +2,7 @@
 // A small parameter manager over real parameter objects and a notifier, for listener and action tests.
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamListener.h"
-#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/tests/ParamManagerStub.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 
@@ -16,9 +16,10 @@ namespace paramtest
 {
 using namespace WrapperLib;
 
-class FakeManager : public IParamManager
+class FakeManager : public ParamManagerStub
 {
 public:
+    using ParamManagerStub::GetParamInterface;
     // An internal float parameter; a list when items are given.
     ParamId Add(const std::string& name, ParamId id, std::vector<std::string> items = {})
     {
@@ -67,7 +68,6 @@ public:
     }
     bool IsLoadingInProgress() const override { return mLoading; }
     bool IsReplayingUndo() const override { return mUndo; }
-    int TakeNextChangeSource() override { return mNextSource++; }
 
     ParameterNotifier mNotifier;
     std::map<ParamId, std::unique_ptr<BaseParameter>> mParams;
@@ -76,7 +76,6 @@ public:
     std::vector<std::unique_ptr<ItemList>> mLists;
     bool mLoading = false;
     bool mUndo = false;
-    int mNextSource = 13;
     int mSets = 0;
 };
 } // namespace paramtest

@@ -1,27 +1,88 @@
 #pragma once
-// What parameter listeners and actions call on the controller.
+// The controller's face for everything that reads or changes parameters: actions, macros, widgets, MIDI
+// learn, hardware keyboards and the undo history. The order of the operations is part of the interface.
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+
+#include <optional>
+#include <string>
+
+namespace MappingTools
+{
+class PotardMapper;
+}
 
 namespace WrapperLib
 {
 class IParamListener;
 class ParamInterface;
 struct ParamDescriptor;
+class IMidiAssignmentManager;
+class IPresetManagerQuery;
+
+using OptionalParamId = std::optional<ParamId>;
 
 class IParamManager
 {
 public:
     virtual ~IParamManager() = default;
-    // Registers the listener on the parameter; an unknown id throws std::out_of_range.
-    virtual ParamInterface& RegisterController(ParamId id, IParamListener* listener) = 0;
+
+    virtual IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
+    virtual void SetLastSelectedParameterId(ParamId id) = 0;
+    virtual void ClearMidiAssignSelection() = 0;
+    virtual void MIDICCAssignmentParamChanged() = 0;
+
+    virtual void BeginParamEdit(int source, ParamId id) = 0;
+    virtual void EndParamEdit(int source, ParamId id) = 0;
+    // On the GUI thread only; every edit ends here.
+    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
+
+    // Forwarded to the open view's hooks, if any.
+    virtual void ForwardViewHook(int a, int b, int c) = 0;
+    virtual void ForwardViewHook2(int a, int b, int c) = 0;
+    virtual void ForwardViewHook3(int a, int b, int c) = 0;
+
+    virtual void SetParamDisplayName(ParamId id, const std::string& text) = 0;
+    virtual void SetParamFloat(ParamId id, double value) = 0;
+    virtual void SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper) = 0;
+    virtual void SetParamTextField(ParamId id, const std::string& text) = 0;
+
+    // Answers the registration counter before its increment.
+    virtual int AddParamListener(ParamId id, IParamListener* listener) = 0;
     virtual void UnregisterController(ParamId id, IParamListener* listener) = 0;
+    virtual void ChangeRegisteredController(IParamListener* listener, ParamId oldId, ParamId newId) = 0;
     // An unknown id throws std::out_of_range.
     virtual ParamInterface& GetParamInterface(ParamId id) = 0;
+    virtual const ParamInterface& GetParamInterface(ParamId id) const = 0;
+    // Registers the listener on the parameter; an unknown id throws std::out_of_range.
+    virtual ParamInterface& RegisterController(ParamId id, IParamListener* listener) = 0;
+
+    virtual bool RegisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener) = 0;
+    virtual bool UnregisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener) = 0;
+    virtual bool RegisterReservedListener(int index, int slot, IParamListener* listener) = 0;
+    virtual bool UnregisterReservedListener(int index, int slot, IParamListener* listener) = 0;
+    // Null when the slot has no such parameter.
+    virtual ParamInterface* GetReservedParamInterface(int index, int slot) = 0;
+    virtual const ParamInterface* GetReservedParamInterface(int index, int slot) const = 0;
+    // Absent parameters throw std::out_of_range.
+    virtual ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) = 0;
+    virtual ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) = 0;
+    virtual const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const = 0;
+    virtual const ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) const = 0;
+    virtual OptionalParamId GetReservedParamId(int index, int slot) const = 0;
+    virtual OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const = 0;
+    virtual OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const = 0;
+    virtual bool HasReservedVstParam(int vstIndex, int slot) const = 0;
+    virtual bool HasReservedInternalParam(int internalIndex, int slot) const = 0;
     virtual const ParamDescriptor& GetParamDescriptor(ParamId id) = 0;
-    virtual bool SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value) = 0;
-    // A preset or engine load in progress (global or in any slot).
+
+    // True while a slot's GUI is being built or a preset is being applied.
     virtual bool IsLoadingInProgress() const = 0;
+    virtual IPresetManagerQuery* GetPresetManagerQuery() = 0;
+    virtual void NoOperation() {}
+
+    // From any thread: runs SetParamValue now on the GUI thread, posts it from others.
+    virtual bool SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value) = 0;
     // The undo system is replaying an undo or a redo.
     virtual bool IsReplayingUndo() const = 0;
     // The next change source of the controller's counter (the counter is incremented).

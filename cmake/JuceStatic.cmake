@@ -26,6 +26,10 @@ target_compile_definitions(juce_static
     JUCE_PLUGINHOST_LV2=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
 )
+# Debian's JUCE uses the system image libraries; its module targets do not link them.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZORVEK_JUCE_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg)
+target_link_libraries(juce_static PUBLIC PkgConfig::ZORVEK_JUCE_IMAGE_LIBS)
 # Consumers see JUCE's include paths and module definitions, but not its sources.
 target_include_directories(juce_static SYSTEM INTERFACE $<TARGET_PROPERTY:juce_static,INCLUDE_DIRECTORIES>)
 target_compile_definitions(juce_static INTERFACE $<TARGET_PROPERTY:juce_static,COMPILE_DEFINITIONS>)

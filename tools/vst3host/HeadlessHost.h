@@ -1,0 +1,85 @@
+#pragma once
+// A host without a window: loads a VST3 instrument through JUCE, plays notes and parameter automation through
+// it block by block with a running transport, and hands back the audio.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vst3host
+{
+struct NoteEvent
+{
+    double startBeat = 0.0;
+    double lengthBeats = 0.25;
+    int note = 36;
+    int velocity = 100;
+};
+
+// A parameter set to a normalised value at a time, by its host-visible name.
+struct Automation
+{
+    std::string parameterName;
+    double timeSeconds = 0.0;
+    float value = 0.0f;
+};
+
+struct RenderSettings
+{
+    double seconds = 4.0;
+    double tempo = 120.0;
+    bool transportPlaying = true;
+    std::vector<NoteEvent> notes;
+    std::vector<Automation> automation;
+    // Block sizes used in turn; empty means the prepared block size throughout.
+    std::vector<int> blockPattern;
+};
+
+class HeadlessHost
+{
+public:
+    // Loads the first instrument of the bundle; null with `error` set when it cannot.
+    static std::unique_ptr<HeadlessHost> Load(const std::string& bundlePath, double sampleRate, int blockSize,
+                                              std::string& error);
+    ~HeadlessHost();
+
+    juce::AudioPluginInstance& Plugin() { return *mPlugin; }
+    const juce::PluginDescription& Description() const { return mDescription; }
+    double SampleRate() const { return mSampleRate; }
+    int BlockSize() const { return mBlockSize; }
+
+    // Renders from song position 0; the plug-in keeps its state between renders.
+    juce::AudioBuffer<float> Render(const RenderSettings& settings);
+
+    juce::MemoryBlock GetState();
+    void SetState(const juce::MemoryBlock& state);
+
+    // The parameter with this host-visible name, or null.
+    juce::AudioProcessorParameter* FindParameter(const std::string& name) const;
+
+private:
+    HeadlessHost() = default;
+
+    juce::PluginDescription mDescription;
+    std::unique_ptr<juce::AudioPluginInstance> mPlugin;
+    double mSampleRate = 44100.0;
+    int mBlockSize = 512;
+};
+
+// Sixteen sixteenth-note steps of a bass line with accents (velocity 127) and slides (overlapping notes).
+std::vector<NoteEvent> DemoBassLine(int bars = 1);
+
+// The notes of a standard MIDI file, in beats; the file's first tempo goes to `tempo` when it has one.
+bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error);
+
+// 24-bit WAV; false with `error` set when the file cannot be written.
+bool WriteWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate, std::string& error);
+
+struct Levels
+{
+    float peak = 0.0f;
+    float rms = 0.0f;
+};
+Levels MeasureLevels(const juce::AudioBuffer<float>& audio);
+} // namespace vst3host

@@ -1,0 +1,151 @@
+// Plays a MIDI file or the built-in bass line through a VST3 instrument and writes a WAV file.
+#include "tools/vst3host/HeadlessHost.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+void PrintUsage()
+{
+    std::printf("usage: zorvek_vst3host --plugin BUNDLE.vst3 [--out FILE.wav] [--rate HZ] [--block N]\n"
+                "       [--seconds S] [--tempo BPM] [--midi FILE.mid | --bars N]\n"
+                "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]...\n"
+                "VALUE is the parameter's normalised value in [0, 1].\n");
+}
+
+bool ParseAutomation(const std::string& text, bool timed, vst3host::Automation& out)
+{
+    const auto equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0)
+        return false;
+    std::string name = text.substr(0, equals);
+    double time = 0.0;
+    if (timed)
+    {
+        const auto at = name.rfind('@');
+        if (at == std::string::npos)
+            return false;
+        char* end = nullptr;
+        time = std::strtod(name.c_str() + at + 1, &end);
+        if (end == nullptr || *end != '\0' || !std::isfinite(time) || time < 0.0)
+            return false;
+        name.resize(at);
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str() + equals + 1, &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite(value))
+        return false;
+    out = {name, time, static_cast<float>(value)};
+    return true;
+}
+
+float ToDecibels(float level) { return level > 0.0f ? 20.0f * std::log10(level) : -INFINITY; }
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string plugin;
+    std::string output = "demo.wav";
+    std::string midiPath;
+    double rate = 44100.0;
+    int block = 512;
+    int bars = 4;
+    vst3host::RenderSettings settings;
+    settings.seconds = -1.0;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const std::string value = hasValue ? argv[i + 1] : "";
+        bool ok = hasValue;
+        if (option == "--plugin")
+            plugin = value;
+        else if (option == "--out")
+            output = value;
+        else if (option == "--midi")
+            midiPath = value;
+        else if (option == "--rate")
+            ok = ok && (rate = std::atof(value.c_str())) > 0.0;
+        else if (option == "--block")
+            ok = ok && (block = std::atoi(value.c_str())) > 0;
+        else if (option == "--seconds")
+            ok = ok && (settings.seconds = std::atof(value.c_str())) > 0.0;
+        else if (option == "--tempo")
+            ok = ok && (settings.tempo = std::atof(value.c_str())) > 0.0;
+        else if (option == "--bars")
+            ok = ok && (bars = std::atoi(value.c_str())) > 0;
+        else if (option == "--set" || option == "--automate")
+        {
+            vst3host::Automation automation;
+            ok = ok && ParseAutomation(value, option == "--automate", automation);
+            if (ok)
+                settings.automation.push_back(automation);
+        }
+        else
+            ok = false;
+        if (!ok)
+        {
+            std::fprintf(stderr, "Bad option %s %s\n", option.c_str(), value.c_str());
+            PrintUsage();
+            return 2;
+        }
+        ++i;
+    }
+    if (plugin.empty())
+    {
+        PrintUsage();
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::string error;
+    if (!midiPath.empty())
+    {
+        if (!vst3host::ReadMidiFile(midiPath, settings.notes, settings.tempo, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    else
+        settings.notes = vst3host::DemoBassLine(bars);
+
+    if (settings.seconds <= 0.0)
+    {
+        double lastBeat = 0.0;
+        for (const auto& note : settings.notes)
+            lastBeat = std::max(lastBeat, note.startBeat + note.lengthBeats);
+        settings.seconds = lastBeat * 60.0 / settings.tempo + 1.0;
+    }
+
+    auto host = vst3host::HeadlessHost::Load(plugin, rate, block, error);
+    if (host == nullptr)
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& automation : settings.automation)
+        if (host->FindParameter(automation.parameterName) == nullptr)
+        {
+            std::fprintf(stderr, "No parameter named \"%s\"\n", automation.parameterName.c_str());
+            return 1;
+        }
+
+    const juce::AudioBuffer<float> audio = host->Render(settings);
+    host.reset();
+    if (!vst3host::WriteWav(output, audio, rate, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const vst3host::Levels levels = vst3host::MeasureLevels(audio);
+    const juce::File written = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(output));
+    std::printf("Wrote %s (%.2f s at %.0f Hz): peak %.1f dBFS, RMS %.1f dBFS\n",
+                written.getFullPathName().toRawUTF8(), audio.getNumSamples() / rate, rate,
+                ToDecibels(levels.peak), ToDecibels(levels.rms));
+    return 0;
+}

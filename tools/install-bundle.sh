@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the built plug-in bundle for the current user. Usage: tools/install-bundle.sh [build-dir] [target-dir]
+# The new bundle is copied beside the old one first and swapped in by rename, so a failed copy keeps the old one.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+target="${2:-$HOME/.vst3}"
+bundle="$build/zorvek3/zorvek3_vst3.vst3"
+if [[ ! -f "$bundle/Contents/x86_64-linux/zorvek3_vst3.so" ]]; then
+  echo "No built bundle at $bundle" >&2
+  exit 1
+fi
+mkdir -p "$target"
+staging="$(mktemp -d "$target/.zorvek3_vst3.XXXXXX")"
+trap 'rm -rf "$staging"' EXIT
+cp -a "$bundle" "$staging/zorvek3_vst3.vst3"
+if [[ -e "$target/zorvek3_vst3.vst3" ]]; then
+  mv "$target/zorvek3_vst3.vst3" "$staging/previous"
+fi
+mv "$staging/zorvek3_vst3.vst3" "$target/zorvek3_vst3.vst3"
+echo "Installed $target/zorvek3_vst3.vst3"

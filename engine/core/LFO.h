@@ -62,6 +62,7 @@ public:
 
     float GetFadeLevel() const { return mFadeLevel; }
     uint32_t GetRandomState() const { return mRandomState; }
+    void SetRandomState(uint32_t state) { mRandomState = state != 0 ? state : 1u; }
 
 private:
     void Configure();

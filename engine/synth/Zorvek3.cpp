@@ -110,6 +110,7 @@ Zorvek3::Zorvek3()
 
     mDeferredValues.assign(kParameterCount, 0.0f);
     mDeferredSet.assign(kParameterCount, 0);
+    mExportSnapshot.assign(kOwnParameterBase, 0.0f);
     mRemarkOwn.assign(SynthOwn::kCount + kEngineOwnCount, 0);
     // Last, so that nothing after it can fail with the thread running.
     mResources.Start();
@@ -159,6 +160,11 @@ bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
         {
             mDeferredValues[index] = normalizedValue;
             mDeferredSet[index] = 1;
+        }
+        else
+        {
+            // Kept without a request: a press meanwhile starts nothing, and a release is not lost.
+            OwnParameter(kExportSequence).StoreNormalized(normalizedValue);
         }
         return true;
     }
@@ -281,6 +287,9 @@ bool Zorvek3::UpdateEngineParameters(const dsp::ProcessContext& context)
         UpdateOwnControls();
     if (IsOwnDirty(kExportSequence) && OwnNormalized(kExportSequence) > 0.5f && !mExportRunning)
     {
+        // What GetParameter answers for the module tree until the export completes.
+        for (uint32_t index = 0; index < kOwnParameterBase; ++index)
+            mExportSnapshot[index] = detail::Zorvek3Synth::GetParameter(index);
         dsp::EngineResourceManager::Task task(dsp::MakeDeferredCall(&Zorvek3::RenderSequenceExport, context.mTempo, this));
         mExportRunning = mResources.PostToWorker(std::move(task));
     }
@@ -696,6 +705,7 @@ void Zorvek3::StepChanged(uint32_t step, uint32_t base)
 
 void Zorvek3::ParameterChanged(uint32_t index)
 {
-    PushSequencerChange(static_cast<int32_t>(kSequencerBase + index), GetParameter(kSequencerBase + index));
+    // Also called on the worker during an export: read the sequencer itself.
+    PushSequencerChange(static_cast<int32_t>(kSequencerBase + index), Sequencer().GetParameter(index));
 }
 } // namespace Processor

@@ -23,6 +23,7 @@
 #include "engine/voice/VCAEnv303.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,10 +109,22 @@ public:
     // While an export runs, values for the engine's parameters are kept and applied after it, in index
     // order; "ExportSequence" is then ignored.
     bool SetParameter(uint32_t index, float normalizedValue) override;
-    using detail::Zorvek3Synth::GetParameter;
+    // While an export runs, values of the module tree read back as they were when it was requested
+    // (or as set since), since the worker is changing them.
+    float GetParameter(uint32_t index) override;
     bool UpdateParameters(const dsp::ProcessContext& context) override;
+    // A running export is cut short and completed first: the worker must not play modules that are
+    // being prepared again.
+    void Init(float sampleRate, int32_t maximumBlockSize) override;
+    // Stops the worker before the modules are terminated.
+    void Terminate() override;
     // Stops and joins the resource worker.
     void OnTerminate() override;
+
+    // Seeds the random sources of the sequencer (its pattern generator and the vibrato's
+    // sample-and-hold), which otherwise start from the clock. Called on the rendering thread; during an
+    // export it takes effect when the export completes.
+    void SetRandomSeed(uint32_t seed);
 
     // ---- sequence export
     // Worker thread: plays the pattern offline and posts the list to OnSequenceExported.
@@ -207,6 +220,9 @@ private:
     void ApplyDeferredParameters();
     void RemarkOwnParameters();
     void ReleasePublishedList();
+    void ApplyRandomSeed(uint32_t seed);
+    // Cuts a running export short and runs its completion on the calling thread.
+    void FinishRunningExport();
 
     // Runs a module on a copy of the context with the given wiring.
     static void Run(dsp::Module& module, const dsp::ProcessContext& context, float* const* inputs, uint32_t inputCount,
@@ -264,6 +280,9 @@ private:
     uint64_t mPublishedTake = 0;
     std::vector<float> mDeferredValues;
     std::vector<uint8_t> mDeferredSet;
+    std::vector<float> mExportSnapshot;
+    bool mSeedPending = false;
+    uint32_t mPendingSeed = 0;
     std::vector<uint8_t> mRemarkOwn;
     bool mRemarkPending = false;
     std::array<dsp::MIDIEvent, kHeldNoteCapacity> mHeldNotes{};
@@ -272,6 +291,8 @@ private:
     // Written by the export job on the worker; handed over by the completion.
     bool mExportOnWorker = false;
     ParameterChangeBuffer mExportChanges;
+    // Set by FinishRunningExport; the job ends at its next pass.
+    std::atomic<bool> mExportCancel{false};
 
     // Declared last: the worker stops before any other member goes.
     dsp::EngineResourceManager mResources;

@@ -3,7 +3,9 @@
 #include "engine/synth/Zorvek3.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace Processor
 {
@@ -120,7 +122,10 @@ void Zorvek3::RenderSequenceExport(float tempo)
     dsp::MonoModulations& matrix = Child<kModulations>().Matrix();
     const uint64_t passLimit =
         dsp::ExportPassLimit(length, tempo, ArpSeqPhaseHelper::kMinimumFreeRate, mSampleRate, mBlockSize);
-    for (uint64_t pass = 0; length > cycle && pass < passLimit && !mResources.IsStopRequested(); ++pass)
+    const auto cut = [this] {
+        return mResources.IsStopRequested() || mExportCancel.load(std::memory_order_acquire);
+    };
+    for (uint64_t pass = 0; length > cycle && pass < passLimit && !cut(); ++pass)
     {
         runSequencer();
         collector.Collect(queues->mOutput, length, cycle, phase, ticksPerStep, slide);
@@ -171,6 +176,78 @@ void Zorvek3::OnSequenceExported(std::shared_ptr<ExportList> list)
     mExportChanges.Clear();
 
     ApplyDeferredParameters();
+    if (mSeedPending)
+    {
+        mSeedPending = false;
+        ApplyRandomSeed(mPendingSeed);
+    }
+}
+
+float Zorvek3::GetParameter(uint32_t index)
+{
+    if (mExportRunning && index < kParameterCount)
+    {
+        if (mDeferredSet[index] != 0)
+            return mDeferredValues[index];
+        if (index < kOwnParameterBase)
+            return mExportSnapshot[index];
+    }
+    return detail::Zorvek3Synth::GetParameter(index);
+}
+
+void Zorvek3::FinishRunningExport()
+{
+    if (!mExportRunning)
+        return;
+    mExportCancel.store(true, std::memory_order_release);
+    while (mExportRunning)
+    {
+        if (mResources.RunOne(mResources.GetRenderingRing()))
+            continue;
+        // A stopped worker leaves a queued job behind: it runs here, and ends at once.
+        if (!mResources.IsWorkerRunning() && mResources.RunOne(mResources.GetWorkerRing()))
+            continue;
+        if (!mResources.IsWorkerRunning())
+        {
+            // Nothing queued anywhere: the request was lost with the worker.
+            mExportRunning = false;
+            ApplyDeferredParameters();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    mExportCancel.store(false, std::memory_order_release);
+}
+
+void Zorvek3::Init(float sampleRate, int32_t maximumBlockSize)
+{
+    FinishRunningExport();
+    detail::Zorvek3Synth::Init(sampleRate, maximumBlockSize);
+}
+
+void Zorvek3::Terminate()
+{
+    mResources.Stop();
+    detail::Zorvek3Synth::Terminate();
+}
+
+void Zorvek3::SetRandomSeed(uint32_t seed)
+{
+    if (mExportRunning)
+    {
+        mPendingSeed = seed;
+        mSeedPending = true;
+        return;
+    }
+    ApplyRandomSeed(seed);
+}
+
+void Zorvek3::ApplyRandomSeed(uint32_t seed)
+{
+    Sequencer303& sequencer = Sequencer();
+    sequencer.GetCore().SetRandomState(seed);
+    // A different stream for the vibrato, from the same seed.
+    sequencer.GetVibrato().SetRandomState(seed ^ 0x9E3779B9u);
 }
 
 void Zorvek3::ReleasePublishedList()

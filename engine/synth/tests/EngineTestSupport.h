@@ -68,15 +68,16 @@ inline void Send(Processor::IProcessor_V9& processor, uint8_t status, uint8_t no
 }
 
 // Renders `samples` samples (left channel) in host blocks of the prepared size. With `playing` the
-// transport runs at 120 bpm and the song position advances block by block, as a host reports it.
+// transport runs at `tempo` and the song position advances block by block, as a host reports it.
 inline std::vector<float> Render(Processor::IProcessor_V9& processor, uint32_t samples, bool playing = false,
-                                 float rate = 44100.0f)
+                                 float rate = 44100.0f, float tempo = 120.0f)
 {
     const uint32_t blockSize = processor.GetInfo()->mBufferSize;
     std::vector<float> out;
     out.reserve(samples + blockSize);
     Block block(blockSize);
     block.mData.mSampleRate = rate;
+    block.mData.mTempo = tempo;
     block.mData.mPlaying = playing ? 1 : 0;
     double songPosition = 0.0;
     while (out.size() < samples)

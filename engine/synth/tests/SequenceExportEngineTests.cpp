@@ -2,6 +2,7 @@
 
 #include "engine/core/SequenceExport.h"
 #include "testkit/CountingAllocator.h"
+#include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ void SetUpPattern(Processor::Zorvek3& engine, float rateControlType = 1.0f)
 {
     Sequencer303& sequencer = engine.Sequencer();
     Core& core = sequencer.GetCore();
-    core.SetRandomState(kSeed);
+    engine.SetRandomSeed(kSeed);
     sequencer.SetParameterPlain(Sequencer303::kSeqLength, static_cast<float>(kSteps));
     sequencer.SetParameterPlain(Sequencer303::kRateControlType, rateControlType);
     sequencer.SetParameterPlain(Sequencer303::kRateSynced, 4.0f);
@@ -269,6 +270,114 @@ TEST(SequenceExportEngine, WorkerStartsNamedAndTerminateEndsARunningExport)
     EXPECT_EQ(TakeExports(*processor).size(), 1u);
     processor.reset();
     EXPECT_EQ(CountWorkerThreads(), before);
+}
+
+// A long export (256 whole-note steps at 1 bpm) that the host reads and sets up again meanwhile.
+void StartLongExport(Processor::IProcessor_V9& processor, Block& block)
+{
+    Processor::Zorvek3& engine = EngineOf(processor);
+    SetUpPattern(engine);
+    Sequencer303& sequencer = engine.Sequencer();
+    sequencer.SetParameterPlain(Sequencer303::kRateSynced, 0.0f);
+    sequencer.SetParameter(Sequencer303::kPolyMetryOn, 1.0f);
+    sequencer.GetCore().SetParameterPlain(Core::kRealign, 16.0f);
+    block.mData.mTempo = 1.0f;
+    RenderBlocks(processor, block, 2);
+    processor.SetParameterValue(kExportSequence, 1.0f);
+    RenderBlocks(processor, block, 1);
+}
+
+TEST(SequenceExportEngine, ReadingValuesAndSettingUpDuringAnExportAreSafe)
+{
+    auto processor = MakePlayingProcessor();
+    ASSERT_TRUE(processor);
+    Processor::Zorvek3& engine = EngineOf(*processor);
+    Block block(processor->GetInfo()->mBufferSize);
+    const uint32_t count = processor->GetInfo()->mParameterNumber;
+    StartLongExport(*processor, block);
+    ASSERT_TRUE(engine.IsExportRunning());
+    // What the host saw when the export started.
+    std::vector<float> before(count, -1.0f);
+    for (uint32_t i = 0; i < count; ++i)
+        processor->GetParameterValue(i, &before[i]);
+
+    // The worker plays the sequencer and the generators meanwhile; the host reads every value, and
+    // releases the export button.
+    processor->SetParameterValue(kSequencerBase + Sequencer303::kGateLength, 0.125f);
+    processor->SetParameterValue(kExportSequence, 0.0f);
+    for (int pass = 0; pass < 20; ++pass)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            float value = -1.0f;
+            processor->GetParameterValue(i, &value);
+            if (i == kSequencerBase + Sequencer303::kGateLength)
+            {
+                EXPECT_EQ(value, 0.125f);
+            }
+            else if (i < 4862)
+            {
+                EXPECT_EQ(value, before[i]) << i;
+            }
+        }
+        RenderBlocks(*processor, block, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(engine.IsExportRunning());
+
+    // A new rate while it runs: the export is cut short and completed, then the engine is prepared.
+    const float rate = 48000.0f;
+    ASSERT_TRUE(processor->SetUpProcessing(&rate));
+    EXPECT_FALSE(engine.IsExportRunning());
+    EXPECT_EQ(processor->GetInfo()->mBufferSize, 48u);
+    EXPECT_EQ(TakeExports(*processor).size(), 1u);
+    float gate = 0.0f;
+    processor->GetParameterValue(kSequencerBase + Sequencer303::kGateLength, &gate);
+    EXPECT_EQ(gate, 0.125f) << "the value set during the export was applied";
+
+    // The engine plays, and exports again, at the new rate.
+    Block block48(48);
+    block48.mData.mSampleRate = rate;
+    processor->SetParameterValue(kSequencerOnOff, 0.0f);
+    Send(*processor, 0x90, 45, 100);
+    RenderBlocks(*processor, block48, 200);
+    EXPECT_GT(testkit::Rms(block48.mLeft), 1e-4);
+    SetUpPattern(engine);
+    processor->SetParameterValue(kExportSequence, 1.0f);
+    RenderBlocks(*processor, block48, 1);
+    ASSERT_TRUE(engine.IsExportRunning());
+    ASSERT_TRUE(RenderUntilExported(*processor, block48));
+    const auto packets = TakeExports(*processor);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].mSize, dsp::kExportListBytes);
+}
+
+// The same seed gives the same generated pattern; another seed another one.
+TEST(SequenceExportEngine, TheSeedMakesGeneratedPatternsReproducible)
+{
+    const auto generate = [](uint32_t seed) {
+        auto processor = MakePlayingProcessor();
+        std::vector<float> pattern;
+        if (!processor)
+            return pattern;
+        EngineOf(*processor).SetRandomSeed(seed);
+        Block block(processor->GetInfo()->mBufferSize);
+        RenderBlocks(*processor, block, 2);
+        processor->SetParameterValue(kSequencerBase + Core::kGenerate, 1.0f);
+        RenderBlocks(*processor, block, 2);
+        for (uint32_t k = 0; k < 16; ++k)
+            for (uint32_t family : {Core::kPitch1, Core::kOctave1, Core::kVelocity1, Core::kSlide1, Core::kState1})
+            {
+                float value = 0.0f;
+                processor->GetParameterValue(kSequencerBase + family + k, &value);
+                pattern.push_back(value);
+            }
+        return pattern;
+    };
+    const std::vector<float> a = generate(12345u);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, generate(12345u));
+    EXPECT_NE(a, generate(54321u));
 }
 
 // Without Terminate the engine's destruction joins the worker.

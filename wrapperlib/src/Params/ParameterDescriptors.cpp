@@ -98,6 +98,13 @@ uint32_t InstrumentParamDesc::GetFirstMIDICCHelperVstIndex() const
     return mFirstMIDIHelper;
 }
 
+bool InstrumentParamDesc::IsReservedParamIndex(uint32_t index) const
+{
+    if ((index & kInternalParamBit) != 0)
+        return (index & ~kInternalParamBit) >= mFirstReservedInternalIndex;
+    return index >= mFirstReservedVstIndex;
+}
+
 bool InstrumentParamDesc::IsMIDICCHelperIndex(uint32_t firstHelper, uint32_t vstIndex)
 {
     return firstHelper <= vstIndex && static_cast<uint64_t>(vstIndex) < uint64_t(firstHelper) + kMidiCcHelperCount;

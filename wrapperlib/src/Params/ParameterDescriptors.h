@@ -134,6 +134,9 @@ public:
 
     uint32_t GetFirstMIDICCHelperVstIndex() const;
     static bool IsMIDICCHelperIndex(uint32_t firstHelper, uint32_t vstIndex);
+    // True when the index (internal bit included) lies in a block the reader appended itself after the
+    // declared parameters; false before the reader has appended that block.
+    bool IsReservedParamIndex(uint32_t index) const;
 
     std::optional<uint32_t> FindParamIndexByName(const std::string& name) const;
     // A name already present throws CException "<name>: duplicate parameter name.".
@@ -174,6 +177,9 @@ public:
     std::string mInstrumentVersionGenerated;
     ParamDescriptor mFallbackDescriptor;
     uint32_t mFirstMIDIHelper = 0xFFFFFFFFu;
+    // Where the reader started appending its own VST and internal parameters; 0xFFFFFFFF until then.
+    uint32_t mFirstReservedVstIndex = 0xFFFFFFFFu;
+    uint32_t mFirstReservedInternalIndex = 0xFFFFFFFFu;
     std::array<uint8_t, 3> mVersion {0, 0, 0};
     std::unordered_map<std::string, uint32_t> mParamNameIndex;
     std::map<int32_t, uint32_t> mEngineIndexToParam;

@@ -235,9 +235,47 @@ const std::array<const char*, kHostTypeCount>& PluginHostTypeNames()
     return kHostTypes;
 }
 
+std::vector<std::string> AppendedVstParameterNames(bool primary)
+{
+    std::vector<std::string> names;
+    for (int n = 0; n < 16; ++n)
+        names.push_back("VST_ProgramChange_" + std::to_string(n));
+    for (const NamedVstRow& row : kNamedVstRows)
+        names.emplace_back(row.name);
+    for (const char* prefix : {"MPE_PitchBend_", "MPE_Aftertouch_", "MPE_Brightness_"})
+        for (uint32_t n = 0; n < kMpeChannels; ++n)
+            names.push_back(prefix + std::to_string(n));
+    names.emplace_back("MPE_GlobalBrightness");
+    if (primary)
+        for (uint32_t channel = 1; channel <= kHelperChannels; ++channel)
+            for (uint32_t controller = 0; controller < kHelperControllers; ++controller)
+                names.push_back("MIDI CC helper " + std::to_string(controller) + " [" + std::to_string(channel) +
+                                "]");
+    return names;
+}
+
+std::vector<std::string> AppendedInternalParameterNames(bool tonariumParams)
+{
+    std::vector<std::string> names = {"CPU", "MIDI Channel", "MIDI Assign", "ParamIdMidiAssignmentChanged",
+                                      "CurrentParamIdSelectedForMidiCCAssignment"};
+    if (tonariumParams)
+        for (const char* prefix : {"__Mapped__", "__HW_Mapped__"})
+            for (int i = 0; i < 20; ++i)
+                names.push_back(prefix + std::to_string(i));
+    for (const char* name :
+         {"MIDI Controller", "MidiControllerName", "Hardware Display", "Preview Mode",
+          "Hardware MarlixMk2 Filter Display", "Hardware MarlixMk2 Filter Mode", "MIDITakeOverMode", "GUI Visible",
+          "PluginHostType", "PolyLimiter", "PolyBudget", "PolyMaxAllowedCPU", "HardwareMappingChanged",
+          "EnableAccessibility", "HardwareReceiveSoftConnect", "HardwareSendSoftConnect", "WarnSafetyClip",
+          "GlobalInputMidiChannel"})
+        names.emplace_back(name);
+    return names;
+}
+
 bool AppendVstParameters(ContentLoader&, Helper& helper, bool primary)
 {
     InstrumentParamDesc& desc = *helper.mDescriptor;
+    desc.mFirstReservedVstIndex = static_cast<uint32_t>(desc.mVstParamDescriptors.size());
     for (int n = 0; n < 16; ++n)
     {
         ParamDescriptor d;
@@ -265,6 +303,8 @@ bool AppendInternalParameters(ContentLoader& loader, Helper& helper)
 {
     InstrumentParamDesc& desc = *helper.mDescriptor;
     const int32_t processorId = MainProcessorId(helper);
+    // The binding tells reserved parameters by this start, whatever the file declared of them.
+    desc.mFirstReservedInternalIndex = static_cast<uint32_t>(desc.mInternalParamDescriptors.size());
     constexpr int32_t kNotSent = Transmission::NotTransmitted;
     constexpr int32_t kSent = Transmission::ToProcessor;
 

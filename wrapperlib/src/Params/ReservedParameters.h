@@ -4,6 +4,8 @@
 #include "wrapperlib/src/Params/ContentLoader.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace WrapperLib::ReservedParameters
 {
@@ -14,6 +16,11 @@ bool AppendVstParameters(ContentLoader& loader, ContentLoader::ParametersParsing
 bool AppendInternalParameters(ContentLoader& loader, ContentLoader::ParametersParsingHelper& helper);
 // Keyboard-note, note-colour and mandatory-controller checks; logs and answers false on failure.
 bool CheckMandatoryParameters(ContentLoader& loader);
+
+// The names AppendVstParameters and AppendInternalParameters add, in the order they add them (the first five
+// internal names only when the file does not declare them). A description must not declare any of them.
+std::vector<std::string> AppendedVstParameterNames(bool primary);
+std::vector<std::string> AppendedInternalParameterNames(bool tonariumParams);
 
 inline constexpr size_t kHostTypeCount = 48;
 // The items of "PluginHostType"; a parameter value is the host's index here.

@@ -1,0 +1,42 @@
+#pragma once
+// Writes the instrument description: the engine's parameters, merged with the hand-written overlay.
+//
+// The overlay's root holds, in any order:
+//  - `rootnode`: attributes copied onto the description's root;
+//  - `processor`, `constants`, `item_list`, `mapping-table`: copied to the description's root, in overlay order;
+//  - `param match="glob"`: a rule for every engine parameter whose name matches ("*" stands for any text, "?" for one character). Its
+//    attributes are added to the parameter's (a later rule overrides an earlier one's value), its children
+//    (items, item lists, mappings) replace those of earlier rules. `list="internal"` or `list="vst"` chooses the
+//    parameter list. A rule that matches nothing is an error;
+//  - `vst`, `internal`: the plug-in's own `param` elements, copied as they are.
+// Engine parameters whose names the description reader adds itself are left out. A value parameter without a
+// default in the overlay takes the engine's initial value; one whose initial value is not stable must have one.
+#include "basictools/xml_tools.h"
+#include "tools/describe/EngineParameters.h"
+
+#include <string>
+#include <vector>
+
+namespace describe
+{
+// The parameter names of a description, in file order: host ids follow this order, so a new description keeps
+// it and appends new parameters at the end of their block.
+struct ParameterOrder
+{
+    std::vector<std::string> mVst;
+    std::vector<std::string> mInternal;
+};
+
+// The order of the `vst` and `internal` params of a description text; empty lists for an empty text.
+ParameterOrder ReadParameterOrder(const std::string& descriptionText);
+
+// The description text. Overlay errors throw CException with the element or parameter at fault.
+std::string WriteDescription(const std::vector<EngineParameter>& engine, const xml_tools::Node& overlay,
+                             const ParameterOrder& previous);
+
+// "*" matches any run of characters, "?" any one character, everything else itself.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
+// The shortest text that reads back as the same float.
+std::string FormatFloat(float value);
+} // namespace describe

@@ -1,0 +1,95 @@
+#include "tools/describe/EngineParameters.h"
+
+#include "basictools/CException.h"
+#include "basictools/DynamicLibrary.h"
+#include "processorsdk/IProcessor.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
+
+#include <cstring>
+#include <memory>
+
+namespace describe
+{
+namespace
+{
+// Engine messages are not part of the description; they are dropped.
+class SilentHandler final : public Processor::IProcessorHandler
+{
+public:
+    void Log(const char*, int32_t) noexcept override {}
+    void DumpData(const void*, std::size_t) noexcept override {}
+};
+
+struct ProcessorDeleter
+{
+    void operator()(Processor::IProcessor_V9* processor) const
+    {
+        processor->Terminate();
+        delete processor;
+    }
+};
+using ProcessorPtr = std::unique_ptr<Processor::IProcessor_V9, ProcessorDeleter>;
+
+ProcessorPtr CreateInitialised(Processor::IProcessorFactory& factory, Processor::IProcessorHandler& handler,
+                               const std::string& libraryPath)
+{
+    ProcessorPtr processor(factory.CreateProcessor());
+    if (!processor)
+        THROW_CEXCEPTION("the processor factory of " + libraryPath + " made no processor");
+    if (!processor->Init(&handler))
+        THROW_CEXCEPTION("the processor of " + libraryPath + " failed to initialise");
+    return processor;
+}
+
+std::vector<EngineParameter> ReadParameters(Processor::IProcessor_V9& processor, Processor::IProcessor_V9& second)
+{
+    const uint32_t count = processor.GetParameterCount();
+    if (second.GetParameterCount() != count)
+        THROW_CEXCEPTION("two processors of one library report different parameter counts");
+    std::vector<EngineParameter> parameters;
+    parameters.reserve(count);
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        Processor::ParameterInfo info = Processor::MakePresetParameterInfo();
+        Processor::EngineParameterId id = 0;
+        if (!processor.GetParameterInfo(index, &id, &info))
+            THROW_CEXCEPTION("no information for engine parameter " + std::to_string(index));
+        EngineParameter parameter;
+        parameter.mIndex = index;
+        parameter.mName.assign(info.mName, strnlen(info.mName, sizeof info.mName));
+        parameter.mIsData = info.mKind == Processor::ParameterInfo::kKindData;
+        parameter.mDataSize = parameter.mIsData ? info.mDataSize : 0;
+        if (!parameter.mIsData)
+        {
+            float value = 0.0f;
+            float other = 0.0f;
+            const bool read = processor.GetParameterValue(index, &value);
+            const bool readOther = second.GetParameterValue(index, &other);
+            parameter.mDefaultValue = read ? value : 0.0f;
+            parameter.mDefaultStable = read == readOther && (!read || value == other);
+        }
+        parameters.push_back(std::move(parameter));
+    }
+    return parameters;
+}
+} // namespace
+
+std::vector<EngineParameter> ReadEngineParameters(const std::string& libraryPath)
+{
+    Velmora::DynamicLibrary library;
+    WrapperLib::ProcessorFactories factories = WrapperLib::LoadProcessorLibrary(library, libraryPath);
+    if (!factories.mProcessorFactory)
+        THROW_CEXCEPTION("cannot load the processor library " + libraryPath + " " + library.GetLastError());
+
+    SilentHandler handler;
+    std::vector<EngineParameter> parameters;
+    {
+        ProcessorPtr first = CreateInitialised(*factories.mProcessorFactory, handler, libraryPath);
+        ProcessorPtr second = CreateInitialised(*factories.mProcessorFactory, handler, libraryPath);
+        parameters = ReadParameters(*first, *second);
+    }
+    // The factories go before the library that made them.
+    factories = {};
+    return parameters;
+}
+} // namespace describe

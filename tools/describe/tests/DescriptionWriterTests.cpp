@@ -1,0 +1,148 @@
+#include "basictools/CException.h"
+#include "basictools/xml_tools.h"
+#include "tools/describe/DescriptionWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using describe::EngineParameter;
+
+namespace
+{
+EngineParameter Value(const std::string& name, float value = 0.0f, bool stable = true)
+{
+    EngineParameter p;
+    p.mName = name;
+    p.mDefaultValue = value;
+    p.mDefaultStable = stable;
+    return p;
+}
+
+EngineParameter Data(const std::string& name, uint64_t size)
+{
+    EngineParameter p;
+    p.mName = name;
+    p.mIsData = true;
+    p.mDataSize = size;
+    return p;
+}
+
+std::string Write(const std::vector<EngineParameter>& engine, const std::string& overlayBody,
+                  const describe::ParameterOrder& order = {})
+{
+    const auto overlay = xml_tools::LoadXmlFromString("<describe>" + overlayBody + "</describe>", false);
+    return describe::WriteDescription(engine, *overlay->mRoot, order);
+}
+
+std::string Error(const std::vector<EngineParameter>& engine, const std::string& overlayBody)
+{
+    try
+    {
+        Write(engine, overlayBody);
+    }
+    catch (const Velmora::CException& e)
+    {
+        return e.what();
+    }
+    return {};
+}
+} // namespace
+
+TEST(DescribePattern, MatchesStarsAndSingleCharacters)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Osc303_Coarse", "Osc303_Coarse", true}, {"Osc303_Coarse", "Osc303_Coarse2", false},
+        {"*_Bypass", "FX1_Distortion_Bypass", true}, {"*_Bypass", "FX1_BypassUselessParam", false},
+        {"FX?_ModuleType", "FX4_ModuleType", true}, {"FX?_ModuleType", "FX1_Distortion_ModuleType", false},
+        {"*Current*Feedback", "FX1_Phaser_LFO_CurrentPhaseFeedback", true}, {"*", "", true}, {"?", "", false},
+        {"a*b*c", "abxbyc", true}, {"a*b*c", "abxbyd", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe::MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+}
+
+TEST(DescribeWriter, MergesEngineParametersWithTheOverlay)
+{
+    const std::string text = Write({Value("Cutoff", 0.25f), Value("Mode"), Value("Meter"), Data("Blob", 64),
+                                    Value("MPE_PitchBend_3"), Value("GUI Visible")},
+                                   R"(<rootnode version="1.1.5"/>
+        <processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
+        <param match="Mode" display_name="Mode" default_item="1"><item text="A"/><item text="B"/></param>
+        <param match="Mo*" group_name="M"/>
+        <param match="Meter" ismetervalue="1"/>
+        <vst><param name="Own" automatable="0"/></vst>
+        <internal><param name="Hidden" transmittedtoprocessor="0"/></internal>)");
+    const auto document = xml_tools::LoadXmlFromString(text, true);
+    const xml_tools::Node* root = document->mDocument.first_node("rootnode");
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->first_attribute("version")->value(), "1.1.5");
+    EXPECT_NE(root->first_node("processor"), nullptr);
+
+    const describe::ParameterOrder order = describe::ReadParameterOrder(text);
+    // Automatable first; reserved names are the reader's own and left out.
+    EXPECT_EQ(order.mVst, (std::vector<std::string> {"Cutoff", "Mode", "Meter", "Own"}));
+    EXPECT_EQ(order.mInternal, (std::vector<std::string> {"Blob", "Hidden"}));
+
+    const xml_tools::Node* cutoff = root->first_node("vst")->first_node("param");
+    EXPECT_STREQ(cutoff->first_attribute("defaultvalnorm")->value(), "0.25");
+    const xml_tools::Node* mode = cutoff->next_sibling("param");
+    EXPECT_EQ(mode->first_attribute("defaultvalnorm"), nullptr) << "the overlay's default_item wins";
+    EXPECT_STREQ(mode->first_attribute("group_name")->value(), "M");
+    EXPECT_STREQ(mode->first_node("item")->next_sibling("item")->first_attribute("text")->value(), "B");
+    const xml_tools::Node* blob = root->first_node("internal")->first_node("param");
+    EXPECT_STREQ(blob->first_attribute("datasize")->value(), "64");
+    EXPECT_STREQ(blob->first_attribute("ignoreonload")->value(), "1");
+}
+
+TEST(DescribeWriter, KeepsThePreviousOrderAndAppendsNewParametersToTheirBlock)
+{
+    describe::ParameterOrder previous;
+    previous.mVst = {"B", "A", "Fixed2", "Fixed1"};
+    const std::string text = Write({Value("A"), Value("New"), Value("B"), Value("Fixed1"), Value("Fixed2")},
+                                   R"(<param match="Fixed?" automatable="0"/>)", previous);
+    EXPECT_EQ(describe::ReadParameterOrder(text).mVst,
+              (std::vector<std::string> {"B", "A", "New", "Fixed2", "Fixed1"}));
+    EXPECT_EQ(text, Write({Value("A"), Value("New"), Value("B"), Value("Fixed1"), Value("Fixed2")},
+                          R"(<param match="Fixed?" automatable="0"/>)", previous))
+        << "the output is a function of its inputs";
+}
+
+TEST(DescribeWriter, RefusesOverlaysThatCannotBeRight)
+{
+    struct Case
+    {
+        std::vector<EngineParameter> engine;
+        const char* overlay;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{Value("A")}, R"(<param match="Typo"/>)", "overlay rule Typo matches no engine parameter"},
+        {{Value("A")}, R"(<param match="*" name="B"/>)", "the name is the engine's"},
+        {{Value("MPE_Aftertouch_0")}, R"(<param match="MPE_*"/>)", "which the reader adds itself"},
+        {{Value("A")}, R"(<vst><param name="A"/></vst>)", "overlay declares A twice or as an engine parameter"},
+        {{Value("A")}, R"(<internal><param name="CPU"/></internal>)", "overlay declares CPU, which the reader"},
+        {{Value("Phase", 0.3f, false)}, "", "changes from one processor to the next"},
+        {{Data("Blob", 4)}, R"(<param match="Blob" list="vst"/>)", "a data parameter cannot be a vst parameter"},
+        {{Value("A"), Value("A")}, "", "the engine reports A twice"},
+        {{Value("")}, "", "has no name"},
+        {{Value("A")}, "<unknown/>", "unknown overlay element unknown"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(Error(c.engine, c.overlay).find(c.message), std::string::npos) << c.overlay;
+    // An unstable engine default is fine once the overlay gives one.
+    EXPECT_EQ(Error({Value("Phase", 0.3f, false)}, R"(<param match="Phase" defaultvalnorm="0"/>)"), "");
+}
+
+TEST(DescribeWriter, FormatsDefaultsSoTheyReadBackExactly)
+{
+    for (float value : {0.0f, 1.0f, 0.5f, 0.0317460336f, 0.437598318f, 3.33333337e-05f})
+        EXPECT_EQ(std::stof(describe::FormatFloat(value)), value) << describe::FormatFloat(value);
+    EXPECT_EQ(describe::FormatFloat(0.25f), "0.25");
+}

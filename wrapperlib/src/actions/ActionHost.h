@@ -1,0 +1,60 @@
+#pragma once
+// What the parameter actions read of their controller besides its parameter manager: the controller's
+// loading flags, the instrument of each slot, and the preset manager's notifications.
+#include "wrapperlib/src/Params/ParamId.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace WrapperLib
+{
+// The part of the preset manager that actions use.
+class IActionPresetManager
+{
+public:
+    class IListener
+    {
+    public:
+        virtual ~IListener() = default;
+        // A preset has been made current (also after a state restore).
+        virtual void OnPresetLoaded() = 0;
+        virtual void OnPresetListChanged() {}
+    };
+
+    virtual ~IActionPresetManager() = default;
+    virtual void AddListener(IListener* listener) = 0;
+    virtual void RemoveListener(IListener* listener) = 0;
+    // The controller's preset-loading flag.
+    virtual bool IsPresetLoading() const = 0;
+    // Marks the current preset as edited for the parameter of that slot.
+    virtual void SetParamEdited(ParamId id, uint32_t slot) = 0;
+    // The display name of the instrument that the slot holds.
+    virtual std::string GetInstrumentDisplayName(uint32_t slot) const = 0;
+};
+
+// The controller states of the actions, read at the moment of each notification.
+class IActionHost
+{
+public:
+    virtual ~IActionHost() = default;
+    virtual bool IsPresetLoading() const = 0;
+    virtual bool IsRestoringState() const = 0;
+    virtual bool IsInitialized() const = 0;
+    // Any of the three slots' GUI is being built.
+    virtual bool IsAnySlotBusy() const = 0;
+    // The instrument of the slot (from the shadow slot table while an asynchronous load runs on this thread).
+    virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
+    // Null when there is no preset manager.
+    virtual IActionPresetManager* GetPresetManager() = 0;
+    // The browser's user sample folder (empty when not set); nothing when there is no browser controller.
+    virtual std::optional<std::string> GetUserSamplesFolder() const = 0;
+};
+
+// The change guard shared by several actions: a preset is being applied or a state restored, the change is a
+// silent store (1) or a restored value (4), or a slot's GUI is being built.
+inline bool IsBulkChange(const IActionHost& host, int source)
+{
+    return host.IsPresetLoading() || host.IsRestoringState() || source == 4 || source == 1 || host.IsAnySlotBusy();
+}
+} // namespace WrapperLib

@@ -1,0 +1,71 @@
+#pragma once
+// Actions "param_reseter" (a discrete source resets parameters to values chosen per item) and
+// "param_reseter_onload" (one parameter back to its default after each preset load).
+#include "wrapperlib/src/actions/ActionCommon.h"
+#include "wrapperlib/src/actions/ActionHost.h"
+
+#include <memory>
+#include <vector>
+
+namespace WrapperLib
+{
+struct FloatReset
+{
+    ParamId mId = kNoParamId;
+    float mValue = 0.0f;
+};
+struct DataReset
+{
+    ParamId mId = kNoParamId;
+    std::vector<uint8_t> mBytes;
+};
+struct ItemResets
+{
+    std::string mName;
+    std::vector<FloatReset> mFloats;
+    std::vector<DataReset> mData;
+};
+
+class ParamReseter : public IParamAction
+{
+public:
+    static std::unique_ptr<ParamReseter> Create(const ActionNode& node, const std::string& name,
+                                                ParamIdResolver resolve, IParamManager* manager, IActionHost* host,
+                                                JuceVelmoraLib::BasicShared& context);
+    ParamReseter(ParamId source, ParamId bypass, ItemResets common, std::vector<ItemResets> items,
+                 IParamManager* manager, IActionHost* host);
+    void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
+    void SetBypassOnUndoRedo(bool bypass) { mBypassOnUndoRedo = bypass; }
+
+private:
+    void Reset(float value, int source);
+
+    std::vector<FloatReset> mCommonFloats;
+    std::vector<DataReset> mCommonData;
+    ParamId mSource;
+    float mLastValue = -1.0f;
+    std::vector<ItemResets> mItems;
+    bool mBypassOnUndoRedo = false;
+    IParamManager* mManager;
+    IActionHost* mHost;
+    ParamId mBypass;
+    bool mBypassed = false;
+};
+
+class ParamReseterOnLoad : public IParamAction, public IActionPresetManager::IListener
+{
+public:
+    static std::unique_ptr<ParamReseterOnLoad> Create(const ActionNode& node, const std::string& name,
+                                                      ParamIdResolver resolve, IParamManager* manager,
+                                                      IActionHost* host, JuceVelmoraLib::BasicShared& context);
+    ParamReseterOnLoad(ParamId id, IParamManager* manager, IActionHost* host);
+    ~ParamReseterOnLoad() override;
+    void ParamChangedNotification(ParamId, const ParamValue&, int) override {}
+    void OnPresetLoaded() override;
+
+private:
+    ParamId mId;
+    IParamManager* mManager;
+    IActionHost* mHost;
+};
+} // namespace WrapperLib

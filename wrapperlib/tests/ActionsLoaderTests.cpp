@@ -1,0 +1,180 @@
+#include "wrapperlib/src/actions/ActionsLoader.h"
+
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "wrapperlib/src/Params/ContentLoader.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/tests/ActionsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace actiontest;
+namespace fs = std::filesystem;
+
+namespace
+{
+struct LoaderTest : ::testing::Test
+{
+    LoaderTest()
+    {
+        folder = fs::temp_directory_path() / ("zorvek_actions_loader_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        a = manager.AddFloat("A", Internal(1));
+        b = manager.AddFloat("B", Internal(2));
+        options.mResolve = [this](const std::string& name) { return manager.Resolve(name); };
+        options.mSlotResolve = [this](uint32_t, const std::string& name) { return manager.Resolve(name); };
+        ProcessorDescriptors::GetInstance()->AddDescriptor("lib", "LoaderProc", false);
+    }
+    ~LoaderTest() override { fs::remove_all(folder); }
+    std::string File(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder / name) << text;
+        return (folder / name).string();
+    }
+    LoadedActions Load(const std::string& text) { return LoadActionsFile(File("main_actions.xml", text), 0, manager, host, options); }
+
+    fs::path folder;
+    ActionManager manager;
+    FakeHost host;
+    ActionsLoadOptions options;
+    ParamId a, b;
+};
+
+TEST_F(LoaderTest, DispatchesElementsExpandsLoopsAndIncludes)
+{
+    File("inc_actions.xml", R"(<rootnode><constants><double name="VAL" value="0.5"/></constants>
+        <param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)");
+    auto loaded = Load(R"(<rootnode syntax_version="2"><constants><string name="WHO" value="A"/><double name="ON" value="1"/></constants>
+        <group><for src="I" from="1" to="2"><param_forcer val="0.75"><multiple_params param="${WHO}"/></param_forcer></for></group>
+        <if constant="ON - 1"><param_forcer val="0.1"><multiple_params param="A"/></param_forcer></if>
+        <xmlfile_actions filename="inc_actions.xml"/>
+        <xmlfile_actions filename="absent_actions.xml"/>
+        <constants/>
+        <engine_cache max_count="1"/><engine_cache max_count="3"/>
+        <poly_limiter slot_id="0"/><poly_limiter slot_id="2"/>
+        </rootnode>)");
+    EXPECT_EQ(loaded.mActions.size(), 3u);
+    ASSERT_TRUE(loaded.mEngineCache);
+    EXPECT_EQ(loaded.mEngineCache->GetTotalCount(), 3u) << "the last engine cache wins";
+    ASSERT_TRUE(loaded.mPolyLimiter);
+    EXPECT_EQ(loaded.mPolyLimiter->GetSlot(), 0u) << "the first limiter wins";
+    manager.Edit(a, 0.3f);
+    EXPECT_FLOAT_EQ(manager.Get(a), 0.75f);
+    manager.Edit(b, 0.3f);
+    EXPECT_FLOAT_EQ(manager.Get(b), 0.25f);
+}
+
+TEST_F(LoaderTest, FailuresNameTheFileAndLeaveNoListener)
+{
+    struct Case
+    {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        {"<rootnode><param_forcerr val=\"0\"/></rootnode>", "Unknown action: param_forcerr"},
+        {"<other/>", "Node (rootnode) required not defined "},
+        {"<rootnode><param_forcer val=", "main_actions.xml"},
+        {"<rootnode><xmlfile_actions/></rootnode>", "Attribute (filename) required not defined"},
+        {"<rootnode><param_forcer val=\"0.5\"><multiple_params param=\"A\"/></param_forcer><param_forcer val=\"2\"/></rootnode>",
+         "must be 0 <= x <= 1"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error = ErrorOf([&] { Load(c.text); });
+        EXPECT_EQ(error.rfind("[XML] Error on parse file " + (folder / "main_actions.xml").string(), 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    const auto* listeners = manager.mNotifier.FindListeners(a, false);
+    EXPECT_TRUE(listeners == nullptr || listeners->empty()) << "the forcer made before the failure is gone";
+}
+
+TEST_F(LoaderTest, IncludesCannotRecurseForEver)
+{
+    File("self_actions.xml", R"(<rootnode><xmlfile_actions filename="self_actions.xml"/></rootnode>)");
+    File("ping_actions.xml", R"(<rootnode><xmlfile_actions filename="pong_actions.xml"/></rootnode>)");
+    File("pong_actions.xml", R"(<rootnode><xmlfile_actions filename="ping_actions.xml"/></rootnode>)");
+    for (const char* name : {"self_actions.xml", "ping_actions.xml"})
+    {
+        const std::string error =
+            ErrorOf([&] { Load("<rootnode><xmlfile_actions filename=\"" + std::string(name) + "\"/></rootnode>"); });
+        EXPECT_NE(error.find("xmlfile_actions nested too deeply: "), std::string::npos) << error;
+    }
+    // Nesting within the limit is fine.
+    File("deep_actions.xml", R"(<rootnode><param_forcer val="0"/></rootnode>)");
+    File("mid_actions.xml", R"(<rootnode><xmlfile_actions filename="deep_actions.xml"/></rootnode>)");
+    EXPECT_EQ(Load(R"(<rootnode><xmlfile_actions filename="mid_actions.xml"/></rootnode>)").mActions.size(), 1u);
+}
+
+// The parameters of a description file as real objects, resolved through the descriptor table.
+class DescriptionManager : public ActionManager
+{
+public:
+    explicit DescriptionManager(int32_t instrument)
+    {
+        InstrumentParamDesc& list = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(instrument);
+        auto add = [&](std::vector<ParamDescriptor>& descriptors, bool internal) {
+            for (uint32_t i = 0; i < descriptors.size(); ++i)
+            {
+                const ParamDescriptor& descriptor = descriptors[i];
+                const ParamId id = MakeParamId(0, i, internal);
+                mParams[id] = std::make_unique<InternalParam>(id, descriptor.mName, descriptor.mIsDiscrete,
+                                                              descriptor.mItemList, "", 0.0f, &mNotifier);
+                mDescriptors[id] = descriptor;
+                Init(id, descriptor.mDefaultValue);
+            }
+        };
+        add(list.mVstParamDescriptors, false);
+        add(list.mInternalParamDescriptors, true);
+    }
+};
+
+TEST(ProductActionsFile, LoadsAgainstTheDescription)
+{
+    const fs::path resources = fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+    const fs::path description = resources / "zorvek3_vst3.xml";
+    if (!fs::exists(description))
+        GTEST_SKIP() << "no instrument description yet";
+    constexpr int32_t kInstrument = 1087;
+    ContentLoader loader(kInstrument, true, {});
+    ASSERT_EQ(loader.Load(description.string(), "host"), ContentLoader::Loaded);
+
+    DescriptionManager manager(kInstrument);
+    FakeHost host;
+    host.mInstrument = kInstrument;
+    LoadedActions loaded = LoadActionsFile((resources / "zorvek3_vst3_actions.xml").string(), 0, manager, host);
+    EXPECT_EQ(loaded.mActions.size(), 4u);
+    ASSERT_TRUE(loaded.mEngineCache);
+    EXPECT_EQ(loaded.mEngineCache->GetCounts().size(), 1u);
+
+    auto id = [&](const std::string& name) {
+        return InstrumentParamDescArray::GetInstance()->FindParamIdByName(kInstrument, 0, name).value_or(kNoParamId);
+    };
+    for (int slot = 1; slot <= 4; ++slot)
+    {
+        const std::string fx = "FX" + std::to_string(slot);
+        const ParamId type = id(fx + "_ModuleType");
+        const ParamId bypass = id(fx + "_Bypass");
+        const ParamId offOn = id("Modulations_" + fx + "_ParamOffOn1");
+        ASSERT_NE(type, kNoParamId);
+        ASSERT_NE(bypass, kNoParamId);
+        ASSERT_NE(offOn, kNoParamId);
+        manager.Edit(bypass, 1.0f);
+        manager.Edit(offOn, 1.0f);
+        manager.ClearLog();
+        manager.Edit(type, 1.0f / 17.0f);
+        EXPECT_EQ(manager.WrittenIds(), (std::vector<ParamId> {type, bypass, offOn, id("Modulations_" + fx + "_ParamOffOn2")}));
+        EXPECT_FLOAT_EQ(manager.Get(bypass), 0.0f);
+        EXPECT_FLOAT_EQ(manager.Get(offOn), 0.0f);
+        // Preset loads and state restores leave the slot alone.
+        manager.Edit(bypass, 1.0f);
+        host.mPresets.mLoading = true;
+        manager.Edit(type, 2.0f / 17.0f, 2);
+        host.mPresets.mLoading = false;
+        EXPECT_FLOAT_EQ(manager.Get(bypass), 1.0f);
+    }
+}
+} // namespace

@@ -1,27 +1,83 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include "basictools/CLog.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace WrapperLib
 {
 namespace
 {
+constexpr const char* kPushName = "Velmora::WrapperLib::ProcessDataManager::PushParamDataToProcessorFromUIThread";
+
 void FreeCData(SpscRing<DataMessage, 4096>& ring)
 {
     DataMessage message {};
     while (ring.Pop(message))
         std::free(const_cast<void*>(message.mData));
 }
+
+bool IsNoteOn(const MidiPacket& packet) { return (packet.mStatus & 0xF0) == 0x90 && packet.mData2 > 0; }
+bool IsNoteOff(const MidiPacket& packet)
+{
+    return (packet.mStatus & 0xF0) == 0x80 || ((packet.mStatus & 0xF0) == 0x90 && packet.mData2 == 0);
+}
 } // namespace
 
-ProcessDataManager::ProcessDataManager() : mQueues(std::make_unique<QueueBlock>()) {}
+// Keeps the slot out of processing while the control side changes what the audio side reads; does
+// nothing when the caller already holds the slot for control.
+class ProcessDataManager::ScopedSlotControl
+{
+public:
+    ScopedSlotControl(PlugInsManager* manager, uint32_t slot)
+        : mManager(manager != nullptr && slot < PlugInsManager::kMaxSlots && manager->GetSlotLockValue(slot) != 2
+                       ? manager
+                       : nullptr),
+          mSlot(slot)
+    {
+        if (mManager)
+            mManager->LockSlotForControl(true, mSlot);
+    }
+    ~ScopedSlotControl()
+    {
+        if (mManager)
+            mManager->LockSlotForControl(false, mSlot);
+    }
+    ScopedSlotControl(const ScopedSlotControl&) = delete;
+    ScopedSlotControl& operator=(const ScopedSlotControl&) = delete;
+
+private:
+    PlugInsManager* mManager;
+    uint32_t mSlot;
+};
+
+ProcessDataManager::ProcessDataManager(bool startDrainTimer)
+    : mQueues(std::make_unique<QueueBlock>()), mMidiInput(*this)
+{
+    if (startDrainTimer)
+    {
+        mJuceInitialiser.emplace();
+        startTimer(kDrainPeriodMs);
+    }
+}
 
 ProcessDataManager::~ProcessDataManager()
 {
     CLOG("exit", 0, "In : ", LogShortNameView(__FILE__, "/\\"), " ", __func__);
+    stopTimer();
+    // The plug-ins manager may already be gone; nothing is processed any more.
+    mPlugInsManager = nullptr;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
         ClearSlotQueues(slot, true);
     mQueues.reset();
@@ -45,6 +101,7 @@ void ProcessDataManager::SetFeedbackStreamCount(uint32_t slot, uint32_t count, f
 {
     if (!IsValidSlot(slot, "SetFeedbackStreamCount"))
         return;
+    ScopedSlotControl control(mPlugInsManager, slot);
     auto& streams = mQueues->mFeedbackStreams[slot];
     streams.resize(count);
     for (auto& stream : streams)
@@ -55,6 +112,7 @@ void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool clearMidi)
 {
     if (!IsValidSlot(slot, "ClearSlotQueues"))
         return;
+    ScopedSlotControl control(mPlugInsManager, slot);
     QueueBlock& queues = *mQueues;
     FreeCData(queues.mMessageInputQueue[slot]);
     FreeCData(queues.mMessageGarbageQueue[slot]);
@@ -103,5 +161,751 @@ void ProcessDataManager::ReleaseOutputMessage(uint32_t slot, DataMessage& messag
 {
     if (IsValidSlot(slot, "ReleaseOutputMessage"))
         mQueues->mMessagePools[slot].Release(message);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Set-up
+
+void ProcessDataManager::SetUp(IPlugInsHost* controller, PlugInsManager* plugInsManager)
+{
+    if (controller == nullptr)
+        return;
+    if (mController != nullptr)
+        CLOG("internal", LogLevel::Error, "second call to this function processDataManager::SetUp should not happen");
+    mController = controller;
+    mSetUp.store(true);
+    mMidiChannelParam = controller->GetReservedParamId(IPlugInsHost::ReservedParam::MidiChannel, 0);
+    if (!mMidiChannelParam)
+        CLOG("internal", LogLevel::Error, "Couldn't find \"MIDI Channel\" reserved param.");
+    mNoteBlocks[0] = controller->GetReservedParamId(IPlugInsHost::ReservedParam::KeyboardNote, 0);
+    mPlugInsManager = plugInsManager;
+}
+
+void ProcessDataManager::SetUpSlot(uint32_t slot)
+{
+    if (!IsValidSlot(slot, "SetUpSlot") || mController == nullptr)
+        return;
+    const int32_t instrument = mController->GetSlotInstrumentId(slot);
+    ScopedSlotControl control(mPlugInsManager, slot);
+    mMidiInput.SetSlotHasInstrument(slot, instrument != 0);
+    if (instrument == 0)
+        return;
+    InstrumentParamDescArray* descriptions = InstrumentParamDescArray::GetInstance();
+    InstrumentParamDesc* description = descriptions->FindInstrumentParamDesc(instrument);
+    mSlotDescriptions[slot].store(description);
+    mSlotInstrumentIds[slot].store(instrument);
+    if (description != nullptr && slot < mMirrors.size())
+    {
+        ValueMirror& mirror = mMirrors[slot];
+        mirror.mVst.resize(description->mVstParamDescriptors.size());
+        mirror.mInternal.resize(description->mInternalParamDescriptors.size());
+        for (uint32_t i = 0; i < mirror.mVst.size(); ++i)
+            if (const std::optional<ParamValue> value = mController->GetParamValue(MakeParamId(slot, i, false));
+                value && value->IsFloat())
+                mirror.mVst[i] = value->GetFloat();
+        for (uint32_t i = 0; i < mirror.mInternal.size(); ++i)
+            if (const std::optional<ParamValue> value = mController->GetParamValue(MakeParamId(slot, i, true));
+                value && value->IsFloat() && value->GetLength() == 4)
+                mirror.mInternal[i] = value->GetFloat();
+    }
+    mAllSoundsOffIndex = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllSoundsOff");
+    mAllNotesOffIndex = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllNotesOff");
+    mNoteBlocks[slot] = mController->GetReservedParamId(IPlugInsHost::ReservedParam::KeyboardNote, slot);
+}
+
+void ProcessDataManager::SetSlotMidiRoute(uint32_t slot, int32_t route, std::optional<uint8_t> channel)
+{
+    if (IsValidSlot(slot, "SetSlotMidiRoute"))
+        mSlotRoutes[slot] = {route, channel};
+}
+
+InstrumentParamDesc* ProcessDataManager::SlotDescription(uint32_t slot) const
+{
+    return slot < kSlotCount ? mSlotDescriptions[slot].load() : nullptr;
+}
+
+const ParamDescriptor* ProcessDataManager::FindDescriptor(ParamId id) const
+{
+    const InstrumentParamDesc* description = SlotDescription(GetParamSlot(id));
+    if (description == nullptr)
+        return nullptr;
+    const uint32_t index = GetParamIndex(id);
+    const auto& list = IsInternalParam(id) ? description->mInternalParamDescriptors : description->mVstParamDescriptors;
+    return index < list.size() ? &list[index] : nullptr;
+}
+
+std::optional<float> ProcessDataManager::GetMirroredValue(ParamId id) const
+{
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= mMirrors.size())
+        return std::nullopt;
+    const auto& list = IsInternalParam(id) ? mMirrors[slot].mInternal : mMirrors[slot].mVst;
+    const uint32_t index = GetParamIndex(id);
+    return index < list.size() ? std::optional<float>(list[index]) : std::nullopt;
+}
+
+void ProcessDataManager::UpdateValueMirror(ParamId id, float value)
+{
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= mMirrors.size())
+        return;
+    auto& list = IsInternalParam(id) ? mMirrors[slot].mInternal : mMirrors[slot].mVst;
+    const uint32_t index = GetParamIndex(id);
+    if (index < list.size())
+        list[index] = value;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// GUI side
+
+bool ProcessDataManager::SetDirectly(uint32_t slot, const ParamDescriptor& descriptor, const void* bytes,
+                                     uint32_t size)
+{
+    if (mPlugInsManager == nullptr || slot >= mPlugInsManager->GetSlotCount())
+    {
+        CLOG("process", LogLevel::Error, "invalid processor slot id");
+        return false;
+    }
+    // Zero-sample host blocks may flush parameters on the audio thread meanwhile.
+    ScopedSlotControl control(mPlugInsManager, slot);
+    PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot);
+    if (handler == nullptr)
+    {
+        CLOG("process", LogLevel::Error, "invalid processor slot id");
+        return false;
+    }
+    if (descriptor.mDefaultValue.IsFloat())
+    {
+        float value = 0.0f;
+        std::memcpy(&value, bytes, sizeof value);
+        ParameterPacket packet {};
+        if (!handler->CreateParameterPacket(descriptor, value, packet))
+        {
+            CLOG("message", LogLevel::Error, kPushName, " CreateParamPacket failed for param ", descriptor.mName);
+            return false;
+        }
+        return handler->SetParameterValue(descriptor, packet.mValue);
+    }
+    return handler->SetParameterData(descriptor.mEngineParamIndex, bytes, size);
+}
+
+bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const void* bytes, uint32_t size)
+{
+    if (!mSetUp.load() || mController == nullptr)
+    {
+        CLOG("message", LogLevel::Error, "you need to call setup first to use the base processor ptr");
+        return false;
+    }
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= kSlotCount)
+    {
+        CLOG("internal", LogLevel::Error, "out of range param id ", id, "\n[LOG] ## slot_id = ", slot);
+        return false;
+    }
+    const ParamDescriptor& descriptor = mController->GetParamDescriptor(id);
+    if (descriptor.mName.empty())
+    {
+        CLOG("internal", LogLevel::Error, "message could not be delivered because descriptor does not exist for param ",
+             descriptor.mName);
+        return false;
+    }
+    if (bytes == nullptr && size > 0)
+        return false;
+    QueueBlock& queues = *mQueues;
+    if (descriptor.mTransmission == Transmission::NotTransmitted)
+    {
+        const std::optional<ParamId> block = mNoteBlocks[slot];
+        if (block && id >= *block && id < *block + kNoteCount && size == sizeof(float))
+        {
+            float value = 0.0f;
+            std::memcpy(&value, bytes, sizeof value);
+            // Multiplied in float: n / 127 gives back n.
+            const float scaled = std::clamp(value, 0.0f, 1.0f) * 127.0f;
+            int velocity = static_cast<int>(scaled);
+            if (value > 0.0f && velocity == 0)
+                velocity = 1;
+            const MidiPacket packet {static_cast<uint8_t>(velocity != 0 ? 0x90 : 0x80),
+                                     static_cast<uint8_t>(id - *block), static_cast<uint8_t>(velocity), 0, 0, 3};
+            std::lock_guard<std::mutex> lock(mProducerMutex);
+            if (slot == 0)
+                for (auto& ring : queues.mUIMidiQueue)
+                    ring.Push(packet);
+            else
+                queues.mUIMidiQueue[slot].Push(packet);
+            return true;
+        }
+        CLOG("internal", LogLevel::Info, "this message is not handled yet for param ", descriptor.mName);
+        return true;
+    }
+    const bool variable = (descriptor.mFlags & ParamFlags::VariableSize) != 0;
+    const uint64_t capacity = descriptor.mDefaultValue.IsFloat() ? sizeof(float) : descriptor.mDefaultValue.GetCapacity();
+    if (size > capacity && !variable)
+    {
+        CLOG("internal", LogLevel::Error, "message and data size are not coherent for param ", descriptor.mName);
+        return false;
+    }
+    const bool processing = mController->IsProcessing();
+    if (descriptor.mDefaultValue.IsFloat())
+    {
+        if (size < sizeof(float))
+        {
+            CLOG("internal", LogLevel::Error, "message and data size are not coherent for param ", descriptor.mName);
+            return false;
+        }
+        if (!processing)
+            return SetDirectly(slot, descriptor, bytes, size);
+        float value = 0.0f;
+        std::memcpy(&value, bytes, sizeof value);
+        const ParamInputPacket packet {mController->GetSlotInstrumentId(slot), id, value};
+        std::lock_guard<std::mutex> lock(mProducerMutex);
+        if (queues.mParamInputQueue[slot].Push(packet))
+            return true;
+        CLOG("message", LogLevel::Error, kPushName, " Push failed in mParamInputQueue for param ", descriptor.mName);
+        return false;
+    }
+    CLOG("parameters", LogLevel::Info, "Controller::pushToProcessQueue Data (", descriptor.mName, ")");
+    if (!processing)
+        return SetDirectly(slot, descriptor, bytes, size);
+    void* block = std::malloc(size > 0 ? size : 1);
+    if (block == nullptr)
+        return false;
+    if (size > 0)
+        std::memcpy(block, bytes, size);
+    CLOG("message", LogLevel::Debug, " Push on message queue ", descriptor.mName, " : data ");
+    const DataMessage message {descriptor.mEngineParamIndex, 0, size, block};
+    std::lock_guard<std::mutex> lock(mProducerMutex);
+    if (queues.mMessageInputQueue[slot].Push(message))
+        return true;
+    CLOG("message", LogLevel::Error, kPushName, " Push failed in mMessageInputQueue for param ", descriptor.mName);
+    std::free(block);
+    return false;
+}
+
+void ProcessDataManager::timerCallback()
+{
+    if (!mSetUp.load() || mController == nullptr)
+    {
+        CLOG("message", LogLevel::Error, "you need to call setup first");
+        return;
+    }
+    CLOG("message", LogLevel::Debug, "run ProcessDataManager::timerCallback");
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+    {
+        try
+        {
+            DrainSlot(slot);
+            mOutputOverflow[slot].store(false);
+        }
+        catch (...)
+        {
+            CLOG("message", LogLevel::Error, "ProcessDataManager::timerCallback working quit unexpectedly");
+        }
+    }
+    if (const uint64_t dropped = mDroppedOutputMessages.exchange(0))
+        CLOG("message", LogLevel::Error, dropped, " output data messages from the engine were dropped");
+    mController->ApplyEngineOutputValues();
+}
+
+void ProcessDataManager::DrainSlot(uint32_t slot)
+{
+    QueueBlock& queues = *mQueues;
+    FreeCData(queues.mMessageGarbageQueue[slot]);
+
+    int budget = kDrainBudget;
+    DataMessage message {};
+    while (PopOutputMessage(slot, message))
+    {
+        const ParamValue value(message.mData, message.mSize);
+        const ParamId id = static_cast<ParamId>(message.mId);
+        ReleaseOutputMessage(slot, message);
+        mController->SetParamValue(IPlugInsHost::kChangeSourceEngine, id, value);
+        if (budget-- < 0)
+            break;
+    }
+    if (budget < 0)
+        CLOG("message", LogLevel::Error, "Condition failed  => nb_messages_max >= 0\nin file : ",
+             LogShortNameView(__FILE__, "/\\"), ":", __LINE__, "\n", LogShortNameView(__FILE__, "/\\"), ":", __LINE__,
+             " [timerCallback] too many messages pushed on mMessageOutputQueue by audioengine");
+
+    budget = kDrainBudget;
+    ParamOutputPacket packet {};
+    while (queues.mParamOutputQueue[slot].Pop(packet))
+    {
+        mController->SetParamValue(IPlugInsHost::kChangeSourceEngine, packet.mParamId, ParamValue(packet.mValue));
+        if (budget-- < 0)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Input set-up
+
+bool ProcessDataManager::SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& engine,
+                                                 uint32_t slot, PlugInHandler* handler, bool withParameters)
+{
+    if (!mSetUp.load())
+    {
+        CLOG("message", LogLevel::Error, "you need to call setup first");
+        return false;
+    }
+    if (slot >= kSlotCount)
+    {
+        CLOG("process", LogLevel::Error,
+             "This function be called from the audio thread, OR the audio thread ID is wrong which means another "
+             "functions has been called from the wrong thread");
+        return false;
+    }
+    engine.mMidiEventCount = 0;
+    engine.mMidiOutputCount = 0;
+    engine.mParameterChangeCount = 0;
+    engine.mOutputParameterChangeCount = 0;
+    engine.mOutputDataCount = 0;
+    engine.mDataParameterChangeCount = 0;
+    SetUpAudio(host, engine, handler);
+    const bool result = withParameters ? SetUpParams(host.inputParameterChanges, engine, slot, handler) : true;
+    engine.RestoreOutputLists();
+    engine.SetSlotMidiOutputCount(std::min(engine.mMidiPortOutputCount, ProcessDataWithBuffers::kSlotMidiOutputListCount));
+    return result;
+}
+
+void ProcessDataManager::SetUpAudio(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& engine,
+                                    PlugInHandler* handler)
+{
+    engine.mNumSamples = static_cast<uint32_t>(std::max(host.numSamples, 0));
+    engine.mOutputCount = host.numOutputs > 0 && host.outputs ? static_cast<uint32_t>(host.outputs[0].numChannels) : 0;
+    const bool sideChainOnly = engine.mInputCount == 0 && engine.mSideChainInputCount > 0;
+    uint32_t main = 0;
+    uint32_t aux = 0;
+    if (host.numInputs > 0 && host.inputs)
+    {
+        if (sideChainOnly)
+        {
+            aux = static_cast<uint32_t>(host.inputs[0].numChannels);
+        }
+        else
+        {
+            main = static_cast<uint32_t>(host.inputs[0].numChannels);
+            aux = host.numInputs > 1 ? static_cast<uint32_t>(host.inputs[1].numChannels) : 0;
+        }
+    }
+    engine.mInputCount = main;
+    engine.mSideChainInputCount = aux;
+    if (host.numOutputs <= 0 || host.outputs == nullptr)
+    {
+        CLOG("process", LogLevel::Info, "no output bus ...");
+    }
+    else
+    {
+        if (main == 0)
+        {
+            engine.mInputs = nullptr;
+        }
+        else if (main <= 2)
+        {
+            float** pointers = host.inputs[0].channelBuffers32;
+            if (pointers == nullptr || pointers[0] == nullptr)
+            {
+                engine.mInputCount = 0;
+                engine.mInputs = nullptr;
+            }
+            else
+            {
+                engine.mInputs = pointers;
+            }
+        }
+        else
+        {
+            CLOG("process", LogLevel::Info, "nb of channels not supported: ", main);
+        }
+        const uint32_t outputs = engine.mOutputCount;
+        if (outputs >= 1 && outputs <= 2)
+            engine.mOutputs = host.outputs[0].channelBuffers32;
+        else
+            CLOG("process", LogLevel::Info, "nb of channels not supported: ", outputs);
+
+        if (aux == 0)
+        {
+            engine.mSideChainInputs = nullptr;
+        }
+        else if (aux <= 2)
+        {
+            const int bus = sideChainOnly ? 0 : 1;
+            float** pointers = host.inputs[bus].channelBuffers32;
+            if (pointers == nullptr || pointers[0] == nullptr)
+            {
+                engine.mSideChainInputCount = 0;
+                engine.mSideChainInputs = nullptr;
+            }
+            else
+            {
+                engine.mSideChainInputs = pointers;
+            }
+        }
+        else
+        {
+            CLOG("process", LogLevel::Info, "nb of aux channels not supported: ", aux);
+        }
+    }
+    const uint32_t feedback = handler ? handler->GetFeedbackBufferCount() : 0;
+    engine.mAuxOutputCount = feedback;
+    engine.mAuxOutputs = feedback != 0 ? handler->GetFeedbackBuffers() : nullptr;
+}
+
+bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes, ProcessDataWithBuffers& engine,
+                                     uint32_t slot, PlugInHandler* handler)
+{
+    if (slot >= kSlotCount || handler == nullptr)
+        return false;
+    QueueBlock& queues = *mQueues;
+    bool result = true;
+
+    // Data messages, only while their spent copies are sure to find room in the garbage ring.
+    DataMessage* data = engine.DataMessageStorage();
+    auto& garbage = queues.mMessageGarbageQueue[slot];
+    while (engine.mDataParameterChangeCount < ProcessDataWithBuffers::kDataMessageCapacity &&
+           garbage.Size() + engine.mDataParameterChangeCount < decltype(queues.mMessageGarbageQueue)::value_type::kCapacity)
+    {
+        DataMessage message {};
+        if (!queues.mMessageInputQueue[slot].Pop(message))
+            break;
+        data[engine.mDataParameterChangeCount++] = message;
+    }
+
+    ParameterPacket* packets = engine.ParameterChangeStorage();
+    const auto append = [&](int32_t engineId, int32_t offset, float value) {
+        if (engine.mParameterChangeCount >= ProcessDataWithBuffers::kParameterChangeCapacity)
+            return false;
+        packets[engine.mParameterChangeCount++] = {engineId, offset, value};
+        return true;
+    };
+
+    const int32_t instrument = mController ? mController->GetSlotInstrumentId(slot) : 0;
+    while (engine.GetFreeParameterChangeCount() > 1)
+    {
+        ParamInputPacket input {};
+        if (!queues.mParamInputQueue[slot].Pop(input))
+            break;
+        if (input.mInstrumentId != instrument)
+        {
+            CLOG("message", LogLevel::Error, " GUI pushed an internal parameter for the wrong instrument");
+            continue;
+        }
+        const ParamDescriptor* descriptor = FindDescriptor(input.mParamId);
+        ParameterPacket packet {};
+        if (descriptor == nullptr || !handler->CreateParameterPacket(*descriptor, input.mValue, packet))
+            continue;
+        UpdateValueMirror(input.mParamId, input.mValue);
+        append(packet.mId, 0, packet.mValue);
+        if (descriptor->mPreProcessorParamIndex)
+            append(*descriptor->mPreProcessorParamIndex, 0, packet.mValue);
+    }
+
+    while (engine.GetFreeParameterChangeCount() > 1)
+    {
+        ParamForwardPacket forward {};
+        if (!queues.mParamForwardQueue[slot].Pop(forward))
+            break;
+        const ParamDescriptor* descriptor = FindDescriptor(forward.mParamId);
+        ParameterPacket packet {};
+        if (descriptor == nullptr || !handler->CreateParameterPacket(*descriptor, forward.mValue, packet))
+            continue;
+        append(packet.mId, forward.mSampleOffset, packet.mValue);
+        if (descriptor->mPreProcessorParamIndex)
+            append(*descriptor->mPreProcessorParamIndex, forward.mSampleOffset, packet.mValue);
+    }
+
+    if (changes == nullptr)
+        return result;
+    const InstrumentParamDesc* master = SlotDescription(0);
+    const uint32_t firstProxy = master ? master->GetFirstMIDICCHelperVstIndex() : 0xFFFFFFFFu;
+    const int32_t slotProcessor = mPlugInsManager ? mPlugInsManager->GetSlotProcessorId(slot) : -1;
+    const int32_t queueCount = changes->getParameterCount();
+    for (int32_t q = 0; q < queueCount; ++q)
+    {
+        Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
+        if (queue == nullptr || queue->getPointCount() <= 0)
+            continue;
+        const ParamId target = queue->getParameterId();
+        // MIDI controllers the host delivers as parameters need a controller assignment; none is known here.
+        if (firstProxy != 0xFFFFFFFFu && target >= firstProxy && target < firstProxy + InstrumentParamDesc::kMidiCcHelperCount)
+            continue;
+        const ParamDescriptor* descriptor = FindDescriptor(target);
+        if (descriptor == nullptr || descriptor->mName.empty())
+        {
+            CLOG("process", LogLevel::Error, "error paramid unknown");
+            result = false;
+            continue;
+        }
+        if (descriptor->mTransmission != Transmission::NotTransmitted)
+        {
+            if (descriptor->mProcessorInstance != slotProcessor)
+                continue;
+            if (descriptor->mEngineParamIndex < 0)
+            {
+                CLOG("process", LogLevel::Error, "can't forward parameter ", descriptor->mName,
+                     " as it was not connected to a processor param");
+                result = false;
+                continue;
+            }
+        }
+        else if (descriptor->mProcessorInstance < 0 && slot != 0)
+        {
+            continue;
+        }
+        const int32_t points = queue->getPointCount();
+        for (int32_t i = 0; i < points; ++i)
+        {
+            Steinberg::int32 offset = 0;
+            Steinberg::Vst::ParamValue x = 0.0;
+            if (queue->getPoint(i, offset, x) != Steinberg::kResultOk)
+            {
+                CLOG("process", LogLevel::Error, "error when reading event");
+                continue;
+            }
+            float v = static_cast<float>(x);
+            const uint32_t index = RemoveParamSlot(target);
+            if (slot == 0 && ((mAllNotesOffIndex && index == *mAllNotesOffIndex) ||
+                              (mAllSoundsOffIndex && index == *mAllSoundsOffIndex)))
+            {
+                AddParameterPacketOnAudioEngineQueue(engine, target, 1.0f, offset, slot, handler);
+                v = 0.0f;
+            }
+            if (!(descriptor->mIsMidiChannelParam && descriptor->mTransmission != Transmission::NotTransmitted &&
+                  slot != 0))
+            {
+                AddParameterPacketOnAudioEngineQueue(engine, target, v, offset, slot, handler);
+                UpdateValueMirror(target, v);
+            }
+        }
+    }
+    return result;
+}
+
+bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuffers& engine, ParamId id, float value,
+                                                              int32_t sampleOffset, uint32_t currentSlot,
+                                                              PlugInHandler* handler)
+{
+    if (mPlugInsManager == nullptr || handler == nullptr || currentSlot >= kSlotCount)
+        return false;
+    const ParamDescriptor* descriptor = FindDescriptor(id);
+    if (descriptor == nullptr)
+        return false;
+    if (descriptor->mTransmission == Transmission::NotTransmitted)
+    {
+        if (descriptor->mReversedLinkMaster != -1)
+            return AddParameterPacketOnAudioEngineQueue(engine, static_cast<ParamId>(descriptor->mReversedLinkMaster),
+                                                        1.0f - value, sampleOffset, currentSlot, handler);
+        if ((descriptor->mVstFlags & VstFlags::ProgramChange) == 0)
+            return false;
+        // Host and GUI see the value; the engine has no parameter for it.
+        return mQueues->mParamOutputQueue[currentSlot].Push({id, 0, value});
+    }
+    const uint32_t targetSlot = GetParamSlot(id);
+    if (targetSlot != currentSlot)
+    {
+        if (targetSlot < kSlotCount)
+            mQueues->mParamForwardQueue[targetSlot].Push({id, value, sampleOffset});
+        return true;
+    }
+    ParameterPacket packet {};
+    if (!handler->CreateParameterPacket(*descriptor, value, packet))
+    {
+        CLOG("parameters", LogLevel::Error, "Failed to CreateParameterPacket for param : ", descriptor->mName);
+        return false;
+    }
+    ParameterPacket* packets = engine.ParameterChangeStorage();
+    const int copies = descriptor->mPreProcessorParamIndex ? 2 : 1;
+    for (int copy = 0; copy < copies; ++copy)
+    {
+        if (engine.mParameterChangeCount >= ProcessDataWithBuffers::kParameterChangeCapacity)
+        {
+            CLOG("process", LogLevel::Error, "too many param messages in input, overflow, param ", descriptor->mName,
+                 " ignored");
+            break;
+        }
+        const int32_t engineId = copy == 0 ? packet.mId : *descriptor->mPreProcessorParamIndex;
+        packets[engine.mParameterChangeCount++] = {engineId, sampleOffset, packet.mValue};
+    }
+    return true;
+}
+
+void ProcessDataManager::SetUpMidi(ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host, uint32_t slot,
+                                   PlugInHandler* handler, int32_t* transitionPhase)
+{
+    int32_t selected = 0;
+    if (mMidiChannelParam)
+        if (const std::optional<float> value = GetMirroredValue(*mMidiChannelParam))
+            selected = static_cast<int32_t>(*value * 16.0f);
+    if (mPlugInsManager)
+        mMidiInput.SetSmoothTransitions(mPlugInsManager->GetPresetTransitionKind() != 0);
+    mMidiInput.SetUpMidi(engine, host.inputEvents, slot, handler, transitionPhase, selected);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Output tear-down
+
+void ProcessDataManager::OnBeforeMidiOutput(uint32_t, ProcessDataWithBuffers&, Steinberg::Vst::ProcessData&) {}
+
+bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host,
+                                                    uint32_t slot, PlugInHandler* handler, bool withOutputs)
+{
+    if (slot >= kSlotCount)
+    {
+        CLOG("process", LogLevel::Error, "Wrong slot id in TearDownVelmoraProcessData: ", slot);
+        return false;
+    }
+    const InstrumentParamDesc* description = SlotDescription(slot);
+    if (description == nullptr)
+    {
+        CLOG("process", LogLevel::Error, "Wrong InstrumentId in TearDownVelmoraProcessData: ",
+             mSlotInstrumentIds[slot].load());
+        return false;
+    }
+    QueueBlock& queues = *mQueues;
+    const auto toParamId = [&](int32_t engineId, ParamId& out) {
+        const auto found = description->mEngineIndexToParam.find(engineId);
+        if (found == description->mEngineIndexToParam.end())
+        {
+            CLOG("parameters", LogLevel::Error, "Audio Engine parameter not found on processor (ProcessorParamId =",
+                 engineId, ")");
+            return false;
+        }
+        out = found->second + slot * kParamSlotStride;
+        return true;
+    };
+
+    if (withOutputs && engine.mOutputDataCount > 0 && engine.mOutputData != nullptr)
+    {
+        uint32_t count = engine.mOutputDataCount;
+        if (count > 512)
+        {
+            CLOG("process", LogLevel::Error, "overflow too many output messages");
+            count = 512;
+        }
+        MessagePool& pool = queues.mMessagePools[slot];
+        auto& ring = queues.mMessageOutputQueue[slot];
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const DataMessage& out = engine.mOutputData[i];
+            ParamId id = kNoParamId;
+            if (!toParamId(out.mId, id))
+                continue;
+            if (ring.Size() >= ring.kCapacity)
+            {
+                mDroppedOutputMessages.fetch_add(1);
+                continue;
+            }
+            void* bytes = pool.Allocate(out.mSize);
+            if (bytes == nullptr)
+            {
+                // No allocation on this thread: a message the pool cannot hold is dropped and counted.
+                mDroppedOutputMessages.fetch_add(1);
+                continue;
+            }
+            if (out.mSize > 0 && out.mData != nullptr)
+                std::memcpy(bytes, out.mData, out.mSize);
+            ring.Push({static_cast<int32_t>(id), MessagePool::kPooledTag, out.mSize, bytes});
+        }
+    }
+    engine.mOutputDataCount = 0;
+
+    if (withOutputs && !mOutputOverflow[slot].load() && engine.mOutputParameterChanges != nullptr)
+    {
+        for (uint32_t i = 0; i < engine.mOutputParameterChangeCount; ++i)
+        {
+            const ParameterPacket& change = engine.mOutputParameterChanges[i];
+            ParamId id = kNoParamId;
+            if (!toParamId(change.mId, id))
+                continue;
+            const ParamDescriptor* descriptor = FindDescriptor(id);
+            if (descriptor == nullptr)
+                continue;
+            const int valueCount = descriptor->mTransmission == Transmission::ToPreProcessor
+                                       ? handler->GetPreProcessorValueCount(change.mId)
+                                       : handler->GetProcessorValueCount(change.mId);
+            const float value = PlugInHandler::ScaleIProcessorValueToParam(*descriptor, change.mValue, valueCount);
+            if (!AddParameterPacketOnOutputQueue({id, 0, value}, slot))
+            {
+                mOutputOverflow[slot].store(true);
+                break;
+            }
+        }
+    }
+    engine.mOutputParameterChangeCount = 0;
+
+    for (uint32_t i = 0; i < engine.mDataParameterChangeCount; ++i)
+        queues.mMessageGarbageQueue[slot].Push(engine.mDataParameterChanges[i]);
+    engine.mDataParameterChangeCount = 0;
+
+    if (withOutputs)
+    {
+        auto& streams = queues.mFeedbackStreams[slot];
+        if (streams.size() < engine.mAuxOutputCount)
+        {
+            CLOG("param", LogLevel::Error, "Too many feedback streams in the engine");
+        }
+        else if (engine.mAuxOutputs != nullptr)
+        {
+            for (uint32_t i = 0; i < engine.mAuxOutputCount; ++i)
+                if (engine.mAuxOutputs[i] != nullptr)
+                    streams[i].Write(engine.mAuxOutputs[i], engine.mNumSamples);
+        }
+    }
+
+    if (host.outputEvents != nullptr && mMidiOutputEnabled && mMidiOutputMode != 0)
+        SendMidiToHost(slot, engine, host);
+
+    if ((withOutputs || slot == 0) && mNoteBlocks[0] && mNoteBlocks[slot])
+    {
+        for (NoteFeedback& entry : mNoteFeedback)
+            entry.mId = kNoParamId;
+        CollectEngineNotes(slot, engine.mMidiOutput, engine.mMidiOutput ? engine.mMidiOutputCount : 0);
+        CollectEngineNotes(slot, engine.mMidiEvents, engine.mMidiEvents ? engine.mMidiEventCount : 0);
+        for (uint32_t note = 0; note < kNoteCount; ++note)
+        {
+            const NoteFeedback& entry = mNoteFeedback[note];
+            if (entry.mId == kNoParamId)
+                continue;
+            AddParameterPacketOnOutputQueue({entry.mId, 0, entry.mValue}, slot);
+            if (slot != 0)
+                AddParameterPacketOnOutputQueue({*mNoteBlocks[0] + note, 0, entry.mValue}, slot);
+        }
+    }
+    return true;
+}
+
+void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host)
+{
+    OnBeforeMidiOutput(slot, engine, host);
+    if (mMidiOutputMode == 3 || (mMidiOutputMode == 1 && slot != 0) || mSlotRoutes[slot].mRoute == 2)
+        return;
+    const bool echo = mMidiOutputMode == 1 || mSlotRoutes[slot].mRoute == 0;
+    const MidiPacket* packets = echo ? engine.mMidiEvents : engine.mMidiOutput;
+    const uint32_t count = echo ? engine.mMidiEventCount : engine.mMidiOutputCount;
+    if (packets == nullptr)
+        return;
+    const std::optional<uint8_t> channel =
+        (slot != 0 && mSlotRoutes[slot].mChannel) ? mSlotRoutes[slot].mChannel : mGlobalChannel;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Steinberg::Vst::Event event {};
+        if (EngineMidiInput::EngineMIDIPacketToSteinbergEvent(packets[i], event, channel))
+            host.outputEvents->addEvent(event);
+    }
+}
+
+void ProcessDataManager::CollectEngineNotes(uint32_t slot, const MidiPacket* packets, uint32_t count)
+{
+    if (slot >= kSlotCount || !mNoteBlocks[slot] || packets == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const MidiPacket& packet = packets[i];
+        if (!IsNoteOn(packet) && !IsNoteOff(packet))
+            continue;
+        const uint8_t note = packet.mData1 & 0x7F;
+        const float value = IsNoteOff(packet) ? 0.0f : static_cast<float>(packet.mData2) / 127.0f;
+        mNoteFeedback[note] = {*mNoteBlocks[slot] + note, 0, value, packet.mStatus & 15};
+    }
 }
 } // namespace WrapperLib

@@ -5,18 +5,32 @@
 
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VelmoraProcessor/AudioHistoryBuffer.h"
+#include "wrapperlib/src/VelmoraProcessor/EngineMidiInput.h"
 #include "wrapperlib/src/VelmoraProcessor/MessagePool.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/src/VelmoraProcessor/SpscRing.h"
 
+#include <juce_events/juce_events.h>
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace WrapperLib
 {
-class ProcessDataManager
+class IPlugInsHost;
+class InstrumentParamDesc;
+class PlugInHandler;
+class PlugInsManager;
+struct ParamDescriptor;
+
+class ProcessDataManager : public juce::Timer
 {
 public:
     static constexpr uint32_t kSlotCount = 4;
@@ -58,10 +72,63 @@ public:
         std::array<std::vector<AudioHistoryBuffer>, kSlotCount> mFeedbackStreams;
     };
 
-    ProcessDataManager();
+    static constexpr int kDrainPeriodMs = 20;
+    static constexpr int kDrainBudget = 512;
+    static constexpr uint32_t kNoteCount = 128;
+    static constexpr int32_t kInstrumentId = 87;
+
+    // With startDrainTimer the GUI toolkit is kept initialised and timerCallback runs every 20 ms on the
+    // message thread (the plug-in passes true); without it the owner calls timerCallback itself.
+    explicit ProcessDataManager(bool startDrainTimer = false);
     ProcessDataManager(const ProcessDataManager&) = delete;
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
-    virtual ~ProcessDataManager();
+    ~ProcessDataManager() override;
+
+    // GUI thread, once when the engine is created. A null controller changes nothing.
+    void SetUp(IPlugInsHost* controller, PlugInsManager* plugInsManager);
+    bool IsSetUp() const { return mSetUp.load(); }
+    IPlugInsHost* GetController() const { return mController; }
+    PlugInsManager* GetPlugInsManager() const { return mPlugInsManager; }
+    // GUI thread, whenever the slot's instrument is (re)established: value mirrors and note block.
+    void SetUpSlot(uint32_t slot);
+
+    // GUI thread (and the preset loader): hands a value to the slot's engine, directly while audio is not
+    // processed, else through the slot's queues for the next block.
+    bool PushParamDataToProcessorFromUIThread(ParamId id, const void* bytes, uint32_t size);
+    // GUI thread, every 20 ms: applies the engines' output and frees consumed input.
+    void timerCallback() override;
+
+    // Slot processing side, per block: everything that goes into the engine.
+    bool SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& engine, uint32_t slot,
+                                 PlugInHandler* handler, bool withParameters);
+    void SetUpAudio(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& engine, PlugInHandler* handler);
+    bool SetUpParams(Steinberg::Vst::IParameterChanges* changes, ProcessDataWithBuffers& engine, uint32_t slot,
+                     PlugInHandler* handler);
+    bool AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuffers& engine, ParamId id, float value,
+                                              int32_t sampleOffset, uint32_t currentSlot, PlugInHandler* handler);
+    void UpdateValueMirror(ParamId id, float value);
+    void SetUpMidi(ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host, uint32_t slot,
+                   PlugInHandler* handler, int32_t* transitionPhase);
+    // Slot processing side, per block: everything that comes out of the engine.
+    bool TearDownVelmoraProcessData(ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host, uint32_t slot,
+                                    PlugInHandler* handler, bool withOutputs);
+    void CollectEngineNotes(uint32_t slot, const MidiPacket* packets, uint32_t count);
+
+    EngineMidiInput& GetMidiInput() { return mMidiInput; }
+    std::array<uint64_t, 2> GetHeldNotes(uint32_t slot) const { return mMidiInput.GetHeldNotes(slot); }
+    int32_t GetHeldNoteCount(uint32_t slot) const { return mMidiInput.GetHeldNoteCount(slot); }
+    // The audio side's last known value of a parameter of slots 0 to 2; empty when unknown.
+    std::optional<float> GetMirroredValue(ParamId id) const;
+    bool GetOutputOverflow(uint32_t slot) const { return slot < kSlotCount && mOutputOverflow[slot].load(); }
+    // Output data messages the pool could not hold since the last drain.
+    uint64_t GetDroppedOutputMessages() const { return mDroppedOutputMessages.load(); }
+
+    // MIDI output to the host.
+    void SetMidiOutputEnabled(bool enabled) { mMidiOutputEnabled = enabled; }
+    void SetMidiOutputMode(int32_t mode) { mMidiOutputMode = mode; }
+    // Route 0 echoes the engine's MIDI input, 1 its MIDI output, 2 nothing.
+    void SetSlotMidiRoute(uint32_t slot, int32_t route, std::optional<uint8_t> channel);
+    void SetGlobalChannelOverride(std::optional<uint8_t> channel) { mGlobalChannel = channel; }
 
     // GUI thread: resizes the slot's feedback buffers and gives each the sample rate.
     void SetFeedbackStreamCount(uint32_t slot, uint32_t count, float sampleRate);
@@ -80,9 +147,59 @@ public:
     // Null for a slot outside 0..3.
     std::vector<AudioHistoryBuffer>* GetFeedbackStreams(uint32_t slot);
 
-private:
-    static bool IsValidSlot(uint32_t slot, const char* operation);
+protected:
+    // Hooks for derived managers; the plug-in uses the empty ones.
+    virtual void OnBeforeMidiOutput(uint32_t slot, ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host);
 
+private:
+    struct ValueMirror
+    {
+        std::vector<float> mVst;
+        std::vector<float> mInternal;
+    };
+    struct NoteFeedback
+    {
+        ParamId mId = kNoParamId;
+        int32_t mZero = 0;
+        float mValue = 0.0f;
+        int32_t mChannel = 0;
+    };
+    struct SlotRoute
+    {
+        int32_t mRoute = 1;
+        std::optional<uint8_t> mChannel;
+    };
+    class ScopedSlotControl;
+
+    static bool IsValidSlot(uint32_t slot, const char* operation);
+    // The descriptor of the id for the instrument the slot was set up with; null when unknown.
+    const ParamDescriptor* FindDescriptor(ParamId id) const;
+    InstrumentParamDesc* SlotDescription(uint32_t slot) const;
+    void DrainSlot(uint32_t slot);
+    bool SetDirectly(uint32_t slot, const ParamDescriptor& descriptor, const void* bytes, uint32_t size);
+    void SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host);
+
+    std::optional<juce::ScopedJuceInitialiser_GUI> mJuceInitialiser;
+    std::atomic<bool> mSetUp {false};
+    IPlugInsHost* mController = nullptr;
+    PlugInsManager* mPlugInsManager = nullptr;
     std::unique_ptr<QueueBlock> mQueues;
+    std::array<std::atomic<bool>, kSlotCount> mOutputOverflow {};
+    std::array<ValueMirror, 3> mMirrors;
+    std::array<std::atomic<InstrumentParamDesc*>, kSlotCount> mSlotDescriptions {};
+    std::array<std::atomic<int32_t>, kSlotCount> mSlotInstrumentIds {};
+    std::optional<uint32_t> mAllSoundsOffIndex;
+    std::optional<uint32_t> mAllNotesOffIndex;
+    std::array<std::optional<ParamId>, kSlotCount> mNoteBlocks;
+    std::optional<ParamId> mMidiChannelParam;
+    bool mMidiOutputEnabled = true;
+    int32_t mMidiOutputMode = 2;
+    std::optional<uint8_t> mGlobalChannel;
+    std::array<SlotRoute, kSlotCount> mSlotRoutes;
+    std::array<NoteFeedback, kNoteCount> mNoteFeedback;
+    std::atomic<uint64_t> mDroppedOutputMessages {0};
+    // The GUI thread and the preset loader both push: one producer at a time.
+    std::mutex mProducerMutex;
+    EngineMidiInput mMidiInput;
 };
 } // namespace WrapperLib

@@ -1,0 +1,1177 @@
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+#include "basictools/Resources.h"
+#include "basictools/ThreadName.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+namespace WrapperLib
+{
+namespace
+{
+// Binding writes shared descriptors: each (instrument, processor) pair is bound once per process.
+std::mutex& BindingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+using BoundKey = std::tuple<const InstrumentParamDesc*, int32_t, int32_t>;
+
+std::set<BoundKey>& BoundPairs()
+{
+    static std::set<BoundKey> pairs;
+    return pairs;
+}
+
+bool DefaultLibraryResolver(const std::string& type, std::string& outPath)
+{
+    Velmora::Resources* resources = Velmora::Resources::GetInstance();
+    if (resources->FindLibrary(type, outPath, true))
+        return true;
+    if (type.size() >= 3 && type[0] == '.' && type[1] == '/')
+        return resources->FindLibrary(type.substr(2), outPath, true);
+    return false;
+}
+
+void LockForControl(std::atomic<int32_t>& lock, std::atomic<bool>& request)
+{
+    request.store(true);
+    int32_t expected = 0;
+    while (!lock.compare_exchange_strong(expected, 2))
+    {
+        expected = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    request.store(false);
+}
+
+bool TryLockForAudio(std::atomic<int32_t>& lock, const std::atomic<bool>& request)
+{
+    if (request.load())
+        return false;
+    int32_t expected = 0;
+    return lock.compare_exchange_strong(expected, 1);
+}
+
+void UnlockForAudio(std::atomic<int32_t>& lock)
+{
+    int32_t expected = 1;
+    lock.compare_exchange_strong(expected, 0);
+}
+
+void TakeReadBackLock(std::atomic<int32_t>& lock, int32_t value)
+{
+    int32_t expected = 0;
+    while (!lock.compare_exchange_strong(expected, value))
+    {
+        expected = 0;
+        std::this_thread::yield();
+    }
+}
+
+int ValueCountOf(const PlugInHandler& handler, const ParamDescriptor& descriptor)
+{
+    return descriptor.mTransmission == Transmission::ToPreProcessor
+               ? handler.GetPreProcessorValueCount(descriptor.mEngineParamIndex)
+               : handler.GetProcessorValueCount(descriptor.mEngineParamIndex);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// PlugInSlot
+
+PlugInSlot::PlugInSlot(PlugInSlot&& other) noexcept
+    : mHandler(std::move(other.mHandler)), mProcessorId(other.mProcessorId), mBindingPending(other.mBindingPending),
+      mPreparedSampleRate(other.mPreparedSampleRate), mPreparedBlockSize(other.mPreparedBlockSize)
+{
+    other.mProcessorId = -1;
+    other.mBindingPending = true;
+    other.mPreparedSampleRate = 0.0f;
+    other.mPreparedBlockSize.reset();
+}
+
+PlugInSlot& PlugInSlot::operator=(PlugInSlot&& other) noexcept
+{
+    if (this != &other)
+    {
+        mHandler = std::move(other.mHandler);
+        mProcessorId = other.mProcessorId;
+        mBindingPending = other.mBindingPending;
+        mPreparedSampleRate = other.mPreparedSampleRate;
+        mPreparedBlockSize = other.mPreparedBlockSize;
+        other.mProcessorId = -1;
+        other.mBindingPending = true;
+        other.mPreparedSampleRate = 0.0f;
+        other.mPreparedBlockSize.reset();
+    }
+    return *this;
+}
+
+void PlugInSlot::Clear()
+{
+    mHandler.reset();
+    mProcessorId = -1;
+    mBindingPending = true;
+    mPreparedSampleRate = 0.0f;
+    mPreparedBlockSize.reset();
+}
+
+void swap(PlugInSlot& a, PlugInSlot& b) noexcept
+{
+    PlugInSlot held(std::move(a));
+    a = std::move(b);
+    b = std::move(held);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Collector
+
+PlugInsManager::PluginGC::PluginGC() { mQueue.reserve(10); }
+
+PlugInsManager::PluginGC::~PluginGC()
+{
+    Stop();
+    std::vector<PlugInSlot> left;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        left.swap(mQueue);
+    }
+    mDestroyed.fetch_add(left.size());
+}
+
+void PlugInsManager::PluginGC::Enqueue(PlugInSlot&& entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mQueue.push_back(std::move(entry));
+    }
+    mEnqueued.fetch_add(1);
+    Wake();
+}
+
+void PlugInsManager::PluginGC::Run()
+{
+    SetCurrentThreadName("PluginGC");
+    while (true)
+    {
+        const bool stopping = ShouldStop();
+        if (!stopping)
+            WaitForWake();
+        std::vector<PlugInSlot> batch;
+        {
+            std::lock_guard<std::mutex> lock(mQueueMutex);
+            batch.swap(mQueue);
+        }
+        if (!batch.empty())
+        {
+            // Destroyed outside the queue mutex, so that an Enqueue never waits for a destruction.
+            Velmora::CTiming timing("PluginGC::Execute ", LogLevel::Notice, "timing");
+            const size_t count = batch.size();
+            batch.clear();
+            mDestroyed.fetch_add(count);
+        }
+        if (stopping || ShouldStop())
+        {
+            // One last pass for what was queued before the stop request.
+            std::vector<PlugInSlot> last;
+            {
+                std::lock_guard<std::mutex> lock(mQueueMutex);
+                last.swap(mQueue);
+            }
+            const size_t count = last.size();
+            last.clear();
+            mDestroyed.fetch_add(count);
+            return;
+        }
+    }
+}
+
+void PlugInsManager::PluginGC::Flush()
+{
+    while (mDestroyed.load() < mEnqueued.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Manager
+
+PlugInsManager::PlugInsManager() : mLibraryResolver(DefaultLibraryResolver) { mCollector.Start(); }
+
+PlugInsManager::~PlugInsManager()
+{
+    mCache.clear();
+    mCollector.Stop();
+    mEngineList.clear();
+    mSecondEngineList.clear();
+    mPreparedEngineList.clear();
+    mPreProcessor.reset();
+    mFactories.clear();
+    mPlugInFactories.clear();
+}
+
+bool PlugInsManager::Init(IPlugInsHost* host, PerformanceRecorder* recorder)
+{
+    mHost = host;
+    mRecorder = recorder;
+    mPlugInsLoaded = false;
+    const ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+    const size_t count = descriptors.Size();
+    const size_t slots = count == 1 ? 1 : kMaxSlots;
+    for (auto* list : {&mEngineList, &mSecondEngineList, &mPreparedEngineList})
+    {
+        list->resize(slots);
+        for (PlugInSlot& entry : *list)
+            entry.Clear();
+    }
+    for (uint32_t slot = 0; slot < kMaxSlots; ++slot)
+    {
+        mSlotLocks[slot].store(0);
+        mReadBackLocks[slot].store(0);
+    }
+    for (size_t k = 0; k < count; ++k)
+    {
+        const ProcessorDescriptor& descriptor = descriptors.GetDescriptor(static_cast<int32_t>(k));
+        if (descriptor.mName.empty() || descriptor.mId != static_cast<int32_t>(k))
+        {
+            CLOG("description", LogLevel::Error, "one of the processor is bad");
+            return false;
+        }
+        if (mFactories.count(static_cast<int32_t>(k)) != 0)
+        {
+            CLOG("description", LogLevel::Error, "twice the same ", "\n[LOG] ## desc.mProcessorId = ", k,
+                 "\n[LOG] ## desc.mProcessorInstanceName = ", descriptor.mName, " ProcessorDescriptor state:\n ",
+                 descriptors.ToString());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlugInsManager::LoadPlugInsFactories()
+{
+    if (mPlugInsLoaded)
+    {
+        CLOG("internal", LogLevel::Error, "Plugins already loaded, no need to reload");
+        return true;
+    }
+    const ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+    mPlugInFactories.resize(descriptors.Size());
+    bool result = true;
+    for (size_t i = 0; i < descriptors.Size(); ++i)
+    {
+        const ProcessorDescriptor& descriptor = descriptors.GetDescriptor(static_cast<int32_t>(i));
+        if (!LoadPlugInFactory(static_cast<int32_t>(i)))
+        {
+            CLOG("internal", LogLevel::Error, "could not load the engine ",
+                 "\n[LOG] ## processor_name.c_str() = ", descriptor.mName);
+            result = false;
+        }
+        else if (descriptor.mIsMain && !mEngineList.empty())
+        {
+            result = PutProcessorInstanceInSlot(mEngineList[0], static_cast<int32_t>(i), kProductId) && result;
+        }
+    }
+    mPlugInsLoaded = true;
+    FillEngineCache();
+    return result;
+}
+
+bool PlugInsManager::LoadPlugInFactory(int32_t processorId)
+{
+    const ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+    if (processorId < 0 || static_cast<size_t>(processorId) >= descriptors.Size())
+    {
+        CLOG("process", LogLevel::Error, "invalid processor id");
+        return false;
+    }
+    const std::string& name = descriptors.GetDescriptor(processorId).mType;
+    if (name.empty())
+        return false;
+    std::string path;
+    if (!mLibraryResolver || !mLibraryResolver(name, path))
+    {
+        CLOG("process", LogLevel::Error, "unable to find lib: ", name);
+        return false;
+    }
+    try
+    {
+        CLOG("process", LogLevel::Notice, "Loading PlugIn ", path, "...");
+        if (mPlugInFactories.size() <= static_cast<size_t>(processorId))
+            mPlugInFactories.resize(static_cast<size_t>(processorId) + 1);
+        // The old pair must go before the library that made it.
+        mFactories.erase(processorId);
+        mPlugInFactories[processorId] = std::make_unique<Velmora::DynamicLibrary>();
+        ProcessorFactories factories = LoadProcessorLibrary(*mPlugInFactories[processorId], path);
+        const bool loaded = factories.mProcessorFactory != nullptr;
+        mFactories[processorId] = std::move(factories);
+        return loaded;
+    }
+    catch (...)
+    {
+        CLOG("process", LogLevel::Error, "ERROR : exception caught");
+        return false;
+    }
+}
+
+void PlugInsManager::SetProcessorFactories(int32_t processorId, ProcessorFactories factories)
+{
+    mFactories[processorId] = std::move(factories);
+}
+
+bool PlugInsManager::PutProcessorInstanceInSlot(PlugInSlot& entry, int32_t processorId, int32_t productId)
+{
+    Velmora::CTiming timing("PutProcessorInstanceInSlot ", LogLevel::Info, "timing");
+    if (mHost == nullptr)
+        return false;
+    if (entry.mHandler)
+    {
+        if (entry.mProcessorId == processorId)
+            return SetUpPluginSlot(entry);
+        AddToCacheOrDestroy(std::move(entry));
+    }
+    if (processorId == -1)
+    {
+        entry.mProcessorId = -1;
+        return true;
+    }
+    if (TakeFromCache(processorId, entry))
+        return SetUpPluginSlot(entry);
+    if (mCacheTotalMaximum > 0 && CountAllEngineInstances() >= mCacheTotalMaximum)
+        EvictOneCachedEngine();
+    return CreateEngine(entry, processorId, productId, productId == kLegacyProductId);
+}
+
+bool PlugInsManager::CreateEngine(PlugInSlot& entry, int32_t processorId, int32_t productId, bool legacy)
+{
+    entry.Clear();
+    entry.mProcessorId = processorId;
+    const auto it = mFactories.find(processorId);
+    if (it == mFactories.end())
+    {
+        CLOG("process", LogLevel::Error, "invalid processorid ", processorId, " for mPlugInFactories");
+        return false;
+    }
+    if (!it->second.mProcessorFactory)
+    {
+        CLOG("process", LogLevel::Error, "invalid handler ", processorId, " for mPlugInFactories");
+        return false;
+    }
+    const std::string name = it->second.mProcessorFactory->GetProductNameText();
+    entry.mHandler = CreatePlugInHandler(name, productId, it->second, mPreProcessor, mRecorder);
+    if (!entry.mHandler)
+        return false;
+    bool initialized = false;
+    try
+    {
+        initialized = entry.mHandler->Initialize(legacy);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("internal", LogLevel::Error, "engine initialisation raised: ", error.what());
+    }
+    if (!initialized)
+    {
+        CLOG("internal", LogLevel::Error, "could not init the engine ", name);
+        return false;
+    }
+    entry.mBindingPending = true;
+    return SetUpPluginSlot(entry);
+}
+
+bool PlugInsManager::SetUpPluginSlot(PlugInSlot& entry)
+{
+    if (!entry.mHandler)
+    {
+        entry.mPreparedSampleRate = 0.0f;
+        entry.mPreparedBlockSize.reset();
+        return true;
+    }
+    bool result = true;
+    if (mSetup.mSampleRate != entry.mPreparedSampleRate)
+    {
+        if (entry.mHandler->SetUpProcessing(mSetup))
+        {
+            entry.mPreparedSampleRate = mSetup.mSampleRate;
+        }
+        else
+        {
+            CLOG("init", LogLevel::Error, "error when setting processor::setup on plug in handler ",
+                 entry.mHandler->GetName(), " ", LogShortNameView(__FILE__, "/\\"), ":", __LINE__,
+                 " [SetUpPluginSlot] ");
+            entry.mPreparedSampleRate = 0.0f;
+            result = false;
+        }
+    }
+    if (entry.mPreparedBlockSize == mFixedBlockSize)
+        return result;
+    if (entry.mHandler->SetFixedBlockSize(mFixedBlockSize))
+    {
+        entry.mPreparedBlockSize = mFixedBlockSize;
+        return result;
+    }
+    CLOG("init", LogLevel::Error, "error when setting processor::setup on plug in handler ", entry.mHandler->GetName(),
+         " ", LogShortNameView(__FILE__, "/\\"), ":", __LINE__, " [SetUpPluginSlot] ");
+    entry.mPreparedBlockSize.reset();
+    return false;
+}
+
+void PlugInsManager::SetProcessSetup(float sampleRate, std::optional<uint32_t> fixedBlockSize)
+{
+    mSetup.mSampleRate = sampleRate;
+    mFixedBlockSize = fixedBlockSize;
+}
+
+uint32_t PlugInsManager::CountEngineInstances(int32_t processorId) const
+{
+    uint32_t count = 0;
+    for (const auto* list : {&mEngineList, &mSecondEngineList, &mPreparedEngineList})
+        for (const PlugInSlot& entry : *list)
+            if (entry.mProcessorId == processorId && entry.mHandler)
+                ++count;
+    return count + static_cast<uint32_t>(GetCachedEngineCount(processorId));
+}
+
+uint32_t PlugInsManager::CountAllEngineInstances() const
+{
+    uint32_t count = 0;
+    for (const auto* list : {&mEngineList, &mSecondEngineList, &mPreparedEngineList})
+        for (const PlugInSlot& entry : *list)
+            if (entry.mHandler)
+                ++count;
+    return count + static_cast<uint32_t>(mCache.size());
+}
+
+size_t PlugInsManager::GetCachedEngineCount(int32_t processorId) const
+{
+    return static_cast<size_t>(std::count_if(mCache.begin(), mCache.end(), [processorId](const PlugInSlot& entry) {
+        return entry.mProcessorId == processorId;
+    }));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Locks
+
+void PlugInsManager::LockSlotForControl(bool lock, uint32_t slot)
+{
+    if (!IsValidSlot(slot))
+        return;
+    if (lock)
+        LockForControl(mSlotLocks[slot], mSlotRequests[slot]);
+    else
+        mSlotLocks[slot].store(0);
+}
+
+void PlugInsManager::LockSecondForControl(bool lock, uint32_t slot)
+{
+    if (!IsValidSlot(slot))
+        return;
+    if (lock)
+        LockForControl(mSecondLocks[slot], mSecondRequests[slot]);
+    else
+        mSecondLocks[slot].store(0);
+}
+
+bool PlugInsManager::TryLockSlotForAudio(uint32_t slot)
+{
+    return IsValidSlot(slot) && TryLockForAudio(mSlotLocks[slot], mSlotRequests[slot]);
+}
+
+bool PlugInsManager::TryLockSecondForAudio(uint32_t slot)
+{
+    return IsValidSlot(slot) && TryLockForAudio(mSecondLocks[slot], mSecondRequests[slot]);
+}
+
+void PlugInsManager::UnlockSlotForAudio(uint32_t slot)
+{
+    if (IsValidSlot(slot))
+        UnlockForAudio(mSlotLocks[slot]);
+}
+
+void PlugInsManager::UnlockSecondForAudio(uint32_t slot)
+{
+    if (IsValidSlot(slot))
+        UnlockForAudio(mSecondLocks[slot]);
+}
+
+int32_t PlugInsManager::GetSlotLockValue(uint32_t slot) const { return IsValidSlot(slot) ? mSlotLocks[slot].load() : -1; }
+
+int32_t PlugInsManager::GetSecondLockValue(uint32_t slot) const
+{
+    return IsValidSlot(slot) ? mSecondLocks[slot].load() : -1;
+}
+
+PlugInHandler* PlugInsManager::GetSlotHandler(uint32_t slot)
+{
+    return slot < mEngineList.size() ? mEngineList[slot].mHandler.get() : nullptr;
+}
+
+PlugInHandler* PlugInsManager::GetSecondHandler(uint32_t slot)
+{
+    return slot < mSecondEngineList.size() ? mSecondEngineList[slot].mHandler.get() : nullptr;
+}
+
+int32_t PlugInsManager::GetSlotProcessorId(uint32_t slot) const
+{
+    return slot < mEngineList.size() ? mEngineList[slot].mProcessorId : -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Engine cache
+
+EngineCacheCounts& PlugInsManager::CountsFor(int32_t processorId) { return mCacheCounts[processorId]; }
+
+uint32_t PlugInsManager::CountInEngineList(int32_t processorId) const
+{
+    return static_cast<uint32_t>(std::count_if(mEngineList.begin(), mEngineList.end(), [processorId](const auto& e) {
+        return e.mHandler && e.mProcessorId == processorId;
+    }));
+}
+
+uint32_t PlugInsManager::CountLoadedInEngineList() const
+{
+    return static_cast<uint32_t>(
+        std::count_if(mEngineList.begin(), mEngineList.end(), [](const auto& e) { return e.mHandler != nullptr; }));
+}
+
+void PlugInsManager::NotifyCache(PlugInHandler* handler, bool enter)
+{
+    if (handler == nullptr || !handler->HasProcessor() || handler->GetInfo().mVersion < 6)
+        return;
+    Processor::IProcessor_V9* processor = handler->GetProcessor();
+    if (enter)
+        processor->OnEnterCache();
+    else
+        processor->OnLeaveCache();
+}
+
+void PlugInsManager::CacheInsert(PlugInSlot&& entry)
+{
+    NotifyCache(entry.mHandler.get(), true);
+    mCache.push_back(std::move(entry));
+}
+
+void PlugInsManager::EraseCached(CacheList::iterator it)
+{
+    mCollector.Enqueue(std::move(*it));
+    mCache.erase(it);
+}
+
+void PlugInsManager::ReserveCache(size_t count)
+{
+    // The cache is a node list: nothing moves when it grows.
+    (void)count;
+}
+
+void PlugInsManager::FillEngineCache()
+{
+    if (mCacheTotalMaximum == 0)
+    {
+        mCache.clear();
+        return;
+    }
+    ReserveCache(mCacheTotalMaximum);
+    for (auto& [id, counts] : mCacheCounts)
+    {
+        counts.mMinimum = std::min(counts.mMinimum, counts.mMaximum);
+        const uint32_t inUse = CountInEngineList(id);
+        uint32_t cached = static_cast<uint32_t>(GetCachedEngineCount(id));
+        while (inUse + cached > counts.mMaximum && cached > 0)
+        {
+            const int32_t key = id;
+            auto it = std::find_if(mCache.begin(), mCache.end(), [key](const auto& e) { return e.mProcessorId == key; });
+            EraseCached(it);
+            --cached;
+        }
+    }
+    const uint32_t loaded = CountLoadedInEngineList();
+    uint32_t cachedTotal = static_cast<uint32_t>(mCache.size());
+    while (loaded + cachedTotal > mCacheTotalMaximum && cachedTotal > 0)
+    {
+        EraseCached(mCache.begin());
+        --cachedTotal;
+    }
+
+    CLOG("init", LogLevel::Notice, "Initializing audio engine cache...");
+    std::vector<std::unique_ptr<PlugInSlot>> entries;
+    {
+        boost::asio::thread_pool pool(kCachePoolThreads);
+        for (auto& [id, counts] : mCacheCounts)
+        {
+            const uint32_t minimum = std::min(counts.mMinimum, counts.mMaximum);
+            const uint32_t existing = CountEngineInstances(id);
+            const uint32_t need = minimum > existing ? minimum - existing : 0;
+            const uint32_t used = loaded + cachedTotal;
+            const uint32_t budget = mCacheTotalMaximum > used ? mCacheTotalMaximum - used : 0;
+            const uint32_t count = std::min(need, budget);
+            for (uint32_t n = 0; n < count; ++n)
+            {
+                entries.push_back(std::make_unique<PlugInSlot>());
+                PlugInSlot* entry = entries.back().get();
+                const int32_t processorId = id;
+                boost::asio::post(pool, [this, processorId, entry] { CreateCachedEngine(processorId, *entry); });
+            }
+            cachedTotal += count;
+        }
+        Velmora::CTiming timing("Create " + std::to_string(entries.size()) + " engines in cache", LogLevel::Notice,
+                                "timing");
+        pool.join();
+        for (auto& entry : entries)
+            if (entry->mHandler)
+                CacheInsert(std::move(*entry));
+    }
+}
+
+void PlugInsManager::CreateCachedEngine(int32_t processorId, PlugInSlot& entry)
+{
+    const ProcessorDescriptor& descriptor = ProcessorDescriptors::GetInstance()->GetDescriptor(processorId);
+    const int32_t product = descriptor.mIsMain ? kProductId : 0;
+    if (!CreateEngine(entry, processorId, product, false))
+        CLOG("init", LogLevel::Error, "Failed to create processor for ", descriptor.mName);
+}
+
+bool PlugInsManager::AddToCacheOrDestroy(PlugInSlot&& entryIn)
+{
+    PlugInSlot entry(std::move(entryIn));
+    Velmora::CTiming timing("AddToCacheOrDestroy " + (entry.mHandler ? entry.mHandler->GetName() : std::string("Unknown")),
+                            LogLevel::Notice, "timing");
+    const uint32_t a = CountEngineInstances(entry.mProcessorId);
+    const uint32_t b = CountAllEngineInstances();
+    const ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+    const ProcessorDescriptor* main = descriptors.FindMainProcessor();
+    int32_t mainId = -1;
+    if (main == nullptr)
+        CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
+    else
+        mainId = main->mId;
+    const bool isMain = entry.mProcessorId == mainId;
+    const bool mayCache = isMain || (mCacheTotalMaximum != 0 && a < CountsFor(entry.mProcessorId).mMaximum);
+    if (mayCache && entry.mHandler && (b < mCacheTotalMaximum || EvictOneCachedEngine() || isMain))
+    {
+        CacheInsert(std::move(entry));
+        return true;
+    }
+    mCollector.Enqueue(std::move(entry));
+    return false;
+}
+
+bool PlugInsManager::EvictOneCachedEngine()
+{
+    for (auto it = mCache.begin(); it != mCache.end(); ++it)
+    {
+        const int32_t id = it->mProcessorId;
+        if (CountsFor(id).mMinimum < CountEngineInstances(id))
+        {
+            EraseCached(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PlugInsManager::TakeFromCache(int32_t processorId, PlugInSlot& entry)
+{
+    auto it = std::find_if(mCache.begin(), mCache.end(),
+                           [processorId](const PlugInSlot& cached) { return cached.mProcessorId == processorId; });
+    if (it == mCache.end())
+        return false;
+    swap(*it, entry);
+    if (it->mHandler)
+        mCollector.Enqueue(std::move(*it));
+    mCache.erase(it);
+    NotifyCache(entry.mHandler.get(), false);
+    return true;
+}
+
+void PlugInsManager::ReleasePreparedEngine(uint32_t slot)
+{
+    if (slot >= mPreparedEngineList.size() || !mPreparedEngineList[slot].mHandler)
+        return;
+    AddToCacheOrDestroy(std::move(mPreparedEngineList[slot]));
+}
+
+void PlugInsManager::WaitForCollector() { mCollector.Flush(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Binding
+
+bool PlugInsManager::ReportParamNotFound(InstrumentParamDesc& description, uint32_t listIndex,
+                                         ParamDescriptor& descriptor, const PlugInHandler& handler, bool writeBinding)
+{
+    if (descriptor.mTransmission == Transmission::Shared &&
+        (!descriptor.mPreProcessorParamIndex || descriptor.mEngineParamIndex == -1))
+    {
+        CLOG("parameters", LogLevel::Error, "param `", descriptor.mProcessorParamName,
+             "` with flag `SharedByPreAndProcessor` not found in the engine `", handler.GetName(),
+             "`. PreProcessorParamId is: `",
+             descriptor.mPreProcessorParamIndex ? std::to_string(*descriptor.mPreProcessorParamIndex) : "nullop",
+             "`. ProcessorParamId is: `", descriptor.mEngineParamIndex, "`");
+        return false;
+    }
+    // The reserved parameters the reader appended itself may be unknown to the engine.
+    if (description.IsReservedParamIndex(listIndex))
+    {
+        if (writeBinding)
+            description.SetShouldBeSentToEngine(listIndex);
+        return true;
+    }
+    CLOG("parameters", LogLevel::Error, "param `", descriptor.mProcessorParamName, "` not found in the engine `",
+         handler.GetName(), "`. Meaning VST not recognized");
+    return false;
+}
+
+bool PlugInsManager::InitBindingParamId(PlugInSlot& entry, ParamId id, uint32_t slot, uint32_t listIndex,
+                                        ParamDescriptor& descriptor, InstrumentParamDesc& description,
+                                        bool writeBinding)
+{
+    if (slot >= GetSlotCount())
+    {
+        CLOG("parameters", LogLevel::Error, "InitBindingParamId: slot id out of range: ", slot);
+        return false;
+    }
+    if (!entry.mHandler || descriptor.mProcessorInstance != entry.mProcessorId ||
+        descriptor.mTransmission == Transmission::NotTransmitted)
+        return true;
+    PlugInHandler& handler = *entry.mHandler;
+    if (descriptor.mProcessorParamName.empty())
+    {
+        CLOG("parameters", LogLevel::Error, "the parameter ", descriptor.mName,
+             " did not provide processor_paramname informations and can't be connected");
+        return true;
+    }
+    if (descriptor.mProcessorParamName == "PresetLoading")
+    {
+        if (writeBinding)
+            description.SetShouldBeSentToEngine(listIndex);
+        return true;
+    }
+
+    std::optional<int32_t> preProcessorId;
+    int32_t processorId = -1;
+    if (descriptor.mTransmission == Transmission::ToPreProcessor)
+    {
+        if (!mPreProcessor)
+        {
+            CLOG("internal", LogLevel::Error, "could not set bindinginfo of the descriptor ");
+            return false;
+        }
+        const std::optional<int32_t> found = mPreProcessor->FindPreProcessorParameterId(descriptor.mProcessorParamName);
+        if (!found)
+            return ReportParamNotFound(description, listIndex, descriptor, *mPreProcessor, writeBinding);
+        processorId = *found;
+    }
+    else
+    {
+        const std::optional<int32_t> found = handler.FindParameterIdByName(descriptor.mProcessorParamName);
+        if (!found)
+            return ReportParamNotFound(description, listIndex, descriptor, handler, writeBinding);
+        processorId = *found;
+        if (descriptor.mTransmission == Transmission::Shared && mPreProcessor)
+        {
+            const std::optional<int32_t> pre = mPreProcessor->FindPreProcessorParameterId(descriptor.mProcessorParamName);
+            if (!pre)
+                return ReportParamNotFound(description, listIndex, descriptor, *mPreProcessor, writeBinding);
+            preProcessorId = pre;
+            mPreProcessor->SetSharedParameter(*pre, processorId);
+        }
+    }
+
+    if (writeBinding)
+    {
+        if (!description.SetDescriptorPlugInsBinding(listIndex, preProcessorId, processorId))
+        {
+            CLOG("internal", LogLevel::Error, "could not set bindinginfo of the descriptor ");
+            return false;
+        }
+    }
+    else if (descriptor.mEngineParamIndex != processorId || descriptor.mPreProcessorParamIndex != preProcessorId)
+    {
+        CLOG("parameters", LogLevel::Error, "engine parameter ", descriptor.mProcessorParamName,
+             " differs from the binding already made for ", descriptor.mName);
+    }
+
+    if (descriptor.mSendToPreProDuringTransition)
+        handler.AddPreProcessorPassThroughParameter(preProcessorId ? *preProcessorId : processorId);
+    if (descriptor.mTriggerTransition)
+    {
+        handler.AddTransitionTriggerParameter(processorId);
+        if (preProcessorId)
+            handler.AddTransitionTriggerParameter(*preProcessorId);
+    }
+
+    if ((descriptor.mFlags & ParamFlags::IgnoreOnLoad) != 0)
+        return true;
+    if (descriptor.mDefaultValue.IsData())
+    {
+        std::optional<ParamValue> current = mHost ? mHost->GetParamValue(id) : std::optional<ParamValue>();
+        const ParamValue& value = current ? *current : descriptor.mDefaultValue;
+        const uint8_t* bytes = nullptr;
+        uint64_t length = 0;
+        ParamValue floatHolder;
+        if (value.IsFloat())
+        {
+            floatHolder = value;
+            const float f = value.GetFloat();
+            floatHolder.SetData(&f, sizeof f);
+            floatHolder.GetData(bytes, length);
+        }
+        else
+        {
+            value.GetData(bytes, length);
+        }
+        bool sent = true;
+        if (descriptor.mTransmission != Transmission::ToPreProcessor)
+            sent = handler.SetParameterData(processorId, bytes, static_cast<uint32_t>(length));
+        if (sent && preProcessorId)
+            sent = handler.SetParameterData(*preProcessorId, bytes, static_cast<uint32_t>(length));
+        if (!sent)
+        {
+            CLOG("parameters", LogLevel::Warning, "set parameter data failed for param ", descriptor.mName,
+                 " param id ", id);
+            return false;
+        }
+        return true;
+    }
+
+    float value = descriptor.mDefaultValue.GetFloat();
+    if (mHost)
+    {
+        const std::optional<ParamValue> current = mHost->GetParamValue(id);
+        if (!current || !current->IsFloat())
+            return false;
+        value = current->GetFloat();
+    }
+    PlugInHandler& packetMaker =
+        (descriptor.mTransmission == Transmission::ToPreProcessor && mPreProcessor) ? *mPreProcessor : handler;
+    ParameterPacket packet {};
+    if (packetMaker.CreateParameterPacket(descriptor, value, packet) &&
+        handler.SetParameterValue(descriptor, packet.mValue))
+        return true;
+    CLOG("parameters", LogLevel::Warning, "set parameter failed for param ", descriptor.mName, " param id ", id);
+    return false;
+}
+
+bool PlugInsManager::BindSlotParameters(PlugInSlot& entry, const EngineSlotView& view)
+{
+    if (!entry.mBindingPending)
+        return true;
+    entry.mBindingPending = false;
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+    if (description == nullptr)
+    {
+        CLOG("parameters", LogLevel::Error, "no parameter description for instrument ", view.mInstrumentId);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(BindingMutex());
+    const bool writeBinding = BoundPairs().insert({description, view.mInstrumentId, entry.mProcessorId}).second;
+    const uint32_t s = view.mSlot;
+    bool result = true;
+    for (uint32_t i = 0; i < description->mInternalParamDescriptors.size(); ++i)
+    {
+        ParamDescriptor& descriptor = description->mInternalParamDescriptors[i];
+        result = InitBindingParamId(entry, MakeParamId(s, i, true), s, kInternalParamBit | i, descriptor, *description,
+                                    writeBinding) &&
+                 result;
+    }
+    for (uint32_t i = 0; i < description->mVstParamDescriptors.size(); ++i)
+    {
+        ParamDescriptor& descriptor = description->mVstParamDescriptors[i];
+        result = InitBindingParamId(entry, MakeParamId(s, i, false), s, i, descriptor, *description, writeBinding) &&
+                 result;
+    }
+    return result;
+}
+
+bool PlugInsManager::CheckSlotBinding(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view,
+                                      const ProgressCallback& progress)
+{
+    if (!entry.mHandler)
+        return true;
+    PlugInHandler& handler = *entry.mHandler;
+    const uint32_t s = view.mSlot;
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+
+    // Tell the engine that a load is under way while the values arrive.
+    std::optional<ParamDescriptor> loadingGuard;
+    if (mHost && description)
+    {
+        if (const std::optional<ParamId> loading = mHost->GetReservedParamId(IPlugInsHost::ReservedParam::PresetLoading, s))
+        {
+            const ParamDescriptor& descriptor = description->GetDescriptor(RemoveParamSlot(*loading));
+            const std::optional<int32_t> inEngine = handler.FindParameterIdByName(descriptor.mProcessorParamName);
+            const std::optional<int32_t> inPre = handler.FindPreProcessorParameterId(descriptor.mProcessorParamName);
+            if (!descriptor.mProcessorParamName.empty() && (inEngine || inPre))
+            {
+                loadingGuard = descriptor;
+                if (inEngine)
+                {
+                    loadingGuard->mEngineParamIndex = *inEngine;
+                    loadingGuard->mTransmission = inPre ? Transmission::Shared : Transmission::ToProcessor;
+                }
+                else
+                {
+                    loadingGuard->mEngineParamIndex = *inPre;
+                    loadingGuard->mTransmission = Transmission::ToPreProcessor;
+                }
+                handler.SetParameterValue(*loadingGuard, 1.0f);
+            }
+        }
+    }
+
+    bool silenceBinding = true;
+    if (description)
+    {
+        if (const std::optional<uint32_t> index = description->FindParamIndexByName("VST3_CtrlAllSoundsOff"))
+        {
+            ParamDescriptor& descriptor = description->GetDescriptor(*index);
+            if (const std::optional<int32_t> found = handler.FindParameterIdByName(descriptor.mProcessorParamName))
+            {
+                if (descriptor.mEngineParamIndex < 0 || !descriptor.mPreProcessorParamIndex)
+                {
+                    std::lock_guard<std::mutex> lock(BindingMutex());
+                    if (descriptor.mEngineParamIndex != *found)
+                        silenceBinding = description->SetDescriptorPlugInsBinding(
+                            *index, handler.FindPreProcessorParameterId(descriptor.mProcessorParamName), *found);
+                }
+                handler.SetParameterValue(descriptor, 1.0f);
+                handler.SetParameterValue(descriptor, 0.0f);
+            }
+        }
+    }
+
+    const bool result = BindSlotParameters(entry, view) && silenceBinding;
+    if (entry.mProcessorId != mReadBack[1][s < kMaxSlots ? s : 0].mProcessorId && s < kMaxSlots)
+        RebuildReadBackLists(view, entry.mProcessorId, handler);
+    SendSlotValuesToEngine(view, handler, presetVariant, progress);
+    if (loadingGuard)
+        handler.SetParameterValue(*loadingGuard, 0.0f);
+    handler.Reset();
+    if (result)
+        CLOG("parameters", LogLevel::Notice, "[XML] Binding between vst3 and engine parameters OK");
+    else
+        CLOG("parameters", LogLevel::Error, "[XML] Binding between vst3 and engine parameters FAILED for slot ", s);
+
+    if (handler.IsInitialized() && handler.HasProcessor())
+    {
+        const Processor::Info_V6& info = handler.GetInfo();
+        const uint32_t block = info.mBufferSize;
+        const uint32_t counts[3] {info.mInputNumber, info.mOutputNumber, info.mAuxOutputNumber};
+        for (int set = 0; set < 3; ++set)
+        {
+            mPrimingBuffers[set].resize(counts[set]);
+            mPrimingPointers[set].resize(counts[set]);
+            for (uint32_t ch = 0; ch < counts[set]; ++ch)
+            {
+                mPrimingBuffers[set][ch].resize(block, 0.0f);
+                mPrimingPointers[set][ch] = mPrimingBuffers[set][ch].data();
+            }
+        }
+        Processor::ProcessData data {};
+        data.mLegacyOffline = data.mOffline = 1;
+        data.mLegacySampleRate = data.mSampleRate = mSetup.mSampleRate;
+        data.mLegacyTempo = data.mTempo = 120.0f;
+        data.mLegacyPlaying = data.mPlaying = 0;
+        data.mInputs = counts[0] ? mPrimingPointers[0].data() : nullptr;
+        data.mInputCount = counts[0];
+        data.mOutputs = counts[1] ? mPrimingPointers[1].data() : nullptr;
+        data.mOutputCount = counts[1];
+        data.mNumSamples = block;
+        data.mAuxOutputs = counts[2] ? mPrimingPointers[2].data() : nullptr;
+        data.mAuxOutputCount = counts[2];
+        handler.GetProcessor()->ProcessV1(&data);
+    }
+    return result;
+}
+
+void PlugInsManager::SendSlotValuesToEngine(const EngineSlotView& view, PlugInHandler& handler, bool presetVariant,
+                                            const ProgressCallback& progress)
+{
+    progress();
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+    if (description == nullptr || mHost == nullptr)
+        return;
+    const uint32_t s = view.mSlot;
+    const int variant = presetVariant ? 1 : 0;
+    struct FloatValue
+    {
+        const ParamDescriptor* descriptor;
+        float value;
+    };
+    struct DataValue
+    {
+        int32_t engineId;
+        ParamValue value;
+    };
+    std::vector<FloatValue> floats;
+    std::vector<DataValue> datas;
+    const auto toEngine = [&handler](const ParamDescriptor& descriptor, float value) {
+        if (!descriptor.mIsDiscrete)
+            return value;
+        float scaled = value;
+        PlugInHandler::ScaleParamValueToIProcessor(descriptor, value, ValueCountOf(handler, descriptor), &scaled);
+        return scaled;
+    };
+    for (int group : {0, 2})
+    {
+        for (const auto& [index, descriptor] : description->mLoadLists[group][variant])
+        {
+            const ParamId id = MakeParamId(s, index & ~kInternalParamBit, group != 2);
+            if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && !mHost->HasPendingChange(id) &&
+                GetPresetTransitionKind() == 0)
+                continue;
+            const std::optional<ParamValue> value = mHost->GetParamValue(id);
+            if (!value || !value->IsFloat())
+                continue;
+            floats.push_back({descriptor, toEngine(*descriptor, value->GetFloat())});
+        }
+    }
+    for (const auto& [index, descriptor] : description->mLoadLists[1][variant])
+    {
+        const ParamId id = MakeParamId(s, index & ~kInternalParamBit, true);
+        std::optional<ParamValue> value = mHost->GetParamValue(id);
+        if (!value)
+            continue;
+        if (value->IsFloat())
+        {
+            const float f = value->GetFloat();
+            value->SetData(&f, sizeof f);
+        }
+        datas.push_back({descriptor->mEngineParamIndex, std::move(*value)});
+    }
+    for (const auto& extra : mHost->GetExtraSlotValues(s))
+    {
+        if (!extra)
+            continue;
+        const ParamDescriptor& descriptor = mHost->GetParamDescriptor(extra->first);
+        if (descriptor.mName.empty() || descriptor.mTransmission == Transmission::NotTransmitted)
+            continue;
+        floats.push_back({&descriptor, toEngine(descriptor, extra->second)});
+    }
+    progress();
+    for (const DataValue& data : datas)
+    {
+        const uint8_t* bytes = nullptr;
+        uint64_t length = 0;
+        data.value.GetData(bytes, length);
+        handler.SetParameterData(data.engineId, bytes, static_cast<uint32_t>(length));
+    }
+    for (const FloatValue& value : floats)
+        handler.SetParameterValue(*value.descriptor, value.value);
+    progress();
+}
+
+void PlugInsManager::RebuildReadBackLists(const EngineSlotView& view, int32_t processorId, PlugInHandler& handler)
+{
+    for (uint32_t slot = 0; slot < kMaxSlots; ++slot)
+        TakeReadBackLock(mReadBackLocks[slot], 1);
+    const uint32_t s = view.mSlot;
+    if (s < kMaxSlots)
+    {
+        ReadBackLists& audio = mReadBack[0][s];
+        ReadBackLists& control = mReadBack[1][s];
+        audio = ReadBackLists {};
+        audio.mProcessorId = processorId;
+        InstrumentParamDesc* description =
+            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+        if (description)
+        {
+            for (const auto& [index, descriptor] : description->mEngineListenerParams)
+            {
+                if (descriptor->mProcessorParamName.empty() || descriptor->mEngineParamIndex <= 0)
+                    continue;
+                ReadBackItem item;
+                item.mParamIndex = index;
+                item.mEngineId = descriptor->mEngineParamIndex;
+                item.mValueCount = ValueCountOf(handler, *descriptor);
+                std::optional<ParamValue> value =
+                    mHost ? mHost->GetParamValue(index + s * kParamSlotStride) : std::optional<ParamValue>();
+                const ParamValue& current = value ? *value : descriptor->mDefaultValue;
+                item.mIsFloat = current.IsFloat();
+                if (item.mIsFloat)
+                {
+                    item.mFloat = current.GetFloat();
+                }
+                else
+                {
+                    const uint8_t* bytes = nullptr;
+                    uint64_t length = 0;
+                    current.GetData(bytes, length);
+                    item.mData.assign(bytes, bytes + length);
+                    item.mData.resize(std::max<uint64_t>({length, 16, current.GetCapacity()}));
+                    item.mDataLength = static_cast<uint32_t>(length);
+                }
+                const bool always = (descriptor->mFlags & (ParamFlags::SavedInState | ParamFlags::SavedInPreset |
+                                                           ParamFlags::SavedInPrefFile)) != 0;
+                (always ? audio.mListA : audio.mListB).push_back(std::move(item));
+            }
+        }
+        control.mListA = audio.mListA;
+        control.mListB = audio.mListB;
+        control.mProcessorId = processorId;
+    }
+    for (uint32_t slot = 0; slot < kMaxSlots; ++slot)
+        mReadBackLocks[slot].store(0);
+}
+
+bool PlugInsManager::ReadBackEngineValues(uint32_t slot)
+{
+    if (slot >= GetSlotCount() || !mEngineList[slot].mHandler)
+        return false;
+    int32_t expected = 0;
+    if (!mReadBackLocks[slot].compare_exchange_strong(expected, 1))
+        return false;
+    PlugInHandler& handler = *mEngineList[slot].mHandler;
+    ReadBackLists& lists = mReadBack[0][slot];
+    const auto readList = [&handler](std::vector<ReadBackItem>& list) {
+        for (ReadBackItem& item : list)
+        {
+            if (item.mIsFloat)
+            {
+                float value = 0.0f;
+                if (handler.GetParameterValue(item.mEngineId, &value))
+                    item.mFloat = value;
+            }
+            else
+            {
+                uint32_t size = static_cast<uint32_t>(item.mData.size());
+                if (handler.GetParameterData(item.mEngineId, item.mData.data(), &size))
+                    item.mDataLength = std::min<uint32_t>(size, static_cast<uint32_t>(item.mData.size()));
+            }
+        }
+    };
+    readList(lists.mListA);
+    if (mHost && mHost->IsSlotGuiVisible(slot))
+        readList(lists.mListB);
+    mReadBackDone.store(true);
+    mReadBackLocks[slot].store(0);
+    return true;
+}
+
+bool PlugInsManager::SwapReadBackSetsIfDone()
+{
+    if (!mReadBackDone.load())
+        return false;
+    for (uint32_t slot = 0; slot < kMaxSlots; ++slot)
+        TakeReadBackLock(mReadBackLocks[slot], 2);
+    std::swap(mReadBack[0], mReadBack[1]);
+    mReadBackDone.store(false);
+    for (uint32_t slot = 0; slot < kMaxSlots; ++slot)
+        mReadBackLocks[slot].store(0);
+    return true;
+}
+} // namespace WrapperLib

@@ -1,0 +1,259 @@
+#pragma once
+// Owns every engine instance of one plug-in instance: the processor libraries and their factories, the
+// engine slots with the locks the audio thread shares with the control side, the engine cache, the
+// collector thread that destroys engines, and the binding of plug-in parameters to engine parameters.
+#include "basictools/DynamicLibrary.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/WorkerThread.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/PrePlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace WrapperLib
+{
+class IPlugInsHost;
+class InstrumentParamDesc;
+struct ParamDescriptor;
+
+// One entry of an engine list. Moving leaves the source empty.
+struct PlugInSlot
+{
+    std::unique_ptr<PlugInHandler> mHandler;
+    int32_t mProcessorId = -1;
+    bool mBindingPending = true;
+    float mPreparedSampleRate = 0.0f;
+    std::optional<uint32_t> mPreparedBlockSize;
+
+    PlugInSlot() = default;
+    PlugInSlot(PlugInSlot&& other) noexcept;
+    PlugInSlot& operator=(PlugInSlot&& other) noexcept;
+    PlugInSlot(const PlugInSlot&) = delete;
+    PlugInSlot& operator=(const PlugInSlot&) = delete;
+
+    // Destroys the engine on the calling thread and restores the defaults.
+    void Clear();
+};
+
+void swap(PlugInSlot& a, PlugInSlot& b) noexcept;
+
+// The slot a binding works for, as the controller sees it.
+struct EngineSlotView
+{
+    uint32_t mSlot = 0;
+    int32_t mInstrumentId = 0;
+};
+
+// Optional progress call-back of a value transfer.
+struct ProgressCallback
+{
+    void* mUser = nullptr;
+    void (*mFunction)(void*) = nullptr;
+    bool mEnabled = false;
+
+    void operator()() const
+    {
+        if (mEnabled && mFunction)
+            mFunction(mUser);
+    }
+};
+
+// One engine-owned value that is read back from the engine.
+struct ReadBackItem
+{
+    uint32_t mParamIndex = 0; // bit 31 for internal parameters
+    int32_t mEngineId = -1;
+    bool mIsFloat = true;
+    float mFloat = 0.0f;
+    std::vector<uint8_t> mData; // sized when the lists are built; never resized on the audio side
+    uint32_t mDataLength = 0;
+    int32_t mValueCount = 0;
+};
+
+struct ReadBackLists
+{
+    std::vector<ReadBackItem> mListA; // always read back
+    std::vector<ReadBackItem> mListB; // read back while the slot's GUI is visible
+    int32_t mProcessorId = -1;
+};
+
+struct EngineCacheCounts
+{
+    uint32_t mMinimum = 0;
+    uint32_t mMaximum = 0;
+};
+
+class PlugInsManager
+{
+public:
+    static constexpr uint32_t kMaxSlots = 3;
+    static constexpr int32_t kProductId = 87;
+    static constexpr int32_t kLegacyProductId = 16;
+    static constexpr uint32_t kCachePoolThreads = 4;
+
+    using PerformanceRecorder = PlugInHandler::PerformanceRecorder;
+    // Finds a processor library file by its descriptor's type; the default looks in the absolute
+    // resource folders only (never the working folder).
+    using LibraryResolver = std::function<bool(const std::string& type, std::string& outPath)>;
+
+    // Starts the "PluginGC" thread.
+    PlugInsManager();
+    // Cached engines, then the collector, then the slot engines, the factories and last the libraries.
+    ~PlugInsManager();
+    PlugInsManager(const PlugInsManager&) = delete;
+    PlugInsManager& operator=(const PlugInsManager&) = delete;
+
+    // Control side.
+    bool Init(IPlugInsHost* host, PerformanceRecorder* recorder);
+    bool LoadPlugInsFactories();
+    bool LoadPlugInFactory(int32_t processorId);
+    bool PutProcessorInstanceInSlot(PlugInSlot& entry, int32_t processorId, int32_t productId);
+    bool CreateEngine(PlugInSlot& entry, int32_t processorId, int32_t productId, bool legacy);
+    bool SetUpPluginSlot(PlugInSlot& entry);
+    uint32_t CountEngineInstances(int32_t processorId) const;
+    uint32_t CountAllEngineInstances() const;
+    void SetLibraryResolver(LibraryResolver resolver) { mLibraryResolver = std::move(resolver); }
+    // Installs factories made elsewhere (a statically linked engine, tests) for a processor id.
+    void SetProcessorFactories(int32_t processorId, ProcessorFactories factories);
+
+    // The set-up every engine receives; SetUpPluginSlot applies it.
+    void SetProcessSetup(float sampleRate, std::optional<uint32_t> fixedBlockSize);
+    float GetSampleRate() const { return mSetup.mSampleRate; }
+    std::optional<uint32_t> GetFixedBlockSize() const { return mFixedBlockSize; }
+
+    // Slot locks. Control side: raises the request flag and waits in 1 ms steps for 0 -> 2; false stores 0.
+    void LockSlotForControl(bool lock, uint32_t slot);
+    void LockSecondForControl(bool lock, uint32_t slot);
+    // Audio side: one compare-and-swap 0 -> 1, never while the request flag is up; never waits.
+    bool TryLockSlotForAudio(uint32_t slot);
+    bool TryLockSecondForAudio(uint32_t slot);
+    // Audio side: releases a lock the audio side holds (1 -> 0); other values are left alone.
+    void UnlockSlotForAudio(uint32_t slot);
+    void UnlockSecondForAudio(uint32_t slot);
+    int32_t GetSlotLockValue(uint32_t slot) const;
+    int32_t GetSecondLockValue(uint32_t slot) const;
+
+    std::vector<PlugInSlot>& GetEngineList() { return mEngineList; }
+    std::vector<PlugInSlot>& GetSecondEngineList() { return mSecondEngineList; }
+    std::vector<PlugInSlot>& GetPreparedEngineList() { return mPreparedEngineList; }
+    uint32_t GetSlotCount() const { return static_cast<uint32_t>(mEngineList.size()); }
+    // Audio side: the slot's engine handler, null when the slot is out of range or empty.
+    PlugInHandler* GetSlotHandler(uint32_t slot);
+    PlugInHandler* GetSecondHandler(uint32_t slot);
+    int32_t GetSlotProcessorId(uint32_t slot) const;
+    bool ArePlugInsLoaded() const { return mPlugInsLoaded; }
+    PrePlugInHandler* GetSharedPreProcessor() { return mPreProcessor.get(); }
+
+    // Engine cache configuration (copied by the controller from the engine-cache action).
+    void SetCacheCounts(int32_t processorId, EngineCacheCounts counts) { mCacheCounts[processorId] = counts; }
+    void SetCacheTotalMaximum(uint32_t maximum) { mCacheTotalMaximum = maximum; }
+    void SetPresetTransitionKind(int32_t kind) { mTransitionKind.store(kind); }
+    int32_t GetPresetTransitionKind() const { return mTransitionKind.load(); }
+    void SetWaitForAsyncLoad(bool wait) { mWaitForAsyncLoad.store(wait); }
+    bool GetWaitForAsyncLoad() const { return mWaitForAsyncLoad.load(); }
+
+    // Engine cache, control side.
+    void FillEngineCache();
+    bool AddToCacheOrDestroy(PlugInSlot&& entry);
+    bool TakeFromCache(int32_t processorId, PlugInSlot& entry);
+    bool EvictOneCachedEngine();
+    void ReserveCache(size_t count);
+    void ReleasePreparedEngine(uint32_t slot);
+    size_t GetCachedEngineCount() const { return mCache.size(); }
+    size_t GetCachedEngineCount(int32_t processorId) const;
+    // Blocks until the collector has destroyed everything queued so far (tests and shutdown paths).
+    void WaitForCollector();
+    uint64_t GetCollectedEngineCount() const { return mCollector.GetDestroyedCount(); }
+
+    // Binding and value transfer, control side, while the audio thread does not run the entry.
+    bool InitBindingParamId(PlugInSlot& entry, ParamId id, uint32_t slot, uint32_t listIndex,
+                            ParamDescriptor& descriptor, InstrumentParamDesc& description, bool writeBinding);
+    bool BindSlotParameters(PlugInSlot& entry, const EngineSlotView& view);
+    bool CheckSlotBinding(PlugInSlot& entry, bool presetVariant, const EngineSlotView& view,
+                          const ProgressCallback& progress);
+    void SendSlotValuesToEngine(const EngineSlotView& view, PlugInHandler& handler, bool presetVariant,
+                                const ProgressCallback& progress);
+    void RebuildReadBackLists(const EngineSlotView& view, int32_t processorId, PlugInHandler& handler);
+
+    // Audio side, between blocks of the slot's engine: false when the read-back lock is taken.
+    bool ReadBackEngineValues(uint32_t slot);
+    // Controller side: when the audio side has read values back, exchanges the audio and control sets
+    // under every read-back lock (value 2) and clears the done flag. True when exchanged.
+    bool SwapReadBackSetsIfDone();
+    const ReadBackLists& GetControlReadBackLists(uint32_t slot) const { return mReadBack[1][slot]; }
+
+private:
+    // Destroys engines away from the audio and GUI threads.
+    class PluginGC : public WorkerThread<PluginGC>
+    {
+    public:
+        PluginGC();
+        ~PluginGC() override;
+        void Enqueue(PlugInSlot&& entry);
+        void Run();
+        void Flush();
+        uint64_t GetDestroyedCount() const { return mDestroyed.load(); }
+
+    private:
+        std::mutex mQueueMutex;
+        std::vector<PlugInSlot> mQueue;
+        std::atomic<uint64_t> mEnqueued {0};
+        std::atomic<uint64_t> mDestroyed {0};
+    };
+
+    // Cached engines in the order they entered the cache, oldest first.
+    using CacheList = std::list<PlugInSlot>;
+
+    bool ReportParamNotFound(InstrumentParamDesc& description, uint32_t listIndex, ParamDescriptor& descriptor,
+                             const PlugInHandler& handler, bool writeBinding);
+    void CacheInsert(PlugInSlot&& entry);
+    void EraseCached(CacheList::iterator it);
+    void NotifyCache(PlugInHandler* handler, bool enter);
+    EngineCacheCounts& CountsFor(int32_t processorId);
+    uint32_t CountInEngineList(int32_t processorId) const;
+    uint32_t CountLoadedInEngineList() const;
+    void CreateCachedEngine(int32_t processorId, PlugInSlot& entry);
+    bool IsValidSlot(uint32_t slot) const { return slot < kMaxSlots; }
+
+    IPlugInsHost* mHost = nullptr;
+    PerformanceRecorder* mRecorder = nullptr;
+    ProcessSetup mSetup;
+    std::optional<uint32_t> mFixedBlockSize;
+    bool mPlugInsLoaded = false;
+    std::atomic<int32_t> mTransitionKind {0};
+    std::atomic<bool> mWaitForAsyncLoad {false};
+    // Destroyed last: the factories and engines below must go before their libraries.
+    std::vector<std::unique_ptr<Velmora::DynamicLibrary>> mPlugInFactories;
+    std::map<int32_t, ProcessorFactories> mFactories;
+    std::unique_ptr<PrePlugInHandler> mPreProcessor;
+    std::vector<PlugInSlot> mEngineList;
+    std::vector<PlugInSlot> mSecondEngineList;
+    std::vector<PlugInSlot> mPreparedEngineList;
+    PluginGC mCollector;
+    CacheList mCache;
+    std::map<int32_t, EngineCacheCounts> mCacheCounts;
+    uint32_t mCacheTotalMaximum = 0;
+    std::array<std::atomic<int32_t>, kMaxSlots> mReadBackLocks {};
+    std::atomic<bool> mReadBackDone {false};
+    // [0] the audio set, [1] the control set.
+    std::array<std::array<ReadBackLists, kMaxSlots>, 2> mReadBack;
+    std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks {};
+    std::array<std::atomic<bool>, kMaxSlots> mSlotRequests {};
+    std::array<std::atomic<int32_t>, kMaxSlots> mSecondLocks {};
+    std::array<std::atomic<bool>, kMaxSlots> mSecondRequests {};
+    std::array<std::vector<std::vector<float>>, 3> mPrimingBuffers;
+    std::array<std::vector<float*>, 3> mPrimingPointers;
+    LibraryResolver mLibraryResolver;
+};
+} // namespace WrapperLib

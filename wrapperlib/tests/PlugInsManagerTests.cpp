@@ -1,0 +1,226 @@
+#include "wrapperlib/tests/HostingTestRig.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace hostingtest;
+
+namespace
+{
+float LastSent(const handlertest::Processor& processor, uint32_t index)
+{
+    float value = -1.0f;
+    processor.LastSent(index, value);
+    return value;
+}
+
+// An extra processor descriptor that is not the main one, with its own fake factory.
+void AddSecondProcessor(Rig& rig)
+{
+    ProcessorDescriptors::GetInstance()->AddDescriptor("fake/other.so", "Other", false);
+    ProcessorFactories factories;
+    factories.mProcessorFactory = std::make_unique<handlertest::Factory>(Rig::DefaultConfig(), "Other");
+    rig.manager.SetProcessorFactories(1, std::move(factories));
+}
+} // namespace
+
+TEST(PlugInsManager, OneProcessorGivesOneSlotAndOtherCountsThree)
+{
+    Rig rig;
+    EXPECT_EQ(rig.manager.GetSlotCount(), 1u);
+    AddSecondProcessor(rig);
+    PlugInsManager other;
+    EXPECT_TRUE(other.Init(&rig.host, nullptr));
+    EXPECT_EQ(other.GetSlotCount(), 3u);
+    ProcessorDescriptors::GetInstance()->TruncateTo(0);
+    EXPECT_TRUE(other.Init(&rig.host, nullptr));
+    EXPECT_EQ(other.GetSlotCount(), 3u);
+}
+
+TEST(PlugInsManager, BindingLogsItsLineAndTransfersTheSlotValues)
+{
+    restest::LogCapture log("parameters debug\n");
+    Rig rig(false);
+    rig.host.Set(2, ParamValue(0.875f));
+    PlugInSlot& entry = rig.manager.GetEngineList()[0];
+    ASSERT_TRUE(entry.mBindingPending);
+    EXPECT_TRUE(rig.Bind());
+    EXPECT_FALSE(entry.mBindingPending);
+    EXPECT_EQ(log.Starting("[XML] Binding between vst3 and engine parameters OK").size(), 1u);
+    EXPECT_FLOAT_EQ(LastSent(*rig.processor, 0), 0.1f);
+    EXPECT_FLOAT_EQ(LastSent(*rig.processor, 1), 0.2f);
+    EXPECT_FLOAT_EQ(LastSent(*rig.processor, 2), 0.875f);
+    EXPECT_FLOAT_EQ(LastSent(*rig.processor, 3), 0.4f);
+    EXPECT_EQ(rig.description->mVstParamDescriptors[2].mEngineParamIndex, 2);
+    EXPECT_EQ(rig.processor->mV1Calls, 1); // primed once
+    // The engine-listener parameter is read back; the read-back lists were built for the processor.
+    EXPECT_EQ(rig.manager.GetControlReadBackLists(0).mProcessorId, 0);
+    EXPECT_EQ(rig.manager.GetControlReadBackLists(0).mListA.size(), 1u);
+
+    // A second check re-sends the values without binding again.
+    rig.host.Set(2, ParamValue(0.5f));
+    EXPECT_TRUE(rig.Bind());
+    EXPECT_FLOAT_EQ(LastSent(*rig.processor, 2), 0.5f);
+}
+
+TEST(PlugInsManager, ParametersTheEngineLacksFailTheBindingUnlessReservedOrUnnamed)
+{
+    restest::LogCapture log("parameters debug\n");
+    Rig rig(false);
+    ParamDescriptor missing = MakeFloatParam("Nope", "no_such_engine_param");
+    ParamDescriptor unnamed = MakeFloatParam("Unnamed", "");
+    const uint32_t base = static_cast<uint32_t>(rig.description->mVstParamDescriptors.size());
+    rig.description->AddDescriptor(rig.description->mVstParamDescriptors, unnamed, base);
+    rig.description->AddDescriptor(rig.description->mVstParamDescriptors, missing, base + 1);
+    EXPECT_FALSE(rig.Bind());
+    EXPECT_EQ(log.Starting("[XML] Binding between vst3 and engine parameters FAILED for slot 0").size(), 1u);
+    EXPECT_EQ(log.Starting("param `no_such_engine_param` not found in the engine `TestProduct`").size(), 1u);
+    EXPECT_EQ(log.Starting("the parameter Unnamed did not provide processor_paramname").size(), 1u);
+
+    // The same parameter inside the reader's own reserved block is silently not transmitted.
+    Rig reserved(false);
+    const uint32_t at = static_cast<uint32_t>(reserved.description->mVstParamDescriptors.size());
+    reserved.description->mFirstReservedVstIndex = at;
+    reserved.description->AddDescriptor(reserved.description->mVstParamDescriptors, missing, at);
+    EXPECT_TRUE(reserved.Bind());
+    EXPECT_EQ(reserved.description->mVstParamDescriptors[at].mTransmission, Transmission::NotTransmitted);
+}
+
+TEST(PlugInsManager, ReadBackTakesEngineValuesOnlyWhileTheLockIsFree)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.Bind());
+    rig.processor->mInner.mValues[4] = 0.66f;
+    EXPECT_TRUE(rig.manager.ReadBackEngineValues(0));
+    ASSERT_TRUE(rig.manager.SwapReadBackSetsIfDone());
+    EXPECT_FLOAT_EQ(rig.manager.GetControlReadBackLists(0).mListA[0].mFloat, 0.66f);
+    EXPECT_FALSE(rig.manager.SwapReadBackSetsIfDone()); // nothing new
+    EXPECT_FALSE(rig.manager.ReadBackEngineValues(1));  // no such slot
+}
+
+TEST(PlugInsManager, CacheKeepsTheMainEngineAndDestroysOthersOnTheCollector)
+{
+    Rig rig;
+    AddSecondProcessor(rig);
+    // No cache configured: the main processor's engine is still cached, another one is destroyed.
+    PlugInSlot& prepared = rig.manager.GetPreparedEngineList()[0];
+    ASSERT_TRUE(rig.manager.PutProcessorInstanceInSlot(prepared, 1, 0));
+    EXPECT_EQ(rig.manager.CountAllEngineInstances(), 2u);
+    EXPECT_FALSE(rig.manager.AddToCacheOrDestroy(std::move(prepared)));
+    EXPECT_FALSE(prepared.mHandler);
+    rig.manager.WaitForCollector();
+    EXPECT_EQ(rig.manager.GetCollectedEngineCount(), 1u);
+
+    ASSERT_TRUE(rig.manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId));
+    EXPECT_TRUE(rig.manager.AddToCacheOrDestroy(std::move(prepared)));
+    EXPECT_EQ(rig.manager.GetCachedEngineCount(0), 1u);
+    // Taken back from the cache instead of being made new.
+    handlertest::Processor* before = rig.factoryView->mLast;
+    ASSERT_TRUE(rig.manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId));
+    EXPECT_EQ(rig.factoryView->mLast, before);
+    EXPECT_EQ(rig.manager.GetCachedEngineCount(), 0u);
+    // The same processor again keeps the engine.
+    PlugInHandler* handler = prepared.mHandler.get();
+    ASSERT_TRUE(rig.manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId));
+    EXPECT_EQ(prepared.mHandler.get(), handler);
+    // -1 empties the entry.
+    ASSERT_TRUE(rig.manager.PutProcessorInstanceInSlot(prepared, -1, 0));
+    EXPECT_FALSE(prepared.mHandler);
+    EXPECT_EQ(prepared.mProcessorId, -1);
+}
+
+TEST(PlugInsManager, FillEngineCacheCreatesTheMissingMinimumAndEvictsTheOldestSurplus)
+{
+    Rig rig;
+    AddSecondProcessor(rig);
+    rig.manager.SetCacheTotalMaximum(4);
+    rig.manager.SetCacheCounts(0, {2, 1}); // minimum above maximum counts as 1
+    rig.manager.SetCacheCounts(1, {2, 3});
+    rig.manager.FillEngineCache();
+    // Processor 0 already plays in slot 0: nothing to add. Processor 1: two new engines.
+    EXPECT_EQ(rig.manager.GetCachedEngineCount(0), 0u);
+    EXPECT_EQ(rig.manager.GetCachedEngineCount(1), 2u);
+    EXPECT_EQ(rig.manager.CountEngineInstances(1), 2u);
+
+    // Full cache: a returned engine evicts the oldest cached one above its minimum, or is destroyed.
+    PlugInSlot& prepared = rig.manager.GetPreparedEngineList()[0];
+    ASSERT_TRUE(rig.manager.CreateEngine(prepared, 1, 0, false));
+    EXPECT_TRUE(rig.manager.AddToCacheOrDestroy(std::move(prepared)));
+    EXPECT_EQ(rig.manager.GetCachedEngineCount(1), 3u);
+    ASSERT_TRUE(rig.manager.CreateEngine(prepared, 1, 0, false));
+    EXPECT_FALSE(rig.manager.AddToCacheOrDestroy(std::move(prepared))); // at its maximum of 3
+    rig.manager.WaitForCollector();
+    EXPECT_EQ(rig.manager.GetCollectedEngineCount(), 1u);
+}
+
+TEST(PlugInsManager, ControlLockMakesTheAudioSideSkipUntilReleased)
+{
+    Rig rig;
+    rig.manager.LockSlotForControl(true, 0);
+    EXPECT_FALSE(rig.manager.TryLockSlotForAudio(0));
+    rig.manager.LockSlotForControl(false, 0);
+    ASSERT_TRUE(rig.manager.TryLockSlotForAudio(0));
+    // While the audio side holds it, the control side waits in 1 ms steps and raises its request.
+    std::atomic<bool> locked {false};
+    std::thread control([&] {
+        rig.manager.LockSlotForControl(true, 0);
+        locked = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(locked.load());
+    rig.manager.UnlockSlotForAudio(0);
+    EXPECT_FALSE(rig.manager.TryLockSlotForAudio(0)); // request flag or control lock
+    control.join();
+    EXPECT_TRUE(locked.load());
+    EXPECT_EQ(rig.manager.GetSlotLockValue(0), 2);
+    rig.manager.LockSlotForControl(false, 0);
+}
+
+#ifdef ZORVEK_PROCESSOR_LIBRARY
+namespace
+{
+bool LibraryIsLoaded(const char* path)
+{
+    void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    dlclose(handle);
+    return true;
+}
+} // namespace
+
+TEST(PlugInsManager, RealLibraryEnginesFillTheCacheAndTheLibraryIsReleasedAtTeardown)
+{
+    ASSERT_FALSE(LibraryIsLoaded(ZORVEK_PROCESSOR_LIBRARY));
+    {
+        ProcessorDescriptors::GetInstance()->TruncateTo(0);
+        ProcessorDescriptors::GetInstance()->AddDescriptor(ZORVEK_PROCESSOR_LIBRARY, "Main", true);
+        FakeHost host;
+        PlugInsManager manager;
+        ASSERT_TRUE(manager.Init(&host, nullptr));
+        ASSERT_TRUE(manager.LoadPlugInsFactories());
+        EXPECT_TRUE(LibraryIsLoaded(ZORVEK_PROCESSOR_LIBRARY));
+        PlugInHandler* handler = manager.GetSlotHandler(0);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_TRUE(handler->IsInitialized());
+        // Four engines made at once on the pool.
+        manager.SetCacheTotalMaximum(5);
+        manager.SetCacheCounts(0, {5, 5});
+        manager.FillEngineCache();
+        EXPECT_EQ(manager.GetCachedEngineCount(0), 4u);
+        PlugInSlot& prepared = manager.GetPreparedEngineList()[0];
+        ASSERT_TRUE(manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId));
+        ASSERT_TRUE(prepared.mHandler && prepared.mHandler->IsInitialized());
+        EXPECT_EQ(manager.GetCachedEngineCount(0), 3u);
+        manager.AddToCacheOrDestroy(std::move(prepared));
+    }
+    EXPECT_FALSE(LibraryIsLoaded(ZORVEK_PROCESSOR_LIBRARY));
+    ProcessorDescriptors::GetInstance()->TruncateTo(0);
+}
+#endif

@@ -1,0 +1,207 @@
+#include "wrapperlib/tests/HostingTestRig.h"
+
+#include "basictools/CLog.h"
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/CountingAllocator.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostingtest;
+
+namespace
+{
+// Engine blocks (of 44 samples) that received a value for the engine parameter, with the value.
+std::vector<std::pair<uint32_t, float>> Received(const handlertest::Processor& processor, uint32_t index)
+{
+    std::vector<std::pair<uint32_t, float>> found;
+    for (uint32_t block = 0; block < processor.mInner.mBlockCount; ++block)
+    {
+        const auto& record = processor.mInner.mBlocks[block];
+        for (uint32_t i = 0; i < record.mParamCount; ++i)
+            if (record.mParams[i].mIndex == index)
+                found.emplace_back(block, record.mParams[i].mValue);
+    }
+    return found;
+}
+} // namespace
+
+TEST(PlugInsMixer, BlocksAboveTheLargestBufferAreRefusedWithTheLogText)
+{
+    restest::LogCapture log("process debug\n");
+    Rig rig;
+    rig.mixer.SetActive(true);
+    EXPECT_TRUE(rig.Block(4096));
+    const uint32_t blocks = rig.processor->mInner.mBlockCount;
+    EXPECT_FALSE(rig.Block(4097));
+    EXPECT_EQ(rig.processor->mInner.mBlockCount, blocks); // no engine ran
+    const auto lines = log.Starting("PlugInsMixer : the requested buffer period is too high : ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "PlugInsMixer : the requested buffer period is too high : 4097");
+    EXPECT_EQ(lines[0].level, "error");
+}
+
+TEST(PlugInsMixer, HostParameterChangesAndNotesReachTheEngineBlockThatHoldsTheirSample)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    // Host block 1 covers samples 88..175, i.e. engine blocks 2 and 3 of 44 samples.
+    ASSERT_TRUE(rig.Block(88));
+    rig.changes.Add(1, 0, 0.75);
+    rig.events.NoteOn(6, 60, 100.0f / 127.0f);
+    ASSERT_TRUE(rig.Block(88));
+    rig.changes.Clear();
+    rig.events.Clear();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(rig.Block(88));
+
+    // Binding sent the stored value before block 0; the automated one arrives with the engine block of sample 88.
+    const auto values = Received(*rig.processor, 1);
+    ASSERT_FALSE(values.empty());
+    EXPECT_FLOAT_EQ(values.back().second, 0.75f);
+    for (const auto& [block, value] : values)
+        if (value == 0.75f)
+        {
+            EXPECT_EQ(block, 2u);
+            break;
+        }
+
+    bool found = false;
+    for (uint32_t block = 0; block < rig.processor->mInner.mBlockCount; ++block)
+    {
+        const auto& record = rig.processor->mInner.mBlocks[block];
+        for (uint32_t i = 0; i < record.mMidiCount; ++i)
+        {
+            const MidiPacket& packet = record.mMidi[i];
+            EXPECT_EQ(block, 2u);
+            EXPECT_EQ(packet.mStatus, 0x90);
+            EXPECT_EQ(packet.mData1, 60);
+            EXPECT_EQ(packet.mData2, 100);
+            EXPECT_EQ(packet.mSampleOffset, 6); // 94 - 88
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(rig.data.GetHeldNoteCount(0), 1);
+    // The mirror follows host automation.
+    EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(1).value_or(-1.0f), 0.75f);
+}
+
+TEST(PlugInsMixer, GuiValuesReachTheEngineInTheNextBlock)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    const float value = 0.625f;
+    const size_t before = Received(*rig.processor, 2).size();
+    ASSERT_TRUE(rig.data.PushParamDataToProcessorFromUIThread(2, &value, sizeof value));
+    EXPECT_EQ(Received(*rig.processor, 2).size(), before);
+    ASSERT_TRUE(rig.Block(88));
+    const auto values = Received(*rig.processor, 2);
+    ASSERT_EQ(values.size(), before + 1);
+    EXPECT_FLOAT_EQ(values.back().second, value);
+}
+
+TEST(PlugInsMixer, EngineMidiInputIsEchoedToTheHostAndToTheKeyboardParameters)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    rig.data.SetMidiOutputMode(1); // echo the engine's MIDI input to the host
+    rig.events.NoteOn(10, 64, 1.0f);
+    ASSERT_TRUE(rig.Block(88));
+    ASSERT_EQ(rig.outputEvents.mCount, 1);
+    EXPECT_EQ(rig.outputEvents.mEvents[0].type, Steinberg::Vst::Event::kNoteOnEvent);
+    EXPECT_EQ(rig.outputEvents.mEvents[0].noteOn.pitch, 64);
+
+    rig.data.timerCallback();
+    bool note = false;
+    for (const auto& applied : rig.host.TakeApplied())
+        if (applied.id == Rig::kNoteBlock + 64)
+        {
+            note = true;
+            EXPECT_EQ(applied.source, IPlugInsHost::kChangeSourceEngine);
+            EXPECT_FLOAT_EQ(applied.value.GetFloat(), 1.0f);
+        }
+    EXPECT_TRUE(note);
+    EXPECT_EQ(rig.host.mApplyCalls.load(), 1);
+}
+
+TEST(PlugInsMixer, LoadReportLeavesEveryHalfSecondAndReadBackPeriodFollowsTheRate)
+{
+    Rig rig;
+    EXPECT_EQ(rig.mixer.GetReadBackPeriod(), 1323);
+    rig.mixer.mLoadReportId = kInternalParamBit | 7;
+    rig.mixer.SetActive(true);
+    auto& ring = rig.data.GetQueues().mParamOutputQueue[0];
+    int reports = 0;
+    for (int block = 0; block < 22050 / 441; ++block)
+    {
+        ASSERT_TRUE(rig.Block(441));
+        ProcessDataManager::ParamOutputPacket packet {};
+        while (ring.Pop(packet))
+            if (packet.mParamId == rig.mixer.mLoadReportId)
+                ++reports;
+        if (block < 22050 / 441 - 1)
+        {
+            EXPECT_EQ(reports, 0) << block;
+        }
+    }
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(PlugInsMixer, SlotHeldByTheControlSideIsSkippedWithoutWaiting)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    rig.manager.LockSlotForControl(true, 0);
+    EXPECT_FALSE(rig.Block(64));
+    EXPECT_EQ(rig.processor->mInner.mBlockCount, 0u);
+    EXPECT_EQ(rig.manager.GetSlotLockValue(0), 2);
+    rig.manager.LockSlotForControl(false, 0);
+    EXPECT_TRUE(rig.Block(64));
+    EXPECT_EQ(rig.manager.GetSlotLockValue(0), 0); // released at the end of the block
+}
+
+TEST(PlugInsMixer, TheProcessPathAllocatesNothing)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    rig.mixer.mLoadReportId = kInternalParamBit | 7;
+    ASSERT_TRUE(rig.Block(128)); // first block after activation
+    const float value = 0.3f;
+    uint64_t allocations = 0;
+    uint64_t frees = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        rig.changes.Clear();
+        rig.events.Clear();
+        rig.outputEvents.Clear();
+        rig.changes.Add(0, block % 128, (block % 100) / 100.0);
+        rig.events.NoteOn(block % 128, static_cast<int16_t>(40 + block % 30), 0.5f);
+        rig.data.PushParamDataToProcessorFromUIThread(1, &value, sizeof value);
+        CLog::SetCurrentThreadIsAudio(true);
+        {
+            testkit::ScopedAllocationCounter counter;
+            ASSERT_TRUE(rig.Block(128 + block % 300));
+            allocations += counter.Allocations();
+            frees += counter.Deallocations();
+        }
+        CLog::SetCurrentThreadIsAudio(false);
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+}
+
+TEST(PlugInsMixer, FadeWithNoGainLeftClearsTheOutput)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    rig.transition.fadeKind[0] = 1;
+    rig.transition.gain[0] = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        std::fill(rig.left.begin(), rig.left.end(), 1.0f);
+        ASSERT_TRUE(rig.Block(88));
+        for (int s = 0; s < 88; ++s)
+            ASSERT_EQ(rig.left[static_cast<size_t>(s)], 0.0f) << s;
+    }
+}

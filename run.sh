@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything in Release and runs the main job.
+# Installs the dependencies, builds everything in Release, installs the plug-in bundle for this user and
+# renders a demo bass line through the installed plug-in to demo.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
 ./tools/build.sh build
-echo "Build complete: $(pwd)/build"
+./tools/install-bundle.sh build "$HOME/.vst3"
+# Four bars of the built-in 16-step line (accents and slides) through the Tape drive, a reverb and a delay,
+# with the filter opened during the second bar.
+./build/tools/vst3host/zorvek_vst3host \
+  --plugin "$HOME/.vst3/zorvek3_vst3.vst3" --out demo.wav --rate 44100 --block 512 --bars 4 --tempo 126 \
+  --set "Drive Type=0.9375" --set "#1551=0.0833" --set "#2075=0.1389" \
+  --set "Resonance=0.75" --set "Env Mod=0.6" --set "Decay=0.4" \
+  --automate "Cutoff@1.9=0.7" --automate "Cutoff@5.7=0.35"

@@ -96,9 +96,19 @@ HeadlessHost::~HeadlessHost()
 
 juce::AudioProcessorParameter* HeadlessHost::FindParameter(const std::string& name) const
 {
+    // "#id" names the parameter by its host id; display names need not be unique.
+    const bool byId = !name.empty() && name[0] == '#';
     for (auto* parameter : mPlugin->getParameters())
-        if (parameter->getName(1024).toStdString() == name)
+    {
+        if (byId)
+        {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            if (hosted != nullptr && hosted->getParameterID().toStdString() == name.substr(1))
+                return parameter;
+        }
+        else if (parameter->getName(1024).toStdString() == name)
             return parameter;
+    }
     return nullptr;
 }
 

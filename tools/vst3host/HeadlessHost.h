@@ -55,7 +55,7 @@ public:
     juce::MemoryBlock GetState();
     void SetState(const juce::MemoryBlock& state);
 
-    // The parameter with this host-visible name, or null.
+    // The parameter with this host-visible name, or "#" and its host id; null when there is none.
     juce::AudioProcessorParameter* FindParameter(const std::string& name) const;
 
 private:

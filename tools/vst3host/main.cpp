@@ -12,8 +12,9 @@ void PrintUsage()
 {
     std::printf("usage: zorvek_vst3host --plugin BUNDLE.vst3 [--out FILE.wav] [--rate HZ] [--block N]\n"
                 "       [--seconds S] [--tempo BPM] [--midi FILE.mid | --bars N]\n"
-                "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]...\n"
-                "VALUE is the parameter's normalised value in [0, 1].\n");
+                "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]... [--list]\n"
+                "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
+                "--list prints the plug-in's parameters (host id and name) and exits.\n");
 }
 
 bool ParseAutomation(const std::string& text, bool timed, vst3host::Automation& out)
@@ -53,12 +54,18 @@ int main(int argc, char** argv)
     double rate = 44100.0;
     int block = 512;
     int bars = 4;
+    bool list = false;
     vst3host::RenderSettings settings;
     settings.seconds = -1.0;
 
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
+        if (option == "--list")
+        {
+            list = true;
+            continue;
+        }
         const bool hasValue = i + 1 < argc;
         const std::string value = hasValue ? argv[i + 1] : "";
         bool ok = hasValue;
@@ -127,6 +134,16 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    if (list)
+    {
+        for (auto* parameter : host->Plugin().getParameters())
+        {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            std::printf("#%s\t%s\n", hosted != nullptr ? hosted->getParameterID().toRawUTF8() : "?",
+                        parameter->getName(1024).toRawUTF8());
+        }
+        return 0;
     }
     for (const auto& automation : settings.automation)
         if (host->FindParameter(automation.parameterName) == nullptr)

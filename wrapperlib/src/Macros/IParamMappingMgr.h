@@ -1,0 +1,49 @@
+#pragma once
+// What the controller asks of the macro and hardware parameter mapping manager.
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace WrapperLib
+{
+class IParamMappingMgr
+{
+public:
+    struct Destination
+    {
+        ParamId mId = kNoParamId;
+        int32_t mRange = -1;
+    };
+
+    virtual ~IParamMappingMgr() = default;
+
+    // Flags read by the parameter edits: a mapping is being edited (no preset-modified mark), and the
+    // three per-slot flags of the follow-ups.
+    virtual bool IsEditingMapping() const = 0;
+    virtual bool SlotMappingFlag(uint32_t slot, int which) const = 0;
+    virtual bool GetParamMapping(ParamId id, ParamId& outId) const = 0;
+    virtual std::vector<Destination> GetMappedDestinations(ParamId id) const = 0;
+    virtual std::optional<ParamId> FindMappingEntry(const std::string& name, int32_t index, bool slotAboveZero) = 0;
+    virtual void PropagateSourceValue(int source, ParamId id, const ParamValue& value) = 0;
+    virtual void PropagateMappedValue(ParamId id, const ParamValue& value) = 0;
+    virtual void OnSourceChanged(int source, ParamId id) = 0;
+    virtual void ApplyMappingEntry(int source, ParamId entryId, const ParamValue& value) = 0;
+    virtual void UpdateMacroLabel(ParamId id) = 0;
+
+    // Start-up and slot changes.
+    virtual bool Initialize(int32_t instrumentId) = 0;
+    virtual void InitializeSlot(uint32_t slot, int32_t instrumentId) = 0;
+    virtual void SwapSlotData(uint32_t slot) = 0;
+    virtual void SelectSlot(uint32_t slot) = 0;
+    virtual void ClearSlot(uint32_t slot) = 0;
+    virtual void SetControllerNames(const std::vector<std::string>& names) = 0;
+    virtual void SetGuiBuilding(bool building) = 0;
+    virtual void SetStateLoading(bool loading) = 0;
+    // Clears every slot's mappings and unregisters from its parameters.
+    virtual void Shutdown() = 0;
+};
+} // namespace WrapperLib

@@ -1,0 +1,898 @@
+// Construction, destruction, initialisation and termination of the controller, and host identification.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/stlutils.h"
+#include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "platform/KnownFolders.h"
+#include "basictools/ModulePaths.h"
+#include "platform/SharedLibrary.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/Params/ContentLoader.h"
+#include "wrapperlib/src/actions/ActionsLoader.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <pluginterfaces/base/ustring.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <public.sdk/source/vst/vstparameters.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <set>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <thread>
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+
+namespace
+{
+// ---- the toolkit's message thread when no one else runs one ----
+int sInitFirstCount = 0;
+std::thread sMessageThread;
+bool sOwnsMessageManager = false;
+
+void StartMessageThread()
+{
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool started = false;
+    sMessageThread = std::thread([&] {
+        juce::MessageManager* manager = juce::MessageManager::getInstance();
+        manager->setCurrentThreadAsMessageThread();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            started = true;
+        }
+        ready.notify_one();
+        manager->runDispatchLoop();
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    ready.wait(lock, [&] { return started; });
+}
+
+void StopMessageThread()
+{
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+        manager->stopDispatchLoop();
+    if (sMessageThread.joinable())
+        sMessageThread.join();
+}
+
+// ---- first-controller logging set-up and last-controller teardown ----
+std::mutex& FirstCtorMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+int sFirstCtorCount = 0;
+
+// ---- the controllers that initialised the GUI toolkit ----
+std::vector<BaseController*>& JuceRegistry()
+{
+    static std::vector<BaseController*> registry;
+    return registry;
+}
+
+std::string JoinFolder(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto pos = path.find_last_of('/');
+    return pos == std::string::npos ? std::string() : path.substr(0, pos);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+void LogMissingFile(int line, const char* label, const std::string& file, const char* member,
+                    const std::string& value)
+{
+    CLOG("description", LogLevel::Error, "Condition failed  => fileStatus\nin file : BaseController:", line,
+         "\n[XML] File not found, unlock and exit.\n[LOG] ## ", label, " = ", file, "\n[LOG] ## ", member, " = ",
+         value, "\n");
+}
+
+void LogAssert(int line, const std::string& text)
+{
+    CLOG("internal", LogLevel::Error, "assert fail  => ", text, "\nat file : BaseController:", line, "\n");
+}
+
+std::string ToUtf8(const Vst::String128 text)
+{
+    std::string result;
+    juce::String converted(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+    return converted.toStdString();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+BaseControllerInitFirst::BaseControllerInitFirst()
+{
+    if (sInitFirstCount++ == 0 && juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        StartMessageThread();
+        sOwnsMessageManager = true;
+    }
+}
+
+BaseControllerInitFirst::~BaseControllerInitFirst()
+{
+    if (--sInitFirstCount == 0 && sOwnsMessageManager)
+    {
+        StopMessageThread();
+        sOwnsMessageManager = false;
+    }
+}
+
+int BaseControllerInitFirst::LiveCount()
+{
+    return sInitFirstCount;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+BaseController::BaseController()
+{
+    InstrumentParamDescArray* descriptors = InstrumentParamDescArray::GetInstance();
+    if (!descriptors->HasInstrument(kProductInstrumentId))
+        descriptors->CreateInstrumentParamDesc(kProductInstrumentId);
+    mDescProxy.mSlotNb = kControllerSlotCount;
+    mNotifier = std::make_unique<ParameterNotifier>();
+    mUndo.SetParamManager(this);
+
+    {
+        std::lock_guard<std::mutex> lock(FirstCtorMutex());
+        if (sFirstCtorCount == 0)
+        {
+            std::string folder;
+            if (Velmora::Resources::GetInstance()->FindFile("log.conf", folder, true,
+                                                            Velmora::Resources::Scope::AbsoluteFolders))
+            {
+                CLog* log = CLog::GetInstance();
+                std::lock_guard<std::mutex> logLock(log->LoggerMutex());
+                log->InitLog(JoinFolder(folder, "log.conf"), "", false);
+            }
+        }
+        ++sFirstCtorCount;
+    }
+    CLOG("init", LogLevel::Debug, "BaseController:", __LINE__, " [BaseController] ", static_cast<void*>(this));
+
+    InitResourcePaths(ModuleNameFromPath(Velmora::GetDyLibFullPath()));
+
+    const std::string programData = platform::ProgramDataFolder();
+    mAccessibilityStateFile = JoinFolder(JoinFolder(programData, "Velmora"), "AccessibilityState.txt");
+}
+
+BaseController::~BaseController()
+{
+    CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),
+         " FirstCtorLastDtor::Id ", sFirstCtorCount);
+    if (mPlugView != nullptr)
+        CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
+             "\nPlugView should have been reset in terminate\n");
+    {
+        std::optional<juce::MessageManagerLock> toolkitLock;
+        if (!IsOnMessageThread())
+            toolkitLock.emplace();
+        if (mMessageListener)
+            mMessageListener->Detach();
+        mMessageListener.reset();
+    }
+    mEngine.reset();
+    for (auto& slot : mShadowSlots)
+        slot.Release();
+    for (auto& slot : mSlots)
+        slot.Release();
+    mShadowParameters.removeAll();
+    parameters.removeAll();
+    mNotifier.reset();
+    {
+        std::lock_guard<std::mutex> lock(FirstCtorMutex());
+        if (--sFirstCtorCount <= 0)
+        {
+            sFirstCtorCount = 0;
+            CLOG("exit", LogLevel::Debug, "Last Destructor BaseController");
+            CLog::Destroy();
+        }
+    }
+}
+
+tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
+    {
+        addRef();
+        *obj = static_cast<Vst::IMidiMapping*>(this);
+        return kResultOk;
+    }
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+std::string BaseController::ModuleNameFromPath(const std::string& path)
+{
+    std::string module = path;
+    if (const auto slash = module.find_last_of("/\\"); slash != std::string::npos)
+        module = module.substr(slash + 1);
+    if (module.rfind("lib", 0) == 0)
+        module = module.substr(3);
+    return module;
+}
+
+void BaseController::InitResourcePaths(const std::string& moduleName)
+{
+    Velmora::Resources* resources = Velmora::Resources::GetInstance();
+    const std::string stem = stlutils::RemoveExtension(moduleName);
+
+    std::string folder;
+    const std::string paramFile = stem + ".xml";
+    if (resources->FindFile(paramFile, folder, true))
+        mParamXML = JoinFolder(folder, paramFile);
+    else
+        LogMissingFile(__LINE__, "filename", paramFile, "mParamXML", mParamXML);
+
+    const std::string actionsFile = stem + "_actions.xml";
+    folder.clear();
+    if (resources->FindFile(actionsFile, folder, false))
+        mActionsXML = JoinFolder(folder, actionsFile);
+    else
+        CLOG("description", LogLevel::Notice, "There's no parameter actions XML.");
+
+    const std::string resourcesFolder = FolderOf(mParamXML);
+    mControllersXML.clear();
+    if (!mParamXML.empty())
+    {
+        const std::string main = resourcesFolder + "/controllers/controllers.prefmidi.xml";
+        const std::string common = resourcesFolder + "/controllers/controllers-common.prefmidi.xml";
+        if (FileExists(main))
+            mControllersXML = main;
+        else if (FileExists(common))
+            mControllersXML = common;
+    }
+
+    const std::string guiFile = stem + "_gui.xml";
+    folder.clear();
+    if (resources->FindFile(guiFile, folder, true))
+        mGUIXML = JoinFolder(folder, guiFile);
+    else
+        LogMissingFile(__LINE__, "filename_gui", guiFile, "mGUIXML", mGUIXML);
+
+    CLOG("description", LogLevel::Notice, "Set Resources Folder to : ", resourcesFolder);
+    if (!resourcesFolder.empty())
+    {
+        resources->SetResourcesFolder(resourcesFolder + "/");
+        mSlots[0].mPreferences.SetPrefFilePath(mParamXML);
+        mShadowSlots[0].mPreferences.SetPrefFilePath(mParamXML);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+bool BaseController::IsOnMessageThread() const
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->isThisTheMessageThread();
+}
+
+void BaseController::InitJuceGui()
+{
+    auto& registry = JuceRegistry();
+    if (std::find(registry.begin(), registry.end(), this) != registry.end())
+        return;
+    if (!registry.empty())
+    {
+        CLOG("gui", LogLevel::Error, "JUCE already initialized, ", registry.size(), " running.");
+    }
+    else
+    {
+        CLOG("gui", LogLevel::Notice, "JUCE INITIALIZE GUI");
+        // The shared look and feel is the UI library's; until it is wired in the toolkit's default stays.
+    }
+    registry.push_back(this);
+}
+
+void BaseController::ShutdownJuceGui()
+{
+    auto& registry = JuceRegistry();
+    const auto found = std::find(registry.begin(), registry.end(), this);
+    if (found == registry.end())
+        return;
+    registry.erase(found);
+    if (!registry.empty())
+        CLOG("gui", LogLevel::Error, "JUCE shutdowned asked, still ", registry.size(), " running.");
+    else
+        CLOG("gui", LogLevel::Notice, "JUCE SHUTDOWN GUI ", registry.size(), " instance");
+}
+
+tresult PLUGIN_API BaseController::initialize(FUnknown* context)
+{
+    const bool wrapperHost = IsVst2WrapperHost() || IsVst3AuWrapperHost() || IsStandaloneHost() || IsFennickHost();
+    if (mIsInitialized && !wrapperHost)
+        return kResultOk;
+    // Off the message thread the toolkit and the posted messages wait while the controller starts.
+    std::optional<juce::MessageManagerLock> toolkitLock;
+    if (!IsOnMessageThread())
+        toolkitLock.emplace();
+    CLOG("init", LogLevel::Debug, "In : BaseController:", __LINE__, " [initialize] ");
+    CLOG("description", LogLevel::Notice, "VST3 64 bits");
+    try
+    {
+        InitJuceGui();
+        if (mMessageListener)
+            mMessageListener->Detach();
+        mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+        mNotifier->Open();
+        mProductInstrumentId = kProductInstrumentId;
+
+        if (hostContext != nullptr)
+            return kResultFalse;
+        if (SingleComponentEffect::initialize(context) != kResultOk)
+            return kResultFalse;
+
+        // The "tmp" folder of the resources folder.
+        const std::string resourcesFolder = FolderOf(mParamXML);
+        if (!resourcesFolder.empty())
+        {
+            std::error_code error;
+            std::filesystem::create_directories(resourcesFolder + "/tmp", error);
+            if (error)
+            {
+                // A read-only installation keeps its writable files under the ProgramData stand-in.
+                const std::string fallback = JoinFolder(JoinFolder(platform::ProgramDataFolder(), "Velmora"), "tmp");
+                CLOG("init", LogLevel::Warning, "could not create ", resourcesFolder, "/tmp : ", error.message(),
+                     ", using ", fallback);
+                std::filesystem::create_directories(fallback, error);
+            }
+        }
+
+        mSlots[0].mPreferences.Load();
+        std::vector<int32_t> databaseInstruments;
+        InitPresetDatabase(databaseInstruments);
+
+        std::vector<std::string> controllerNames;
+        if (!mControllersXML.empty() && mOutputMidiManager != nullptr)
+            controllerNames = mOutputMidiManager->ParseControllerNames(mControllersXML);
+        if (mMappingMgr != nullptr)
+            mMappingMgr->SetControllerNames(controllerNames);
+
+        if (mSlots[0].mInstrumentId == 0)
+            mSlots[0].mInstrumentId = kProductInstrumentId;
+        mShadowSlots[0].mInstrumentId = mSlots[0].mInstrumentId;
+        const int32_t instrumentId = mSlots[0].mInstrumentId;
+        mContentLoader = std::make_unique<ContentLoader>(instrumentId, true, controllerNames);
+
+        mHostName.clear();
+        FUnknownPtr<Vst::IHostApplication> host(context);
+        if (host)
+        {
+            Vst::String128 name {};
+            if (host->getName(name) == kResultOk)
+                mHostName = ToUtf8(name);
+        }
+
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const auto status = mContentLoader->Load(mParamXML, mHostName);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  start);
+            CLOG("timing", LogLevel::Notice, "Read Parameter XML ", stlutils::GetFileName(mParamXML), " : ",
+                 ms.count(), " ms");
+            if (status == Velmora::MultiThreadLoader::Failed || mParamXML.empty())
+                return kResultFalse;
+        }
+
+        InitDefaultPreset(std::string());
+
+        // Slot 0's record holds no instrument until its parameters exist.
+        mSlots[0].mInstrumentId = 0;
+        SlotView view = GetLiveSlotView(0);
+        if (!CreateParameters(view, mReservedIds, instrumentId))
+            return kResultFalse;
+        mShadowSlots[0].mInstrumentId = instrumentId;
+
+        if (mMappingMgr != nullptr)
+        {
+            if (!mMappingMgr->Initialize(instrumentId))
+                return kResultFalse;
+            mMappingMgr->InitializeSlot(0, instrumentId);
+            mMappingMgr->SwapSlotData(0);
+        }
+
+        BuildUnitsAndProgramLists();
+        LoadActions(0, false, std::string());
+
+        if (!InitProcessing())
+            return kResultFalse;
+
+        if (!mDefaultPreset.mId.mName.empty() && !mDefaultPreset.mId.mPackName.empty())
+        {
+            JuceVelmoraLib::PresetData record = mDefaultPreset;
+            mDefaultPresetApplied = setStateFromPresetData(record, true);
+        }
+        else
+        {
+            mPresetApplying = true;
+            LockEngineSlot(0);
+            SendValuesToEngines(0);
+            mPresetApplying = false;
+            UnlockEngineSlot(0);
+        }
+
+        LockEngineSlot(0);
+        ApplySlotPreferences(0);
+        UnlockEngineSlot(0);
+
+        RegisterReservedListeners();
+        if (const auto panic = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrumentId, "Panic"))
+            mPanicParamId = *panic;
+        mHostFamily = HostFamilyFromCode(mHostCode);
+
+        if (mMidiConfig != nullptr)
+        {
+            mMidiConfig->SetReady(true);
+            if (!mControllersXML.empty())
+                mMidiConfig->LoadMIDIConfigs(mControllersXML, true);
+        }
+        if (mOutputMidiManager != nullptr && !mControllersXML.empty())
+            mOutputMidiManager->LoadControllers(mControllersXML);
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->SendSoftConnect(true);
+
+        mIsInitialized = true;
+        mIsTerminating.exchange(false);
+        mMessageListener->startTimer(BaseControllerMessageListener::kAudioNoticeTimer, 20);
+        if (mMappingMgr != nullptr)
+            mMappingMgr->SelectSlot(0);
+        for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
+            SetSlotActive(part, mSlots[part - 1].mInstrumentId);
+        ReadAccessibilityState();
+
+        // A state that arrived before the controller was ready is applied now.
+        if (mSetStateBeforeInit)
+        {
+            mSetStateBeforeInit = false;
+            PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
+        }
+        CLOG("init", LogLevel::Debug, "Out : BaseController:", __LINE__, " [initialize] ");
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        LogAssert(1036, error.what());
+    }
+    catch (...)
+    {
+        LogAssert(1041, "false");
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::terminate()
+{
+    CLOG("exit", LogLevel::Debug, "In : BaseController:", __LINE__, " [terminate] ");
+    std::optional<juce::MessageManagerLock> toolkitLock;
+    if (!IsOnMessageThread())
+        toolkitLock.emplace();
+    tresult result = kResultFalse;
+    try
+    {
+        mIsTerminating.exchange(true);
+        if (mPresetManager != nullptr)
+            mPresetManager->Stop();
+        if (mEngine)
+        {
+            mEngine->LockForControl();
+            mEngine->UnlockForControl();
+        }
+        mEngine.reset();
+        if (mOutputMidiManager != nullptr)
+            mOutputMidiManager->Close();
+        if (mMappingMgr != nullptr)
+            mMappingMgr->Shutdown();
+        while (mPlugView != nullptr && mPlugView->release() > 0)
+        {
+        }
+        mPlugView = nullptr;
+        mNotifier->Close();
+        if (mGui != nullptr)
+            mGui->ClearSlotEditors();
+        for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+            if (mSlots[slot].mInstrumentId != 0)
+                StoreSlotPreferences(slot, std::nullopt);
+        for (auto& slot : mSlots)
+            slot.Release();
+        for (auto& slot : mShadowSlots)
+            slot.Release();
+        mReservedIds = ReservedParamIds();
+        mShadowReservedIds = ReservedParamIds();
+        mShadowParameters.removeAll();
+        CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [terminate] ");
+        ClearUnitsAndProgramLists();
+        result = SingleComponentEffect::terminate();
+        mDefaultPreset = JuceVelmoraLib::PresetData();
+        mIsInitialized = false;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("internal", LogLevel::Error, "could not terminate with exception : ", error.what());
+        result = kResultFalse;
+    }
+    catch (...)
+    {
+        CLOG("internal", LogLevel::Error, "could not terminate");
+        result = kResultFalse;
+    }
+    ShutdownJuceGui();
+    if (result == kResultFalse)
+    {
+        parameters.removeAll();
+        ClearUnitsAndProgramLists();
+        SingleComponentEffect::terminate();
+        mIsInitialized = false;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+bool BaseController::IsPlainVst3Host() const
+{
+    return !IsVst2WrapperHost() && !IsVst3AuWrapperHost() && !IsStandaloneHost() && !IsFennickHost();
+}
+
+int BaseController::HostFamilyFromCode(int hostCode) const
+{
+    switch (hostCode)
+    {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return 1;
+    case 7:
+        return 2;
+    case 15:
+        return 3;
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+        return 4;
+    case 11:
+    case 12:
+        return 5;
+    case 38:
+        return 6;
+    case 13:
+        return 7;
+    case 18:
+        return 8;
+    case 16:
+        return 9;
+    case 21:
+        return 10;
+    case 14:
+        return 11;
+    default:
+        return 0;
+    }
+}
+
+void BaseController::BuildUnitsAndProgramLists()
+{
+    addUnit(new Vst::Unit(USTRING("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId));
+    const auto programChange = GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (!programChange)
+        return;
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        const std::string unitName = "Program Ch" + std::to_string(channel);
+        Vst::String128 name {};
+        UString(name, 128).fromAscii(unitName.c_str());
+        addUnit(new Vst::Unit(name, channel, Vst::kRootUnitId, channel - 1));
+        const int32 position = static_cast<int32>(*programChange) + channel - 1;
+        if (position < parameters.getParameterCount())
+            if (Vst::Parameter* parameter = parameters.getParameterByIndex(position))
+                parameter->getInfo().unitId = channel;
+        const std::string listName = "ProgramList Ch" + std::to_string(channel);
+        UString(name, 128).fromAscii(listName.c_str());
+        auto* list = new Vst::ProgramList(name, channel - 1, channel);
+        for (int program = 1; program <= 128; ++program)
+        {
+            const std::string programName = "ProgramChange " + std::to_string(program);
+            UString(name, 128).fromAscii(programName.c_str());
+            list->addProgram(name);
+        }
+        addProgramList(list);
+    }
+}
+
+void BaseController::ClearUnitsAndProgramLists()
+{
+    units.clear();
+    programLists.clear();
+}
+
+bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
+{
+    outInstrumentIds.clear();
+    xml_tools::Document document;
+    std::string buffer;
+    const xml_tools::Node* root = nullptr;
+    try
+    {
+        if (!mGUIXML.empty())
+            root = xml_tools::LoadRootNode(mGUIXML, document, buffer);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("init", LogLevel::Error, "GUI XML file not found for database initialization ", mGUIXML, " : ",
+             error.what());
+        return false;
+    }
+    if (root == nullptr)
+    {
+        CLOG("init", LogLevel::Error, "GUI XML file not found for database initialization ", mGUIXML);
+        return false;
+    }
+    // The product catalogue knows one instrument.
+    static const std::string kCatalogueName = "Zorvek";
+    std::vector<std::string> names;
+    if (const xml_tools::Node* database = root->first_node("database"))
+    {
+        if (const auto* attribute = database->first_attribute("instruments"))
+        {
+            std::vector<std::string> pieces;
+            stlutils::Split(std::string(attribute->value(), attribute->value_size()), pieces, ",", false);
+            for (std::string name : pieces)
+            {
+                name.erase(0, name.find_first_not_of(" \t\r\n"));
+                if (name != kCatalogueName)
+                    THROW_CEXCEPTION("Error: Unknown instrument name '" + name + "' in gui xml. ");
+                names.push_back(name);
+                outInstrumentIds.push_back(kProductInstrumentId);
+            }
+        }
+        else
+        {
+            names.push_back(kCatalogueName);
+            outInstrumentIds.push_back(kProductInstrumentId);
+        }
+    }
+    else
+    {
+        names.push_back(kCatalogueName);
+        outInstrumentIds.push_back(kProductInstrumentId);
+    }
+    // The preset database opens through the preset browser controller once that subsystem exists.
+    if (mBrowser != nullptr)
+        mBrowser->Start("db.db3", names);
+    return true;
+}
+
+void BaseController::SetGuiBuilding(bool building)
+{
+    mSlots[0].mGuiBuilding = building;
+    if (mMappingMgr != nullptr)
+        mMappingMgr->SetGuiBuilding(building);
+}
+
+void BaseController::SetGuiVisible(bool visible)
+{
+    mSlots[0].mGuiVisible = visible;
+    if (!mIsInitialized)
+        return;
+    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+tresult PLUGIN_API BaseController::openAboutBox(TBool)
+{
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
+                                                int32 channel, Vst::UnitID& unitId)
+{
+    if (type == Vst::kEvent && dir == Vst::kInput && busIndex == 0 && channel >= 0 && channel <= 15)
+    {
+        unitId = channel + 1;
+        return kResultTrue;
+    }
+    return kResultFalse;
+}
+
+void BaseController::editorAttached(Vst::EditorView*)
+{
+    CLOG("init", LogLevel::Debug, "BaseController:", __LINE__, " [editorAttached] ");
+    SetGuiVisible(true);
+}
+
+void BaseController::editorRemoved(Vst::EditorView*)
+{
+    CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorRemoved] ");
+    SetGuiVisible(false);
+}
+
+void BaseController::editorDestroyed(Vst::EditorView* view)
+{
+    CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorDestroyed] ");
+    if (view == nullptr)
+        CLOG_AT("gui", LogLevel::Error, "inView is null");
+    if (mPlugView != nullptr)
+    {
+        if (view == nullptr)
+            CLOG_AT("gui", LogLevel::Warning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
+        mPlugView = nullptr;
+        CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [editorDestroyed] ");
+    }
+    else
+    {
+        CLOG_AT("gui", LogLevel::Error, "mPlugView already destroyed and null");
+    }
+}
+
+void BaseController::ReadAccessibilityState()
+{
+    const auto id = GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
+    if (!id)
+        return;
+    std::ifstream in(mAccessibilityStateFile);
+    std::string line;
+    if (in && std::getline(in, line))
+    {
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
+        return;
+    }
+    const float value = GetParamFloatValue(*id);
+    std::error_code error;
+    std::filesystem::create_directories(FolderOf(mAccessibilityStateFile), error);
+    std::ofstream out(mAccessibilityStateFile, std::ios::trunc);
+    out << (value > 0.5f ? "1" : "0");
+}
+
+void BaseController::RegisterReservedListeners()
+{
+    std::set<ParamId> ids;
+    const ReservedParamIds& reserved = mReservedIds;
+    const size_t blocks[] = {128, 128, 2, 3};
+    for (size_t i = 0; i < kReservedParamCount; ++i)
+        if (const auto first = reserved.General(i, 0))
+            for (size_t k = 0; k < (i < 4 ? blocks[i] : 1); ++k)
+                ids.insert(*first + static_cast<ParamId>(k));
+    for (size_t i = 0; i < kReservedVstParamCount; ++i)
+        if (const auto first = reserved.Vst(i, 0))
+            for (size_t k = 0; k < (i < 4 ? 16u : 1u); ++k)
+                ids.insert(*first + static_cast<ParamId>(k));
+    for (size_t i = 0; i < 25 && i < kReservedInternalParamCount; ++i)
+        if (const auto first = reserved.Internal(i, 0))
+            for (size_t k = 0; k < (i < 2 ? 20u : 1u); ++k)
+                ids.insert(*first + static_cast<ParamId>(k));
+    SlotView view = GetLiveSlotView(0);
+    for (ParamId id : ids)
+        if (FindParameter(id, view) != nullptr)
+            mNotifier->AddListener(id, this, false);
+}
+
+void BaseController::ParamChangedNotification(ParamId, const ParamValue&, int)
+{
+    // The GUI half reacts to its reserved parameters.
+}
+
+// ---- MIDI learn glue (later) ----
+void BaseController::SetLastSelectedParameterId(ParamId) {}
+void BaseController::ClearMidiAssignSelection() {}
+void BaseController::MIDICCAssignmentParamChanged() {}
+
+tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                               Vst::CtrlNumber controller, Vst::ParamID& id)
+{
+    if (channel < 0 || channel > 15 || busIndex != 0 || controller < 0 || controller > 129)
+        return kResultFalse;
+    const int32_t first = InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(mSlots[0].mInstrumentId);
+    if (first < 0)
+        return kResultFalse;
+    id = static_cast<Vst::ParamID>(first + channel * 130 + controller);
+    if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
+        return kResultFalse;
+    CLOG("midi", LogLevel::Debug, "get midi assignment : cc ", controller, ", chan ", channel, ", tag ", id);
+    return kResultOk;
+}
+
+// ---- actions ----
+void BaseController::LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    SlotRecord& record = GetSlotRecord(slot, shadow);
+    std::string path;
+    if (slot == 0)
+    {
+        path = mActionsXML;
+    }
+    else
+    {
+        record.mActions.clear();
+        record.mPresetParamLocks.clear();
+        record.mLinkedParams.clear();
+        record.mSamplesManager.reset();
+        std::string folder;
+        const std::string file = moduleStem + "_actions.xml";
+        if (Velmora::Resources::GetInstance()->FindFile(file, folder, false))
+            path = JoinFolder(folder, file);
+    }
+    if (path.empty())
+        return;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    ParseActionNodes(slot, shadow, path);
+}
+
+void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::string& path)
+{
+    SlotRecord& record = GetSlotRecord(slot, shadow);
+    ActionsLoadOptions options;
+    options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    options.mInstrumentId = record.mInstrumentId;
+    // Failures are logged by the loader and travel to initialize or the preset load.
+    LoadedActions loaded = LoadActionsFile(path, slot, *this, mActionHost, options);
+    for (auto& action : loaded.mActions)
+        record.mActions.push_back(std::move(action));
+    for (auto& lock : loaded.mLocks)
+        record.mPresetParamLocks.push_back(std::move(lock));
+    for (auto& linked : loaded.mLinked)
+        record.mLinkedParams.push_back(std::move(linked));
+    if (loaded.mSamplesManager)
+        record.mSamplesManager = std::move(loaded.mSamplesManager);
+    if (loaded.mEngineCache)
+        record.mEngineCache = std::move(loaded.mEngineCache);
+    if (loaded.mPolyLimiter)
+    {
+        const uint32_t owner = loaded.mPolyLimiter->GetSlot();
+        if (owner < kControllerSlotCount && !mSlots[owner].mPolyLimiter)
+            mSlots[owner].mPolyLimiter = std::move(loaded.mPolyLimiter);
+    }
+}
+
+void BaseController::QueueGuiTask(std::function<void()> task)
+{
+    mGuiTasks.push_back(std::move(task));
+}
+
+void SlotRecord::Release()
+{
+    mActions.clear();
+    mPresetParamLocks.clear();
+    mLinkedParams.clear();
+    mSamplesManager.reset();
+    mPolyLimiter.reset();
+    mEngineCache.reset();
+    mVstParameters.clear();
+    mInternalParameters.clear();
+    mInstrumentId = 0;
+    mInstrumentUI.clear();
+}
+} // namespace WrapperLib

@@ -1,0 +1,110 @@
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+
+#include "basictools/CLog.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+
+namespace WrapperLib
+{
+namespace
+{
+void LogJobFailure(const char* job, const char* text)
+{
+    CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMessageListener:", job, "\n",
+         text);
+}
+} // namespace
+
+BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller) {}
+
+BaseControllerMessageListener::~BaseControllerMessageListener()
+{
+    mController = nullptr;
+    for (int id = kEngineSwapTimer; id <= kAudioNoticeTimer; ++id)
+        stopTimer(id);
+}
+
+void BaseControllerMessageListener::Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value)
+{
+    postMessage(new PostMessageToMessageQueue(kind, first, second, std::move(value)));
+}
+
+void BaseControllerMessageListener::handleMessage(const juce::Message& message)
+{
+    const auto* controllerMessage = dynamic_cast<const PostMessageToMessageQueue*>(&message);
+    if (controllerMessage == nullptr || mController == nullptr)
+        return;
+    // A failing job ends here: nothing may reach the host's event loop.
+    try
+    {
+        Dispatch(*controllerMessage);
+    }
+    catch (const std::exception& error)
+    {
+        LogJobFailure("handleMessage", error.what());
+    }
+    catch (...)
+    {
+        LogJobFailure("handleMessage", "unknown exception");
+    }
+}
+
+void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& message)
+{
+    switch (message.mKind)
+    {
+    case kSetParamValue:
+        mController->SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
+        break;
+    case kSetParamValueFromAnyThread:
+        mController->SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond),
+                                                message.mValue);
+        break;
+    case kApplyStoredState:
+        mController->ApplyStoredState();
+        break;
+    case kNotifyMarkedSlots:
+        mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
+        break;
+    case kCheckSampleRate:
+        mController->CheckSampleRateAndComponents();
+        break;
+    case kLoadMonoStereoDefaultPreset:
+        mController->LoadMonoStereoDefaultPreset();
+        break;
+    default:
+        break;
+    }
+}
+
+void BaseControllerMessageListener::timerCallback(int timerId)
+{
+    if (mController == nullptr)
+        return;
+    try
+    {
+        switch (timerId)
+        {
+        case kEngineSwapTimer:
+            mController->CompleteEngineSwaps();
+            break;
+        case kAudioNoticeTimer:
+            mController->DrainAudioNotices();
+            break;
+        default:
+            // The hardware, focus and preview jobs belong to subsystems that are wired in later.
+            stopTimer(timerId);
+            break;
+        }
+    }
+    catch (const std::exception& error)
+    {
+        stopTimer(timerId);
+        LogJobFailure("timerCallback", error.what());
+    }
+    catch (...)
+    {
+        stopTimer(timerId);
+        LogJobFailure("timerCallback", "unknown exception");
+    }
+}
+} // namespace WrapperLib

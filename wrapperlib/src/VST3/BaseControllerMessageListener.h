@@ -1,0 +1,69 @@
+#pragma once
+// Work for the GUI thread: messages posted by the controller from any thread, and the controller's
+// timer jobs. With no controller (detached) every message and timer does nothing.
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+
+namespace WrapperLib
+{
+class BaseController;
+
+class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer
+{
+public:
+    // Message kinds.
+    enum Kind : int32_t
+    {
+        kSetParamValue = 0,
+        kSetParamValueFromAnyThread = 1,
+        kApplyStoredState = 2,
+        kNotifyMarkedSlots = 3,
+        kCheckSampleRate = 4,
+        kLoadMonoStereoDefaultPreset = 5,
+    };
+
+    // Timer ids.
+    enum Timer : int
+    {
+        kEngineSwapTimer = 0,
+        kLikeStateTimer = 1,
+        kFocusTimer = 2,
+        kHardwareTabTimer = 3,
+        kPreviewTimer = 4,
+        // Turns what the audio thread left behind into edits and log lines.
+        kAudioNoticeTimer = 5,
+    };
+
+    class PostMessageToMessageQueue : public juce::Message
+    {
+    public:
+        PostMessageToMessageQueue(int32_t kind, int32_t first, int32_t second, ParamValue&& value)
+            : mKind(kind), mFirst(first), mSecond(second), mValue(std::move(value))
+        {
+        }
+        int32_t mKind;
+        int32_t mFirst;
+        int32_t mSecond;
+        ParamValue mValue;
+    };
+
+    explicit BaseControllerMessageListener(BaseController* controller);
+    ~BaseControllerMessageListener() override;
+
+    // Queued for the message thread; a message of another class is ignored there.
+    void Post(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
+    void handleMessage(const juce::Message& message) override;
+    void timerCallback(int timerId) override;
+
+    void Detach() { mController = nullptr; }
+    BaseController* GetController() const { return mController; }
+
+private:
+    void Dispatch(const PostMessageToMessageQueue& message);
+
+    BaseController* mController;
+};
+} // namespace WrapperLib

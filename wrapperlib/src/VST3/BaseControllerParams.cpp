@@ -1,0 +1,962 @@
+// The controller's parameter registry, the parameter manager operations and the parameter edits.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <stdexcept>
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+
+namespace
+{
+thread_local bool tPresetLoaderThread = false;
+
+bool IsUnderPresetLoad(const IPresetManagerLink* manager)
+{
+    return manager != nullptr && manager->IsPresetLoading();
+}
+} // namespace
+
+bool IsPresetLoaderThread()
+{
+    return tPresetLoaderThread;
+}
+
+void SetPresetLoaderThread(bool isLoader)
+{
+    tPresetLoaderThread = isLoader;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Registry
+bool BaseController::UseShadowSet() const
+{
+    return mPresetManager != nullptr && tPresetLoaderThread && mPresetManager->GetLoaderMode() == 1;
+}
+
+int BaseController::GetShadowLoadMode() const
+{
+    if (mPresetManager == nullptr || !tPresetLoaderThread)
+        return 0;
+    return mPresetManager->GetLoaderMode();
+}
+
+SlotView BaseController::GetSlotView(ParamId id)
+{
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= kControllerSlotCount)
+        return {};
+    const bool shadow = UseShadowSet();
+    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &parameters, mNotifier.get(), slot, shadow};
+}
+
+SlotView BaseController::GetSlotView(ParamId id) const
+{
+    return const_cast<BaseController*>(this)->GetSlotView(id);
+}
+
+SlotView BaseController::GetLiveSlotView(uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return {};
+    return {&mSlots[slot], &parameters, mNotifier.get(), slot, false};
+}
+
+VstParam* BaseController::FindVstParam(ParamId id, const SlotView& view) const
+{
+    if (!view.IsValid() || IsInternalParam(id))
+        return nullptr;
+    if (view.mSlotId == 0)
+    {
+        if (view.mVstParameters == nullptr || id >= static_cast<ParamId>(view.mVstParameters->getParameterCount()))
+            return nullptr;
+        return static_cast<VstParam*>(view.mVstParameters->getParameterByIndex(static_cast<int32>(id)));
+    }
+    const uint64_t index = static_cast<uint64_t>(id) - uint64_t(view.mSlotId) * kParamSlotStride;
+    if (id < view.mSlotId * kParamSlotStride || index >= view.mSlot->mVstParameters.size())
+        return nullptr;
+    return view.mSlot->mVstParameters[index].get();
+}
+
+BaseParameter* BaseController::FindParameter(ParamId id, const SlotView& view) const
+{
+    if (!view.IsValid() || id == kNoParamId || GetParamSlot(id) != view.mSlotId)
+        return nullptr;
+    if (IsInternalParam(id))
+    {
+        const uint32_t index = GetParamIndex(id);
+        if (index < view.mSlot->mInternalParameters.size())
+            return &view.mSlot->mInternalParameters[index];
+        return nullptr;
+    }
+    return FindVstParam(id, view);
+}
+
+ParamInterface* BaseController::FindParamInterface(ParamId id, const SlotView& view) const
+{
+    if (BaseParameter* parameter = FindParameter(id, view))
+        return parameter;
+    if (!view.IsValid())
+        return nullptr;
+    CLOG("internal", LogLevel::Error, "Param not found (wrong id) \n[LOG] ## inParamId = ", id,
+         "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", (id & ~kInternalParamBit),
+         "\n[LOG] ## inSlotData.mSlot->mInternalParameters.size() = ", view.mSlot->mInternalParameters.size(),
+         "\n[LOG] ## inSlotData.mVstParameters->getParameterCount() = ",
+         view.mVstParameters ? view.mVstParameters->getParameterCount() : 0,
+         "\n[LOG] ## inSlotData.mSlot->mInstrumentUI = ", view.mSlot->mInstrumentUI,
+         "\n[LOG] ## inSlotData.mSlotId = ", view.mSlotId, "\n");
+    return nullptr;
+}
+
+InternalParam* BaseController::FindInternalParam(ParamId id)
+{
+    if (!IsInternalParam(id))
+        return nullptr;
+    return static_cast<InternalParam*>(FindParameter(id, GetSlotView(id)));
+}
+
+float BaseController::GetParamFloatValue(ParamId id) const
+{
+    bool pending = false;
+    return GetParamFloatValue(id, pending);
+}
+
+float BaseController::GetParamFloatValue(ParamId id, bool& outPending) const
+{
+    if (id == kNoParamId)
+        return -1.0f;
+    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return -1.0f;
+    outPending = parameter->HasPendingChange();
+    return parameter->GetValue().GetFloat();
+}
+
+size_t BaseController::GetParamData(ParamId id, const uint8_t*& outBytes, bool& outPending) const
+{
+    outBytes = nullptr;
+    outPending = false;
+    if (id == kNoParamId)
+        return 0;
+    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr)
+        return 0;
+    outPending = parameter->HasPendingChange();
+    uint64_t length = 0;
+    parameter->GetValue().GetData(outBytes, length);
+    if (parameter->GetValue().IsFloat())
+        return 4;
+    if (length == 0)
+        outBytes = nullptr;
+    return static_cast<size_t>(length);
+}
+
+std::optional<std::pair<const uint8_t*, size_t>> BaseController::GetParamDataView(ParamId id) const
+{
+    if (id == kNoParamId)
+        return std::nullopt;
+    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr || parameter->GetValue().IsFloat())
+        return std::nullopt;
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    parameter->GetValue().GetData(bytes, length);
+    return std::make_pair(bytes, static_cast<size_t>(length));
+}
+
+std::optional<float> BaseController::GetParamFloat(ParamId id, const SlotView& view) const
+{
+    const BaseParameter* parameter = FindParameter(id, view);
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return std::nullopt;
+    return parameter->GetValue().GetFloat();
+}
+
+bool BaseController::SlotHasInstrument(uint32_t slot) const
+{
+    return GetSlotInstrumentId(slot) != 0;
+}
+
+int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
+{
+    if (slot >= kControllerSlotCount)
+        return 0;
+    return (UseShadowSet() ? mShadowSlots[slot] : mSlots[slot]).mInstrumentId;
+}
+
+IParamAction* BaseController::GetPolyLimiter(uint32_t slot)
+{
+    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mSlots[slot].mPolyLimiter.get()) : nullptr;
+}
+
+bool BaseController::IsSlotGuiVisible(uint32_t slot) const
+{
+    return slot < kControllerSlotCount && mSlots[slot].mGuiVisible;
+}
+
+bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId)
+{
+    if (!view.IsValid())
+        return false;
+    SlotRecord& record = *view.mSlot;
+    const uint32_t slot = view.mSlotId;
+    if (instrumentId != 0 && instrumentId == record.mInstrumentId && !record.mInternalParameters.empty())
+        return true;
+    if (slot > 0)
+        mNotifier->ClearSlotListeners(slot, view.mShadow);
+
+    record.mInternalParameters.clear();
+    InstrumentParamDesc* desc = instrumentId != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
+                                    : nullptr;
+    if (desc != nullptr)
+    {
+        Velmora::CTiming timing("Add internal params", LogLevel::Info, "timing");
+        record.mInternalParameters.reserve(desc->mInternalParamDescriptors.size());
+        for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
+        {
+            const ParamDescriptor& d = desc->mInternalParamDescriptors[i];
+            const float defaultFloat = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
+            record.mInternalParameters.emplace_back(MakeParamId(slot, static_cast<uint32_t>(i), true), d.mDisplayName,
+                                                    d.mIsDiscrete, &d.GetItemList(), d.mUnit, defaultFloat,
+                                                    mNotifier.get());
+            record.mInternalParameters.back().SetValue(ParamValue(d.mDefaultValue), ChangeSource::Silent,
+                                                       NotifyMode::Never);
+        }
+    }
+
+    if (slot == 0)
+        view.mVstParameters->removeAll();
+    else
+        record.mVstParameters.clear();
+
+    if (desc != nullptr)
+    {
+        Velmora::CTiming timing("Add vst params", LogLevel::Info, "timing");
+        if (slot != 0)
+            record.mVstParameters.reserve(desc->mVstParamDescriptors.size());
+        for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
+        {
+            const ParamDescriptor& d = desc->mVstParamDescriptors[i];
+            const float defaultFloat = d.mDefaultValue.GetFloat();
+            auto parameter = std::make_unique<VstParam>(MakeParamId(slot, static_cast<uint32_t>(i), false),
+                                                        d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultFloat,
+                                                        static_cast<int32_t>(d.mVstFlags), &d.GetItemList(), 0,
+                                                        d.mMapping, mNotifier.get());
+            if (slot == 0)
+                view.mVstParameters->addParameter(parameter.release());
+            else
+                record.mVstParameters.push_back(std::move(parameter));
+        }
+    }
+    reserved.Fill(instrumentId, slot);
+    record.mInstrumentId = instrumentId;
+    return true;
+}
+
+const ParamDescriptor& BaseController::LiveDescriptor(ParamId id) const
+{
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= kControllerSlotCount)
+        return mDescProxy.mFallbackDescriptor;
+    return mDescProxy.GetDescriptor(id, mSlots[slot].mInstrumentId);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Parameter manager
+ParamInterface& BaseController::GetParamInterface(ParamId id)
+{
+    if (id != kNoParamId)
+        if (ParamInterface* parameter = FindParamInterface(id, GetSlotView(id)))
+            return *parameter;
+    CLOG("internal", LogLevel::Error, "paraminterface is null \n[LOG] ## inParamId = ", id,
+         "\n[LOG] ## InternalParamIds::IsInternalParam(inParamId) = ", IsInternalParam(id) ? 1 : 0, "\n");
+    throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+}
+
+const ParamInterface& BaseController::GetParamInterface(ParamId id) const
+{
+    return const_cast<BaseController*>(this)->GetParamInterface(id);
+}
+
+ParamInterface& BaseController::RegisterController(ParamId id, IParamListener* listener)
+{
+    const SlotView view = GetSlotView(id);
+    const int mode = GetShadowLoadMode();
+    if (id != kNoParamId)
+        if (ParamInterface* parameter = FindParamInterface(id, view))
+        {
+            mNotifier->AddListener(id, listener, mode != 0);
+            return *parameter;
+        }
+    return GetParamInterface(id);
+}
+
+int BaseController::AddParamListener(ParamId id, IParamListener* listener)
+{
+    if (id != kNoParamId)
+        mNotifier->AddListener(id, listener, false);
+    return mRegistrationCounter++;
+}
+
+void BaseController::UnregisterController(ParamId id, IParamListener* listener)
+{
+    if (id == kNoParamId || listener == nullptr)
+        return;
+    if (FindParameter(id, GetSlotView(id)) != nullptr)
+    {
+        listener->Unregister(id);
+        return;
+    }
+    CLOG("internal", LogLevel::Error, "\n[LOG] ## inParamId = ", id,
+         "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", (id & ~kInternalParamBit),
+         "\nBaseController:", __LINE__, " [ Velmora::WrapperLib::BaseController::UnregisterController ] ");
+}
+
+void BaseController::ChangeRegisteredController(IParamListener* listener, ParamId oldId, ParamId newId)
+{
+    if (listener == nullptr)
+        return;
+    if (oldId != kNoParamId)
+    {
+        if (FindParameter(oldId, GetSlotView(oldId)) != nullptr)
+            listener->Unregister(oldId);
+        else
+            CLOG("internal", LogLevel::Error, "\n[LOG] ## inOldParamId = ", oldId,
+                 "\n[LOG] ## InternalParamIds::GetParamIndex(inOldParamId) = ", (oldId & ~kInternalParamBit),
+                 "\nBaseController:", __LINE__,
+                 " [ Velmora::WrapperLib::BaseController::ChangeRegisteredController ] ");
+    }
+    if (newId != kNoParamId)
+        mNotifier->AddListener(newId, listener, false);
+}
+
+OptionalParamId BaseController::GetReservedParamId(int index, int slot) const
+{
+    if (index < 0 || slot < 0)
+        return std::nullopt;
+    return GetReservedIds().General(static_cast<size_t>(index), static_cast<uint32_t>(slot));
+}
+
+OptionalParamId BaseController::GetReservedInternalParamId(int internalIndex, int slot) const
+{
+    if (internalIndex < 0 || slot < 0)
+        return std::nullopt;
+    return GetReservedIds().Internal(static_cast<size_t>(internalIndex), static_cast<uint32_t>(slot));
+}
+
+OptionalParamId BaseController::GetReservedVstParamId(int vstIndex, int slot) const
+{
+    if (vstIndex < 0 || slot < 0)
+        return std::nullopt;
+    return GetReservedIds().Vst(static_cast<size_t>(vstIndex), static_cast<uint32_t>(slot));
+}
+
+bool BaseController::HasReservedVstParam(int vstIndex, int slot) const
+{
+    return GetReservedVstParamId(vstIndex, slot).has_value();
+}
+
+bool BaseController::HasReservedInternalParam(int internalIndex, int slot) const
+{
+    return GetReservedInternalParamId(internalIndex, slot).has_value();
+}
+
+bool BaseController::RegisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener)
+{
+    const auto id = GetReservedInternalParamId(internalIndex, slot);
+    if (!id)
+        return false;
+    RegisterController(*id, listener);
+    return true;
+}
+
+bool BaseController::UnregisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener)
+{
+    const auto id = GetReservedInternalParamId(internalIndex, slot);
+    if (!id || listener == nullptr)
+        return false;
+    listener->Unregister(*id);
+    return true;
+}
+
+bool BaseController::RegisterReservedListener(int index, int slot, IParamListener* listener)
+{
+    const auto id = GetReservedParamId(index, slot);
+    if (!id)
+        return false;
+    RegisterController(*id, listener);
+    return true;
+}
+
+bool BaseController::UnregisterReservedListener(int index, int slot, IParamListener* listener)
+{
+    const auto id = GetReservedParamId(index, slot);
+    if (!id || listener == nullptr)
+        return false;
+    listener->Unregister(*id);
+    return true;
+}
+
+ParamInterface* BaseController::GetReservedParamInterface(int index, int slot)
+{
+    const auto id = GetReservedParamId(index, slot);
+    return id ? &GetParamInterface(*id) : nullptr;
+}
+
+const ParamInterface* BaseController::GetReservedParamInterface(int index, int slot) const
+{
+    return const_cast<BaseController*>(this)->GetReservedParamInterface(index, slot);
+}
+
+ParamInterface& BaseController::GetReservedVstParamInterface(int vstIndex, int slot)
+{
+    const auto id = GetReservedVstParamId(vstIndex, slot);
+    if (!id)
+    {
+        const std::string name = vstIndex >= 0 && static_cast<size_t>(vstIndex) < ReservedVstParamNames.size()
+                                     ? std::string(ReservedVstParamNames[static_cast<size_t>(vstIndex)])
+                                     : std::string();
+        throw std::out_of_range("ParamInterface for reserved vst " + name + " not found");
+    }
+    return GetParamInterface(*id);
+}
+
+ParamInterface& BaseController::GetReservedInternalParamInterface(int internalIndex, int slot)
+{
+    const auto id = GetReservedInternalParamId(internalIndex, slot);
+    if (!id)
+    {
+        const std::string name =
+            internalIndex >= 0 && static_cast<size_t>(internalIndex) < ReservedInternalParamNames.size()
+                ? std::string(ReservedInternalParamNames[static_cast<size_t>(internalIndex)])
+                : std::string();
+        throw std::out_of_range("ParamInterface for reserved internal " + name + " not found");
+    }
+    return GetParamInterface(*id);
+}
+
+const ParamInterface& BaseController::GetReservedVstParamInterface(int vstIndex, int slot) const
+{
+    return const_cast<BaseController*>(this)->GetReservedVstParamInterface(vstIndex, slot);
+}
+
+const ParamInterface& BaseController::GetReservedInternalParamInterface(int internalIndex, int slot) const
+{
+    return const_cast<BaseController*>(this)->GetReservedInternalParamInterface(internalIndex, slot);
+}
+
+const ParamDescriptor& BaseController::GetParamDescriptor(ParamId id)
+{
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= kControllerSlotCount)
+        return mDescProxy.mFallbackDescriptor;
+    return mDescProxy.GetDescriptor(id, GetSlotRecord(slot, UseShadowSet()).mInstrumentId);
+}
+
+bool BaseController::IsLoadingInProgress() const
+{
+    for (const SlotRecord& slot : mSlots)
+        if (slot.mGuiBuilding)
+            return true;
+    return mPresetApplying || mApplyingPresetData;
+}
+
+void BaseController::ForwardViewHook(int, int, int) {}
+void BaseController::ForwardViewHook2(int, int, int) {}
+void BaseController::ForwardViewHook3(int, int, int) {}
+
+void BaseController::SetParamDisplayName(ParamId id, const std::string& text)
+{
+    if (id == kNoParamId)
+        return;
+    BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr || parameter->GetName() == text)
+        return;
+    parameter->SetName(text.empty() ? LiveDescriptor(id).mDisplayName : text);
+    if (componentHandler != nullptr && mIsInitialized && !IsInternalParam(id) && !IsUnderPresetLoad(mPresetManager) &&
+        !mApplyingPresetData)
+        componentHandler->restartComponent(Vst::kParamTitlesChanged);
+}
+
+void BaseController::SetParamFloat(ParamId id, double value)
+{
+    if (id == kNoParamId)
+        return;
+    if (BaseParameter* parameter = FindParameter(id, GetSlotView(id)))
+        parameter->SetDefaultValue(static_cast<float>(value));
+}
+
+void BaseController::SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper)
+{
+    BaseParameter* parameter = id == kNoParamId ? nullptr : FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr)
+        return;
+    if (auto* vst = dynamic_cast<VstParam*>(parameter))
+        if (&vst->GetMapping() != &mapper)
+            vst->SetMapping(mapper);
+    const uint32_t slot = GetParamSlot(id);
+    if (InstrumentParamDesc* desc =
+            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[slot].mInstrumentId))
+    {
+        ParamDescriptor& descriptor = desc->GetDescriptor(RemoveParamSlot(id));
+        if (&descriptor.mMapping != &mapper)
+            descriptor.mMapping = mapper;
+    }
+}
+
+void BaseController::SetParamTextField(ParamId id, const std::string& text)
+{
+    BaseParameter* parameter = id == kNoParamId ? nullptr : FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr)
+        return;
+    const uint32_t slot = GetParamSlot(id);
+    if (InstrumentParamDesc* desc =
+            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[slot].mInstrumentId))
+        desc->GetDescriptor(RemoveParamSlot(id)).mUnit = text;
+    // The parameter's own unit text has no setter; its descriptor holds the text for new parameters.
+}
+
+bool BaseController::GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount,
+                                            std::string& outText)
+{
+    if (id == kNoParamId)
+        return false;
+    VstParam* parameter = FindVstParam(id, GetSlotView(id));
+    if (parameter == nullptr)
+        return false;
+    outDiscrete = parameter->IsList();
+    outItemCount = parameter->GetItemCount();
+    outText = parameter->GetName();
+    return true;
+}
+
+namespace
+{
+const ParamDescriptor* FindNamedDescriptor(const std::string& name, int32_t instrumentId)
+{
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    const auto resolved = array->ResolveParamName(instrumentId, name);
+    if (!resolved)
+        return nullptr;
+    InstrumentParamDesc* desc = array->FindInstrumentParamDesc(instrumentId);
+    return desc ? &desc->GetDescriptor(RemoveParamSlot(*resolved)) : nullptr;
+}
+
+bool NamedFlag(const std::string& name, float* outDefault, int32_t instrumentId, uint32_t flag)
+{
+    const ParamDescriptor* descriptor = FindNamedDescriptor(name, instrumentId);
+    if (descriptor == nullptr)
+        return false;
+    if (outDefault != nullptr && descriptor->mDefaultValue.IsFloat())
+        *outDefault = descriptor->mDefaultValue.GetFloat();
+    return (descriptor->mFlags & flag) != 0;
+}
+} // namespace
+
+bool BaseController::HasNamedParam(const std::string& name, int32_t instrumentId)
+{
+    return InstrumentParamDescArray::GetInstance()->ResolveParamName(instrumentId, name).has_value();
+}
+
+bool BaseController::IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId)
+{
+    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::OptimizeSave);
+}
+
+bool BaseController::IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId)
+{
+    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInState);
+}
+
+bool BaseController::IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId)
+{
+    if (NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInPresetIfUserChangeMacro))
+        return false;
+    return NamedFlag(name, &outDefault, instrumentId, ParamFlags::SavedInPreset);
+}
+
+bool BaseController::IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId)
+{
+    return NamedFlag(name, nullptr, instrumentId, ParamFlags::ResetOnLoad);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Edits
+bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value)
+{
+    if (IsOnMessageThread() || !mMessageListener)
+        return false;
+    mMessageListener->Post(kind, first, second, std::move(value));
+    return true;
+}
+
+bool BaseController::SetParamValue(int source, ParamId id, const ParamValue& value)
+{
+    if (!IsOnMessageThread() && mMessageListener)
+    {
+        ParamValue copy(value);
+        mMessageListener->Post(BaseControllerMessageListener::kSetParamValue, source, static_cast<int32_t>(id),
+                               std::move(copy));
+        return true;
+    }
+    uint32_t slot = 0;
+    if (!mDescProxy.GetSlotIdFromParamId(id, slot))
+        return false;
+    const SlotView view = GetLiveSlotView(slot);
+    auto* parameter = static_cast<BaseParameter*>(FindParamInterface(id, view));
+    return performEdit(source, id, value, parameter, slot);
+}
+
+bool BaseController::SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value)
+{
+    if (!IsOnMessageThread() && mMessageListener)
+    {
+        ParamValue copy(value);
+        mMessageListener->Post(BaseControllerMessageListener::kSetParamValueFromAnyThread, source,
+                               static_cast<int32_t>(id), std::move(copy));
+        return true;
+    }
+    uint32_t slot = 0;
+    if (!mDescProxy.GetSlotIdFromParamId(id, slot))
+        return false;
+    const SlotView view = GetLiveSlotView(slot);
+    BaseParameter* parameter = FindParameter(id, view);
+    if (parameter == nullptr)
+        return false;
+    if (parameter->GetValue().IsFloat() != value.IsFloat())
+        return false;
+    if (parameter->GetValue() == value)
+        return true;
+    return performEdit(source, id, value, parameter, slot);
+}
+
+void BaseController::PostControllerMessage(int32_t kind, int32_t argument, float value)
+{
+    if (kind == BaseControllerMessageListener::kNotifyMarkedSlots)
+    {
+        PostSlotNotification(argument);
+        return;
+    }
+    if (PostToMessageThread(kind, argument, -1, ParamValue(value)))
+        return;
+    if (mMessageListener)
+    {
+        BaseControllerMessageListener::PostMessageToMessageQueue message(kind, argument, -1, ParamValue(value));
+        mMessageListener->handleMessage(message);
+    }
+}
+
+UndoControllerFlags BaseController::GetUndoFlags() const
+{
+    UndoControllerFlags flags;
+    flags.mInitialized = mIsInitialized;
+    flags.mTerminating = mIsTerminating.load();
+    flags.mRestoringState = mApplyingPresetData;
+    return flags;
+}
+
+void BaseController::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                                const ParamValue& newValue, bool force)
+{
+    mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, GetUndoFlags(), force);
+}
+
+bool BaseController::ActionHost::IsPresetLoading() const
+{
+    return mOwner.mPresetApplying || IsUnderPresetLoad(mOwner.mPresetManager);
+}
+
+bool BaseController::ActionHost::IsAnySlotBusy() const
+{
+    for (const SlotRecord& record : mOwner.mSlots)
+        if (record.mGuiBuilding)
+            return true;
+    return false;
+}
+
+void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
+{
+    const ParamDescriptor& descriptor = LiveDescriptor(id);
+    if (!mEngine || !mEngine->HasHandler())
+    {
+        CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
+             ", name:", descriptor.mName, ") PluginManager or ProcessDataMgr not initialized");
+        return;
+    }
+    if (descriptor.mEngineParamIndex < 0)
+        return;
+    if (!value.IsFloat() || !mEngine->PushValue(descriptor, value.GetFloat()))
+        CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
+             ", name:", descriptor.mName, ")");
+}
+
+bool BaseController::performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter,
+                                 uint32_t slot)
+{
+    if (parameter == nullptr)
+        return false;
+    const bool slotZeroVst = !IsInternalParam(id) && id < kParamSlotStride;
+    if (source == ChangeSource::OneShot && slotZeroVst)
+        beginEdit(id);
+
+    // Validation comes before the undo hand-off: a refused value leaves no undo step.
+    const ParamDescriptor& descriptor = LiveDescriptor(id);
+    const ParamValue& reference = descriptor.mDefaultValue;
+    const bool sameKind = reference.IsFloat() == value.IsFloat();
+    const bool tooLong = !(descriptor.mFlags & ParamFlags::VariableSize) && value.GetLength() > reference.GetLength();
+    if (!sameKind || tooLong)
+    {
+        if (sameKind)
+            CLOG("parameters", LogLevel::Error, "parameter value size set (", value.GetLength(),
+                 ") is bigger than the param data descriptor size (", reference.GetLength(), ")", descriptor.mName);
+        else
+            CLOG("parameters", LogLevel::Error, "Invalid parameter type", descriptor.mName);
+        if (source == ChangeSource::OneShot && slotZeroVst)
+            endEdit(id);
+        return false;
+    }
+    // Stream parameters carry an engine buffer address; only the stream binding may write them.
+    if (descriptor.mIsStream && source != ChangeSource::Engine)
+    {
+        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ", source);
+        if (source == ChangeSource::OneShot && slotZeroVst)
+            endEdit(id);
+        return false;
+    }
+    if (source != ChangeSource::Silent && source != ChangeSource::PresetLoad && source != ChangeSource::Bookkeeping)
+        AddParameterUndoableChange(source, id, parameter->GetValue(), value, false);
+
+    if (source == ChangeSource::Engine && mHostFamily == 7 && (descriptor.mVstFlags & VstFlags::ProgramChange))
+        return true;
+
+    if (source == ChangeSource::Host && !IsInternalParam(id) && mParamIdAutomation == kNoParamId)
+    {
+        CLOG("parameters", LogLevel::Info, "Set mParamIdAutomation to ", id);
+        mParamIdAutomation = id;
+    }
+    struct AutomationGuard
+    {
+        BaseController& controller;
+        int source;
+        ParamId id;
+        ~AutomationGuard()
+        {
+            if (source == ChangeSource::Host && id == controller.mParamIdAutomation)
+            {
+                CLOG("parameters", LogLevel::Info, "Reset mParamIdAutomation to -1");
+                controller.mParamIdAutomation = kNoParamId;
+            }
+        }
+    } guard {*this, source, id};
+
+    if (mPresetManager != nullptr && source != ChangeSource::Silent && source != ChangeSource::PresetLoad &&
+        source != ChangeSource::Bookkeeping &&
+        (source != ChangeSource::Engine || descriptor.mUpdatePresetChangeFromEngine))
+    {
+        const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
+        bool building = false;
+        for (const SlotRecord& record : mSlots)
+            building = building || record.mGuiBuilding;
+        const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
+        if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
+            !mPresetManager->IsPresetLoading() && !building && !mappingEdit &&
+            (parameter->GetValue() != value || source == ChangeSource::Host))
+            mPresetManager->MarkPresetModified(id, slot, descriptor.mSingleId);
+    }
+
+    if (source == ChangeSource::NotifyOnly)
+    {
+        parameter->NotifyListeners(value, source);
+    }
+    else
+    {
+        const bool notify = source != ChangeSource::Silent && source != ChangeSource::PresetLoad;
+        parameter->SetValue(ParamValue(value), source, notify ? NotifyMode::Always : NotifyMode::Never);
+    }
+
+    if (mMappingMgr == nullptr || !mMappingMgr->SlotMappingFlag(slot, 0))
+    {
+        if (mMappingMgr != nullptr && (mMappingMgr->SlotMappingFlag(slot, 1) || mMappingMgr->SlotMappingFlag(slot, 2)))
+        {
+            if (mGui != nullptr && parameter->GetValue().IsFloat())
+                mGui->ShowParameterEditOnDisplay(id, parameter->GetValue().GetFloat());
+        }
+    }
+
+    if (source > ChangeSource::OneShot)
+    {
+        const auto channel = GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0);
+        if (channel && *channel == id)
+        {
+            if (const auto allSoundsOff = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
+                    mSlots[0].mInstrumentId, "VST3_CtrlAllSoundsOff"))
+            {
+                SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
+                SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));
+            }
+            if (mGui != nullptr)
+                for (int note = 0; note < 128; ++note)
+                    mGui->SetNoteKeyState(note, false);
+        }
+    }
+
+    const uint32_t mappingState = __atomic_load_n(&descriptor.mMappingRoles, __ATOMIC_ACQUIRE);
+    if (mappingState != 0 && mMappingMgr != nullptr && source != ChangeSource::Silent &&
+        source != ChangeSource::PresetLoad && source != ChangeSource::Bookkeeping && source != ChangeSource::Mapping)
+    {
+        if (source == ChangeSource::NotifyOnly)
+            return false;
+        if (mappingState & 0x1)
+        {
+            if (descriptor.mMappingCount == 1)
+                mMappingMgr->PropagateSourceValue(source, id, value);
+            else
+                mMappingMgr->PropagateMappedValue(id, value);
+        }
+        if (mappingState & (0x8 | 0x10 | 0x80 | 0x100))
+            mMappingMgr->OnSourceChanged(source, id);
+        if (mappingState & (0x20 | 0x40))
+            if (const auto entry =
+                    mMappingMgr->FindMappingEntry(descriptor.mMappingParamName, descriptor.mMappingIndex, false))
+            {
+                if (mappingState & 0x20)
+                    mMappingMgr->ApplyMappingEntry(source, *entry, value);
+                if (mappingState & 0x40)
+                    SetParamValue(source, *entry, ParamValue(value));
+            }
+        if (mappingState & 0x200)
+            mMappingMgr->UpdateMacroLabel(id);
+    }
+    if (source == ChangeSource::NotifyOnly)
+        return false;
+
+    bool forwardWanted = source == ChangeSource::Internal || source >= ChangeSource::Mapping;
+    if (mHostFamily == 3)
+    {
+        if (source == ChangeSource::Midi)
+            forwardWanted = true;
+        if (source == ChangeSource::Host && !(descriptor.mVstFlags & VstFlags::CanAutomate))
+            for (size_t entry = 0; entry < kProxyEntriesPerName; ++entry)
+            {
+                const auto bend = mReservedIds.Proxy(ReservedVstIndex::PitchBendProxy - kReservedVstParamCount, entry, 0);
+                const auto wheel = mReservedIds.Proxy(ReservedVstIndex::ModWheelProxy - kReservedVstParamCount, entry, 0);
+                if ((bend && *bend == id) || (wheel && *wheel == id))
+                    forwardWanted = true;
+            }
+    }
+    const bool forward = (mIsInitialized && !mIsTerminating.load() && forwardWanted) ||
+                         (descriptor.mFlags & ParamFlags::AudioSamplePath);
+
+    if ((forward || source == ChangeSource::Engine) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
+        mIsInitialized)
+        StoreSlotPreferences(slot, id);
+
+    if (forward)
+    {
+        if (IsInternalParam(id) || slot != 0)
+        {
+            SendParamToProcessor(id, parameter->GetValue());
+        }
+        else if (mHostFamily == 7 && mParamIdAutomation != kNoParamId && mParamIdAutomation != id)
+        {
+            CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName,
+                 ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
+            SendParamToProcessor(id, parameter->GetValue());
+        }
+        else if (!((mappingState & 0x1) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
+        {
+            mParamIdSentToHost = id;
+            CLOG("parameters", LogLevel::Notice, "[performEdit] ", id, " ", descriptor.mName);
+            const float stored = parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : 0.0f;
+            const tresult answer = EditControllerEx1::performEdit(id, stored);
+            mParamIdSentToHost = kNoParamId;
+            if (answer != kResultOk)
+                CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " name ",
+                     descriptor.mName, " value ", stored);
+        }
+    }
+    if (source == ChangeSource::OneShot && slotZeroVst)
+        endEdit(id);
+    return true;
+}
+
+ParamId BaseController::ResolveHostEditId(const ParamDescriptor& descriptor, ParamId id)
+{
+    ParamId c = kNoParamId;
+    const ParamDescriptor& own = GetParamDescriptor(id);
+    const uint32_t ownState = __atomic_load_n(&own.mMappingRoles, __ATOMIC_ACQUIRE);
+    if (mMappingMgr != nullptr && (ownState & 0x1) && own.mMappedSlot == -1 && own.mMappingCount == 1)
+        if (!mMappingMgr->GetParamMapping(id, c))
+            c = kNoParamId;
+    ParamId b = id;
+    const uint32_t state = __atomic_load_n(&descriptor.mMappingRoles, __ATOMIC_ACQUIRE);
+    if (mMappingMgr != nullptr && (state & (0x10 | 0x80 | 0x100)))
+    {
+        const auto entry =
+            mMappingMgr->FindMappingEntry(descriptor.mMappingParamName, descriptor.mMappingIndex, GetParamSlot(id) > 0);
+        b = c = entry.value_or(kNoParamId);
+    }
+    if (mMappingMgr != nullptr && b != kNoParamId && GetParamSlot(b) > 0)
+        for (const auto& destination : mMappingMgr->GetMappedDestinations(b))
+            if (destination.mId != kNoParamId && destination.mRange == -1)
+                c = destination.mId;
+    return c != kNoParamId ? c : b;
+}
+
+void BaseController::BeginEdit(ParamId hostId)
+{
+    if (IsInternalParam(hostId) || hostId > 999999 || hostId == mEditedParamId)
+        return;
+    if (mEditedParamId != kNoParamId)
+        CLOG("parameters", LogLevel::Error, "[BeginEdit] Currently editing param ", mEditedParamId,
+             " while receiving another param ", hostId);
+    mEditedParamId = hostId;
+    CLOG("parameters", LogLevel::Notice, "[BeginEdit] ", hostId);
+    beginEdit(hostId);
+}
+
+void BaseController::EndEdit(ParamId hostId)
+{
+    if (IsInternalParam(hostId) || hostId > 999999 || mEditedParamId == kNoParamId)
+        return;
+    if (hostId != mEditedParamId)
+        CLOG("parameters", LogLevel::Error, "[EndEdit] Trying to end parameter ", hostId,
+             " while the edited parameter is ", mEditedParamId);
+    CLOG("parameters", LogLevel::Notice, "[EndEdit] ", hostId);
+    endEdit(hostId);
+    mEditedParamId = kNoParamId;
+}
+
+void BaseController::BeginParamEdit(int source, ParamId id)
+{
+    const ParamDescriptor& descriptor = LiveDescriptor(id);
+    BeginEdit(ResolveHostEditId(descriptor, id));
+    mUndo.BeginParamEdit(source, id, GetUndoFlags());
+}
+
+void BaseController::EndParamEdit(int source, ParamId id)
+{
+    const ParamDescriptor& descriptor = LiveDescriptor(id);
+    EndEdit(ResolveHostEditId(descriptor, id));
+    mUndo.EndParamEdit(source, id, GetUndoFlags());
+}
+
+void BaseController::SetSlotActive(uint32_t slot, int32_t value)
+{
+    const auto first = GetReservedParamId(ReservedIndex::SlotActive1, 0);
+    if (!first)
+        return;
+    CLOG("audio_engine", LogLevel::Notice, "[Controller] set param SlotActive to ", value, " on slot ", slot);
+    SetParamValue(ChangeSource::Internal, *first + (slot - 1), ParamValue(value != 0 ? 1.0f : 0.0f));
+}
+
+} // namespace WrapperLib

@@ -1,0 +1,374 @@
+// The plug-in state, default presets and slot preferences of the controller. The host's threads only
+// parse and serialise; everything a state changes is applied on the message thread.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/VST3/ControllerState.h"
+#include "wrapperlib/src/VST3/DefaultPresets.h"
+#include "wrapperlib/src/VST3/SlotPreferences.h"
+#include "wrapperlib/src/VST3/StateServices.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+using JuceVelmoraLib::PresetData;
+
+// The controller as the preference and default-preset code sees it.
+class ControllerStateAccess : public ISlotPreferenceHost, public IDefaultPresetHost
+{
+public:
+    explicit ControllerStateAccess(BaseController& controller) : mController(controller) {}
+
+    // ---- ISlotPreferenceHost ----
+    const InstrumentParamDesc* GetSlotInstrument(uint32_t slot, bool normalRecord) override
+    {
+        mRecord = nullptr;
+        if (slot >= kControllerSlotCount)
+            return nullptr;
+        mRecord = normalRecord ? &mController.mSlots[slot] : mController.GetSlotView(slot * kParamSlotStride).mSlot;
+        if (mRecord == nullptr || mRecord->mInstrumentId == 0)
+            return nullptr;
+        return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRecord->mInstrumentId);
+    }
+    Preferences& GetSlotPreferences(uint32_t slot) override
+    {
+        return mRecord != nullptr ? mRecord->mPreferences : mController.mSlots[slot].mPreferences;
+    }
+    bool IsInitialized() override { return mController.mIsInitialized; }
+    bool SetParamValueFromPreferences(ParamId id, const ParamValue& value) override
+    {
+        BaseParameter* parameter = mController.FindParameter(id, mController.GetSlotView(id));
+        if (parameter == nullptr)
+            return false;
+        parameter->SetValue(ParamValue(value), ChangeSource::Silent, NotifyMode::Never);
+        return true;
+    }
+    void SendPreferenceToEngine(ParamId id, const ParamValue& value) override
+    {
+        if (!mController.mEngine)
+            return;
+        if (value.IsFloat())
+            mController.mEngine->PushValue(mController.LiveDescriptor(id), value.GetFloat());
+        else
+            CLOG("parameters", LogLevel::Debug, "preference data of ", id, " not sent to the engine");
+    }
+    void UpdateHardwareStateFromParam(ParamId) override {}
+    ParamId GetMidiChannelParamId() override
+    {
+        return mController.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0).value_or(kNoParamId);
+    }
+    void SetMidiChannelIndex(int32_t index) override { mController.mInputMidiChannel = index; }
+    float GetParamFloatValue(ParamId id) override { return mController.GetParamFloatValue(id); }
+    std::optional<ParamValue> GetParamValue(ParamId id) override
+    {
+        const BaseParameter* parameter = mController.FindParameter(id, mController.GetLiveSlotView(GetParamSlot(id)));
+        if (parameter == nullptr)
+            return std::nullopt;
+        return parameter->GetValue();
+    }
+
+    // ---- IDefaultPresetHost ----
+    bool InitDefaultPreset(const std::string& bank) override { return mController.InitDefaultPreset(bank); }
+    const PresetData& GetDefaultPresetData() const override { return mController.mDefaultPreset; }
+    void SetVariationValue(float value) override
+    {
+        const auto index =
+            InstrumentParamDescArray::GetInstance()->FindParamIndexByName(mController.mSlots[0].mInstrumentId,
+                                                                          "Variations");
+        if (index)
+            mController.SetParamValue(ChangeSource::Internal, *index, ParamValue(value));
+    }
+    bool ApplyDefaultPreset() override
+    {
+        PresetData record = mController.mDefaultPreset;
+        return mController.setStateFromPresetData(record, false);
+    }
+
+private:
+    BaseController& mController;
+    SlotRecord* mRecord = nullptr;
+};
+
+namespace
+{
+std::string TmpFolderOf(const std::string& paramXml)
+{
+    if (paramXml.empty())
+        return {};
+    return (std::filesystem::path(paramXml).parent_path() / "tmp").string();
+}
+
+// The text a data parameter holds; empty for a float or a missing parameter.
+std::string ParamText(const std::optional<std::pair<const uint8_t*, size_t>>& data)
+{
+    if (!data || data->first == nullptr)
+        return {};
+    std::string text(reinterpret_cast<const char*>(data->first), data->second);
+    const size_t end = text.find('\0');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+int MidiControllerNameIndex()
+{
+    for (size_t i = 0; i < ReservedInternalParamNames.size(); ++i)
+        if (ReservedInternalParamNames[i] == "MidiControllerName")
+            return int(i);
+    return -1;
+}
+} // namespace
+
+tresult PLUGIN_API BaseController::getState(IBStream* state)
+{
+    CLOG_AT("state", LogLevel::Debug, "In : ");
+    try
+    {
+        if (state == nullptr)
+        {
+            CLOG_AT("state", LogLevel::Notice, "Empty state");
+            return kResultFalse;
+        }
+        if (mStateServices == nullptr)
+        {
+            CLOG_AT("state", LogLevel::Error, "No preset manager yet, no state written");
+            return kResultFalse;
+        }
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        PresetData record = mStateServices->CollectStateRecord();
+        SetStateIdentity(record, mStateServices->GetCurrentPreset());
+        AddReservedStateKeys(record, *mStateServices);
+        CLOG("state", LogLevel::Info, "[getState] Bank:", record.mId.mPackName, " Preset:", record.mId.mName);
+        WriteStateToStream(state, record);
+        DumpPresetDataToFile(record, "debug_getStateController.bin", TmpFolderOf(mParamXML));
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        LogStateFailure(__FILE__, __LINE__, error.what());
+    }
+    catch (...)
+    {
+        LogStateFailure(__FILE__, __LINE__, "unknown exception");
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::setState(IBStream* state)
+{
+    CLOG_AT("state", LogLevel::Debug, "In : ");
+    if (state == nullptr)
+    {
+        CLOG_AT("state", LogLevel::Notice, "Empty state");
+        return kResultOk;
+    }
+    try
+    {
+        int32_t count = 0;
+        PresetData parsed;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+            count = ++mSetStateCount;
+            parsed = mStateData;
+        }
+        const std::string tmp = TmpFolderOf(mParamXML);
+        DumpStreamToFile(state, "debug_setStateControllerIBStream" + std::to_string(count) + ".bin", tmp);
+
+        // Parsed aside: a state that fails leaves the last one in place.
+        const tresult rc = readState(state, parsed);
+        CLOG("state", LogLevel::Info, "[setState] Bank:", parsed.mId.mPackName, " Preset:", parsed.mId.mName);
+        if (rc != kResultOk)
+        {
+            CLOG("state", LogLevel::Warning, "setState error", static_cast<int32_t>(rc));
+            return rc == kInvalidArgument ? kResultOk : rc;
+        }
+
+        bool postNow = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+            mStateData = std::move(parsed);
+            mStateReceived = true;
+            DumpPresetDataToFile(mStateData, "debug_setStateController" + std::to_string(count) + ".bin", tmp);
+            if (mComponentStateData.mId.mRuntimeFlag1)
+            {
+                for (const auto& [name, value] : mComponentStateData.mParamValues)
+                    mStateData.mParamValues[name] = value;
+                mComponentStateData = PresetData();
+            }
+            // Before initialisation the record is kept and applied at the end of initialize.
+            postNow = mIsInitialized && mMessageListener;
+            if (!postNow)
+                mSetStateBeforeInit = true;
+        }
+        if (postNow)
+            PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        LogStateFailure(__FILE__, __LINE__, error.what());
+    }
+    catch (...)
+    {
+        LogStateFailure(__FILE__, __LINE__, "unknown exception");
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
+{
+    // Only the AU wrapper inside FL Studio sends a component state of its own.
+    constexpr int kFruityLoopsHostCode = 15;
+    if (!IsVst3AuWrapperHost() || mHostCode != kFruityLoopsHostCode)
+        return kResultOk;
+    PresetData parsed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        parsed = mComponentStateData;
+    }
+    const tresult rc = readState(state, parsed);
+    if (rc == kResultOk)
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        mComponentStateData = std::move(parsed);
+    }
+    return rc;
+}
+
+tresult BaseController::readState(IBStream* stream, PresetData& record)
+{
+    JuceVelmoraLib::PresetDataId previous;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        previous = mStateData.mId;
+    }
+    return ReadState(stream, record, previous);
+}
+
+bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModified)
+{
+    CLOG_AT("state", LogLevel::Debug, "In : ");
+    try
+    {
+        if (mStateServices == nullptr)
+        {
+            CLOG_AT("state", LogLevel::Warning, "No preset manager, the record is not applied");
+            return false;
+        }
+        if (mStateServices->IsForbiddenInstrument(record))
+        {
+            CLOG_AT("state", LogLevel::Warning, "The record names a forbidden instrument, not applied");
+            return false;
+        }
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        struct Applying
+        {
+            bool& flag;
+            explicit Applying(bool& f) : flag(f) { flag = true; }
+            ~Applying() { flag = false; }
+        } applying(mApplyingPresetData);
+
+        const ReservedKeysOutcome outcome =
+            ConsumeReservedStateKeys(record, *mStateServices, consumeModified, mIsInitialized);
+        mStateServices->ResetPendingLoads();
+        const bool loaded = mStateServices->LoadRecord(record);
+        mStateServices->CopyPartsToCurrent(record);
+        mStateServices->NotifyHardwarePresetLoaded();
+        if (outcome.mModified)
+        {
+            mStateServices->RestoreModifiedMark();
+            mStateServices->NotifyHardwarePresetModified();
+        }
+        CLOG_AT("state", LogLevel::Info, "Out : ");
+        return loaded;
+    }
+    catch (const std::exception& error)
+    {
+        LogStateFailure(__FILE__, __LINE__, error.what());
+    }
+    catch (...)
+    {
+        LogStateFailure(__FILE__, __LINE__, "unknown exception");
+    }
+    return false;
+}
+
+void BaseController::ApplyStoredState()
+{
+    IParamMappingMgr* mapping = GetParamMappingMgr();
+    if (mapping != nullptr)
+        mapping->SetStateLoading(true);
+    PresetData record;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        record = mStateData;
+    }
+    setStateFromPresetData(record, true);
+
+    if (!IsStandaloneHost())
+    {
+        std::string name;
+        const int nameIndex = MidiControllerNameIndex();
+        if (nameIndex >= 0)
+            if (const auto id = GetReservedInternalParamId(nameIndex, 0))
+                name = ParamText(GetParamDataView(*id));
+        CLOG("state", LogLevel::Notice, "Midi controller saved in state ", name);
+        if (mStateServices != nullptr)
+            mStateServices->SelectMidiControllerByName(MapSavedMidiControllerName(name));
+    }
+    if (mStateServices != nullptr)
+        RestoreMidiConfigFromState(record, *mStateServices);
+
+    if (mapping != nullptr)
+    {
+        mapping->SetStateLoading(false);
+        mapping->SelectSlot(0);
+    }
+}
+
+void BaseController::LoadMonoStereoDefaultPreset()
+{
+    // A message without its value names no use: nothing is loaded.
+    LoadMonoStereoDefaultPreset(ParamValue(-1.0f));
+}
+
+void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
+{
+    bool received = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        received = mStateReceived;
+    }
+    ControllerStateAccess access(*this);
+    HandleLoadMonoStereoDefaultPreset(access, value, mHostFamily, received);
+}
+
+bool BaseController::InitDefaultPreset(const std::string& bank)
+{
+    return ReadDefaultPreset(bank, JuceVelmoraLib::GetPresetsFolder(), JuceVelmoraLib::GetDefaultPresetPath(bank),
+                             mDefaultPreset);
+}
+
+bool BaseController::ApplySlotPreferences(uint32_t slot)
+{
+    ControllerStateAccess access(*this);
+    return WrapperLib::ApplySlotPreferences(access, slot);
+}
+
+bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
+{
+    ControllerStateAccess access(*this);
+    return WrapperLib::StoreParamsInPreferences(access, slot, id);
+}
+
+bool BaseController::FindSlotValue(const std::string& name, std::string& out, uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return false;
+    const SlotView view = GetSlotView(slot * kParamSlotStride);
+    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mSlots[slot];
+    return WrapperLib::FindSlotValue(record.mPreferences, name, out);
+}
+} // namespace WrapperLib

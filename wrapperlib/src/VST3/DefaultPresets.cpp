@@ -1,0 +1,275 @@
+#include "wrapperlib/src/VST3/DefaultPresets.h"
+
+#include "basictools/CLog.h"
+#include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Preset/PresetArchive.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using JuceVelmoraLib::PresetData;
+
+namespace WrapperLib
+{
+namespace
+{
+constexpr std::uintmax_t kMaxPresetFileSize = std::uintmax_t(64) << 20;
+
+std::vector<std::string> SplitPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream(path);
+    while (std::getline(stream, part, '/'))
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+// A featured path must be relative and may not climb out of the preset root.
+bool IsSafeRelativePath(const std::string& path, const std::vector<std::string>& parts)
+{
+    if (path.empty() || path.front() == '/')
+        return false;
+    return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".." || p == "."; });
+}
+
+const xml_tools::Node* FirstElement(const xml_tools::Document& document)
+{
+    for (const xml_tools::Node* node = document.first_node(); node != nullptr; node = node->next_sibling())
+        if (node->type() == rapidxml::node_element)
+            return node;
+    return nullptr;
+}
+
+std::string FindFeaturedPath(const std::string& instrument, const std::string& featuredFile, const std::string& bank)
+{
+    std::error_code error;
+    if (!fs::exists(featuredFile, error))
+        return {};
+    std::unique_ptr<xml_tools::XmlDocument> document;
+    try
+    {
+        if (!xml_tools::LoadXmlFromFile(featuredFile, document))
+            return {};
+    }
+    catch (const std::exception& e)
+    {
+        CLOG_AT("preset", LogLevel::Warning, "Featured presets file not readable: ", e.what());
+        return {};
+    }
+    const xml_tools::Node* root = FirstElement(document->mDocument);
+    if (root == nullptr)
+        return {};
+    for (const xml_tools::Node* item = root->first_node("item"); item != nullptr; item = item->next_sibling("item"))
+    {
+        std::string path;
+        try
+        {
+            path = xml_tools::GetRequiredAttribute(item, "path");
+        }
+        catch (const std::exception& e)
+        {
+            CLOG_AT("preset", LogLevel::Warning, "Featured preset item skipped in ", featuredFile, ": ", e.what());
+            continue;
+        }
+        const std::vector<std::string> parts = SplitPath(path);
+        if (parts.size() < 2 || parts[0] != instrument)
+            continue;
+        if (!bank.empty() && (parts.size() < 3 || parts[2] != bank))
+            continue;
+        if (!IsSafeRelativePath(path, parts))
+        {
+            CLOG_AT("preset", LogLevel::Warning, "Featured preset path refused (outside the preset folder): ", path);
+            continue;
+        }
+        return path;
+    }
+    return {};
+}
+
+std::string FirstFactoryFile(const std::string& instrument, const std::string& root, const std::string& bank)
+{
+    const std::string folderBank = bank.empty() ? std::string("Factory") : bank;
+    const fs::path folder = fs::path(root) / instrument / "Factory" / folderBank;
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return {};
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (!name.empty() && name.front() != '.' && it->is_regular_file(typeError))
+            names.push_back(name);
+    }
+    if (names.empty())
+        return {};
+    std::sort(names.begin(), names.end());
+    return instrument + "/Factory/" + folderBank + "/" + names.front();
+}
+
+// Whether path lies inside root once both are resolved.
+bool LiesInside(const fs::path& path, const fs::path& root)
+{
+    std::error_code error;
+    const fs::path resolvedRoot = fs::weakly_canonical(root, error);
+    if (error)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    auto r = resolvedRoot.begin();
+    auto p = resolved.begin();
+    for (; r != resolvedRoot.end(); ++r, ++p)
+    {
+        if (r->empty() && std::next(r) == resolvedRoot.end())
+            break; // trailing separator of the root
+        if (p == resolved.end() || *p != *r)
+            return false;
+    }
+    return true;
+}
+
+void LogNotFound(const std::string& path, const std::string& tried, const std::string& root)
+{
+    CLOG("init", LogLevel::Error, "Load preset failed [File not found] \n[LOG] ## initPresetPath = ", path,
+         "\n[LOG] ## path = ", tried, "\n[LOG] ## presetDBFolder = ", root);
+}
+} // namespace
+
+std::string FindDefaultPresetPath(const std::string& instrument, const std::string& root,
+                                  const std::string& featuredName, const std::string& bank,
+                                  const std::string& defaultPresetFile)
+{
+    if (instrument.empty())
+        return {};
+    std::error_code error;
+    if (!defaultPresetFile.empty() && fs::exists(fs::symlink_status(defaultPresetFile, error)))
+        return defaultPresetFile;
+    const std::string featuredFile = root + "/" + instrument + "/" + featuredName;
+    std::string path = FindFeaturedPath(instrument, featuredFile, bank);
+    if (path.empty())
+        path = FirstFactoryFile(instrument, root, bank);
+    return path;
+}
+
+std::string FindDefaultPresetPath(const std::string& instrument, const std::string& root,
+                                  const std::string& featuredName, const std::string& bank)
+{
+    return FindDefaultPresetPath(instrument, root, featuredName, bank, JuceVelmoraLib::GetDefaultPresetPath(bank));
+}
+
+bool LoadDefaultPresetFile(const std::string& path, const std::string& root, PresetData& record)
+{
+    if (path.empty())
+    {
+        CLOG("init", LogLevel::Error, "Load default preset failed - init preset path empty");
+        return false;
+    }
+    // Only the program's own default-preset path is absolute; a relative one is never opened from the
+    // working folder.
+    std::string tried = path;
+    if (path.front() != '/')
+    {
+        if (root.empty())
+        {
+            LogNotFound(path, path, root);
+            return false;
+        }
+        tried = root + "/" + path;
+        if (!LiesInside(tried, root))
+        {
+            CLOG("init", LogLevel::Error, "Load preset refused, outside the preset folder: ", tried);
+            return false;
+        }
+    }
+    std::error_code error;
+    const auto size = fs::file_size(tried, error);
+    std::ifstream in;
+    if (!error && fs::is_regular_file(tried, error))
+        in.open(tried, std::ios::binary);
+    if (!in.is_open())
+    {
+        LogNotFound(path, tried, root);
+        return false;
+    }
+    try
+    {
+        if (size > kMaxPresetFileSize)
+            throw std::length_error("file of " + std::to_string(size) + " bytes");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        PresetData read;
+        JuceVelmoraLib::PresetArchive::ReadOrThrow(text, read);
+        read.Migrate();
+        record = std::move(read);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("init", LogLevel::Error, "Read preset failed : ", e.what(), " \n[LOG] ## initPresetPath = ", path,
+             "\n[LOG] ## path = ", tried);
+    }
+    return false;
+}
+
+bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
+                       PresetData& record)
+{
+    const std::string path =
+        FindDefaultPresetPath(kDefaultPresetInstrumentName, root, kFeaturedPresetsFileName, bank, defaultPresetFile);
+    CLOG("state", LogLevel::Info, "[InitDefaultPreset] Bank:", bank, " Preset:", path);
+    return LoadDefaultPresetFile(path, root, record);
+}
+
+std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, int32_t hostFamily)
+{
+    if (!value.IsFloat())
+        return std::nullopt;
+    const float v = value.GetFloat();
+    if (v == 1.0f)
+        return std::vector<std::string> {"Mono", "Factory"};
+    if (v == 0.5f)
+        return std::vector<std::string> {"MonoToStereo", "Stereo", "Factory"};
+    if (v == 0.0f && hostFamily == kReaperHostFamily)
+        return std::vector<std::string> {"Stereo", "Factory"};
+    return std::nullopt;
+}
+
+bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValue& value, int32_t hostFamily,
+                                       bool stateReceived)
+{
+    const std::optional<std::vector<std::string>> banks = DefaultPresetBanksFor(value, hostFamily);
+    if (!banks)
+    {
+        CLOG("preset", LogLevel::Warning,
+             "Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not load a default "
+             "preset.");
+        return false;
+    }
+    if (stateReceived)
+        return false;
+    bool loaded = false;
+    for (const std::string& bank : *banks)
+        if (host.InitDefaultPreset(bank))
+        {
+            loaded = true;
+            break;
+        }
+    const PresetData& preset = host.GetDefaultPresetData();
+    CLOG("state", LogLevel::Info, "[loadMonoStereoDefault] Bank:", preset.mId.mPackName, " Preset:",
+         preset.mId.mName);
+    if (!loaded)
+    {
+        CLOG("state", LogLevel::Warning, "[loadMonoStereoDefault] no default preset could be read, nothing applied");
+        return false;
+    }
+    host.SetVariationValue(value.GetFloat());
+    return host.ApplyDefaultPreset();
+}
+} // namespace WrapperLib

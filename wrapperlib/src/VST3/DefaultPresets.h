@@ -1,0 +1,63 @@
+#pragma once
+// The default preset a controller starts from until the host restores a state: the user's default-preset
+// file of a bank, else the bank's entry in the featured-presets list, else the first file of the factory
+// bank folder; and the mono / mono-to-stereo / stereo choice among the banks.
+
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace WrapperLib
+{
+inline constexpr const char* kFeaturedPresetsFileName = "presets.featured.xml";
+inline constexpr const char* kDefaultPresetInstrumentName = "Zorvek";
+// The host family whose stereo value (0.0) is taken.
+inline constexpr int32_t kReaperHostFamily = 10;
+
+// The default preset's path for the bank: defaultPresetFile when it exists (absolute), else a path relative
+// to root from the featured list or the factory bank folder; "" when there is none. Featured paths that
+// are absolute or climb with ".." are refused with a log line.
+std::string FindDefaultPresetPath(const std::string& instrument, const std::string& root,
+                                  const std::string& featuredName, const std::string& bank,
+                                  const std::string& defaultPresetFile);
+// Same, with the user's default-preset file of the bank in the "tmp" folder.
+std::string FindDefaultPresetPath(const std::string& instrument, const std::string& root,
+                                  const std::string& featuredName, const std::string& bank);
+
+// Reads the preset file into the record and migrates it. A relative path is taken under root and must stay
+// inside it. All or nothing: on any failure (logged, "init") the record is unchanged.
+bool LoadDefaultPresetFile(const std::string& path, const std::string& root, JuceVelmoraLib::PresetData& record);
+
+// FindDefaultPresetPath of the product's instrument and the featured list under root, then
+// LoadDefaultPresetFile of the answer.
+bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
+                       JuceVelmoraLib::PresetData& record);
+
+// The banks tried for a mono (1.0), mono-to-stereo (0.5) or stereo (0.0, Reaper only) value; nothing for
+// any other value.
+std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, int32_t hostFamily);
+
+// What the default-preset message needs of the controller.
+class IDefaultPresetHost
+{
+public:
+    virtual ~IDefaultPresetHost() = default;
+    // Reads the bank's default preset into the controller's default record.
+    virtual bool InitDefaultPreset(const std::string& bank) = 0;
+    virtual const JuceVelmoraLib::PresetData& GetDefaultPresetData() const = 0;
+    // The product's variation parameter, listeners told.
+    virtual void SetVariationValue(float value) = 0;
+    // Applies the default record like a restored state, without taking its modified mark.
+    virtual bool ApplyDefaultPreset() = 0;
+};
+
+// The mono / stereo default-preset message: tries the value's banks in order and applies the first one
+// read. Nothing happens for an invalid value (logged), once the host restored a state, or when no bank
+// could be read (logged). The answer says whether a preset was applied.
+bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValue& value, int32_t hostFamily,
+                                       bool stateReceived);
+} // namespace WrapperLib

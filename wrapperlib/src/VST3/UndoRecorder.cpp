@@ -1,0 +1,194 @@
+#include "wrapperlib/src/VST3/UndoRecorder.h"
+
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace WrapperLib
+{
+namespace
+{
+constexpr int kSourceHost = 0;
+constexpr int kSourceEngine = 3;
+constexpr int kSourceMidi = 5;
+constexpr int kSourceNotifyOnly = 6;
+constexpr int kSourceMapping = 9;
+constexpr int kSourceOneShot = 10;
+constexpr int kSourceGui = 11;
+} // namespace
+
+UndoRecorder::UndoRecorder(UndoSystem::Clock clock, UndoSystem::Scheduler scheduler)
+    : mHistory(std::move(clock), std::move(scheduler))
+{
+}
+
+void UndoRecorder::SetUndoActive(bool active, bool clear)
+{
+    mUndoActive = active;
+    if (!active && clear)
+        mHistory.Clear();
+}
+
+const ParamDescriptor* UndoRecorder::FindDescriptor(ParamId id) const
+{
+    if (mTargets.mParams == nullptr)
+        return nullptr;
+    try
+    {
+        return &mTargets.mParams->GetParamDescriptor(id);
+    }
+    catch (const std::out_of_range&)
+    {
+        return nullptr;
+    }
+}
+
+bool UndoRecorder::ShouldRecordUndo(int source, ParamId id, const UndoControllerFlags& flags) const
+{
+    if (!mUndoActive || mHistory.IsPerforming() || !mHistory.IsEnabled() || flags.mRestoringState)
+        return false;
+    const ParamDescriptor* descriptor = FindDescriptor(id);
+    if (descriptor == nullptr)
+        return false;
+    const uint32_t word = descriptor->mFlags;
+    if ((word & kNeverRecordedFlag) != 0 || (word & (ParamFlags::SavedInPreset | ParamFlags::AudioSamplePath)) == 0)
+        return false;
+    if (source == kSourceEngine)
+        return (word & ParamFlags::HistoryIgnoreFromProcessor) == 0;
+    if (source == kSourceMidi || source == kSourceMapping || source == kSourceOneShot)
+        return true;
+    if (source >= kSourceGui)
+        return (word & ParamFlags::HistoryIgnoreFromUI) == 0;
+    return false;
+}
+
+void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                              const ParamValue& newValue, const UndoControllerFlags& flags, bool force,
+                                              ParamId mappingMark)
+{
+    if (flags.mTerminating || !mUndoActive || source == kSourceNotifyOnly)
+        return;
+    const ParamDescriptor* descriptor = FindDescriptor(id);
+    if (descriptor == nullptr || descriptor->mName.empty())
+        return;
+
+    // A host edit of a mapping source: the mapped change it causes is part of the automation.
+    if (source == kSourceHost && mappingMark != kNoParamId)
+        mMarked.insert(mappingMark);
+    else if (mMarked.erase(id) != 0)
+        return;
+
+    ParamValue before = oldValue;
+    if ((descriptor->mFlags & ParamFlags::SavedInPreset) != 0 && newValue.IsFloat())
+    {
+        auto& values = mLastRecorded.mParamValues;
+        const auto it = values.find(descriptor->mName);
+        if (it != values.end() && oldValue.IsFloat())
+            before = ParamValue(it->second);
+        values[descriptor->mName] = newValue.GetFloat();
+    }
+
+    if (mNamingHook && !mNamingHook(source, id, newValue))
+        return;
+    if (!force && !ShouldRecordUndo(source, id, flags))
+        return;
+    if (before == newValue)
+        return;
+    mHistory.AddChange(std::make_unique<ParameterUndoableChange>(mTargets, id, std::move(before), newValue));
+}
+
+bool UndoRecorder::BeginParamEdit(int source, ParamId id, const UndoControllerFlags& flags)
+{
+    if (!ShouldRecordUndo(source, id, flags))
+        return false;
+    mHistory.OpenGesture(id);
+    return true;
+}
+
+void UndoRecorder::EndParamEdit(int source, ParamId id, const UndoControllerFlags& flags)
+{
+    if (ShouldRecordUndo(source, id, flags))
+        mHistory.CloseGesture(id);
+}
+
+IUndoPresetManager& UndoRecorder::RequireBrowserController() const
+{
+    if (mTargets.mPresets == nullptr || !mTargets.mPresets->HasBrowserController())
+        throw std::runtime_error(kNoPresetBrowserControllerText);
+    return *mTargets.mPresets;
+}
+
+void UndoRecorder::BeginPresetLoadUndo(int32_t part, const UndoControllerFlags& flags)
+{
+    if (mPresetStep.mOpen || mHistory.IsPerforming() || flags.mRestoringState || !flags.mInitialized ||
+        !mUndoActive)
+        return;
+    // A reload that the history started itself is the step being walked, not a new one.
+    if (*mTargets.mPendingReloads > 0)
+        return;
+    IUndoPresetManager& presets = RequireBrowserController();
+    JuceVelmoraLib::PresetData before = presets.SnapshotCurrentPreset();
+    mPresetStep.mBeforeModified = presets.IsPresetModified();
+    mPresetStep.mBefore = std::move(before);
+    mPresetStep.mPart = part;
+    mPresetStep.mSavedEnabled = mHistory.IsEnabled();
+    mHistory.SetEnabled(false);
+    mPresetStep.mOpen = true;
+}
+
+void UndoRecorder::ClosePresetStep()
+{
+    if (!mPresetStep.mOpen)
+        return;
+    mHistory.SetEnabled(mPresetStep.mSavedEnabled);
+    mPresetStep.mOpen = false;
+    mPresetStep.mBefore = {};
+}
+
+void UndoRecorder::AbortPresetLoadUndo()
+{
+    ClosePresetStep();
+}
+
+void UndoRecorder::EndPresetLoadUndo(const UndoControllerFlags& flags)
+{
+    if (!mUndoActive)
+    {
+        ClosePresetStep();
+        return;
+    }
+    if (flags.mRestoringState || !flags.mInitialized)
+    {
+        ClosePresetStep();
+        mHistory.Clear();
+        return;
+    }
+    if (!mPresetStep.mOpen)
+    {
+        // A load recorded as no step of its own (a reload by the history): the record follows it.
+        if (mTargets.mPresets != nullptr)
+            mLastRecorded = mTargets.mPresets->GetCurrentPreset();
+        return;
+    }
+    if (mHistory.IsPerforming())
+    {
+        ClosePresetStep();
+        return;
+    }
+    if (mTargets.mPresets == nullptr || !mTargets.mPresets->HasBrowserController())
+    {
+        ClosePresetStep();
+        RequireBrowserController();
+    }
+    JuceVelmoraLib::PresetData after = mTargets.mPresets->GetCurrentPreset();
+    mLastRecorded = after;
+    JuceVelmoraLib::PresetData before = std::move(mPresetStep.mBefore);
+    const bool beforeModified = mPresetStep.mBeforeModified;
+    const int32_t part = mPresetStep.mPart;
+    ClosePresetStep();
+    mHistory.AddChange(std::make_unique<PresetUndoableChange>(mTargets, std::move(before), std::move(after),
+                                                              beforeModified, false, part));
+}
+} // namespace WrapperLib

@@ -1,0 +1,268 @@
+#include "ControllerTestHost.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "wrapperlib/src/VST3/StateServices.h"
+#include "wrapperlib/tests/TestStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace WrapperLib;
+using namespace Steinberg;
+using ctltest::TestController;
+using JuceVelmoraLib::PresetData;
+using wrappertest::TestStream;
+
+namespace
+{
+// A preset manager that keeps one current record and loads a record by setting the named values.
+struct FakeServices : IStateServices
+{
+    TestController* controller = nullptr;
+    PresetData current;
+    bool modified = false;
+    bool browser = true;
+    int browsingMode = 0;
+    std::string midiXml = "<midiconfig/>";
+    std::vector<PresetData> loaded;
+    std::vector<std::string> controllersSelected;
+    std::vector<std::string> midiApplied;
+    int modifiedRestored = 0;
+
+    PresetData CollectStateRecord() override
+    {
+        PresetData record = current;
+        record.mParamValues["Cutoff"] = float(controller->getParamNormalized(controller->IdOf("Cutoff")));
+        return record;
+    }
+    PresetData GetCurrentPreset() override { return current; }
+    bool IsForbiddenInstrument(const PresetData& record) override { return record.mId.mInstrumentId == 666; }
+    void ResetPendingLoads() override {}
+    bool LoadRecord(PresetData& record) override
+    {
+        loaded.push_back(record);
+        for (const auto& [name, value] : record.mParamValues)
+            controller->SetParamValue(ChangeSource::PresetLoad, controller->IdOf(name), ParamValue(value));
+        return true;
+    }
+    void CopyPartsToCurrent(const PresetData& record) override { current.mChildren = record.mChildren; }
+    void RestoreModifiedMark() override
+    {
+        modified = true;
+        ++modifiedRestored;
+    }
+    void NotifyHardwarePresetLoaded() override {}
+    void NotifyHardwarePresetModified() override {}
+    void SelectMidiControllerByName(const std::string& name) override { controllersSelected.push_back(name); }
+
+    bool HasPresetManager() override { return true; }
+    bool IsPresetModified() override { return modified; }
+    bool HasBrowserController() override { return browser; }
+    int GetBrowsingMode() override { return browsingMode; }
+    bool HasPlaylistController() override { return false; }
+    std::string GetCurrentPlaylistName() override { return {}; }
+    std::string GetCurrentPlaylistEntryUuid() override { return {}; }
+    bool IsStageView() override { return false; }
+    bool IsStandaloneHost() override { return false; }
+    bool MidiConfigHasEmbeddedMark() override { return false; }
+    std::string GetMidiConfigXml() override { return midiXml; }
+    void SetBrowsingMode(int mode, bool) override { browsingMode = mode; }
+    bool PlaylistExists(const std::string&) override { return false; }
+    void SelectPlaylist(const std::string&) override {}
+    bool SelectPlaylistEntry(const std::string&) override { return false; }
+    void SelectFirstPresetOfFirstSong() override {}
+    void SetStageView(bool) override {}
+    void SetBrowserStateRestored(bool) override {}
+    bool ApplyMidiConfigXml(const std::string& xml) override
+    {
+        midiApplied.push_back(xml);
+        return true;
+    }
+    std::string GetCurrentMidiConfigName() override { return {}; }
+    void SelectMidiConfig(const std::string&) override {}
+};
+
+class ControllerStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new TestController();
+        mServices.controller = mController;
+        mServices.current.mId.mName = "Init";
+        mServices.current.mId.mPackName = "Factory";
+        mController->SetStateServices(&mServices);
+    }
+
+    void TearDown() override
+    {
+        if (mInitialized)
+            mController->terminate();
+        mController->release();
+        ctltest::PumpMessages();
+    }
+
+    void Initialize()
+    {
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mInitialized = true;
+    }
+
+    double Cutoff() { return mController->getParamNormalized(mController->IdOf("Cutoff")); }
+    void SetCutoff(float v)
+    {
+        mController->SetParamValue(ChangeSource::Gui, mController->IdOf("Cutoff"), ParamValue(v));
+    }
+
+    std::string SavedState()
+    {
+        TestStream stream;
+        EXPECT_EQ(mController->getState(&stream), kResultOk);
+        return stream.mBytes;
+    }
+
+    Vst::HostApplication mHost;
+    TestController* mController = nullptr;
+    FakeServices mServices;
+    bool mInitialized = false;
+};
+} // namespace
+
+TEST_F(ControllerStateTest, SavedStateRestoresTheValuesAndTheModifiedMark)
+{
+    Initialize();
+    SetCutoff(0.75f);
+    mServices.modified = true;
+    mServices.browsingMode = 1;
+    mServices.current.mId.mFavorite = true;
+    const std::string saved = SavedState();
+
+    PresetData written;
+    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(saved, written));
+    EXPECT_EQ(written.mId.mName, "Init");
+    EXPECT_EQ(written.mStringValues.at("__STATE__RESERVED__MODIFIED"), "1");
+    EXPECT_EQ(written.mStringValues.at("__STATE__RESERVED__LIKED"), "1");
+    EXPECT_EQ(written.mStringValues.at("__STATE__RESERVED__MIDICONFIG"), "<midiconfig/>");
+
+    SetCutoff(0.1f);
+    mServices.modified = false;
+    mServices.browsingMode = 0;
+    TestStream stream(saved);
+    ASSERT_EQ(mController->setState(&stream), kResultOk); // on the message thread: applied at once
+    EXPECT_TRUE(mController->WasStateReceived());
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+    EXPECT_EQ(mServices.modifiedRestored, 1);
+    EXPECT_EQ(mServices.browsingMode, 1);
+    ASSERT_EQ(mServices.loaded.size(), 1u);
+    EXPECT_EQ(mServices.loaded[0].mStringValues,
+              (std::map<std::string, std::string> {{"__STATE__RESERVED__MIDICONFIG", "<midiconfig/>"}}));
+    EXPECT_EQ(mServices.midiApplied, (std::vector<std::string> {"<midiconfig/>"}));
+    ASSERT_EQ(mServices.controllersSelected.size(), 1u);
+    EXPECT_TRUE(mController->GetStateData().mId.mRuntimeFlag1);
+}
+
+TEST_F(ControllerStateTest, AStateFromBeforeInitialisationIsAppliedByInitialize)
+{
+    PresetData record;
+    record.mId.mName = "Project";
+    record.mId.mPackName = "User";
+    record.mParamValues["Cutoff"] = 0.625f;
+    TestStream stream(JuceVelmoraLib::PresetArchive::Write(record));
+    ASSERT_EQ(mController->setState(&stream), kResultOk);
+    EXPECT_TRUE(mServices.loaded.empty());
+    Initialize();
+    ctltest::PumpMessages();
+    ASSERT_EQ(mServices.loaded.size(), 1u);
+    EXPECT_EQ(mServices.loaded[0].mId.mName, "Project");
+    EXPECT_NEAR(Cutoff(), 0.625, 1e-6);
+}
+
+TEST_F(ControllerStateTest, RefusedStatesChangeNothing)
+{
+    Initialize();
+    SetCutoff(0.75f);
+    const std::string good = SavedState();
+    PresetData forbidden;
+    forbidden.mId.mInstrumentId = 666;
+    forbidden.mParamValues["Cutoff"] = 0.2f;
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        tresult rc;
+    };
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), kResultFalse},
+        {"no archive", std::string(100, 'x'), kResultFalse},
+        {"empty stream", "", kResultOk},
+    };
+    SetCutoff(0.3f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestStream stream(c.bytes);
+        EXPECT_EQ(mController->setState(&stream), c.rc);
+        EXPECT_FALSE(mController->WasStateReceived());
+        EXPECT_TRUE(mServices.loaded.empty());
+        EXPECT_NEAR(Cutoff(), 0.3, 1e-6);
+    }
+    EXPECT_EQ(mController->setState(nullptr), kResultOk);
+
+    // A record of a forbidden instrument is read but not applied.
+    TestStream stream(JuceVelmoraLib::PresetArchive::Write(forbidden));
+    EXPECT_EQ(mController->setState(&stream), kResultOk);
+    EXPECT_TRUE(mServices.loaded.empty());
+    EXPECT_NEAR(Cutoff(), 0.3, 1e-6);
+
+    // A host state wins over any later default preset.
+    mController->LoadMonoStereoDefaultPreset(ParamValue(1.0f));
+    EXPECT_TRUE(mServices.loaded.empty());
+}
+
+TEST_F(ControllerStateTest, GetStateNeedsThePresetManagerAndTheBrowser)
+{
+    Initialize();
+    TestStream stream;
+    mServices.browser = false;
+    EXPECT_EQ(mController->getState(&stream), kResultFalse);
+    mController->SetStateServices(nullptr);
+    EXPECT_EQ(mController->getState(&stream), kResultFalse);
+    EXPECT_TRUE(stream.mBytes.empty());
+    mController->SetStateServices(&mServices);
+}
+
+TEST_F(ControllerStateTest, ComponentStateIsReadOnlyInTheAuWrapperOfFlStudio)
+{
+    Initialize();
+    PresetData record;
+    record.mParamValues["Cutoff"] = 0.9f;
+    TestStream stream(JuceVelmoraLib::PresetArchive::Write(record));
+    EXPECT_EQ(mController->setComponentState(&stream), kResultOk);
+    EXPECT_EQ(stream.mReads, 0);
+    EXPECT_TRUE(mServices.loaded.empty());
+}
+
+TEST_F(ControllerStateTest, AStateFromAnotherThreadIsAppliedOnTheMessageThread)
+{
+    Initialize();
+    SetCutoff(0.75f);
+    const std::string saved = SavedState();
+    SetCutoff(0.2f);
+    tresult rc = kResultFalse;
+    std::thread host([&] {
+        TestStream stream(saved);
+        rc = mController->setState(&stream);
+    });
+    host.join();
+    EXPECT_EQ(rc, kResultOk);
+    EXPECT_TRUE(mServices.loaded.empty());
+    EXPECT_NEAR(Cutoff(), 0.2, 1e-6);
+    ctltest::PumpMessages();
+    EXPECT_EQ(mServices.loaded.size(), 1u);
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+}

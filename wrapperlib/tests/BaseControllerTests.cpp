@@ -1,0 +1,603 @@
+#include "ControllerTestHost.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/CountingAllocator.h"
+#include "wrapperlib/src/Params/ContentLoader.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#include <pluginterfaces/base/ustring.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+using namespace WrapperLib;
+using namespace Steinberg;
+using ctltest::TestController;
+
+namespace
+{
+class Listener : public IParamListener
+{
+public:
+    void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override
+    {
+        mIds.push_back(id);
+        mSources.push_back(source);
+    }
+    std::vector<ParamId> mIds;
+    std::vector<int> mSources;
+};
+
+bool Contains(restest::LogCapture& log, const std::string& text)
+{
+    for (const auto& line : log.Lines())
+        if (line.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+class BaseControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new TestController();
+    }
+
+    void TearDown() override
+    {
+        if (mInitialized)
+            mController->terminate();
+        mController->release();
+        ctltest::PumpMessages();
+    }
+
+    void Initialize()
+    {
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mInitialized = true;
+    }
+
+    Vst::HostApplication mHost;
+    TestController* mController = nullptr;
+    bool mInitialized = false;
+};
+
+TEST_F(BaseControllerTest, ResourceNamesFollowTheModuleStem)
+{
+    EXPECT_EQ(std::filesystem::path(mController->GetParamXml()).filename(), "ctltest.xml");
+    EXPECT_EQ(std::filesystem::path(mController->GetGuiXml()).filename(), "ctltest_gui.xml");
+    EXPECT_TRUE(mController->GetActionsXml().empty());
+    EXPECT_TRUE(mController->GetControllersXml().empty());
+
+    // The common controllers file stands in for the product's own, which wins once it exists.
+    const auto& folder = ctltest::FixtureFolder();
+    folder.Write("controllers/controllers-common.prefmidi.xml", "<rootnode/>");
+    mController->InitResourcePaths("ctltest.so");
+    EXPECT_EQ(std::filesystem::path(mController->GetControllersXml()).filename(), "controllers-common.prefmidi.xml");
+    folder.Write("controllers/controllers.prefmidi.xml", "<rootnode/>");
+    mController->InitResourcePaths("ctltest.so");
+    EXPECT_EQ(std::filesystem::path(mController->GetControllersXml()).filename(), "controllers.prefmidi.xml");
+    std::filesystem::remove_all(folder.Path() / "controllers");
+}
+
+TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)
+{
+    Initialize();
+    EXPECT_TRUE(mController->IsInitialized());
+    EXPECT_TRUE(std::filesystem::is_directory(ctltest::FixtureFolder().Path() / "tmp"));
+    const int32 count = mController->getParameterCount();
+    EXPECT_GT(count, 7);
+    Vst::ParameterInfo info {};
+    ASSERT_EQ(mController->getParameterInfo(0, info), kResultOk);
+    EXPECT_EQ(info.id, 0u);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(mController->IdOf("Cutoff")), 0.25);
+
+    const auto presetLoading = mController->GetReservedParamId(ReservedIndex::PresetLoading, 0);
+    ASSERT_TRUE(presetLoading.has_value());
+    EXPECT_TRUE(IsInternalParam(*presetLoading));
+    EXPECT_EQ(*presetLoading, mController->IdOf("PresetLoading"));
+    // Slots 1 and 2 hold nothing; indexes beyond the tables are absent.
+    EXPECT_FALSE(mController->GetReservedParamId(ReservedIndex::PresetLoading, 1).has_value());
+    EXPECT_FALSE(mController->GetReservedParamId(69, 0).has_value());
+    EXPECT_FALSE(mController->GetReservedParamId(0, 3).has_value());
+    EXPECT_EQ(mController->GetMinSampleRate(), 44100.0f);
+
+    // A second initialize in a plain host changes nothing.
+    EXPECT_EQ(mController->initialize(&mHost), kResultOk);
+    EXPECT_EQ(mController->getParameterCount(), count);
+}
+
+TEST_F(BaseControllerTest, TwoInstancesShareTheToolkitRegistry)
+{
+    restest::LogCapture log("gui notice\n");
+    Initialize();
+    auto* second = new TestController();
+    ASSERT_EQ(second->initialize(&mHost), kResultOk);
+    EXPECT_TRUE(Contains(log, "JUCE INITIALIZE GUI"));
+    EXPECT_TRUE(Contains(log, "JUCE already initialized, 1 running."));
+    EXPECT_EQ(mController->terminate(), kResultOk);
+    mInitialized = false;
+    EXPECT_TRUE(Contains(log, "JUCE shutdowned asked, still 1 running."));
+    EXPECT_EQ(second->terminate(), kResultOk);
+    EXPECT_TRUE(Contains(log, "JUCE SHUTDOWN GUI 0 instance"));
+    second->release();
+}
+
+TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
+{
+    Initialize();
+    restest::LogCapture log("internal debug\n");
+    // An internal id of slot 1 (empty) is not found.
+    const ParamId slot1Internal = kInternalParamBit + 1000005;
+    EXPECT_EQ(mController->FindParamInterface(slot1Internal, mController->GetSlotView(slot1Internal)), nullptr);
+    EXPECT_TRUE(Contains(log, "Param not found (wrong id) "));
+    // Index equal to the list's length.
+    const ParamId pastEnd = MakeParamId(0, 100000, true);
+    try
+    {
+        mController->GetParamInterface(pastEnd);
+        FAIL();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_EQ(std::string(error.what()), "ParamInterface " + std::to_string(pastEnd) + " not found");
+    }
+    EXPECT_TRUE(Contains(log, "paraminterface is null "));
+    try
+    {
+        mController->GetParamInterface(kNoParamId);
+        FAIL();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_EQ(std::string(error.what()), "ParamInterface 4294967295 not found");
+    }
+    // Slot 3 and above name nothing and build no view.
+    EXPECT_FALSE(mController->GetSlotView(3000000).IsValid());
+
+    EXPECT_EQ(&mController->GetParamInterface(5), mController->FindParamInterface(5, mController->GetSlotView(5)));
+
+    Listener listener;
+    EXPECT_EQ(mController->AddParamListener(kNoParamId, &listener), 0);
+    EXPECT_EQ(mController->AddParamListener(0, &listener), 1);
+    EXPECT_EQ(mController->AddParamListener(1, &listener), 2);
+
+    EXPECT_THROW(mController->GetReservedInternalParamInterface(ReservedInternalIndex::MidiController + 100, 0),
+                 std::out_of_range);
+    try
+    {
+        mController->GetReservedVstParamInterface(33, 1);
+        FAIL();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_EQ(std::string(error.what()), "ParamInterface for reserved vst HardwareBackControl not found");
+    }
+}
+
+TEST_F(BaseControllerTest, EditsStoreNotifyAndForwardBySource)
+{
+    Initialize();
+    ctltest::RecordingHandler handler;
+    mController->setComponentHandler(&handler);
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    Listener listener;
+    mController->RegisterController(cutoff, &listener);
+
+    // Source 2 notifies even an unchanged value and goes to the host.
+    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Internal, cutoff, ParamValue(0.25f)));
+    EXPECT_EQ(listener.mIds.size(), 1u);
+    ASSERT_EQ(handler.mEdits.size(), 1u);
+    EXPECT_EQ(handler.mEdits[0].id, cutoff);
+
+    // Source 1 stores silently: no notification, no host edit.
+    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Silent, cutoff, ParamValue(0.5f)));
+    EXPECT_EQ(listener.mIds.size(), 1u);
+    EXPECT_EQ(handler.mEdits.size(), 1u);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.5f);
+
+    // Host automation is stored and notified but not sent back.
+    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Host, cutoff, ParamValue(0.75f)));
+    EXPECT_EQ(listener.mSources.back(), ChangeSource::Host);
+    EXPECT_EQ(handler.mEdits.size(), 1u);
+
+    // A one-shot edit brackets itself with a host gesture.
+    EXPECT_TRUE(mController->SetParamValue(ChangeSource::OneShot, cutoff, ParamValue(0.1f)));
+    EXPECT_EQ(handler.mBegins, std::vector<Vst::ParamID> {cutoff});
+    EXPECT_EQ(handler.mEnds, std::vector<Vst::ParamID> {cutoff});
+
+    // Notification only: listeners hear the value, nothing is stored.
+    EXPECT_FALSE(mController->SetParamValue(ChangeSource::NotifyOnly, cutoff, ParamValue(0.9f)));
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.1f);
+    EXPECT_EQ(listener.mSources.back(), ChangeSource::NotifyOnly);
+
+    // Unknown ids and slots beyond 2 answer false.
+    EXPECT_FALSE(mController->SetParamValue(ChangeSource::Gui, 1000005, ParamValue(0.5f)));
+    EXPECT_FALSE(mController->SetParamValue(ChangeSource::Gui, 3000000, ParamValue(0.5f)));
+    mController->setComponentHandler(nullptr);
+}
+
+TEST_F(BaseControllerTest, RefusedValuesKeepTheParameter)
+{
+    Initialize();
+    restest::LogCapture log("parameters debug\n");
+    const ParamId blob = mController->IdOf("Blob");
+    ASSERT_NE(blob, kNoParamId);
+    const uint8_t bytes[20] = {1, 2, 3};
+    struct Case
+    {
+        ParamId id;
+        ParamValue value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {blob, ParamValue(bytes, 20), "parameter value size set (20) is bigger than the param data descriptor size (16)Blob"},
+        {blob, ParamValue(0.5f), "Invalid parameter typeBlob"},
+        {mController->IdOf("Cutoff"), ParamValue(bytes, 4), "Invalid parameter typeCutoff"},
+    };
+    const size_t undoSteps = mController->GetUndoRecorder().GetHistory().GetSize();
+    for (const Case& c : cases)
+    {
+        const auto before = mController->GetParamDataView(blob);
+        EXPECT_FALSE(mController->SetParamValue(ChangeSource::Gui, c.id, c.value)) << c.message;
+        EXPECT_TRUE(Contains(log, c.message)) << c.message;
+        EXPECT_EQ(mController->GetParamDataView(blob), before);
+    }
+    // A refused value leaves no undo step; an accepted one does.
+    EXPECT_EQ(mController->GetUndoRecorder().GetHistory().GetSize(), undoSteps);
+    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Gui, blob, ParamValue(bytes, 16)));
+    EXPECT_EQ(mController->GetParamDataView(blob)->second, 16u);
+    EXPECT_GT(mController->GetUndoRecorder().GetHistory().GetSize(), undoSteps);
+}
+
+TEST_F(BaseControllerTest, EditsFromOtherThreadsArePostedToTheMessageThread)
+{
+    Initialize();
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    bool unknownAnswer = false;
+    bool knownAnswer = false;
+    std::thread worker([&] {
+        unknownAnswer = mController->SetParamValue(ChangeSource::Gui, 1999999, ParamValue(0.5f));
+        knownAnswer = mController->SetParamValueFromAnyThread(ChangeSource::Gui, cutoff, ParamValue(0.625f));
+    });
+    worker.join();
+    EXPECT_TRUE(unknownAnswer);
+    EXPECT_TRUE(knownAnswer);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.25f);
+    ctltest::PumpMessages();
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.625f);
+}
+
+TEST_F(BaseControllerTest, HostAutomationEntry)
+{
+    Initialize();
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    struct Case
+    {
+        double value;
+        tresult answer;
+        float stored;
+    };
+    const Case cases[] = {{-1.0, kResultOk, 0.25f},  {-0.5, kResultFalse, 0.25f},      {1.5, kResultFalse, 0.25f},
+                          {NAN, kResultOk, 0.25f},   {INFINITY, kResultFalse, 0.25f},  {-INFINITY, kResultFalse, 0.25f},
+                          {0.5, kResultOk, 0.5f}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(mController->setParamNormalized(cutoff, c.value), c.answer) << c.value;
+        EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), c.stored) << c.value;
+    }
+}
+
+TEST_F(BaseControllerTest, UnitsAndBuses)
+{
+    Initialize();
+    Vst::UnitID unit = -1;
+    EXPECT_EQ(mController->getUnitByBus(Vst::kEvent, Vst::kInput, 0, 15, unit), kResultTrue);
+    EXPECT_EQ(unit, 16);
+    EXPECT_EQ(mController->getUnitByBus(Vst::kEvent, Vst::kInput, 0, 16, unit), kResultFalse);
+    EXPECT_EQ(mController->getUnitByBus(Vst::kAudio, Vst::kInput, 0, 0, unit), kResultFalse);
+    EXPECT_GE(mController->getUnitCount(), 1);
+
+#ifdef ZORVEK_PROCESSOR_LIBRARY
+    EXPECT_EQ(mController->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ(mController->getBusCount(Vst::kEvent, Vst::kInput), 1);
+    Vst::BusInfo info {};
+    ASSERT_EQ(mController->getBusInfo(Vst::kEvent, Vst::kInput, 0, info), kResultTrue);
+    EXPECT_EQ(info.channelCount, 16);
+#endif
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+    EXPECT_EQ(mController->setBusArrangements(nullptr, 0, &stereo, 1), kResultOk);
+    EXPECT_EQ(mController->setBusArrangements(nullptr, 0, &mono, 1), kResultFalse);
+    EXPECT_EQ(mController->setBusArrangements(&mono, 1, &stereo, 1), kResultFalse);
+    EXPECT_EQ(mController->setBusArrangements(nullptr, 0, nullptr, 0), kResultOk);
+}
+
+TEST(SoftClipper, CurveAroundTheKnee)
+{
+    EXPECT_EQ(SoftClipSample(2.5f), 2.5f);
+    EXPECT_EQ(SoftClipSample(-2.5f), -2.5f);
+    EXPECT_FLOAT_EQ(SoftClipSample(3.0f), 2.9594579f);
+    EXPECT_FLOAT_EQ(SoftClipSample(-3.0f), -2.9594579f);
+    EXPECT_EQ(SoftClipSample(-10.0f), -3.9810717f);
+    EXPECT_EQ(SoftClipSample(10.0f), 3.9810717f);
+    // The curve meets the identity at the knee and the ceiling at its end.
+    EXPECT_NEAR(SoftClipSample(2.5118866f), 2.5118866f, 1e-5f);
+    EXPECT_NEAR(SoftClipSample(5.45025f), 3.9810717f, 1e-4f);
+}
+
+TEST_F(BaseControllerTest, UnsupportedSampleRatePostsTheMessageOnce)
+{
+    Initialize();
+    restest::LogCapture log("gui debug\ninit error\n");
+    Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 22050.0};
+    EXPECT_EQ(mController->setupProcessing(setup), kResultOk);
+    EXPECT_FALSE(mController->IsSampleRateSupported());
+    const std::string text =
+        "This sample rate is not supported. Please select a sample rate between 44100 Hz and 384000 Hz.";
+    auto count = [&] {
+        int n = 0;
+        for (const auto& line : log.Lines())
+            n += line.message.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(mController->setupProcessing(setup), kResultOk);
+    ctltest::PumpMessages();
+    EXPECT_EQ(count(), 1);
+    setup.sampleRate = 48000.0;
+    EXPECT_EQ(mController->setupProcessing(setup), kResultOk);
+    EXPECT_TRUE(mController->IsSampleRateSupported());
+    // 64-bit samples are refused, the rest of the set-up still runs.
+    setup.symbolicSampleSize = Vst::kSample64;
+    EXPECT_EQ(mController->setupProcessing(setup), kResultFalse);
+}
+
+TEST(BaseControllerNames, ModuleNameDropsFolderAndLeadingLib)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/plugins/libzorvek3_vst3.vst3", "zorvek3_vst3.vst3"},
+        {"/plugins/mylibzorvek.so", "mylibzorvek.so"},
+        {"/usr/lib/zorvek3_vst3.so", "zorvek3_vst3.so"},
+        {"libx.so", "x.so"},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(BaseController::ModuleNameFromPath(path), name) << path;
+}
+
+class NamedHost : public Vst::IHostApplication
+{
+public:
+    explicit NamedHost(const char* name) : mName(name) {}
+    tresult PLUGIN_API getName(Vst::String128 name) override
+    {
+        Steinberg::UString(name, 128).fromAscii(mName);
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance(TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    const char* mName;
+};
+
+TEST_F(BaseControllerTest, HostNamesAreComparedExactly)
+{
+    struct Case
+    {
+        const char* name;
+        bool vst2;
+        bool plain;
+    };
+    const Case cases[] = {{"VST2 Wrapper", true, false}, {"VST2 Wrapper ", false, true}, {"Velmora Fennick", false, false}};
+    for (const Case& c : cases)
+    {
+        auto* controller = new TestController();
+        NamedHost host(c.name);
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        EXPECT_EQ(controller->GetHostName(), c.name);
+        EXPECT_EQ(controller->IsVst2WrapperHost(), c.vst2) << c.name;
+        EXPECT_EQ(controller->IsPlainVst3Host(), c.plain) << c.name;
+        controller->terminate();
+        controller->release();
+    }
+}
+
+TEST_F(BaseControllerTest, UnknownBrowserInstrumentFailsInitialize)
+{
+    const auto& folder = ctltest::FixtureFolder();
+    const auto guiFile = std::string(ctltest::kDescriptionStem) + "_gui.xml";
+    folder.Write(guiFile, "<rootnode><database instruments=\"Zorvek, Foo\"/></rootnode>");
+    restest::LogCapture log("internal debug\ngui notice\n");
+    EXPECT_EQ(mController->initialize(&mHost), kResultFalse);
+    EXPECT_FALSE(mController->IsInitialized());
+    EXPECT_TRUE(Contains(log, "Error: Unknown instrument name 'Foo' in gui xml. "));
+    // The toolkit registration is undone by terminate all the same.
+    mController->terminate();
+    EXPECT_TRUE(Contains(log, "JUCE SHUTDOWN GUI 0 instance"));
+    folder.Write(guiFile, "<rootnode><database instruments=\"Zorvek\"/></rootnode>");
+}
+
+TEST_F(BaseControllerTest, EditorCallbacksTrackTheView)
+{
+    Initialize();
+    restest::LogCapture log("gui debug\n");
+    const auto guiVisible = mController->GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0);
+    mController->editorAttached(nullptr);
+    if (guiVisible)
+        EXPECT_FLOAT_EQ(mController->GetParamFloatValue(*guiVisible), 1.0f);
+    mController->editorRemoved(nullptr);
+    if (guiVisible)
+        EXPECT_FLOAT_EQ(mController->GetParamFloatValue(*guiVisible), 0.0f);
+    mController->editorDestroyed(nullptr);
+    EXPECT_TRUE(Contains(log, "inView is null"));
+    EXPECT_TRUE(Contains(log, "mPlugView already destroyed and null"));
+}
+
+TEST_F(BaseControllerTest, SlotNotificationReachesListenersOnce)
+{
+    Initialize();
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    Listener listener;
+    mController->RegisterController(cutoff, &listener);
+    int callbacks = 0;
+    mController->NotifySlotParameters(0, ChangeSource::Internal, [&] { ++callbacks; });
+    // Slots 1 and 2 are empty: one notified slot, one callback.
+    EXPECT_EQ(callbacks, 1);
+    ASSERT_EQ(listener.mIds.size(), 1u);
+    EXPECT_EQ(listener.mSources[0], ChangeSource::Internal);
+    // Nothing is pending any more.
+    mController->NotifyMarkedSlots(0, ChangeSource::Internal, [&] { ++callbacks; });
+    EXPECT_EQ(callbacks, 1);
+    // A posted slot notification marks every slot again.
+    mController->PostControllerMessage(BaseControllerMessageListener::kNotifyMarkedSlots, ChangeSource::Internal, 0.0f);
+    EXPECT_EQ(listener.mIds.size(), 2u);
+}
+
+TEST_F(BaseControllerTest, MessageListenerDispatchesByKind)
+{
+    Initialize();
+    restest::LogCapture log("gui debug\n");
+    BaseControllerMessageListener* listener = mController->GetMessageListener();
+    ASSERT_NE(listener, nullptr);
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    listener->Post(BaseControllerMessageListener::kSetParamValue, ChangeSource::Gui, static_cast<int32_t>(cutoff),
+                   ParamValue(0.375f));
+    listener->Post(42, 0, 0, ParamValue(0.0f));
+    ctltest::PumpMessages();
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.375f);
+
+    // The sample-rate check only speaks while the rate is unsupported.
+    BaseControllerMessageListener::PostMessageToMessageQueue check(BaseControllerMessageListener::kCheckSampleRate, 3,
+                                                                   -1, ParamValue(0.0f));
+    listener->handleMessage(check);
+    EXPECT_FALSE(Contains(log, "Unsupported Sample Rate"));
+
+    listener->Detach();
+    listener->Post(BaseControllerMessageListener::kSetParamValue, ChangeSource::Gui, static_cast<int32_t>(cutoff),
+                   ParamValue(0.5f));
+    ctltest::PumpMessages();
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.375f);
+}
+
+#ifdef ZORVEK_PROCESSOR_LIBRARY
+class ProcessingTest : public BaseControllerTest
+{
+protected:
+    void Prepare(int32 maxBlock, double rate = 44100.0)
+    {
+        Initialize();
+        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, maxBlock, rate};
+        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(mController->setActive(true), kResultOk);
+        for (auto& channel : mOut)
+            channel.assign(4096, 0.0f);
+        mPointers[0] = mOut[0].data();
+        mPointers[1] = mOut[1].data();
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mData.processMode = Vst::kRealtime;
+        mData.symbolicSampleSize = Vst::kSample32;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = &mEvents;
+    }
+
+    double Render(int blocks, int32 samples)
+    {
+        double energy = 0.0;
+        mData.numSamples = samples;
+        for (int b = 0; b < blocks; ++b)
+        {
+            EXPECT_EQ(mController->process(mData), kResultOk);
+            mEvents.Clear();
+            for (int32 i = 0; i < samples; ++i)
+                energy += double(mOut[0][static_cast<size_t>(i)]) * mOut[0][static_cast<size_t>(i)];
+        }
+        return energy;
+    }
+
+    std::array<std::vector<float>, 2> mOut;
+    float* mPointers[2] {};
+    Vst::AudioBusBuffers mBus {};
+    Vst::ProcessData mData {};
+    ctltest::FixedEventList mEvents;
+};
+
+TEST_F(ProcessingTest, ANotePlaysWithoutAllocatingOnTheAudioPath)
+{
+    Prepare(512);
+    Render(2, 512);
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    double energy = 0.0;
+    {
+        testkit::ScopedAllocationCounter counter;
+        energy = Render(40, 512);
+        EXPECT_EQ(counter.Allocations(), 0u);
+    }
+    // The fixture leaves the engine at its own (quiet) defaults.
+    EXPECT_GT(energy, 1e-7);
+    for (float sample : mOut[0])
+        EXPECT_TRUE(std::isfinite(sample) && std::fabs(sample) <= 3.9810717f);
+
+    // The note activity reaches "MidiEvent" through the GUI-thread drain.
+    const ParamId midiEvent = mController->IdOf("MidiEvent");
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(midiEvent), 0.0f);
+    mController->DrainAudioNotices();
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(midiEvent), 1.0f);
+}
+
+TEST_F(ProcessingTest, UnsupportedRateSilencesTheOutput)
+{
+    Prepare(512, 22050.0);
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    EXPECT_EQ(Render(20, 512), 0.0);
+}
+
+TEST_F(ProcessingTest, InPlaceBuffersAboveTheAnnouncedMaximumRenderSilence)
+{
+    Prepare(512);
+    Vst::AudioBusBuffers in {};
+    in.numChannels = 2;
+    in.channelBuffers32 = mPointers;
+    mData.numInputs = 1;
+    mData.inputs = &in;
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    for (auto& channel : mOut)
+        std::fill(channel.begin(), channel.end(), 0.25f);
+    EXPECT_EQ(Render(4, 1024), 0.0);
+    EXPECT_EQ(in.channelBuffers32, mPointers);
+    // Within the maximum the same buffers render and the host's pointer array comes back unchanged.
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    EXPECT_GT(Render(40, 512), 1e-7);
+    EXPECT_EQ(in.channelBuffers32, mPointers);
+}
+
+TEST_F(ProcessingTest, ParameterOnlyBlockRendersNothing)
+{
+    Prepare(512);
+    mData.numSamples = 0;
+    EXPECT_EQ(mController->process(mData), kResultOk);
+}
+#endif
+} // namespace

@@ -1,0 +1,233 @@
+#pragma once
+#include <gtest/gtest.h>
+// A small in-process VST3 host for controller tests: the toolkit's message thread is the test thread,
+// the instrument description is a fixture of its own, and the engine is the built DSP library.
+#include "basictools/Resources.h"
+#include "testkit/TempDir.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include <juce_events/juce_events.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace ctltest
+{
+inline const char* kDescriptionStem = "ctltest";
+
+// The description every controller of the test process reads (it is parsed once per process).
+inline std::string FixtureDescription()
+{
+    std::string text = R"(<rootnode version="1.1.5">
+<processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
+<item_list name="Modes"><item text="A"/><item text="B"/><item text="C"/></item_list>
+<vst>
+  <param name="Cutoff" defaultvalnorm="0.25"/>
+  <param name="Mode"><item_list name="Modes"/></param>
+  <param name="Panic" savedinstate="0" savedinpreset="0" ignoreonload="1" defaultvalnorm="0"/>
+  <param name="VST3_PitchBend" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0.5"/>
+  <param name="VST3_AfterTouch" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
+  <param name="VST3_CtrlAllNotesOff" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
+  <param name="VST3_CtrlAllSoundsOff" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
+</vst>
+<internal>
+  <param name="PresetLoading" defaultvalnorm="0"/>
+  <param name="MidiEvent" defaultvalnorm="0"/>
+  <param name="Blob" datasize="16"/>
+)";
+    for (int i = 1; i <= 128; ++i)
+        text += "  <param name=\"KeyboardNote" + std::to_string(i) + "\" defaultvalnorm=\"0\"/>\n";
+    for (int i = 1; i <= 128; ++i)
+        text += "  <param name=\"NoteColor" + std::to_string(i) + "\" defaultvalnorm=\"0\"/>\n";
+    text += "</internal>\n</rootnode>\n";
+    return text;
+}
+
+// The folder with the fixture files, made once per process; it is the resources folder of the tests.
+inline const testkit::TempDir& FixtureFolder()
+{
+    static testkit::TempDir folder;
+    static bool written = false;
+    if (!written)
+    {
+        folder.Write(std::string(kDescriptionStem) + ".xml", FixtureDescription());
+        folder.Write(std::string(kDescriptionStem) + "_gui.xml", "<rootnode><database instruments=\"Zorvek\"/></rootnode>");
+        written = true;
+    }
+    return folder;
+}
+
+// The toolkit, once per process, on the test thread; shut down after the last test rather than by a static
+// destructor, which would run after other statics the toolkit still uses.
+inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI>& JuceInitialiser()
+{
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    return initialiser;
+}
+
+class JuceTestEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { JuceInitialiser().reset(); }
+};
+
+inline void EnsureJuce()
+{
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new JuceTestEnvironment);
+        return true;
+    }();
+    (void)registered;
+    if (JuceInitialiser() == nullptr)
+        JuceInitialiser() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+// Runs the messages queued for the message thread.
+inline void PumpMessages()
+{
+    for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+class TestController : public WrapperLib::BaseController
+{
+public:
+    TestController()
+    {
+        Velmora::Resources::GetInstance()->SetResourcesFolder(FixtureFolder().Path().string() + "/");
+        InitResourcePaths(std::string(kDescriptionStem) + ".so");
+    }
+
+    std::string FindEngineLibrary() override
+    {
+#ifdef ZORVEK_PROCESSOR_LIBRARY
+        return ZORVEK_PROCESSOR_LIBRARY;
+#else
+        return std::string();
+#endif
+    }
+
+    WrapperLib::ParamId IdOf(const std::string& name)
+    {
+        const auto index = WrapperLib::InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
+            WrapperLib::kProductInstrumentId, name);
+        return index ? *index : WrapperLib::kNoParamId;
+    }
+
+    using BaseController::mHostFamily;
+};
+
+// Records what the controller hands to the host.
+class RecordingHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    struct Edit
+    {
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override
+    {
+        mBegins.push_back(id);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        mEdits.push_back({id, value});
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override
+    {
+        mEnds.push_back(id);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        mRestarts.push_back(flags);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IComponentHandler::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Steinberg::Vst::ParamID> mBegins;
+    std::vector<Edit> mEdits;
+    std::vector<Steinberg::Vst::ParamID> mEnds;
+    std::vector<Steinberg::int32> mRestarts;
+};
+
+// A fixed list of host events (no allocation while the plug-in reads it).
+class FixedEventList : public Steinberg::Vst::IEventList
+{
+public:
+    Steinberg::int32 PLUGIN_API getEventCount() override { return mCount; }
+    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override
+    {
+        if (index < 0 || index >= mCount)
+            return Steinberg::kResultFalse;
+        e = mEvents[static_cast<size_t>(index)];
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override
+    {
+        if (mCount >= static_cast<Steinberg::int32>(mEvents.size()))
+            return Steinberg::kResultFalse;
+        mEvents[static_cast<size_t>(mCount++)] = e;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    void AddNote(bool on, int pitch, float velocity, int offset)
+    {
+        Steinberg::Vst::Event e {};
+        e.sampleOffset = offset;
+        if (on)
+        {
+            e.type = Steinberg::Vst::Event::kNoteOnEvent;
+            e.noteOn.pitch = static_cast<Steinberg::int16>(pitch);
+            e.noteOn.velocity = velocity;
+            e.noteOn.noteId = -1;
+        }
+        else
+        {
+            e.type = Steinberg::Vst::Event::kNoteOffEvent;
+            e.noteOff.pitch = static_cast<Steinberg::int16>(pitch);
+            e.noteOff.velocity = velocity;
+            e.noteOff.noteId = -1;
+        }
+        addEvent(e);
+    }
+    void Clear() { mCount = 0; }
+
+private:
+    std::array<Steinberg::Vst::Event, 64> mEvents {};
+    Steinberg::int32 mCount = 0;
+};
+} // namespace ctltest

@@ -1,0 +1,248 @@
+#include "wrapperlib/src/VST3/DefaultPresets.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using JuceVelmoraLib::PresetData;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string PresetText(const std::string& name, const std::string& bank)
+{
+    PresetData record;
+    record.mId.mName = name;
+    record.mId.mPackName = bank;
+    record.mParamValues["Cutoff"] = 0.5f;
+    return JuceVelmoraLib::PresetArchive::Write(record);
+}
+
+// A preset root with the instrument folder.
+struct PresetRoot
+{
+    testkit::TempDir dir;
+    std::string Root() const { return dir.Path().string(); }
+    std::string Missing() const { return (dir.Path() / "tmp" / "defaultpreset.pref").string(); }
+    void Featured(const std::string& items) const
+    {
+        dir.Write("Zorvek/presets.featured.xml", "<?xml version=\"1.0\"?>\n<featured>" + items + "</featured>");
+    }
+    void Preset(const std::string& relative, const std::string& name) const
+    {
+        dir.Write(relative, PresetText(name, "Bank"));
+    }
+    std::string Find(const std::string& bank) const
+    {
+        return WrapperLib::FindDefaultPresetPath("Zorvek", Root(), "presets.featured.xml", bank, Missing());
+    }
+};
+} // namespace
+
+TEST(DefaultPresets, FeaturedItemOfTheBankIsChosen)
+{
+    PresetRoot root;
+    root.Featured("<item path=\"Zorvek/Factory/Stereo/A\"/><other path=\"Zorvek/Factory/Mono/X\"/>"
+                  "<item path=\"Zorvek/Factory/Mono/B\"/><item path=\"Zorvek/Factory\"/>");
+    EXPECT_EQ(root.Find("Mono"), "Zorvek/Factory/Mono/B");
+    EXPECT_EQ(root.Find("Stereo"), "Zorvek/Factory/Stereo/A");
+    EXPECT_EQ(root.Find(""), "Zorvek/Factory/Stereo/A");
+
+    // A path of two folders matches only the empty bank.
+    root.Featured("<item path=\"Zorvek/Factory\"/>");
+    EXPECT_EQ(root.Find(""), "Zorvek/Factory");
+    EXPECT_EQ(root.Find("Mono"), "");
+    EXPECT_EQ(WrapperLib::FindDefaultPresetPath("", root.Root(), "presets.featured.xml", "", root.Missing()), "");
+}
+
+TEST(DefaultPresets, UserDefaultFileWinsThenFeaturedThenTheFactoryFolder)
+{
+    PresetRoot root;
+    root.Featured("<item path=\"Zorvek/Factory/Mono/B\"/>");
+    const std::string userFile = root.dir.Write("tmp/defaultpresetMono.pref", PresetText("Mine", "User")).string();
+    EXPECT_EQ(WrapperLib::FindDefaultPresetPath("Zorvek", root.Root(), "presets.featured.xml", "Mono", userFile),
+              userFile);
+
+    // No featured item for the bank: the first visible regular file of the bank folder, by name.
+    root.Preset("Zorvek/Factory/Stereo/Zed", "Zed");
+    root.Preset("Zorvek/Factory/Stereo/Bass", "Bass");
+    root.Preset("Zorvek/Factory/Stereo/.hidden", "Hidden");
+    fs::create_directories(root.dir.Path() / "Zorvek/Factory/Stereo/Album");
+    EXPECT_EQ(root.Find("Stereo"), "Zorvek/Factory/Stereo/Bass");
+    EXPECT_EQ(root.Find("MonoToStereo"), "");
+
+    // Without any featured file the empty bank scans "Factory".
+    fs::remove(root.dir.Path() / "Zorvek/presets.featured.xml");
+    root.Preset("Zorvek/Factory/Factory/Init", "Init");
+    EXPECT_EQ(root.Find(""), "Zorvek/Factory/Factory/Init");
+}
+
+TEST(DefaultPresets, BadFeaturedFilesAndUnsafePathsAreSkipped)
+{
+    PresetRoot root;
+    root.Preset("Zorvek/Factory/Mono/Safe", "Safe");
+    struct Case
+    {
+        const char* what;
+        std::string items;
+    };
+    const Case cases[] = {
+        {"climbing path", "<item path=\"Zorvek/Factory/Mono/../../../../etc/passwd\"/>"},
+        {"absolute path", "<item path=\"/Zorvek/Factory/Mono/B\"/>"},
+        {"other instrument", "<item path=\"../etc/Mono/x\"/>"},
+        {"missing attribute", "<item name=\"Zorvek/Factory/Mono/B\"/>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        root.Featured(c.items);
+        EXPECT_EQ(root.Find("Mono"), "Zorvek/Factory/Mono/Safe");
+    }
+    root.dir.Write("Zorvek/presets.featured.xml", "<featured><item path=");
+    EXPECT_EQ(root.Find("Mono"), "Zorvek/Factory/Mono/Safe");
+}
+
+TEST(DefaultPresets, LoadReadsUnderTheRootAllOrNothing)
+{
+    restest::LogCapture log("init debug\n");
+    PresetRoot root;
+    root.Preset("Zorvek/Factory/Mono/B", "B");
+    root.dir.Write("Zorvek/Factory/Mono/Broken", PresetText("Broken", "Bank").substr(0, 40));
+
+    PresetData record;
+    record.mId.mName = "Before";
+    EXPECT_TRUE(WrapperLib::LoadDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root(), record));
+    EXPECT_EQ(record.mId.mName, "B");
+
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"empty path", "", "Load default preset failed - init preset path empty"},
+        {"missing file", "Zorvek/Factory/Mono/None", "Load preset failed [File not found] "},
+        {"not an archive", "Zorvek/Factory/Mono/Broken", "Read preset failed : "},
+        {"outside the root", "Zorvek/../../x", "Load preset refused"},
+        {"a folder", "Zorvek/Factory", "Load preset failed [File not found] "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        EXPECT_FALSE(WrapperLib::LoadDefaultPresetFile(c.path, root.Root(), record));
+        EXPECT_EQ(record.mId.mName, "B");
+        EXPECT_EQ(log.Starting(c.logged).size(), 1u);
+    }
+}
+
+TEST(DefaultPresets, RelativePathIsNeverOpenedFromTheWorkingFolder)
+{
+    PresetRoot root;
+    testkit::TempDir work;
+    work.Write("Zorvek/Factory/Mono/B", PresetText("FromWorkingFolder", "Bank"));
+    const fs::path saved = fs::current_path();
+    fs::current_path(work.Path());
+    PresetData record;
+    const bool loaded = WrapperLib::LoadDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root(), record);
+    fs::current_path(saved);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(record.mId.mName.empty());
+
+    // A link inside the root that leads out of it is refused too.
+    fs::create_directories(root.dir.Path() / "Zorvek/Factory");
+    fs::create_symlink(work.Path() / "Zorvek/Factory/Mono", root.dir.Path() / "Zorvek/Factory/Mono");
+    EXPECT_FALSE(WrapperLib::LoadDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root(), record));
+}
+
+TEST(DefaultPresets, ReadDefaultPresetFollowsTheFeaturedList)
+{
+    PresetRoot root;
+    root.Featured("<item path=\"Zorvek/Factory/Stereo/A\"/><item path=\"Zorvek/Factory/Mono/B\"/>");
+    root.Preset("Zorvek/Factory/Stereo/A", "A");
+    root.Preset("Zorvek/Factory/Mono/B", "B");
+    PresetData record;
+    EXPECT_TRUE(WrapperLib::ReadDefaultPreset("Mono", root.Root(), root.Missing(), record));
+    EXPECT_EQ(record.mId.mName, "B");
+    EXPECT_FALSE(WrapperLib::ReadDefaultPreset("MonoToStereo", root.Root(), root.Missing(), record));
+    EXPECT_EQ(record.mId.mName, "B");
+}
+
+namespace
+{
+struct FakeDefaultHost : WrapperLib::IDefaultPresetHost
+{
+    std::set<std::string> readable;
+    std::vector<std::string> tried;
+    std::vector<float> variations;
+    int applied = 0;
+    PresetData record;
+
+    bool InitDefaultPreset(const std::string& bank) override
+    {
+        tried.push_back(bank);
+        if (readable.count(bank) == 0)
+            return false;
+        record.mId.mPackName = bank;
+        return true;
+    }
+    const PresetData& GetDefaultPresetData() const override { return record; }
+    void SetVariationValue(float value) override { variations.push_back(value); }
+    bool ApplyDefaultPreset() override
+    {
+        ++applied;
+        return true;
+    }
+};
+} // namespace
+
+TEST(DefaultPresets, MonoStereoMessageTriesBanksAndAppliesOnlyWhatWasRead)
+{
+    struct Case
+    {
+        const char* what;
+        WrapperLib::ParamValue value;
+        int32_t family;
+        bool stateReceived;
+        std::set<std::string> readable;
+        std::vector<std::string> tried;
+        bool applied;
+    };
+    const uint8_t bytes[4] = {0, 0, 0x80, 0x3f};
+    const Case cases[] = {
+        {"mono falls back to Factory", WrapperLib::ParamValue(1.0f), 0, false, {"Factory"}, {"Mono", "Factory"}, true},
+        {"mono to stereo takes Stereo", WrapperLib::ParamValue(0.5f), 0, false, {"Stereo", "Factory"},
+         {"MonoToStereo", "Stereo"}, true},
+        {"stereo in Reaper", WrapperLib::ParamValue(0.0f), 10, false, {"Stereo"}, {"Stereo"}, true},
+        {"stereo elsewhere is unknown", WrapperLib::ParamValue(0.0f), 3, false, {"Stereo"}, {}, false},
+        {"other values are unknown", WrapperLib::ParamValue(0.7f), 10, false, {"Stereo"}, {}, false},
+        {"data is unknown", WrapperLib::ParamValue(bytes, 4), 10, false, {"Mono"}, {}, false},
+        {"nothing readable applies nothing", WrapperLib::ParamValue(0.5f), 0, false, {},
+         {"MonoToStereo", "Stereo", "Factory"}, false},
+        {"after a host state", WrapperLib::ParamValue(1.0f), 0, true, {"Mono"}, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeDefaultHost host;
+        host.readable = c.readable;
+        EXPECT_EQ(WrapperLib::HandleLoadMonoStereoDefaultPreset(host, c.value, c.family, c.stateReceived), c.applied);
+        EXPECT_EQ(host.tried, c.tried);
+        EXPECT_EQ(host.applied, c.applied ? 1 : 0);
+        EXPECT_EQ(host.variations.size(), c.applied ? 1u : 0u);
+    }
+
+    restest::LogCapture log("preset debug\n");
+    FakeDefaultHost host;
+    WrapperLib::HandleLoadMonoStereoDefaultPreset(host, WrapperLib::ParamValue(0.0f), 0, false);
+    EXPECT_EQ(log.Starting("Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not "
+                           "load a default preset.")
+                  .size(),
+              1u);
+}

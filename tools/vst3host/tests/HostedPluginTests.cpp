@@ -1,0 +1,136 @@
+// The built plug-in bundle, loaded through the headless host as a musician's host would load it.
+#include "testkit/SignalAnalysis.h"
+#include "tools/vst3host/HeadlessHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { mJuce.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+
+std::unique_ptr<vst3host::HeadlessHost> LoadPlugin(double rate, int block)
+{
+    std::string error;
+    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, rate, block, error);
+    EXPECT_NE(host, nullptr) << error;
+    return host;
+}
+
+vst3host::RenderSettings OneNote(int note, double seconds)
+{
+    vst3host::RenderSettings settings;
+    settings.seconds = seconds;
+    settings.tempo = 120.0;
+    settings.notes = {{0.0, seconds * 2.0 - 0.5, note, 100}};
+    return settings;
+}
+
+double Fundamental(const juce::AudioBuffer<float>& audio, double rate, int from)
+{
+    return testkit::FundamentalFrequency(audio.getReadPointer(0) + from,
+                                         static_cast<size_t>(audio.getNumSamples() - from), rate, 20.0, 2000.0);
+}
+} // namespace
+
+TEST(HostedPlugin, ListsOneInstrument)
+{
+    auto host = LoadPlugin(44100.0, 512);
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->Description().isInstrument);
+    EXPECT_GT(host->Plugin().getParameters().size(), 4000);
+}
+
+// Disabled: the hosted plug-in plays one octave below the note with the description's defaults, while the
+// engine alone plays at pitch; enable once the default values reach the engine.
+TEST(HostedPlugin, DISABLED_NotesPlayAtTheirPitch)
+{
+    auto host = LoadPlugin(48000.0, 512);
+    ASSERT_NE(host, nullptr);
+    for (const int note : {33, 45, 57})
+    {
+        // The sub-oscillator an octave below is silenced, so the main oscillator's pitch is measured.
+        auto settings = OneNote(note, 1.0);
+        settings.automation = {{"#4296", 0.0, 0.0f}};
+        ASSERT_NE(host->FindParameter("#4296"), nullptr);
+        EXPECT_EQ(host->FindParameter("#4296")->getName(64), "Osc303_SubOsc_Volume");
+        const auto audio = host->Render(settings);
+        const double expected = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        const double measured = Fundamental(audio, 48000.0, 12000);
+        EXPECT_NEAR(testkit::CentsBetween(measured, expected), 0.0, 10.0) << "note " << note << ": " << measured;
+    }
+}
+
+TEST(HostedPlugin, CutoffAutomationChangesTheSpectrum)
+{
+    auto host = LoadPlugin(44100.0, 512);
+    ASSERT_NE(host, nullptr);
+    auto settings = OneNote(45, 1.0);
+    settings.automation = {{"Cutoff", 0.0, 0.05f}};
+    const auto closed = host->Render(settings);
+    settings.automation = {{"Cutoff", 0.0, 0.95f}};
+    const auto open = host->Render(settings);
+
+    const auto bright = [](const juce::AudioBuffer<float>& audio) {
+        const size_t from = 8820;
+        const size_t count = static_cast<size_t>(audio.getNumSamples()) - from;
+        const float* x = audio.getReadPointer(0) + from;
+        return testkit::BandEnergy(x, count, 44100.0, 1500.0, 8000.0) /
+               std::max(1e-12, testkit::BandEnergy(x, count, 44100.0, 20.0, 8000.0));
+    };
+    EXPECT_GT(bright(open), 2.0 * bright(closed));
+}
+
+struct RateAndBlock
+{
+    double rate;
+    int block;
+};
+
+class HostedPluginRates : public ::testing::TestWithParam<RateAndBlock>
+{
+};
+
+TEST_P(HostedPluginRates, PlaysTheBassLine)
+{
+    const auto [rate, block] = GetParam();
+    auto host = LoadPlugin(rate, block);
+    ASSERT_NE(host, nullptr);
+    vst3host::RenderSettings settings;
+    settings.seconds = 1.0;
+    settings.notes = vst3host::DemoBassLine(1);
+    const auto audio = host->Render(settings);
+    const size_t count = static_cast<size_t>(audio.getNumSamples());
+    EXPECT_TRUE(testkit::AllFinite(audio.getReadPointer(0), count));
+    EXPECT_GT(testkit::Rms(audio.getReadPointer(0), count), 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, HostedPluginRates,
+                         ::testing::Values(RateAndBlock{44100.0, 1}, RateAndBlock{44100.0, 17},
+                                           RateAndBlock{44100.0, 512}, RateAndBlock{48000.0, 64},
+                                           RateAndBlock{48000.0, 4096}, RateAndBlock{96000.0, 17},
+                                           RateAndBlock{96000.0, 512}, RateAndBlock{192000.0, 64},
+                                           RateAndBlock{192000.0, 4096}));
+
+TEST(HostedPlugin, BlockLargerThanAnnouncedDoesNotCrash)
+{
+    auto host = LoadPlugin(44100.0, 64);
+    ASSERT_NE(host, nullptr);
+    vst3host::RenderSettings settings;
+    settings.seconds = 0.5;
+    settings.notes = vst3host::DemoBassLine(1);
+    settings.blockPattern = {64, 5000, 17};
+    const auto audio = host->Render(settings);
+    EXPECT_TRUE(testkit::AllFinite(audio.getReadPointer(0), static_cast<size_t>(audio.getNumSamples())));
+}

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -377,10 +378,14 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
         }
     }
 
-    platform::SharedLibrary library;
-    if (!library.Open(options.mLibrary))
+    // Loaded libraries stay loaded until the process ends: process-wide objects of their own (their
+    // logger) outlive the processors.
+    static auto* const loaded = new std::map<std::string, platform::SharedLibrary>();
+    platform::SharedLibrary& library = (*loaded)[options.mLibrary];
+    if (!library.IsOpen() && !library.Open(options.mLibrary))
     {
         err << "cannot load " << options.mLibrary << ": " << library.ErrorText() << '\n';
+        loaded->erase(options.mLibrary);
         return 1;
     }
     const auto getFactory =

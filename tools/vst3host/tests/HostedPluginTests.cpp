@@ -52,8 +52,8 @@ TEST(HostedPlugin, ListsOneInstrument)
     EXPECT_GT(host->Plugin().getParameters().size(), 4000);
 }
 
-// Disabled: the hosted plug-in plays one octave below the note with the description's defaults, while the
-// engine alone plays at pitch; enable once the default values reach the engine.
+// Disabled: through the plug-in the strongest period is an octave below the note even with the sub-oscillator
+// silenced or moved to the note's octave, while the note's own pitch is present; enable once explained.
 TEST(HostedPlugin, DISABLED_NotesPlayAtTheirPitch)
 {
     auto host = LoadPlugin(48000.0, 512);

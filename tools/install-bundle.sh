@@ -13,7 +13,9 @@ fi
 mkdir -p "$target"
 staging="$(mktemp -d "$target/.zorvek3_vst3.XXXXXX")"
 trap 'rm -rf "$staging"' EXIT
-cp -a "$bundle" "$staging/zorvek3_vst3.vst3"
+# The bundle's "tmp" folder holds files the plug-in writes at run time; they are not installed.
+tar -C "$(dirname "$bundle")" --exclude='zorvek3_vst3.vst3/Contents/resources/tmp' -cf - zorvek3_vst3.vst3 \
+  | tar -C "$staging" -xf -
 if [[ -e "$target/zorvek3_vst3.vst3" ]]; then
   mv "$target/zorvek3_vst3.vst3" "$staging/previous"
 fi

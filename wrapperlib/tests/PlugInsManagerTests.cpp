@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 using namespace hostingtest;
@@ -20,12 +22,28 @@ float LastSent(const handlertest::Processor& processor, uint32_t index)
     return value;
 }
 
+// The cache fills on four threads at once: engine construction must be thread-safe.
+class LockedFactory final : public ::Processor::IProcessorFactory
+{
+public:
+    LockedFactory() : mInner(Rig::DefaultConfig(), "Other") { std::strncpy(mProductName, "Other", kTextSize - 1); }
+    ::Processor::IProcessor_V9* CreateProcessor() noexcept override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mInner.CreateProcessor();
+    }
+
+private:
+    std::mutex mMutex;
+    handlertest::Factory mInner;
+};
+
 // An extra processor descriptor that is not the main one, with its own fake factory.
 void AddSecondProcessor(Rig& rig)
 {
     ProcessorDescriptors::GetInstance()->AddDescriptor("fake/other.so", "Other", false);
     ProcessorFactories factories;
-    factories.mProcessorFactory = std::make_unique<handlertest::Factory>(Rig::DefaultConfig(), "Other");
+    factories.mProcessorFactory = std::make_unique<LockedFactory>();
     rig.manager.SetProcessorFactories(1, std::move(factories));
 }
 } // namespace

@@ -54,4 +54,13 @@ inline float* OutputOrNull(const ProcessContext& context, uint32_t i) noexcept
     return i < context.mOutputCount && context.mOutputs != nullptr ? context.mOutputs[i] : nullptr;
 }
 
+// Zeroes every output of the context for its block (a module not prepared for the block writes silence).
+inline void SilenceOutputs(const ProcessContext& context) noexcept
+{
+    for (uint32_t i = 0; i < context.mOutputCount; ++i)
+        if (float* output = OutputOrNull(context, i))
+            for (uint32_t k = 0; k < context.mBlockSize; ++k)
+                output[k] = 0.0f;
+}
+
 } // namespace dsp

@@ -268,15 +268,12 @@ bool DattorroCore::UpdateParameters(const ProcessContext& context)
 bool DattorroCore::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    float* outL = context.mOutputCount >= 1 && context.mOutputs != nullptr ? context.mOutputs[0] : nullptr;
-    float* outR = context.mOutputCount >= 2 && context.mOutputs != nullptr ? context.mOutputs[1] : nullptr;
+    float* outL = OutputOrNull(context, 0);
+    float* outR = OutputOrNull(context, 1);
     if (n == 0 || n > mCapacity)
     {
         // Not prepared for this block: silence rather than stale samples.
-        if (outL != nullptr)
-            std::fill(outL, outL + n, 0.0f);
-        if (outR != nullptr)
-            std::fill(outR, outR + n, 0.0f);
+        SilenceOutputs(context);
         return true;
     }
     const float* audio = context.mInputCount >= 1 && context.mInputs != nullptr && context.mInputs[0] != nullptr

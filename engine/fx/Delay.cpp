@@ -226,10 +226,8 @@ bool Delay::Process(const ProcessContext& context)
     float* outR = OutputOrNull(context, 1);
     if (n == 0 || n > mCapacity)
     {
-        if (outL != nullptr)
-            std::fill(outL, outL + n, 0.0f);
-        if (outR != nullptr)
-            std::fill(outR, outR + n, 0.0f);
+        // Not prepared for this block: silence rather than stale samples.
+        SilenceOutputs(context);
         return true;
     }
     const float* inL = InputOrNull(context, kInLeft);

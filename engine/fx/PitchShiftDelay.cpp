@@ -380,9 +380,8 @@ bool PitchShiftDelay::Process(const ProcessContext& context)
     float* out[2] = {OutputOrNull(context, 0), OutputOrNull(context, 1)};
     if (n == 0 || n > mCapacity)
     {
-        for (float* o : out)
-            if (o != nullptr)
-                std::fill(o, o + n, 0.0f);
+        // Not prepared for this block: silence rather than stale samples.
+        SilenceOutputs(context);
         return true;
     }
     const float* in[2] = {InputOrNull(context, 0), InputOrNull(context, 1)};

@@ -39,6 +39,17 @@ public:
         }
     }
 
+    // Deletes the object for good, even where Destroy only resets it in place. Only for when no thread
+    // can reach it any more: the shared library that holds it is being unloaded.
+    static void DeleteAtUnload()
+    {
+        std::lock_guard<std::mutex> lock(sMutex);
+        T* instance = sInstance;
+        sInstance = nullptr;
+        sCreated.store(0, std::memory_order_release);
+        delete instance;
+    }
+
     static bool Exists() { return sCreated.load(std::memory_order_acquire) != 0; }
 
 protected:

@@ -14,8 +14,24 @@ mkdir -p "$target"
 staging="$(mktemp -d "$target/.zorvek3_vst3.XXXXXX")"
 trap 'rm -rf "$staging"' EXIT
 # The bundle's "tmp" folder holds files the plug-in writes at run time; they are not installed.
-tar -C "$(dirname "$bundle")" --exclude='zorvek3_vst3.vst3/Contents/resources/tmp' -cf - zorvek3_vst3.vst3 \
+# The preset folder is assembled below.
+tar -C "$(dirname "$bundle")" --exclude='zorvek3_vst3.vst3/Contents/resources/tmp' \
+  --exclude='zorvek3_vst3.vst3/Contents/preset' -cf - zorvek3_vst3.vst3 \
   | tar -C "$staging" -xf -
+# Presets: the factory bank from the build; everything else (the user's presets, tags, playlists, factory
+# favourites) from the installed bundle, so that an update keeps what the user saved.
+presets="$staging/zorvek3_vst3.vst3/Contents/preset"
+mkdir -p "$presets/Zorvek"
+if [[ -d "$target/zorvek3_vst3.vst3/Contents/preset" ]]; then
+  cp -a "$target/zorvek3_vst3.vst3/Contents/preset/." "$presets/"
+  rm -rf "$presets/Zorvek/Factory" "$presets/Zorvek/presets.featured.xml"
+fi
+if [[ -d "$bundle/Contents/preset/Zorvek/Factory" ]]; then
+  cp -a "$bundle/Contents/preset/Zorvek/Factory" "$presets/Zorvek/"
+fi
+if [[ -f "$bundle/Contents/preset/Zorvek/presets.featured.xml" ]]; then
+  cp -a "$bundle/Contents/preset/Zorvek/presets.featured.xml" "$presets/Zorvek/"
+fi
 if [[ -e "$target/zorvek3_vst3.vst3" ]]; then
   mv "$target/zorvek3_vst3.vst3" "$staging/previous"
 fi

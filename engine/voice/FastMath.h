@@ -48,9 +48,10 @@ inline float FastPow2(float x) noexcept
         return 0.0f;
     if (x >= 128.0f)
         return std::numeric_limits<float>::infinity();
-    const float fl = std::floor(x);
-    const auto i = static_cast<int32_t>(fl);
-    const float f = x - fl;
+    // floor(x), exact in this range, without the library call.
+    const auto truncated = static_cast<int32_t>(x);
+    const int32_t i = truncated - (static_cast<float>(truncated) > x ? 1 : 0);
+    const float f = x - static_cast<float>(i);
     const float poly = 1.0f + f * (0.6931472f + f * (0.22741129f + 0.07944154f * f));
     const int32_t bits = std::bit_cast<int32_t>(poly) + i * (int32_t{1} << 23);
     if (bits >= 0x7F800000)

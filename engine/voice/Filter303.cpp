@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace Processor
@@ -29,19 +30,32 @@ inline V Splat(float x)
     return _mm_set1_ps(x);
 }
 
-template <typename Fn>
-inline V MapLanes(V v, Fn fn)
+// dsp::FastLog2 on four lanes, operation for operation (lanes hold positive values, whose bit patterns
+// convert to float alike as signed or unsigned integers).
+inline V FastLog2(V v)
 {
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, v);
-    for (float& x : lanes)
-        x = fn(x);
-    return _mm_load_ps(lanes);
+    const __m128i bits = _mm_castps_si128(v);
+    const V m = _mm_castsi128_ps(
+        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F000000)));
+    const V y = _mm_cvtepi32_ps(bits) * Splat(0x1p-23f);
+    return y - Splat(124.22552f) - Splat(1.4980303f) * m - Splat(1.72588f) / (Splat(0.35208872f) + m);
 }
 
 inline V FastLn(V v)
 {
-    return Splat(kLn2) * MapLanes(v, [](float x) { return dsp::FastLog2(x); });
+    return Splat(kLn2) * FastLog2(v);
+}
+
+// dsp::WrightOmega on four lanes: every piece computed, each lane taking its own.
+inline V WrightOmega(V x)
+{
+    const V cubic = ((Splat(0.047759313f) - Splat(0.0013142931f) * x) * x + Splat(0.36319527f)) * x +
+                    Splat(0.63131833f);
+    const V upper = x - Splat(kLn2) * FastLog2(x);
+    const V useUpper = _mm_cmpge_ps(x, Splat(8.0f));
+    const V notBelow = _mm_cmpnlt_ps(x, Splat(-3.3414595f)); // 0 below the lower end
+    const V piece = _mm_or_ps(_mm_and_ps(useUpper, upper), _mm_andnot_ps(useUpper, cubic));
+    return _mm_and_ps(notBelow, piece);
 }
 
 inline float Clamp(float x, float lo, float hi)
@@ -258,7 +272,7 @@ void Filter303::ComputeCutoffCoefficients(uint32_t count)
         const V u = _mm_load_ps(cutoff + i);
         const V vE = Splat(4.92f) - u;
 
-        const V Ic = cIc * MapLanes(c201 - c41 * vE, [](float x) { return dsp::WrightOmega(x); }) + cLeak;
+        const V Ic = cIc * WrightOmega(c201 - c41 * vE) + cLeak;
         const V icT = Ic + Splat(1e-14f);
         const V icD = Ic + Splat(7.555e-15f);
         const V q = c11 - cVt * FastLn(icT) - Splat(0.001f) * Ic;

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace describe
 {
@@ -39,6 +41,33 @@ ProcessorPtr CreateInitialised(Processor::IProcessorFactory& factory, Processor:
     if (!processor->Init(&handler))
         THROW_CEXCEPTION("the processor of " + libraryPath + " failed to initialise");
     return processor;
+}
+
+// The distortion section applies its start preset (drive model, range, gains, equalisers) in its first
+// update, which runs with the voice: a plug-in session starts from the section's values after it.
+void PlayFirstNote(Processor::IProcessor_V9& processor, const std::string& libraryPath)
+{
+    float rate = 44100.0f;
+    if (!processor.SetUpProcessing(&rate))
+        THROW_CEXCEPTION("the processor of " + libraryPath + " refused 44100 Hz");
+    const uint32_t samples = processor.GetInfo()->mBufferSize;
+    std::vector<float> left(samples), right(samples);
+    float* outputs[2] = {left.data(), right.data()};
+    Processor::ProcessData block {};
+    block.mOutputs = outputs;
+    block.mOutputCount = 2;
+    block.mNumSamples = samples;
+    block.mTempo = 120.0f;
+    block.mSampleRate = rate;
+    const Processor::MIDIPacket noteOn {0x90, 45, 100, 0, 0, 3};
+    processor.PushMidiEvent(&noteOn);
+    processor.Process(&block);
+    processor.ClearInputEvents();
+}
+
+bool IsStartPresetParameter(std::string_view name)
+{
+    return name.substr(0, 11) == "Distortion_";
 }
 
 std::vector<EngineParameter> ReadParameters(Processor::IProcessor_V9& processor, Processor::IProcessor_V9& second)
@@ -87,6 +116,18 @@ std::vector<EngineParameter> ReadEngineParameters(const std::string& libraryPath
         ProcessorPtr first = CreateInitialised(*factories.mProcessorFactory, handler, libraryPath);
         ProcessorPtr second = CreateInitialised(*factories.mProcessorFactory, handler, libraryPath);
         parameters = ReadParameters(*first, *second);
+        PlayFirstNote(*first, libraryPath);
+        PlayFirstNote(*second, libraryPath);
+        for (EngineParameter& parameter : parameters)
+        {
+            float value = 0.0f;
+            float other = 0.0f;
+            if (parameter.mIsData || !IsStartPresetParameter(parameter.mName) ||
+                !first->GetParameterValue(parameter.mIndex, &value) ||
+                !second->GetParameterValue(parameter.mIndex, &other) || value != other)
+                continue;
+            parameter.mDefaultValue = value;
+        }
     }
     // The factories go before the library that made them.
     factories = {};

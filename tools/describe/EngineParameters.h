@@ -12,7 +12,8 @@ struct EngineParameter
     std::string mName;
     bool mIsData = false;
     uint64_t mDataSize = 0;
-    // The normalised value right after Init (value parameters only).
+    // The normalised value right after Init (value parameters only); for the distortion section's, after
+    // its first update, which applies its start preset.
     float mDefaultValue = 0.0f;
     // False when two fresh processors start with different values (the engine randomises it).
     bool mDefaultStable = true;

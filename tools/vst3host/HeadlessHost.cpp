@@ -173,7 +173,11 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
 
         block.setSize(channels, size, false, false, true);
         block.clear();
+        if (settings.aroundProcess)
+            settings.aroundProcess(true);
         mPlugin->processBlock(block, midi);
+        if (settings.aroundProcess)
+            settings.aroundProcess(false);
         for (int channel = 0; channel < result.getNumChannels(); ++channel)
             result.copyFrom(channel, static_cast<int>(position), block, channel, 0, size);
         position += size;

@@ -3,6 +3,7 @@
 // it block by block with a running transport, and hands back the audio.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct RenderSettings
     std::vector<Automation> automation;
     // Block sizes used in turn; empty means the prepared block size throughout.
     std::vector<int> blockPattern;
+    // Called with true right before and false right after each block the plug-in processes.
+    std::function<void(bool)> aroundProcess;
 };
 
 class HeadlessHost

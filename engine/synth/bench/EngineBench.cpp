@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <xmmintrin.h>
 
 // Real-time factor of the whole engine at 44.1 kHz, playing a 16-step sequence (accents and slides)
 // through the processor interface: the voice alone, with each drive type, and with a drive and four
@@ -77,6 +78,9 @@ void RunEngine(benchmark::State& state, int drive, bool effects)
     block.mData.mPlaying = 1;
     double position = 0.0;
     uint64_t frames = 0;
+    // The host's block calls flush denormals (flush-to-zero and denormals-are-zero) around the engine.
+    const unsigned int savedCsr = _mm_getcsr();
+    _mm_setcsr(savedCsr | 0x8040u);
     for (auto _ : state)
     {
         for (uint32_t done = 0; done < kSecondsPerIteration * 44100; done += blockSize)
@@ -89,6 +93,7 @@ void RunEngine(benchmark::State& state, int drive, bool effects)
         }
         benchmark::DoNotOptimize(block.mLeft.data());
     }
+    _mm_setcsr(savedCsr);
     state.counters["RTF"] = benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsRate);
 }
 

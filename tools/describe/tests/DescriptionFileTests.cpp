@@ -158,8 +158,11 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
         {"Osc303_Coarse", false, 0, 0x1, {}, 0.5f, 0.75f, "6 st", "Osc303_Coarse"},
         {"Synth_Master_Volume", false, 0, 0x1, {}, 1.0f, 1.0f, "0.0 dB", "Synth_Master_Volume"},
         {"Distortion_Disto_ModuleType", false, 0, 0x1,
-         {"Multi Curve", "Plate", "Wavefolder", "Rectifier", "Germanium", "Transistor", "Rampart", "Tape"}, 0.0f,
+         {"Multi Curve", "Plate", "Wavefolder", "Rectifier", "Germanium", "Transistor", "Rampart", "Tape"}, 6.0f / 7.0f,
          1.0f, "Tape", "Distortion_Disto_ModuleType"},
+        // The distortion section's start preset (Rampart, +6 dB in, -6 dB out) is the session's start.
+        {"Distortion_ConfInputGain", false, 0, 0x1, {}, 0.56f, 0.5f, nullptr, "Distortion_ConfInputGain"},
+        {"Distortion_ConfOutputGain", false, 0, 0x1, {}, 0.44f, 0.5f, nullptr, "Distortion_ConfOutputGain"},
         {"Distortion_Disto_FadeOnModuleChange", false, 0, 0x1, {"Off", "On"}, 1.0f, 0.0f, "Off",
          "Distortion_Disto_FadeOnModuleChange"},
         {"Osc303_SubOsc_Octave", false, 0, 0x1, {"-2", "-1", "0"}, 0.0f, 0.5f, "-1", "Osc303_SubOsc_Octave"},

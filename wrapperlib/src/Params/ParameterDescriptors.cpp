@@ -345,8 +345,17 @@ bool InstrumentParamDescArray::HasInstrument(int32_t id) const
 void InstrumentParamDescArray::CreateInstrumentParamDesc(int32_t id)
 {
     std::lock_guard<std::mutex> lock(mCreateMutex);
-    if (mInstruments.count(id) == 0)
-        mInstruments.emplace(id, std::make_unique<InstrumentParamDesc>());
+    if (mInstruments.count(id) != 0)
+        return;
+    auto desc = std::make_unique<InstrumentParamDesc>();
+    const size_t count = mPublishedCount.load(std::memory_order_relaxed);
+    if (count < kPublishedCapacity)
+    {
+        mPublished[count].mId.store(id, std::memory_order_relaxed);
+        mPublished[count].mDesc.store(desc.get(), std::memory_order_relaxed);
+        mPublishedCount.store(count + 1, std::memory_order_release);
+    }
+    mInstruments.emplace(id, std::move(desc));
 }
 
 InstrumentParamDesc& InstrumentParamDescArray::GetInstrumentParamDesc(int32_t id)
@@ -360,6 +369,12 @@ InstrumentParamDesc& InstrumentParamDescArray::GetInstrumentParamDesc(int32_t id
 
 InstrumentParamDesc* InstrumentParamDescArray::FindInstrumentParamDesc(int32_t id)
 {
+    const size_t count = mPublishedCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < count; ++i)
+        if (mPublished[i].mId.load(std::memory_order_relaxed) == id)
+            return mPublished[i].mDesc.load(std::memory_order_relaxed);
+    if (count < kPublishedCapacity)
+        return nullptr; // every instrument is published until the table is full
     std::lock_guard<std::mutex> lock(mCreateMutex);
     const auto it = mInstruments.find(id);
     return it == mInstruments.end() ? nullptr : it->second.get();

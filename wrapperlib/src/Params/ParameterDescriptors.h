@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -226,6 +227,17 @@ private:
     // Guards the table itself; descriptors are owned by pointer, so a found one stays valid after unlocking.
     mutable std::mutex mCreateMutex;
     std::unordered_map<int32_t, std::unique_ptr<InstrumentParamDesc>> mInstruments;
+
+    // The first instruments again, published for lookups without the lock (the audio thread finds its
+    // descriptors here); entries are only ever added.
+    static constexpr size_t kPublishedCapacity = 64;
+    struct Published
+    {
+        std::atomic<int32_t> mId {0};
+        std::atomic<InstrumentParamDesc*> mDesc {nullptr};
+    };
+    std::array<Published, kPublishedCapacity> mPublished;
+    std::atomic<size_t> mPublishedCount {0};
 };
 
 // A controller's view of the descriptors by ParamId.

@@ -426,12 +426,15 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (!InitProcessing())
             return kResultFalse;
 
+        bool defaultApplied = false;
         if (!mDefaultPreset.mId.mName.empty() && !mDefaultPreset.mId.mPackName.empty())
         {
             JuceVelmoraLib::PresetData record = mDefaultPreset;
             mDefaultPresetApplied = setStateFromPresetData(record, true);
+            defaultApplied = mDefaultPresetApplied;
         }
-        else
+        // Without a default preset, or when it could not be applied, the engine still gets every value.
+        if (!defaultApplied)
         {
             mPresetApplying = true;
             LockEngineSlot(0);

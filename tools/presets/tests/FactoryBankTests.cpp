@@ -1,0 +1,160 @@
+// The committed factory presets as the plug-in finds and reads them, and the tool that writes them.
+#include "testkit/TempDir.h"
+#include "tools/presets/FactoryBank.h"
+#include "wrapperlib/src/VST3/DefaultPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace fs = std::filesystem;
+using JuceVelmoraLib::PresetData;
+
+namespace
+{
+const WrapperLib::InstrumentParamDesc& Desc()
+{
+    return presets::LoadDescription(ZORVEK_DESCRIPTION_FILE);
+}
+
+const presets::PresetSpec& Spec(const std::string& name)
+{
+    for (const presets::PresetSpec& spec : presets::FactoryPresets())
+        if (spec.mName == name)
+            return spec;
+    throw std::runtime_error("no preset " + name);
+}
+
+float Normalised(const PresetData& record, const std::string& name)
+{
+    const auto found = record.mParamValues.find(name);
+    return found == record.mParamValues.end() ? std::numeric_limits<float>::quiet_NaN() : found->second;
+}
+} // namespace
+
+TEST(FactoryBank, EveryCommittedPresetReadsBackWhole)
+{
+    const fs::path bank = fs::path(ZORVEK_PRESET_ROOT) / "Zorvek" / "Factory" / "Factory";
+    size_t count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(bank))
+    {
+        ++count;
+        PresetData record;
+        ASSERT_TRUE(PresetData::ReadPresetFile(entry.path(), record, PresetData::eRead_CheckFileSystem))
+            << entry.path();
+        EXPECT_EQ(record.mId.mName, entry.path().filename().string());
+        EXPECT_EQ(record.mId.mPackName, "Factory");
+        EXPECT_EQ(record.mId.mInstrumentId, 87);
+        EXPECT_TRUE(record.mId.mIsFactory);
+        EXPECT_EQ(record.mId.mInstrumentVersion, Desc().mInstrumentVersionGenerated);
+        EXPECT_GT(record.mParamValues.size(), 1000u);
+        for (const auto& [name, value] : record.mParamValues)
+        {
+            const auto index = Desc().FindParamIndexByName(name);
+            ASSERT_TRUE(index) << name << " in " << record.mId.mName;
+            EXPECT_NE(Desc().GetDescriptor(*index).mFlags & WrapperLib::ParamFlags::SavedInPreset, 0u) << name;
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << name << " = " << value;
+        }
+    }
+    EXPECT_EQ(count, presets::FactoryPresets().size());
+}
+
+TEST(FactoryBank, TheInitPresetIsTheDefaultOfEveryBank)
+{
+    const std::string root = ZORVEK_PRESET_ROOT;
+    const struct
+    {
+        const char* bank;
+        const char* path;
+    } cases[] = {{"", "Zorvek/Factory/Factory/Init"},
+                 {"Factory", "Zorvek/Factory/Factory/Init"},
+                 // Banks the product does not have: the message falls back to "Factory".
+                 {"Mono", ""},
+                 {"MonoToStereo", ""},
+                 {"Stereo", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapperLib::FindDefaultPresetPath("Zorvek", root, WrapperLib::kFeaturedPresetsFileName, c.bank, ""),
+                  c.path)
+            << c.bank;
+
+    PresetData record;
+    ASSERT_TRUE(WrapperLib::LoadDefaultPresetFile("Zorvek/Factory/Factory/Init", root, record));
+    EXPECT_EQ(record.mId.mName, "Init");
+    const PresetData expected = presets::BuildPreset(Desc(), Spec("Init"), Desc().mInstrumentVersionGenerated);
+    EXPECT_EQ(record.mParamValues, expected.mParamValues) << "the init preset is the description's defaults";
+}
+
+TEST(FactoryBank, PresetsCarryTheValuesOfTheirTable)
+{
+    const std::string version = Desc().mInstrumentVersionGenerated;
+    const PresetData acid = presets::BuildPreset(Desc(), Spec("Acid Line"), version);
+    EXPECT_EQ(Normalised(acid, "Sequencer_OnOff"), 1.0f);
+    EXPECT_FLOAT_EQ(Normalised(acid, "Sequencer_SeqLength"), 15.0f / 63.0f) << "16 steps of 1-64";
+    EXPECT_EQ(Normalised(acid, "Sequencer_ArpSeq_Velocity1"), 1.0f) << "an accented first step";
+    EXPECT_EQ(Normalised(acid, "Sequencer_ArpSeq_Slide3"), 1.0f);
+    EXPECT_EQ(Normalised(acid, "Sequencer_ArpSeq_State8"), 0.0f) << "a rest";
+
+    const PresetData germanium = presets::BuildPreset(Desc(), Spec("Germanium Acid"), version);
+    EXPECT_FLOAT_EQ(Normalised(germanium, "Distortion_Disto_ModuleType"), 4.0f / 7.0f);
+    const PresetData tape = presets::BuildPreset(Desc(), Spec("Tape Squelch"), version);
+    EXPECT_FLOAT_EQ(Normalised(tape, "Distortion_Disto_ModuleType"), 1.0f);
+    EXPECT_FLOAT_EQ(Normalised(tape, "Osc303_Waveform"), 1.0f);
+    const PresetData dub = presets::BuildPreset(Desc(), Spec("Dub Echo"), version);
+    EXPECT_FLOAT_EQ(Normalised(dub, "FX1_ModuleType"), 3.0f / 17.0f);
+}
+
+TEST(FactoryBank, ATableEntryTheDescriptionCannotTakeIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        presets::Value value;
+        const char* why;
+    } cases[] = {
+        {"NoSuchParameter", 0.5f, "not in the instrument description"},
+        {"Osc303_Waveform", std::string("Triangle"), "no item 'Triangle'"},
+        {"FilterEnv303_Cutoff", 1.5f, "outside [0, 1]"},
+        {"FilterEnv303_Cutoff", std::numeric_limits<float>::quiet_NaN(), "outside [0, 1]"},
+        {"PresetLoading", 1.0f, "not stored in presets"},
+    };
+    for (const auto& c : cases)
+    {
+        const presets::PresetSpec spec {"Broken", "", "", {{c.name, c.value}}};
+        try
+        {
+            presets::BuildPreset(Desc(), spec, "1.0");
+            ADD_FAILURE() << c.name << " was taken";
+        }
+        catch (const std::exception& e)
+        {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(std::string("preset 'Broken', parameter ") + c.name), std::string::npos) << text;
+            EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(FactoryBank, TheCheckFindsMissingDifferentAndExtraFiles)
+{
+    testkit::TempDir dir;
+    const std::string root = dir.Path().string();
+    ASSERT_TRUE(presets::WriteBank(Desc(), root));
+    std::string report;
+    EXPECT_TRUE(presets::CheckBank(Desc(), root, report)) << report;
+
+    dir.Write("Zorvek/Factory/Factory/Acid Line", "changed");
+    dir.Write("Zorvek/Factory/Factory/Old Preset", "left over");
+    fs::remove(dir.Path() / "Zorvek" / "presets.featured.xml");
+    report.clear();
+    EXPECT_FALSE(presets::CheckBank(Desc(), root, report));
+    EXPECT_NE(report.find("different: Zorvek/Factory/Factory/Acid Line\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("extra: Zorvek/Factory/Factory/Old Preset\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("missing: Zorvek/presets.featured.xml\n"), std::string::npos) << report;
+
+    // Writing again restores the bank and drops presets the table no longer holds.
+    ASSERT_TRUE(presets::WriteBank(Desc(), root));
+    report.clear();
+    EXPECT_TRUE(presets::CheckBank(Desc(), root, report)) << report;
+}

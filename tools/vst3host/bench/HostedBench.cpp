@@ -1,0 +1,216 @@
+// Real-time factor of the built plug-in hosted through JUCE at 44.1 kHz with 512-sample blocks, playing the
+// demo bass line: the init preset, and a heavy preset (germanium drive and four effects). The same sounds
+// through the bare engine give the cost of the plug-in layer: compare the "RTF" counters of Hosted* and
+// Engine* rows with the same label.
+#include "engine/synth/tests/EngineTestSupport.h"
+#include "tools/vst3host/HeadlessHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <xmmintrin.h>
+
+namespace
+{
+using namespace enginetest;
+
+constexpr double kRate = 44100.0;
+constexpr int kHostBlock = 512;
+constexpr double kSecondsPerIteration = 2.0;
+constexpr double kTempo = 120.0;
+
+constexpr int kDriveTypeCount = 8;
+constexpr int kGermanium = 4;
+constexpr int kEffectTypeSteps = 17;
+// Reverb, tape echo, Juno-6 chorus and the multiband compressor: the costliest types of their families.
+constexpr int kEffects[4] = {1, 3, 6, 10};
+
+// Engine indexes of the heavy preset's parameters.
+constexpr uint32_t kDistortionDryWet = 4523;
+constexpr uint32_t kDriveType = 4494;
+constexpr uint32_t kDrive = 4499;
+constexpr uint32_t kFxEnable = 1053 + 2129;
+constexpr uint32_t kFxFirstSlot = 1053;
+constexpr uint32_t kSlotModuleType = 515;
+constexpr uint32_t kSlotDryWet = 520;
+constexpr uint32_t kSlotSize = 532;
+
+// Host ids of the slots' effect types (their display names are all "Effect Type").
+const char* const kEffectTypeIds[4] = {"#1551", "#2075", "#2599", "#3123"};
+
+std::vector<vst3host::Automation> HeavyPresetAutomation()
+{
+    std::vector<vst3host::Automation> values = {
+        {"#4425", 0.0, static_cast<float>(kGermanium) / (kDriveTypeCount - 1)},
+        {"Distortion_DryWet", 0.0, 1.0f},
+        {"Distortion_Disto_Drive", 0.0, 0.6f},
+        {"FX_Enable", 0.0, 1.0f},
+    };
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
+        values.push_back({kEffectTypeIds[slot], 0.0, static_cast<float>(kEffects[slot]) / kEffectTypeSteps});
+        values.push_back({prefix + "Dry_Wet", 0.0, 0.4f});
+    }
+    return values;
+}
+
+void RunHosted(benchmark::State& state, bool heavy)
+{
+    std::string error;
+    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, kRate, kHostBlock, error);
+    if (host == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    vst3host::RenderSettings settings;
+    settings.seconds = kSecondsPerIteration;
+    settings.tempo = kTempo;
+    settings.notes = vst3host::DemoBassLine(2);
+    if (heavy)
+    {
+        settings.automation = HeavyPresetAutomation();
+        for (const auto& value : settings.automation)
+            if (host->FindParameter(value.parameterName) == nullptr)
+            {
+                state.SkipWithError(("no parameter " + value.parameterName).c_str());
+                return;
+            }
+    }
+    host->Render(settings); // warm-up: the values settle and every buffer exists
+    double frames = 0.0;
+    for (auto _ : state)
+    {
+        const auto audio = host->Render(settings);
+        benchmark::DoNotOptimize(audio.getReadPointer(0));
+        frames += audio.getNumSamples();
+    }
+    state.counters["RTF"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+ProcessorPtr MakeEngine(bool heavy)
+{
+    ProcessorPtr processor = MakePlayingProcessor(static_cast<float>(kRate));
+    if (!processor || !heavy)
+        return processor;
+    Processor::IProcessor_V9& p = *processor;
+    p.SetParameterValue(kDistortionDryWet, 1.0f);
+    p.SetParameterValue(kDriveType, static_cast<float>(kGermanium) / (kDriveTypeCount - 1));
+    p.SetParameterValue(kDrive, 0.6f);
+    p.SetParameterValue(kFxEnable, 1.0f);
+    for (uint32_t slot = 0; slot < 4; ++slot)
+    {
+        p.SetParameterValue(kFxFirstSlot + kSlotSize * slot + kSlotModuleType,
+                            static_cast<float>(kEffects[slot]) / kEffectTypeSteps);
+        p.SetParameterValue(kFxFirstSlot + kSlotSize * slot + kSlotDryWet, 0.4f);
+    }
+    p.EndParameterChanges();
+    return processor;
+}
+
+// The demo bass line as note-on and note-off packets at engine-block resolution.
+struct TimedNote
+{
+    uint64_t frame;
+    uint8_t status;
+    uint8_t note;
+    uint8_t velocity;
+};
+
+std::vector<TimedNote> DemoEvents(double seconds)
+{
+    std::vector<TimedNote> events;
+    const double framesPerBeat = kRate * 60.0 / kTempo;
+    for (const auto& note : vst3host::DemoBassLine(2))
+    {
+        const auto on = static_cast<uint64_t>(std::llround(note.startBeat * framesPerBeat));
+        const auto off = static_cast<uint64_t>(std::llround((note.startBeat + note.lengthBeats) * framesPerBeat));
+        if (on < seconds * kRate)
+            events.push_back({on, 0x90, static_cast<uint8_t>(note.note), static_cast<uint8_t>(note.velocity)});
+        if (off < seconds * kRate)
+            events.push_back({off, 0x80, static_cast<uint8_t>(note.note), 0});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedNote& a, const TimedNote& b) { return a.frame < b.frame; });
+    return events;
+}
+
+void RunEngine(benchmark::State& state, bool heavy)
+{
+    ProcessorPtr processor = MakeEngine(heavy);
+    if (!processor)
+    {
+        state.SkipWithError("no processor");
+        return;
+    }
+    const uint32_t blockSize = processor->GetInfo()->mBufferSize;
+    const auto events = DemoEvents(kSecondsPerIteration);
+    const auto total = static_cast<uint64_t>(kSecondsPerIteration * kRate);
+    Block block(blockSize);
+    block.mData.mSampleRate = static_cast<float>(kRate);
+    block.mData.mTempo = static_cast<float>(kTempo);
+    block.mData.mPlaying = 1;
+    const unsigned int savedCsr = _mm_getcsr();
+    _mm_setcsr(savedCsr | 0x8040u);
+    double frames = 0.0;
+    for (auto _ : state)
+    {
+        size_t next = 0;
+        for (uint64_t done = 0; done < total; done += blockSize)
+        {
+            for (; next < events.size() && events[next].frame < done + blockSize; ++next)
+                Send(*processor, events[next].status, events[next].note, events[next].velocity);
+            block.mData.mSongPosition = static_cast<float>(done * kTempo / 60.0 / kRate);
+            processor->Process(&block.mData);
+            processor->ClearInputEvents();
+        }
+        for (const auto& event : events) // every key up before the next pass
+            if (event.status == 0x80)
+                Send(*processor, 0x80, event.note, 0);
+        benchmark::DoNotOptimize(block.mLeft.data());
+        frames += static_cast<double>(total);
+    }
+    _mm_setcsr(savedCsr);
+    state.counters["RTF"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+void BM_HostedInit(benchmark::State& state)
+{
+    state.SetLabel("init");
+    RunHosted(state, false);
+}
+void BM_EngineInit(benchmark::State& state)
+{
+    state.SetLabel("init");
+    RunEngine(state, false);
+}
+void BM_HostedHeavy(benchmark::State& state)
+{
+    state.SetLabel("germanium + reverb, tape echo, juno6 chorus, multiband");
+    RunHosted(state, true);
+}
+void BM_EngineHeavy(benchmark::State& state)
+{
+    state.SetLabel("germanium + reverb, tape echo, juno6 chorus, multiband");
+    RunEngine(state, true);
+}
+} // namespace
+
+BENCHMARK(BM_HostedInit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineInit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostedHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -55,6 +55,10 @@ private:
     };
 
     float RunCascade(float x, State* state) const;
+    // Downsample for a cascade of exactly kWavefrontSections sections.
+    void DownsampleWavefront(const float* input, float* output, uint32_t count);
+
+    static constexpr uint32_t kWavefrontSections = 8;
 
     uint32_t mFactor = 0;
 

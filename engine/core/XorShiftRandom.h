@@ -28,9 +28,20 @@ inline float RandomBipolar(uint32_t& state) noexcept
     return static_cast<float>(XorShift32(state)) * 0x1p-32f * 2.0f - 1.0f;
 }
 
-// The default seed of the random sources: the low 32 bits of the current time in microseconds.
+// Repeatable renders: when the environment sets ZORVEK_RANDOM_SEED (a decimal number), the random sources
+// of a processor are seeded from a fixed sequence that starts again with each processor created on the
+// thread (so two processors built the same way draw the same seeds); false when it is not set.
+bool NextFixedSeed(uint32_t& seed) noexcept;
+// Starts the fixed sequence again for the next processor built on this thread.
+void RestartFixedSeeds() noexcept;
+
+// The default seed of the random sources: the low 32 bits of the current time in microseconds (or the next
+// fixed seed).
 inline uint32_t ClockSeed() noexcept
 {
+    uint32_t fixed = 0;
+    if (NextFixedSeed(fixed))
+        return fixed;
     const auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();

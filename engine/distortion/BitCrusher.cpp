@@ -5,6 +5,8 @@
 #include "engine/distortion/DriveMath.h"
 
 #include <algorithm>
+#include "engine/core/XorShiftRandom.h"
+
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -76,6 +78,9 @@ BitCrusher::~BitCrusher() = default;
 
 uint32_t BitCrusher::ClockSeed()
 {
+    uint32_t fixed = 0;
+    if (dsp::NextFixedSeed(fixed))
+        return fixed;
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()) / 10u);

@@ -259,6 +259,8 @@ bool DistortionModule::Process(const dsp::ProcessContext& context)
     float* out = context.mOutputCount > 0 && context.mOutputs != nullptr ? context.mOutputs[0] : nullptr;
 
     mDryWet.SetTarget(DryWetTarget(context));
+    // A settled smoother fills the block with one value, so the mix law is evaluated once.
+    const bool steadyMix = mDryWet.IsSettled();
     mDryWet.ProcessBlock(mMix, n);
 
     if (in != nullptr)
@@ -294,6 +296,15 @@ bool DistortionModule::Process(const dsp::ProcessContext& context)
 
     if (out == nullptr)
         return true;
+    if (steadyMix)
+    {
+        float s;
+        float c;
+        dsp::SinCosPoly(kHalfPi * mMix[0], s, c);
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = s * mWet[i] + c * (in != nullptr ? in[i] : 0.0f);
+        return true;
+    }
     for (uint32_t i = 0; i < n; i += 4)
     {
         float dry[4];

@@ -154,6 +154,12 @@ bool GrampianPreamp::Process(const ProcessContext& context)
         if (mPreampType == 0)
         {
             drive(main, 0.00245470903f);
+            if (aux != main)
+            {
+                FillBlock(aux, n, 0.0f);
+                ProcessStagesAC(mStageA[c], mStageC[c], main, aux, count);
+                continue;
+            }
             mStageA[c].Process(main, count);
             FillBlock(aux, n, 0.0f);
         }
@@ -161,6 +167,11 @@ bool GrampianPreamp::Process(const ProcessContext& context)
         {
             FillBlock(main, n, 0.0f);
             drive(aux, 1.02329302f);
+            if (aux != main)
+            {
+                ProcessStagesBC(mStageB[c], mStageC[c], main, aux, count);
+                continue;
+            }
             mStageB[c].Process(aux, count);
         }
         mStageC[c].Process(main, aux, main, aux, count);

@@ -127,9 +127,8 @@ void GrampianStageA::Reset()
     std::copy(initial, initial + 12, mS);
 }
 
-void GrampianStageA::Process(float* buffer, int32_t count)
+inline float GrampianStageA::Step(float in)
 {
-    const int32_t n = std::min(count, mCount);
     double& Sa = mS[0];
     double& Sb = mS[1];
     double& Sc = mS[2];
@@ -142,45 +141,49 @@ void GrampianStageA::Process(float* buffer, int32_t count)
     double& Sj = mS[9];
     double& Sk = mS[10];
     double& Sl = mS[11];
-    for (int32_t j = 0; j < n; ++j)
-    {
-        if (mCounter == 0)
-            ApproachControl();
-        mCounter = (mCounter + 1) & 3;
+    if (mCounter == 0)
+        ApproachControl();
+    mCounter = (mCounter + 1) & 3;
 
-        const double x = buffer[j];
-        const double v = (Si - Sh) * A[3];
-        const double b = ((Sh - Si) * A[4] + A[5] * v) * A[12];
-        const double e = Sg * K[2] + K[3] * Sf;
-        const double p1 = (A[13] * e + b) * K[8];
-        const double p2 = ((K[4] * p1 + e) * A[8] + (Sd - Se) * A[7]) * K[12];
-        const double m = ((K[9] * p2 + p1) * K[4] + e) * A[13] + b;
-        const double p3 = ((Sb - Sc) * A[1] + A[11] * m) * K[16];
-        const double p4 = (K[14] * p3 + p2) * K[20];
-        const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
-        const double E = A[9] * Sa;
-        const float G = Omega(34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3)) + x * K[29] + K[30]);
-        const double H = G * K[28] - 7.969812941155396e-6;
-        const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
-        const double s = I * K[24] - 0.0000885499975993298;
-        const double p4n = s * K[22] + x * K[21] + p4;
-        Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
-        Sc = p4n;
-        Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
-        Se = Sb - x;
-        const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
-        const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * A[13] + A[14] * s + b;
-        Sh = u;
-        Sf = Lq;
-        Sg = K[4] * Lq + e;
-        const double g = (Sl - Sj) * K[1];
-        Sk = (Sk - Sl + g) * A[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
-        Sj = Sk - 8.0;
-        Sa = A[10] * H + E;
-        Sl = K[1] * Sj + g;
-        Si = 1000.0 * s * A[3] + (u - 1000.0 * s) + v;
-        buffer[j] = static_cast<float>(Sl);
-    }
+    const double x = in;
+    const double v = (Si - Sh) * A[3];
+    const double b = ((Sh - Si) * A[4] + A[5] * v) * A[12];
+    const double e = Sg * K[2] + K[3] * Sf;
+    const double p1 = (A[13] * e + b) * K[8];
+    const double p2 = ((K[4] * p1 + e) * A[8] + (Sd - Se) * A[7]) * K[12];
+    const double m = ((K[9] * p2 + p1) * K[4] + e) * A[13] + b;
+    const double p3 = ((Sb - Sc) * A[1] + A[11] * m) * K[16];
+    const double p4 = (K[14] * p3 + p2) * K[20];
+    const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
+    const double E = A[9] * Sa;
+    const float G = Omega(34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3)) + x * K[29] + K[30]);
+    const double H = G * K[28] - 7.969812941155396e-6;
+    const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
+    const double s = I * K[24] - 0.0000885499975993298;
+    const double p4n = s * K[22] + x * K[21] + p4;
+    Sb = x * K[17] + s * K[18] + K[19] * p4n + p3;
+    Sc = p4n;
+    Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
+    Se = Sb - x;
+    const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
+    const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * A[13] + A[14] * s + b;
+    Sh = u;
+    Sf = Lq;
+    Sg = K[4] * Lq + e;
+    const double g = (Sl - Sj) * K[1];
+    Sk = (Sk - Sl + g) * A[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
+    Sj = Sk - 8.0;
+    Sa = A[10] * H + E;
+    Sl = K[1] * Sj + g;
+    Si = 1000.0 * s * A[3] + (u - 1000.0 * s) + v;
+    return static_cast<float>(Sl);
+}
+
+void GrampianStageA::Process(float* buffer, int32_t count)
+{
+    const int32_t n = std::min(count, mCount);
+    for (int32_t j = 0; j < n; ++j)
+        buffer[j] = Step(buffer[j]);
 }
 
 // ---- Stage B
@@ -237,32 +240,35 @@ void GrampianStageB::Reset()
     mT5 = -1.5356306562352984;
 }
 
+inline float GrampianStageB::Step(float in)
+{
+    if (mCounter == 0)
+        Update();
+    mCounter = (mCounter + 1) & 3;
+
+    const float x = in;
+    const double l = D(B[4]) * mT3 - D(B[2]) * mT4 - D(B[1]) * mT5 + D(B[2]) * x;
+    const double o = (mT2 - mT1) * V[2];
+    const double c = (mT1 - mT2 + o) * B[5] * V[3];
+    const double r = 22.492128372192383 * (l - c) - 63.259111046791077;
+    const float t = Omega(V[9] - r);
+    const float u = t * V[5] - 2.133735e-5f;
+    const float w = Omega(V[8] - r + D(V[6]) * u);
+    mT4 = x;
+    const double u2 = D(V[4]) * u + c;
+    mT1 = u2;
+    mT2 = V[2] * u2 + o;
+    const float d = w * V[7] - 2.2336446e-5f;
+    mT3 = d;
+    mT5 = D(B[3]) * d + l;
+    return static_cast<float>(V[1] * (V[2] * u2 + o));
+}
+
 void GrampianStageB::Process(float* buffer, int32_t count)
 {
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
-    {
-        if (mCounter == 0)
-            Update();
-        mCounter = (mCounter + 1) & 3;
-
-        const float x = buffer[j];
-        const double l = D(B[4]) * mT3 - D(B[2]) * mT4 - D(B[1]) * mT5 + D(B[2]) * x;
-        const double o = (mT2 - mT1) * V[2];
-        const double c = (mT1 - mT2 + o) * B[5] * V[3];
-        const double r = 22.492128372192383 * (l - c) - 63.259111046791077;
-        const float t = Omega(V[9] - r);
-        const float u = t * V[5] - 2.133735e-5f;
-        const float w = Omega(V[8] - r + D(V[6]) * u);
-        mT4 = x;
-        const double u2 = D(V[4]) * u + c;
-        mT1 = u2;
-        mT2 = V[2] * u2 + o;
-        const float d = w * V[7] - 2.2336446e-5f;
-        mT3 = d;
-        mT5 = D(B[3]) * d + l;
-        buffer[j] = static_cast<float>(V[1] * (V[2] * u2 + o));
-    }
+        buffer[j] = Step(buffer[j]);
 }
 
 // ---- Stage C
@@ -316,36 +322,78 @@ void GrampianStageC::Reset()
     U[5] = 2.5589962606318295 * C[1];
 }
 
+inline float GrampianStageC::Step(float xa, float xb, float& H)
+{
+    const double e = (C[3] * U[5] + U[4]) * C[9];
+    const double a2 = C[12] * e + C[13] * U[5];
+    const double g = (C[4] * a2 + U[3]) * C[15];
+    const double l = (C[5] * g + U[2]) * C[18];
+    const double m = (((C[17] * l + g) * C[13] + a2) * C[11] + e) * 30.048076629638672;
+    const float o = 1000.0f * xa + 1500.0f * xb;
+    const float r =
+        Omega(22.492128372192383 * (U[1] - g - C[17] * l) + C[27] * m + D(C[25]) * o + C[26]);
+    const float t = r * C[24] - 2.133735e-5f;
+    const float u = Omega(D(C[21]) * o - (300480.7662963867 * t - 270.43268966674805) + m + C[23]);
+    U[1] = (D(C[8]) * t + U[1]) * C[7];
+    H = u * C[22] - 8.685259e-6f;
+    const double o2 = D(C[20]) * o + D(C[19]) * H + l;
+    const double h2 = D(C[16]) * H + C[17] * o2 + g;
+    const double f2 = D(C[14]) * H + C[13] * h2 + a2;
+    const double e2 = (f2 - 1500.0 * H) * C[10] + C[11] * f2 + e;
+    const double y = C[2] * f2 + C[1] * e2 + U[5];
+    U[4] = (e2 - y) * C[3];
+    U[2] = (o2 - h2) * C[5];
+    U[3] = (h2 - o2) * C[3];
+    U[5] = (y - e2) * C[1];
+    return static_cast<float>(y);
+}
+
 void GrampianStageC::Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count)
 {
     const int32_t n = std::min(count, mCount);
     for (int32_t j = 0; j < n; ++j)
     {
-        const float xa = mainIn[j];
-        const float xb = auxIn[j];
-        const double e = (C[3] * U[5] + U[4]) * C[9];
-        const double a2 = C[12] * e + C[13] * U[5];
-        const double g = (C[4] * a2 + U[3]) * C[15];
-        const double l = (C[5] * g + U[2]) * C[18];
-        const double m = (((C[17] * l + g) * C[13] + a2) * C[11] + e) * 30.048076629638672;
-        const float o = 1000.0f * xa + 1500.0f * xb;
-        const float r =
-            Omega(22.492128372192383 * (U[1] - g - C[17] * l) + C[27] * m + D(C[25]) * o + C[26]);
-        const float t = r * C[24] - 2.133735e-5f;
-        const float u = Omega(D(C[21]) * o - (300480.7662963867 * t - 270.43268966674805) + m + C[23]);
-        U[1] = (D(C[8]) * t + U[1]) * C[7];
-        const float H = u * C[22] - 8.685259e-6f;
-        const double o2 = D(C[20]) * o + D(C[19]) * H + l;
-        const double h2 = D(C[16]) * H + C[17] * o2 + g;
-        const double f2 = D(C[14]) * H + C[13] * h2 + a2;
-        const double e2 = (f2 - 1500.0 * H) * C[10] + C[11] * f2 + e;
-        const double y = C[2] * f2 + C[1] * e2 + U[5];
-        U[4] = (e2 - y) * C[3];
-        U[2] = (o2 - h2) * C[5];
-        U[3] = (h2 - o2) * C[3];
-        U[5] = (y - e2) * C[1];
-        mainOut[j] = static_cast<float>(y);
+        float H;
+        const float y = Step(mainIn[j], auxIn[j], H);
+        mainOut[j] = y;
         auxOut[j] = H;
+    }
+}
+
+void ProcessStagesAC(GrampianStageA& a, GrampianStageC& c, float* main, float* aux, int32_t count)
+{
+    if (a.GetSampleCount() != c.GetSampleCount())
+    {
+        a.Process(main, count);
+        c.Process(main, aux, main, aux, count);
+        return;
+    }
+    // One pass: the two stages' recursions overlap, each sample taking the same steps as above.
+    const int32_t n = std::min(count, a.GetSampleCount());
+    for (int32_t j = 0; j < n; ++j)
+    {
+        float H;
+        const float y = c.Step(a.Step(main[j]), aux[j], H);
+        main[j] = y;
+        aux[j] = H;
+    }
+}
+
+void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* aux, int32_t count)
+{
+    if (b.GetSampleCount() != c.GetSampleCount())
+    {
+        b.Process(aux, count);
+        c.Process(main, aux, main, aux, count);
+        return;
+    }
+    const int32_t n = std::min(count, b.GetSampleCount());
+    for (int32_t j = 0; j < n; ++j)
+    {
+        float H;
+        const float y = c.Step(main[j], b.Step(aux[j]), H);
+        main[j] = y;
+        aux[j] = H;
     }
 }
 } // namespace dsp

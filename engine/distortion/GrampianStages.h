@@ -21,6 +21,8 @@ public:
     void Reset();
     // count samples in place (at most the count given to SetSampleRate).
     void Process(float* buffer, int32_t count);
+    // One sample of Process.
+    float Step(float in);
 
     void SetControlTarget(float target) { mTarget = target; }
     float GetControlTarget() const { return mTarget; }
@@ -51,6 +53,8 @@ public:
     void SetSampleRate(float fs, int32_t count);
     void Reset();
     void Process(float* buffer, int32_t count);
+    // One sample of Process.
+    float Step(float in);
 
     void SetControlTarget(float target) { mTarget = target; }
     float GetControlValue() const { return mCurrent; }
@@ -79,6 +83,8 @@ public:
     void Reset();
     // Reads main and auxiliary inputs, writes main and auxiliary outputs (each may alias its input).
     void Process(const float* mainIn, const float* auxIn, float* mainOut, float* auxOut, int32_t count);
+    // One sample of Process: returns the main output and sets the auxiliary one.
+    float Step(float xa, float xb, float& auxOut);
 
     int32_t GetSampleCount() const { return mCount; }
 
@@ -87,4 +93,10 @@ private:
     float C[28] = {}; // C1..C27
     double U[6] = {}; // U1..U5
 };
+
+// Stage A in place on main, then stage C on (main, aux) in place, in one pass over the samples: the
+// same result as the two Process calls in turn.
+void ProcessStagesAC(GrampianStageA& a, GrampianStageC& c, float* main, float* aux, int32_t count);
+// Stage B in place on aux, then stage C likewise, in one pass.
+void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* aux, int32_t count);
 } // namespace dsp

@@ -209,6 +209,8 @@ bool ParamEq<Bands>::Process(const ProcessContext& context)
     float* outR = mStereo ? output(1) : nullptr;
     const float* sourceL = input(0);
     const float* sourceR = input(1);
+    if (outL != nullptr && outR == nullptr && ProcessMonoChain(sourceL, outL, n))
+        return true;
     bool filtered = false;
     for (uint32_t band = 0; band < Bands; ++band)
     {
@@ -233,6 +235,35 @@ bool ParamEq<Bands>::Process(const ProcessContext& context)
         if (outR != nullptr && outR != sourceR)
             std::copy(sourceR, sourceR + n, outR);
     }
+    return true;
+}
+
+namespace
+{
+template <uint32_t Bands, uint32_t Count = Bands>
+void RunChain(uint32_t count, ParamEqBand* const* bands, const float* in, float* out, uint32_t n)
+{
+    if constexpr (Count > 0)
+    {
+        if (count == Count)
+            ParamEqBand::ProcessChain<Count>(bands, in, out, n, 0);
+        else
+            RunChain<Bands, Count - 1>(count, bands, in, out, n);
+    }
+}
+} // namespace
+
+template <uint32_t Bands>
+bool ParamEq<Bands>::ProcessMonoChain(const float* in, float* out, uint32_t n)
+{
+    ParamEqBand* active[Bands];
+    uint32_t count = 0;
+    for (uint32_t band = 0; band < Bands; ++band)
+        if (mBandEnabled[band])
+            active[count++] = &mBands[band];
+    if (count == 0)
+        return false;
+    RunChain<Bands>(count, active, in, out, n);
     return true;
 }
 

@@ -66,6 +66,8 @@ private:
     float ReadGain(const ProcessContext& context, uint32_t band);
     float ReadFrequency(const ProcessContext& context, uint32_t band);
     float ReadDamping(const ProcessContext& context, uint32_t band);
+    // The enabled bands over one channel in a single pass; false when no band is enabled.
+    bool ProcessMonoChain(const float* in, float* out, uint32_t n);
 
     float mSamplePeriod = 1.0f;
     bool mStereo = false;

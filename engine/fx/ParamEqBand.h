@@ -97,6 +97,53 @@ public:
         mS2[1] = s2r;
     }
 
+    // Runs the bands in series over one channel, sample by sample: the same result as each band's
+    // ProcessBlock in turn (in place after the first), with the states in registers. in and out may
+    // be the same buffer.
+    template <uint32_t Count>
+    static void ProcessChain(ParamEqBand* const* bands, const float* in, float* out, uint32_t n, uint32_t channel)
+    {
+        const float* r[Count];
+        const float* g[Count];
+        const float* lp[Count];
+        const float* bp[Count];
+        const float* hp[Count];
+        const float* h[Count];
+        float s1[Count];
+        float s2[Count];
+        for (uint32_t b = 0; b < Count; ++b)
+        {
+            r[b] = bands[b]->mR;
+            g[b] = bands[b]->mG;
+            lp[b] = bands[b]->mLP;
+            bp[b] = bands[b]->mBP;
+            hp[b] = bands[b]->mHP;
+            h[b] = bands[b]->mH;
+            s1[b] = bands[b]->mS1[channel];
+            s2[b] = bands[b]->mS2[channel];
+        }
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            float x = in[i];
+            for (uint32_t b = 0; b < Count; ++b)
+            {
+                const float gi = g[b][i];
+                const float hpi = (x - (2.0f * r[b][i] + gi) * s1[b] - s2[b]) * h[b][i];
+                const float bpi = s1[b] + gi * hpi;
+                s1[b] = bpi + gi * hpi;
+                const float lpi = s2[b] + gi * bpi;
+                s2[b] = lpi + gi * bpi;
+                x = lp[b][i] * lpi + bp[b][i] * bpi + hp[b][i] * hpi;
+            }
+            out[i] = x;
+        }
+        for (uint32_t b = 0; b < Count; ++b)
+        {
+            bands[b]->mS1[channel] = s1[b];
+            bands[b]->mS2[channel] = s2[b];
+        }
+    }
+
     // Current (end-of-block) coefficients, for inspection.
     float GetDamping() const { return mCurrent[kR]; }
     float GetWarpedFrequency() const { return mCurrent[kGw]; }

@@ -1,5 +1,7 @@
 #include "engine/synth/Zorvek3Factory.h"
 
+#include "engine/core/XorShiftRandom.h"
+
 #include <cstdio>
 
 namespace Processor
@@ -15,6 +17,7 @@ Zorvek3Factory::~Zorvek3Factory() = default;
 
 IProcessor_V9* Zorvek3Factory::CreateProcessor() noexcept
 {
+    dsp::RestartFixedSeeds();
     return CreateProcessorOrNull<Zorvek3SynthProcessor>();
 }
 } // namespace Processor

@@ -1,5 +1,7 @@
 #include "engine/voice/Osc303.h"
 
+#include "engine/core/XorShiftRandom.h"
+
 #include <chrono>
 #include <cmath>
 #include <tuple>
@@ -31,12 +33,6 @@ std::vector<ModuleParameter> MakeOwnParameters()
     parameters.emplace_back("PhaseInit", MappingTools::kMappingLinear, 0.0f, 0.25f, 1.0f);
     parameters.emplace_back("ConfOutputGain", MappingTools::kMappingLinear, -50.0f, 10.0f, 1.0f);
     return parameters;
-}
-
-uint32_t ClockSeed()
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
 
 float Frac(float x) noexcept
@@ -74,7 +70,7 @@ dsp::ProcessContext MakeContext(const dsp::ProcessContext& parent, float* const*
 
 } // namespace
 
-Osc303::Osc303(std::string name) : Osc303(std::move(name), ClockSeed())
+Osc303::Osc303(std::string name) : Osc303(std::move(name), dsp::ClockSeed())
 {
 }
 

@@ -5,6 +5,8 @@
 #include "engine/voice/FastMath.h"
 
 #include <algorithm>
+#include "engine/core/XorShiftRandom.h"
+
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -26,9 +28,7 @@ OutputNoise::~OutputNoise() = default;
 
 uint32_t OutputNoise::ClockSeed()
 {
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
-    return static_cast<uint32_t>(static_cast<uint64_t>(micros.count()));
+    return dsp::ClockSeed();
 }
 
 void OutputNoise::InitImpl(float sampleRate, int32_t maximumBlockSize)

@@ -13,8 +13,11 @@ void PrintUsage()
     std::printf("usage: zorvek_vst3host --plugin BUNDLE.vst3 [--out FILE.wav] [--rate HZ] [--block N]\n"
                 "       [--seconds S] [--tempo BPM] [--midi FILE.mid | --bars N]\n"
                 "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]... [--list]\n"
+                "       [--load-state FILE] [--save-state FILE]\n"
                 "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
-                "--list prints the plug-in's parameters (host id and name) and exits.\n");
+                "--list prints the plug-in's parameters (host id and name) and exits.\n"
+                "--load-state gives the plug-in a saved state before playing; --save-state writes its state\n"
+                "after playing, as a host saves a project.\n");
 }
 
 bool ParseAutomation(const std::string& text, bool timed, vst3host::Automation& out)
@@ -51,6 +54,8 @@ int main(int argc, char** argv)
     std::string plugin;
     std::string output = "demo.wav";
     std::string midiPath;
+    std::string loadState;
+    std::string saveState;
     double rate = 44100.0;
     int block = 512;
     int bars = 4;
@@ -75,6 +80,10 @@ int main(int argc, char** argv)
             output = value;
         else if (option == "--midi")
             midiPath = value;
+        else if (option == "--load-state")
+            loadState = value;
+        else if (option == "--save-state")
+            saveState = value;
         else if (option == "--rate")
             ok = ok && (rate = std::atof(value.c_str())) > 0.0;
         else if (option == "--block")
@@ -152,7 +161,29 @@ int main(int argc, char** argv)
             return 1;
         }
 
+    if (!loadState.empty())
+    {
+        juce::MemoryBlock state;
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(loadState)).loadFileAsData(state) ||
+            state.getSize() == 0)
+        {
+            std::fprintf(stderr, "Cannot read the state file %s\n", loadState.c_str());
+            return 1;
+        }
+        host->SetState(state);
+    }
+
     const juce::AudioBuffer<float> audio = host->Render(settings);
+    if (!saveState.empty())
+    {
+        const juce::MemoryBlock state = host->GetState();
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(saveState));
+        if (state.getSize() == 0 || !file.replaceWithData(state.getData(), state.getSize()))
+        {
+            std::fprintf(stderr, "Cannot save the plug-in's state to %s\n", saveState.c_str());
+            return 1;
+        }
+    }
     host.reset();
     if (!vst3host::WriteWav(output, audio, rate, error))
     {

@@ -28,7 +28,13 @@ struct LoaderTest : ::testing::Test
         options.mSlotResolve = [this](uint32_t, const std::string& name) { return manager.Resolve(name); };
         ProcessorDescriptors::GetInstance()->AddDescriptor("lib", "LoaderProc", false);
     }
-    ~LoaderTest() override { fs::remove_all(folder); }
+    ~LoaderTest() override
+    {
+        // The descriptors are process-wide: later tests see the description's processors only.
+        ProcessorDescriptors::GetInstance()->TruncateTo(processorCount);
+        fs::remove_all(folder);
+    }
+    size_t processorCount = ProcessorDescriptors::GetInstance()->Size();
     std::string File(const std::string& name, const std::string& text)
     {
         std::ofstream(folder / name) << text;
@@ -139,6 +145,11 @@ TEST(ProductActionsFile, LoadsAgainstTheDescription)
     if (!fs::exists(description))
         GTEST_SKIP() << "no instrument description yet";
     constexpr int32_t kInstrument = 1087;
+    struct Restore
+    {
+        size_t count = ProcessorDescriptors::GetInstance()->Size();
+        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(count); }
+    } restore;
     ContentLoader loader(kInstrument, true, {});
     ASSERT_EQ(loader.Load(description.string(), "host"), ContentLoader::Loaded);
 

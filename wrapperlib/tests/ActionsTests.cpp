@@ -293,6 +293,12 @@ TEST(ActionWalkerTest, LoopsShadowConstantsAndConditionsSelect)
 
 TEST(EngineCacheTest, CountsKindsAndErrors)
 {
+    // The descriptors are process-wide: later tests see the description's processors only.
+    struct Restore
+    {
+        size_t count = ProcessorDescriptors::GetInstance()->Size();
+        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(count); }
+    } restore;
     ProcessorDescriptors::GetInstance()->AddDescriptor("lib", "CacheProcA", false);
     ProcessorDescriptors::GetInstance()->AddDescriptor("lib", "CacheProcB", false);
     ActionsContext context;

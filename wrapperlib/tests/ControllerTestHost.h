@@ -4,6 +4,7 @@
 // the instrument description is a fixture of its own, and the engine is the built DSP library.
 #include "basictools/Resources.h"
 #include "testkit/TempDir.h"
+#include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include <juce_events/juce_events.h>
@@ -33,8 +34,9 @@ inline std::string FixtureDescription()
 <vst>
   <param name="Cutoff" defaultvalnorm="0.25"/>
   <param name="Mode"><item_list name="Modes"/></param>
+  <param name="Filter303_Resonance" defaultvalnorm="0"/>
   <param name="Panic" savedinstate="0" savedinpreset="0" ignoreonload="1" defaultvalnorm="0"/>
-  <param name="VST3_PitchBend" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0.5"/>
+  <param name="VST3_PitchBend" automatable="0" savedinstate="0" savedinpreset="0" ignoreonload="1" defaultvalnorm="0.5"/>
   <param name="VST3_AfterTouch" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
   <param name="VST3_CtrlAllNotesOff" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
   <param name="VST3_CtrlAllSoundsOff" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
@@ -48,6 +50,7 @@ inline std::string FixtureDescription()
         text += "  <param name=\"KeyboardNote" + std::to_string(i) + "\" defaultvalnorm=\"0\"/>\n";
     for (int i = 1; i <= 128; ++i)
         text += "  <param name=\"NoteColor" + std::to_string(i) + "\" defaultvalnorm=\"0\"/>\n";
+    text += "  <param name=\"VU_LevelLeft\" enginelistener=\"1\" defaultvalnorm=\"0\"/>\n";
     text += "</internal>\n</rootnode>\n";
     return text;
 }
@@ -106,6 +109,21 @@ public:
     {
         Velmora::Resources::GetInstance()->SetResourcesFolder(FixtureFolder().Path().string() + "/");
         InitResourcePaths(std::string(kDescriptionStem) + ".so");
+        // The processor descriptors are process-wide and other tests leave theirs behind: the controller
+        // hosts the one processor of its description (added by the first read, which happens once).
+        const WrapperLib::InstrumentParamDesc* description =
+            WrapperLib::InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(WrapperLib::kProductInstrumentId);
+        WrapperLib::ProcessorDescriptors* processors = WrapperLib::ProcessorDescriptors::GetInstance();
+        const bool read = description != nullptr && !description->mVstParamDescriptors.empty();
+        if (!read)
+        {
+            processors->TruncateTo(0);
+        }
+        else if (processors->Size() != 1 || !processors->HasDescriptor("Zorvek"))
+        {
+            processors->TruncateTo(0);
+            processors->AddDescriptor(".\\zorvek3Processor.dll", "Zorvek", true);
+        }
     }
 
     std::string FindEngineLibrary() override

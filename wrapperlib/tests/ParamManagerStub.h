@@ -16,9 +16,9 @@ public:
     using IParamListener = WrapperLib::IParamListener;
 
     WrapperLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
-    void SetLastSelectedParameterId(ParamId) override {}
+    void SetLastSelectedParameterId(ParamId, bool, bool) override {}
     void ClearMidiAssignSelection() override {}
-    void MIDICCAssignmentParamChanged() override {}
+    int32_t MIDICCAssignmentParamChanged() override { return -1; }
     void BeginParamEdit(int, ParamId) override {}
     void EndParamEdit(int, ParamId) override {}
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override

@@ -205,6 +205,47 @@ TEST(OversamplerTest, PerSamplePairMatchesTheBlockForms)
     }
 }
 
+// Downsample against the section cascade written out sample by sample, over calls of many lengths
+// (shorter and longer than the cascade) on one instance, so that the memory carries across calls.
+TEST(OversamplerTest, DownsampleEqualsTheSectionCascadeAcrossCallLengths)
+{
+    for (uint32_t factor : {2u, 4u, 8u, 32u})
+    {
+        SCOPED_TRACE(factor);
+        const dsp::OversamplerCoefficients& set = dsp::OversamplerFilterSets.at(factor);
+        std::vector<float> s1(set.mSectionCount, 0.0f);
+        std::vector<float> s2(set.mSectionCount, 0.0f);
+        Oversampler os(factor);
+        uint32_t seed = 40;
+        for (uint32_t count : {1u, 2u, 3u, 5u, 64u, 4u, 7u, 33u})
+        {
+            SCOPED_TRACE(count);
+            const std::vector<float> high = Noise(count * factor, ++seed);
+            const std::vector<float> low = Downsampled(os, high);
+            for (uint32_t i = 0; i < count; ++i)
+                for (uint32_t j = 0; j < factor; ++j)
+                {
+                    float x = high[i * factor + j] * set.mGain;
+                    for (uint32_t k = 0; k < set.mSectionCount; ++k)
+                    {
+                        const float y = x + s1[k];
+                        s1[k] = (set.mNumerators[k] * x - set.mDenominators[2 * k] * y) + s2[k];
+                        s2[k] = x - set.mDenominators[2 * k + 1] * y;
+                        x = y;
+                    }
+                    if (j == 0)
+                    {
+                        ASSERT_EQ(low[i], x) << i;
+                    }
+                    if (i + 1 == count)
+                    {
+                        ASSERT_EQ(os.mWork[j], x) << j;
+                    }
+                }
+        }
+    }
+}
+
 TEST(OversamplerTest, WorkBufferIsAligned)
 {
     for (uint32_t factor : {2u, 6u, 32u})

@@ -61,6 +61,69 @@ TEST(GrampianStages, RestAtTheirOperatingPointWithSilentInput)
     EXPECT_EQ(b.GetControlValue(), 0.5f);
 }
 
+// The one-pass forms equal stage A (or B) then stage C block by block, bit for bit, while the input
+// stage's control glides (its coefficients change every fourth sample).
+TEST(GrampianStages, OnePassEqualsTheStagesInTurn)
+{
+    for (int type = 0; type < 2; ++type)
+    {
+        SCOPED_TRACE(type);
+        dsp::GrampianStageA a[2];
+        dsp::GrampianStageB b[2];
+        dsp::GrampianStageC c[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            a[k].SetSampleRate(kRate, kBlock);
+            b[k].SetSampleRate(kRate, kBlock);
+            c[k].SetSampleRate(kRate, kBlock);
+            a[k].SetControlTarget(0.2f);
+            b[k].SetControlTarget(0.2f);
+            a[k].Reset();
+            b[k].Reset();
+            c[k].Reset();
+        }
+        std::vector<float> main[2], aux[2];
+        uint32_t seed = 7;
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 10)
+                for (int k = 0; k < 2; ++k)
+                {
+                    a[k].SetControlTarget(0.9f);
+                    b[k].SetControlTarget(0.9f);
+                }
+            std::vector<float> drive(kBlock);
+            for (float& v : drive)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f) * (type == 0 ? 0.004f : 1.5f);
+            }
+            for (int k = 0; k < 2; ++k)
+            {
+                main[k].assign(kBlock, 0.0f);
+                aux[k].assign(kBlock, 0.0f);
+                (type == 0 ? main[k] : aux[k]) = drive;
+            }
+            const auto count = static_cast<int32_t>(kBlock);
+            if (type == 0)
+            {
+                a[0].Process(main[0].data(), count);
+                dsp::ProcessStagesAC(a[1], c[1], main[1].data(), aux[1].data(), count);
+            }
+            else
+            {
+                b[0].Process(aux[0].data(), count);
+                dsp::ProcessStagesBC(b[1], c[1], main[1].data(), aux[1].data(), count);
+            }
+            c[0].Process(main[0].data(), aux[0].data(), main[0].data(), aux[0].data(), count);
+            ASSERT_EQ(main[1], main[0]) << block;
+            ASSERT_EQ(aux[1], aux[0]) << block;
+        }
+        EXPECT_EQ(a[1].GetControlValue(), a[0].GetControlValue());
+        EXPECT_EQ(b[1].GetControlValue(), b[0].GetControlValue());
+    }
+}
+
 TEST(GrampianPreampPoly, CompensationPolynomial)
 {
     EXPECT_FLOAT_EQ(GrampianPreamp::Poly(0.0f), -0.008333f);

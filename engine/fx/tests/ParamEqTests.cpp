@@ -240,6 +240,45 @@ TEST(ParamEq, MonoFiltersChannelZeroOnlyAndLeavesOutputOne)
         ASSERT_EQ(v, 7.0f);
 }
 
+// Mono runs the enabled bands in one pass; it must equal the stereo path's left channel exactly, for
+// any set of enabled bands, across coefficient ramps and from block to block.
+TEST(ParamEq, MonoBandChainEqualsTheStereoLeftChannel)
+{
+    const BandSetting settings[3] = {{3, 150.0f, 0.7f, -4.0f}, {4, 1200.0f, 2.8f, 9.0f}, {5, 4000.0f, 0.7f, 6.0f}};
+    const bool enabledSets[][3] = {{true, false, false}, {false, true, true}, {true, false, true}, {true, true, true}};
+    const auto signal = filtertest::Sine(320, 700.0, kRate, 0.8);
+    for (const auto& enabled : enabledSets)
+    {
+        Harness h;
+        Eq3 stereo, mono;
+        stereo.Init(kRate, kBlock);
+        mono.Init(kRate, kBlock);
+        mono.SetParameter(Eq3::kStereo, 0.0f);
+        for (Eq3* eq : {&stereo, &mono})
+        {
+            eq->SetParameterPlain(Eq3::kScale, 1.0f);
+            for (uint32_t band = 0; band < 3; ++band)
+            {
+                SetBand(*eq, band, settings[band]);
+                eq->SetParameter(Eq3::OnIndex(band), enabled[band] ? 1.0f : 0.0f);
+            }
+        }
+        const auto first = filtertest::Render(stereo, h.rig, signal, &signal);
+        const auto firstMono = filtertest::Render(mono, h.rig, signal, &signal);
+        ASSERT_EQ(firstMono[0], first[0]);
+        // A cutoff and a gain change ramp across the next block.
+        for (Eq3* eq : {&stereo, &mono})
+        {
+            eq->SetParameterPlain(Eq3::CutoffIndex(1), 2500.0f);
+            eq->SetParameterPlain(Eq3::GainIndex(2), -8.0f);
+            eq->SetParameterPlain(Eq3::CutoffIndex(0), 90.0f);
+        }
+        const auto second = filtertest::Render(stereo, h.rig, signal, &signal);
+        const auto secondMono = filtertest::Render(mono, h.rig, signal, &signal);
+        ASSERT_EQ(secondMono[0], second[0]);
+    }
+}
+
 TEST(ParamEq, TransparentCasesAndGainFreeModes)
 {
     Harness h;

@@ -1,5 +1,7 @@
 #pragma once
-// What the plug-in controller asks of the MIDI configuration manager (MIDI learn and configurations).
+// What the plug-in controller asks of the MIDI configuration manager (MIDI learn and configurations), and
+// what the manager asks back of its host, the controller.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -7,6 +9,18 @@
 
 namespace JuceVelmoraLib
 {
+// The assignment of one (controller, channel) pair in the current configuration.
+struct MidiAssignment
+{
+    int32_t mParamId = -1;
+    bool mFound = false;
+    float mMin = 0.0f;
+    float mMax = 1.0f;
+    int32_t mTakeOverMode = 0;
+    bool mRelative = false;
+    bool mOnlyWhenChanged = false;
+};
+
 class IMidiConfigManager
 {
 public:
@@ -20,5 +34,90 @@ public:
     // The current configuration as "midiconfig" XML text, and applying one (false when refused).
     virtual std::string ExportCurrentConfig() const = 0;
     virtual bool ApplyConfig(const std::string& xmlText) = 0;
+
+    // ---- lookups ----
+    // The assignment of the pair; with the fallback, the default configuration's when the current has none.
+    virtual MidiAssignment GetAssignment(int32_t /*controller*/, int32_t /*channel*/, bool /*defaultFallback*/)
+    {
+        return {};
+    }
+    // The parameter assigned to the pair in the part's configuration, -1 for none.
+    virtual int32_t GetAssignedParamId(int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/) { return -1; }
+    // The parameter assigned to an NRPN (nrpn true) or RPN number on a channel.
+    virtual bool FindRpnParam(int32_t /*number*/, int32_t /*channel*/, bool /*nrpn*/, int32_t& /*outId*/)
+    {
+        return false;
+    }
+    // Decides by the take-over mode whether a controller value is applied; inOutValue starts as the
+    // parameter's current value and holds the value to apply.
+    virtual bool ApplyControllerValue(int32_t /*part*/, int32_t /*controller*/, int32_t /*channel*/,
+                                      int32_t /*takeOverMode*/, float scaled, float& inOutValue)
+    {
+        inOutValue = scaled;
+        return true;
+    }
+    virtual std::string GetCurrentConfigName() const { return {}; }
+    virtual std::string GetCurrentControllerName() const { return {}; }
+    // The assignment's type byte (1: relative) and range in the part's configuration.
+    virtual uint8_t GetAssignmentType(int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/) { return 0; }
+    virtual std::pair<float, float> GetAssignmentRange(int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/)
+    {
+        return {0.0f, 1.0f};
+    }
+
+    // ---- base edits (the controller wraps them) ----
+    // Assigns (controller -1: removes) under the configuration rules.
+    virtual bool SetMIDICCAssigned(int32_t /*paramId*/, int32_t /*controller*/, int32_t /*channel*/,
+                                   int32_t /*part*/, bool /*flag*/)
+    {
+        return false;
+    }
+    // Marks the current configuration modified, first turning a factory configuration into a user copy.
+    virtual void OnCurrentConfigModified(int32_t /*part*/) {}
+    virtual void SetAssignmentType(uint8_t /*type*/, int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/) {}
+    virtual void SetAssignmentRange(float /*min*/, float /*max*/, int32_t /*controller*/, int32_t /*channel*/,
+                                    int32_t /*part*/)
+    {
+    }
+    virtual bool SetAssignmentOption(uint8_t /*value*/, int32_t /*controller*/, int32_t /*channel*/,
+                                     int32_t /*part*/)
+    {
+        return false;
+    }
+    virtual void DeleteConfig(const std::string& /*name*/) {}
+
+    // ---- the configuration listeners ----
+    virtual void NotifySelectionChanged(int32_t /*paramId*/, bool /*flag*/) {}
+    virtual void NotifyTypeChanged(int32_t /*controller*/, int32_t /*part*/) {}
+    virtual void NotifyRangeChanged(int32_t /*controller*/, int32_t /*channel*/, float /*min*/, float /*max*/,
+                                    int32_t /*part*/)
+    {
+    }
+    virtual void NotifyReloaded() {}
+    virtual void NotifyAssignmentChanged(const std::array<int32_t, 6>& /*values*/) {}
+};
+
+// What the configuration manager asks of the plug-in it serves.
+class IMidiAssignmentHost
+{
+public:
+    virtual ~IMidiAssignmentHost() = default;
+
+    virtual bool IsChannelAfterTouchController(int32_t controller) = 0;
+    virtual bool IsPitchBendController(int32_t controller) = 0;
+    virtual bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) = 0;
+    virtual bool IsMidiAssignModeOn() = 0;
+    virtual void SetMidiAssignMode(bool on) = 0;
+    virtual int32_t GetSelectedParamId() = 0;
+    virtual void SelectParamForAssignment(int32_t paramId, bool flag) = 0;
+    // -1 when the plug-in has no "MIDI Assign" parameter.
+    virtual int32_t GetMidiAssignParamId() = 0;
+    // Throws std::out_of_range when the plug-in has no "ParamIdMidiAssignmentChanged" parameter.
+    virtual int32_t GetAssignmentChangedParamId() = 0;
+    virtual std::string GetAssignableParamName(int32_t paramId) = 0;
+
+    // The manager's change notifications.
+    virtual void OnMidiAssignmentsReloaded() = 0;
+    virtual void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) = 0;
 };
 } // namespace JuceVelmoraLib

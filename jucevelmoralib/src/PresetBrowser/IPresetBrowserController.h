@@ -19,5 +19,29 @@ public:
     virtual bool IsStageView() const = 0;
     // A MIDI controller message arrived.
     virtual void OnControllerMessage() = 0;
+
+    // What the preset manager asks after saves and loads; nothing by default.
+    // Refreshes the filter widgets from the database, re-filtering with the flag.
+    virtual void RefreshFilters(bool refilter) {}
+    // Re-runs the current filter query, optionally selecting the current preset.
+    virtual void RefreshPresetList(bool refilter, bool selectCurrent) {}
+    // A load of the preset manager finished (a part of a multi preset when partLoaded); empty here.
+    virtual void OnPresetLoadFinished(bool partLoaded) {}
+    // The browser's view shows the result code of an asynchronous load (0 success).
+    virtual void OnAsyncLoadResult(int code) {}
+
+    // Selections by index; false when the index is out of range (or the result list is empty).
+    virtual bool SelectPlaylist(int /*index*/) { return false; }
+    virtual bool SelectSong(int /*index*/) { return false; }
+    virtual bool SelectPreset(int /*index*/) { return false; }
+    // Stores the hardware controller name and signals the browser view with it.
+    virtual void SetMidiControllerName(const std::string& /*name*/) {}
+
+    // The browser view, when one exists: whether it is showing on screen, its update signal and its
+    // missing-files warning.
+    virtual bool HasView() const { return false; }
+    virtual bool IsViewShowing() const { return false; }
+    virtual void TriggerViewUpdate() {}
+    virtual void ShowMissingFilesWarning() {}
 };
 } // namespace JuceVelmoraLib

@@ -45,5 +45,21 @@ public:
     virtual void SetStateLoading(bool loading) = 0;
     // Clears every slot's mappings and unregisters from its parameters.
     virtual void Shutdown() = 0;
+
+    // The assign mode of macro and hardware mapping, and its current target (kNoParamId: none).
+    virtual bool IsAssignMode() const { return false; }
+    virtual ParamId GetCurrentTarget() const { return kNoParamId; }
+    virtual bool HasMultipleMappings(ParamId /*target*/) const { return false; }
+    virtual std::vector<ParamId> GetParamsMappedToTarget(ParamId /*target*/) const { return {}; }
+    // Maps the parameter to a free entry of the current macro, publishes the slot, closes the panel.
+    virtual void AssignToCurrentMacro(ParamId /*id*/) {}
+    virtual void MapToTarget(ParamId /*target*/, ParamId /*id*/, int32_t /*entry*/) {}
+    virtual void RemoveMapping(ParamId /*id*/, ParamId /*target*/) {}
+    virtual void ApplyMappedValue(int32_t /*kind*/, ParamId /*id*/, float /*value*/) {}
+    virtual void PublishCurrentSlot(ParamId /*id*/) {}
+    virtual void SetMappingMode(int32_t /*mode*/) {}
+    virtual void LoadCurrentSlot(int32_t /*mode*/, bool /*a*/, bool /*b*/, bool /*c*/, int32_t /*number*/) {}
+    // The user changed a macro since the preset was loaded (macro-dependent values go into saved presets).
+    virtual bool HasUserChangedMacro() const { return false; }
 };
 } // namespace WrapperLib

@@ -1,5 +1,9 @@
 #pragma once
-// What the controller asks of the MIDI output manager (controller descriptions and output ports).
+// What the controller asks of the MIDI output manager (controller descriptions and output ports) and of
+// the hardware output manager (hardware keyboards).
+#include "wrapperlib/src/Params/ParamId.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,10 @@ namespace WrapperLib
 class IOutputMidiManager
 {
 public:
+    // Flag bits of a controller description.
+    static constexpr uint32_t kShowTouchedParams = 0x1;
+    static constexpr uint32_t kWarnPortFailure = 0x200;
+
     virtual ~IOutputMidiManager() = default;
 
     // The controller names a descriptions file declares (empty when none or unreadable).
@@ -18,6 +26,22 @@ public:
     virtual std::string GetCurrentControllerName() const = 0;
     // Runs the closing actions of each description and unregisters from its parameters.
     virtual void Close() = 0;
+
+    // The flag word of the description of that name (the default description's for an unknown name).
+    virtual uint32_t GetControllerFlags(const std::string& /*name*/) const { return 0; }
+    // Makes the description of that name current and opens its ports; false off the GUI thread or when a
+    // port cannot be opened.
+    virtual bool SelectController(const std::string& /*name*/) { return false; }
+    // Sends the current values to the hardware controller.
+    virtual void SendCurrentValues() {}
+    // Re-reads the current configuration's assignments of one parameter, or of all (kNoParamId).
+    virtual void RefreshAssignments(ParamId /*id*/) {}
+    // 0: signed 14-bit through the parameter's scale and mapping; 1: unsigned 14-bit / 16383.
+    virtual int32_t GetRpnValueMode() const { return 1; }
+    // Unlocks the current output port; false without a port.
+    virtual bool UnlockCurrentPort() { return false; }
+    // The MIDI output port factory's text for a port that could not be opened.
+    virtual std::string GetPortErrorText(const std::string& /*name*/) const { return {}; }
 };
 
 class IOutputHWManager
@@ -28,5 +52,13 @@ public:
     virtual void SendSoftConnect(bool active) = 0;
     virtual void SendPresetModifiedState(int state) = 0;
     virtual void RefreshPresetDisplay() = 0;
+
+    // Shows the touched parameter on the keyboard's screen.
+    virtual void SendParameterTooltip(ParamId /*id*/, float /*value*/, int32_t /*controller*/, bool /*takeOverMode4*/,
+                                      bool /*applied*/)
+    {
+    }
+    // Writes the text to the hardware display; with remember, keeps it as the last text shown.
+    virtual void SetHardwareDisplayText(const std::string& /*text*/, bool /*remember*/) {}
 };
 } // namespace WrapperLib

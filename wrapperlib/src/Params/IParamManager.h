@@ -4,6 +4,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,9 +29,11 @@ public:
     virtual ~IParamManager() = default;
 
     virtual IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
-    virtual void SetLastSelectedParameterId(ParamId id) = 0;
+    // The GUI reports a clicked parameter (clear: removes its assignment; toggle: switches the mode).
+    virtual void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) = 0;
     virtual void ClearMidiAssignSelection() = 0;
-    virtual void MIDICCAssignmentParamChanged() = 0;
+    // The parameter selected for MIDI learn, -1 for none.
+    virtual int32_t MIDICCAssignmentParamChanged() = 0;
 
     virtual void BeginParamEdit(int source, ParamId id) = 0;
     virtual void EndParamEdit(int source, ParamId id) = 0;

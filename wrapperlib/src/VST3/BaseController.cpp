@@ -17,6 +17,10 @@
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/actions/ActionsLoader.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,6 +54,9 @@ void StartMessageThread()
     std::condition_variable ready;
     bool started = false;
     sMessageThread = std::thread([&] {
+        // Held for the thread's life, so that other holders of the toolkit (the process data manager's
+        // timer) never shut it down under the running loop; the last one out deletes it, here.
+        juce::ScopedJuceInitialiser_GUI toolkit;
         juce::MessageManager* manager = juce::MessageManager::getInstance();
         manager->setCurrentThreadAsMessageThread();
         {
@@ -58,8 +65,6 @@ void StartMessageThread()
         }
         ready.notify_one();
         manager->runDispatchLoop();
-        juce::DeletedAtShutdown::deleteAll();
-        juce::MessageManager::deleteInstance();
     });
     std::unique_lock<std::mutex> lock(mutex);
     ready.wait(lock, [&] { return started; });
@@ -191,6 +196,12 @@ BaseController::~BaseController()
 {
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),
          " FirstCtorLastDtor::Id ", sFirstCtorCount);
+    // Without terminate the preset loader's worker still runs: it stops before the rest goes.
+    if (mPresetManager == mOwnedPresetManager.get())
+        SetPresetManagerLink(nullptr);
+    if (mStateServices == mOwnedPresetManager.get())
+        SetStateServices(nullptr);
+    mOwnedPresetManager.reset();
     if (mPlugView != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
@@ -202,7 +213,7 @@ BaseController::~BaseController()
             mMessageListener->Detach();
         mMessageListener.reset();
     }
-    mEngine.reset();
+    ReleaseEngines();
     for (auto& slot : mShadowSlots)
         slot.Release();
     for (auto& slot : mSlots)
@@ -350,6 +361,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
+        // A host that is no wrapper may offer the NKS host interface.
+        if (IsPlainVst3Host())
+            mNksNotifier.SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));
 
         // The "tmp" folder of the resources folder.
         const std::string resourcesFolder = FolderOf(mParamXML);
@@ -426,6 +440,18 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (!InitProcessing())
             return kResultFalse;
 
+        // The preset manager: the controller's preset link and the state's services.
+        if (!mOwnedPresetManager)
+        {
+            mOwnedPresetManager = std::make_unique<PresetManager>(this);
+            mOwnedPresetManager->SetPresetsFolder(JuceVelmoraLib::GetPresetsFolder());
+            // Links wired in from outside beforehand stay.
+            if (mPresetManager == nullptr)
+                SetPresetManagerLink(mOwnedPresetManager.get());
+            if (mStateServices == nullptr)
+                SetStateServices(mOwnedPresetManager.get());
+        }
+
         bool defaultApplied = false;
         if (!mDefaultPreset.mId.mName.empty() && !mDefaultPreset.mId.mPackName.empty())
         {
@@ -448,6 +474,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         UnlockEngineSlot(0);
 
         RegisterReservedListeners();
+        // The audio thread tells controller proxies by this index.
+        FirstControllerProxy();
         if (const auto panic = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrumentId, "Panic"))
             mPanicParamId = *panic;
         mHostFamily = HostFamilyFromCode(mHostCode);
@@ -504,12 +532,10 @@ tresult PLUGIN_API BaseController::terminate()
         mIsTerminating.exchange(true);
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
-        if (mEngine)
-        {
-            mEngine->LockForControl();
-            mEngine->UnlockForControl();
-        }
-        mEngine.reset();
+        // The engines go, and with the plug-ins manager the engine library.
+        UnbindStreams(mSlots[0].mInstrumentId, 0);
+        ReleaseEngines();
+        ReleaseHardwareDisplay();
         if (mOutputMidiManager != nullptr)
             mOutputMidiManager->Close();
         if (mMappingMgr != nullptr)
@@ -532,6 +558,7 @@ tresult PLUGIN_API BaseController::terminate()
         mShadowReservedIds = ReservedParamIds();
         mShadowParameters.removeAll();
         CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [terminate] ");
+        mNksNotifier.SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();
         mDefaultPreset = JuceVelmoraLib::PresetData();
@@ -547,6 +574,12 @@ tresult PLUGIN_API BaseController::terminate()
         CLOG("internal", LogLevel::Error, "could not terminate");
         result = kResultFalse;
     }
+    // The preset manager goes last; its loader was stopped first.
+    if (mPresetManager == mOwnedPresetManager.get())
+        SetPresetManagerLink(nullptr);
+    if (mStateServices == mOwnedPresetManager.get())
+        SetStateServices(nullptr);
+    mOwnedPresetManager.reset();
     ShutdownJuceGui();
     if (result == kResultFalse)
     {
@@ -636,6 +669,11 @@ void BaseController::BuildUnitsAndProgramLists()
 void BaseController::ClearUnitsAndProgramLists()
 {
     units.clear();
+    // The lists go: the update handler must not keep this controller as their dependent, or a later object
+    // at the same address would notify a stale controller.
+    for (const auto& list : programLists)
+        if (list)
+            list->removeDependent(static_cast<Vst::EditControllerEx1*>(this));
     programLists.clear();
 }
 
@@ -706,6 +744,7 @@ void BaseController::SetGuiBuilding(bool building)
 void BaseController::SetGuiVisible(bool visible)
 {
     mSlots[0].mGuiVisible = visible;
+    mSlotGuiVisible[0].store(visible);
     if (!mIsInitialized)
         return;
     if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
@@ -768,10 +807,12 @@ void BaseController::ReadAccessibilityState()
     std::string line;
     if (in && std::getline(in, line))
     {
+        SetAccessibilityEnabled(line == "1");
         SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
         return;
     }
     const float value = GetParamFloatValue(*id);
+    SetAccessibilityEnabled(value > 0.5f);
     std::error_code error;
     std::filesystem::create_directories(FolderOf(mAccessibilityStateFile), error);
     std::ofstream out(mAccessibilityStateFile, std::ios::trunc);
@@ -801,29 +842,10 @@ void BaseController::RegisterReservedListeners()
             mNotifier->AddListener(id, this, false);
 }
 
-void BaseController::ParamChangedNotification(ParamId, const ParamValue&, int)
+void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int)
 {
-    // The GUI half reacts to its reserved parameters.
-}
-
-// ---- MIDI learn glue (later) ----
-void BaseController::SetLastSelectedParameterId(ParamId) {}
-void BaseController::ClearMidiAssignSelection() {}
-void BaseController::MIDICCAssignmentParamChanged() {}
-
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                               Vst::CtrlNumber controller, Vst::ParamID& id)
-{
-    if (channel < 0 || channel > 15 || busIndex != 0 || controller < 0 || controller > 129)
-        return kResultFalse;
-    const int32_t first = InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(mSlots[0].mInstrumentId);
-    if (first < 0)
-        return kResultFalse;
-    id = static_cast<Vst::ParamID>(first + channel * 130 + controller);
-    if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
-        return kResultFalse;
-    CLOG("midi", LogLevel::Debug, "get midi assignment : cc ", controller, ", chan ", channel, ", tag ", id);
-    return kResultOk;
+    // The MIDI learn mode and the MPE settings; the GUI half reacts to the rest.
+    OnReservedParamChanged(id, value);
 }
 
 // ---- actions ----

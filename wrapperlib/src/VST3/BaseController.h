@@ -1,14 +1,19 @@
 #pragma once
 // The single plug-in object: VST3 component, audio processor and edit controller at once, the parameter
 // manager of the rest of the plug-in, and the owner of the engine slots.
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Console/IRemoteController.h"
+#include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
-#include "wrapperlib/src/VST3/ControllerEngine.h"
+#include "wrapperlib/src/VST3/ControllerProxyQueue.h"
+#include "wrapperlib/src/VST3/NKSHostNotifier.h"
+#include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/IBaseController.h"
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/ReservedParamIds.h"
@@ -16,6 +21,8 @@
 #include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/ActionHost.h"
+#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
+#include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
@@ -28,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace JuceVelmoraLib
@@ -49,7 +57,14 @@ class IOutputHWManager;
 class IOutputMidiManager;
 class IParamMappingMgr;
 class IPresetManagerLink;
+class IRemoteController;
+struct SampleSettings;
 class IStateServices;
+class PresetManager;
+class PlugInHandler;
+class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
 
 // The change source passed with every edit and every listener notification.
 namespace ChangeSource
@@ -93,7 +108,9 @@ class BaseController : public BaseControllerInitFirst,
                        public IBaseController,
                        public IParamManager,
                        public IParamListener,
-                       public IParametersModifier
+                       public IParametersModifier,
+                       public JuceVelmoraLib::IMidiAssignmentHost,
+                       public INKSHostNotifierOwner
 {
 public:
     BaseController();
@@ -157,9 +174,9 @@ public:
 
     // ---- IParamManager ----
     IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
-    void SetLastSelectedParameterId(ParamId id) override;
+    void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
     void ClearMidiAssignSelection() override;
-    void MIDICCAssignmentParamChanged() override;
+    int32_t MIDICCAssignmentParamChanged() override;
     void BeginParamEdit(int source, ParamId id) override;
     void EndParamEdit(int source, ParamId id) override;
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
@@ -219,6 +236,8 @@ public:
     SlotView GetSlotView(ParamId id) const;
     // The live set's view, whatever the thread.
     SlotView GetLiveSlotView(uint32_t slot);
+    // The view of the normal or the shadow set, whatever the thread.
+    SlotView GetTableSlotView(uint32_t slot, bool shadow);
     ParamInterface* FindParamInterface(ParamId id, const SlotView& view) const;
     BaseParameter* FindParameter(ParamId id, const SlotView& view) const;
     VstParam* FindVstParam(ParamId id, const SlotView& view) const;
@@ -228,6 +247,10 @@ public:
     // The shadow rule: the preset loader's worker while its mode is 1.
     bool UseShadowSet() const;
     ReservedParamIds& GetReservedIds() { return UseShadowSet() ? mShadowReservedIds : mReservedIds; }
+    ReservedParamIds& GetReservedIds(bool shadow) { return shadow ? mShadowReservedIds : mReservedIds; }
+    // A whole state is being applied (the state-restore flag).
+    bool IsRestoringState() const { return mApplyingPresetData; }
+    JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformance; }
     const ReservedParamIds& GetReservedIds() const { return UseShadowSet() ? mShadowReservedIds : mReservedIds; }
     SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return shadow ? mShadowSlots[slot] : mSlots[slot]; }
     ParameterNotifier& GetNotifier() { return *mNotifier; }
@@ -273,11 +296,46 @@ public:
     virtual bool InitProcessing();
     // Absolute path of the DSP library the description names; empty (logged) when it cannot be found.
     virtual std::string FindEngineLibrary();
+    // The process data manager InitProcessing creates (with its 20 ms drain timer).
+    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
+    // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
     bool SendValuesToEngines(uint32_t slot);
+    bool SendValuesToEngines(const SlotView& view, bool presetVariant);
+    // Control side: takes (or releases) the slot's process lock; slot 0 takes every slot.
+    void LockEngineSlots(bool lock, uint32_t slot);
+    // GUI thread: puts the prepared engine of the slot (of every slot wanting one) live, at once before the
+    // audio starts, else at the next block boundary (waiting at most 0.5 s).
+    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow);
+    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow);
+    // GUI thread: collects the replaced engines of the slots whose swap finished.
     void CompleteEngineSwaps();
+    // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
+    void FadeOutSlot(uint32_t slot);
+    // The preset loader puts the slot back to playing after applying the values.
+    void SetSlotPlaying(uint32_t slot);
+    void RefreshSlotListeners(uint32_t slot);
+    // GUI thread, every drain tick: the engines' read-back values to the parameters.
+    void ApplyEngineOutputValues();
+    void BindStreams(int32_t instrumentId, uint32_t slot);
+    void UnbindStreams(int32_t instrumentId, uint32_t slot);
     void QueueGuiTask(std::function<void()> task);
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices();
+    // Audio thread, inside the engine pass.
+    void ApplySlotTransitions();
+    void RequestFades();
+    void AdvanceFades(uint32_t numSamples);
+
+    PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
+    ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
+    PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
+    IPlugInsHost& GetPlugInsHost() { return mPlugInsHost; }
+    EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngineSlots[slot < 3 ? slot : 0]; }
+    const SlotTransitionState& GetMixContext() const { return mMixContext; }
+    const MixMarkers& GetMixMarkers() const { return mMixMarkers; }
+    bool DidEnginesRun() const { return mEnginesRan.load(); }
+    bool HasAudioStarted() const { return mAudioStarted.load(); }
+    void SetFadeOnPresetChange(bool enabled) { mFadeOnPresetChange = enabled; }
 
     // ---- actions ----
     virtual void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem);
@@ -302,6 +360,95 @@ public:
     virtual std::unique_ptr<IGuiBuilder> CreateSlotGuiBuilder(uint32_t slot) { return nullptr; }
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 
+    // ---- host MIDI controllers, program change and MIDI learn ----
+    // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
+    // it lacks one, from its MIDI configuration.
+    void FillPartControllerProxies(int32_t mainInstrumentId, int32_t partInstrumentId, ReservedParamIds& ids,
+                                   uint32_t slot, const std::string& partInstrumentName);
+    // A configuration manager of its own for one lookup; null while none can be made.
+    virtual std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> CreateMidiConfigManager() { return nullptr; }
+    // The display name of the maker's multi-instrument host product.
+    virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
+    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel);
+    virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPN::Message& message);
+    virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
+    // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
+    void LearnController(int32_t controller, int32_t channel);
+    // The controller's versions of the configuration manager's edits.
+    bool AssignMidiController(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
+    void DeleteMidiConfig(const std::string& name);
+    void SetMidiAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part);
+    void SetMidiAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part);
+    bool SetMidiAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part);
+    // MPE settings as the GUI half keeps them from the reserved parameters.
+    void SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController, int32_t noteChannels);
+    // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
+    void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
+    // GUI thread: maps the kept controller-proxy values.
+    void DrainControllerProxies();
+
+    // ---- IMidiAssignmentHost ----
+    bool IsChannelAfterTouchController(int32_t controller) override;
+    bool IsPitchBendController(int32_t controller) override;
+    bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) override;
+    bool IsMidiAssignModeOn() override { return mMidiAssignModeOn; }
+    void SetMidiAssignMode(bool on) override;
+    int32_t GetSelectedParamId() override { return MIDICCAssignmentParamChanged(); }
+    void SelectParamForAssignment(int32_t paramId, bool flag) override;
+    int32_t GetMidiAssignParamId() override;
+    int32_t GetAssignmentChangedParamId() override;
+    std::string GetAssignableParamName(int32_t paramId) override;
+    void OnMidiAssignmentsReloaded() override;
+    void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override;
+
+    // ---- hardware encoders ----
+    struct EncoderStep
+    {
+        int32_t mCount = 0;
+        float mFraction = 0.0f;
+    };
+    virtual EncoderStep RelativeStep(int32_t step);
+    EncoderStep DecodeEncoderValue(ParamId id, float value);
+    void NudgeParam(ParamId id, const EncoderStep& step);
+    float ToggleForController(ParamId id, float value);
+
+    // ---- preset browser, hardware controllers and console ----
+    void TriggerPresetBrowserUpdate();
+    void SelectMidiControllerByName(const std::string& name);
+    void SetPresetBrowsingMode(int mode);
+    void SelectMidiOutputController(const std::string& name);
+    void ShowMidiPortError(const std::string& name);
+    void ReleaseHardwareDisplay();
+    // How consoles are made, once that subsystem is in the process; without it no console exists.
+    using RemoteControllerFactory =
+        std::function<std::unique_ptr<IRemoteController>(BaseController&, const std::string& consoleName)>;
+    static void SetRemoteControllerFactory(RemoteControllerFactory factory);
+    virtual std::unique_ptr<IRemoteController> CreateRemoteController();
+    // A message of the standalone host application; 2 creates the console.
+    void HandleStandaloneHostMessage(int32_t message);
+    IRemoteController* GetRemoteController() const { return mRemoteController.get(); }
+
+    // ---- callbacks for the editor, presets and MIDI output ----
+    static void SetAccessibilityEnabled(bool enabled);
+    static bool IsAccessibilityEnabled();
+    void AnnounceAccessibilityText(std::string_view utf8Text);
+    using SampleSettingsCallback = std::function<void(JuceVelmoraLib::PresetData&, std::vector<std::string>&,
+                                                      const SampleSettings&, const std::string&, bool)>;
+    void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
+                                const SampleSettingsCallback& callback);
+    void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second, bool flag);
+    // Fills the sample settings of an instrument held by a normal slot record; false when none holds it.
+    virtual bool ReloadActions(int32_t instrumentId, SampleSettings& outSettings);
+    // Queued by the MIDI output manager when its helper library is missing.
+    void ShowMissingLibraryNotice();
+    // 50 ms after the "MIDI Controller Lock" value fell to 0.5 or below.
+    void UnlockMidiOutputPort();
+    // The "Ok" action of the "Unsupported Sample Rate" popup.
+    bool OnUnsupportedSampleRateOk();
+
+    // ---- NKS ----
+    NKSHostNotifier* GetNKSHostNotifier() override { return &mNksNotifier; }
+
     // ---- test and diagnostics view ----
     bool IsInitialized() const { return mIsInitialized; }
     bool IsTerminating() const { return mIsTerminating.load(); }
@@ -315,7 +462,6 @@ public:
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
-    ControllerEngine* GetEngine() { return mEngine.get(); }
     const JuceVelmoraLib::PresetData& GetStateData() const { return mStateData; }
     bool WasStateReceived() const { return mStateReceived; }
     // The seams to subsystems that are wired in later; all null by default.
@@ -323,6 +469,11 @@ public:
     void SetParamMappingMgr(IParamMappingMgr* manager) { mMappingMgr = manager; }
     void SetControllerGui(IControllerGui* gui) { mGui = gui; }
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager) { mMidiConfig = manager; }
+    JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
+    // The preset manager the controller creates in initialize; null before and after.
+    PresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
+    void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidiManager = manager; }
+    void SetOutputHWManager(IOutputHWManager* manager) { mOutputHWManager = manager; }
     // The module file name without its folder and without a leading "lib".
     static std::string ModuleNameFromPath(const std::string& path);
     // Text of the unsupported-rate message for the current range.
@@ -340,6 +491,11 @@ protected:
     void ReadAccessibilityState();
     void LockEngineSlot(uint32_t slot);
     void UnlockEngineSlot(uint32_t slot);
+    void RotateSlot(uint32_t slot);
+    void CompleteSwapRequest(const std::array<bool, 3>& wanted, const std::array<int32_t, 3>& instrumentIds);
+    void ApplyReadBackItems(uint32_t slot, bool displayList);
+    void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
+    void ReleaseEngines();
     void InitJuceGui();
     void ShutdownJuceGui();
 
@@ -393,6 +549,8 @@ protected:
     bool mStateReceived = false;
     int32_t mSetStateCount = 0;
     IStateServices* mStateServices = nullptr;
+    // Created in initialize, deleted last in terminate; mPresetManager and mStateServices point at it.
+    std::unique_ptr<PresetManager> mOwnedPresetManager;
     // Held while a state is written and while a state or preset record is applied.
     std::recursive_mutex mStateMutex;
 
@@ -402,8 +560,16 @@ protected:
     ParamId mEditedParamId = kNoParamId;
     int32_t mInputMidiChannel = 0;
 
-    // Audio path.
-    std::unique_ptr<ControllerEngine> mEngine;
+    // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.
+    std::unique_ptr<PlugInsManager> mPlugInsManager;
+    std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
+    SlotTransitionState mMixContext;
+    MixMarkers mMixMarkers;
+    std::array<EngineSlotState, 3> mEngineSlots;
+    std::atomic<bool> mMultiCore {false};
+    std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
+    bool mFadeOnPresetChange = true;
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
     bool mSampleRateSupported = true;
@@ -411,8 +577,6 @@ protected:
     std::atomic<bool> mEnginesRan {false};
     std::array<std::vector<float>, 2> mInPlaceScratch;
     std::array<float*, 2> mInPlaceChannels {nullptr, nullptr};
-    float mFastFadeStep = 200.0f / 44100.0f;
-    float mSlowFadeStep = 0.5f / 44100.0f;
     // Left by the audio thread for the GUI thread (no allocation there).
     std::atomic<bool> mNoteActivity {false};
     std::atomic<bool> mOversizeBlockSeen {false};
@@ -421,6 +585,26 @@ protected:
     std::atomic<bool> mProcessUnknownError {false};
 
     std::deque<std::function<void()>> mGuiTasks;
+
+    // Host MIDI controllers and MIDI learn.
+    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController();
+    Steinberg::tresult HandleControllerProxy(Steinberg::Vst::ParamID id, double value);
+    void OnReservedParamChanged(ParamId id, const ParamValue& value);
+    int32_t FirstControllerProxy() const;
+    MidiRPN mMidiRpn;
+    bool mMidiAssignModeOn = false;
+    bool mMpeEnabled = false;
+    int32_t mMpeGlobalChannel = 0;
+    int32_t mMpeSlideController = 74;
+    int32_t mMpeNoteChannels = 15;
+    float mEncoderAccumulator = 0.0f;
+    // The audio thread's controller-proxy values; once any arrived there, the host's controller calls for
+    // proxies only store the value (the same change is not mapped twice).
+    ControllerProxyQueue mProxyQueue;
+    std::atomic<int32_t> mProxyFirst {-1};
+    std::atomic<bool> mProxiesFromProcess {false};
+    NKSHostNotifier mNksNotifier;
+    std::unique_ptr<IRemoteController> mRemoteController;
 
     // What the parameter actions read of the controller.
     class ActionHost : public IActionHost
@@ -439,6 +623,39 @@ protected:
         BaseController& mOwner;
     };
     ActionHost mActionHost {*this};
+
+    // What the engine hosting reads of the controller (SetParamValue there answers nothing).
+    class PlugInsHost : public IPlugInsHost
+    {
+    public:
+        explicit PlugInsHost(BaseController& owner) : mOwner(owner) {}
+        int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
+        const ParamDescriptor& GetParamDescriptor(ParamId id) const override;
+        std::optional<ParamId> GetReservedParamId(ReservedParam which, uint32_t slot) const override;
+        std::optional<ParamValue> GetParamValue(ParamId id) const override;
+        bool HasPendingChange(ParamId id) const override;
+        std::array<std::optional<std::pair<ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override
+        {
+            return {};
+        }
+        bool IsProcessing() const override { return mOwner.mAudioStarted.load(); }
+        // Read on the audio thread: the copy the GUI thread publishes.
+        bool IsSlotGuiVisible(uint32_t slot) const override
+        {
+            return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
+        }
+        bool IsMidiLearnActive() const override { return false; }
+        void ResetMidiControllerStates() override {}
+        void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
+        {
+            mOwner.SetParamValue(changeSource, id, value);
+        }
+        void ApplyEngineOutputValues() override { mOwner.ApplyEngineOutputValues(); }
+
+    private:
+        BaseController& mOwner;
+    };
+    PlugInsHost mPlugInsHost {*this};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 };

@@ -69,7 +69,10 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
         mController->CheckSampleRateAndComponents();
         break;
     case kLoadMonoStereoDefaultPreset:
-        mController->LoadMonoStereoDefaultPreset();
+        mController->LoadMonoStereoDefaultPreset(message.mValue);
+        break;
+    case kLearnController:
+        mController->LearnController(message.mFirst, message.mSecond);
         break;
     default:
         break;

@@ -23,6 +23,8 @@ public:
         kNotifyMarkedSlots = 3,
         kCheckSampleRate = 4,
         kLoadMonoStereoDefaultPreset = 5,
+        // MIDI learn of (controller, channel) arriving off the message thread.
+        kLearnController = 6,
     };
 
     // Timer ids.

@@ -1,5 +1,6 @@
 // The controller's parameter registry, the parameter manager operations and the parameter edits.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
@@ -68,6 +69,13 @@ SlotView BaseController::GetLiveSlotView(uint32_t slot)
     if (slot >= kControllerSlotCount)
         return {};
     return {&mSlots[slot], &parameters, mNotifier.get(), slot, false};
+}
+
+SlotView BaseController::GetTableSlotView(uint32_t slot, bool shadow)
+{
+    if (slot >= kControllerSlotCount)
+        return {};
+    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &parameters, mNotifier.get(), slot, shadow};
 }
 
 VstParam* BaseController::FindVstParam(ParamId id, const SlotView& view) const
@@ -686,15 +694,29 @@ bool BaseController::ActionHost::IsAnySlotBusy() const
 void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
 {
     const ParamDescriptor& descriptor = LiveDescriptor(id);
-    if (!mEngine || !mEngine->HasHandler())
+    if (!mPlugInsManager || !mProcessDataManager)
     {
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
              ", name:", descriptor.mName, ") PluginManager or ProcessDataMgr not initialized");
         return;
     }
-    if (descriptor.mEngineParamIndex < 0)
+    // Unbound parameters have no engine value; untransmitted ones may still be keyboard notes.
+    if (descriptor.mEngineParamIndex < 0 && descriptor.mTransmission != Transmission::NotTransmitted)
         return;
-    if (!value.IsFloat() || !mEngine->PushValue(descriptor, value.GetFloat()))
+    bool pushed = false;
+    if (value.IsFloat())
+    {
+        const float f = value.GetFloat();
+        pushed = mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &f, sizeof f);
+    }
+    else
+    {
+        const uint8_t* bytes = nullptr;
+        uint64_t length = 0;
+        value.GetData(bytes, length);
+        pushed = mProcessDataManager->PushParamDataToProcessorFromUIThread(id, bytes, static_cast<uint32_t>(length));
+    }
+    if (!pushed)
         CLOG("parameters", LogLevel::Error, "Processor: could not process internal paramdata (id:", id,
              ", name:", descriptor.mName, ")");
 }

@@ -4,7 +4,12 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "jucevelmoralib/src/debug/IPerformanceManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace WrapperLib
 {
@@ -67,6 +73,58 @@ float SoftClipSample(float x)
 }
 
 // ---------------------------------------------------------------------------------------------------------
+const ParamDescriptor& BaseController::PlugInsHost::GetParamDescriptor(ParamId id) const
+{
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= kControllerSlotCount)
+        return mOwner.mDescProxy.mFallbackDescriptor;
+    return mOwner.mDescProxy.GetDescriptor(id, mOwner.GetSlotInstrumentId(slot));
+}
+
+std::optional<ParamId> BaseController::PlugInsHost::GetReservedParamId(ReservedParam which, uint32_t slot) const
+{
+    switch (which)
+    {
+    case ReservedParam::KeyboardNote:
+        return mOwner.GetReservedParamId(0, static_cast<int>(slot));
+    case ReservedParam::MidiChannel:
+        return mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, static_cast<int>(slot));
+    case ReservedParam::PresetLoading:
+        return mOwner.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
+    }
+    return std::nullopt;
+}
+
+std::optional<ParamValue> BaseController::PlugInsHost::GetParamValue(ParamId id) const
+{
+    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    if (parameter == nullptr)
+        return std::nullopt;
+    return parameter->GetValue();
+}
+
+bool BaseController::PlugInsHost::HasPendingChange(ParamId id) const
+{
+    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    return parameter != nullptr && parameter->HasPendingChange();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
+{
+    return std::make_unique<ProcessDataManager>(true);
+}
+
+void BaseController::ReleaseEngines()
+{
+    // The mixer refers to both managers; the plug-ins manager unloads the engine library last.
+    if (mPlugInsMixer)
+        mPlugInsMixer->SetActive(false);
+    mPlugInsMixer.reset();
+    mProcessDataManager.reset();
+    mPlugInsManager.reset();
+}
+
 bool BaseController::InitProcessing()
 {
     bool result = true;
@@ -74,10 +132,40 @@ bool BaseController::InitProcessing()
     addAudioOutput(USTRING("Stereo Out"), Vst::SpeakerArr::kStereo);
     addEventInput(USTRING("Midi In"), 16);
 
-    mEngine = std::make_unique<ControllerEngine>();
+    ReleaseEngines();
+    mPlugInsManager = std::make_unique<PlugInsManager>();
+    // The main processor's library comes from the plug-in's own folders (never the working folder).
+    mPlugInsManager->SetLibraryResolver([this](const std::string& type, std::string& outPath) {
+        const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
+        if (main != nullptr && main->mType == type)
+            outPath = FindEngineLibrary();
+        else if (!Velmora::Resources::GetInstance()->FindLibrary(type, outPath, true))
+            outPath.clear();
+        return !outPath.empty();
+    });
+    mProcessDataManager = CreateProcessDataManager();
+    mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
+    for (auto& slot : mEngineSlots)
+    {
+        slot.mFadeState.exchange(FadeState::Playing);
+        slot.mSwapState.exchange(SwapState::Idle);
+        slot.mReplacedTag.store(0);
+        slot.mPreparedTag.store(0);
+        slot.mActiveTag.store(0);
+    }
+    mMixMarkers = MixMarkers();
+
+    if (mSlots[0].mPolyLimiter)
+        mSlots[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
+
+    if (!mPlugInsManager->Init(&mPlugInsHost, mPerformance))
+    {
+        CLOG("init", LogLevel::Error, "mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
+             " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
+        result = false;
+    }
     const auto start = std::chrono::steady_clock::now();
-    const std::string library = FindEngineLibrary();
-    if (library.empty() || !mEngine->Load(library, mPerformance))
+    if (!mPlugInsManager->LoadPlugInsFactories())
     {
         CLOG("init", LogLevel::Error, "mPlugInsManager->LoadPlugInsFactories() failed: BaseController:", __LINE__,
              " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
@@ -87,29 +175,54 @@ bool BaseController::InitProcessing()
     {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        CLOG("init", LogLevel::Info, "Audio Engine Creation ", ms, " ms");
+        if (mPerformance != nullptr)
+            mPerformance->SetDataPoint("Audio Engine Creation", "ms", static_cast<float>(ms));
+        CLOG("timing", LogLevel::Info, "Audio Engine Creation ", ms, " ms");
     }
 
-    mEngine->LockForControl();
-    if (InstrumentParamDesc* desc =
-            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[0].mInstrumentId))
-        mEngine->BindParameters(*desc);
-    if (const Processor::Info_V6* info = mEngine->GetInfo())
+    if (const EngineCache* cache = mSlots[0].mEngineCache.get())
     {
-        mMinSampleRate = info->mMinSampleRate;
-        mMaxSampleRate = info->mMaxSampleRate;
-        if (info->mInputNumber != 0)
+        for (const auto& [processor, counts] : cache->GetCounts())
+            mPlugInsManager->SetCacheCounts(processor, {counts.first, counts.second});
+        mPlugInsManager->SetCacheTotalMaximum(cache->GetTotalCount());
+        if (cache->GetTotalCount() > 0 && mPlugInsManager->ArePlugInsLoaded())
+            mPlugInsManager->FillEngineCache();
+        mPlugInsManager->SetPresetTransitionKind(cache->GetTransitionKind());
+        mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
+    }
+
+    mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
+    mPlugInsMixer->mLoadReportId = GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
+
+    mPlugInsManager->LockSlotForControl(true, 0);
+    struct SlotZeroRelease
+    {
+        PlugInsManager& manager;
+        ~SlotZeroRelease() { manager.LockSlotForControl(false, 0); }
+    } release {*mPlugInsManager};
+
+    mProcessDataManager->SetUpSlot(0);
+    if (PlugInHandler* handler = mPlugInsManager->GetSlotHandler(0))
+    {
+        const Processor::Info_V6& info = handler->GetInfo();
+        mProcessDataManager->SetFeedbackStreamCount(0, handler->GetFeedbackBufferCount(), mPlugInsManager->GetSampleRate());
+        mMinSampleRate = info.mMinSampleRate;
+        mMaxSampleRate = info.mMaxSampleRate;
+        if (info.mInputNumber != 0)
             addAudioInput(USTRING("Stereo In"), Vst::SpeakerArr::kStereo);
-        if (info->mSideChainInputNumber != 0)
+        if (info.mSideChainInputNumber != 0)
         {
-            const bool main = IsVst2WrapperHost() || (IsStandaloneHost() && info->mInputNumber == 0);
+            const bool main = IsVst2WrapperHost() || (IsStandaloneHost() && info.mInputNumber == 0);
             addAudioInput(USTRING("Sidechain"), IsFennickHost() ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo,
                           main ? Vst::kMain : Vst::kAux);
         }
-        if (info->mMidiOutputInProcessData)
+        if (info.mMidiOutputInProcessData)
             addEventOutput(USTRING("Midi Out"), 0);
+        // Bound here so that the engine follows the parameters even when no value transfer comes next.
+        mPlugInsManager->BindSlotParameters(mPlugInsManager->GetEngineList()[0],
+                                            EngineSlotView {0, mSlots[0].mInstrumentId});
+        SyncIgnoredOnLoadValues(0, *handler);
     }
-    mEngine->UnlockForControl();
     return result;
 }
 
@@ -131,54 +244,16 @@ std::string BaseController::FindEngineLibrary()
     return path;
 }
 
-bool BaseController::SendValuesToEngines(uint32_t slot)
+void BaseController::LockEngineSlot(uint32_t slot)
 {
-    if (!mEngine || !mEngine->HasHandler() || slot != 0)
-        return true;
-    InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[0].mInstrumentId);
-    if (desc == nullptr)
-        return true;
-    bool ok = true;
-    PlugInHandler* handler = mEngine->GetHandler();
-    const SlotView view = GetLiveSlotView(0);
-    for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
-    {
-        const ParamDescriptor& descriptor = desc->mVstParamDescriptors[i];
-        if (descriptor.mEngineParamIndex < 0)
-            continue;
-        if (const BaseParameter* parameter = FindParameter(static_cast<ParamId>(i), view))
-            if (parameter->GetValue().IsFloat())
-                ok = handler->SetParameterValue(descriptor, parameter->GetValue().GetFloat()) && ok;
-    }
-    for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
-    {
-        const ParamDescriptor& descriptor = desc->mInternalParamDescriptors[i];
-        if (descriptor.mEngineParamIndex < 0)
-            continue;
-        if (const BaseParameter* parameter = FindParameter(MakeParamId(0, static_cast<uint32_t>(i), true), view))
-            if (parameter->GetValue().IsFloat())
-                ok = handler->SetParameterValue(descriptor, parameter->GetValue().GetFloat()) && ok;
-    }
-    return ok;
+    if (mPlugInsManager)
+        mPlugInsManager->LockSlotForControl(true, slot);
 }
 
-void BaseController::LockEngineSlot(uint32_t)
+void BaseController::UnlockEngineSlot(uint32_t slot)
 {
-    if (mEngine)
-        mEngine->LockForControl();
-}
-
-void BaseController::UnlockEngineSlot(uint32_t)
-{
-    if (mEngine)
-        mEngine->UnlockForControl();
-}
-
-void BaseController::CompleteEngineSwaps()
-{
-    // Engine swaps need the plug-ins manager; until then nothing is ever pending.
-    if (mMessageListener)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kEngineSwapTimer);
+    if (mPlugInsManager)
+        mPlugInsManager->LockSlotForControl(false, slot);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -229,21 +304,68 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     }
     const float working = std::clamp(rate, mMinSampleRate, mMaxSampleRate);
 
-    if (mEngine)
-        mEngine->SetUp(working);
+    if (mPlugInsMixer && mPlugInsManager)
+    {
+        std::optional<uint32_t> fixedBlock;
+        if (IsStandaloneHost() && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
+            fixedBlock = static_cast<uint32_t>(setup.maxSamplesPerBlock);
+        // The engines are reconfigured with every slot held for the control side.
+        LockEngineSlots(true, 0);
+        mPlugInsMixer->SetUpProcessing(working, fixedBlock);
+        LockEngineSlots(false, 0);
+    }
     else
+    {
         CLOG("init", LogLevel::Error, "No plugin mixer at this stage ");
+    }
+
+    if (mProcessDataManager)
+    {
+        for (uint32_t slot = 0; slot < ProcessDataManager::kSlotCount; ++slot)
+            if (const auto* streams = mProcessDataManager->GetFeedbackStreams(slot))
+                mProcessDataManager->SetFeedbackStreamCount(slot, static_cast<uint32_t>(streams->size()), working);
+        try
+        {
+            BindStreams(mSlots[0].mInstrumentId, 0);
+            for (uint32_t slot = 1; mPlugInsManager && slot < mPlugInsManager->GetSlotCount(); ++slot)
+                if (mSlots[slot].mInstrumentId != 0)
+                    BindStreams(mSlots[slot].mInstrumentId, slot);
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseController:", __LINE__, "\n",
+                 error.what());
+        }
+    }
 
     const size_t maxBlock = static_cast<size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
     for (auto& scratch : mInPlaceScratch)
         scratch.assign(maxBlock, 0.0f);
-    mFastFadeStep = 200.0f / working;
-    mSlowFadeStep = 0.5f / working;
+    mMixContext.fastFadeStep = 200.0f / working;
+    mMixContext.slowFadeStep = 0.5f / working;
     return result;
 }
 
 tresult PLUGIN_API BaseController::setActive(TBool state)
 {
+    if (mPlugInsMixer)
+    {
+        mPlugInsMixer->SetActive(state != 0);
+        if (!state)
+        {
+            for (uint32_t slot = 0; slot < mEngineSlots.size(); ++slot)
+            {
+                mMixMarkers.crossfade[slot] = 0;
+                mMixContext.state[slot] = 0;
+                mMixContext.fadeKind[slot] = 0;
+                mEngineSlots[slot].mFadeState.exchange(FadeState::Playing);
+                mEngineSlots[slot].mSwapState.exchange(SwapState::ToCollect);
+            }
+            // The replaced engines are collected on the GUI thread.
+            if (mMessageListener)
+                mMessageListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
+        }
+    }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
         SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
@@ -266,10 +388,13 @@ tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* i
 
 uint32 PLUGIN_API BaseController::getLatencySamples()
 {
-    if (!mEngine || !mEngine->HasHandler())
+    if (!mPlugInsManager || mPlugInsManager->GetSlotCount() == 0)
         return 0;
-    Processor::IProcessor_V9* processor = mEngine->GetHandler()->GetProcessor();
-    const Processor::Info_V6& info = mEngine->GetHandler()->GetInfo();
+    PlugInHandler* handler = mPlugInsManager->GetSlotHandler(0);
+    if (handler == nullptr)
+        return 0;
+    Processor::IProcessor_V9* processor = handler->GetProcessor();
+    const Processor::Info_V6& info = handler->GetInfo();
     if (processor != nullptr && info.mVersion > 3)
         return static_cast<uint32>(processor->GetLatency());
     return 0;
@@ -279,6 +404,8 @@ uint32 PLUGIN_API BaseController::getLatencySamples()
 tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     mAudioStarted.exchange(true);
+    // MIDI controllers the host sends as proxy parameters are mapped on the GUI thread.
+    QueueControllerProxies(data.inputParameterChanges);
     InputPointerGuard guard;
     guard.own = &mInPlaceChannels;
 
@@ -325,21 +452,44 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     {
         if (numSamples < 1 || data.numOutputs < 1)
         {
-            // Parameter-only block: the engine takes the host's changes without rendering.
-            if (data.inputParameterChanges != nullptr && mEngine && mEngine->HasHandler())
-                mEngine->ProcessParametersOnly(
-                    data, InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[0].mInstrumentId));
+            // Parameter-only block: each free slot's engine takes the host's changes without rendering.
+            if (data.inputParameterChanges != nullptr && mPlugInsMixer && mPlugInsManager)
+            {
+                const uint32_t slots = mPlugInsManager->GetSlotCount();
+                for (uint32_t slot = 0; slot < slots; ++slot)
+                {
+                    if (!mPlugInsManager->TryLockSlotForAudio(slot))
+                        continue;
+                    PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot);
+                    if (handler != nullptr && handler->IsInitialized())
+                        mPlugInsMixer->FlushSlotParameters(data.inputParameterChanges, slot, handler);
+                    mPlugInsManager->UnlockSlotForAudio(slot);
+                }
+            }
         }
-        else if (mEngine)
+        else if (mPlugInsMixer && mPlugInsManager)
         {
             bool ran = false;
             if (!mApplyingPresetData && !skipEngine)
             {
-                InstrumentParamDesc* desc =
-                    InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[0].mInstrumentId);
-                ran = mEngine->Process(data, desc);
+                mMixContext.hostKind = mHostFamily;
+                mMixContext.workerAllowed = mMultiCore.load(std::memory_order_relaxed);
+                mMixContext.waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
+                ApplySlotTransitions();
+                RequestFades();
+                // Input buses this plug-in never declared are not handed to the engines.
+                struct InputCountGuard
+                {
+                    Vst::ProcessData& data;
+                    int32 count;
+                    ~InputCountGuard() { data.numInputs = count; }
+                } inputs {data, data.numInputs};
+                if (mAudioInputs.empty())
+                    data.numInputs = 0;
+                ran = mPlugInsMixer->Process(data, mMixContext);
+                AdvanceFades(static_cast<uint32_t>(numSamples));
             }
-            mEnginesRan.store(ran, std::memory_order_relaxed);
+            mEnginesRan.exchange(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
             {
                 for (int32 b = 0; b < data.numOutputs; ++b)
@@ -399,6 +549,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 
 void BaseController::DrainAudioNotices()
 {
+    DrainControllerProxies();
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
         if (const auto id = GetReservedParamId(ReservedIndex::MidiEvent, 0))
             SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
@@ -412,44 +563,4 @@ void BaseController::DrainAudioNotices()
              "\nUnknown error in BaseController process");
 }
 
-// ---------------------------------------------------------------------------------------------------------
-tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
-{
-    // Host automation; the controller-proxy routing and program changes come with the MIDI mapping code.
-    if (std::isnan(value))
-        return kResultOk;
-    if (value < 0.0)
-        return value == -1.0 ? kResultOk : kResultFalse;
-    if (value > 1.0)
-        return kResultFalse;
-    try
-    {
-        if (static_cast<double>(GetParamFloatValue(id)) == value)
-            return kResultOk;
-        if (id == mEditedParamId)
-            return kResultOk;
-        Vst::Parameter* parameter = parameters.getParameterByIndex(static_cast<int32>(id));
-        if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()) || parameter == nullptr)
-            return kResultFalse;
-        parameter->setNormalized(value);
-        SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
-        return kResultOk;
-    }
-    catch (const std::exception& error)
-    {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseController:", __LINE__, "\n",
-             error.what());
-    }
-    catch (...)
-    {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseController:", __LINE__, "\n");
-    }
-    return kResultFalse;
-}
-
-Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
-{
-    const float value = GetParamFloatValue(id);
-    return value < 0.0f ? 0.0 : static_cast<double>(value);
-}
 } // namespace WrapperLib

@@ -49,10 +49,10 @@ public:
     }
     void SendPreferenceToEngine(ParamId id, const ParamValue& value) override
     {
-        if (!mController.mEngine)
+        if (!mController.mPlugInsManager)
             return;
         if (value.IsFloat())
-            mController.mEngine->PushValue(mController.LiveDescriptor(id), value.GetFloat());
+            mController.SendParamToProcessor(id, value);
         else
             CLOG("parameters", LogLevel::Debug, "preference data of ", id, " not sent to the engine");
     }
@@ -274,6 +274,12 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
             ConsumeReservedStateKeys(record, *mStateServices, consumeModified, mIsInitialized);
         mStateServices->ResetPendingLoads();
         const bool loaded = mStateServices->LoadRecord(record);
+        // A refused record leaves the current preset as it was.
+        if (!loaded)
+        {
+            CLOG_AT("state", LogLevel::Warning, "The record was refused by the preset manager, not applied");
+            return false;
+        }
         mStateServices->CopyPartsToCurrent(record);
         mStateServices->NotifyHardwarePresetLoaded();
         if (outcome.mModified)

@@ -4,9 +4,18 @@
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <cstdint>
+#include <string>
+
+namespace JuceVelmoraLib
+{
+class IPresetBrowserController;
+class PresetData;
+} // namespace JuceVelmoraLib
 
 namespace WrapperLib
 {
+struct SampleSettings;
+
 class IPresetManagerLink
 {
 public:
@@ -25,6 +34,19 @@ public:
     virtual void EndPresetLoad(uint32_t slot) = 0;
     // Raises the stop flag and stops the asynchronous loader.
     virtual void Stop() = 0;
+
+    // The preset browser controller; null until the GUI side creates it.
+    virtual JuceVelmoraLib::IPresetBrowserController* GetBrowserController() { return nullptr; }
+    // The current preset is a multi preset.
+    virtual bool IsMultiPreset() const { return false; }
+    // Records one usage event in the manager's event list.
+    virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/, int /*value*/) {}
+    // The manager's routine for a preset's sample files in the "Factory" and "User" folders.
+    virtual void ProcessPresetSampleFiles(JuceVelmoraLib::PresetData& /*record*/, JuceVelmoraLib::PresetData& /*second*/,
+                                          const SampleSettings& /*settings*/, const std::string& /*text*/,
+                                          bool /*flag*/)
+    {
+    }
 };
 
 // The preset loader's worker marks itself with this flag (the controller's shadow rule reads it).

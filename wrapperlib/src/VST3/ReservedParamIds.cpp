@@ -138,4 +138,11 @@ std::optional<ParamId> ReservedParamIds::Proxy(size_t nameIndex, size_t channelE
         return std::nullopt;
     return Cell(mProxies, nameIndex * kProxyEntriesPerName + channelEntry, slot);
 }
+
+void ReservedParamIds::SetProxy(size_t nameIndex, size_t channelEntry, uint32_t slot, std::optional<ParamId> id)
+{
+    if (slot >= kControllerSlotCount || nameIndex >= kReservedVstProxyNameCount || channelEntry >= kProxyEntriesPerName)
+        return;
+    mProxies[slot][nameIndex * kProxyEntriesPerName + channelEntry] = id.value_or(kNoParamId);
+}
 } // namespace WrapperLib

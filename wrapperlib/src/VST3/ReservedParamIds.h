@@ -31,6 +31,7 @@ inline constexpr int SlotActive1 = 2;
 inline constexpr int PresetLoading = 4;
 inline constexpr int MultiCore = 18;
 inline constexpr int MapControllerTab = 13;
+inline constexpr int MidiControllerLock = 67;
 inline constexpr int MidiEvent = 68;
 } // namespace ReservedIndex
 namespace ReservedVstIndex
@@ -65,6 +66,8 @@ public:
     std::optional<ParamId> Internal(size_t index, uint32_t slot) const;
     // Proxy name index 0..13 (table entries 34..47), channel entry 0 (no channel) or 1..16.
     std::optional<ParamId> Proxy(size_t nameIndex, size_t channelEntry, uint32_t slot) const;
+    // Writes one proxy cell (nothing: empty); out-of-range positions are ignored.
+    void SetProxy(size_t nameIndex, size_t channelEntry, uint32_t slot, std::optional<ParamId> id);
 
 private:
     void Clear(uint32_t slot);

@@ -1,4 +1,9 @@
 // The module's entry points: the plug-in factory and the load and unload calls of Linux hosts.
+#include "basictools/CLog.h"
+#include "basictools/PerfLogger.h"
+#include "basictools/Resources.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/PluginFactoryEntry.h"
 #include "zorvek3/src/controller/Zorvek3Controller.h"
@@ -39,4 +44,16 @@ __attribute__((visibility("default"))) bool ModuleExit()
 {
     return WrapperLib::ModuleExit();
 }
+}
+
+// The module's own singletons live until it is unloaded (every instance is gone by then); they are freed
+// then, so that loading and unloading the module does not leave them behind each time. A destructor
+// function runs before the module's static objects go.
+__attribute__((destructor)) static void ReleaseModuleSingletons()
+{
+    CSingleton<WrapperLib::InstrumentParamDescArray>::DeleteAtUnload();
+    CSingleton<WrapperLib::ProcessorDescriptors>::DeleteAtUnload();
+    CSingleton<Velmora::Resources>::DeleteAtUnload();
+    CSingleton<Velmora::PerfLogger>::DeleteAtUnload();
+    CSingleton<CLog>::DeleteAtUnload();
 }

@@ -1,0 +1,860 @@
+#include "wrapperlib/src/Preset/PresetManager.h"
+
+#include "basictools/AtomicFile.h"
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/debug/ScopedTimer.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Preset/AsyncPresetLoader.h"
+#include "wrapperlib/src/Preset/PresetParamWrapper.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/actions/ParamLinked.h"
+#include "wrapperlib/src/actions/PresetParametersLock.h"
+#include "wrapperlib/src/actions/SamplesManager.h"
+
+#include <juce_events/juce_events.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+namespace WrapperLib
+{
+using JuceVelmoraLib::PresetData;
+using JuceVelmoraLib::PresetDataId;
+using JuceVelmoraLib::PresetLoader;
+using JuceVelmoraLib::PresetLoadRequest;
+
+namespace
+{
+constexpr auto kWaitStep = std::chrono::milliseconds(5);
+constexpr uint32_t kSavedInStateFlag = 0x1;
+
+bool OnMessageThread()
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->isThisTheMessageThread();
+}
+
+// Step 2 runs at once on the message thread, on a thread holding the message manager's lock, and when no
+// message thread exists; otherwise it is posted.
+bool CanRunStep2Here()
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->currentThreadHasLockedMessageManager();
+}
+
+int ReservedIndexOf(const char* name)
+{
+    for (size_t i = 0; i < ReservedParamNames.size(); ++i)
+        if (ReservedParamNames[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int ReservedInternalIndexOf(const char* name)
+{
+    for (size_t i = 0; i < ReservedInternalParamNames.size(); ++i)
+        if (ReservedInternalParamNames[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::string& name)
+{
+    InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId);
+    if (desc == nullptr)
+        return nullptr;
+    const auto index = desc->FindParamIndexByName(name);
+    return index ? &desc->GetDescriptor(*index) : nullptr;
+}
+} // namespace
+
+PresetManager::PresetManager(BaseController* controller)
+    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, controller)),
+      mController(controller),
+      mAlive(std::make_shared<AliveToken>(AliveToken {this}))
+{
+    auto wrapper = std::make_unique<PresetParamWrapper>(this, controller);
+    wrapper->UseNoGroup();
+    SetPresetParamWrapper(std::move(wrapper));
+    const JuceVelmoraLib::DeveloperModes modes = JuceVelmoraLib::ReadDeveloperModes();
+    mSoundDesignModeAvailable = modes.mSoundDesignAvailable;
+    mSoundDesignModeActive = modes.mSoundDesignActive;
+    mValidatorModeActive = modes.mValidatorActive;
+    mCurrentPreset.mId.mInstrumentId = kProductInstrumentId;
+}
+
+PresetManager::~PresetManager()
+{
+    mTerminating.store(true);
+    mAlive->mManager = nullptr;
+    // The worker calls back into this object: it stops before any member goes.
+    if (PresetLoader* loader = GetPresetLoader())
+        loader->Stop();
+}
+
+AsyncPresetLoader* PresetManager::GetAsyncLoader() const
+{
+    return static_cast<AsyncPresetLoader*>(GetPresetLoader());
+}
+
+PresetParamWrapper* PresetManager::GetParamWrapper() const
+{
+    return static_cast<PresetParamWrapper*>(GetPresetParamWrapper());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Flags and reserved parameters
+bool PresetManager::IsRestoringState()
+{
+    return mController != nullptr && mController->IsRestoringState();
+}
+
+void PresetManager::SetPresetStepRunning(bool running)
+{
+    mPresetStepRunning.store(running);
+}
+
+std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int slot) const
+{
+    if (mController == nullptr)
+        return std::nullopt;
+    const int index = ReservedIndexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    const auto id = mController->GetReservedParamId(index, slot);
+    if (!id)
+        return std::nullopt;
+    return *id;
+}
+
+void PresetManager::SetReservedValue(const char* name, int slot, float value)
+{
+    if (const auto id = FindReservedParam(name, slot))
+        mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+}
+
+void PresetManager::SetPresetLoading(bool loading, int part)
+{
+    if (mController == nullptr)
+        return;
+    // Raised before the parameter moves and lowered after it, so that its own change never counts as an
+    // edit of the preset.
+    if (loading)
+        mPresetLoading.store(true);
+    if (part == 0 && !mController->IsRestoringState())
+    {
+        if (const auto id = FindReservedParam("PresetLoading", 0))
+        {
+            CLOG("audio_engine", LogLevel::Notice, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
+            mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
+        }
+    }
+    if (!loading)
+        mPresetLoading.store(false);
+    if (loading)
+    {
+        BeginPresetLoadUndo(false);
+    }
+    else
+    {
+        EndPresetLoadUndo();
+        NotifyPresetLoadEnded();
+    }
+}
+
+void PresetManager::UpdatePresetModeParam(int part)
+{
+    if (mController == nullptr)
+        return;
+    int32_t mode = mCurrentPreset.mId.mMode;
+    if (part > 0 && static_cast<size_t>(part) <= mCurrentPreset.mChildren.size())
+        mode = mCurrentPreset.mChildren[static_cast<size_t>(part) - 1].mMode;
+    // Bookkeeping: no undo step and no edit mark.
+    if (const auto id = FindReservedParam("PresetMode", part))
+        mController->SetParamValue(ChangeSource::Bookkeeping, *id,
+                                   ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
+}
+
+std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name) const
+{
+    if (mController == nullptr)
+        return std::nullopt;
+    const int index = ReservedInternalIndexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    const auto id = mController->GetReservedInternalParamId(index, 0);
+    if (!id)
+        return std::nullopt;
+    return *id;
+}
+
+void PresetManager::SetHardwareFilterMode(float value)
+{
+    if (const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Mode"))
+        mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+}
+
+void PresetManager::SetHardwareFilterDisplay(float value)
+{
+    const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Display");
+    if (!id)
+        return;
+    const size_t items = mController->GetParamDescriptor(*id).GetItemList().Size();
+    const float whole = std::trunc(value);
+    const float normalised = items > 1 ? whole / static_cast<float>(items - 1) : 0.0f;
+    mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(normalised));
+}
+
+std::string PresetManager::GetParamNameFromDisplayName(const std::string& displayName)
+{
+    if (mController == nullptr)
+        return {};
+    const InstrumentParamDesc* desc =
+        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mController->GetSlotInstrumentId(0));
+    if (desc == nullptr)
+        return {};
+    for (const auto* list : {&desc->mInternalParamDescriptors, &desc->mVstParamDescriptors})
+        for (const ParamDescriptor& descriptor : *list)
+            if (descriptor.mDisplayName == displayName)
+                return descriptor.mName;
+    return {};
+}
+
+std::string PresetManager::GetParamDisplayName(int32_t instrumentId, const std::string& name)
+{
+    const ParamDescriptor* descriptor = mController != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
+    return descriptor != nullptr ? descriptor->mDisplayName : name;
+}
+
+std::pair<std::string, std::string> PresetManager::GetParamValueTexts(int32_t instrumentId, const std::string& name,
+                                                                      float value, const std::array<int, 3>& version)
+{
+    const ParamDescriptor* descriptor = mController != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
+    if (descriptor == nullptr)
+        return IPresetManager::GetParamValueTexts(instrumentId, name, value, version);
+    if (descriptor->mItemList == nullptr)
+    {
+        std::ostringstream text;
+        text << descriptor->mMapping.NormalizedToMapped(value);
+        return {descriptor->mDisplayName, text.str()};
+    }
+    // The items of the version the value was saved with, when a versioned description covers it.
+    const ItemList* items = descriptor->mItemList;
+    const auto& versions = descriptor->mVersionedMappings;
+    if (!versions.empty() && !(versions.back().mVersion < version))
+    {
+        const VersionedValueRecord* chosen = &versions.front();
+        for (const VersionedValueRecord& record : versions)
+        {
+            if (version < record.mVersion)
+                break;
+            chosen = &record;
+        }
+        if (chosen->mItemList != nullptr && chosen->mItemList->Size() != 0)
+            items = chosen->mItemList;
+    }
+    const size_t count = items->Size();
+    if (count == 0)
+        return {descriptor->mDisplayName, std::string()};
+    const float scaled = std::trunc(static_cast<float>(count) * value);
+    const size_t index = scaled <= 0.0f ? 0 : std::min(static_cast<size_t>(scaled), count - 1);
+    return {descriptor->mDisplayName, items->mTexts[index]};
+}
+
+void PresetManager::SetMapControllerTab(float value)
+{
+    SetReservedValue("MapControllerTab", 0, value);
+}
+
+float PresetManager::GetMapControllerTab()
+{
+    const auto id = FindReservedParam("MapControllerTab", 0);
+    return id ? mController->GetParamFloatValue(*id) : 0.0f;
+}
+
+void PresetManager::StopUrlAudioStream()
+{
+    SetReservedValue("UrlAudioStreamerPlay", 0, 0.0f);
+}
+
+void PresetManager::SetSoundDesignMode(int on)
+{
+    mSoundDesignModeActive = on != 0;
+    const std::filesystem::path folder = JuceVelmoraLib::GetDeveloperMarkerFolder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // A marker that cannot be written changes only this run.
+    WriteFileAtomically((folder / "sounddesignmode.txt").string(), std::to_string(on));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The current preset
+void PresetManager::SetCurrentPreset(const PresetData& preset, const std::filesystem::path& path, unsigned part)
+{
+    IPresetManager::SetCurrentPreset(preset, path, part);
+    int modePart = static_cast<int>(part);
+    if (JuceVelmoraLib::IsMultiInstrumentId(mCurrentPreset.mId.mInstrumentId) && part == 0 &&
+        mCurrentPreset.mId.mMode == PresetDataId::eMode_Single)
+        modePart = 1;
+    UpdatePresetModeParam(modePart);
+}
+
+void PresetManager::SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index)
+{
+    IPresetManager::SetParamEdited(id, part, index);
+    // A multi preset of the multi-instrument host that still plays one part becomes multi when a parameter
+    // outside the mappings of slot 0 changes.
+    if (mController == nullptr || mCurrentPreset.mId.mInstrumentId != JuceVelmoraLib::PresetCatalog::kTonariumId ||
+        mCurrentPreset.mId.mMode != PresetDataId::eMode_Single || (id & ~kInternalParamBit) >= kParamSlotStride)
+        return;
+    const InstrumentParamDesc* host =
+        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(JuceVelmoraLib::PresetCatalog::kTonariumId);
+    if (host == nullptr)
+        return;
+    const ParamDescriptor& descriptor = host->GetDescriptor(id);
+    const bool mappable = (descriptor.mMappingRoles & 1u) != 0;
+    if (!mappable || descriptor.mMappingCount == 4)
+        ConvertSingleOnSlot1ToMulti();
+}
+
+void PresetManager::MarkPresetModified(ParamId id, uint32_t slot, int32_t singleId)
+{
+    SetParamEdited(id, slot, singleId < 0 ? ~0u : static_cast<unsigned>(singleId));
+}
+
+bool PresetManager::IsMultiPreset() const
+{
+    return mCurrentPreset.mId.mMode == PresetDataId::eMode_Multi;
+}
+
+void PresetManager::RemovePartFromCurrentPreset(unsigned part)
+{
+    if (!mCurrentPreset.mId.mName.empty() && !mCurrentPreset.mId.mPackName.empty())
+        mCurrentPreset.RemoveSlot(part);
+}
+
+bool PresetManager::SavePreset(const PresetData& identitySource, unsigned part, bool makeCurrent)
+{
+    PresetData copy = identitySource;
+    copy.mId.mProductIds.clear();
+    copy.mId.mExtraText.clear();
+    for (PresetDataId& child : copy.mChildren)
+    {
+        child.mProductIds.clear();
+        child.mExtraText.clear();
+    }
+    return IPresetManager::SavePreset(copy, part, makeCurrent);
+}
+
+std::string PresetManager::GetInstrumentDisplayName(unsigned part)
+{
+    if (mController == nullptr || part >= kControllerSlotCount)
+        return JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true);
+    return JuceVelmoraLib::PresetCatalog::GetDisplayName(mController->GetSlotInstrumentId(part), true);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Single and multi
+bool PresetManager::ConvertSingleOnSlot1ToMulti()
+{
+    PresetLoader* loader = GetPresetLoader();
+    if (loader != nullptr && loader->IsLoadInProgress())
+    {
+        CLOG("preset", LogLevel::Warning, "Cannot convert to multi during a preset load");
+        return false;
+    }
+    IPresetManager::ConvertSingleOnSlot1ToMulti();
+    if (loader != nullptr)
+        loader->SetLoadInProgress(false);
+    return true;
+}
+
+bool PresetManager::ConvertMultiToSingle(int removedPart)
+{
+    PresetLoader* loader = GetPresetLoader();
+    if (loader != nullptr && loader->IsLoadInProgress())
+    {
+        CLOG("preset", LogLevel::Warning, "Cannot come back to single during a preset load");
+        return false;
+    }
+    IPresetManager::ConvertMultiToSingle(removedPart);
+    if (loader != nullptr)
+        loader->SetLoadInProgress(false);
+    return true;
+}
+
+void PresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues)
+{
+    IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(copyValues);
+    UpdatePresetModeParam(mSelectedPart);
+}
+
+void PresetManager::SelectPart(int part)
+{
+    const int previous = mSelectedPart;
+    mSelectedPart = part;
+    if (mController == nullptr)
+        return;
+    if (IParamMappingMgr* mapping = mController->GetParamMappingMgr())
+    {
+        mapping->SelectSlot(static_cast<uint32_t>(part));
+        if (part == 0 && previous != 0)
+            mapping->SetMappingMode(0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Controller bridges
+bool PresetManager::SetStateFromPresetData(PresetData& preset)
+{
+    return mController != nullptr && mController->setStateFromPresetData(preset, true);
+}
+
+void PresetManager::GetCurrentStateData(PresetData& out)
+{
+    out = mController != nullptr ? CollectStateRecord() : PresetData();
+}
+
+bool PresetManager::FindSlotValue(const std::string& name, std::string& out, uint32_t slot)
+{
+    return mController != nullptr && mController->FindSlotValue(name, out, slot);
+}
+
+void PresetManager::SelectMidiControllerByName(const std::string& name)
+{
+    if (mController != nullptr)
+        mController->SelectMidiControllerByName(name);
+}
+
+JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
+{
+    return nullptr;
+}
+
+// The recorder's preset step needs the browser's reload of a preset; until that target is wired the
+// preset-load brackets do nothing.
+void PresetManager::BeginPresetLoadUndo(bool flag)
+{
+    if (mController == nullptr || mController->GetUndoRecorder().GetTargets().mPresets == nullptr)
+        return;
+    try
+    {
+        mController->GetUndoRecorder().BeginPresetLoadUndo(0, mController->GetUndoFlags());
+    }
+    catch (const std::exception& error)
+    {
+        CLOG_AT("preset", LogLevel::Error, "preset load undo not opened : ", error.what());
+    }
+}
+
+void PresetManager::EndPresetLoadUndo()
+{
+    if (mController == nullptr || mController->GetUndoRecorder().GetTargets().mPresets == nullptr)
+        return;
+    try
+    {
+        mController->GetUndoRecorder().EndPresetLoadUndo(mController->GetUndoFlags());
+    }
+    catch (const std::exception& error)
+    {
+        CLOG_AT("preset", LogLevel::Error, "preset load undo not closed : ", error.what());
+    }
+}
+
+void PresetManager::AbortPresetLoadUndo()
+{
+    if (mController != nullptr)
+        mController->GetUndoRecorder().AbortPresetLoadUndo();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The controller's link
+int PresetManager::GetLoaderMode() const
+{
+    const PresetLoader* loader = GetPresetLoader();
+    return loader != nullptr ? loader->GetCurrentLoadMode() : 0;
+}
+
+bool PresetManager::IsAsyncLoading() const
+{
+    const PresetLoader* loader = GetPresetLoader();
+    return loader != nullptr && loader->IsBusy();
+}
+
+void PresetManager::Stop()
+{
+    mTerminating.store(true);
+    if (PresetLoader* loader = GetPresetLoader())
+        loader->Stop();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The state's services
+PresetData PresetManager::CollectStateRecord()
+{
+    JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
+    // The state group only; the apply origin stays as it is.
+    static_cast<PresetParamWrapper&>(wrapper).SetGroupMask(kSavedInStateFlag);
+    PresetData record;
+    wrapper.BuildPresetData(record, 0);
+    return record;
+}
+
+void PresetManager::ResetPendingLoads()
+{
+    mStep2Pending.exchange(false);
+    mStep2Running.exchange(false);
+    if (PresetLoader* loader = GetPresetLoader())
+    {
+        loader->SetLoadInProgress(false);
+        loader->SetCurrentRequest(PresetLoadRequest {});
+    }
+}
+
+bool PresetManager::LoadRecord(PresetData& record)
+{
+    return LoadPresetData(record, PresetLoadRequest {});
+}
+
+void PresetManager::CopyPartsToCurrent(const PresetData& record)
+{
+    mCurrentPreset.mChildren = record.mChildren;
+    mCurrentPreset.mChildrenOfChildren = record.mChildrenOfChildren;
+}
+
+// The browser keeps its part of the state once it exists; until then that part is empty and states
+// are written and restored without it.
+bool PresetManager::HasBrowserController()
+{
+    return true;
+}
+
+int PresetManager::GetBrowsingMode()
+{
+    auto* browser = FindPresetBrowserController();
+    return browser != nullptr ? browser->GetBrowsingMode() : 0;
+}
+
+bool PresetManager::IsStageView()
+{
+    auto* browser = FindPresetBrowserController();
+    return browser != nullptr && browser->IsStageView();
+}
+
+void PresetManager::SetBrowsingMode(int mode, bool)
+{
+    if (auto* browser = FindPresetBrowserController())
+        browser->SetBrowsingMode(mode);
+}
+
+bool PresetManager::IsStandaloneHost()
+{
+    return mController != nullptr && mController->IsStandaloneHost();
+}
+
+std::string PresetManager::GetMidiConfigXml()
+{
+    JuceVelmoraLib::IMidiConfigManager* midi = mController != nullptr ? mController->GetMidiConfigManager() : nullptr;
+    return midi != nullptr ? midi->ExportCurrentConfig() : std::string();
+}
+
+bool PresetManager::ApplyMidiConfigXml(const std::string& xml)
+{
+    JuceVelmoraLib::IMidiConfigManager* midi = mController != nullptr ? mController->GetMidiConfigManager() : nullptr;
+    if (midi == nullptr || xml.empty())
+        return true;
+    return midi->ApplyConfig(xml);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Loading: step 1
+std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
+{
+    if (part != 0)
+        return part < kControllerSlotCount ? std::vector<uint32_t> {part} : std::vector<uint32_t> {};
+    std::vector<uint32_t> slots;
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        if (mController->GetSlotRecord(slot, false).mInstrumentId != 0 ||
+            mController->GetSlotRecord(slot, true).mInstrumentId != 0)
+            slots.push_back(slot);
+    return slots;
+}
+
+void PresetManager::ResumeSlots(unsigned part)
+{
+    if (mController == nullptr)
+        return;
+    for (uint32_t slot : TargetSlots(part))
+        mController->SetSlotPlaying(slot);
+}
+
+bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& request)
+{
+    const int32_t loadMode = request.mLoadMode;
+    if (OnMessageThread() && (mStep2Pending.load() || mStep2Running.load()))
+        return true;
+    PresetLoader* loader = GetPresetLoader();
+    while (mStep2Pending.load())
+    {
+        if (mTerminating.load())
+            return false;
+        // A synchronous request flushing the queue must not wait for a step 2 it may itself block.
+        if (loader != nullptr && loader->IsFlushRequested() && !OnMessageThread())
+            return false;
+        std::this_thread::sleep_for(kWaitStep);
+    }
+    if (mTerminating.load())
+        return false;
+
+    std::unique_lock<std::mutex> lock(mLoadMutex);
+    // A preset of a newer instrument version is refused before any value is written.
+    if (!IsPresetVersionSupported(preset, kProductInstrumentId))
+    {
+        CLOG_AT("preset", LogLevel::Error, "Preset saved by a newer version of the instrument, not loaded : ",
+                preset.mId.ToString());
+        return false;
+    }
+
+    const unsigned part = request.mPart;
+    if (mController != nullptr && mController->GetPlugInsManager() != nullptr && mController->HasAudioStarted())
+        for (uint32_t slot : TargetSlots(part))
+            mController->FadeOutSlot(slot);
+
+    int result = PresetLoader::kResultFailed;
+    SetPresetStepRunning(true);
+    try
+    {
+        JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
+        result = loader != nullptr ? loader->PrepareLoad(preset, request, &wrapper) : PresetLoader::kResultFailed;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG_AT("preset", LogLevel::Error, "preset load failed in step 1 : ", error.what());
+        result = PresetLoader::kResultFailed;
+    }
+    SetPresetStepRunning(false);
+    if (result != PresetLoader::kResultOk)
+    {
+        lock.unlock();
+        ResumeSlots(part);
+        return result == PresetLoader::kResultNotApplied;
+    }
+
+    mStep2Pending.store(true);
+    lock.unlock();
+    auto load = std::make_shared<PendingPresetLoad>();
+    load->mPreset = preset;
+    load->mRequest = request;
+    load->mLoadMode = loadMode;
+    // A state restore runs both steps on its own thread; a posted step 2 would leave the faded-out slot
+    // silent until the message thread got to it.
+    if (!IsRestoringState() && !CanRunStep2Here())
+    {
+        PostStep2(std::move(load));
+        return true;
+    }
+    return RunStep2(*load);
+}
+
+void PresetManager::PostStep2(std::shared_ptr<PendingPresetLoad> load)
+{
+    std::shared_ptr<AliveToken> alive = mAlive;
+    const bool posted = juce::MessageManager::callAsync([alive, load] {
+        if (alive->mManager != nullptr)
+            alive->mManager->RunStep2(*load);
+    });
+    if (!posted)
+    {
+        CLOG_AT("preset", LogLevel::Error, "step 2 of the load of ", load->mPreset.mId.mName, " could not be posted");
+        mStep2Pending.store(false);
+        ResumeSlots(load->mRequest.mPart);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Loading: step 2
+void PresetManager::CopyShadowSlotValues(uint32_t slot)
+{
+    const SlotRecord& live = mController->GetSlotRecord(slot, false);
+    const SlotRecord& shadow = mController->GetSlotRecord(slot, true);
+    if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
+        return;
+    const InstrumentParamDesc* desc =
+        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
+    if (desc == nullptr)
+        return;
+    const SlotView liveView = mController->GetTableSlotView(slot, false);
+    const SlotView shadowView = mController->GetTableSlotView(slot, true);
+    // The preset group is what step 1 wrote into the shadow slot table; the rest of it may be stale.
+    auto copy = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
+        for (uint32_t index = 0; index < descriptors.size(); ++index)
+        {
+            if (!(descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)))
+                continue;
+            const ParamId id = MakeParamId(slot, index, internal);
+            BaseParameter* from = mController->FindParameter(id, shadowView);
+            BaseParameter* to = mController->FindParameter(id, liveView);
+            if (from == nullptr || to == nullptr || from->GetValue() == to->GetValue())
+                continue;
+            to->SetValue(ParamValue(from->GetValue()), ChangeSource::PresetLoad, NotifyMode::Never);
+        }
+    };
+    copy(desc->mInternalParamDescriptors, true);
+    copy(desc->mVstParamDescriptors, false);
+}
+
+void PresetManager::ReplaySlotValues(uint32_t slot)
+{
+    SlotRecord& record = mController->GetSlotRecord(slot, false);
+    for (const auto& linked : record.mLinkedParams)
+    {
+        if (!linked)
+            continue;
+        for (const LinkedParam& member : linked->GetMembers())
+        {
+            float value = -1.0f;
+            if (member.mId != kNoParamId)
+                if (const BaseParameter* parameter =
+                        mController->FindParameter(member.mId, mController->GetTableSlotView(slot, false)))
+                    if (parameter->GetValue().IsFloat())
+                        value = parameter->GetValue().GetFloat();
+            linked->ParamChangedNotification(member.mId, ParamValue(value), ChangeSource::PresetLoad);
+        }
+    }
+}
+
+bool PresetManager::RunStep2(PendingPresetLoad& load)
+{
+    if (mStep2Running.load())
+    {
+        // Another step 2 is running: this one comes back later rather than leave its pending mark.
+        PostStep2(std::make_shared<PendingPresetLoad>(load));
+        return false;
+    }
+    const PresetLoader* loader = GetPresetLoader();
+    if (mController == nullptr || loader == nullptr || loader->GetCurrentRequestPath() != load.mRequest.mPath)
+    {
+        mStep2Pending.store(false);
+        ResumeSlots(load.mRequest.mPart);
+        return true;
+    }
+    if (mStep2Running.exchange(true))
+        return false;
+
+    PresetData& preset = load.mPreset;
+    const unsigned part = load.mRequest.mPart;
+    const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
+    JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(),
+                                                   mController->GetPerformanceManager(), LogLevel::Info);
+    std::unique_lock<std::mutex> lock(mLoadMutex);
+    mStep2Pending.store(false);
+
+    // Every exit lowers the flags this step raised and gives the engine slots back.
+    bool loadingRaised = false;
+    bool slotsLocked = false;
+    struct Step2End
+    {
+        PresetManager& manager;
+        unsigned part;
+        bool& loadingRaised;
+        bool& slotsLocked;
+        ~Step2End()
+        {
+            if (slotsLocked)
+                manager.mController->LockEngineSlots(false, part);
+            if (loadingRaised && manager.mPresetLoading.load())
+                manager.SetPresetLoading(false, static_cast<int>(part));
+            manager.ResumeSlots(part);
+            manager.mStep2Running.store(false);
+        }
+    } end {*this, part, loadingRaised, slotsLocked};
+
+    bool result = false;
+    try
+    {
+        const std::vector<uint32_t> slots = TargetSlots(part);
+        if (mController->GetPlugInsManager() != nullptr && mController->HasAudioStarted())
+        {
+            if (part == 0)
+            {
+                std::array<int32_t, 3> ids {preset.mId.mInstrumentId, 0, 0};
+                if (JuceVelmoraLib::IsMultiInstrumentId(preset.mId.mInstrumentId))
+                {
+                    ids[1] = preset.GetSlotInstrumentId(1);
+                    ids[2] = preset.GetSlotInstrumentId(2);
+                }
+                mController->RequestEngineSwapAll(ids, shadow);
+            }
+            else
+            {
+                mController->RequestEngineSwap(part, preset.mId.mInstrumentId, shadow);
+            }
+        }
+
+        SetPresetLoading(true, static_cast<int>(part));
+        loadingRaised = true;
+        mController->LockEngineSlots(true, part);
+        slotsLocked = true;
+
+        for (uint32_t slot : slots)
+        {
+            const bool sameInstrument = mController->GetSlotRecord(slot, false).mInstrumentId ==
+                                        mController->GetSlotRecord(slot, true).mInstrumentId;
+            if (shadow && sameInstrument)
+                CopyShadowSlotValues(slot);
+            mController->CommitSlotLoad(slot, shadow && !sameInstrument);
+        }
+
+        bool locksRestored = false;
+        for (uint32_t slot : slots)
+            for (const auto& presetLock : mController->GetSlotRecord(slot, false).mPresetParamLocks)
+                if (presetLock && presetLock->RestoreLockedValues())
+                    locksRestored = true;
+        for (uint32_t slot : slots)
+            ReplaySlotValues(slot);
+        for (uint32_t slot : slots)
+            if (auto& samples = mController->GetSlotRecord(slot, false).mSamplesManager)
+                samples->RefreshAllSamples();
+
+        result = mController->SendValuesToEngines(part);
+        SetCurrentPreset(preset, load.mRequest.mPath, part);
+        if (IParamMappingMgr* mapping = mController->GetParamMappingMgr())
+            mapping->SelectSlot(part);
+        mController->LockEngineSlots(false, part);
+        slotsLocked = false;
+
+        // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
+        mController->NotifySlotParameters(static_cast<int>(part), ChangeSource::PresetLoad, nullptr);
+        if (auto* handler = mController->getComponentHandler(); handler != nullptr && !mController->IsRestoringState())
+            handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
+
+        if (load.mLoadMode == PresetLoadRequest::kLoadInteractive)
+        {
+            if (load.mRequest.mMarkModified != 0 || locksRestored)
+            {
+                mModified = true;
+                NotifyPresetLoaded();
+            }
+            if (auto* browser = FindPresetBrowserController())
+                browser->OnPresetLoadFinished(part != 0);
+            else
+                CLOG("preset", LogLevel::Warning, "The preset Browser Controller hasn't been created yet");
+        }
+    }
+    catch (const std::exception& error)
+    {
+        CLOG_AT("preset", LogLevel::Error, "preset load failed in step 2 : ", error.what());
+        result = false;
+    }
+    return result;
+}
+} // namespace WrapperLib

@@ -1,0 +1,170 @@
+#pragma once
+// The plug-in's preset manager: the two steps of every preset load (step 1 on the loader's thread, step 2
+// on the message thread), saving through the base, the developer modes, and the bridges to the
+// controller. It is also the controller's preset-manager link and the state's services.
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/VST3/StateServices.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace WrapperLib
+{
+class AsyncPresetLoader;
+class BaseController;
+class PresetParamWrapper;
+
+class PresetManager : public JuceVelmoraLib::IPresetManager, public IPresetManagerLink, public IStateServices
+{
+public:
+    // Creates the asynchronous loader and the parameter wrapper. The controller may be null: every
+    // operation that needs it then answers a neutral default.
+    explicit PresetManager(BaseController* controller);
+    ~PresetManager() override;
+
+    // ---- IPresetManager ----
+    bool IsSoundDesignModeActive() override { return mSoundDesignModeActive; }
+    void SetSoundDesignMode(int on) override;
+    bool IsSoundDesignModeAvailable() override { return mSoundDesignModeAvailable; }
+    bool IsValidatorModeActive() override { return mValidatorModeActive; }
+    void SetHardwareFilterMode(float value) override;
+    void SetHardwareFilterDisplay(float value) override;
+    void SetMapControllerTab(float value) override;
+    float GetMapControllerTab() override;
+    bool IsRestoringState() override;
+    bool IsPresetStepRunning() override { return mPresetStepRunning.load(); }
+    bool IsPresetLoading() override { return mPresetLoading.load(); }
+    bool IsPresetLoadingAny() override { return IsPresetLoading() || IsRestoringState(); }
+    void SetPresetStepRunning(bool running) override;
+    void SetPresetLoading(bool loading, int part) override;
+    void UpdatePresetModeParam(int part) override;
+    void SetCurrentPreset(const JuceVelmoraLib::PresetData& preset, const std::filesystem::path& path,
+                          unsigned part) override;
+    void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
+    bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
+    bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
+    std::string GetInstrumentDisplayName(unsigned part) override;
+    bool ConvertSingleOnSlot1ToMulti() override;
+    bool ConvertMultiToSingle(int removedPart) override;
+    void SelectPart(int part) override;
+    bool SetStateFromPresetData(JuceVelmoraLib::PresetData& preset) override;
+    void GetCurrentStateData(JuceVelmoraLib::PresetData& out) override;
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues) override;
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
+    void SelectMidiControllerByName(const std::string& name) override;
+    std::string GetParamNameFromDisplayName(const std::string& displayName) override;
+    std::pair<std::string, std::string> GetParamValueTexts(int32_t instrumentId, const std::string& name, float value,
+                                                           const std::array<int, 3>& version) override;
+    std::string GetParamDisplayName(int32_t instrumentId, const std::string& name) override;
+    void StopUrlAudioStream() override;
+    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
+    void BeginPresetLoadUndo(bool flag) override;
+    void EndPresetLoadUndo() override;
+    void AbortPresetLoadUndo() override;
+
+    // Removes the part from the current preset when it has a name and a pack.
+    void RemovePartFromCurrentPreset(unsigned part);
+    // A per-part flag of the controller; false in this product.
+    bool GetControllerPartFlag(int part) { return false; }
+
+    // ---- IPresetManagerLink ----
+    bool IsPresetLoading() const override { return mPresetLoading.load(); }
+    void MarkPresetModified(ParamId id, uint32_t slot, int32_t singleId) override;
+    bool IsPresetModified() const override { return mModified; }
+    int GetLoaderMode() const override;
+    bool IsAsyncLoading() const override;
+    void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }
+    void Stop() override;
+    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }
+    bool IsMultiPreset() const override;
+
+    // ---- IStateServices ----
+    JuceVelmoraLib::PresetData CollectStateRecord() override;
+    JuceVelmoraLib::PresetData GetCurrentPreset() override { return mCurrentPreset; }
+    bool IsForbiddenInstrument(const JuceVelmoraLib::PresetData& record) override { return false; }
+    void ResetPendingLoads() override;
+    bool LoadRecord(JuceVelmoraLib::PresetData& record) override;
+    void CopyPartsToCurrent(const JuceVelmoraLib::PresetData& record) override;
+    void RestoreModifiedMark() override { MarkEdited(0); }
+    void NotifyHardwarePresetLoaded() override {}
+    void NotifyHardwarePresetModified() override {}
+
+    // ---- IControllerStateContext ----
+    bool HasPresetManager() override { return true; }
+    bool IsPresetModified() override { return mModified; }
+    bool HasBrowserController() override;
+    int GetBrowsingMode() override;
+    bool HasPlaylistController() override { return false; }
+    std::string GetCurrentPlaylistName() override { return {}; }
+    std::string GetCurrentPlaylistEntryUuid() override { return {}; }
+    bool IsStageView() override;
+    bool IsStandaloneHost() override;
+    bool MidiConfigHasEmbeddedMark() override { return false; }
+    std::string GetMidiConfigXml() override;
+    void SetBrowsingMode(int mode, bool notify) override;
+    bool PlaylistExists(const std::string& name) override { return false; }
+    void SelectPlaylist(const std::string& name) override {}
+    bool SelectPlaylistEntry(const std::string& uuid) override { return false; }
+    void SelectFirstPresetOfFirstSong() override {}
+    void SetStageView(bool on) override {}
+    void SetBrowserStateRestored(bool restored) override {}
+    bool ApplyMidiConfigXml(const std::string& xml) override;
+    std::string GetCurrentMidiConfigName() override { return {}; }
+    void SelectMidiConfig(const std::string& name) override {}
+
+    // ---- the loads ----
+    // Raised first by the controller's terminate: waits give up.
+    void SetTerminating() { mTerminating.store(true); }
+    bool IsStep2Pending() const { return mStep2Pending.load(); }
+    bool IsStep2Running() const { return mStep2Running.load(); }
+    AsyncPresetLoader* GetAsyncLoader() const;
+    PresetParamWrapper* GetParamWrapper() const;
+    BaseController* GetController() const { return mController; }
+
+    // What step 1 hands to step 2.
+    struct PendingPresetLoad
+    {
+        JuceVelmoraLib::PresetData mPreset;
+        JuceVelmoraLib::PresetLoadRequest mRequest;
+        int32_t mLoadMode = 0;
+    };
+    // Step 2 (message thread); answers the result of the engines taking the values.
+    bool RunStep2(PendingPresetLoad& load);
+
+private:
+    struct AliveToken
+    {
+        PresetManager* mManager = nullptr;
+    };
+
+    void PostStep2(std::shared_ptr<PendingPresetLoad> load);
+    // The slots a load of that part touches.
+    std::vector<uint32_t> TargetSlots(unsigned part) const;
+    void CopyShadowSlotValues(uint32_t slot);
+    void ReplaySlotValues(uint32_t slot);
+    void ResumeSlots(unsigned part);
+    std::optional<ParamId> FindReservedParam(const char* name, int slot) const;
+    void SetReservedValue(const char* name, int slot, float value);
+    std::optional<ParamId> FindReservedInternalParam(const char* name) const;
+
+    BaseController* mController = nullptr;
+    bool mSoundDesignModeAvailable = false;
+    bool mSoundDesignModeActive = false;
+    bool mValidatorModeActive = false;
+    std::mutex mLoadMutex;
+    std::atomic<bool> mStep2Running {false};
+    std::atomic<bool> mStep2Pending {false};
+    std::atomic<bool> mTerminating {false};
+    std::atomic<bool> mPresetLoading {false};
+    std::atomic<bool> mPresetStepRunning {false};
+    // Posted step 2 records check it before they touch the manager (message thread only).
+    std::shared_ptr<AliveToken> mAlive;
+};
+} // namespace WrapperLib

@@ -1,0 +1,484 @@
+#include "wrapperlib/src/Preset/PresetParamWrapper.h"
+
+#include "basictools/CLog.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace WrapperLib
+{
+using JuceVelmoraLib::PresetData;
+using JuceVelmoraLib::PresetParamId;
+using JuceVelmoraLib::PresetParamIdList;
+
+namespace
+{
+constexpr uint32_t kSlotCount = kControllerSlotCount;
+
+bool IsShadow(int table)
+{
+    return table == JuceVelmoraLib::IPresetParamWrapper::kShadowTable;
+}
+
+bool HasFlag(const ParamDescriptor& descriptor, uint32_t flag)
+{
+    return (descriptor.mFlags & flag) != 0;
+}
+
+size_t DataSize(const ParamDescriptor& descriptor)
+{
+    return descriptor.mDefaultValue.IsFloat() ? 0 : static_cast<size_t>(descriptor.mDefaultValue.GetLength());
+}
+
+float DefaultFloat(const ParamDescriptor& descriptor)
+{
+    return descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
+}
+
+bool SameBytes(const ParamValue& value, const ParamValue& other)
+{
+    const uint8_t* a = nullptr;
+    const uint8_t* b = nullptr;
+    uint64_t na = 0;
+    uint64_t nb = 0;
+    value.GetData(a, na);
+    other.GetData(b, nb);
+    return na == nb && (na == 0 || std::memcmp(a, b, static_cast<size_t>(na)) == 0);
+}
+
+std::string VersionText(const std::array<int32_t, 3>& version)
+{
+    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
+}
+
+// The last versioned description whose version is not above the preset's, or null.
+const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descriptor,
+                                                const std::array<int32_t, 3>& version)
+{
+    const VersionedValueRecord* found = nullptr;
+    for (const VersionedValueRecord& record : descriptor.mVersionedMappings)
+        if (!(version < record.mVersion))
+            found = &record;
+    return found;
+}
+} // namespace
+
+PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, BaseController* controller)
+    : IPresetParamWrapper(manager), mController(controller)
+{
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Groups
+int PresetParamWrapper::UseNoGroup()
+{
+    mGroupMask = 0;
+    return 0;
+}
+
+void PresetParamWrapper::UseStateGroup()
+{
+    mApplyOrigin = kApplyDirect;
+    mGroupMask = ParamFlags::SavedInState;
+}
+
+void PresetParamWrapper::UseLoadPresetGroup()
+{
+    mApplyOrigin = kApplyPresetLoad;
+    mGroupMask = ParamFlags::SavedInPreset;
+}
+
+void PresetParamWrapper::UseSavePresetGroup()
+{
+    UseLoadPresetGroup();
+}
+
+void PresetParamWrapper::UsePresetGroupThroughManager()
+{
+    mApplyOrigin = kApplyThroughManager;
+    mGroupMask = ParamFlags::SavedInPreset;
+}
+
+void PresetParamWrapper::UseMidiAssignableGroup()
+{
+    mApplyOrigin = kApplyThroughManager;
+    mGroupMask = ParamFlags::MidiAssignable;
+}
+
+bool PresetParamWrapper::InGroup(uint32_t flags, bool forApply) const
+{
+    const uint32_t mask = mGroupMask.load();
+    if (mask == 0)
+        return !forApply;
+    return (flags & mask) == mask || (flags & ParamFlags::ResetOnLoad) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lookups
+InstrumentParamDesc* PresetParamWrapper::SlotDescriptors(uint32_t slot, int table) const
+{
+    if (mController == nullptr || slot >= kSlotCount)
+        return nullptr;
+    const int32_t instrument = mController->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
+    if (instrument == 0)
+        return nullptr;
+    return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument);
+}
+
+const ParamDescriptor* PresetParamWrapper::FindDescriptor(ParamId id, int table) const
+{
+    if (id == kNoParamId)
+        return nullptr;
+    const InstrumentParamDesc* desc = SlotDescriptors(GetParamSlot(id), table);
+    if (desc == nullptr)
+        return nullptr;
+    const uint32_t index = GetParamIndex(id);
+    const auto& list = IsInternalParam(id) ? desc->mInternalParamDescriptors : desc->mVstParamDescriptors;
+    return index < list.size() ? &list[index] : nullptr;
+}
+
+BaseParameter* PresetParamWrapper::FindParameter(ParamId id, int table) const
+{
+    if (mController == nullptr || id == kNoParamId)
+        return nullptr;
+    return mController->FindParameter(id, mController->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
+}
+
+bool PresetParamWrapper::UserChangedMacro() const
+{
+    IParamMappingMgr* mapping = mController != nullptr ? mController->GetParamMappingMgr() : nullptr;
+    return mapping != nullptr && mapping->HasUserChangedMacro();
+}
+
+std::string PresetParamWrapper::GetParamDisplayName(PresetParamId id)
+{
+    return mController != nullptr ? mController->GetParamDescriptor(id).mDisplayName : std::string();
+}
+
+std::string PresetParamWrapper::GetParamName(PresetParamId id)
+{
+    return mController != nullptr ? mController->GetParamDescriptor(id).mName : std::string();
+}
+
+int PresetParamWrapper::GetProcessorInstance(PresetParamId id)
+{
+    return mController != nullptr ? mController->GetParamDescriptor(id).mProcessorInstance : -1;
+}
+
+std::string PresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
+{
+    if (instrumentId == kProductInstrumentId)
+        return kProductVersion;
+    const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId);
+    return desc != nullptr ? desc->mInstrumentVersionGenerated : std::string();
+}
+
+PresetParamIdList PresetParamWrapper::GetPresetParamIds(unsigned part, int table)
+{
+    PresetParamIdList ids;
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        if (part != 0 && slot != part)
+            continue;
+        const InstrumentParamDesc* desc = SlotDescriptors(slot, table);
+        if (desc == nullptr)
+            continue;
+        for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
+            if (InGroup(desc->mInternalParamDescriptors[i].mFlags, false))
+                ids.push_back(MakeParamId(slot, static_cast<uint32_t>(i), true));
+        for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
+            if (InGroup(desc->mVstParamDescriptors[i].mFlags, false))
+                ids.push_back(MakeParamId(slot, static_cast<uint32_t>(i), false));
+    }
+    return ids;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reading
+void PresetParamWrapper::FilterPresetData(PresetData& preset, unsigned slot, int table)
+{
+    if (mGroupMask.load() == 0)
+        return;
+    const InstrumentParamDesc* desc = SlotDescriptors(slot, table);
+    if (desc == nullptr)
+        return;
+    const uint32_t mask = mGroupMask.load();
+    // A part's own entries carry its prefix; entries without it belong to the whole preset and stay.
+    auto filter = [&](const std::vector<ParamDescriptor>& list) {
+        for (const ParamDescriptor& d : list)
+        {
+            if ((d.mFlags & mask) == mask)
+                continue;
+            const std::string key = InstrumentParamDesc::MakeSlotParamName(slot, d.mName);
+            if (d.mDefaultValue.IsFloat())
+                preset.mParamValues.erase(key);
+            else
+                preset.mStringValues.erase(key);
+        }
+    };
+    filter(desc->mInternalParamDescriptors);
+    filter(desc->mVstParamDescriptors);
+}
+
+void PresetParamWrapper::StoreParameter(PresetData& preset, PresetParamId id, int table)
+{
+    const ParamDescriptor* d = FindDescriptor(id, table);
+    if (d == nullptr)
+        return;
+    const std::string key = InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), d->mName);
+    const BaseParameter* parameter = FindParameter(id, table);
+
+    if (IsInternalParam(id) && parameter != nullptr && parameter->GetValue().IsData())
+    {
+        const ParamValue& value = parameter->GetValue();
+        if ((HasFlag(*d, ParamFlags::OptimizeSave) && !d->mDefaultValue.IsFloat() &&
+             SameBytes(value, d->mDefaultValue)) ||
+            HasFlag(*d, ParamFlags::ResetOnLoad))
+        {
+            preset.mStringValues.erase(key);
+            return;
+        }
+        if (HasFlag(*d, ParamFlags::SavedInPresetIfUserChangeMacro) && !UserChangedMacro())
+        {
+            preset.mStringValues.erase(key);
+            return;
+        }
+        const uint8_t* bytes = nullptr;
+        uint64_t length = 0;
+        value.GetData(bytes, length);
+        preset.mStringValues[key] = std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        return;
+    }
+
+    float current = 0.0f;
+    if (parameter != nullptr && parameter->GetValue().IsFloat())
+        current = parameter->GetValue().GetFloat();
+    else if (!IsInternalParam(id))
+        return; // no VST parameter object to read
+    if ((HasFlag(*d, ParamFlags::OptimizeSave) && d->mDefaultValue.IsFloat() && current == DefaultFloat(*d)) ||
+        HasFlag(*d, ParamFlags::ResetOnLoad))
+    {
+        preset.mParamValues.erase(key);
+        return;
+    }
+    if (HasFlag(*d, ParamFlags::SavedInPresetIfUserChangeMacro) && !UserChangedMacro())
+    {
+        preset.mParamValues.erase(key);
+        return;
+    }
+    preset.mParamValues[key] = current;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Writing
+void PresetParamWrapper::ApplyParameter(const PresetData& preset, PresetParamId id, int table)
+{
+    const ParamDescriptor* d = FindDescriptor(id, table);
+    if (d == nullptr)
+        return;
+    WriteDescriptorValue(preset, id, *d, InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), d->mName), table);
+}
+
+void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId id, const ParamDescriptor& d,
+                                              const std::string& key, int table)
+{
+    const bool normalTable = !IsShadow(table);
+    const bool optimizeLoad = normalTable && HasFlag(d, ParamFlags::OptimizeLoad);
+    BaseParameter* parameter = FindParameter(id, table);
+    ParamValue value;
+
+    if (d.mDefaultValue.IsFloat())
+    {
+        float v = DefaultFloat(d);
+        if (HasFlag(d, ParamFlags::ResetOnLoad))
+            v = d.mResetValue;
+        else if (const auto it = preset.mParamValues.find(key); it != preset.mParamValues.end())
+        {
+            // A stored value that is not a number takes the default; others stay within the normalised range.
+            v = std::isfinite(it->second) ? std::clamp(it->second, 0.0f, 1.0f) : DefaultFloat(d);
+            if (!std::isfinite(it->second))
+                CLOG("preset", LogLevel::Warning, "Non-finite value for parameter ", key, " in preset: ",
+                     preset.mId.mName, ", default used");
+        }
+        if (optimizeLoad && parameter != nullptr && parameter->GetValue().IsFloat() &&
+            parameter->GetValue().GetFloat() == v)
+            return;
+        value = ParamValue(v);
+    }
+    else
+    {
+        const size_t size = DataSize(d);
+        const bool variable = HasFlag(d, ParamFlags::VariableSize);
+        const auto it = preset.mStringValues.find(key);
+        if (HasFlag(d, ParamFlags::ResetOnLoad) || it == preset.mStringValues.end())
+            value = d.mDefaultValue;
+        else
+        {
+            const std::string& stored = it->second;
+            if (stored.empty())
+                value = ParamValue(nullptr, size);
+            else if (variable && stored.size() > kMaxVariableDataSize)
+            {
+                CLOG("preset", LogLevel::Error, "Data too long for parameter ", key, " in preset: ", preset.mId.mName,
+                     ", in bank: ", preset.mId.mPackName, ", limit:", kMaxVariableDataSize,
+                     ", received: ", stored.size(), "; default used");
+                value = d.mDefaultValue;
+            }
+            else if (stored.size() == size || variable)
+                value = ParamValue(stored.data(), stored.size());
+            else
+            {
+                CLOG("preset", LogLevel::Error,
+                     stored.size() > size ? "Data size too big for parameter " : "Unexpected data size for parameter ",
+                     key, " in preset: ", preset.mId.mName, ", in bank: ", preset.mId.mPackName, ", expected:", size,
+                     ", received: ", stored.size());
+                std::vector<uint8_t> bytes(size, 0);
+                std::memcpy(bytes.data(), stored.data(), std::min(size, stored.size()));
+                value = ParamValue(bytes.data(), bytes.size());
+            }
+        }
+    }
+
+    if (mApplyOrigin.load() == kApplyThroughManager)
+    {
+        if (mController != nullptr)
+            mController->SetParamValue(2, id, value);
+        return;
+    }
+    if (parameter == nullptr || value.IsFloat() != d.mDefaultValue.IsFloat())
+        return;
+    if (value.IsData() && !HasFlag(d, ParamFlags::VariableSize) && value.GetLength() > DataSize(d))
+        return;
+    parameter->SetValue(std::move(value), mApplyOrigin.load(), NotifyMode::Never);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Versions
+void PresetParamWrapper::UpdateVersionedValue(PresetData& preset, PresetParamId id, int table)
+{
+    const ParamDescriptor* d = FindDescriptor(id, table);
+    if (d == nullptr || d->mVersionedMappings.empty())
+        return;
+    const uint32_t slot = GetParamSlot(id);
+    ConvertVersionedValue(preset, *d, InstrumentParamDesc::MakeSlotParamName(slot, d->mName), slot);
+}
+
+void PresetParamWrapper::ConvertVersionedValue(PresetData& preset, const ParamDescriptor& d, const std::string& key,
+                                               uint32_t slot) const
+{
+    if (d.mVersionedMappings.empty())
+        return;
+    const auto it = preset.mParamValues.find(key);
+    if (it == preset.mParamValues.end())
+        return;
+    float stored = it->second;
+    if (HasFlag(d, ParamFlags::ResetOnLoad))
+        stored = d.mResetValue;
+
+    const std::array<int32_t, 3> version = preset.GetSlotVersionNumber(slot);
+    const VersionedValueRecord* applying = ApplyingDescription(d, version);
+    const VersionedValueRecord& current = d.mVersionedMappings.back();
+    const ItemList* currentItems = d.mItemList != nullptr ? d.mItemList : current.mItemList;
+
+    if (currentItems != nullptr && currentItems->Size() > 0)
+    {
+        std::string oldItem;
+        if (applying != nullptr && applying->mItemList != nullptr && applying->mItemList->Size() > 0)
+        {
+            const int count = static_cast<int>(applying->mItemList->Size());
+            oldItem = applying->mItemList->mTexts[static_cast<size_t>(DiscreteItemIndex(count, stored))];
+        }
+        int found = -1;
+        for (size_t i = 0; i < currentItems->Size(); ++i)
+            if (currentItems->mTexts[i] == oldItem)
+                found = static_cast<int>(i);
+        if (found < 0)
+        {
+            CLOG("preset", LogLevel::Error, "This preset [", preset.mId.mName, "] Had value [", oldItem,
+                 "] for parameter [", d.mName, "] which does not exist anymore.");
+            it->second = d.mDefaultValue.GetFloat();
+            return;
+        }
+        const size_t last = currentItems->Size() - 1;
+        it->second = last == 0 ? 0.0f : static_cast<float>(found) / static_cast<float>(last);
+        return;
+    }
+
+    if (applying == nullptr)
+    {
+        CLOG("preset", LogLevel::Error, "Preset [", preset.mId.mName, "] was saved with version '",
+             VersionText(version), "', which is not found in versionned descriptor for param ", d.mName);
+        return;
+    }
+    float plain = applying->mMapping.NormalizedToMapped(stored);
+    const float low = std::min(current.mMapping.GetMin(), current.mMapping.GetMax());
+    const float high = std::max(current.mMapping.GetMin(), current.mMapping.GetMax());
+    plain = std::clamp(plain, low, high);
+    it->second = current.mMapping.ValueToNormalized(plain);
+}
+
+bool PresetParamWrapper::RunPresetConverter(PresetData&, unsigned, int)
+{
+    // This product's converter changes nothing.
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Applying a record
+bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int table)
+{
+    if (JuceVelmoraLib::IsMultiInstrumentId(preset.mId.mInstrumentId) &&
+        preset.mId.mMode == JuceVelmoraLib::PresetDataId::eMode_Single)
+        part = 0;
+
+    std::vector<uint32_t> slots;
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        if ((part == 0 || slot == part) && SlotDescriptors(slot, table) != nullptr)
+            slots.push_back(slot);
+
+    const bool convert = part == 0 || part > preset.mChildren.size() ||
+                         (!preset.mChildren[part - 1].mName.empty() && !preset.mChildren[part - 1].mPackName.empty());
+    if (convert)
+    {
+        for (const uint32_t slot : slots)
+            for (const ParamDescriptor* d : SlotDescriptors(slot, table)->mVersionedParams)
+                ConvertVersionedValue(preset, *d, InstrumentParamDesc::MakeSlotParamName(slot, d->mName), slot);
+        RunPresetConverter(preset, part, table);
+        UpdatePresetVersions(preset);
+    }
+
+    if (mGroupMask.load() == 0 || mController == nullptr)
+        return true;
+    for (const uint32_t slot : slots)
+    {
+        InstrumentParamDesc* desc = SlotDescriptors(slot, table);
+        if (slot == 0)
+        {
+            const bool shadow = IsShadow(table);
+            mController->CreateParameters(mController->GetTableSlotView(0, shadow), mController->GetReservedIds(shadow),
+                                          mController->GetSlotRecord(0, shadow).mInstrumentId);
+        }
+        for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
+        {
+            const ParamDescriptor& d = desc->mInternalParamDescriptors[i];
+            if (InGroup(d.mFlags, true))
+                WriteDescriptorValue(preset, MakeParamId(slot, static_cast<uint32_t>(i), true), d,
+                                     InstrumentParamDesc::MakeSlotParamName(slot, d.mName), table);
+        }
+        for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
+        {
+            const ParamDescriptor& d = desc->mVstParamDescriptors[i];
+            if (InGroup(d.mFlags, true))
+                WriteDescriptorValue(preset, MakeParamId(slot, static_cast<uint32_t>(i), false), d,
+                                     InstrumentParamDesc::MakeSlotParamName(slot, d.mName), table);
+        }
+    }
+    return true;
+}
+} // namespace WrapperLib

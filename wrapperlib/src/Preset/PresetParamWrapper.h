@@ -1,0 +1,74 @@
+#pragma once
+// The plug-in's bridge between preset records and its parameters: reads a slot's values into a record and
+// writes a record back into the normal or the shadow slot table, converting values of older versions.
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "wrapperlib/src/Params/ParamId.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace WrapperLib
+{
+class BaseController;
+class BaseParameter;
+class InstrumentParamDesc;
+struct ParamDescriptor;
+
+class PresetParamWrapper : public JuceVelmoraLib::IPresetParamWrapper
+{
+public:
+    // How values are written: directly into the parameter objects (the number is the origin they are told),
+    // or through the controller's parameter manager.
+    static constexpr int32_t kApplyDirect = 1;
+    static constexpr int32_t kApplyThroughManager = 2;
+    static constexpr int32_t kApplyPresetLoad = 4;
+    // The longest value a variable-size data parameter takes from a record.
+    static constexpr size_t kMaxVariableDataSize = 64 * 1024;
+    static constexpr const char* kProductVersion = "1.1.5.6367";
+
+    PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, BaseController* controller);
+
+    int UseNoGroup() override;
+    void UseStateGroup() override;
+    void UseLoadPresetGroup() override;
+    void UseSavePresetGroup() override;
+    void UsePresetGroupThroughManager() override;
+    void UseMidiAssignableGroup() override;
+
+    void FilterPresetData(JuceVelmoraLib::PresetData& preset, unsigned slot, int table) override;
+    void UpdateVersionedValue(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id,
+                              int table) override;
+    bool RunPresetConverter(JuceVelmoraLib::PresetData& preset, unsigned part, int table) override;
+    void ApplyParameter(const JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id,
+                        int table) override;
+    void StoreParameter(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id, int table) override;
+    std::string GetParamDisplayName(JuceVelmoraLib::PresetParamId id) override;
+    std::string GetParamName(JuceVelmoraLib::PresetParamId id) override;
+    int GetProcessorInstance(JuceVelmoraLib::PresetParamId id) override;
+    JuceVelmoraLib::PresetParamIdList GetPresetParamIds(unsigned part, int table) override;
+    bool ApplyPresetData(JuceVelmoraLib::PresetData& preset, unsigned part, int table) override;
+    std::string GetInstrumentVersion(int32_t instrumentId) override;
+
+    // The state's build changes the group only (the origin stays).
+    void SetGroupMask(uint32_t mask) { mGroupMask.store(mask); }
+    uint32_t GetGroupMask() const { return mGroupMask.load(); }
+    int32_t GetApplyOrigin() const { return mApplyOrigin.load(); }
+
+private:
+    InstrumentParamDesc* SlotDescriptors(uint32_t slot, int table) const;
+    // Null when the id names no parameter of the slot's instrument.
+    const ParamDescriptor* FindDescriptor(ParamId id, int table) const;
+    BaseParameter* FindParameter(ParamId id, int table) const;
+    bool InGroup(uint32_t flags, bool forApply) const;
+    void ConvertVersionedValue(JuceVelmoraLib::PresetData& preset, const ParamDescriptor& descriptor,
+                               const std::string& key, uint32_t slot) const;
+    void WriteDescriptorValue(const JuceVelmoraLib::PresetData& preset, ParamId id,
+                              const ParamDescriptor& descriptor, const std::string& key, int table);
+    bool UserChangedMacro() const;
+
+    BaseController* mController = nullptr;
+    std::atomic<uint32_t> mGroupMask {0};
+    std::atomic<int32_t> mApplyOrigin {kApplyPresetLoad};
+};
+} // namespace WrapperLib

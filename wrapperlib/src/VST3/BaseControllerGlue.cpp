@@ -1,0 +1,255 @@
+// The controller's glue to the preset browser, the hardware controllers and the console, and the callbacks
+// other subsystems hand it: accessibility announcements, sample settings, GUI tasks and popup actions.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "wrapperlib/src/Console/IRemoteController.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/actions/SamplesManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+#include <regex>
+
+namespace WrapperLib
+{
+namespace
+{
+// The keyboard model whose display is handed back with "_Q" when the plug-in lets it go.
+constexpr const char* kDisplayReleaseKeyboard = "Marlix mk3";
+constexpr const char* kConsoleName = "Zorvek.control";
+
+std::atomic<bool> sAccessibilityEnabled {false};
+
+std::mutex& ConsoleFactoryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+BaseController::RemoteControllerFactory& ConsoleFactory()
+{
+    static BaseController::RemoteControllerFactory factory;
+    return factory;
+}
+
+std::string ToUpper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Preset browser, hardware controllers and console
+void BaseController::TriggerPresetBrowserUpdate()
+{
+    JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserController();
+    if (!browser.HasView())
+        return;
+    if (!browser.IsViewShowing())
+        browser.TriggerViewUpdate();
+}
+
+void BaseController::SelectMidiControllerByName(const std::string& name)
+{
+    const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
+    if (id)
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+
+    // The keyboard size (" 61 ") is no part of the controller type.
+    const std::string normalised = ToUpper(std::regex_replace(name, std::regex("( [1-9][1-9] )"), " "));
+    if (id)
+    {
+        const ItemList& items = LiveDescriptor(*id).GetItemList();
+        for (size_t i = 0; i < items.Size(); ++i)
+            if (ToUpper(items.mTexts[i]) == normalised)
+            {
+                const float value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1)
+                                                     : 0.0f;
+                SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+                break;
+            }
+    }
+    if (mPresetManager != nullptr)
+        RequireBrowserController().SetMidiControllerName(name);
+}
+
+void BaseController::SetPresetBrowsingMode(int mode)
+{
+    if (mPresetManager != nullptr)
+        RequireBrowserController().SetBrowsingMode(mode);
+    const auto id = GetReservedParamId(ReservedIndex::MidiControllerLock, 0);
+    if (!id)
+        return;
+    if (mode == 0 || mode == 1)
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+    else if (mode == 2)
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
+}
+
+void BaseController::SelectMidiOutputController(const std::string& name)
+{
+    if (mOutputMidiManager == nullptr || mOutputMidiManager->SelectController(name))
+        return;
+    if (!(mOutputMidiManager->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) || mHostFamily == 7 ||
+        mHostFamily == 11)
+        return;
+    if (mGui != nullptr && mGui->HasSlotGuiRoot(0))
+        ShowMidiPortError(name);
+    else
+        QueueGuiTask([this, name] { ShowMidiPortError(name); });
+}
+
+void BaseController::ShowMidiPortError(const std::string& name)
+{
+    if (mGui == nullptr || !mGui->HasSlotGuiRoot(0))
+        return;
+    MessagePopupRequest request;
+    request.mKind = MessagePopupRequest::kError;
+    request.mTitle = "Information";
+    if (IsStandaloneHost())
+        request.mText = "Couldn't open port " +
+                        (mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "") + ".";
+    else if (mOutputMidiManager != nullptr)
+        request.mText = mOutputMidiManager->GetPortErrorText(name);
+    request.mButtons.push_back({"Cancel", [] { return true; }});
+    IControllerGui* gui = mGui;
+    request.mButtons.push_back({"Retry", [this, gui, name] {
+                                    gui->CallAfterDelay(200, [this, name] { SelectMidiOutputController(name); });
+                                    return true;
+                                }});
+    mGui->ShowMessagePopup(request);
+}
+
+void BaseController::ReleaseHardwareDisplay()
+{
+    if (mOutputHWManager == nullptr || mOutputMidiManager == nullptr)
+        return;
+    if (mOutputMidiManager->GetCurrentControllerName() == kDisplayReleaseKeyboard)
+        mOutputHWManager->SetHardwareDisplayText("_Q", true);
+}
+
+void BaseController::SetRemoteControllerFactory(RemoteControllerFactory factory)
+{
+    std::lock_guard<std::mutex> lock(ConsoleFactoryMutex());
+    ConsoleFactory() = std::move(factory);
+}
+
+std::unique_ptr<IRemoteController> BaseController::CreateRemoteController()
+{
+    RemoteControllerFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(ConsoleFactoryMutex());
+        factory = ConsoleFactory();
+    }
+    if (!factory)
+    {
+        CLOG("internal", LogLevel::Warning, "no text command console available for ", kConsoleName);
+        return nullptr;
+    }
+    return factory(*this, kConsoleName);
+}
+
+void BaseController::HandleStandaloneHostMessage(int32_t message)
+{
+    if (message != 2)
+        return;
+    mRemoteController.reset();
+    mRemoteController = CreateRemoteController();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Callbacks for the editor, presets and MIDI output
+void BaseController::SetAccessibilityEnabled(bool enabled)
+{
+    sAccessibilityEnabled.store(enabled);
+}
+
+bool BaseController::IsAccessibilityEnabled()
+{
+    return sAccessibilityEnabled.load();
+}
+
+void BaseController::AnnounceAccessibilityText(std::string_view utf8Text)
+{
+    if (!IsAccessibilityEnabled())
+        return;
+    const juce::String text = juce::String::fromUTF8(utf8Text.data(), static_cast<int>(utf8Text.size()));
+    juce::AccessibilityHandler::postAnnouncement(text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+}
+
+void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files,
+                                            bool flag, const SampleSettingsCallback& callback)
+{
+    SampleSettings settings;
+    const int32_t instrument = record.mId.mInstrumentId;
+    if (instrument == kProductInstrumentId)
+    {
+        if (!mSlots[0].mSamplesManager)
+            return;
+        settings = mSlots[0].mSamplesManager->GetSettings();
+    }
+    else if (!ReloadActions(instrument, settings))
+    {
+        return;
+    }
+    if (callback)
+        callback(record, files, settings, std::string(), flag);
+}
+
+void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second,
+                                            bool flag)
+{
+    std::vector<std::string> unused;
+    CallWithSampleSettings(record, unused, flag,
+                           [this, &second](JuceVelmoraLib::PresetData& preset, std::vector<std::string>&,
+                                           const SampleSettings& settings, const std::string& text, bool f) {
+                               if (mPresetManager != nullptr)
+                                   mPresetManager->ProcessPresetSampleFiles(preset, second, settings, text, f);
+                           });
+}
+
+bool BaseController::ReloadActions(int32_t instrumentId, SampleSettings& outSettings)
+{
+    for (SlotRecord& record : mSlots)
+        if (record.mInstrumentId == instrumentId && record.mSamplesManager)
+        {
+            outSettings = record.mSamplesManager->GetSettings();
+            return true;
+        }
+    CLOG("parameters", LogLevel::Info, "no sample settings found for instrument ", instrumentId);
+    return false;
+}
+
+void BaseController::ShowMissingLibraryNotice()
+{
+    JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserController();
+    if (browser.HasView())
+        browser.ShowMissingFilesWarning();
+}
+
+void BaseController::UnlockMidiOutputPort()
+{
+    if (mOutputMidiManager != nullptr)
+        mOutputMidiManager->UnlockCurrentPort();
+}
+
+bool BaseController::OnUnsupportedSampleRateOk()
+{
+    if (IsStandaloneHost() && mGui != nullptr && mGui->HasSlotGuiRoot(0))
+    {
+        mGui->SendStandaloneSampleRateRange(static_cast<int64_t>(mMinSampleRate), static_cast<int64_t>(mMaxSampleRate));
+        mGui->SendStandaloneNotification(0);
+    }
+    return true;
+}
+} // namespace WrapperLib

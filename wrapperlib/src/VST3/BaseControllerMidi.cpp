@@ -1,0 +1,944 @@
+// Host MIDI controllers: the controller-proxy ids of the parts, the host's mapping query, host parameter
+// input with controller mapping and program change, MIDI learn and the hardware encoder steps.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Preset/PresetFileNames.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "platform/KnownFolders.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+
+namespace
+{
+constexpr int32_t kControllersPerChannel = 130;
+constexpr int32_t kProxyChannels = 16;
+constexpr int32_t kAfterTouch = 128;
+constexpr int32_t kPitchBend = 129;
+constexpr float kEncoderCentre = 64.0f / 127.0f;
+// "Browse Preset" and "Browse Filter" in the reserved VST names.
+constexpr int kBrowsePresetIndex = 5;
+constexpr int kBrowseFilterIndex = 7;
+// "MapAssignModeOn" and "MIDI Controller Lock" in the reserved names.
+constexpr int kMapAssignModeOnIndex = 12;
+// The reserved internal names of MIDI learn.
+constexpr int kMidiAssignIndex = 2;
+constexpr int kSelectedForAssignmentIndex = 3;
+constexpr int kAssignmentChangedIndex = 4;
+// The MPE settings in the reserved names.
+constexpr int kMpeEnabledIndex = 44;
+constexpr int kMpeGlobalChannelIndex = 45;
+constexpr int kMpeNoteChannelsIndex = 46;
+constexpr int kMpeSlideIndex = 47;
+
+bool IsRpnController(int32_t k)
+{
+    return (k >= 98 && k <= 101) || k == 6 || k == 38;
+}
+
+int32_t RoundHalfAway(double x)
+{
+    return static_cast<int32_t>(std::lround(x));
+}
+
+// The process-wide encoder maps (GUI thread only).
+std::unordered_map<ParamId, float>& AbsoluteEncoderValues()
+{
+    static std::unordered_map<ParamId, float> values;
+    return values;
+}
+
+std::unordered_map<ParamId, float>& ToggleStates()
+{
+    static std::unordered_map<ParamId, float> states;
+    return states;
+}
+
+bool IsGenericController(const std::string& name)
+{
+    return name == "Generic MIDI Controller" || name == "Generic 9 Knobs" || name == "Generic 9 Knobs + 9 Faders";
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Proxy ids of parts 1 and 2
+void BaseController::FillPartControllerProxies(int32_t mainInstrumentId, int32_t partInstrumentId,
+                                               ReservedParamIds& ids, uint32_t slot,
+                                               const std::string& partInstrumentName)
+{
+    if (slot == 0 || slot >= kControllerSlotCount)
+        return;
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+
+    std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> config = CreateMidiConfigManager();
+    if (config)
+    {
+        // The instrument name becomes a folder name: only a safe single component is used.
+        const std::string name = JuceVelmoraLib::SanitizePathComponent(partInstrumentName);
+        const std::string host = JuceVelmoraLib::SanitizePathComponent(GetMultiInstrumentHostName());
+        const std::string root = platform::ProgramDataFolder() + "/Velmora/";
+        const std::pair<std::string, bool> files[] = {
+            {root + name + "/tmp/plugin.prefmidi.xml", false},
+            {root + name + "/resources/plugin.prefmidi.xml", true},
+            {root + host + "/resources/" + name + "/resources/plugin.prefmidi.xml", true},
+        };
+        for (const auto& [path, factory] : files)
+        {
+            std::ifstream probe(path);
+            if (!probe)
+                continue;
+            probe.close();
+            config->LoadMIDIConfigs(path, factory);
+            break;
+        }
+        config->SelectConfigForController(config->GetCurrentControllerName());
+    }
+
+    InstrumentParamDesc* mainDesc = array->FindInstrumentParamDesc(mainInstrumentId);
+    for (size_t n = 0; n < kReservedVstProxyNameCount; ++n)
+    {
+        const std::string base(ReservedVstParamNames[kReservedVstParamCount + n]);
+        for (size_t entry = 0; entry < kProxyEntriesPerName; ++entry)
+        {
+            const std::string cellName = entry == 0 ? base : "Channel" + std::to_string(entry) + "_" + base;
+            ids.SetProxy(n, entry, slot, std::nullopt);
+            if (const auto own = array->FindParamIndexByName(partInstrumentId, cellName))
+            {
+                ids.SetProxy(n, entry, slot,
+                             MakeParamId(slot, *own & ~kInternalParamBit, (*own & kInternalParamBit) != 0));
+                continue;
+            }
+            const auto mainIndex = array->FindParamIndexByName(mainInstrumentId, cellName);
+            if (!mainIndex || mainDesc == nullptr || !config)
+                continue;
+            std::optional<uint32_t> controller;
+            for (const auto& [number, entries] : mainDesc->mMidiChannelParams)
+                if (std::find(entries.begin(), entries.end(), std::optional<uint32_t>(*mainIndex)) != entries.end())
+                {
+                    controller = number;
+                    break;
+                }
+            if (!controller)
+                continue;
+            const int32_t assigned = config->GetAssignedParamId(static_cast<int32_t>(*controller), 0, 0);
+            if (assigned >= 0 && !array->IsBadParamIndex(partInstrumentId, static_cast<uint32_t>(assigned), true))
+                ids.SetProxy(n, entry, slot, MakeParamId(slot, static_cast<uint32_t>(assigned), false));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The host's mapping query
+int32_t BaseController::FirstControllerProxy() const
+{
+    const InstrumentParamDesc* desc =
+        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[0].mInstrumentId);
+    if (desc == nullptr || desc->mFirstMIDIHelper == 0xFFFFFFFFu)
+        return -1;
+    const auto first = static_cast<int32_t>(desc->mFirstMIDIHelper);
+    const_cast<BaseController*>(this)->mProxyFirst.store(first, std::memory_order_release);
+    return first;
+}
+
+void BaseController::SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController,
+                                    int32_t noteChannels)
+{
+    mMpeEnabled = enabled;
+    mMpeGlobalChannel = globalChannel;
+    mMpeSlideController = slideController;
+    mMpeNoteChannels = noteChannels;
+}
+
+tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                               Vst::CtrlNumber controller, Vst::ParamID& id)
+{
+    if (!mMpeEnabled && mInputMidiChannel != 0 && mInputMidiChannel != channel + 1)
+        return kResultFalse;
+    if (channel < 0 || channel > 15)
+        return kResultFalse;
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    const int32_t instrument = mSlots[0].mInstrumentId;
+    if (busIndex == 0)
+    {
+        if (mMpeEnabled)
+        {
+            const int32_t g = mMpeGlobalChannel;
+            const int32_t n = mMpeNoteChannels;
+            if ((g == 0 && channel > n) || (g == 15 && channel < 15 - n))
+                return kResultFalse;
+            if (controller == mMpeSlideController || controller == kAfterTouch || controller == kPitchBend)
+            {
+                const int32_t key = channel == g ? -1 : channel;
+                const uint32_t number = controller == mMpeSlideController ? 74u : static_cast<uint32_t>(controller);
+                uint32_t index = 0;
+                if (array->FindChannelControllerParam(instrument, key, number, index) == 0)
+                {
+                    id = index;
+                    return kResultOk;
+                }
+            }
+        }
+        if (controller >= 0)
+            if (const auto index = array->GetMidiChannelParamIndex(instrument, static_cast<uint32_t>(controller),
+                                                                   static_cast<uint32_t>(channel)))
+            {
+                id = *index;
+                return kResultOk;
+            }
+    }
+    if (controller < 0 || controller > kPitchBend)
+        return kResultFalse;
+    const int32_t first = FirstControllerProxy();
+    if (first < 0)
+        return kResultFalse;
+    const auto proxy = static_cast<Vst::ParamID>(first + channel * kControllersPerChannel + controller);
+    CLOG("midi", LogLevel::Debug, "get midi assignment : cc ", controller, ", chan ", channel, ", tag ", proxy);
+
+    // A multi-part instrument keeps the assignments of its parts' saved, unmappable parameters away from
+    // the host.
+    if (mPresetManager != nullptr && (instrument == 1 || instrument == 50 || instrument == 60) &&
+        !mPresetManager->IsMultiPreset() && mMidiConfig != nullptr)
+    {
+        const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig->GetAssignment(controller, channel, true);
+        if (assignment.mFound && assignment.mParamId >= 0 &&
+            (static_cast<uint32_t>(assignment.mParamId) & kInternalParamBit) == 0 &&
+            static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mMidiAssignModeOn)
+        {
+            const ParamDescriptor& descriptor = LiveDescriptor(static_cast<ParamId>(assignment.mParamId));
+            if (!(descriptor.mMappingRoles & 0x1) && (descriptor.mFlags & ParamFlags::SavedInPreset))
+                return kResultFalse;
+        }
+    }
+    id = proxy;
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Host parameter input
+JuceVelmoraLib::IPresetBrowserController& BaseController::RequireBrowserController()
+{
+    JuceVelmoraLib::IPresetBrowserController* browser =
+        mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *browser;
+}
+
+tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
+{
+    if (mPresetManager != nullptr && mPresetManager->IsAsyncLoading())
+    {
+        CLOG("parameters", LogLevel::Info, "Preset is loading : do not process host event.");
+        return kResultFalse;
+    }
+    CLOG("parameters", LogLevel::Info, "Controller::setParamNormalized(cc:", id, ") ", value);
+    try
+    {
+        // NaN fails both range tests; like -1.0 it changes nothing.
+        if (std::isnan(value))
+            return kResultOk;
+        if (value < 0.0)
+            return value == -1.0 ? kResultOk : kResultFalse;
+        if (value > 1.0)
+            return kResultFalse;
+
+        const int32_t first = FirstControllerProxy();
+        if (first >= 0 && id >= static_cast<Vst::ParamID>(first) &&
+            id < static_cast<Vst::ParamID>(first) + InstrumentParamDesc::kMidiCcHelperCount)
+        {
+            if (mProxiesFromProcess.load(std::memory_order_acquire))
+            {
+                // The audio thread already delivered this host's controllers; keep the value only.
+                if (VstParam* proxy = FindVstParam(id, GetLiveSlotView(0)))
+                {
+                    proxy->setNormalized(value);
+                    proxy->SetValue(ParamValue(static_cast<float>(value)), ChangeSource::Silent, NotifyMode::Never);
+                }
+                return kResultOk;
+            }
+            return HandleControllerProxy(id, value);
+        }
+
+        if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel))
+            return kResultOk;
+        if (mMidiConfig != nullptr && first >= 0)
+            for (const auto& [controller, channel] : mMidiConfig->GetControllersForParam(id))
+            {
+                CLOG("midi", LogLevel::Info, "Velmora::WrapperLib::BaseController::setParamNormalized[", __LINE__,
+                     "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
+                const auto proxy = static_cast<ParamId>(first + channel * kControllersPerChannel + controller);
+                SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
+            }
+        if (static_cast<double>(GetParamFloatValue(id)) == value)
+        {
+            CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
+            return kResultOk;
+        }
+        if (id == mEditedParamId)
+        {
+            CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
+            return kResultOk;
+        }
+        if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
+            return kResultFalse;
+        Vst::Parameter* parameter = parameters.getParameterByIndex(static_cast<int32>(id));
+        if (parameter == nullptr)
+            return kResultFalse;
+        parameter->setNormalized(value);
+        SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
+             error.what());
+    }
+    catch (...)
+    {
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n");
+    }
+    return kResultFalse;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
+{
+    if (id == kNoParamId)
+        return 0.0;
+    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return 0.0;
+    // Hosts expect normalised values: an unset controller proxy (-1) reads as 0.
+    return std::max(0.0, static_cast<double>(parameter->GetValue().GetFloat()));
+}
+
+tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
+{
+    const int32_t first = mProxyFirst.load(std::memory_order_acquire);
+    const uint32_t offset = id - static_cast<uint32_t>(first);
+    const auto c = static_cast<int32_t>(offset / kControllersPerChannel);
+    const auto k = static_cast<int32_t>(offset % kControllersPerChannel);
+
+    // The browser's notice is a side matter: without a browser controller the value is still mapped.
+    if (mPresetManager != nullptr)
+        if (JuceVelmoraLib::IPresetBrowserController* browser = mPresetManager->GetBrowserController())
+            browser->OnControllerMessage();
+
+    const SlotView view = GetLiveSlotView(0);
+    auto storeProxy = [&](double normalized) {
+        if (VstParam* proxy = FindVstParam(id, view))
+        {
+            proxy->setNormalized(normalized);
+            proxy->SetValue(ParamValue(static_cast<float>(normalized)), ChangeSource::Silent, NotifyMode::Never);
+        }
+    };
+    storeProxy(x);
+
+    const bool rpnRelated = IsRpnController(k);
+    bool generic = true;
+    if (rpnRelated)
+    {
+        CLOG("midi", LogLevel::Debug, "setParamNormalized: midi cc ", k, " chan ", c, " val ", x);
+        const auto v = static_cast<uint8_t>(RoundHalfAway(x * 127.0));
+        if (c != mMidiRpn.mChannel)
+        {
+            mMidiRpn.mDataMsb = MidiRPN::kUnset;
+            mMidiRpn.mDataLsb = MidiRPN::kUnset;
+            mMidiRpn.mChannel = c;
+        }
+        if (k >= 98 && k <= 101)
+        {
+            if (k == 98 || k == 100)
+                mMidiRpn.mNumberLsb = v;
+            else
+                mMidiRpn.mNumberMsb = v;
+            mMidiRpn.mNrpn = k <= 99;
+            mMidiRpn.mDataMsb = MidiRPN::kUnset;
+            mMidiRpn.mDataLsb = MidiRPN::kUnset;
+        }
+        else
+        {
+            (k == 6 ? mMidiRpn.mDataMsb : mMidiRpn.mDataLsb) = v;
+            const MidiRPN::Message message = mMidiRpn.Completed();
+            if (message.mComplete)
+            {
+                ParamId target = kNoParamId;
+                ParamValue resolved;
+                if (ResolveRpnParam(target, resolved, message) && target != kNoParamId)
+                {
+                    SetParamValue(ChangeSource::Rpn, target, resolved);
+                    return kResultOk;
+                }
+                return kResultFalse;
+            }
+            generic = false;
+        }
+    }
+    if (!rpnRelated || !generic)
+    {
+        CLOG("midi", LogLevel::Info, "setParamNormalized: midi cc ", k, " chan ", c, " val ", x);
+        if (k == 0 || k == 32)
+        {
+            const bool playlist = k == 0;
+            CLOG("midi", LogLevel::Notice,
+                 playlist ? "Midi message catch to select a playlist " : "Midi message catch to select a song ", 0,
+                 " chan ", c, " val ", x);
+            if ((mInputMidiChannel == 0 || mInputMidiChannel == c + 1) && mPresetManager != nullptr)
+            {
+                mPresetManager->RecordUsageEvent("Preset", playlist ? "CC MSB" : "CC LSB", 1);
+                const int32_t n = RoundHalfAway(x * 127.0);
+                JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserController();
+                if (playlist)
+                    browser.SelectPlaylist(n);
+                else
+                    browser.SelectSong(n);
+            }
+            return kResultOk;
+        }
+    }
+
+    // Generic controller.
+    LearnController(k, c);
+    if (mMidiAssignModeOn)
+        return kResultOk;
+    const JuceVelmoraLib::MidiAssignment assignment =
+        mMidiConfig != nullptr ? mMidiConfig->GetAssignment(k, c, true) : JuceVelmoraLib::MidiAssignment {};
+    if (!assignment.mFound || assignment.mParamId < 0)
+    {
+        if (!rpnRelated)
+            CLOG("midi", LogLevel::Info, " Param midi ", id, " not assigned");
+        return kResultOk;
+    }
+    const auto target = static_cast<ParamId>(assignment.mParamId);
+    const float min = assignment.mMin;
+    const float max = assignment.mMax;
+    const int32_t mode = assignment.mTakeOverMode;
+    const auto browsePreset = GetReservedVstParamId(kBrowsePresetIndex, 0);
+    const auto browseFilter = GetReservedVstParamId(kBrowseFilterIndex, 0);
+    if ((browsePreset && *browsePreset == target) || (browseFilter && *browseFilter == target))
+        storeProxy(0.5);
+
+    const float scaled = min + static_cast<float>(x) * (max - min);
+    float value = scaled;
+    if (mode == 3)
+        mMidiConfig->ApplyControllerValue(0, k, c, mode, scaled, value);
+    const BaseParameter* parameter = FindParameter(target, GetSlotView(target));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return kResultFalse;
+    const float current = parameter->GetValue().GetFloat();
+    bool applied = true;
+    if (assignment.mRelative)
+    {
+        value = std::clamp(current + (static_cast<float>(x) - 0.503937f) * (max - min), min, max);
+    }
+    else if (mode != 3)
+    {
+        float decided = current;
+        const bool take = mMidiConfig->ApplyControllerValue(0, k, c, mode, scaled, decided);
+        if (mode != 0 || scaled != current)
+            SetParamValue(ChangeSource::NotifyOnly, target, ParamValue(scaled));
+        applied = take;
+        value = decided;
+    }
+    if (applied && !(assignment.mOnlyWhenChanged && value == current))
+        SetParamValue(ChangeSource::Midi, target, ParamValue(value));
+
+    if (mOutputMidiManager != nullptr &&
+        (mOutputMidiManager->GetControllerFlags(mOutputMidiManager->GetCurrentControllerName()) &
+         IOutputMidiManager::kShowTouchedParams))
+    {
+        if (mGui != nullptr)
+            mGui->HideSlotTooltips();
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->SendParameterTooltip(target, value, k, mode == 4, applied);
+    }
+    return kResultOk;
+}
+
+bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel)
+{
+    if (!(LiveDescriptor(id).mVstFlags & VstFlags::ProgramChange))
+        return false;
+    const auto first = GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (!first)
+        return false;
+    const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
+    CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
+    if (globalChannel != 0 && globalChannel != channel + 1)
+        return false;
+    if (mPresetManager == nullptr)
+        return true;
+    mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
+    RequireBrowserController().SelectPreset(RoundHalfAway(static_cast<double>(value) * 127.0));
+    return true;
+}
+
+bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPN::Message& message)
+{
+    if (mMidiConfig == nullptr || mMidiConfig->GetCurrentConfigName().empty())
+        return false;
+    int32_t assigned = -1;
+    if (!mMidiConfig->FindRpnParam(message.mNumber, message.mChannel, message.mNrpn, assigned) || assigned < 0)
+        return false;
+    const auto id = static_cast<ParamId>(assigned);
+    const int32_t mode = mOutputMidiManager != nullptr ? mOutputMidiManager->GetRpnValueMode() : 1;
+    float value = 0.0f;
+    if (mode == 1)
+    {
+        value = std::min(static_cast<float>(message.mData) / 16383.0f, 1.0f);
+    }
+    else if (mode == 0)
+    {
+        if (message.mData > 0x3FFF)
+            return false;
+        float d = message.mData < 8192 ? static_cast<float>(message.mData) / 8192.0f
+                                       : static_cast<float>(message.mData) / 8192.0f - 2.0f;
+        const ParamDescriptor& descriptor = LiveDescriptor(id);
+        if (descriptor.mRpnScaleFactor != 0.0f)
+            d /= descriptor.mRpnScaleFactor;
+        const float lower = std::min(descriptor.mMapping.GetMin(), descriptor.mMapping.GetMax());
+        const float upper = std::max(descriptor.mMapping.GetMin(), descriptor.mMapping.GetMax());
+        if (!(d >= lower && d <= upper))
+            return false;
+        value = descriptor.mMapping.ValueToNormalized(d);
+    }
+    else
+    {
+        return false;
+    }
+    CLOG("midi", LogLevel::Notice, "midi ", message.mNrpn ? "NRPN " : "RPN ", message.mNumber, " val ", value);
+    outId = id;
+    outValue = ParamValue(value);
+    return true;
+}
+
+int32_t BaseController::GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part)
+{
+    return mMidiConfig != nullptr ? mMidiConfig->GetAssignedParamId(controller, channel, part) : -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Controller proxies delivered with the audio
+void BaseController::QueueControllerProxies(Vst::IParameterChanges* changes) noexcept
+{
+    const int32_t first = mProxyFirst.load(std::memory_order_acquire);
+    if (changes == nullptr || first < 0)
+        return;
+    const int32 count = changes->getParameterCount();
+    for (int32 q = 0; q < count; ++q)
+    {
+        Vst::IParamValueQueue* queue = changes->getParameterData(q);
+        if (queue == nullptr)
+            continue;
+        const Vst::ParamID id = queue->getParameterId();
+        if (id < static_cast<Vst::ParamID>(first) ||
+            id >= static_cast<Vst::ParamID>(first) + InstrumentParamDesc::kMidiCcHelperCount)
+            continue;
+        const int32 points = queue->getPointCount();
+        for (int32 i = 0; i < points; ++i)
+        {
+            int32 offset = 0;
+            Vst::ParamValue value = 0.0;
+            if (queue->getPoint(i, offset, value) == kResultOk)
+                mProxyQueue.Push(id, value);
+        }
+        mProxiesFromProcess.store(true, std::memory_order_release);
+    }
+}
+
+void BaseController::DrainControllerProxies()
+{
+    if (mProxyFirst.load(std::memory_order_acquire) < 0 && mIsInitialized)
+        FirstControllerProxy();
+    ControllerProxyQueue::Entry entry;
+    while (mProxyQueue.Pop(entry))
+    {
+        if (std::isnan(entry.mValue) || entry.mValue < 0.0 || entry.mValue > 1.0)
+            continue;
+        if (mPresetManager != nullptr && mPresetManager->IsAsyncLoading())
+            continue;
+        try
+        {
+            HandleControllerProxy(entry.mId, entry.mValue);
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
+                 error.what());
+        }
+    }
+    if (const uint32_t dropped = mProxyQueue.TakeDropped())
+        CLOG("midi", LogLevel::Warning, dropped, " MIDI controller values dropped (queue full)");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// MIDI learn
+void BaseController::OnReservedParamChanged(ParamId id, const ParamValue& value)
+{
+    if (!value.IsFloat())
+        return;
+    const float x = value.GetFloat();
+    if (const auto assign = GetReservedInternalParamId(kMidiAssignIndex, 0); assign && *assign == id)
+        mMidiAssignModeOn = x >= 0.5f;
+    else if (const auto mpe = GetReservedParamId(kMpeEnabledIndex, 0); mpe && *mpe == id)
+        mMpeEnabled = x >= 0.5f;
+    else if (const auto global = GetReservedParamId(kMpeGlobalChannelIndex, 0); global && *global == id)
+        mMpeGlobalChannel = x >= 0.5f ? 15 : 0;
+    else if (const auto notes = GetReservedParamId(kMpeNoteChannelsIndex, 0); notes && *notes == id)
+        mMpeNoteChannels = std::clamp(RoundHalfAway(x * 15.0), 0, 15);
+    else if (const auto slide = GetReservedParamId(kMpeSlideIndex, 0); slide && *slide == id)
+        mMpeSlideController = std::clamp(RoundHalfAway(x * 127.0), 0, 127);
+}
+
+void BaseController::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
+{
+    if (static_cast<int32_t>(id) == GetMidiAssignParamId() && id != kNoParamId && mMidiAssignModeOn)
+    {
+        ClearMidiAssignSelection();
+        if (mOutputMidiManager != nullptr)
+            mOutputMidiManager->SendCurrentValues();
+        return;
+    }
+    if (IParamMappingMgr* mapping = GetParamMappingMgr(); mapping != nullptr && mapping->IsAssignMode())
+    {
+        const auto assignMode = GetReservedParamId(kMapAssignModeOnIndex, 0);
+        if (assignMode && *assignMode == id)
+            return;
+        const ParamDescriptor& descriptor = GetParamDescriptor(id);
+        if (!IsInternalParam(id) && (descriptor.mVstFlags & VstFlags::CanAutomate) && descriptor.mMappingCount <= 1)
+        {
+            const ParamId target = mapping->GetCurrentTarget();
+            if (target == kNoParamId || GetParamDescriptor(target).mMappingCount > 1 ||
+                mapping->HasMultipleMappings(target))
+            {
+                mapping->AssignToCurrentMacro(id);
+            }
+            else
+            {
+                const std::vector<ParamId> before = mapping->GetParamsMappedToTarget(target);
+                mapping->MapToTarget(target, id, 0);
+                mapping->PublishCurrentSlot(id);
+                if (before.size() == 1)
+                {
+                    mapping->RemoveMapping(before.front(), target);
+                    mapping->ApplyMappedValue(11, id, GetParamFloatValue(id));
+                }
+                mapping->SetMappingMode(0);
+            }
+        }
+    }
+
+    if (id == kNoParamId)
+        return;
+    const ParamDescriptor& descriptor = GetParamDescriptor(id);
+    if (!(descriptor.mFlags & ParamFlags::MidiAssignable))
+        return;
+    if (IsInternalParam(id))
+    {
+        CLOG("midi", LogLevel::Error,
+             "SetLastSelectedParameterId::Framework does not allow to perform MIDI assignment on a internal "
+             "parameter ",
+             descriptor.mName);
+        return;
+    }
+    if (toggle)
+    {
+        if (!clear && !mMidiAssignModeOn)
+            SetMidiAssignMode(true);
+        else if (clear && mMidiAssignModeOn)
+            SetMidiAssignMode(false);
+    }
+    if (!mMidiAssignModeOn)
+        return;
+    if (clear)
+        AssignMidiController(static_cast<int32_t>(id), -1, -1, 0, true);
+    else
+        SelectParamForAssignment(static_cast<int32_t>(id), false);
+}
+
+void BaseController::ClearMidiAssignSelection()
+{
+    SelectParamForAssignment(-1, false);
+}
+
+int32_t BaseController::MIDICCAssignmentParamChanged()
+{
+    const auto id = GetReservedInternalParamId(kSelectedForAssignmentIndex, 0);
+    if (!id)
+        return -1;
+    const BaseParameter* parameter = FindParameter(*id, GetSlotView(*id));
+    if (parameter == nullptr)
+        return -1;
+    const ParamValue& value = parameter->GetValue();
+    if (value.IsFloat())
+    {
+        const float selected = value.GetFloat();
+        return selected == -1.0f ? -1 : static_cast<int32_t>(selected);
+    }
+    if (value.GetLength() != 4)
+    {
+        CLOG("midi", LogLevel::Debug,
+             "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
+        return -1;
+    }
+    return static_cast<int32_t>(value.GetFloat());
+}
+
+void BaseController::LearnController(int32_t controller, int32_t channel)
+{
+    // The configuration is the GUI thread's: a host thread hands the learning over.
+    if (!IsOnMessageThread() && mMessageListener)
+    {
+        mMessageListener->Post(BaseControllerMessageListener::kLearnController, controller, channel, ParamValue(0.0f));
+        return;
+    }
+    const int32_t selected = MIDICCAssignmentParamChanged();
+    if (selected == -1 || !mMidiAssignModeOn || mMidiConfig == nullptr)
+        return;
+    const auto pairs = mMidiConfig->GetControllersForParam(static_cast<uint32_t>(selected));
+    if (pairs.size() == 1 && pairs.front() == std::make_pair(static_cast<int>(controller), static_cast<int>(channel)))
+        return;
+    const int32_t previous = GetParamAssignedToController(controller, channel, 0);
+    if (previous != -1 && previous != selected)
+        AssignMidiController(previous, -1, -1, 0, false);
+    AssignMidiController(selected, controller, channel, 0, true);
+}
+
+bool BaseController::AssignMidiController(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
+                                          bool notifyHost)
+{
+    if (mMidiConfig == nullptr)
+        return false;
+    mMidiConfig->OnCurrentConfigModified(part);
+    if (!mMidiConfig->SetMIDICCAssigned(paramId, controller, channel, part, notifyHost))
+        return false;
+
+    struct Record
+    {
+        int32_t mParamId;
+        int32_t mController;
+        int32_t mChannel;
+        float mMin;
+        float mMax;
+        uint8_t mRelative;
+        uint8_t mPart;
+        uint8_t mPad[2];
+    };
+    static_assert(sizeof(Record) == 24);
+    Record record {paramId, -1, -1, 0.0f, 1.0f, 0, static_cast<uint8_t>(part), {0, 0}};
+    if (controller != -1)
+    {
+        const auto [min, max] = mMidiConfig->GetAssignmentRange(controller, channel, part);
+        record.mParamId = mMidiConfig->GetAssignedParamId(controller, channel, part);
+        record.mController = controller;
+        record.mChannel = channel;
+        record.mMin = min;
+        record.mMax = max;
+        record.mRelative = mMidiConfig->GetAssignmentType(controller, channel, part) == 1 ? 1 : 0;
+    }
+    uint8_t bytes[sizeof(Record)];
+    std::memcpy(bytes, &record, sizeof(Record));
+    if (const auto changed = GetReservedInternalParamId(kAssignmentChangedIndex, 0))
+        SetParamValue(ChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
+
+    if (notifyHost && !(IsPlainVst3Host() && mHostFamily == 1) && componentHandler != nullptr)
+        componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
+    return true;
+}
+
+void BaseController::DeleteMidiConfig(const std::string& name)
+{
+    ClearMidiAssignSelection();
+    if (mMidiConfig != nullptr)
+        mMidiConfig->DeleteConfig(name);
+}
+
+void BaseController::SetMidiAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part)
+{
+    if (mMidiConfig == nullptr)
+        return;
+    mMidiConfig->OnCurrentConfigModified(part);
+    mMidiConfig->SetAssignmentType(type, controller, channel, part);
+    mMidiConfig->OnCurrentConfigModified(part);
+    mMidiConfig->NotifyTypeChanged(controller, part);
+}
+
+void BaseController::SetMidiAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part)
+{
+    if (mMidiConfig == nullptr)
+        return;
+    const float stepMin = static_cast<float>(RoundHalfAway(min * 127.0)) / 127.0f;
+    const float stepMax = static_cast<float>(RoundHalfAway(max * 127.0)) / 127.0f;
+    mMidiConfig->OnCurrentConfigModified(part);
+    mMidiConfig->SetAssignmentRange(stepMin, stepMax, controller, channel, part);
+    mMidiConfig->OnCurrentConfigModified(part);
+    mMidiConfig->NotifyRangeChanged(controller, channel, stepMin, stepMax, part);
+}
+
+bool BaseController::SetMidiAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part)
+{
+    if (mMidiConfig == nullptr)
+        return false;
+    mMidiConfig->OnCurrentConfigModified(part);
+    return mMidiConfig->SetAssignmentOption(value, controller, channel, part);
+}
+
+// ---- what the configuration manager asks of the controller ----
+bool BaseController::IsChannelAfterTouchController(int32_t controller)
+{
+    return controller == kAfterTouch;
+}
+
+bool BaseController::IsPitchBendController(int32_t controller)
+{
+    return controller == kPitchBend;
+}
+
+bool BaseController::CheckMidiLayout(int32_t channels, int32_t controllersPerChannel)
+{
+    return channels == kProxyChannels && controllersPerChannel == kControllersPerChannel;
+}
+
+void BaseController::SetMidiAssignMode(bool on)
+{
+    if (const auto id = GetReservedInternalParamId(kMidiAssignIndex, 0))
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+}
+
+void BaseController::SelectParamForAssignment(int32_t paramId, bool flag)
+{
+    if (const auto id = GetReservedInternalParamId(kSelectedForAssignmentIndex, 0))
+    {
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+        if (mMidiConfig != nullptr)
+            mMidiConfig->NotifySelectionChanged(paramId, flag);
+    }
+}
+
+int32_t BaseController::GetMidiAssignParamId()
+{
+    const auto id = GetReservedInternalParamId(kMidiAssignIndex, 0);
+    return id ? static_cast<int32_t>(*id) : -1;
+}
+
+int32_t BaseController::GetAssignmentChangedParamId()
+{
+    const auto id = GetReservedInternalParamId(kAssignmentChangedIndex, 0);
+    if (!id)
+        throw std::out_of_range("ParamInterface for reserved internal ParamIdMidiAssignmentChanged not found");
+    return static_cast<int32_t>(*id);
+}
+
+std::string BaseController::GetAssignableParamName(int32_t paramId)
+{
+    return LiveDescriptor(static_cast<ParamId>(paramId)).mName;
+}
+
+void BaseController::OnMidiAssignmentsReloaded()
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->NotifyReloaded();
+    if (mOutputMidiManager != nullptr)
+        mOutputMidiManager->RefreshAssignments(kNoParamId);
+}
+
+void BaseController::OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values)
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->NotifyAssignmentChanged(values);
+    if (mOutputMidiManager != nullptr)
+        mOutputMidiManager->RefreshAssignments(static_cast<ParamId>(values[1]));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Hardware encoders
+BaseController::EncoderStep BaseController::RelativeStep(int32_t step)
+{
+    step = std::clamp(step, -1, 1);
+    const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
+    if (name != "Pellix mkII")
+        return {step, 0.0f};
+    // This encoder sends five messages per detent.
+    if ((mEncoderAccumulator > 0.0f && step < 0) || (mEncoderAccumulator < 0.0f && step > 0))
+        mEncoderAccumulator = 0.0f;
+    mEncoderAccumulator += static_cast<float>(step) * 0.2f;
+    if (std::fabs(mEncoderAccumulator) >= 1.0f - 1e-5f)
+    {
+        const auto answer = static_cast<int32_t>(std::lround(mEncoderAccumulator));
+        mEncoderAccumulator = 0.0f;
+        return {answer, 0.0f};
+    }
+    return {0, 0.0f};
+}
+
+BaseController::EncoderStep BaseController::DecodeEncoderValue(ParamId id, float value)
+{
+    const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
+    if (IsGenericController(name))
+    {
+        auto& values = AbsoluteEncoderValues();
+        const auto found = values.find(id);
+        if (found == values.end())
+        {
+            values.emplace(id, value);
+            return {0, 0.0f};
+        }
+        const float stored = found->second;
+        found->second = value;
+        if (value > stored)
+            return {1, 0.0f};
+        if (value < stored)
+            return {-1, 0.0f};
+        return {value > 0.5f ? 1 : -1, 0.0f};
+    }
+    if (value == kEncoderCentre || value == 0.0f)
+        return {0, 0.0f};
+    SetParamValue(ChangeSource::Internal, id, ParamValue(kEncoderCentre));
+    return RelativeStep(RoundHalfAway(static_cast<double>(value) * 127.0) - 64);
+}
+
+void BaseController::NudgeParam(ParamId id, const EncoderStep& step)
+{
+    if (id == kNoParamId)
+        return;
+    const float amount = static_cast<float>(step.mCount) + step.mFraction;
+    // No step moves nothing, not even a discrete parameter.
+    if (amount == 0.0f)
+        return;
+    float change = amount * 0.007874016f;
+    const size_t items = LiveDescriptor(id).GetItemList().Size();
+    if (items > 0)
+    {
+        const float item = 1.0f / static_cast<float>(items);
+        change = step.mCount > 0 ? std::max(change, item) : std::min(change, -item);
+    }
+    const float next = std::clamp(GetParamFloatValue(id) + change, 0.0f, 1.0f);
+    SetParamValue(ChangeSource::Internal, id, ParamValue(next));
+}
+
+float BaseController::ToggleForController(ParamId id, float value)
+{
+    const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
+    if (name != "Quillet" || mHostCode != 10)
+        return value;
+    float& state = ToggleStates()[id];
+    state = state == 0.0f ? 1.0f : 0.0f;
+    return state;
+}
+} // namespace WrapperLib

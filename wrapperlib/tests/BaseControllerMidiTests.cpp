@@ -1,0 +1,699 @@
+// Host MIDI controllers, program change, MIDI learn, encoder steps and the browser/hardware glue of the
+// controller, against fakes of the MIDI configuration, preset browser, GUI and MIDI output.
+#include "ControllerTestHost.h"
+#include "HostingTestRig.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "testkit/CountingAllocator.h"
+#include "testkit/TempDir.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+using namespace WrapperLib;
+using namespace Steinberg;
+
+namespace
+{
+struct FakeConfig : JuceVelmoraLib::IMidiConfigManager
+{
+    bool LoadMIDIConfigs(const std::string& path, bool factory) override
+    {
+        if (mLoadSink != nullptr)
+            mLoadSink->emplace_back(path, factory);
+        return true;
+    }
+    void SetReady(bool) override {}
+    void SelectConfigForController(const std::string&) override {}
+    std::vector<std::pair<int, int>> GetControllersForParam(uint32_t id) override
+    {
+        std::vector<std::pair<int, int>> pairs;
+        for (const auto& [pair, assignment] : mAssignments)
+            if (assignment.mParamId == static_cast<int32_t>(id))
+                pairs.push_back(pair);
+        return pairs;
+    }
+    std::string ExportCurrentConfig() const override { return {}; }
+    bool ApplyConfig(const std::string&) override { return true; }
+    JuceVelmoraLib::MidiAssignment GetAssignment(int32_t controller, int32_t channel, bool) override
+    {
+        const auto found = mAssignments.find({controller, channel});
+        return found == mAssignments.end() ? JuceVelmoraLib::MidiAssignment {} : found->second;
+    }
+    int32_t GetAssignedParamId(int32_t controller, int32_t channel, int32_t) override
+    {
+        return GetAssignment(controller, channel, false).mParamId;
+    }
+    bool FindRpnParam(int32_t number, int32_t channel, bool nrpn, int32_t& outId) override
+    {
+        mRpnAsked.push_back({number, channel, nrpn ? 1 : 0});
+        outId = mRpnTarget;
+        return mRpnTarget >= 0;
+    }
+    std::string GetCurrentConfigName() const override { return "User"; }
+    bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, int32_t, bool) override
+    {
+        ++mAssignCalls;
+        for (auto it = mAssignments.begin(); it != mAssignments.end();)
+            it = it->second.mParamId == id ? mAssignments.erase(it) : std::next(it);
+        if (controller >= 0)
+            mAssignments[{controller, channel}] = {id, true, 0.0f, 1.0f, 0, false, false};
+        return true;
+    }
+    void OnCurrentConfigModified(int32_t) override { ++mModified; }
+    void NotifySelectionChanged(int32_t id, bool) override { mSelections.push_back(id); }
+
+    std::map<std::pair<int, int>, JuceVelmoraLib::MidiAssignment> mAssignments;
+    std::vector<std::pair<std::string, bool>>* mLoadSink = nullptr;
+    std::vector<std::array<int, 3>> mRpnAsked;
+    std::vector<int32_t> mSelections;
+    int32_t mRpnTarget = -1;
+    int mAssignCalls = 0;
+    int mModified = 0;
+};
+
+struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
+{
+    bool Start(const std::string&, const std::vector<std::string>&) override { return true; }
+    void SetDatabaseExisted(bool) override {}
+    int GetBrowsingMode() const override { return mMode; }
+    void SetBrowsingMode(int mode) override { mMode = mode; }
+    bool IsStageView() const override { return false; }
+    void OnControllerMessage() override { ++mControllerMessages; }
+    bool SelectPlaylist(int index) override
+    {
+        mPlaylists.push_back(index);
+        return true;
+    }
+    bool SelectSong(int index) override
+    {
+        mSongs.push_back(index);
+        return true;
+    }
+    bool SelectPreset(int index) override
+    {
+        mPresets.push_back(index);
+        return true;
+    }
+    void SetMidiControllerName(const std::string& name) override { mControllerName = name; }
+    bool HasView() const override { return mHasView; }
+    bool IsViewShowing() const override { return mShowing; }
+    void TriggerViewUpdate() override { ++mUpdates; }
+    void ShowMissingFilesWarning() override { ++mWarnings; }
+
+    int mMode = -1;
+    int mControllerMessages = 0;
+    std::vector<int> mPlaylists, mSongs, mPresets;
+    std::string mControllerName;
+    bool mHasView = true;
+    bool mShowing = false;
+    int mUpdates = 0;
+    int mWarnings = 0;
+};
+
+struct FakePresetManager : IPresetManagerLink
+{
+    bool IsPresetLoading() const override { return false; }
+    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
+    bool IsPresetModified() const override { return false; }
+    int GetLoaderMode() const override { return 0; }
+    bool IsAsyncLoading() const override { return mAsyncLoading; }
+    void EndPresetLoad(uint32_t) override {}
+    void Stop() override {}
+    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return mBrowser; }
+    void RecordUsageEvent(const std::string& category, const std::string& action, int) override
+    {
+        mEvents.push_back(category + "/" + action);
+    }
+
+    JuceVelmoraLib::IPresetBrowserController* mBrowser = nullptr;
+    bool mAsyncLoading = false;
+    std::vector<std::string> mEvents;
+};
+
+struct FakeOutputMidi : IOutputMidiManager
+{
+    std::vector<std::string> ParseControllerNames(const std::string&) override { return {}; }
+    bool LoadControllers(const std::string&) override { return true; }
+    std::vector<std::string> DetectConnectedController() override { return {}; }
+    std::string GetCurrentControllerName() const override { return mName; }
+    void Close() override {}
+    uint32_t GetControllerFlags(const std::string&) const override { return mFlags; }
+    bool SelectController(const std::string&) override
+    {
+        ++mSelects;
+        return mSelectWorks;
+    }
+    void SendCurrentValues() override { ++mSends; }
+    bool UnlockCurrentPort() override
+    {
+        ++mUnlocks;
+        return true;
+    }
+    std::string GetPortErrorText(const std::string& name) const override { return "Port of " + name + " busy"; }
+
+    std::string mName;
+    uint32_t mFlags = 0;
+    bool mSelectWorks = true;
+    int mSelects = 0;
+    int mSends = 0;
+    int mUnlocks = 0;
+};
+
+struct FakeGui : IControllerGui
+{
+    void ShowUnsupportedSampleRate(const std::string&, const std::string&) override {}
+    void HideUnsupportedSampleRate(const std::string&) override {}
+    void SetNoteKeyState(int, bool) override {}
+    void ShowParameterEditOnDisplay(ParamId, float) override {}
+    void ClearSlotEditors() override {}
+    bool HasSlotGuiRoot(uint32_t) const override { return mHasRoot; }
+    bool ShowMessagePopup(const MessagePopupRequest& request) override
+    {
+        mPopups.push_back(request);
+        return true;
+    }
+    bool SendStandaloneNotification(int32_t) override
+    {
+        ++mNotifications;
+        return true;
+    }
+    void CallAfterDelay(int milliseconds, std::function<void()> callback) override
+    {
+        mDelays.push_back(milliseconds);
+        mDelayed.push_back(std::move(callback));
+    }
+
+    bool mHasRoot = false;
+    std::vector<MessagePopupRequest> mPopups;
+    int mNotifications = 0;
+    std::vector<int> mDelays;
+    std::vector<std::function<void()>> mDelayed;
+};
+
+class MidiController : public ctltest::TestController
+{
+public:
+    std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> CreateMidiConfigManager() override
+    {
+        return mMakeConfig ? mMakeConfig() : nullptr;
+    }
+    std::function<std::unique_ptr<JuceVelmoraLib::IMidiConfigManager>()> mMakeConfig;
+    using BaseController::mHostCode;
+    using BaseController::mInputMidiChannel;
+};
+
+bool Contains(restest::LogCapture& log, const std::string& text)
+{
+    for (const auto& line : log.Lines())
+        if (line.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+class MidiMappingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new MidiController();
+        mController->SetMidiConfigManager(&mConfig);
+        mController->SetOutputMidiManager(&mOutput);
+        mController->SetControllerGui(&mGui);
+        // A preset manager without its browser controller until a test gives it one.
+        mController->SetPresetManagerLink(&mPresets);
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mController->setComponentHandler(&mHandler);
+        mFirst = static_cast<ParamId>(
+            InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId));
+        mCutoff = mController->IdOf("Cutoff");
+        mMode = mController->IdOf("Mode");
+    }
+
+    void TearDown() override
+    {
+        mController->setComponentHandler(nullptr);
+        mController->terminate();
+        mController->release();
+        ctltest::PumpMessages();
+    }
+
+    ParamId Proxy(int channel, int controller) const { return mFirst + static_cast<ParamId>(channel * 130 + controller); }
+    void Assign(int controller, int channel, ParamId id, float min = 0.0f, float max = 1.0f, bool relative = false)
+    {
+        mConfig.mAssignments[{controller, channel}] = {static_cast<int32_t>(id), true, min, max, 0, relative, false};
+    }
+    void UseBrowser() { mPresets.mBrowser = &mBrowser; }
+    void AssignModeOn()
+    {
+        mController->SetMidiAssignMode(true);
+        ASSERT_TRUE(mController->IsMidiAssignModeOn());
+    }
+
+    Vst::HostApplication mHost;
+    ctltest::RecordingHandler mHandler;
+    FakeConfig mConfig;
+    FakeOutputMidi mOutput;
+    FakeGui mGui;
+    FakeBrowser mBrowser;
+    FakePresetManager mPresets;
+    MidiController* mController = nullptr;
+    ParamId mFirst = 0;
+    ParamId mCutoff = 0;
+    ParamId mMode = 0;
+};
+
+TEST_F(MidiMappingTest, MappingQueryAnswersInstrumentTablesThenProxies)
+{
+    // 130 proxy parameters per channel, after the named parameters.
+    ASSERT_GE(static_cast<uint32_t>(mController->getParameterCount()), mFirst + 2080);
+    EXPECT_EQ(mController->getParamNormalized(Proxy(15, 129)), 0.0);
+    struct Case
+    {
+        int16 channel;
+        Vst::CtrlNumber controller;
+        tresult answer;
+        Vst::ParamID id;
+    };
+    const Case cases[] = {
+        {2, 7, kResultOk, Proxy(2, 7)},
+        {0, 129, kResultOk, mController->IdOf("VST3_PitchBend")},
+        {5, 128, kResultOk, mController->IdOf("VST3_AfterTouch")},
+        {0, 130, kResultFalse, 0},
+        {16, 7, kResultFalse, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Vst::ParamID id = 0;
+        EXPECT_EQ(mController->getMidiControllerAssignment(0, c.channel, c.controller, id), c.answer)
+            << c.channel << "/" << c.controller;
+        if (c.answer == kResultOk)
+            EXPECT_EQ(id, c.id) << c.channel << "/" << c.controller;
+    }
+    // A global input channel other than the asked one answers nothing.
+    mController->mInputMidiChannel = 3;
+    Vst::ParamID id = 0;
+    EXPECT_EQ(mController->getMidiControllerAssignment(0, 0, 7, id), kResultFalse);
+    EXPECT_EQ(mController->getMidiControllerAssignment(0, 2, 7, id), kResultOk);
+}
+
+TEST_F(MidiMappingTest, HostControllerReachesTheAssignedParameter)
+{
+    Assign(7, 2, mCutoff, 0.2f, 0.6f);
+    EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.5), kResultOk);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.4f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), 0.5f);
+    // An unassigned controller changes only its proxy.
+    EXPECT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.9), kResultOk);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.4f);
+
+    // A relative encoder moves from the current value and stays in its range.
+    Assign(10, 0, mCutoff, 0.0f, 1.0f, true);
+    mController->setParamNormalized(Proxy(0, 10), 65.0 / 127.0);
+    EXPECT_NEAR(mController->GetParamFloatValue(mCutoff), 0.4f + (65.0f / 127.0f - 0.503937f), 1e-5f);
+    for (int i = 0; i < 100; ++i)
+        mController->setParamNormalized(Proxy(0, 10), 1.0);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 1.0f);
+
+    // While an asynchronous preset load runs, host values are refused.
+    mPresets.mAsyncLoading = true;
+    EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.0), kResultFalse);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 1.0f);
+}
+
+TEST_F(MidiMappingTest, ControllersDeliveredWithTheAudioAreMappedOnTheGuiThreadOnce)
+{
+    Assign(7, 2, mCutoff);
+    hostingtest::ParamChanges changes;
+    changes.Add(Proxy(2, 7), 0, 0.3);
+    changes.Add(Proxy(2, 7), 64, 0.7);
+    Vst::ProcessData data {};
+    data.inputParameterChanges = &changes;
+    {
+        testkit::ScopedAllocationCounter counter;
+        mController->QueueControllerProxies(&changes);
+        EXPECT_EQ(counter.Allocations(), 0u);
+    }
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.25f);
+    mController->DrainControllerProxies();
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.7f);
+    // The host's controller call for the same change only stores the proxy's value.
+    EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.9), kResultOk);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.7f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), 0.9f);
+}
+
+TEST_F(MidiMappingTest, HostAutomationOfAnAssignedParameterUnassignsItsProxies)
+{
+    Assign(7, 2, mCutoff);
+    mController->setParamNormalized(Proxy(2, 7), 0.5);
+    ASSERT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), 0.5f);
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.8), kResultOk);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.8f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), -1.0f);
+}
+
+TEST_F(MidiMappingTest, ProgramChangeSelectsAPresetOnTheAcceptedChannel)
+{
+    const ParamId first = mController->IdOf("VST_ProgramChange_0");
+    ASSERT_NE(first, kNoParamId);
+    // Without a preset manager a program change is taken and nothing else happens.
+    mController->SetPresetManagerLink(nullptr);
+    EXPECT_EQ(mController->setParamNormalized(first + 3, 0.5), kResultOk);
+
+    // A preset manager without its browser controller: the call fails and is answered false.
+    mController->SetPresetManagerLink(&mPresets);
+    EXPECT_EQ(mController->setParamNormalized(first + 3, 0.5), kResultFalse);
+
+    UseBrowser();
+    EXPECT_EQ(mController->setParamNormalized(first + 3, 0.5), kResultOk);
+    EXPECT_EQ(mBrowser.mPresets, std::vector<int>({64}));
+    // The refused call above had recorded its event before it failed.
+    EXPECT_EQ(mPresets.mEvents, std::vector<std::string>(2, "Preset/CC Program Change"));
+
+    // Another channel than the global input channel is an ordinary parameter edit.
+    mController->mInputMidiChannel = 2;
+    EXPECT_EQ(mController->setParamNormalized(first + 3, 0.25), kResultOk);
+    EXPECT_EQ(mBrowser.mPresets.size(), 1u);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(first + 3), 0.25f);
+    EXPECT_EQ(mController->setParamNormalized(first + 1, 0.25), kResultOk);
+    EXPECT_EQ(mBrowser.mPresets.size(), 2u);
+}
+
+TEST_F(MidiMappingTest, BankSelectChoosesPlaylistAndSong)
+{
+    UseBrowser();
+    EXPECT_EQ(mController->setParamNormalized(Proxy(0, 0), 0.5), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(Proxy(0, 32), 3.0 / 127.0), kResultOk);
+    EXPECT_EQ(mBrowser.mPlaylists, std::vector<int>({64}));
+    EXPECT_EQ(mBrowser.mSongs, std::vector<int>({3}));
+    EXPECT_EQ(mBrowser.mControllerMessages, 2);
+}
+
+TEST_F(MidiMappingTest, RpnMessageCompletesOnItsFourthController)
+{
+    mConfig.mRpnTarget = static_cast<int32_t>(mCutoff);
+    mController->setParamNormalized(Proxy(0, 101), 0.0);
+    mController->setParamNormalized(Proxy(0, 100), 0.0);
+    mController->setParamNormalized(Proxy(0, 38), 0.0);
+    // A data byte on another channel starts the data over: the data LSB is missing there.
+    mController->setParamNormalized(Proxy(1, 6), 64.0 / 127.0);
+    EXPECT_TRUE(mConfig.mRpnAsked.empty());
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.25f);
+
+    mController->setParamNormalized(Proxy(0, 101), 0.0);
+    mController->setParamNormalized(Proxy(0, 100), 0.0);
+    mController->setParamNormalized(Proxy(0, 6), 64.0 / 127.0);
+    EXPECT_TRUE(mConfig.mRpnAsked.empty());
+    EXPECT_EQ(mController->setParamNormalized(Proxy(0, 38), 0.0), kResultOk);
+    ASSERT_EQ(mConfig.mRpnAsked.size(), 1u);
+    EXPECT_EQ(mConfig.mRpnAsked[0], (std::array<int, 3> {0, 0, 0}));
+    EXPECT_NEAR(mController->GetParamFloatValue(mCutoff), 8192.0f / 16383.0f, 1e-6f);
+
+    // An RPN that resolves to no parameter is refused.
+    mConfig.mRpnTarget = -1;
+    EXPECT_EQ(mController->setParamNormalized(Proxy(0, 38), 1.0 / 127.0), kResultFalse);
+}
+
+TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
+{
+    Assign(7, 0, mMode);
+    AssignModeOn();
+    mController->SetLastSelectedParameterId(mCutoff, false, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+
+    EXPECT_EQ(mController->setParamNormalized(Proxy(0, 7), 0.3), kResultOk);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.25f) << "learning changes no parameter";
+    EXPECT_EQ(mConfig.GetAssignedParamId(7, 0, 0), static_cast<int32_t>(mCutoff));
+    EXPECT_TRUE(mConfig.GetControllersForParam(mMode).empty());
+    EXPECT_EQ(mHandler.mRestarts, std::vector<int32>({Vst::kMidiCCAssignmentChanged}));
+
+    const ParamId changed = mController->IdOf("ParamIdMidiAssignmentChanged");
+    const auto bytes = mController->GetParamDataView(changed);
+    ASSERT_TRUE(bytes && bytes->second == 24);
+    int32_t fields[3];
+    float range[2];
+    std::memcpy(fields, bytes->first, sizeof fields);
+    std::memcpy(range, bytes->first + 12, sizeof range);
+    EXPECT_EQ(fields[0], static_cast<int32_t>(mCutoff));
+    EXPECT_EQ(fields[1], 7);
+    EXPECT_EQ(fields[2], 0);
+    EXPECT_EQ(range[0], 0.0f);
+    EXPECT_EQ(range[1], 1.0f);
+
+    // The same controller again changes nothing.
+    const int calls = mConfig.mAssignCalls;
+    mController->setParamNormalized(Proxy(0, 7), 0.4);
+    EXPECT_EQ(mConfig.mAssignCalls, calls);
+
+    // Clicking "MIDI Assign" itself clears the selection and resends the hardware values.
+    mController->SetLastSelectedParameterId(mController->GetMidiAssignParamId(), false, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    EXPECT_EQ(mOutput.mSends, 1);
+
+    // Ableton Live as a plain VST3 host is not asked to re-read the mapping.
+    mController->mHostFamily = 1;
+    mController->SetLastSelectedParameterId(mMode, false, false);
+    mController->setParamNormalized(Proxy(0, 8), 0.3);
+    EXPECT_EQ(mConfig.GetAssignedParamId(8, 0, 0), static_cast<int32_t>(mMode));
+    EXPECT_EQ(mHandler.mRestarts.size(), 1u);
+}
+
+TEST_F(MidiMappingTest, SelectionTogglesAndClearsByTheParameterFlags)
+{
+    // Toggle switches the mode on with a selection and off with a clear.
+    mController->SetLastSelectedParameterId(mCutoff, false, true);
+    EXPECT_TRUE(mController->IsMidiAssignModeOn());
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+    // A clear with the mode on removes the assignment.
+    Assign(9, 1, mCutoff);
+    mController->SetLastSelectedParameterId(mCutoff, true, false);
+    EXPECT_TRUE(mConfig.GetControllersForParam(mCutoff).empty());
+    mController->SetLastSelectedParameterId(mCutoff, true, true);
+    EXPECT_FALSE(mController->IsMidiAssignModeOn());
+
+    // Internal parameters are refused with a log line; parameters that are not assignable are ignored.
+    AssignModeOn();
+    restest::LogCapture log("midi error\n");
+    mController->SetLastSelectedParameterId(mController->IdOf("PresetLoading"), false, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+    mController->SetLastSelectedParameterId(mFirst, false, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+}
+
+TEST_F(MidiMappingTest, LearningFromAHostThreadHappensOnTheGuiThread)
+{
+    AssignModeOn();
+    mController->SetLastSelectedParameterId(mCutoff, false, false);
+    std::thread host([&] { mController->setParamNormalized(Proxy(4, 20), 0.5); });
+    host.join();
+    ctltest::PumpMessages();
+    EXPECT_EQ(mConfig.GetAssignedParamId(20, 4, 0), static_cast<int32_t>(mCutoff));
+}
+
+TEST_F(MidiMappingTest, EncoderSteps)
+{
+    // A discrete parameter moves by one item; a zero step leaves it.
+    const float third = 1.0f / 3.0f;
+    mController->SetParamValue(ChangeSource::Gui, mMode, ParamValue(third));
+    struct Case
+    {
+        int32_t count;
+        float expected;
+    };
+    for (const Case& c : {Case {0, third}, Case {1, 2.0f * third}, Case {-1, third}})
+    {
+        mController->NudgeParam(mMode, {c.count, 0.0f});
+        EXPECT_NEAR(mController->GetParamFloatValue(mMode), c.expected, 1e-6f) << c.count;
+    }
+    mController->NudgeParam(mCutoff, {1, 0.0f});
+    EXPECT_NEAR(mController->GetParamFloatValue(mCutoff), 0.25f + 1.0f / 127.0f, 1e-6f);
+
+    // Five messages make one detent on this encoder; a change of direction starts over.
+    mOutput.mName = "Pellix mkII";
+    std::vector<int32_t> steps;
+    for (int s : {1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1})
+        steps.push_back(mController->RelativeStep(s).mCount);
+    EXPECT_EQ(steps, std::vector<int32_t>({0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, -1}));
+
+    // Absolute controllers give the direction of travel.
+    mOutput.mName = "Generic MIDI Controller";
+    const ParamId knob = mController->IdOf("Panic");
+    std::vector<int32_t> decoded;
+    for (float x : {0.6f, 0.6f, 0.6f, 0.2f})
+        decoded.push_back(mController->DecodeEncoderValue(knob, x).mCount);
+    EXPECT_EQ(decoded, std::vector<int32_t>({0, 1, 1, -1}));
+
+    // Offset encoders send steps around 64 and the parameter returns to the centre.
+    mOutput.mName = "Other";
+    EXPECT_EQ(mController->DecodeEncoderValue(mCutoff, 66.0f / 127.0f).mCount, 1);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 64.0f / 127.0f);
+    EXPECT_EQ(mController->DecodeEncoderValue(mCutoff, 0.0f).mCount, 0);
+
+    // The toggle rule of one keyboard in one host.
+    EXPECT_EQ(mController->ToggleForController(knob, 0.3f), 0.3f);
+    mOutput.mName = "Quillet";
+    mController->mHostCode = 10;
+    EXPECT_EQ(mController->ToggleForController(knob, 0.3f), 1.0f);
+    EXPECT_EQ(mController->ToggleForController(knob, 0.3f), 0.0f);
+}
+
+TEST_F(MidiMappingTest, BrowserAndHardwareGlue)
+{
+    // Without a browser controller the browser operations that need it throw.
+    EXPECT_THROW(mController->TriggerPresetBrowserUpdate(), std::runtime_error);
+    EXPECT_THROW(mController->ShowMissingLibraryNotice(), std::runtime_error);
+    UseBrowser();
+    mBrowser.mShowing = true;
+    mController->TriggerPresetBrowserUpdate();
+    EXPECT_EQ(mBrowser.mUpdates, 0);
+    mBrowser.mShowing = false;
+    mController->TriggerPresetBrowserUpdate();
+    EXPECT_EQ(mBrowser.mUpdates, 1);
+    mController->ShowMissingLibraryNotice();
+    EXPECT_EQ(mBrowser.mWarnings, 1);
+
+    mController->SetPresetBrowsingMode(3);
+    EXPECT_EQ(mBrowser.mMode, 3);
+
+    // Controller types are matched without their keyboard size and without regard to case.
+    const ParamId type = mController->IdOf("MIDI Controller");
+    ItemList& items = *InstrumentParamDescArray::GetInstance()
+                           ->GetInstrumentParamDesc(kProductInstrumentId)
+                           .GetDescriptor(type)
+                           .mItemList;
+    const std::vector<std::string> saved = items.mTexts;
+    items.mTexts = {"None", "Marlix Pro", "Marlix 60 Pro"};
+    struct Case
+    {
+        const char* name;
+        float value;
+    };
+    for (const Case& c : {Case {"marlix 61 pro", 0.5f}, Case {"Marlix 60 Pro", 1.0f}, Case {"Unknown", 0.0f}})
+    {
+        mController->SelectMidiControllerByName(c.name);
+        EXPECT_FLOAT_EQ(mController->GetParamFloatValue(type), c.value) << c.name;
+        EXPECT_EQ(mBrowser.mControllerName, c.name);
+    }
+    items.mTexts = saved;
+
+    // A port that cannot be opened: a popup with a retry once the GUI exists.
+    mOutput.mSelectWorks = false;
+    mOutput.mFlags = IOutputMidiManager::kWarnPortFailure;
+    mController->SelectMidiOutputController("Pad");
+    EXPECT_TRUE(mGui.mPopups.empty());
+    mGui.mHasRoot = true;
+    mController->SelectMidiOutputController("Pad");
+    ASSERT_EQ(mGui.mPopups.size(), 1u);
+    const MessagePopupRequest& popup = mGui.mPopups[0];
+    EXPECT_EQ(popup.mKind, 4);
+    EXPECT_EQ(popup.mTitle, "Information");
+    EXPECT_EQ(popup.mText, "Port of Pad busy");
+    ASSERT_EQ(popup.mButtons.size(), 2u);
+    EXPECT_EQ(popup.mButtons[0].mText, "Cancel");
+    EXPECT_TRUE(popup.mButtons[1].mAction());
+    ASSERT_EQ(mGui.mDelays, std::vector<int>({200}));
+    const int selects = mOutput.mSelects;
+    mGui.mDelayed[0]();
+    EXPECT_EQ(mOutput.mSelects, selects + 1);
+
+    mController->UnlockMidiOutputPort();
+    EXPECT_EQ(mOutput.mUnlocks, 1);
+    // Outside the standalone application the sample-rate popup's "Ok" only closes it.
+    EXPECT_TRUE(mController->OnUnsupportedSampleRateOk());
+    EXPECT_EQ(mGui.mNotifications, 0);
+}
+
+TEST_F(MidiMappingTest, SampleSettingsCallbackNeedsSettings)
+{
+    int calls = 0;
+    auto callback = [&](JuceVelmoraLib::PresetData&, std::vector<std::string>&, const SampleSettings&,
+                        const std::string& text, bool) {
+        ++calls;
+        EXPECT_TRUE(text.empty());
+    };
+    std::vector<std::string> files;
+    JuceVelmoraLib::PresetData record;
+    record.mId.mInstrumentId = kProductInstrumentId;
+    mController->CallWithSampleSettings(record, files, false, callback);
+    record.mId.mInstrumentId = 12;
+    mController->CallWithSampleSettings(record, files, false, callback);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(MidiMappingTest, DefaultPresetMessageCarriesItsValue)
+{
+    restest::LogCapture log("preset debug\n");
+    BaseControllerMessageListener* listener = mController->GetMessageListener();
+    listener->Post(BaseControllerMessageListener::kLoadMonoStereoDefaultPreset, 0, -1, ParamValue(0.7f));
+    ctltest::PumpMessages();
+    EXPECT_TRUE(Contains(log, "Unknown value sent to message eLoadMonoStereoDefaultPreset"));
+    log.Clear();
+    listener->Post(BaseControllerMessageListener::kLoadMonoStereoDefaultPreset, 0, -1, ParamValue(1.0f));
+    ctltest::PumpMessages();
+    EXPECT_FALSE(Contains(log, "Unknown value sent to message eLoadMonoStereoDefaultPreset"));
+}
+
+TEST_F(MidiMappingTest, PartProxiesComeFromThePartOrItsMidiConfiguration)
+{
+    testkit::TempDir data;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string saved = previous ? previous : "";
+    setenv("ZORVEK_PROGRAMDATA", data.Path().string().c_str(), 1);
+    data.Write("Velmora/Bassline/resources/plugin.prefmidi.xml", "<midiconfigs/>");
+
+    constexpr int32_t kPart = 9001;
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (!array->HasInstrument(kPart))
+    {
+        array->CreateInstrumentParamDesc(kPart);
+        InstrumentParamDesc& desc = array->GetInstrumentParamDesc(kPart);
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            ParamDescriptor d;
+            d.mName = i == 6 ? "Channel2_VST3_AfterTouch" : "P" + std::to_string(i);
+            desc.AddDescriptor(desc.mVstParamDescriptors, d, i);
+        }
+    }
+    std::vector<std::pair<std::string, bool>> loaded;
+    mController->mMakeConfig = [&] {
+        auto config = std::make_unique<FakeConfig>();
+        // Slot 0's instrument binds pitch bend (controller 129) to "VST3_PitchBend"; the part's
+        // configuration gives that controller to its parameter 5, and the aftertouch one to a missing index.
+        config->mAssignments[{129, 0}] = {5, true, 0.0f, 1.0f, 0, false, false};
+        config->mAssignments[{128, 0}] = {99, true, 0.0f, 1.0f, 0, false, false};
+        config->mLoadSink = &loaded;
+        return config;
+    };
+    ReservedParamIds ids;
+    mController->FillPartControllerProxies(kProductInstrumentId, kPart, ids, 2, "Bassline");
+    // The first file that opens: the factory file of the part instrument.
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].first, data.Path().string() + "/Velmora/Bassline/resources/plugin.prefmidi.xml");
+    EXPECT_TRUE(loaded[0].second);
+    // The pitch-bend proxy of the part is taken from the configuration ...
+    EXPECT_EQ(ids.Proxy(0, 0, 2), std::optional<ParamId>(2000005));
+    // ... the part's own name wins, and an index beyond the part's parameters stays empty.
+    EXPECT_EQ(ids.Proxy(1, 2, 2), std::optional<ParamId>(2000006));
+    EXPECT_EQ(ids.Proxy(1, 0, 2), std::nullopt);
+    // Slot 0 is never filled here.
+    ReservedParamIds untouched;
+    mController->FillPartControllerProxies(kProductInstrumentId, kPart, untouched, 0, "Bassline");
+    EXPECT_EQ(untouched.Proxy(0, 0, 0), std::nullopt);
+
+    if (previous)
+        setenv("ZORVEK_PROGRAMDATA", saved.c_str(), 1);
+    else
+        unsetenv("ZORVEK_PROGRAMDATA");
+}
+} // namespace

@@ -1,0 +1,440 @@
+// The controller driving its engines through the engine hosting: the audio entry, the value paths in both
+// directions, engine swaps at block boundaries and fades, and the release of the engine library.
+#include "ControllerTestHost.h"
+#include "HostingTestRig.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/CountingAllocator.h"
+#include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#ifdef ZORVEK_PROCESSOR_LIBRARY
+namespace
+{
+using namespace WrapperLib;
+using namespace Steinberg;
+using ctltest::TestController;
+
+class RecordingListener : public IParamListener
+{
+public:
+    void ParamChangedNotification(ParamId, const ParamValue& value, int source) override
+    {
+        mSources.push_back(source);
+        if (value.IsFloat())
+            mLast = value.GetFloat();
+    }
+    std::vector<int> mSources;
+    float mLast = -1.0f;
+};
+
+bool LibraryMapped()
+{
+    const std::string name = std::filesystem::path(ZORVEK_PROCESSOR_LIBRARY).filename().string();
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+class ControllerHostingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new TestController();
+    }
+
+    void TearDown() override
+    {
+        if (mInitialized)
+            mController->terminate();
+        mController->release();
+        ctltest::PumpMessages();
+    }
+
+    void Initialize()
+    {
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mInitialized = true;
+    }
+
+    void Start(int32 maxBlock = 512)
+    {
+        Initialize();
+        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, maxBlock, 44100.0};
+        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(mController->setActive(true), kResultOk);
+        for (auto& channel : mOut)
+            channel.assign(4096, 0.0f);
+        mPointers[0] = mOut[0].data();
+        mPointers[1] = mOut[1].data();
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mData.processMode = Vst::kRealtime;
+        mData.symbolicSampleSize = Vst::kSample32;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = &mEvents;
+        mData.inputParameterChanges = &mChanges;
+    }
+
+    // Renders blocks of n samples; the events and changes go with the first one. Answers the energy.
+    double Render(int blocks, int32 n)
+    {
+        double energy = 0.0;
+        mData.numSamples = n;
+        for (int b = 0; b < blocks; ++b)
+        {
+            EXPECT_EQ(mController->process(mData), kResultOk);
+            mEvents.Clear();
+            mChanges.Clear();
+            for (int32 i = 0; i < n; ++i)
+                energy += double(mOut[0][static_cast<size_t>(i)]) * mOut[0][static_cast<size_t>(i)];
+        }
+        return energy;
+    }
+
+    // The engine's own value of the parameter, read with the slot held for the control side.
+    float EngineValue(ParamId id)
+    {
+        const ParamDescriptor& descriptor = mController->GetParamDescriptor(id);
+        PlugInsManager* manager = mController->GetPlugInsManager();
+        float value = -1.0f;
+        manager->LockSlotForControl(true, 0);
+        manager->GetSlotHandler(0)->GetParameterValue(descriptor.mEngineParamIndex, &value);
+        manager->LockSlotForControl(false, 0);
+        return value;
+    }
+
+    // A second engine of slot 0's processor, bound and holding the slot's values, in the prepared position.
+    PlugInHandler* PrepareEngine()
+    {
+        PlugInsManager& manager = *mController->GetPlugInsManager();
+        PlugInSlot& prepared = manager.GetPreparedEngineList()[0];
+        EXPECT_TRUE(manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId));
+        // The fixture's own parameters are unknown to the engine: the check reports them, the rest binds.
+        manager.CheckSlotBinding(prepared, false, EngineSlotView {0, kProductInstrumentId}, {});
+        mController->GetSlotRecord(0, false).mEngineChangePending = true;
+        return prepared.mHandler.get();
+    }
+
+    Vst::HostApplication mHost;
+    TestController* mController = nullptr;
+    bool mInitialized = false;
+    std::array<std::vector<float>, 2> mOut;
+    float* mPointers[2] {};
+    Vst::AudioBusBuffers mBus {};
+    Vst::ProcessData mData {};
+    ctltest::FixedEventList mEvents;
+    hostingtest::ParamChanges mChanges;
+};
+
+TEST_F(ControllerHostingTest, InitializeBuildsTheHostingAroundOneEngineSlot)
+{
+    Initialize();
+    PlugInsManager* manager = mController->GetPlugInsManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(mController->GetProcessDataManager(), nullptr);
+    ASSERT_NE(mController->GetPlugInsMixer(), nullptr);
+    EXPECT_EQ(manager->GetSlotCount(), 1u);
+    ASSERT_NE(manager->GetSlotHandler(0), nullptr);
+    EXPECT_TRUE(manager->GetSlotHandler(0)->IsInitialized());
+    EXPECT_EQ(manager->GetSlotLockValue(0), 0) << "slot 0 is released after the engine creation";
+    EXPECT_TRUE(mController->GetProcessDataManager()->IsSetUp());
+    EXPECT_EQ(mController->GetPlugInsMixer()->mLoadReportId,
+              mController->GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId));
+    EXPECT_NE(mController->GetPlugInsMixer()->mLoadReportId, kNoParamId);
+    // The bound parameter reached the engine with its current value.
+    EXPECT_GE(mController->GetParamDescriptor(mController->IdOf("Filter303_Resonance")).mEngineParamIndex, 0);
+    EXPECT_FLOAT_EQ(EngineValue(mController->IdOf("Filter303_Resonance")), 0.0f);
+    // Left alone by loads, but the fresh engine starts from the parameter's centre, not its own 0.
+    EXPECT_FLOAT_EQ(EngineValue(mController->IdOf("VST3_PitchBend")), 0.5f);
+}
+
+TEST_F(ControllerHostingTest, NotesAndAutomationReachTheEngineInTheirBlock)
+{
+    Start();
+    const ParamId resonance = mController->IdOf("Filter303_Resonance");
+    const double quiet = Render(4, 512);
+    mEvents.AddNote(true, 48, 0.9f, 100);
+    EXPECT_GT(Render(20, 512), quiet * 100.0 + 1e-7);
+
+    // A change carried by a host block is in the engine after that block, not before.
+    mChanges.Add(resonance, 0, 0.75);
+    EXPECT_FLOAT_EQ(EngineValue(resonance), 0.0f);
+    Render(1, 512);
+    EXPECT_FLOAT_EQ(EngineValue(resonance), 0.75f);
+
+    // A block without samples still delivers the host's changes.
+    mChanges.Add(resonance, 0, 0.25);
+    mData.numSamples = 0;
+    EXPECT_EQ(mController->process(mData), kResultOk);
+    mChanges.Clear();
+    EXPECT_FLOAT_EQ(EngineValue(resonance), 0.25f);
+}
+
+TEST_F(ControllerHostingTest, EngineOutputReachesTheOutputQueueAndTheGuiThroughTheDrain)
+{
+    Start();
+    const ParamId cpu = *mController->GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0);
+    const ParamId meter = mController->IdOf("VU_LevelLeft");
+    RecordingListener listener;
+    mController->AddParamListener(cpu, &listener);
+    mEvents.AddNote(true, 45, 1.0f, 0);
+    // Over half a second of audio: the mixer's load report and the meter's read-back are due.
+    Render(50, 512);
+    ProcessDataManager& data = *mController->GetProcessDataManager();
+    EXPECT_GT(data.GetQueues().mParamOutputQueue[0].Size(), 0u);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cpu), 0.0f) << "not before the drain";
+
+    data.timerCallback();
+    EXPECT_EQ(data.GetQueues().mParamOutputQueue[0].Size(), 0u);
+    EXPECT_GT(mController->GetParamFloatValue(cpu), 0.0f);
+    ASSERT_FALSE(listener.mSources.empty());
+    EXPECT_EQ(listener.mSources.back(), ChangeSource::Engine);
+    // The meter follows the engine's own value through the read-back.
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(meter), EngineValue(meter));
+    mController->UnregisterController(cpu, &listener);
+}
+
+TEST_F(ControllerHostingTest, ProcessNeitherWaitsNorAllocatesWhileTheControlSideHoldsTheSlots)
+{
+    Start();
+    Render(2, 512);
+    mController->LockEngineSlots(true, 0);
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    auto audio = std::async(std::launch::async, [this] {
+        testkit::ScopedAllocationCounter counter;
+        const double energy = Render(10, 512);
+        return std::make_pair(energy, counter.Allocations());
+    });
+    ASSERT_EQ(audio.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "process waited";
+    const auto [held, allocations] = audio.get();
+    EXPECT_EQ(held, 0.0) << "a busy slot is skipped and the block silenced";
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_FALSE(mController->DidEnginesRun());
+    mController->LockEngineSlots(false, 0);
+
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    {
+        testkit::ScopedAllocationCounter counter;
+        EXPECT_GT(Render(20, 512), 1e-7);
+        EXPECT_EQ(counter.Allocations(), 0u);
+    }
+    EXPECT_TRUE(mController->DidEnginesRun());
+}
+
+TEST_F(ControllerHostingTest, FadeOutSilencesTheSlotUntilThePresetIsApplied)
+{
+    Start();
+    mEvents.AddNote(true, 48, 1.0f, 0);
+    Render(10, 512);
+    std::atomic<bool> stop {false};
+    std::thread audio([&] {
+        while (!stop.load())
+            Render(1, 256);
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    mController->FadeOutSlot(0);
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(mController->GetEngineSlotState(0).mFadeState.load(), FadeState::Silent);
+    EXPECT_LT(waited, std::chrono::milliseconds(150));
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(Render(4, 512), 0.0);
+
+    mController->SetSlotPlaying(0);
+    mEvents.AddNote(true, 50, 1.0f, 0);
+    EXPECT_GT(Render(20, 512), 1e-7);
+}
+
+TEST_F(ControllerHostingTest, SwapBeforeTheAudioStartsHappensAtOnce)
+{
+    Initialize();
+    PlugInHandler* fresh = PrepareEngine();
+    PlugInHandler* old = mController->GetPlugInsManager()->GetSlotHandler(0);
+    const auto begin = std::chrono::steady_clock::now();
+    mController->RequestEngineSwap(0, kProductInstrumentId, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
+    PlugInsManager& manager = *mController->GetPlugInsManager();
+    EXPECT_EQ(manager.GetSlotHandler(0), fresh);
+    EXPECT_EQ(manager.GetSecondHandler(0), old);
+    EXPECT_EQ(mController->GetEngineSlotState(0).mActiveTag.load(), kProductInstrumentId);
+    EXPECT_EQ(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Idle);
+    EXPECT_FALSE(mController->GetMessageListener()->isTimerRunning(BaseControllerMessageListener::kEngineSwapTimer));
+}
+
+TEST_F(ControllerHostingTest, SwapThatTheAudioNeverTakesTimesOutAfterHalfASecond)
+{
+    Start();
+    Render(1, 512);
+    PlugInHandler* old = mController->GetPlugInsManager()->GetSlotHandler(0);
+    PrepareEngine();
+    restest::LogCapture log("internal error\n");
+    // Transition kind 0, as this product ships: the audio thread never takes a swap.
+    const auto begin = std::chrono::steady_clock::now();
+    mController->RequestEngineSwap(0, kProductInstrumentId, false);
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    EXPECT_GE(waited, std::chrono::milliseconds(490));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    bool logged = false;
+    for (const auto& line : log.Lines())
+        logged = logged || line.message.find("Timeout before end of engine swap") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(mController->GetPlugInsManager()->GetSlotHandler(0), old);
+    EXPECT_EQ(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Requested);
+
+    // Deactivation leaves every slot to be collected, and completion brings them back to idle.
+    ASSERT_EQ(mController->setActive(false), kResultOk);
+    EXPECT_EQ(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::ToCollect);
+    mController->CompleteEngineSwaps();
+    EXPECT_EQ(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Idle);
+    EXPECT_FALSE(mController->GetMessageListener()->isTimerRunning(BaseControllerMessageListener::kEngineSwapTimer));
+}
+
+// Bounded: a few engine swaps in "switch at first note" mode while a host thread renders without pause.
+TEST_F(ControllerHostingTest, EngineSwapsWhileProcessingKeepTheAudioThreadFree)
+{
+    Start();
+    Render(2, 256);
+    PlugInsManager& manager = *mController->GetPlugInsManager();
+    manager.SetPresetTransitionKind(1);
+    std::atomic<bool> stop {false};
+    std::atomic<uint64_t> audioAllocations {0};
+    std::atomic<int> blocks {0};
+    std::thread audio([&] {
+        testkit::ScopedAllocationCounter counter;
+        for (int b = 0; !stop.load() && b < 200000; ++b)
+        {
+            if (b % 8 == 0)
+                mEvents.AddNote(true, 40 + (b / 8) % 12, 0.9f, 0);
+            else if (b % 8 == 4)
+                mEvents.AddNote(false, 40 + (b / 8) % 12, 0.0f, 0);
+            Render(1, 256);
+            blocks.fetch_add(1);
+        }
+        audioAllocations.store(counter.Allocations());
+    });
+
+    constexpr int kSwaps = 4;
+    int completed = 0;
+    for (int swapIndex = 0; swapIndex < kSwaps; ++swapIndex)
+    {
+        PlugInHandler* fresh = PrepareEngine();
+        mController->RequestEngineSwap(0, kProductInstrumentId, false);
+        EXPECT_NE(mController->GetEngineSlotState(0).mSwapState.load(), SwapState::Requested) << swapIndex;
+        // The first note after the swap fades the outgoing engine out; then it is collected here.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mController->GetEngineSlotState(0).mSwapState.load() != SwapState::Idle &&
+               std::chrono::steady_clock::now() < deadline)
+        {
+            mController->CompleteEngineSwaps();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (mController->GetEngineSlotState(0).mSwapState.load() == SwapState::Idle)
+            ++completed;
+        mController->SetSlotPlaying(0);
+        mController->LockEngineSlots(true, 0);
+        EXPECT_EQ(manager.GetSlotHandler(0), fresh) << swapIndex;
+        EXPECT_EQ(manager.GetSecondHandler(0), nullptr) << swapIndex;
+        mController->LockEngineSlots(false, 0);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(completed, kSwaps);
+    EXPECT_GT(blocks.load(), kSwaps);
+    EXPECT_EQ(audioAllocations.load(), 0u);
+    // The replaced engines were kept for reuse or destroyed, never piled up.
+    EXPECT_LE(manager.CountAllEngineInstances(), 3u);
+}
+
+// Three processors in the description give three engine slots; only the main one has an engine here.
+TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
+{
+    // The first controller reads the description; the processor list is then extended for the next one.
+    Initialize();
+    ASSERT_EQ(mController->terminate(), kResultOk);
+    mInitialized = false;
+    mController->release();
+    mController = new TestController();
+    ProcessorDescriptors* processors = ProcessorDescriptors::GetInstance();
+    ASSERT_EQ(processors->Size(), 1u);
+    const std::string type = processors->FindMainProcessor()->mType;
+    processors->AddDescriptor(type, "PartA", false);
+    processors->AddDescriptor(type, "PartB", false);
+    struct Restore
+    {
+        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(1); }
+    } restore;
+
+    Start();
+    PlugInsManager& manager = *mController->GetPlugInsManager();
+    ASSERT_EQ(manager.GetSlotCount(), 3u);
+    EXPECT_NE(manager.GetSlotHandler(0), nullptr);
+    EXPECT_EQ(manager.GetSlotHandler(1), nullptr);
+    EXPECT_EQ(manager.GetSlotHandler(2), nullptr);
+
+    // Every block runs the three slots and answers; slot 0 of three takes the parts' four channels as
+    // its input, which this instrument's engine (no inputs) refuses, so the output stays silent here.
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    Render(4, 512);
+    const ParamId resonance = mController->IdOf("Filter303_Resonance");
+    mChanges.Add(resonance, 0, 0.5);
+    mData.numSamples = 0;
+    EXPECT_EQ(mController->process(mData), kResultOk);
+    mChanges.Clear();
+    EXPECT_FLOAT_EQ(EngineValue(resonance), 0.5f);
+
+    mController->LockEngineSlots(true, 0);
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(manager.GetSlotLockValue(slot), 2) << slot;
+    EXPECT_EQ(Render(2, 512), 0.0);
+    mController->LockEngineSlots(false, 0);
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(manager.GetSlotLockValue(slot), 0) << slot;
+
+    ASSERT_EQ(mController->setActive(false), kResultOk);
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(mController->GetEngineSlotState(slot).mSwapState.load(), SwapState::ToCollect) << slot;
+    mController->CompleteEngineSwaps();
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(mController->GetEngineSlotState(slot).mSwapState.load(), SwapState::Idle) << slot;
+}
+
+TEST_F(ControllerHostingTest, TerminateReleasesTheEngineLibrary)
+{
+    Start();
+    Render(4, 512);
+    EXPECT_TRUE(LibraryMapped());
+    ASSERT_EQ(mController->setActive(false), kResultOk);
+    ASSERT_EQ(mController->terminate(), kResultOk);
+    mInitialized = false;
+    EXPECT_EQ(mController->GetPlugInsManager(), nullptr);
+    EXPECT_EQ(mController->GetPlugInsMixer(), nullptr);
+    EXPECT_EQ(mController->GetProcessDataManager(), nullptr);
+    EXPECT_FALSE(LibraryMapped());
+    // A block after terminate leaves the buffers to the clipper alone.
+    mOut[0][0] = 10.0f;
+    mData.numSamples = 512;
+    EXPECT_EQ(mController->process(mData), kResultOk);
+    EXPECT_FLOAT_EQ(mOut[0][0], 3.9810717f);
+}
+} // namespace
+#endif

@@ -1,0 +1,299 @@
+#include "ControllerTestHost.h"
+
+#include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "testkit/TempDir.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/tests/TestStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+using namespace WrapperLib;
+using namespace Steinberg;
+using ctltest::TestController;
+using JuceVelmoraLib::PresetData;
+using JuceVelmoraLib::PresetLoadRequest;
+using wrappertest::TestStream;
+
+namespace
+{
+// What the preset listeners and the "PresetLoading" parameter see, in one journal.
+class Journal : public JuceVelmoraLib::IPresetManager::IListener, public IParamListener
+{
+public:
+    void OnPresetListChanged() override { mEntries.push_back("list"); }
+    void OnPresetLoaded() override
+    {
+        mEntries.push_back("loaded");
+        if (mThrow)
+            throw std::runtime_error("listener failure");
+    }
+    void OnPresetLoadEnded() override { mEntries.push_back("ended"); }
+    void ParamChangedNotification(ParamId, const ParamValue& value, int) override
+    {
+        mEntries.push_back(value.GetFloat() > 0.5f ? "loading 1" : "loading 0");
+    }
+
+    std::vector<std::string> mEntries;
+    bool mThrow = false;
+};
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new TestController();
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mManager = mController->GetPluginPresetManager();
+        ASSERT_NE(mManager, nullptr);
+        mManager->SetPresetsFolder(mRoot.Path());
+        mController->setComponentHandler(&mHandler);
+    }
+
+    void TearDown() override
+    {
+        mController->setComponentHandler(nullptr);
+        if (mManager != nullptr)
+            mManager->RemoveListener(&mJournal);
+        mController->terminate();
+        mController->release();
+        ctltest::PumpMessages();
+    }
+
+    void Set(const std::string& name, float value)
+    {
+        mController->SetParamValue(ChangeSource::Gui, mController->IdOf(name), ParamValue(value));
+    }
+    double Get(const std::string& name) { return mController->getParamNormalized(mController->IdOf(name)); }
+    void SetBlob(uint8_t fill)
+    {
+        std::array<uint8_t, 16> bytes;
+        bytes.fill(fill);
+        mController->SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"), ParamValue(bytes.data(), bytes.size()));
+    }
+    std::string Blob()
+    {
+        const auto data = mController->GetParamDataView(mController->IdOf("Blob"));
+        return data && data->first != nullptr ? std::string(reinterpret_cast<const char*>(data->first), data->second)
+                                              : std::string();
+    }
+
+    // Every host-visible value.
+    std::vector<double> HostValues()
+    {
+        std::vector<double> values;
+        for (int32 i = 0; i < mController->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            mController->getParameterInfo(i, info);
+            values.push_back(mController->getParamNormalized(info.id));
+        }
+        return values;
+    }
+
+    void LoadFile(const std::string& path, int32_t mode = PresetLoadRequest::kLoadSync)
+    {
+        PresetLoadRequest request;
+        request.mPath = path;
+        request.mLoadMode = mode;
+        mManager->InitPresetToLoad(request);
+    }
+
+    PresetData Identity(const std::string& name)
+    {
+        PresetData record;
+        record.mId.mName = name;
+        record.mId.mPackName = "Mine";
+        record.mId.mSoundDesigner = "Me";
+        record.mId.mType = "Bass";
+        record.mId.mInstrumentId = kProductInstrumentId;
+        return record;
+    }
+
+    testkit::TempDir mRoot;
+    Vst::HostApplication mHost;
+    ctltest::RecordingHandler mHandler;
+    TestController* mController = nullptr;
+    PresetManager* mManager = nullptr;
+    Journal mJournal;
+};
+} // namespace
+
+TEST_F(PresetManagerTest, StateRoundTripRestoresEveryParameter)
+{
+    Set("Cutoff", 0.75f);
+    Set("Mode", 1.0f);
+    SetBlob(0x5A);
+    const std::vector<double> before = HostValues();
+    const std::string blob = Blob();
+    TestStream saved;
+    ASSERT_EQ(mController->getState(&saved), kResultOk);
+
+    Set("Cutoff", 0.1f);
+    Set("Mode", 0.0f);
+    SetBlob(0x01);
+    mHandler.mRestarts.clear();
+    TestStream stream(saved.mBytes);
+    ASSERT_EQ(mController->setState(&stream), kResultOk);
+    EXPECT_EQ(HostValues(), before);
+    EXPECT_EQ(Blob(), blob);
+    // A restored state tells the host nothing and keeps the engine's "PresetLoading" down.
+    EXPECT_TRUE(mHandler.mRestarts.empty());
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    EXPECT_FALSE(mManager->IsStep2Pending());
+}
+
+TEST_F(PresetManagerTest, RefusedStatesKeepEveryParameter)
+{
+    Set("Cutoff", 0.75f);
+    TestStream saved;
+    ASSERT_EQ(mController->getState(&saved), kResultOk);
+    PresetData newer;
+    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(saved.mBytes, newer));
+    newer.mId.mInstrumentVersion = "9.0";
+    newer.mParamValues["Cutoff"] = 0.2f;
+    newer.mChildren.resize(2);
+    newer.mStringValues["__STATE__RESERVED__MODIFIED"] = "1";
+
+    Set("Cutoff", 0.3f);
+    const std::vector<double> before = HostValues();
+    EXPECT_EQ(mController->getState(nullptr), kResultFalse);
+    EXPECT_EQ(mController->setState(nullptr), kResultOk);
+    TestStream truncated(saved.mBytes.substr(0, saved.mBytes.size() / 2));
+    EXPECT_EQ(mController->setState(&truncated), kResultFalse);
+    EXPECT_EQ(HostValues(), before);
+
+    // A state of a newer instrument version is refused before anything is written.
+    mManager->SetModified(false);
+    EXPECT_FALSE(mController->setStateFromPresetData(newer, true));
+    EXPECT_EQ(HostValues(), before);
+    EXPECT_FALSE(mManager->IsStep2Pending());
+    EXPECT_TRUE(mManager->GetCurrentPreset().mChildren.empty());
+    EXPECT_FALSE(mManager->IsModified());
+}
+
+TEST_F(PresetManagerTest, ASavedPresetReloadsToIdenticalValues)
+{
+    Set("Cutoff", 0.625f);
+    Set("Mode", 0.5f);
+    SetBlob(0x33);
+    const std::vector<double> before = HostValues();
+    const std::string blob = Blob();
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, true));
+    const std::string path = mManager->GetCurrentPresetPath().string();
+    EXPECT_EQ(path, (mRoot.Path() / JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true) /
+                     "User" / "Mine" / "Lead")
+                        .string());
+
+    Set("Cutoff", 0.0f);
+    Set("Mode", 0.0f);
+    SetBlob(0x00);
+    mHandler.mRestarts.clear();
+    mManager->AddListener(&mJournal);
+    const ParamId loading = mController->IdOf("PresetLoading");
+    mController->AddParamListener(loading, &mJournal);
+
+    LoadFile(path);
+    EXPECT_EQ(HostValues(), before);
+    EXPECT_EQ(Blob(), blob);
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
+    EXPECT_FALSE(mManager->IsModified());
+    EXPECT_EQ(mHandler.mRestarts, (std::vector<int32> {Vst::kParamValuesChanged}));
+    EXPECT_EQ(mJournal.mEntries, (std::vector<std::string> {"loading 1", "loaded", "loading 0", "ended"}));
+    mJournal.Unregister(loading);
+}
+
+TEST_F(PresetManagerTest, AThrowingListenerLeavesTheNextLoadWorking)
+{
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
+    Set("Cutoff", 0.875f);
+    ASSERT_TRUE(mManager->SavePreset(Identity("Pad"), 0, false));
+    const auto file = [this](const char* name) {
+        return (mRoot.Path() / JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true) / "User" /
+                "Mine" / name)
+            .string();
+    };
+    mJournal.mThrow = true;
+    mManager->AddListener(&mJournal);
+    LoadFile(file("Lead"));
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    EXPECT_FALSE(mManager->IsStep2Running());
+    EXPECT_FALSE(mManager->IsStep2Pending());
+    LoadFile(file("Pad"));
+    EXPECT_NEAR(Get("Cutoff"), 0.875, 1e-6);
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Pad");
+}
+
+TEST_F(PresetManagerTest, AQueuedLoadIsAppliedOnTheMessageThread)
+{
+    Set("Cutoff", 0.375f);
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, true));
+    const std::string path = mManager->GetCurrentPresetPath().string();
+    Set("Cutoff", 0.0f);
+
+    // Twice: the second load finds the prepared values unchanged from the first one, the live ones edited.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        LoadFile(path, PresetLoadRequest::kLoadInteractive);
+        for (int i = 0; i < 200 && (mManager->IsAsyncLoading() || mManager->IsStep2Pending() ||
+                                    std::abs(Get("Cutoff") - 0.375) > 1e-6);
+             ++i)
+        {
+            ctltest::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_NEAR(Get("Cutoff"), 0.375, 1e-6);
+        EXPECT_FALSE(mManager->IsStep2Pending());
+        EXPECT_FALSE(mManager->IsPresetLoading());
+        Set("Cutoff", 0.9f);
+    }
+}
+
+TEST_F(PresetManagerTest, ValueTextsComeFromTheDescriptor)
+{
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* display;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Mode", 0.0f, "Mode", "A"},   {"Mode", 0.5f, "Mode", "B"},       {"Mode", 1.0f, "Mode", "C"},
+        {"Mode", 0.99f, "Mode", "C"},  {"Unknown", 0.25f, "Unknown", "0.250"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        const auto [display, text] = mManager->GetParamValueTexts(kProductInstrumentId, c.name, c.value, {1, 1, 5});
+        EXPECT_EQ(display, c.display);
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(mManager->GetParamNameFromDisplayName("Cutoff"), "Cutoff");
+    EXPECT_EQ(mManager->GetParamNameFromDisplayName("No such"), "");
+}
+
+TEST_F(PresetManagerTest, SoundDesignModeWritesItsMarker)
+{
+    testkit::TempDir folder;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("ZORVEK_PROGRAMDATA", folder.Path().c_str(), 1);
+    mManager->SetSoundDesignMode(1);
+    EXPECT_TRUE(mManager->IsSoundDesignModeActive());
+    EXPECT_EQ(testkit::ReadFile(folder.Path() / "Velmora" / "sounddesignmode.txt"), "1");
+    mManager->SetSoundDesignMode(0);
+    EXPECT_FALSE(mManager->IsSoundDesignModeActive());
+    EXPECT_EQ(testkit::ReadFile(folder.Path() / "Velmora" / "sounddesignmode.txt"), "0");
+    if (previous != nullptr)
+        setenv("ZORVEK_PROGRAMDATA", saved.c_str(), 1);
+    else
+        unsetenv("ZORVEK_PROGRAMDATA");
+}

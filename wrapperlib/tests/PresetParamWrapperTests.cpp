@@ -1,0 +1,300 @@
+#include "PresetTestInstrument.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "wrapperlib/src/Preset/PresetParamWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace presettest;
+using JuceVelmoraLib::IPresetParamWrapper;
+using JuceVelmoraLib::PresetData;
+
+namespace
+{
+class PresetParamWrapperTest : public PresetControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetControllerTest::SetUp();
+        mWrapper = std::make_unique<PresetParamWrapper>(nullptr, mController);
+    }
+
+    // The record of the part's parameters in the save group, read from the given table.
+    PresetData Build(unsigned part = 0, int table = IPresetParamWrapper::kNormalTable)
+    {
+        PresetData record;
+        record.mId.mName = "Lead";
+        record.mId.mPackName = "Mine";
+        record.mId.mInstrumentId = kInstrument;
+        record.mId.mInstrumentVersion = "1.3.0";
+        mWrapper->UseSavePresetGroup();
+        for (const ParamId id : mWrapper->GetPresetParamIds(part, table))
+            mWrapper->StoreParameter(record, id, table);
+        return record;
+    }
+
+    void Apply(PresetData record, unsigned part = 0, int table = IPresetParamWrapper::kNormalTable)
+    {
+        mWrapper->UseLoadPresetGroup();
+        ASSERT_TRUE(mWrapper->ApplyPresetData(record, part, table));
+    }
+
+    std::unique_ptr<PresetParamWrapper> mWrapper;
+};
+
+const uint8_t kFive[5] = {9, 8, 7, 6, 5};
+const uint8_t kFour[4] = {5, 6, 7, 8};
+const uint8_t kZeros[4] = {0, 0, 0, 0};
+
+TEST_F(PresetParamWrapperTest, ValuesWrittenToARecordAndBackAreIdentical)
+{
+    struct Case
+    {
+        const char* kind;
+        ParamId id;
+        ParamValue value;
+    };
+    const std::vector<Case> cases = {
+        {"internal float", Internal(kIFloat), ParamValue(0.625f)},
+        {"internal data of fixed size", Internal(kIData), ParamValue(kFour, 4)},
+        {"internal data of variable size", Internal(kIVar), ParamValue(kFive, 5)},
+        {"vst float", Vst(kCutoff), ParamValue(0.8125f)},
+        {"vst item list", Vst(kMode), ParamValue(0.5f)},
+        {"vst versioned knob", Vst(kKnob), ParamValue(0.375f)},
+    };
+    for (const Case& c : cases)
+        Set(c.id, c.value);
+    const PresetData record = Build();
+
+    // Other values in between, so that the load has to write every one.
+    for (const Case& c : cases)
+        Set(c.id, c.value.IsFloat() ? ParamValue(0.0f) : ParamValue(kZeros, 1));
+    Apply(record);
+    for (const Case& c : cases)
+        EXPECT_EQ(Param(c.id)->GetValue(), c.value) << c.kind;
+    EXPECT_EQ(record.mParamValues.count("Cutoff"), 1u);
+    EXPECT_EQ(record.mStringValues.at("IData"), std::string("\x05\x06\x07\x08", 4));
+}
+
+TEST_F(PresetParamWrapperTest, ResetOnLoadIsNeverStoredAndAlwaysTakesItsResetValue)
+{
+    Set(Internal(kIReset), ParamValue(0.4f));
+    PresetData record = Build();
+    EXPECT_EQ(record.mParamValues.count("IReset"), 0u);
+
+    record.mParamValues["IReset"] = 0.2f;
+    Apply(record);
+    EXPECT_FLOAT_EQ(Float(Internal(kIReset)), 0.9f);
+}
+
+TEST_F(PresetParamWrapperTest, OptimizeSaveLeavesOutADefaultAndAMissingValueTakesTheDefault)
+{
+    Set(Vst(kOptSave), ParamValue(0.5f));
+    EXPECT_EQ(Build().mParamValues.count("OptSave"), 0u);
+    Set(Vst(kOptSave), ParamValue(0.75f));
+    EXPECT_FLOAT_EQ(Build().mParamValues.at("OptSave"), 0.75f);
+
+    Set(Vst(kCutoff), ParamValue(0.9f));
+    PresetData record = Build();
+    record.mParamValues.erase("Cutoff");
+    Apply(record);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff)), 0.25f);
+}
+
+TEST_F(PresetParamWrapperTest, MacroDependentValueIsStoredOnlyAfterAUserMacroChange)
+{
+    // No mapping manager: no user change.
+    EXPECT_EQ(Build().mParamValues.count("Macro"), 0u);
+}
+
+TEST_F(PresetParamWrapperTest, DataOfTheWrongSizeIsCutOrPaddedWithAnError)
+{
+    struct Case
+    {
+        std::string stored;
+        std::string written;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {std::string("\x01\x02\x03\x04\x05\x06", 6), std::string("\x01\x02\x03\x04", 4), "Data size too big for parameter IData"},
+        {std::string("\x07\x08", 2), std::string("\x07\x08\x00\x00", 4), "Unexpected data size for parameter IData"},
+        {std::string(), std::string(4, '\0'), nullptr},
+        {std::string("\x0a\x0b\x0c\x0d", 4), std::string("\x0a\x0b\x0c\x0d", 4), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        restest::LogCapture log("preset debug\n");
+        PresetData record = Build();
+        record.mStringValues["IData"] = c.stored;
+        Apply(record);
+        EXPECT_EQ(Bytes(Internal(kIData)), c.written) << c.stored.size();
+        const auto errors = log.Starting("Data size too big");
+        const auto shorter = log.Starting("Unexpected data size");
+        if (c.message == nullptr)
+            EXPECT_TRUE(errors.empty() && shorter.empty()) << c.stored.size();
+        else
+        {
+            const auto lines = log.Starting(c.message);
+            ASSERT_EQ(lines.size(), 1u) << c.message;
+            EXPECT_NE(lines[0].message.find("in preset: Lead, in bank: Mine, expected:4, received: "), std::string::npos);
+        }
+    }
+}
+
+TEST_F(PresetParamWrapperTest, OversizedVariableDataIsRefusedAndTakesTheDefault)
+{
+    restest::LogCapture log("preset debug\n");
+    PresetData record = Build();
+    record.mStringValues["IVar"] = std::string(PresetParamWrapper::kMaxVariableDataSize + 1, 'x');
+    Set(Internal(kIVar), ParamValue(kFive, 5));
+    Apply(record);
+    EXPECT_EQ(Bytes(Internal(kIVar)), std::string("\x01\x02", 2));
+    EXPECT_EQ(log.Starting("Data too long for parameter IVar").size(), 1u);
+}
+
+TEST_F(PresetParamWrapperTest, NonFiniteAndOutOfRangeStoredFloatsAreSanitised)
+{
+    struct Case
+    {
+        float stored;
+        float written;
+    };
+    const std::vector<Case> cases = {
+        {std::numeric_limits<float>::quiet_NaN(), 0.25f},
+        {std::numeric_limits<float>::infinity(), 0.25f},
+        {-0.5f, 0.0f},
+        {2.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        PresetData record = Build();
+        record.mParamValues["Cutoff"] = c.stored;
+        Set(Vst(kCutoff), ParamValue(0.6f));
+        Apply(record);
+        EXPECT_FLOAT_EQ(Float(Vst(kCutoff)), c.written) << c.stored;
+    }
+}
+
+TEST_F(PresetParamWrapperTest, ItemsOfOlderVersionsAreFoundByText)
+{
+    restest::LogCapture log("preset debug\n");
+    // Version 1.0: A, B, C. Now: A, C, D.
+    PresetData record = Build();
+    record.mId.mInstrumentVersion = "1.0.0";
+    record.mParamValues["Mode"] = 0.7f; // item 2 of the old list: "C"
+    Apply(record);
+    EXPECT_FLOAT_EQ(Float(Vst(kMode)), 0.5f);
+
+    record.mId.mInstrumentVersion = "1.0.0";
+    record.mParamValues["Mode"] = 0.4f; // "B" is gone
+    Set(Vst(kMode), ParamValue(1.0f));
+    Apply(record);
+    EXPECT_FLOAT_EQ(Float(Vst(kMode)), 0.0f);
+    const auto lines = log.Starting("This preset [Lead] Had value [B] for parameter [Mode]");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].message.find("] which does not exist anymore."), std::string::npos);
+}
+
+TEST_F(PresetParamWrapperTest, ContinuousValuesOfOlderVersionsKeepTheirPlainValue)
+{
+    restest::LogCapture log("preset debug\n");
+    // 1.2: 0..10, now 0..20. 0.5 of 1.2 is 5, which is 0.25 now.
+    PresetData record = Build();
+    record.mId.mInstrumentVersion = "1.2.0";
+    record.mParamValues["Knob"] = 0.5f;
+    Apply(record);
+    EXPECT_FLOAT_EQ(Float(Vst(kKnob)), 0.25f);
+
+    // Older than every description: logged, the stored value stays.
+    record.mId.mInstrumentVersion = "1.0.0";
+    record.mParamValues["Knob"] = 0.5f;
+    Apply(record);
+    EXPECT_FLOAT_EQ(Float(Vst(kKnob)), 0.5f);
+    EXPECT_EQ(log.Starting("Preset [Lead] was saved with version '1.0.0', which is not found in versionned "
+                           "descriptor for param Knob")
+                  .size(),
+              1u);
+}
+
+TEST_F(PresetParamWrapperTest, WithoutGroupNothingIsWrittenButVersionsAreConverted)
+{
+    PresetData record = Build();
+    record.mId.mInstrumentVersion = "1.2.0";
+    record.mParamValues["Knob"] = 0.5f;
+    record.mParamValues["Cutoff"] = 0.9f;
+    Set(Vst(kCutoff), ParamValue(0.1f));
+    mWrapper->UseNoGroup();
+    ASSERT_TRUE(mWrapper->ApplyPresetData(record, 0, IPresetParamWrapper::kNormalTable));
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff)), 0.1f);
+    EXPECT_FLOAT_EQ(record.mParamValues.at("Knob"), 0.25f);
+    EXPECT_EQ(record.mId.mInstrumentVersion, "1.3.0");
+}
+
+TEST_F(PresetParamWrapperTest, TheShadowTableIsWrittenOnlyWhenSelected)
+{
+    Set(Vst(kCutoff), ParamValue(0.9f));
+    PresetData record = Build();
+    Set(Vst(kCutoff), ParamValue(0.1f));
+    Set(Vst(kCutoff), ParamValue(0.2f), true);
+
+    Apply(record, 0, IPresetParamWrapper::kShadowTable);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff), true), 0.9f);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff), false), 0.1f);
+
+    Set(Vst(kCutoff), ParamValue(0.2f), true);
+    Apply(record, 0, IPresetParamWrapper::kNormalTable);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff), false), 0.9f);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff), true), 0.2f);
+}
+
+TEST_F(PresetParamWrapperTest, GroupsSelectTheirParameters)
+{
+    mWrapper->UseStateGroup();
+    const auto state = mWrapper->GetPresetParamIds(0, IPresetParamWrapper::kNormalTable);
+    EXPECT_NE(std::find(state.begin(), state.end(), Internal(kIStateOnly)), state.end());
+    mWrapper->UseLoadPresetGroup();
+    const auto presetIds = mWrapper->GetPresetParamIds(0, IPresetParamWrapper::kNormalTable);
+    EXPECT_EQ(std::find(presetIds.begin(), presetIds.end(), Internal(kIStateOnly)), presetIds.end());
+    // Internal parameters come first.
+    ASSERT_FALSE(presetIds.empty());
+    EXPECT_TRUE(IsInternalParam(presetIds.front()));
+    EXPECT_EQ(mWrapper->GetApplyOrigin(), PresetParamWrapper::kApplyPresetLoad);
+    mWrapper->UseStateGroup();
+    EXPECT_EQ(mWrapper->GetApplyOrigin(), PresetParamWrapper::kApplyDirect);
+}
+
+TEST_F(PresetParamWrapperTest, PartTwoUsesSlotPrefixedKeys)
+{
+    AddInstrument(2, false);
+    Set(Vst(kCutoff, 2), ParamValue(0.7f));
+    Set(Vst(kCutoff, 0), ParamValue(0.1f));
+    PresetData record = Build(2);
+    ASSERT_FALSE(record.mParamValues.empty());
+    for (const auto& [key, value] : record.mParamValues)
+        EXPECT_EQ(key.rfind("_Slot2_", 0), 0u) << key;
+    EXPECT_FLOAT_EQ(record.mParamValues.at("_Slot2_Cutoff"), 0.7f);
+
+    Set(Vst(kCutoff, 2), ParamValue(0.0f));
+    Apply(record, 2);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff, 2)), 0.7f);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff, 0)), 0.1f);
+}
+
+TEST_F(PresetParamWrapperTest, PartFilterRemovesOnlyThePartsOwnOutOfGroupEntries)
+{
+    AddInstrument(1, false);
+    PresetData record;
+    record.mParamValues["_Slot1_IStateOnly"] = 0.5f;
+    record.mParamValues["IStateOnly"] = 0.5f;
+    record.mParamValues["_Slot1_Cutoff"] = 0.5f;
+    mWrapper->UseSavePresetGroup();
+    mWrapper->FilterPresetData(record, 1, IPresetParamWrapper::kNormalTable);
+    EXPECT_EQ(record.mParamValues.count("_Slot1_IStateOnly"), 0u);
+    EXPECT_EQ(record.mParamValues.count("IStateOnly"), 1u);
+    EXPECT_EQ(record.mParamValues.count("_Slot1_Cutoff"), 1u);
+}
+} // namespace

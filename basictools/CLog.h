@@ -160,6 +160,20 @@ public:
     static void SetCurrentThreadIsAudio(bool isAudio);
     static bool IsCurrentThreadAudio();
 
+    // Marks the calling thread as an audio thread for its lifetime and restores the previous mark after:
+    // for the render calls of a host thread that may do other work between blocks.
+    class ScopedAudioThread
+    {
+    public:
+        ScopedAudioThread() : mPrevious(IsCurrentThreadAudio()) { SetCurrentThreadIsAudio(true); }
+        ~ScopedAudioThread() { SetCurrentThreadIsAudio(mPrevious); }
+        ScopedAudioThread(const ScopedAudioThread&) = delete;
+        ScopedAudioThread& operator=(const ScopedAudioThread&) = delete;
+
+    private:
+        bool mPrevious;
+    };
+
     // Writes the queued lines of audio threads now (the logger's own thread does it every 10 ms).
     void DrainAudioLines();
     uint64_t DroppedAudioLines() const { return mDroppedAudioLines.load(std::memory_order_relaxed); }

@@ -348,6 +348,8 @@ public:
 
     bool Process(ProcessData* data) noexcept override
     {
+        // Lines logged while rendering go through the logger's fixed audio queue.
+        const CLog::ScopedAudioThread audioThread;
         if (data == nullptr)
             return false;
         const uint32_t samples = data->mNumSamples;

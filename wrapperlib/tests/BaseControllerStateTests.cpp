@@ -85,31 +85,16 @@ struct FakeServices : IStateServices
     void SelectMidiConfig(const std::string&) override {}
 };
 
-class ControllerStateTest : public ::testing::Test
+class ControllerStateTest : public ctltest::ControllerFixture
 {
 protected:
     void SetUp() override
     {
-        ctltest::EnsureJuce();
-        mController = new TestController();
+        ControllerFixture::SetUp();
         mServices.controller = mController;
         mServices.current.mId.mName = "Init";
         mServices.current.mId.mPackName = "Factory";
         mController->SetStateServices(&mServices);
-    }
-
-    void TearDown() override
-    {
-        if (mInitialized)
-            mController->terminate();
-        mController->release();
-        ctltest::PumpMessages();
-    }
-
-    void Initialize()
-    {
-        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
-        mInitialized = true;
     }
 
     double Cutoff() { return mController->getParamNormalized(mController->IdOf("Cutoff")); }
@@ -125,10 +110,7 @@ protected:
         return stream.mBytes;
     }
 
-    Vst::HostApplication mHost;
-    TestController* mController = nullptr;
     FakeServices mServices;
-    bool mInitialized = false;
 };
 } // namespace
 

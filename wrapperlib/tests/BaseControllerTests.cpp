@@ -39,32 +39,10 @@ bool Contains(restest::LogCapture& log, const std::string& text)
     return false;
 }
 
-class BaseControllerTest : public ::testing::Test
+class BaseControllerTest : public ctltest::ControllerFixture
 {
 protected:
-    void SetUp() override
-    {
-        ctltest::EnsureJuce();
-        mController = new TestController();
-    }
 
-    void TearDown() override
-    {
-        if (mInitialized)
-            mController->terminate();
-        mController->release();
-        ctltest::PumpMessages();
-    }
-
-    void Initialize()
-    {
-        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
-        mInitialized = true;
-    }
-
-    Vst::HostApplication mHost;
-    TestController* mController = nullptr;
-    bool mInitialized = false;
 };
 
 TEST_F(BaseControllerTest, ResourceNamesFollowTheModuleStem)

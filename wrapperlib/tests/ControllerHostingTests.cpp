@@ -52,28 +52,9 @@ bool LibraryMapped()
     return false;
 }
 
-class ControllerHostingTest : public ::testing::Test
+class ControllerHostingTest : public ctltest::ControllerFixture
 {
 protected:
-    void SetUp() override
-    {
-        ctltest::EnsureJuce();
-        mController = new TestController();
-    }
-
-    void TearDown() override
-    {
-        if (mInitialized)
-            mController->terminate();
-        mController->release();
-        ctltest::PumpMessages();
-    }
-
-    void Initialize()
-    {
-        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
-        mInitialized = true;
-    }
 
     void Start(int32 maxBlock = 512)
     {
@@ -135,9 +116,6 @@ protected:
         return prepared.mHandler.get();
     }
 
-    Vst::HostApplication mHost;
-    TestController* mController = nullptr;
-    bool mInitialized = false;
     std::array<std::vector<float>, 2> mOut;
     float* mPointers[2] {};
     Vst::AudioBusBuffers mBus {};

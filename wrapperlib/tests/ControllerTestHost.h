@@ -248,4 +248,33 @@ private:
     std::array<Steinberg::Vst::Event, 64> mEvents {};
     Steinberg::int32 mCount = 0;
 };
+
+// A test controller made fresh for each test, initialised on request and terminated and released after it.
+class ControllerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureJuce();
+        mController = new TestController();
+    }
+
+    void TearDown() override
+    {
+        if (mInitialized)
+            mController->terminate();
+        mController->release();
+        PumpMessages();
+    }
+
+    void Initialize()
+    {
+        ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
+        mInitialized = true;
+    }
+
+    Steinberg::Vst::HostApplication mHost;
+    TestController* mController = nullptr;
+    bool mInitialized = false;
+};
 } // namespace ctltest

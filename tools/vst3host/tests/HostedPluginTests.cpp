@@ -1,6 +1,7 @@
 // The built plug-in bundle, loaded through the headless host as a musician's host would load it.
 #include "testkit/SignalAnalysis.h"
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/tests/JuceEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,6 @@
 
 namespace
 {
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { mJuce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
-
 std::unique_ptr<vst3host::HeadlessHost> LoadPlugin(double rate, int block)
 {
     std::string error;

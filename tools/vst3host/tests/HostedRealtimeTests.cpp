@@ -2,6 +2,7 @@
 // allocation functions and the blocking calls of the C library are replaced in this program, and every call
 // made on the rendering thread from code of the plug-in's shared libraries is counted.
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/tests/JuceEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -274,17 +275,6 @@ int usleep(useconds_t microseconds)
 
 namespace
 {
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { mJuce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
-
 vst3host::RenderSettings BusySettings(std::vector<int> blocks)
 {
     vst3host::RenderSettings settings;

@@ -8,6 +8,7 @@
 #include "wrapperlib/tests/TestStream.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <stdexcept>
@@ -296,4 +297,23 @@ TEST_F(PresetManagerTest, SoundDesignModeWritesItsMarker)
         setenv("ZORVEK_PROGRAMDATA", saved.c_str(), 1);
     else
         unsetenv("ZORVEK_PROGRAMDATA");
+}
+
+// Each preset made current closes the use period of the one before it; stopping closes the last.
+TEST_F(PresetManagerTest, UsageStatisticsRecordEachPresetThatWasInUse)
+{
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, true));
+    const std::string lead = mManager->GetCurrentPresetPath().string();
+    ASSERT_TRUE(mManager->SavePreset(Identity("Bass Line"), 0, true));
+    LoadFile(lead);
+    mManager->Stop();
+
+    std::vector<std::string> names;
+    for (const auto& event : mManager->GetUsageStatistics().GetDocument().value("Events", nlohmann::json::array()))
+        if (event.value("Category", "") == "Preset" && event.value("Event", "") == "Loaded")
+            names.push_back(event.value("preset_name", ""));
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string> {"Lead", "Bass Line", "Lead"}));
+    EXPECT_TRUE(mManager->GetUsageStatistics().GetDocument().contains("session_data"));
 }

@@ -300,6 +300,8 @@ void PresetManager::SetSoundDesignMode(int on)
 // The current preset
 void PresetManager::SetCurrentPreset(const PresetData& preset, const std::filesystem::path& path, unsigned part)
 {
+    // The use period of the preset current until now ends here.
+    mStatistics.RecordPresetUsage(mController != nullptr && mController->IsInitialized(), mCurrentPreset.mId);
     IPresetManager::SetCurrentPreset(preset, path, part);
     int modePart = static_cast<int>(part);
     if (JuceVelmoraLib::IsMultiInstrumentId(mCurrentPreset.mId.mInstrumentId) && part == 0 &&
@@ -373,6 +375,7 @@ bool PresetManager::ConvertSingleOnSlot1ToMulti()
         return false;
     }
     IPresetManager::ConvertSingleOnSlot1ToMulti();
+    mStatistics.AddStatisticsEvent("Multi", "Convert To Multi", 1);
     if (loader != nullptr)
         loader->SetLoadInProgress(false);
     return true;
@@ -492,6 +495,13 @@ bool PresetManager::IsAsyncLoading() const
 
 void PresetManager::Stop()
 {
+    // The end of the run: the last preset's use period and the run's own record.
+    if (!mRunRecorded)
+    {
+        mRunRecorded = true;
+        mStatistics.RecordPresetUsage(mController != nullptr && mController->IsInitialized(), mCurrentPreset.mId);
+        mStatistics.RecordRunStatistics();
+    }
     mTerminating.store(true);
     if (PresetLoader* loader = GetPresetLoader())
         loader->Stop();

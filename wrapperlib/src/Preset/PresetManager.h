@@ -2,6 +2,7 @@
 // The plug-in's preset manager: the two steps of every preset load (step 1 on the loader's thread, step 2
 // on the message thread), saving through the base, the developer modes, and the bridges to the
 // controller. It is also the controller's preset-manager link and the state's services.
+#include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
@@ -52,6 +53,18 @@ public:
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
     std::string GetInstrumentDisplayName(unsigned part) override;
     bool ConvertSingleOnSlot1ToMulti() override;
+    void MergeStatistics(const nlohmann::json& value) override { mStatistics.MergeStatistics(value); }
+    void AddStatisticsEvent(const std::string& category, const std::string& event, int revision) override
+    {
+        mStatistics.AddStatisticsEvent(category, event, revision);
+    }
+    void AddStatisticsEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                            int revision) override
+    {
+        mStatistics.AddStatisticsEvent(category, event, content, revision);
+    }
+    // The usage statistics of this run (kept in memory).
+    const JuceVelmoraLib::PresetUsageStatistics& GetUsageStatistics() const { return mStatistics; }
     bool ConvertMultiToSingle(int removedPart) override;
     void SelectPart(int part) override;
     bool SetStateFromPresetData(JuceVelmoraLib::PresetData& preset) override;
@@ -166,5 +179,7 @@ private:
     std::atomic<bool> mPresetStepRunning {false};
     // Posted step 2 records check it before they touch the manager (message thread only).
     std::shared_ptr<AliveToken> mAlive;
+    JuceVelmoraLib::PresetUsageStatistics mStatistics;
+    bool mRunRecorded = false;
 };
 } // namespace WrapperLib

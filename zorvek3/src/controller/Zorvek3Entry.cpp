@@ -24,6 +24,9 @@ void InstallCreator()
     }();
     (void)installed;
 }
+
+// A VST2 host calls neither of the VST3 entries before VSTPluginMain: the creator is in place from load.
+__attribute__((constructor)) void InstallCreatorAtLoad() { InstallCreator(); }
 } // namespace
 
 extern "C"

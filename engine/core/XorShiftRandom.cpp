@@ -20,11 +20,22 @@ std::optional<uint32_t> ReadFixedSeedBase()
         return std::nullopt;
     return static_cast<uint32_t>(value);
 }
+
+const std::optional<uint32_t>& FixedSeedBase()
+{
+    static const std::optional<uint32_t> base = ReadFixedSeedBase();
+    return base;
+}
 } // namespace
+
+bool FixedSeedsActive() noexcept
+{
+    return FixedSeedBase().has_value();
+}
 
 bool NextFixedSeed(uint32_t& seed) noexcept
 {
-    static const std::optional<uint32_t> base = ReadFixedSeedBase();
+    const std::optional<uint32_t>& base = FixedSeedBase();
     if (!base)
         return false;
     // Distinct odd multiples of the golden ratio keep the sources apart; never 0 (xorshift's fixed point).

@@ -34,6 +34,8 @@ inline float RandomBipolar(uint32_t& state) noexcept
 bool NextFixedSeed(uint32_t& seed) noexcept;
 // Starts the fixed sequence again for the next processor built on this thread.
 void RestartFixedSeeds() noexcept;
+// Whether ZORVEK_RANDOM_SEED is in effect.
+bool FixedSeedsActive() noexcept;
 
 // The default seed of the random sources: the low 32 bits of the current time in microseconds (or the next
 // fixed seed).

@@ -76,7 +76,8 @@ Osc303::Osc303(std::string name) : Osc303(std::move(name), dsp::ClockSeed())
 
 Osc303::Osc303(std::string name, uint32_t randomSeed)
     : Base(std::move(name), 2, 2, MakeOwnParameters(), std::make_tuple(std::string("SubOsc"))),
-      mRandomState(randomSeed)
+      mRandomState(randomSeed),
+      mSeed(randomSeed)
 {
     mPhaseGen.SetParameter(PhaseGenerator::kOn, 1.0f);
     mPhaseGen.Parameter(PhaseGenerator::kFrequency)
@@ -148,6 +149,10 @@ void Osc303::InitImpl(float sampleRate, int32_t maximumBlockSize)
 
 void Osc303::ResetImpl(bool resetParameters)
 {
+    // Repeatable renders: with fixed seeds every reset starts from the same phase, however many resets the
+    // host's path to the first note makes (a restored project resets the engine more often than a fresh one).
+    if (dsp::FixedSeedsActive())
+        mRandomState = mSeed;
     const float randomPhase = NextRandomPhase();
     mPhaseGen.SetParameter(PhaseGenerator::kPhase0, mPhaseRetrig ? mPhaseInit : randomPhase);
     mPhaseGen.Reset(resetParameters);

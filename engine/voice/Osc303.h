@@ -102,6 +102,7 @@ private:
     Osc303SquareShaper mShaper;
     dsp::DelayLineBase<float> mLatencyLine;
     uint32_t mRandomState = 0;
+    uint32_t mSeed = 0;
 
     bool mSquare = false;
     bool mGenerating = true;

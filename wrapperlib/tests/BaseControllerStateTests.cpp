@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -229,22 +231,34 @@ TEST_F(ControllerStateTest, ComponentStateIsReadOnlyInTheAuWrapperOfFlStudio)
     EXPECT_TRUE(mServices.loaded.empty());
 }
 
-TEST_F(ControllerStateTest, AStateFromAnotherThreadIsAppliedOnTheMessageThread)
+TEST_F(ControllerStateTest, AStateFromAnotherThreadIsInEffectWhenSetStateReturns)
 {
+    // A host renders right after setState: the apply step must not still be pending on the message thread.
     Initialize();
     SetCutoff(0.75f);
     const std::string saved = SavedState();
     SetCutoff(0.2f);
     tresult rc = kResultFalse;
+    size_t loadedOnReturn = 0;
+    double cutoffOnReturn = 0.0;
+    std::atomic<bool> returned {false};
     std::thread host([&] {
         TestStream stream(saved);
         rc = mController->setState(&stream);
+        loadedOnReturn = mServices.loaded.size();
+        cutoffOnReturn = Cutoff();
+        returned.store(true);
     });
+    // This thread is the message thread: it runs the apply step while the host thread waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned.load() && std::chrono::steady_clock::now() < deadline)
+    {
+        ctltest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     host.join();
     EXPECT_EQ(rc, kResultOk);
-    EXPECT_TRUE(mServices.loaded.empty());
-    EXPECT_NEAR(Cutoff(), 0.2, 1e-6);
-    ctltest::PumpMessages();
+    EXPECT_EQ(loadedOnReturn, 1u);
+    EXPECT_NEAR(cutoffOnReturn, 0.75, 1e-6);
     EXPECT_EQ(mServices.loaded.size(), 1u);
-    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
 }

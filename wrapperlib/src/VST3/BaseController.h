@@ -516,7 +516,8 @@ protected:
     std::string mControllersXML;
     std::string mGUIXML;
     std::string mAccessibilityStateFile;
-    bool mApplyingPresetData = false;
+    // Read by the audio thread, which renders silence while a state is applied.
+    std::atomic<bool> mApplyingPresetData {false};
     Steinberg::IPlugView* mPlugView = nullptr;
 
     std::array<SlotRecord, kControllerSlotCount> mSlots;

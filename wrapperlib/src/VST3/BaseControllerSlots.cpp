@@ -634,9 +634,10 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
         for (uint32_t i = 0; i < list.size(); ++i)
         {
             const ParamDescriptor& descriptor = list[i];
+            // The all-sounds-off trigger is a command, not a value: the binding pulses it already.
             if ((descriptor.mFlags & ParamFlags::IgnoreOnLoad) == 0 || descriptor.mEngineParamIndex < 0 ||
                 descriptor.mTransmission == Transmission::NotTransmitted ||
-                descriptor.mTransmission == Transmission::ToPreProcessor)
+                descriptor.mTransmission == Transmission::ToPreProcessor || descriptor.mName == "VST3_CtrlAllSoundsOff")
                 continue;
             const BaseParameter* parameter = FindParameter(MakeParamId(slot, i, internal), view);
             if (parameter == nullptr || !parameter->GetValue().IsFloat())

@@ -9,7 +9,12 @@
 #include "wrapperlib/src/VST3/SlotPreferences.h"
 #include "wrapperlib/src/VST3/StateServices.h"
 
+#include <juce_events/juce_events.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <mutex>
 
 namespace WrapperLib
@@ -112,6 +117,20 @@ std::string ParamText(const std::optional<std::pair<const uint8_t*, size_t>>& da
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
+// How long setState waits for the message thread to apply a state posted from another thread.
+constexpr std::chrono::seconds kStateApplyWait {5};
+
+// Waits until the message thread has run every message posted before this call; false when nothing runs
+// them within the limit.
+bool WaitForMessageThread(std::chrono::milliseconds limit)
+{
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    if (!juce::MessageManager::callAsync([reached] { reached->set_value(); }))
+        return false;
+    return done.wait_for(limit) == std::future_status::ready;
+}
+
 int MidiControllerNameIndex()
 {
     for (size_t i = 0; i < ReservedInternalParamNames.size(); ++i)
@@ -203,7 +222,15 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
                 mSetStateBeforeInit = true;
         }
         if (postNow)
+        {
+            // The host may render or save as soon as setState returns: a state posted from another thread
+            // is waited for, so that no block plays the old state or the silence of the apply step.
+            const bool posted = !IsOnMessageThread();
             PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
+            if (posted && !WaitForMessageThread(kStateApplyWait))
+                CLOG_AT("state", LogLevel::Warning, "The state was not applied within ", kStateApplyWait.count(),
+                        " s; it is applied when the message thread gets to it");
+        }
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -265,9 +292,9 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         struct Applying
         {
-            bool& flag;
-            explicit Applying(bool& f) : flag(f) { flag = true; }
-            ~Applying() { flag = false; }
+            std::atomic<bool>& flag;
+            explicit Applying(std::atomic<bool>& f) : flag(f) { flag.store(true); }
+            ~Applying() { flag.store(false); }
         } applying(mApplyingPresetData);
 
         const ReservedKeysOutcome outcome =

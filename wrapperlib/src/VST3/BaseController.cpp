@@ -60,10 +60,12 @@ void StartMessageThread()
         juce::MessageManager* manager = juce::MessageManager::getInstance();
         manager->setCurrentThreadAsMessageThread();
         {
+            // Notified under the lock: the waiting thread owns the condition and may destroy it as soon as
+            // it sees the flag.
             std::lock_guard<std::mutex> lock(mutex);
             started = true;
+            ready.notify_one();
         }
-        ready.notify_one();
         manager->runDispatchLoop();
     });
     std::unique_lock<std::mutex> lock(mutex);
@@ -72,8 +74,10 @@ void StartMessageThread()
 
 void StopMessageThread()
 {
-    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
-        manager->stopDispatchLoop();
+    // The loop is stopped from inside itself: once the request is posted this thread no longer touches the
+    // message manager, which the loop's thread deletes as it ends.
+    if (sMessageThread.joinable() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     if (sMessageThread.joinable())
         sMessageThread.join();
 }

@@ -39,7 +39,7 @@ bool Contains(restest::LogCapture& log, const std::string& text)
     return false;
 }
 
-class BaseControllerTest : public ctltest::ControllerFixture
+class BaseControllerTest : public ctltest::ProcessingFixture
 {
 protected:
 
@@ -482,44 +482,8 @@ TEST_F(BaseControllerTest, MessageListenerDispatchesByKind)
 class ProcessingTest : public BaseControllerTest
 {
 protected:
-    void Prepare(int32 maxBlock, double rate = 44100.0)
-    {
-        Initialize();
-        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, maxBlock, rate};
-        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
-        ASSERT_EQ(mController->setActive(true), kResultOk);
-        for (auto& channel : mOut)
-            channel.assign(4096, 0.0f);
-        mPointers[0] = mOut[0].data();
-        mPointers[1] = mOut[1].data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mPointers;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-    }
-
-    double Render(int blocks, int32 samples)
-    {
-        double energy = 0.0;
-        mData.numSamples = samples;
-        for (int b = 0; b < blocks; ++b)
-        {
-            EXPECT_EQ(mController->process(mData), kResultOk);
-            mEvents.Clear();
-            for (int32 i = 0; i < samples; ++i)
-                energy += double(mOut[0][static_cast<size_t>(i)]) * mOut[0][static_cast<size_t>(i)];
-        }
-        return energy;
-    }
-
-    std::array<std::vector<float>, 2> mOut;
-    float* mPointers[2] {};
-    Vst::AudioBusBuffers mBus {};
-    Vst::ProcessData mData {};
-    ctltest::FixedEventList mEvents;
+    void Prepare(int32 maxBlock, double rate = 44100.0) { StartProcessing(maxBlock, rate); }
+    double Render(int blocks, int32 samples) { return RenderBlocks(blocks, samples); }
 };
 
 TEST_F(ProcessingTest, ANotePlaysWithoutAllocatingOnTheAudioPath)

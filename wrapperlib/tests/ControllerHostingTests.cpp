@@ -52,44 +52,15 @@ bool LibraryMapped()
     return false;
 }
 
-class ControllerHostingTest : public ctltest::ControllerFixture
+class ControllerHostingTest : public ctltest::ProcessingFixture
 {
 protected:
-
-    void Start(int32 maxBlock = 512)
-    {
-        Initialize();
-        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, maxBlock, 44100.0};
-        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
-        ASSERT_EQ(mController->setActive(true), kResultOk);
-        for (auto& channel : mOut)
-            channel.assign(4096, 0.0f);
-        mPointers[0] = mOut[0].data();
-        mPointers[1] = mOut[1].data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mPointers;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-        mData.inputParameterChanges = &mChanges;
-    }
+    void Start(int32 maxBlock = 512) { StartProcessing(maxBlock, 44100.0, &mChanges); }
 
     // Renders blocks of n samples; the events and changes go with the first one. Answers the energy.
     double Render(int blocks, int32 n)
     {
-        double energy = 0.0;
-        mData.numSamples = n;
-        for (int b = 0; b < blocks; ++b)
-        {
-            EXPECT_EQ(mController->process(mData), kResultOk);
-            mEvents.Clear();
-            mChanges.Clear();
-            for (int32 i = 0; i < n; ++i)
-                energy += double(mOut[0][static_cast<size_t>(i)]) * mOut[0][static_cast<size_t>(i)];
-        }
-        return energy;
+        return RenderBlocks(blocks, n, [this] { mChanges.Clear(); });
     }
 
     // The engine's own value of the parameter, read with the slot held for the control side.
@@ -116,11 +87,6 @@ protected:
         return prepared.mHandler.get();
     }
 
-    std::array<std::vector<float>, 2> mOut;
-    float* mPointers[2] {};
-    Vst::AudioBusBuffers mBus {};
-    Vst::ProcessData mData {};
-    ctltest::FixedEventList mEvents;
     hostingtest::ParamChanges mChanges;
 };
 

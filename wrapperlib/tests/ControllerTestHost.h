@@ -8,10 +8,13 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include <juce_events/juce_events.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,5 +279,55 @@ protected:
     Steinberg::Vst::HostApplication mHost;
     TestController* mController = nullptr;
     bool mInitialized = false;
+};
+
+// The fixture with the controller initialised, set up and active, and a stereo output bus to render into.
+class ProcessingFixture : public ControllerFixture
+{
+protected:
+    void StartProcessing(Steinberg::int32 maxBlock, double rate = 44100.0,
+                         Steinberg::Vst::IParameterChanges* changes = nullptr)
+    {
+        Initialize();
+        Steinberg::Vst::ProcessSetup setup {Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, maxBlock, rate};
+        ASSERT_EQ(mController->setupProcessing(setup), Steinberg::kResultOk);
+        ASSERT_EQ(mController->setActive(true), Steinberg::kResultOk);
+        for (auto& channel : mOut)
+            channel.assign(4096, 0.0f);
+        mPointers[0] = mOut[0].data();
+        mPointers[1] = mOut[1].data();
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mData.processMode = Steinberg::Vst::kRealtime;
+        mData.symbolicSampleSize = Steinberg::Vst::kSample32;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = &mEvents;
+        mData.inputParameterChanges = changes;
+    }
+
+    // Renders blocks of n samples; the events go with the first one, `afterBlock` runs after each. Answers
+    // the energy of the left channel.
+    double RenderBlocks(int blocks, Steinberg::int32 n, const std::function<void()>& afterBlock = {})
+    {
+        double energy = 0.0;
+        mData.numSamples = n;
+        for (int b = 0; b < blocks; ++b)
+        {
+            EXPECT_EQ(mController->process(mData), Steinberg::kResultOk);
+            mEvents.Clear();
+            if (afterBlock)
+                afterBlock();
+            for (Steinberg::int32 i = 0; i < n; ++i)
+                energy += double(mOut[0][static_cast<size_t>(i)]) * mOut[0][static_cast<size_t>(i)];
+        }
+        return energy;
+    }
+
+    std::array<std::vector<float>, 2> mOut;
+    float* mPointers[2] {};
+    Steinberg::Vst::AudioBusBuffers mBus {};
+    Steinberg::Vst::ProcessData mData {};
+    FixedEventList mEvents;
 };
 } // namespace ctltest

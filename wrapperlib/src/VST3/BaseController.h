@@ -593,7 +593,7 @@ protected:
     void OnReservedParamChanged(ParamId id, const ParamValue& value);
     int32_t FirstControllerProxy() const;
     MidiRPN mMidiRpn;
-    bool mMidiAssignModeOn = false;
+    std::atomic<bool> mMidiAssignModeOn {false}; // read by the audio side
     bool mMpeEnabled = false;
     int32_t mMpeGlobalChannel = 0;
     int32_t mMpeSlideController = 74;
@@ -645,7 +645,7 @@ protected:
         {
             return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
         }
-        bool IsMidiLearnActive() const override { return false; }
+        bool IsMidiLearnActive() const override { return mOwner.mMidiAssignModeOn.load(); }
         void ResetMidiControllerStates() override {}
         void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
         {

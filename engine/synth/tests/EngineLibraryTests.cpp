@@ -13,6 +13,37 @@ namespace
 {
 using GetFactory = Processor::IProcessorFactory* (*)();
 
+// A processor of the built library, made through its factory; both go when this goes.
+struct LibraryProcessor
+{
+    Processor::IProcessorFactory* factory = nullptr;
+    Processor::IProcessor_V9* processor = nullptr;
+    ~LibraryProcessor()
+    {
+        if (processor != nullptr)
+        {
+            processor->Terminate();
+            delete processor;
+        }
+        delete factory;
+    }
+};
+
+// Makes the processor and prepares it at 44.1 kHz (fatal test failures when it cannot).
+void MakePreparedProcessor(platform::SharedLibrary& library, LibraryProcessor& out)
+{
+    ASSERT_TRUE(library.IsOpen()) << library.ErrorText();
+    auto getFactory = reinterpret_cast<GetFactory>(library.FindSymbol("GetProcessorFactory"));
+    ASSERT_NE(getFactory, nullptr);
+    out.factory = getFactory();
+    ASSERT_NE(out.factory, nullptr);
+    out.processor = out.factory->CreateProcessor();
+    ASSERT_NE(out.processor, nullptr);
+    const float rate = 44100.0f;
+    ASSERT_TRUE(out.processor->Init(nullptr));
+    ASSERT_TRUE(out.processor->SetUpProcessing(&rate));
+}
+
 TEST(EngineLibrary, ANoteRendersThroughTheBuiltLibrary)
 {
     static platform::SharedLibrary* library = [] {
@@ -20,16 +51,9 @@ TEST(EngineLibrary, ANoteRendersThroughTheBuiltLibrary)
         opened->Open(ZORVEK_PROCESSOR_LIBRARY);
         return opened;
     }();
-    ASSERT_TRUE(library->IsOpen()) << library->ErrorText();
-    auto getFactory = reinterpret_cast<GetFactory>(library->FindSymbol("GetProcessorFactory"));
-    ASSERT_NE(getFactory, nullptr);
-    Processor::IProcessorFactory* factory = getFactory();
-    ASSERT_NE(factory, nullptr);
-    Processor::IProcessor_V9* processor = factory->CreateProcessor();
-    ASSERT_NE(processor, nullptr);
-    const float rate = 44100.0f;
-    ASSERT_TRUE(processor->Init(nullptr));
-    ASSERT_TRUE(processor->SetUpProcessing(&rate));
+    LibraryProcessor made;
+    ASSERT_NO_FATAL_FAILURE(MakePreparedProcessor(*library, made));
+    Processor::IProcessor_V9* processor = made.processor;
     EXPECT_EQ(processor->GetInfo()->mParameterNumber, 4942u);
     processor->SetParameterValue(enginetest::kMasterVolume, 1.0f);
     processor->SetParameterValue(enginetest::kMasterTune, 0.5f);
@@ -39,9 +63,6 @@ TEST(EngineLibrary, ANoteRendersThroughTheBuiltLibrary)
     const std::vector<float> out = enginetest::Render(*processor, 22050);
     EXPECT_TRUE(testkit::AllFinite(out));
     EXPECT_GT(testkit::Rms(out.data() + 4410, out.size() - 4410), 1e-3);
-    processor->Terminate();
-    delete processor;
-    delete factory;
 }
 
 size_t HeapInUse()
@@ -55,18 +76,10 @@ void LoadCreateAndUnload()
 {
     platform::SharedLibrary library;
     ASSERT_TRUE(library.Open(ZORVEK_PROCESSOR_LIBRARY)) << library.ErrorText();
-    auto getFactory = reinterpret_cast<GetFactory>(library.FindSymbol("GetProcessorFactory"));
-    ASSERT_NE(getFactory, nullptr);
-    Processor::IProcessorFactory* factory = getFactory();
-    ASSERT_NE(factory, nullptr);
-    Processor::IProcessor_V9* processor = factory->CreateProcessor();
-    ASSERT_NE(processor, nullptr);
-    const float rate = 44100.0f;
-    EXPECT_TRUE(processor->Init(nullptr));
-    EXPECT_TRUE(processor->SetUpProcessing(&rate));
-    processor->Terminate();
-    delete processor;
-    delete factory;
+    {
+        LibraryProcessor made;
+        ASSERT_NO_FATAL_FAILURE(MakePreparedProcessor(library, made));
+    }
     library.Close();
 }
 

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 
+#include "basictools/ScopeExit.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
@@ -719,12 +720,7 @@ bool IPresetManager::LoadPresetInSlot(const PresetDataId& id, int fromInstance, 
     const int part = mSelectedPart;
     ScopedUndoTransaction transaction(*this, "Single " + std::to_string(toInstance + 1) + " Load : " + id.mName);
     SetPresetLoading(true, part);
-    struct LoadingEnd
-    {
-        IPresetManager& manager;
-        int part;
-        ~LoadingEnd() { manager.SetPresetLoading(false, part); }
-    } loadingEnd {*this, part};
+    const Velmora::ScopeExit loadingEnd([this, part] { SetPresetLoading(false, part); });
 
     IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
     wrapper.UsePresetGroupThroughManager();
@@ -868,12 +864,7 @@ bool IPresetManager::CopyInstanceValues(int fromInstance, int toInstance)
 {
     const int part = mSelectedPart;
     SetPresetLoading(true, part);
-    struct LoadingEnd
-    {
-        IPresetManager& manager;
-        int part;
-        ~LoadingEnd() { manager.SetPresetLoading(false, part); }
-    } loadingEnd {*this, part};
+    const Velmora::ScopeExit loadingEnd([this, part] { SetPresetLoading(false, part); });
     IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
     wrapper.UsePresetGroupThroughManager();
     return wrapper.CopyProcessorInstance(fromInstance, toInstance, static_cast<unsigned>(part));

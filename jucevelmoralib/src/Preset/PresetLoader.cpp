@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 
+#include "basictools/ScopeExit.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
@@ -11,22 +12,6 @@
 
 namespace JuceVelmoraLib
 {
-namespace
-{
-// Lowers the load-in-progress flag however the scope is left.
-class LoadInProgressGuard
-{
-public:
-    explicit LoadInProgressGuard(PresetLoader& loader) : mLoader(loader) {}
-    ~LoadInProgressGuard() { mLoader.SetLoadInProgress(false); }
-    LoadInProgressGuard(const LoadInProgressGuard&) = delete;
-    LoadInProgressGuard& operator=(const LoadInProgressGuard&) = delete;
-
-private:
-    PresetLoader& mLoader;
-};
-} // namespace
-
 PresetLoader::PresetLoader(IPresetManager* manager) : mPresetManager(manager) {}
 
 PresetLoader::~PresetLoader() = default;
@@ -86,7 +71,8 @@ int PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetData&
 
 bool PresetLoader::LoadPreparedPreset(const PresetLoadRequest& request, PresetData& preset)
 {
-    LoadInProgressGuard guard(*this);
+    // The load-in-progress flag is lowered however the load ends.
+    const Velmora::ScopeExit loadEnd([this] { SetLoadInProgress(false); });
     if (mPresetManager == nullptr)
         return false;
     if (preset.mId.mName.empty() || preset.mId.mPackName.empty())

@@ -193,6 +193,9 @@ private:
 };
 
 // The descriptors of every instrument, by instrument id; created on first use.
+// The MIDI all-sounds-off controller's parameter: a command the binding pulses, never a value to restore.
+inline constexpr const char* kAllSoundsOffParamName = "VST3_CtrlAllSoundsOff";
+
 class InstrumentParamDescArray : public CSingleton<InstrumentParamDescArray>
 {
 public:

@@ -446,7 +446,7 @@ bool CheckMandatoryParameters(ContentLoader& loader)
     }
     if (!loader.IsPrimary() || Velmora::Resources::GetInstance()->IsWrapperLibTestHost())
         return true;
-    return RequireMandatory(*desc, "VST3_CtrlAllSoundsOff") && RequireMandatory(*desc, "VST3_CtrlAllNotesOff");
+    return RequireMandatory(*desc, kAllSoundsOffParamName) && RequireMandatory(*desc, "VST3_CtrlAllNotesOff");
 }
 } // namespace WrapperLib::ReservedParameters
 

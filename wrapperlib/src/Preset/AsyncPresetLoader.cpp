@@ -1,6 +1,7 @@
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "basictools/ThreadName.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -23,18 +24,6 @@ using JuceVelmoraLib::PresetLoadRequest;
 namespace
 {
 constexpr auto kWaitStep = std::chrono::milliseconds(5);
-
-class BusyGuard
-{
-public:
-    explicit BusyGuard(std::atomic<bool>& flag) : mFlag(flag) { mFlag = true; }
-    ~BusyGuard() { mFlag = false; }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-
-private:
-    std::atomic<bool>& mFlag;
-};
 
 uint64_t NextIndex(uint64_t index)
 {
@@ -179,7 +168,7 @@ void AsyncPresetLoader::Process()
 
 void AsyncPresetLoader::LoadOne(const PresetLoadRequest& request)
 {
-    BusyGuard busy(mBusy);
+    const Velmora::ScopedFlag<std::atomic<bool>> busy(mBusy);
     int result = kResultFailed;
     try
     {

@@ -820,7 +820,7 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
         if (channel && *channel == id)
         {
             if (const auto allSoundsOff = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
-                    mSlots[0].mInstrumentId, "VST3_CtrlAllSoundsOff"))
+                    mSlots[0].mInstrumentId, kAllSoundsOffParamName))
             {
                 SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
                 SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));

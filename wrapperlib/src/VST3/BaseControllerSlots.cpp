@@ -637,7 +637,7 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
             // The all-sounds-off trigger is a command, not a value: the binding pulses it already.
             if ((descriptor.mFlags & ParamFlags::IgnoreOnLoad) == 0 || descriptor.mEngineParamIndex < 0 ||
                 descriptor.mTransmission == Transmission::NotTransmitted ||
-                descriptor.mTransmission == Transmission::ToPreProcessor || descriptor.mName == "VST3_CtrlAllSoundsOff")
+                descriptor.mTransmission == Transmission::ToPreProcessor || descriptor.mName == kAllSoundsOffParamName)
                 continue;
             const BaseParameter* parameter = FindParameter(MakeParamId(slot, i, internal), view);
             if (parameter == nullptr || !parameter->GetValue().IsFloat())

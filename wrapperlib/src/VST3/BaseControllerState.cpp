@@ -3,6 +3,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/VST3/ControllerState.h"
 #include "wrapperlib/src/VST3/DefaultPresets.h"
@@ -290,12 +291,7 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
             return false;
         }
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
-        struct Applying
-        {
-            std::atomic<bool>& flag;
-            explicit Applying(std::atomic<bool>& f) : flag(f) { flag.store(true); }
-            ~Applying() { flag.store(false); }
-        } applying(mApplyingPresetData);
+        const Velmora::ScopedFlag<std::atomic<bool>> applying(mApplyingPresetData);
 
         const ReservedKeysOutcome outcome =
             ConsumeReservedStateKeys(record, *mStateServices, consumeModified, mIsInitialized);

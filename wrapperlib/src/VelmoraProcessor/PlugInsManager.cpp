@@ -936,7 +936,7 @@ bool PlugInsManager::CheckSlotBinding(PlugInSlot& entry, bool presetVariant, con
     bool silenceBinding = true;
     if (description)
     {
-        if (const std::optional<uint32_t> index = description->FindParamIndexByName("VST3_CtrlAllSoundsOff"))
+        if (const std::optional<uint32_t> index = description->FindParamIndexByName(kAllSoundsOffParamName))
         {
             ParamDescriptor& descriptor = description->GetDescriptor(*index);
             if (const std::optional<int32_t> found = handler.FindParameterIdByName(descriptor.mProcessorParamName))

@@ -208,7 +208,7 @@ void ProcessDataManager::SetUpSlot(uint32_t slot)
                 value && value->IsFloat() && value->GetLength() == 4)
                 mirror.mInternal[i] = value->GetFloat();
     }
-    mAllSoundsOffIndex = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllSoundsOff");
+    mAllSoundsOffIndex = descriptions->FindParamIndexByName(kInstrumentId, kAllSoundsOffParamName);
     mAllNotesOffIndex = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllNotesOff");
     mNoteBlocks[slot] = mController->GetReservedParamId(IPlugInsHost::ReservedParam::KeyboardNote, slot);
 }

@@ -3,6 +3,7 @@
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -186,12 +187,7 @@ void ParamSplitter::Merge(const Case& rule, float value)
     }
     const int items = GetItemCount(*mManager, mSource);
     const float normalized = items > 1 ? static_cast<float>(static_cast<double>(index) / (items - 1)) : 0.0f;
-    struct Busy
-    {
-        bool& mFlag;
-        ~Busy() { mFlag = false; }
-    } busy {mBusy};
-    mBusy = true;
+    const Velmora::ScopedFlag<bool> busy(mBusy);
     mManager->SetParamValue(mChangeSource, mSource, ParamValue(normalized));
 }
 } // namespace WrapperLib

@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -472,12 +473,7 @@ void SamplesManager::ParamChangedNotification(ParamId id, const ParamValue&, int
 {
     if (mBusy)
         return;
-    struct Busy
-    {
-        bool& mFlag;
-        explicit Busy(bool& flag) : mFlag(flag) { mFlag = true; }
-        ~Busy() { mFlag = false; }
-    } busy(mBusy);
+    const Velmora::ScopedFlag<bool> busy(mBusy);
     if (std::find(mSampleParams.begin(), mSampleParams.end(), id) != mSampleParams.end())
     {
         SampleParamChanged(id);

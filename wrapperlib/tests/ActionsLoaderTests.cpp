@@ -1,5 +1,6 @@
 #include "wrapperlib/src/actions/ActionsLoader.h"
 
+#include "basictools/tests/DescriptionLogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -113,6 +114,40 @@ TEST_F(LoaderTest, IncludesCannotRecurseForEver)
     File("deep_actions.xml", R"(<rootnode><param_forcer val="0"/></rootnode>)");
     File("mid_actions.xml", R"(<rootnode><xmlfile_actions filename="deep_actions.xml"/></rootnode>)");
     EXPECT_EQ(Load(R"(<rootnode><xmlfile_actions filename="mid_actions.xml"/></rootnode>)").mActions.size(), 1u);
+}
+
+TEST_F(LoaderTest, IncludesStayInsideTheActionsFolderTree)
+{
+    const fs::path top = folder / "top";
+    fs::create_directories(top / "sub");
+    const std::string outside = File("outside_actions.xml", R"(<rootnode><param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)");
+    std::ofstream(top / "sub/inc_actions.xml") << R"(<rootnode><param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)";
+    fs::create_symlink(outside, top / "link_actions.xml");
+    struct Case
+    {
+        std::string file;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"sub/inc_actions.xml", true},
+        {"sub/../sub/inc_actions.xml", true},
+        {"../outside_actions.xml", false},
+        {outside, false},
+        {"link_actions.xml", false},
+    };
+    for (const Case& c : cases)
+    {
+        restest::LogCapture log;
+        std::ofstream(top / "main_actions.xml") << "<rootnode><xmlfile_actions filename=\"" + c.file +
+                                                       "\"/><param_forcer val=\"0.5\"><multiple_params param=\"A\"/></param_forcer></rootnode>";
+        LoadedActions loaded;
+        ASSERT_NO_THROW(loaded = LoadActionsFile((top / "main_actions.xml").string(), 0, manager, host, options)) << c.file;
+        EXPECT_EQ(loaded.mActions.size(), c.loaded ? 2u : 1u) << c.file;
+        const auto refused = log.Starting("[XML] Include outside the actions folder refused: " + c.file);
+        EXPECT_EQ(refused.size(), c.loaded ? 0u : 1u) << c.file;
+        if (!refused.empty())
+            EXPECT_EQ(refused[0].category, "description");
+    }
 }
 
 // The parameters of a description file as real objects, resolved through the descriptor table.

@@ -1,6 +1,9 @@
 #include "wrapperlib/src/actions/SampleExportHelper.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
+#include "basictools/Resources.h"
+#include "basictools/ScopeExit.h"
+#include "basictools/tests/DescriptionLogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/tests/ActionsFixture.h"
@@ -260,5 +263,41 @@ TEST_F(ExportTest, SettingsAreReadFromAnActionsFile)
     EXPECT_EQ(read.mExtensions, (std::vector<std::string> {".wav", ".aif"}));
     EXPECT_TRUE(read.mFullInAppExport);
     EXPECT_EQ(read.mExportSubfolders, std::vector<std::string> {"Drums"});
+}
+
+TEST_F(ExportTest, SettingsIncludesStayInsideTheResourcesFolder)
+{
+    const fs::path resources = root / "res";
+    fs::create_directories(resources / "sub");
+    const std::string samples = R"(<rootnode><samplesmanager><sample param="S1" processor_param="P1"/></samplesmanager></rootnode>)";
+    Touch(resources / "sub" / "inc_actions.xml", samples);
+    Touch(root / "outside_actions.xml", samples);
+    Velmora::Resources* lookup = Velmora::Resources::GetInstance();
+    const Velmora::ScopeExit restore([lookup, previous = lookup->GetResourcesFolder()] { lookup->SetResourcesFolder(previous); });
+    lookup->SetResourcesFolder(resources.string());
+    struct Case
+    {
+        std::string file;
+        bool found;
+    };
+    const Case cases[] = {
+        {"sub/inc_actions.xml", true},
+        {"../outside_actions.xml", false},
+        {(root / "outside_actions.xml").string(), false},
+    };
+    for (const Case& c : cases)
+    {
+        restest::LogCapture log;
+        const fs::path file = resources / "top_actions.xml";
+        Touch(file, "<rootnode><xmlfile_actions filename=\"" + c.file + "\"/></rootnode>");
+        auto document = std::make_unique<xml_tools::XmlDocument>(xml_tools::ReadWholeFile(file.string()), false, file.string());
+        ActionsContext context;
+        SampleSettings read;
+        bool found = false;
+        SampleExportHelper::ReadSettings(read, found, file.string(), *document->mRoot, context, 87);
+        EXPECT_EQ(found, c.found) << c.file;
+        EXPECT_EQ(log.Starting("[XML] Include outside the actions folder refused: " + c.file).size(), c.found ? 0u : 1u)
+            << c.file;
+    }
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -214,4 +215,44 @@ TEST_F(PluginStateTest, EmptyAndTruncatedStatesChangeNothing)
     BytesStream truncated(state.substr(0, state.size() / 2));
     EXPECT_EQ(mComponent->setState(&truncated), kResultFalse);
     EXPECT_EQ(Settle(), before);
+}
+
+TEST_F(PluginStateTest, HostThreadsReadAndSetUpWhileTheMessageThreadApplies)
+{
+    // A host reads values and states on one thread and edits and sets up on another, while the plug-in's
+    // own message thread applies the edits and swaps engines.
+    std::atomic<bool> stop {false};
+    std::vector<std::string> states;
+    const std::vector<Vst::ParamID> ids = Ids();
+    std::thread reader([&] {
+        while (!stop.load())
+        {
+            states.push_back(State());
+            for (const Vst::ParamID id : ids)
+                (void)mController->getParamNormalized(id);
+        }
+    });
+    for (int round = 0; round < 4; ++round)
+    {
+        Scramble(0.2 + 0.15 * round);
+        mPlugin->prepareToPlay(round % 2 == 0 ? 48000.0 : 44100.0, 512);
+    }
+    Scramble(0.9);
+    const std::vector<double> concurrent = Settle();
+    stop.store(true);
+    reader.join();
+
+    // The same edits made quietly end in the same values.
+    Scramble(0.1);
+    Settle();
+    Scramble(0.9);
+    EXPECT_EQ(Settle(), concurrent);
+
+    // Every state read meanwhile is whole.
+    ASSERT_FALSE(states.empty());
+    for (const std::string& state : {states.front(), states[states.size() / 2], states.back()})
+    {
+        BytesStream stream(state);
+        EXPECT_EQ(mComponent->setState(&stream), kResultOk);
+    }
 }

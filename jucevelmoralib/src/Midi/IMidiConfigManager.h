@@ -3,6 +3,7 @@
 // what the manager asks back of its host, the controller.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,12 @@ public:
     {
         inOutValue = scaled;
         return true;
+    }
+    // A copy of the assignments of the configuration chosen for a controller model, by assignment key
+    // (controller number + 130 × channel) -> parameter id; empty when the manager has none for the model.
+    virtual std::map<int32_t, int32_t> GetControllerConfigAssignments(const std::string& /*controllerName*/) const
+    {
+        return {};
     }
     virtual std::string GetCurrentConfigName() const { return {}; }
     virtual std::string GetCurrentControllerName() const { return {}; }

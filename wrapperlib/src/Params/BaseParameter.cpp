@@ -4,6 +4,7 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace WrapperLib
@@ -36,6 +37,12 @@ void BaseParameter::NotifyListeners(const ParamValue& value, int source)
         mNotifier->NotifyListeners(mId, value, source);
 }
 
+void BaseParameter::StoreValue(ParamValue&& value)
+{
+    mValue = std::move(value);
+    mHostFloat.Store(mValue.IsFloat() ? mValue.GetFloat() : std::numeric_limits<float>::quiet_NaN());
+}
+
 void BaseParameter::SetValue(ParamValue&& value, int source, NotifyMode mode)
 {
     if (value.IsFloat() && std::isnan(value.GetFloat()))
@@ -45,7 +52,7 @@ void BaseParameter::SetValue(ParamValue&& value, int source, NotifyMode mode)
     }
     if (!mChanged)
         mChanged = !(value.IsFloat() && mValue.IsFloat() && value.GetFloat() == mValue.GetFloat());
-    mValue = std::move(value);
+    StoreValue(std::move(value));
     SetData(mValue, source);
     if (mode == NotifyMode::Always || (mode == NotifyMode::WhenChanged && mChanged))
     {

@@ -4,6 +4,7 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -34,6 +35,24 @@ enum class NotifyMode : int
     WhenChanged = 2,
 };
 
+// A float one thread writes and others read; a copy takes the current value.
+class CopyableAtomicFloat
+{
+public:
+    explicit CopyableAtomicFloat(float value) noexcept : mValue(value) {}
+    CopyableAtomicFloat(const CopyableAtomicFloat& other) noexcept : mValue(other.Load()) {}
+    CopyableAtomicFloat& operator=(const CopyableAtomicFloat& other) noexcept
+    {
+        Store(other.Load());
+        return *this;
+    }
+    float Load() const noexcept { return mValue.load(std::memory_order_relaxed); }
+    void Store(float value) noexcept { mValue.store(value, std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> mValue;
+};
+
 class BaseParameter : public ParamInterface
 {
 public:
@@ -58,8 +77,14 @@ public:
     const std::string& GetUnit() const { return mUnit; }
     const ItemList* GetItems() const { return mItems; }
     bool HasPendingChange() const { return mChanged; }
+    // The float value for readers on other threads (the host's getParamNormalized); NaN while the value is
+    // data.
+    float GetFloatForHost() const { return mHostFloat.Load(); }
 
 protected:
+    // Every write of the value goes through here, so the copy for other threads follows it.
+    void StoreValue(ParamValue&& value);
+
     ParamValue mValue {0.0f};
     std::string mName;
     std::string mUnit;
@@ -69,6 +94,7 @@ protected:
     float mDefault = 0.0f;
     bool mIsList = false;
     bool mChanged = false;
+    CopyableAtomicFloat mHostFloat {0.0f};
 };
 
 // A parameter the host never sees; its value lives only in the object.

@@ -66,7 +66,7 @@ VstParam::VstParam(ParamId id, bool isList, const std::string& name, const std::
     setPrecision(4);
     CopyUtf16(HostUnitText(unit), info.units);
     setNormalized(defaultValue);
-    mValue = WrapperLib::ParamValue(static_cast<float>(getNormalized()));
+    StoreValue(WrapperLib::ParamValue(static_cast<float>(getNormalized())));
 }
 
 void VstParam::SetName(const std::string& name)

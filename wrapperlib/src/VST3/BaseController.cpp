@@ -16,6 +16,7 @@
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/actions/ActionsLoader.h"
+#include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
@@ -210,9 +211,7 @@ BaseController::~BaseController()
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
     {
-        std::optional<juce::MessageManagerLock> toolkitLock;
-        if (!IsOnMessageThread())
-            toolkitLock.emplace();
+        const ScopedMessageThreadLock toolkitLock;
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener.reset();
@@ -242,6 +241,18 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     {
         addRef();
         *obj = static_cast<Vst::IMidiMapping*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))
+    {
+        addRef();
+        *obj = static_cast<nks::INKS1Plugin*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
+    {
+        addRef();
+        *obj = static_cast<nks::INKSMetadataPlugin*>(this);
         return kResultOk;
     }
     return SingleComponentEffect::queryInterface(iid, obj);
@@ -347,9 +358,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
     if (mIsInitialized && !wrapperHost)
         return kResultOk;
     // Off the message thread the toolkit and the posted messages wait while the controller starts.
-    std::optional<juce::MessageManagerLock> toolkitLock;
-    if (!IsOnMessageThread())
-        toolkitLock.emplace();
+    const ScopedMessageThreadLock toolkitLock;
     CLOG("init", LogLevel::Debug, "In : BaseController:", __LINE__, " [initialize] ");
     CLOG("description", LogLevel::Notice, "VST3 64 bits");
     try
@@ -527,9 +536,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 tresult PLUGIN_API BaseController::terminate()
 {
     CLOG("exit", LogLevel::Debug, "In : BaseController:", __LINE__, " [terminate] ");
-    std::optional<juce::MessageManagerLock> toolkitLock;
-    if (!IsOnMessageThread())
-        toolkitLock.emplace();
+    const ScopedMessageThreadLock toolkitLock;
     tresult result = kResultFalse;
     try
     {
@@ -645,9 +652,7 @@ void BaseController::BuildUnitsAndProgramLists()
 {
     addUnit(new Vst::Unit(USTRING("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId));
     const auto programChange = GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
-    if (!programChange)
-        return;
-    for (int channel = 1; channel <= 16; ++channel)
+    for (int channel = 1; programChange && channel <= 16; ++channel)
     {
         const std::string unitName = "Program Ch" + std::to_string(channel);
         Vst::String128 name {};
@@ -668,6 +673,7 @@ void BaseController::BuildUnitsAndProgramLists()
         }
         addProgramList(list);
     }
+    AddNksUnits();
 }
 
 void BaseController::ClearUnitsAndProgramLists()

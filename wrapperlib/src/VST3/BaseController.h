@@ -13,6 +13,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
+#include "platform/NksPluginInterfaces.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/IBaseController.h"
 #include "wrapperlib/src/VST3/IParametersModifier.h"
@@ -110,7 +111,9 @@ class BaseController : public BaseControllerInitFirst,
                        public IParamListener,
                        public IParametersModifier,
                        public JuceVelmoraLib::IMidiAssignmentHost,
-                       public INKSHostNotifierOwner
+                       public INKSHostNotifierOwner,
+                       public nks::INKS1Plugin,
+                       public nks::INKSMetadataPlugin
 {
 public:
     BaseController();
@@ -351,6 +354,8 @@ public:
     bool IsPlainVst3Host() const;
     int HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
+    // The units of the NKS sections and groups, from unit id 17 on.
+    void AddNksUnits();
     virtual void ClearUnitsAndProgramLists();
     bool InitPresetDatabase(std::vector<int32_t>& outInstrumentIds);
     void SetGuiBuilding(bool building);
@@ -437,7 +442,8 @@ public:
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
                                 const SampleSettingsCallback& callback);
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second, bool flag);
-    // Fills the sample settings of an instrument held by a normal slot record; false when none holds it.
+    // Fills the sample settings of an instrument from a normal slot record that holds it, else from the
+    // instrument's actions file; false (logged) when neither gives them, leaving the settings as they were.
     virtual bool ReloadActions(int32_t instrumentId, SampleSettings& outSettings);
     // Queued by the MIDI output manager when its helper library is missing.
     void ShowMissingLibraryNotice();
@@ -448,6 +454,15 @@ public:
 
     // ---- NKS ----
     NKSHostNotifier* GetNKSHostNotifier() override { return &mNksNotifier; }
+    Steinberg::int32 PLUGIN_API nksQuery(Steinberg::int32 code, Steinberg::int32 size, void* data) override;
+    Steinberg::int32 PLUGIN_API writeNksMetadata(Steinberg::IBStream* stream) override;
+    // Up to eight parameters from the "Brevik 3" configuration; empty without a configuration manager.
+    std::vector<nks::PerformanceEntry> BuildNksPerformancePage() const;
+    // Sections and groups of slot 0's exported parameters.
+    std::vector<nks::Section> BuildNksParameterPages() const;
+    static void StripNamePrefix(std::string& name, const std::string& prefix);
+    // Sends the key colours for a change of a keyboard-layout parameter (kNoParamId: all of them).
+    void UpdateNksKeyLightGuide(ParamId id);
 
     // ---- test and diagnostics view ----
     bool IsInitialized() const { return mIsInitialized; }

@@ -3,11 +3,15 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/actions/SampleExportHelper.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <mutex>
 #include <regex>
 
@@ -226,7 +231,34 @@ bool BaseController::ReloadActions(int32_t instrumentId, SampleSettings& outSett
             outSettings = record.mSamplesManager->GetSettings();
             return true;
         }
-    CLOG("parameters", LogLevel::Info, "no sample settings found for instrument ", instrumentId);
+
+    // Not loaded: read the instrument's actions file without building any of its actions.
+    const std::string name = JuceVelmoraLib::PresetCatalog::GetDisplayName(instrumentId, true);
+    if (name.empty())
+    {
+        CLOG("description", LogLevel::Info, "no sample settings: unknown instrument ", instrumentId);
+        return false;
+    }
+    const std::string file = JuceVelmoraLib::SanitizePathComponent(name) + "_actions.xml";
+    std::string folder;
+    if (!Velmora::Resources::GetInstance()->FindFile(file, folder, false))
+    {
+        CLOG("description", LogLevel::Info, "no sample settings for instrument ", instrumentId, ": no ", file);
+        return false;
+    }
+    std::string path = folder.empty() ? file : (std::filesystem::path(folder) / file).generic_string();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    try
+    {
+        if (SampleExportHelper::ReadSettingsFromFile(outSettings, path, instrumentId))
+            return true;
+        CLOG("description", LogLevel::Info, "no sample settings for instrument ", instrumentId,
+             ": no samplesmanager element in ", path);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("description", LogLevel::Error, "[XML] Error on parse file ", path, " : ", error.what());
+    }
     return false;
 }
 

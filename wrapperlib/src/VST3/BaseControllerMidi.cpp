@@ -298,10 +298,12 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
         if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
             return kResultFalse;
-        Vst::Parameter* parameter = parameters.getParameterByIndex(static_cast<int32>(id));
+        Vst::Parameter* parameter = parameters.getParameter(id);
         if (parameter == nullptr)
             return kResultFalse;
-        parameter->setNormalized(value);
+        // Off the message thread the value is stored by the posted set, where the message thread writes it.
+        if (IsOnMessageThread())
+            parameter->setNormalized(value);
         SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
         return kResultOk;
     }
@@ -322,10 +324,12 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
     if (id == kNoParamId)
         return 0.0;
     const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
-    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+    if (parameter == nullptr)
         return 0.0;
-    // Hosts expect normalised values: an unset controller proxy (-1) reads as 0.
-    return std::max(0.0, static_cast<double>(parameter->GetValue().GetFloat()));
+    // Read without a lock: the message thread may be setting the value. Hosts expect normalised values: an
+    // unset controller proxy (-1) and a data value read as 0.
+    const float value = parameter->GetFloatForHost();
+    return std::isnan(value) ? 0.0 : std::max(0.0, static_cast<double>(value));
 }
 
 tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)

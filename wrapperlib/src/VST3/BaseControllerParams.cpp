@@ -10,6 +10,8 @@
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace WrapperLib
@@ -86,7 +88,9 @@ VstParam* BaseController::FindVstParam(ParamId id, const SlotView& view) const
     {
         if (view.mVstParameters == nullptr || id >= static_cast<ParamId>(view.mVstParameters->getParameterCount()))
             return nullptr;
-        return static_cast<VstParam*>(view.mVstParameters->getParameterByIndex(static_cast<int32>(id)));
+        // By id, not by index: the index lookup goes through a counted temporary, and the host's threads
+        // count the same objects.
+        return static_cast<VstParam*>(view.mVstParameters->getParameter(static_cast<Vst::ParamID>(id)));
     }
     const uint64_t index = static_cast<uint64_t>(id) - uint64_t(view.mSlotId) * kParamSlotStride;
     if (id < view.mSlotId * kParamSlotStride || index >= view.mSlot->mVstParameters.size())
@@ -133,8 +137,12 @@ InternalParam* BaseController::FindInternalParam(ParamId id)
 
 float BaseController::GetParamFloatValue(ParamId id) const
 {
-    bool pending = false;
-    return GetParamFloatValue(id, pending);
+    if (id == kNoParamId)
+        return -1.0f;
+    // Safe on any thread: the host asks from its own.
+    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+    const float value = parameter == nullptr ? std::numeric_limits<float>::quiet_NaN() : parameter->GetFloatForHost();
+    return std::isnan(value) ? -1.0f : value;
 }
 
 float BaseController::GetParamFloatValue(ParamId id, bool& outPending) const

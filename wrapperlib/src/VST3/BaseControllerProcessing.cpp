@@ -10,6 +10,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/VST3/MessageThreadLock.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -277,6 +278,8 @@ void BaseController::CheckSampleRateAndComponents()
 
 tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 {
+    // The engine slots are also changed by the swap timer on the message thread.
+    const ScopedMessageThreadLock toolkitLock;
     CLOG("init", LogLevel::Notice, "BaseController:", __LINE__, " [setupProcessing] ");
     tresult result = kResultOk;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
@@ -348,6 +351,7 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 
 tresult PLUGIN_API BaseController::setActive(TBool state)
 {
+    const ScopedMessageThreadLock toolkitLock;
     if (mPlugInsMixer)
     {
         mPlugInsMixer->SetActive(state != 0);
@@ -388,6 +392,7 @@ tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* i
 
 uint32 PLUGIN_API BaseController::getLatencySamples()
 {
+    const ScopedMessageThreadLock toolkitLock;
     if (!mPlugInsManager || mPlugInsManager->GetSlotCount() == 0)
         return 0;
     PlugInHandler* handler = mPlugInsManager->GetSlotHandler(0);

@@ -7,6 +7,7 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/VST3/ControllerState.h"
 #include "wrapperlib/src/VST3/DefaultPresets.h"
+#include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
 #include "wrapperlib/src/VST3/StateServices.h"
 
@@ -156,6 +157,8 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
             CLOG_AT("state", LogLevel::Error, "No preset manager yet, no state written");
             return kResultFalse;
         }
+        // The values are read while nothing on the message thread changes them.
+        const ScopedMessageThreadLock toolkitLock;
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         PresetData record = mStateServices->CollectStateRecord();
         SetStateIdentity(record, mStateServices->GetCurrentPreset());

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/BaseWrapper.h"
 
 #include "basictools/CLog.h"
+#include "wrapperlib/src/VST3/MessageThreadLock.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -104,7 +105,11 @@ BaseWrapper::BaseWrapper(SVST3Config& config)
 
 BaseWrapper::~BaseWrapper()
 {
-    mTimer.reset();
+    {
+        // The timer's callback may be running on the message thread.
+        const WrapperLib::ScopedMessageThreadLock toolkitLock;
+        mTimer.reset();
+    }
     try
     {
         if (mProcessing && mProcessor)

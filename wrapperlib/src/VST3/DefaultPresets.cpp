@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/DefaultPresets.h"
 
 #include "basictools/CLog.h"
+#include "basictools/PathTools.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 
@@ -114,28 +115,6 @@ std::string FirstFactoryFile(const std::string& instrument, const std::string& r
     return instrument + "/Factory/" + folderBank + "/" + names.front();
 }
 
-// Whether path lies inside root once both are resolved.
-bool LiesInside(const fs::path& path, const fs::path& root)
-{
-    std::error_code error;
-    const fs::path resolvedRoot = fs::weakly_canonical(root, error);
-    if (error)
-        return false;
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (error)
-        return false;
-    auto r = resolvedRoot.begin();
-    auto p = resolved.begin();
-    for (; r != resolvedRoot.end(); ++r, ++p)
-    {
-        if (r->empty() && std::next(r) == resolvedRoot.end())
-            break; // trailing separator of the root
-        if (p == resolved.end() || *p != *r)
-            return false;
-    }
-    return true;
-}
-
 void LogNotFound(const std::string& path, const std::string& tried, const std::string& root)
 {
     CLOG("init", LogLevel::Error, "Load preset failed [File not found] \n[LOG] ## initPresetPath = ", path,
@@ -183,7 +162,7 @@ bool LoadDefaultPresetFile(const std::string& path, const std::string& root, Pre
             return false;
         }
         tried = root + "/" + path;
-        if (!LiesInside(tried, root))
+        if (!Velmora::PathLiesInside(tried, root, Velmora::RootItself::Inside))
         {
             CLOG("init", LogLevel::Error, "Load preset refused, outside the preset folder: ", tried);
             return false;

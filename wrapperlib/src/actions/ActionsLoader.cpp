@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/PathTools.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/ActionFileConstants.h"
@@ -121,7 +122,15 @@ struct Loader
     void Include(const ActionNode& node, int depth)
     {
         const std::string file = xml_tools::GetRequiredAttribute(&node, "filename");
-        const std::string path = (std::filesystem::path(mBaseFolder) / file).string();
+        const std::filesystem::path base =
+            mBaseFolder.empty() ? std::filesystem::path(".") : std::filesystem::path(mBaseFolder);
+        const std::string path = (base / file).string();
+        // Includes stay inside the top-level file's folder tree: "..", absolute names and links out are refused.
+        if (!Velmora::PathLiesInside(path, base, Velmora::RootItself::Outside))
+        {
+            CLOG("description", LogLevel::Error, "[XML] Include outside the actions folder refused: ", file);
+            return;
+        }
         std::error_code error;
         if (!std::filesystem::exists(path, error))
         {

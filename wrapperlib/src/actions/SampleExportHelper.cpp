@@ -2,15 +2,18 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/PathTools.h"
 #include "basictools/Resources.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Utils/FileDigest.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/ActionFileConstants.h"
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -23,8 +26,18 @@ namespace
 {
 constexpr int kMaxIncludeDepth = 16;
 
+// An included file must stay inside the folder the lookup found it in; an absolute name has no such folder
+// and must lie inside the top-level actions file's folder tree.
+bool IncludeAllowed(const std::string& file, const std::string& lookupFolder, const std::string& topFolder)
+{
+    if (fs::path(file).is_absolute())
+        return Velmora::PathLiesInside(file, topFolder.empty() ? "." : topFolder, Velmora::RootItself::Outside);
+    const fs::path root = lookupFolder.empty() ? fs::path(".") : fs::path(lookupFolder);
+    return Velmora::PathLiesInside(root / file, root, Velmora::RootItself::Outside);
+}
+
 void ReadElements(SampleSettings& settings, bool& found, const ActionNode& root, JuceVelmoraLib::BasicShared& context,
-                  int instrumentId, int depth)
+                  int instrumentId, const std::string& topFolder, int depth)
 {
     ForEachActionElement(root, context, "", [&](const ActionNode& node) {
         const std::string name = NodeName(node);
@@ -39,6 +52,11 @@ void ReadElements(SampleSettings& settings, bool& found, const ActionNode& root,
                 CLOG("description", LogLevel::Error, "[XML] Could not get file: ", file);
                 return;
             }
+            if (!IncludeAllowed(file, folder, topFolder))
+            {
+                CLOG("description", LogLevel::Error, "[XML] Include outside the actions folder refused: ", file);
+                return;
+            }
             const std::string path = folder.empty() ? file : (fs::path(folder) / file).string();
             xml_tools::Document document;
             std::string buffer;
@@ -48,7 +66,7 @@ void ReadElements(SampleSettings& settings, bool& found, const ActionNode& root,
             ActionFileParsingHelper::ParseActionConstants(*included, context, fs::path(path).parent_path().string());
             SampleSettings fresh;
             bool freshFound = false;
-            ReadElements(fresh, freshFound, *included, context, instrumentId, depth + 1);
+            ReadElements(fresh, freshFound, *included, context, instrumentId, topFolder, depth + 1);
             if (freshFound)
             {
                 settings = std::move(fresh);
@@ -116,9 +134,7 @@ bool IsExportable(const fs::path& source, const SampleSettings& settings)
 
 bool InsideRoot(const fs::path& root, const fs::path& path)
 {
-    const std::string base = ToGenericPathString(WeaklyCanonical(root));
-    const std::string full = ToGenericPathString(WeaklyCanonical(path));
-    return full.size() > base.size() && full.compare(0, base.size(), base) == 0 && full[base.size()] == '/';
+    return Velmora::PathLiesInside(path, root, Velmora::RootItself::Outside);
 }
 
 // A bank entry path must be relative and plain: no root, no "..", no backslash.
@@ -147,8 +163,28 @@ std::string ToUtf8(const std::wstring& text)
 void SampleExportHelper::ReadSettings(SampleSettings& settings, bool& found, const std::string& actionsFile,
                                       const ActionNode& root, JuceVelmoraLib::BasicShared& context, int instrumentId)
 {
-    ActionFileParsingHelper::ParseActionConstants(root, context, fs::path(actionsFile).parent_path().string());
-    ReadElements(settings, found, root, context, instrumentId, 0);
+    const std::string folder = fs::path(actionsFile).parent_path().string();
+    ActionFileParsingHelper::ParseActionConstants(root, context, folder);
+    ReadElements(settings, found, root, context, instrumentId, folder, 0);
+}
+
+bool SampleExportHelper::ReadSettingsFromFile(SampleSettings& settings, const std::string& actionsFile,
+                                              int instrumentId)
+{
+    xml_tools::Document document;
+    std::string buffer;
+    const ActionNode* root = xml_tools::LoadRootNode(actionsFile, document, buffer);
+    if (root == nullptr)
+        THROW_CEXCEPTION("Node (rootnode) required not defined ");
+    ActionsContext context;
+    context.mSyntaxVersion = XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", root, nullptr, 1, INT_MAX);
+    context.mDollarSyntax = context.mSyntaxVersion > 1;
+    SampleSettings read;
+    bool found = false;
+    ReadSettings(read, found, actionsFile, *root, context, instrumentId);
+    if (found)
+        settings = std::move(read);
+    return found;
 }
 
 namespace SampleFiles

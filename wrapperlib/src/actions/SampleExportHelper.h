@@ -21,6 +21,10 @@ public:
     // there is none. Errors throw CException.
     static void ReadSettings(SampleSettings& settings, bool& found, const std::string& actionsFile,
                              const ActionNode& root, JuceVelmoraLib::BasicShared& context, int instrumentId);
+    // The same from the actions file at the path, with its "syntax_version" and a context of its own. False when
+    // the file has no "samplesmanager" element; an unreadable file, malformed XML or a missing "rootnode" throw
+    // CException. The settings are only written when found.
+    static bool ReadSettingsFromFile(SampleSettings& settings, const std::string& actionsFile, int instrumentId);
 };
 
 // One exported file: (source, destination relative to the bank root, base folder).

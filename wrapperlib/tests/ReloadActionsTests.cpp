@@ -1,0 +1,160 @@
+// Sample settings of an instrument that no slot holds come from its actions file in the resources folder.
+#include "ControllerTestHost.h"
+
+#include "basictools/tests/DescriptionLogCapture.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "wrapperlib/tests/ActionsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace WrapperLib;
+using JuceVelmoraLib::PresetCatalog::kTonariumId;
+using actiontest::Internal;
+
+namespace
+{
+// "Tonarium 5": the display name with its version names the file.
+const std::string kActionsFile = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true) + "_actions.xml";
+
+class ReloadController : public ctltest::TestController
+{
+public:
+    using BaseController::mSlots;
+};
+
+bool Logged(restest::LogCapture& log, const std::string& text)
+{
+    for (const auto& line : log.Lines())
+        if (line.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+class ReloadActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new ReloadController();
+        Velmora::Resources::GetInstance()->SetResourcesFolder(mResources.Path().string() + "/");
+    }
+
+    void TearDown() override
+    {
+        for (SlotRecord& record : mController->mSlots)
+            record.mSamplesManager.reset();
+        mController->release();
+        ctltest::PumpMessages();
+        Velmora::Resources::GetInstance()->SetResourcesFolder(ctltest::FixtureFolder().Path().string() + "/");
+    }
+
+    // What the failure cases expect to find untouched.
+    static SampleSettings Sentinel()
+    {
+        SampleSettings settings;
+        settings.mSampleParamNames = {"untouched"};
+        settings.mSamplesRoot = "/untouched";
+        return settings;
+    }
+
+    testkit::TempDir mResources;
+    ReloadController* mController = nullptr;
+};
+
+TEST_F(ReloadActionsTest, SettingsComeFromTheActionsFileWithoutBuildingActions)
+{
+    // The other elements name parameters nobody has: building them would fail.
+    mResources.Write(kActionsFile, R"(<rootnode syntax_version="2">
+        <constants><string name="KIT" value="Kick"/></constants>
+        <param_forcer param="Nowhere" val="0"/>
+        <samplesmanager extension=".wav;.aif" ignore-export-ext=".sfz" ignore-export-folders="Factory/"
+                        full-inapp-export="1">
+          <sample param="${KIT}" processor_param="${KIT}Path" export-subfolder="Drums"/>
+          <sample param="Snare" processor_param="SnarePath"/>
+        </samplesmanager>
+        <unknown_action/>
+      </rootnode>)");
+
+    SampleSettings settings = Sentinel();
+    ASSERT_TRUE(mController->ReloadActions(kTonariumId, settings));
+    EXPECT_EQ(settings.mSampleParamNames, (std::vector<std::string> {"Kick", "Snare"}));
+    EXPECT_EQ(settings.mProcessorParamNames, (std::vector<std::string> {"KickPath", "SnarePath"}));
+    EXPECT_EQ(settings.mExportSubfolders, (std::vector<std::string> {"Drums", ""}));
+    EXPECT_EQ(settings.mExtensions, (std::vector<std::string> {".wav", ".aif"}));
+    EXPECT_EQ(settings.mIgnoreExportExtensions, std::vector<std::string> {".sfz"});
+    EXPECT_EQ(settings.mIgnoreExportFolders, std::vector<std::string> {"Factory/"});
+    EXPECT_TRUE(settings.mFullInAppExport);
+    EXPECT_EQ(std::filesystem::path(settings.mSamplesRoot).filename(), "Tonarium 5");
+
+    for (const SlotRecord& record : mController->mSlots)
+    {
+        EXPECT_FALSE(record.mSamplesManager);
+        EXPECT_TRUE(record.mActions.empty());
+        EXPECT_NE(record.mInstrumentId, kTonariumId);
+    }
+}
+
+TEST_F(ReloadActionsTest, ASlotHoldingTheInstrumentWinsOverTheFile)
+{
+    mResources.Write(kActionsFile, R"(<rootnode><samplesmanager>
+        <sample param="FromFile" processor_param="FromFilePath"/></samplesmanager></rootnode>)");
+    actiontest::ActionManager manager;
+    actiontest::FakeHost host;
+    host.mInstrument = kTonariumId;
+    const ParamId sample = manager.AddData("Live", Internal(1), 4);
+    const ParamId path = manager.AddData("LivePath", Internal(2), 260);
+    SlotRecord& slot = mController->mSlots[1];
+    slot.mInstrumentId = kTonariumId;
+    slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
+                                                            "/live/root", &manager, &host, kTonariumId);
+
+    SampleSettings settings;
+    ASSERT_TRUE(mController->ReloadActions(kTonariumId, settings));
+    EXPECT_EQ(settings.mSampleParamNames, std::vector<std::string> {"Live"});
+    EXPECT_EQ(settings.mSamplesRoot, "/live/root");
+
+    // A slot of another instrument is no answer: the file is.
+    slot.mInstrumentId = kProductInstrumentId;
+    ASSERT_TRUE(mController->ReloadActions(kTonariumId, settings));
+    EXPECT_EQ(settings.mSampleParamNames, std::vector<std::string> {"FromFile"});
+    slot.mSamplesManager.reset();
+}
+
+TEST_F(ReloadActionsTest, NoSettingsLeaveTheRecordAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t instrument;
+        const char* file; // null: no file at all
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"unknown instrument", 12345, nullptr, "unknown instrument 12345"},
+        {"missing file", kTonariumId, nullptr, "no Tonarium 5_actions.xml"},
+        {"corrupt XML", kTonariumId, "<rootnode><samplesmanager><sample param=\"A\"", "[XML] Error on parse file "},
+        {"no rootnode", kTonariumId, "<other><samplesmanager/></other>", "Node (rootnode) required not defined"},
+        {"empty file", kTonariumId, "", "Node (rootnode) required not defined"},
+        {"no samplesmanager", kTonariumId, "<rootnode><param_forcer param=\"A\"/></rootnode>",
+         "no samplesmanager element"},
+        {"broken samplesmanager", kTonariumId,
+         "<rootnode><samplesmanager><sample param=\"A\"/></samplesmanager></rootnode>",
+         "missing param id for sample"},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(mResources.Path() / kActionsFile);
+        if (c.file != nullptr)
+            mResources.Write(kActionsFile, c.file);
+        restest::LogCapture log;
+        SampleSettings settings = Sentinel();
+        EXPECT_FALSE(mController->ReloadActions(c.instrument, settings)) << c.what;
+        EXPECT_EQ(settings.mSampleParamNames, Sentinel().mSampleParamNames) << c.what;
+        EXPECT_EQ(settings.mSamplesRoot, Sentinel().mSamplesRoot) << c.what;
+        EXPECT_TRUE(Logged(log, c.logged)) << c.what;
+    }
+}
+} // namespace

@@ -1,4 +1,5 @@
 #include "basictools/CException.h"
+#include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,6 @@
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class Signals
-{
-};
-class Slots
 {
 };
 } // namespace JuceVelmoraLib::DeclarativeUI

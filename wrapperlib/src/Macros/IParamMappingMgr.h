@@ -58,7 +58,12 @@ public:
     virtual void ApplyMappedValue(int32_t /*kind*/, ParamId /*id*/, float /*value*/) {}
     virtual void PublishCurrentSlot(ParamId /*id*/) {}
     virtual void SetMappingMode(int32_t /*mode*/) {}
-    virtual void LoadCurrentSlot(int32_t /*mode*/, bool /*a*/, bool /*b*/, bool /*c*/, int32_t /*number*/) {}
+    // Makes the stored mappings of a slot effective (change source, default mappings, default macros,
+    // hardware defaults, slot, requested macro).
+    virtual void LoadCurrentSlot(int32_t /*mode*/, bool /*a*/, bool /*b*/, bool /*c*/, int32_t /*number*/,
+                                 std::optional<int32_t> /*macro*/ = std::nullopt)
+    {
+    }
     // The user changed a macro since the preset was loaded (macro-dependent values go into saved presets).
     virtual bool HasUserChangedMacro() const { return false; }
 };

@@ -13,8 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <thread>
 #include <tuple>
 
 using namespace WrapperLib;
@@ -240,6 +243,32 @@ TEST_F(NksControllerTest, LightGuideSendsKeyColoursThroughTheNotifier)
     mController->UpdateNksKeyLightGuide(colour);
     ASSERT_EQ(host.mMessages.size(), 1u);
     EXPECT_EQ(host.mMessages[0].bytes, (std::vector<uint8_t> {5, 1}));
+}
+
+TEST_F(NksControllerTest, ColourTimerRefreshesTheKeysOnceAfterItsDelay)
+{
+    RecordingNksHost host;
+    mController->GetNKSHostNotifier()->SetVst3HostInterface(&host);
+    auto pumpFor = [](std::chrono::milliseconds span, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end && !done())
+        {
+            ctltest::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+
+    // A second editor replaces the first editor's timer: one refresh only.
+    mController->StartNksColorTimer();
+    mController->StartNksColorTimer();
+    EXPECT_TRUE(mController->IsNksColorTimerRunning());
+    EXPECT_TRUE(host.mMessages.empty());
+    pumpFor(std::chrono::seconds(3), [&] { return !mController->IsNksColorTimerRunning(); });
+    EXPECT_FALSE(mController->IsNksColorTimerRunning());
+    EXPECT_EQ(host.mMessages.size(), 128u);
+
+    pumpFor(std::chrono::milliseconds(2 * BaseController::kNksColorTimerMs), [] { return false; });
+    EXPECT_EQ(host.mMessages.size(), 128u);
 }
 
 TEST(NksMetadata, ProductDescriptionGroupsAndAttributes)

@@ -212,6 +212,7 @@ BaseController::~BaseController()
              "\nPlugView should have been reset in terminate\n");
     {
         const ScopedMessageThreadLock toolkitLock;
+        mNksColorTimer.reset();
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener.reset();

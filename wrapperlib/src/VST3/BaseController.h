@@ -463,6 +463,23 @@ public:
     static void StripNamePrefix(std::string& name, const std::string& prefix);
     // Sends the key colours for a change of a keyboard-layout parameter (kNoParamId: all of them).
     void UpdateNksKeyLightGuide(ParamId id);
+    // Refreshes the hardware-related reserved parameters (kNoParamId: all of them).
+    void HandleHardwareControllerParams(ParamId id);
+
+    // One tick, then it stops itself and refreshes every hardware parameter.
+    class NKSColorUpdaterTimer : public juce::Timer
+    {
+    public:
+        explicit NKSColorUpdaterTimer(BaseController& owner) : mOwner(owner) {}
+        void timerCallback() override;
+
+    private:
+        BaseController& mOwner;
+    };
+    static constexpr int kNksColorTimerMs = 500;
+    // Replaces any earlier colour timer with a new one started now (the editor opening in an NKS host).
+    void StartNksColorTimer();
+    bool IsNksColorTimerRunning() const { return mNksColorTimer && mNksColorTimer->isTimerRunning(); }
 
     // ---- test and diagnostics view ----
     bool IsInitialized() const { return mIsInitialized; }
@@ -620,6 +637,7 @@ protected:
     std::atomic<int32_t> mProxyFirst {-1};
     std::atomic<bool> mProxiesFromProcess {false};
     NKSHostNotifier mNksNotifier;
+    std::unique_ptr<NKSColorUpdaterTimer> mNksColorTimer;
     std::unique_ptr<IRemoteController> mRemoteController;
 
     // What the parameter actions read of the controller.

@@ -133,6 +133,23 @@ void BaseController::AddNksUnits()
     }
 }
 
+void BaseController::NKSColorUpdaterTimer::timerCallback()
+{
+    stopTimer();
+    mOwner.HandleHardwareControllerParams(kNoParamId);
+}
+
+void BaseController::StartNksColorTimer()
+{
+    mNksColorTimer = std::make_unique<NKSColorUpdaterTimer>(*this);
+    mNksColorTimer->startTimer(kNksColorTimerMs);
+}
+
+void BaseController::HandleHardwareControllerParams(ParamId id)
+{
+    UpdateNksKeyLightGuide(id);
+}
+
 void BaseController::UpdateNksKeyLightGuide(ParamId id)
 {
     auto read = [this](std::string_view name) -> std::optional<NksPages::KeyLayoutParam> {

@@ -16,27 +16,22 @@ struct Entry
     MultiThreadLoader::LoadStatus status = MultiThreadLoader::NotLoaded;
 };
 
-struct Registry
-{
-    std::mutex mutex;
-    std::map<std::string, Entry> entries;
-};
+using Registry = std::map<std::string, Entry>;
 
-// Lives to the end of the process: entries are never removed and may be asked for during shutdown.
-Registry& TheRegistry()
-{
-    static Registry* registry = new Registry;
-    return *registry;
-}
+// Created on first request; lives until the library that holds it is unloaded, so requests made while
+// the process shuts down still find it. The mutex needs no construction, so it works at any time.
+std::mutex gRegistryMutex;
+Registry* gRegistry = nullptr;
 } // namespace
 
 MultiThreadLoader::~MultiThreadLoader() = default;
 
 MultiThreadLoader::LoadStatus MultiThreadLoader::LoadXml(const std::string& path, void* argument)
 {
-    Registry& registry = TheRegistry();
-    std::unique_lock<std::mutex> registryLock(registry.mutex);
-    Entry& entry = registry.entries[path];
+    std::unique_lock<std::mutex> registryLock(gRegistryMutex);
+    if (gRegistry == nullptr)
+        gRegistry = new Registry;
+    Entry& entry = (*gRegistry)[path];
     std::lock_guard<std::mutex> entryLock(entry.mutex);
     registryLock.unlock();
 
@@ -59,5 +54,12 @@ MultiThreadLoader::LoadStatus MultiThreadLoader::LoadXml(const std::string& path
         }
     }
     return entry.status;
+}
+
+void MultiThreadLoader::DeleteRegistryAtUnload()
+{
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
+    delete gRegistry;
+    gRegistry = nullptr;
 }
 } // namespace Velmora

@@ -23,6 +23,10 @@ public:
     // remembered as Failed; a parse answering NotLoaded is tried again by the next request.
     LoadStatus LoadXml(const std::string& path, void* argument);
 
+    // Frees the record of parsed files, so that unloading the shared library that holds it leaves nothing
+    // behind. Only for when no thread can reach a loader any more; a later request starts a fresh record.
+    static void DeleteRegistryAtUnload();
+
 protected:
     // Reads the file named by mPath; answers Loaded or Failed.
     virtual LoadStatus ParseFile(void* argument) = 0;

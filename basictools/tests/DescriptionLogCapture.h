@@ -63,6 +63,15 @@ public:
         return found;
     }
 
+    // Whether a line's message holds the text.
+    bool Contains(const std::string& text)
+    {
+        for (const auto& line : Lines())
+            if (line.message.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
     void Clear()
     {
         std::lock_guard<std::mutex> lock(mMutex);

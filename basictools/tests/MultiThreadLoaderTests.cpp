@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstddef>
+// The sanitizer runtime's own count: its allocator does not show in mallinfo2.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -162,5 +170,43 @@ TEST(MultiThreadLoader, DifferentPathsParseInParallel)
     b.join();
     EXPECT_EQ(first, MultiThreadLoader::Loaded);
     EXPECT_EQ(second, MultiThreadLoader::Loaded);
+}
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// The plug-in deletes the record when its library is unloaded; without that each load of the library
+// left the record of its description files behind.
+TEST(MultiThreadLoader, DeletingTheRegistryFreesItsRecordsAndLoadingStillWorks)
+{
+    MultiThreadLoader::DeleteRegistryAtUnload();
+    int parses = 0;
+    FakeLoader loader([&](const std::string&, void*) { ++parses; return MultiThreadLoader::Loaded; });
+    constexpr int kPaths = 2000;
+    const std::string suffix(100, 'x');
+    const std::string kept = UniquePath("kept");
+    ASSERT_EQ(loader.LoadXml(kept, nullptr), MultiThreadLoader::Loaded);
+
+    const size_t before = HeapInUse();
+    for (int i = 0; i < kPaths; ++i)
+        loader.LoadXml(UniquePath("many") + suffix, nullptr);
+    const size_t filled = HeapInUse();
+    MultiThreadLoader::DeleteRegistryAtUnload();
+    const size_t emptied = HeapInUse();
+    ASSERT_GT(filled, before + kPaths * 100);
+    // Other allocations of the process move the figure by a little; the records are hundreds of kilobytes.
+    const auto grown = static_cast<long long>(filled) - static_cast<long long>(before);
+    const auto left = static_cast<long long>(emptied) - static_cast<long long>(before);
+    EXPECT_LT(left, grown / 20) << "kept " << left << " of " << grown << " bytes";
+
+    // A fresh record: the same path is parsed again.
+    EXPECT_EQ(loader.LoadXml(kept, nullptr), MultiThreadLoader::Loaded);
+    EXPECT_EQ(parses, kPaths + 2);
+    MultiThreadLoader::DeleteRegistryAtUnload();
 }
 } // namespace

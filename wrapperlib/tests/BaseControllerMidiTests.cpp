@@ -212,14 +212,6 @@ public:
     using BaseController::mInputMidiChannel;
 };
 
-bool Contains(restest::LogCapture& log, const std::string& text)
-{
-    for (const auto& line : log.Lines())
-        if (line.message.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 class MidiMappingTest : public ::testing::Test
 {
 protected:
@@ -637,11 +629,11 @@ TEST_F(MidiMappingTest, DefaultPresetMessageCarriesItsValue)
     BaseControllerMessageListener* listener = mController->GetMessageListener();
     listener->Post(BaseControllerMessageListener::kLoadMonoStereoDefaultPreset, 0, -1, ParamValue(0.7f));
     ctltest::PumpMessages();
-    EXPECT_TRUE(Contains(log, "Unknown value sent to message eLoadMonoStereoDefaultPreset"));
+    EXPECT_TRUE(log.Contains("Unknown value sent to message eLoadMonoStereoDefaultPreset"));
     log.Clear();
     listener->Post(BaseControllerMessageListener::kLoadMonoStereoDefaultPreset, 0, -1, ParamValue(1.0f));
     ctltest::PumpMessages();
-    EXPECT_FALSE(Contains(log, "Unknown value sent to message eLoadMonoStereoDefaultPreset"));
+    EXPECT_FALSE(log.Contains("Unknown value sent to message eLoadMonoStereoDefaultPreset"));
 }
 
 TEST_F(MidiMappingTest, PartProxiesComeFromThePartOrItsMidiConfiguration)

@@ -31,14 +31,6 @@ public:
     std::vector<int> mSources;
 };
 
-bool Contains(restest::LogCapture& log, const std::string& text)
-{
-    for (const auto& line : log.Lines())
-        if (line.message.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 class BaseControllerTest : public ctltest::ProcessingFixture
 {
 protected:
@@ -96,13 +88,13 @@ TEST_F(BaseControllerTest, TwoInstancesShareTheToolkitRegistry)
     Initialize();
     auto* second = new TestController();
     ASSERT_EQ(second->initialize(&mHost), kResultOk);
-    EXPECT_TRUE(Contains(log, "JUCE INITIALIZE GUI"));
-    EXPECT_TRUE(Contains(log, "JUCE already initialized, 1 running."));
+    EXPECT_TRUE(log.Contains("JUCE INITIALIZE GUI"));
+    EXPECT_TRUE(log.Contains("JUCE already initialized, 1 running."));
     EXPECT_EQ(mController->terminate(), kResultOk);
     mInitialized = false;
-    EXPECT_TRUE(Contains(log, "JUCE shutdowned asked, still 1 running."));
+    EXPECT_TRUE(log.Contains("JUCE shutdowned asked, still 1 running."));
     EXPECT_EQ(second->terminate(), kResultOk);
-    EXPECT_TRUE(Contains(log, "JUCE SHUTDOWN GUI 0 instance"));
+    EXPECT_TRUE(log.Contains("JUCE SHUTDOWN GUI 0 instance"));
     second->release();
 }
 
@@ -113,7 +105,7 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     // An internal id of slot 1 (empty) is not found.
     const ParamId slot1Internal = kInternalParamBit + 1000005;
     EXPECT_EQ(mController->FindParamInterface(slot1Internal, mController->GetSlotView(slot1Internal)), nullptr);
-    EXPECT_TRUE(Contains(log, "Param not found (wrong id) "));
+    EXPECT_TRUE(log.Contains("Param not found (wrong id) "));
     // Index equal to the list's length.
     const ParamId pastEnd = MakeParamId(0, 100000, true);
     try
@@ -125,7 +117,7 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     {
         EXPECT_EQ(std::string(error.what()), "ParamInterface " + std::to_string(pastEnd) + " not found");
     }
-    EXPECT_TRUE(Contains(log, "paraminterface is null "));
+    EXPECT_TRUE(log.Contains("paraminterface is null "));
     try
     {
         mController->GetParamInterface(kNoParamId);
@@ -223,7 +215,7 @@ TEST_F(BaseControllerTest, RefusedValuesKeepTheParameter)
     {
         const auto before = mController->GetParamDataView(blob);
         EXPECT_FALSE(mController->SetParamValue(ChangeSource::Gui, c.id, c.value)) << c.message;
-        EXPECT_TRUE(Contains(log, c.message)) << c.message;
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
         EXPECT_EQ(mController->GetParamDataView(blob), before);
     }
     // A refused value leaves no undo step; an accepted one does.
@@ -409,10 +401,10 @@ TEST_F(BaseControllerTest, UnknownBrowserInstrumentFailsInitialize)
     restest::LogCapture log("internal debug\ngui notice\n");
     EXPECT_EQ(mController->initialize(&mHost), kResultFalse);
     EXPECT_FALSE(mController->IsInitialized());
-    EXPECT_TRUE(Contains(log, "Error: Unknown instrument name 'Foo' in gui xml. "));
+    EXPECT_TRUE(log.Contains("Error: Unknown instrument name 'Foo' in gui xml. "));
     // The toolkit registration is undone by terminate all the same.
     mController->terminate();
-    EXPECT_TRUE(Contains(log, "JUCE SHUTDOWN GUI 0 instance"));
+    EXPECT_TRUE(log.Contains("JUCE SHUTDOWN GUI 0 instance"));
     folder.Write(guiFile, "<rootnode><database instruments=\"Zorvek\"/></rootnode>");
 }
 
@@ -428,8 +420,8 @@ TEST_F(BaseControllerTest, EditorCallbacksTrackTheView)
     if (guiVisible)
         EXPECT_FLOAT_EQ(mController->GetParamFloatValue(*guiVisible), 0.0f);
     mController->editorDestroyed(nullptr);
-    EXPECT_TRUE(Contains(log, "inView is null"));
-    EXPECT_TRUE(Contains(log, "mPlugView already destroyed and null"));
+    EXPECT_TRUE(log.Contains("inView is null"));
+    EXPECT_TRUE(log.Contains("mPlugView already destroyed and null"));
 }
 
 TEST_F(BaseControllerTest, SlotNotificationReachesListenersOnce)
@@ -469,7 +461,7 @@ TEST_F(BaseControllerTest, MessageListenerDispatchesByKind)
     BaseControllerMessageListener::PostMessageToMessageQueue check(BaseControllerMessageListener::kCheckSampleRate, 3,
                                                                    -1, ParamValue(0.0f));
     listener->handleMessage(check);
-    EXPECT_FALSE(Contains(log, "Unsupported Sample Rate"));
+    EXPECT_FALSE(log.Contains("Unsupported Sample Rate"));
 
     listener->Detach();
     listener->Post(BaseControllerMessageListener::kSetParamValue, ChangeSource::Gui, static_cast<int32_t>(cutoff),

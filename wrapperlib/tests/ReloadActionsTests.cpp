@@ -24,14 +24,6 @@ public:
     using BaseController::mSlots;
 };
 
-bool Logged(restest::LogCapture& log, const std::string& text)
-{
-    for (const auto& line : log.Lines())
-        if (line.message.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 class ReloadActionsTest : public ::testing::Test
 {
 protected:
@@ -154,7 +146,7 @@ TEST_F(ReloadActionsTest, NoSettingsLeaveTheRecordAsItWas)
         EXPECT_FALSE(mController->ReloadActions(c.instrument, settings)) << c.what;
         EXPECT_EQ(settings.mSampleParamNames, Sentinel().mSampleParamNames) << c.what;
         EXPECT_EQ(settings.mSamplesRoot, Sentinel().mSamplesRoot) << c.what;
-        EXPECT_TRUE(Logged(log, c.logged)) << c.what;
+        EXPECT_TRUE(log.Contains(c.logged)) << c.what;
     }
 }
 } // namespace

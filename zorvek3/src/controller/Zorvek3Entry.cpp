@@ -1,5 +1,6 @@
 // The module's entry points: the plug-in factory and the load and unload calls of Linux hosts.
 #include "basictools/CLog.h"
+#include "basictools/MultiThreadLoader.h"
 #include "basictools/PerfLogger.h"
 #include "basictools/Resources.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -56,6 +57,7 @@ __attribute__((destructor)) static void ReleaseModuleSingletons()
 {
     CSingleton<WrapperLib::InstrumentParamDescArray>::DeleteAtUnload();
     CSingleton<WrapperLib::ProcessorDescriptors>::DeleteAtUnload();
+    Velmora::MultiThreadLoader::DeleteRegistryAtUnload();
     CSingleton<Velmora::Resources>::DeleteAtUnload();
     CSingleton<Velmora::PerfLogger>::DeleteAtUnload();
     CSingleton<CLog>::DeleteAtUnload();

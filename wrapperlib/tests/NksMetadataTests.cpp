@@ -122,6 +122,9 @@ protected:
         mController->GetNKSHostNotifier()->SetVst3HostInterface(nullptr);
         ControllerFixture::TearDown();
     }
+
+    // Outlives the notifier's reference, which TearDown drops.
+    RecordingNksHost mNksHost;
 };
 } // namespace
 
@@ -223,7 +226,7 @@ TEST_F(NksControllerTest, AShortWriteIsAFailure)
 
 TEST_F(NksControllerTest, LightGuideSendsKeyColoursThroughTheNotifier)
 {
-    RecordingNksHost host;
+    RecordingNksHost& host = mNksHost;
     mController->GetNKSHostNotifier()->SetVst3HostInterface(&host);
 
     // The fixture declares no split parameters: a refresh sends 16 to every key.
@@ -247,7 +250,7 @@ TEST_F(NksControllerTest, LightGuideSendsKeyColoursThroughTheNotifier)
 
 TEST_F(NksControllerTest, ColourTimerRefreshesTheKeysOnceAfterItsDelay)
 {
-    RecordingNksHost host;
+    RecordingNksHost& host = mNksHost;
     mController->GetNKSHostNotifier()->SetVst3HostInterface(&host);
     auto pumpFor = [](std::chrono::milliseconds span, const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + span;

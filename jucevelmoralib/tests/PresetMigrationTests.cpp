@@ -55,6 +55,13 @@ TEST(PresetMigration, RulesByInstrumentAndVersion)
              return r;
          },
          [](const PresetData& r) { EXPECT_FLOAT_EQ(r.mParamValues.at("Algorithm"), 3 * 0.032258064f); }},
+        {"R1 leaves a value whose multiple has no 64-bit count as it was",
+         [] {
+             PresetData r = Record(25, "9.0.0");
+             r.mParamValues["Algorithm"] = -1e30f;
+             return r;
+         },
+         [](const PresetData& r) { EXPECT_FLOAT_EQ(r.mParamValues.at("Algorithm"), -1e30f); }},
         {"R2 input gain before 0.90.1.B",
          [] {
              PresetData r = Record(51, "0.90.1.B");

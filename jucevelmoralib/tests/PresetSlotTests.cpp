@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace JuceVelmoraLib;
 
 namespace
@@ -53,6 +55,19 @@ TEST(PresetSlots, SingleToSlotTwoAndBack)
     PresetData slot1 = Single();
     ASSERT_TRUE(slot1.ConvertPresetToTonariumSlot(1, 0));
     EXPECT_EQ(slot1.mStringValues.at("_Slot1___HW_Mapped__2"), "ab");
+}
+
+TEST(PresetSlots, ExtremeHardwareMappedIdsSurviveSlotTwoAndBack)
+{
+    for (const int32_t id : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max() - 10})
+    {
+        PresetData record = Single();
+        record.mStringValues = {{"__HW_Mapped__0", Mapped(id)}};
+        ASSERT_TRUE(record.ConvertPresetToTonariumSlot(2, PresetDataId::eMode_Single));
+        record.mId.mMode = PresetDataId::eMode_Multi;
+        ASSERT_TRUE(record.ConvertTonariumSlotToPluginSingle(2, false));
+        EXPECT_EQ(record.mStringValues.at("__HW_Mapped__0"), Mapped(id)) << id;
+    }
 }
 
 TEST(PresetSlots, RefusalsLeaveTheRecordUnchanged)
@@ -140,12 +155,17 @@ TEST(PresetSlots, VariationIndexAndVersionStamps)
         float value;
         int index;
     };
-    for (const Case& c : std::vector<Case> {{0.5f, 1}, {1.0f, 2}, {-0.5f, 0}, {0.0f, 0}})
+    // Values from files may lie far outside 0..1.
+    for (const Case& c : std::vector<Case> {{0.5f, 1}, {1.0f, 2}, {-0.5f, 0}, {0.0f, 0}, {1e30f, 2}, {-1e30f, 0},
+                                            {std::numeric_limits<float>::quiet_NaN(), 0}})
     {
         PresetData record;
         record.mId.mInstrumentId = 90;
         record.mParamValues["Mode"] = c.value;
         EXPECT_TRUE(record.UpdateSlotVariationIndex(0));
+        EXPECT_EQ(record.mId.mVariationIndex, c.index) << c.value;
+        record.mId.mVariationIndex = -1;
+        record.UpdateVariationIndex();
         EXPECT_EQ(record.mId.mVariationIndex, c.index) << c.value;
     }
     PresetData multi;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -261,6 +262,15 @@ TEST(EngineMidiInputTest, SelectedChannelFiltersHostNotes)
     const uint8_t bytes[4] = {0, 0, 0x40, 0x3f};
     const ParamValue data(bytes, 4);
     EXPECT_EQ(EngineMidiInput::SelectedMidiChannel(&data), 0);
+    // Values far outside 0..1 select no channel; NaN selects every channel.
+    for (const float v : {1e30f, -1e30f, std::numeric_limits<float>::infinity()})
+    {
+        const ParamValue outside(v);
+        const int32_t selected = EngineMidiInput::SelectedMidiChannel(&outside);
+        EXPECT_TRUE(selected < 0 || selected > 16) << v << " -> " << selected;
+    }
+    const ParamValue nan(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(EngineMidiInput::SelectedMidiChannel(&nan), 0);
 
     for (int32_t selected = 0; selected <= 16; ++selected)
     {

@@ -70,10 +70,11 @@ std::string WriteMapped(uint32_t value)
     return bytes;
 }
 
+// False too when the multiple does not fit in 64 bits.
 bool WholeMultiple(float v, float factor, int64_t& k)
 {
     const double scaled = static_cast<double>(v) * factor;
-    if (scaled != std::floor(scaled))
+    if (scaled != std::floor(scaled) || !(std::fabs(scaled) < 9223372036854775808.0))
         return false;
     k = static_cast<int64_t>(scaled);
     return true;

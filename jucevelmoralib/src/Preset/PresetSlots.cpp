@@ -34,6 +34,12 @@ int32_t ReadInt32(const std::string& bytes)
     return static_cast<int32_t>(value);
 }
 
+// Ids wrap at the ends of their 32 bits, so that shifting back restores any id.
+int32_t ShiftedId(int32_t id, int32_t offset)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(id) + static_cast<uint32_t>(offset));
+}
+
 std::string WriteInt32(int32_t value)
 {
     const uint32_t bits = static_cast<uint32_t>(value);
@@ -41,6 +47,15 @@ std::string WriteInt32(int32_t value)
     for (size_t i = 0; i < 4; ++i)
         bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
     return bytes;
+}
+
+// count x value truncated, clamped to 0..count-1 (0 without values or for NaN) before it becomes an int.
+int VariationIndexOf(int count, float value)
+{
+    const float scaled = static_cast<float>(count) * value;
+    if (count <= 0 || !(scaled > 0.0f))
+        return 0;
+    return std::min(static_cast<int>(std::min(scaled, static_cast<float>(count))), count - 1);
 }
 
 std::string SlotPrefix(unsigned slot)
@@ -182,9 +197,7 @@ void PresetData::UpdateVariationIndex()
         const auto value = mParamValues.find(entry->second.name);
         if (value != mParamValues.end())
         {
-            const int count = static_cast<int>(entry->second.values.size());
-            const int index = static_cast<int>(static_cast<float>(count) * value->second);
-            mId.mVariationIndex = std::clamp(index, 0, std::max(count - 1, 0));
+            mId.mVariationIndex = VariationIndexOf(static_cast<int>(entry->second.values.size()), value->second);
         }
     }
     if (mId.mInstrumentId == 7)
@@ -202,10 +215,7 @@ bool PresetData::UpdateSlotVariationIndex(int slot)
     const auto value = mParamValues.find(name);
     if (value == mParamValues.end())
         return false;
-    const int count = static_cast<int>(entry->second.values.size());
-    int index = 0;
-    if (count > 0)
-        index = std::clamp(static_cast<int>(static_cast<float>(count) * value->second), 0, count - 1);
+    const int index = VariationIndexOf(static_cast<int>(entry->second.values.size()), value->second);
     if (slot == 0)
         mId.mVariationIndex = index;
     else if (slot == 1 || slot == 2)
@@ -261,7 +271,7 @@ bool PresetData::ConvertPresetToTonariumSlot(unsigned slot, int mode)
         if (slot == 2 && StartsWith(key, kHwMapped))
         {
             if (value.size() >= 4)
-                strings.emplace(prefix + key, WriteInt32(ReadInt32(value) + kHwSlot2Offset));
+                strings.emplace(prefix + key, WriteInt32(ShiftedId(ReadInt32(value), kHwSlot2Offset)));
             continue;
         }
         strings.emplace(prefix + key, value);
@@ -343,7 +353,7 @@ bool PresetData::ConvertTonariumSlotToPluginSingle(unsigned slot, bool keepIdent
             continue;
         std::string rest = key.substr(prefix.size());
         if (slot == 2 && StartsWith(rest, kHwMapped) && value.size() >= 4 && ReadInt32(value) != -1)
-            strings.emplace(std::move(rest), WriteInt32(ReadInt32(value) - kHwSlot2Offset));
+            strings.emplace(std::move(rest), WriteInt32(ShiftedId(ReadInt32(value), -kHwSlot2Offset)));
         else
             strings.emplace(std::move(rest), value);
     }

@@ -6,6 +6,9 @@
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace WrapperLib
 {
 namespace
@@ -73,7 +76,11 @@ int32_t EngineMidiInput::SelectedMidiChannel(const ParamValue* midiChannelValue)
 {
     if (midiChannelValue == nullptr || !midiChannelValue->IsFloat() || midiChannelValue->GetLength() != 4)
         return 0;
-    return static_cast<int32_t>(midiChannelValue->GetFloat() * 16.0f);
+    // Beyond -1 and 17 nothing changes (no channel matches); NaN selects every channel.
+    const float scaled = midiChannelValue->GetFloat() * 16.0f;
+    if (std::isnan(scaled))
+        return 0;
+    return static_cast<int32_t>(std::clamp(scaled, -1.0f, 17.0f));
 }
 
 void EngineMidiInput::SetUpMidi(ProcessDataWithBuffers& engineData, Steinberg::Vst::IEventList* hostEvents,

@@ -66,9 +66,61 @@ const Attribute* FindAttribute(const Node* element, std::string_view name)
     return nullptr;
 }
 
+// Where the element nesting first passes kMaxXmlDepth, or null. Comments, CDATA, processing instructions and
+// declarations are skipped; quoted attribute values may hold ">".
+char* FindTooDeepElement(std::string& text)
+{
+    const std::string_view view(text);
+    size_t depth = 0;
+    size_t i = 0;
+    const auto skipPast = [&](size_t from, std::string_view end) {
+        const size_t found = view.find(end, from);
+        return found == std::string_view::npos ? view.size() : found + end.size();
+    };
+    while ((i = view.find('<', i)) != std::string_view::npos)
+    {
+        const std::string_view rest = view.substr(i);
+        if (rest.substr(0, 4) == "<!--")
+            i = skipPast(i + 4, "-->");
+        else if (rest.substr(0, 9) == "<![CDATA[")
+            i = skipPast(i + 9, "]]>");
+        else if (rest.substr(0, 2) == "<?")
+            i = skipPast(i + 2, "?>");
+        else if (rest.substr(0, 2) == "<!")
+            i = skipPast(i + 2, ">");
+        else if (rest.substr(0, 2) == "</")
+        {
+            if (depth > 0)
+                --depth;
+            i = skipPast(i + 2, ">");
+        }
+        else
+        {
+            const size_t start = i;
+            char quote = 0;
+            for (++i; i < view.size(); ++i)
+            {
+                const char c = view[i];
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (i < view.size() && view[i - 1] != '/' && ++depth > kMaxXmlDepth)
+                return text.data() + start;
+            ++i;
+        }
+    }
+    return nullptr;
+}
+
 template <int Flags>
 void ParseInPlace(Document& document, std::string& text, const std::string& sourceName)
 {
+    if (char* tooDeep = FindTooDeepElement(text))
+        ThrowParseError(rapidxml::parse_error("XML elements nested too deeply", tooDeep), text, sourceName);
     try
     {
         document.parse<Flags>(text.data());

@@ -5,6 +5,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ using Attribute = rapidxml::xml_attribute<char>;
 std::string ReadWholeFile(const std::string& path);
 std::string ReadWholeFile(const char* path);
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Elements nest at most this deep in a parsed text; deeper nesting is refused as a parse error ("XML elements
+// nested too deeply") before the parser, which recurses per level, runs.
+inline constexpr size_t kMaxXmlDepth = 256;
 
 // Reads the file and parses it in place into the document (default options). False for a missing or empty
 // file, in which case neither the document nor the buffer is touched. Malformed XML throws CException.

@@ -176,6 +176,59 @@ TEST(XmlReadTests, LoadXmlFromFileReplacesOnlyOnSuccess)
     EXPECT_EQ(doc.get(), first);
 }
 
+TEST(XmlReadTests, NestingPastTheLimitIsAParseErrorNotAStackOverflow)
+{
+    const auto nested = [](size_t depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i)
+            text += open;
+        for (size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const size_t limit = xml_tools::kMaxXmlDepth;
+    struct Case
+    {
+        const char* label;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit", nested(limit, "<a>", "</a>"), false},
+        {"one past it", nested(limit + 1, "<a>", "</a>"), true},
+        {"far past it, never closed", nested(200000, "<a>", ""), true},
+        {"attribute values holding > and />", nested(limit, "<a b=\"/>\" c='>'>", "</a>"), false},
+        {"empty elements, comments, CDATA and instructions do not nest",
+         nested(limit, "<a>", "</a>") + nested(limit + 1, "<b/><!-- <c> --><![CDATA[<d>]]><?e <f> ?>", ""), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        for (const bool full : {false, true})
+        {
+            const std::string message = CExceptionMessage([&] { xml_tools::LoadXmlFromString(c.text, full); });
+            if (c.refused)
+                EXPECT_EQ(message.rfind("Failed to parse file: <string>\nwith message: \"XML elements nested too "
+                                        "deeply\"\nat location: <a>",
+                                        0),
+                          0u)
+                    << message.substr(0, 200);
+            else
+                EXPECT_EQ(message, "<no exception>");
+        }
+    }
+
+    // The file readers refuse it the same way.
+    testkit::TempDir dir;
+    const auto path = dir.Write("deep.xml", "<rootnode>" + nested(100000, "<a>", "</a>") + "</rootnode>");
+    xml_tools::Document doc;
+    std::string buffer;
+    EXPECT_NE(CExceptionMessage([&] { xml_tools::LoadRootNode(path.string(), doc, buffer); })
+                  .find("XML elements nested too deeply"),
+              std::string::npos);
+    EXPECT_THROW(Velmora::XMLReader reader(path.string()), Velmora::CException);
+}
+
 TEST(XmlReadTests, XMLReaderLoadsOnlyWithRootnode)
 {
     testkit::TempDir dir;

@@ -291,6 +291,32 @@ TEST(ActionWalkerTest, LoopsShadowConstantsAndConditionsSelect)
     EXPECT_EQ(context.mDoubleConstants.count("N"), 0u);
 }
 
+TEST(ActionWalkerTest, NestedLoopsShareOneBudgetSoTheyCannotHangTheLoad)
+{
+    // Each loop alone was within its limit; nested, they ran for 10^10 passes.
+    ActionsContext context;
+    size_t seen = 0;
+    const auto count = [&](const ActionNode&) { ++seen; };
+    Xml nested(R"(<root><for src="I" from="1" to="99999"><for src="J" from="1" to="99999"><a/></for></for></root>)");
+    EXPECT_EQ(ErrorOf([&] { ForEachActionElement(nested.Root(), context, "", count); }), "for: too many iterations");
+
+    // Walks started from the callback draw on the same budget; a new walk starts with a full one.
+    Xml inner(R"(<root><for src="J" from="1" to="1000"><b/></for></root>)");
+    Xml outer(R"(<root><for src="I" from="1" to="1000"><a/></for></root>)");
+    EXPECT_EQ(ErrorOf([&] {
+                  ForEachActionElement(outer.Root(), context, "",
+                                       [&](const ActionNode&) { ForEachActionElement(inner.Root(), context, "", count); });
+              }),
+              "for: too many iterations");
+    seen = 0;
+    Xml big(R"(<root><for src="I" from="1" to="300"><for src="J" from="1" to="300"><a/></for></for></root>)");
+    ForEachActionElement(big.Root(), context, "", count);
+    EXPECT_EQ(seen, 90000u);
+    seen = 0;
+    ForEachActionElement(big.Root(), context, "", count);
+    EXPECT_EQ(seen, 90000u);
+}
+
 TEST(EngineCacheTest, CountsKindsAndErrors)
 {
     // The descriptors are process-wide: later tests see the description's processors only.

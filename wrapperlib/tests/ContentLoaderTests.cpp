@@ -487,3 +487,34 @@ TEST_F(ContentLoaderTest, ParsedOncePerProcessEvenWithManyThreads)
     EXPECT_EQ(ReadPath(bad), ContentLoader::Failed);
     EXPECT_EQ(mLog.Starting("[XML] Error on parse file " + bad).size(), 1u);
 }
+
+TEST_F(ContentLoaderTest, ParameterCountsPastTheIdRangeAreRefusedBeforeAnythingIsBuilt)
+{
+    // Block counts multiplied into a reservation too large to make, or wrapped around to a small one while the
+    // read went on creating parameters.
+    ContentLoader::ElementReaders readers = ContentLoader::DefaultElementReaders();
+    readers.initVstReservedParameters = nullptr;
+    readers.initInternalReservedParameters = nullptr;
+    readers.checkMandatoryParameters = nullptr;
+    const std::string limit = std::to_string(ContentLoader::kMaxParamsPerList);
+    const std::string cases[] = {
+        R"(<vst><block name="B" nbblock="2000000000"><param name="P"/></block></vst><internal/>)",
+        R"(<vst/><internal><block name="B" nbblock=")" + limit + R"("><param name="P"/></block></internal>)",
+        R"(<vst><block name="A" nbblock="65536"><block name="B" nbblock="65536"><block name="C" nbblock="65536">
+            <block name="D" nbblock="65536"><param name="P"/></block></block></block></block></vst><internal/>)",
+    };
+    for (const std::string& body : cases)
+    {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(Read(Description(std::string(kProcessor) + body), true, readers), ContentLoader::Failed);
+        EXPECT_NE(ErrorLine().find("Too many parameters: "), std::string::npos) << ErrorLine();
+        EXPECT_TRUE(Desc().mVstParamDescriptors.empty());
+        EXPECT_TRUE(Desc().mInternalParamDescriptors.empty());
+    }
+    EXPECT_EQ(Read(Description(std::string(kProcessor) +
+                               R"(<vst><block name="B" nbblock="3"><param name="P"/></block></vst><internal/>)"),
+                   true, readers),
+              ContentLoader::Loaded)
+        << ErrorLine();
+    EXPECT_EQ(Desc().mVstParamDescriptors.size(), 3u);
+}

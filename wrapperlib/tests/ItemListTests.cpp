@@ -187,6 +187,46 @@ TEST_F(ItemListTest, PrecomputedRuns)
     }
 }
 
+TEST_F(ItemListTest, ListsPastTheItemLimitAreRefusedBeforeTheyAreBuilt)
+{
+    // Each of these ran the reader out of memory (or into undefined conversions) before it failed.
+    const std::string limit = std::to_string(ContentLoader::kMaxListItems);
+    const std::string tooLong = "P: an item list of more than " + limit + " items is not allowed.";
+    const std::pair<std::string, std::string> errors[] = {
+        {R"(<param name="P"><item from="1" to="2000000000"/></param>)", tooLong},
+        {R"(<param name="P"><item from="-2147483648" to="2147483647"/></param>)", tooLong},
+        {R"(<param name="P"><item from="1" to=")" + std::to_string(ContentLoader::kMaxListItems + 1) + R"("/></param>)",
+         tooLong},
+        {R"(<param name="P"><item from="0" nb="1000000000000000000"/></param>)", tooLong},
+        {R"(<param name="P"><item from="0" nb="1/0"/></param>)", tooLong},
+        {R"(<param name="P"><item text="Off"/><item from="1" to=")" + limit + R"("/></param>)", tooLong},
+        {R"(<param name="P"><item from="1" to="4294967295"/></param>)",
+         "P: 'to' is not a 32-bit integer: 4294967295.000000"},
+        {R"(<param name="P"><item from="10000000000" to="3"/></param>)",
+         "P: 'from' is not a 32-bit integer: 10000000000.000000"},
+    };
+    for (const auto& [param, message] : errors)
+        EXPECT_EQ(Error(param), message) << param;
+
+    // A run of exactly the limit is read; named lists built from each other stop at the limit too (the third
+    // level holds exactly the limit, the fourth ten times more).
+    EXPECT_EQ(Read(R"(<param name="P"><item from="1" to=")" + limit + R"("/></param>)").mItemList->Size(),
+              ContentLoader::kMaxListItems);
+    std::string root = R"(<item_list name="L"><item from="1" to="1000"/></item_list>)";
+    std::string previous = "L";
+    for (int level = 0; level < 4; ++level)
+    {
+        const std::string name = "L" + std::to_string(level);
+        root += "<item_list name=\"" + name + "\">";
+        for (int i = 0; i < 10; ++i)
+            root += "<item_list name=\"" + previous + "\"/>";
+        root += "</item_list>";
+        previous = name;
+    }
+    EXPECT_NE(RootError(root).find("an item list of more than " + limit + " items is not allowed."),
+              std::string::npos);
+}
+
 // The installed readers through a whole description: a bad `param` refuses it and leaves nothing behind.
 TEST(ParamElementReaders, DefaultReadersReadADescriptionAndABadParamRefusesIt)
 {

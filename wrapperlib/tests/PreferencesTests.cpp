@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 using WrapperLib::Preferences;
 
@@ -149,6 +150,50 @@ TEST(Preferences, BadDataKeepsTheBytesDecodedBeforeTheFault)
     ASSERT_TRUE(f.prefs.Load());
     ASSERT_EQ(f.prefs.mDataValues.size(), 1u);
     EXPECT_EQ(f.prefs.mDataValues[0].mBytes, (std::vector<uint8_t> {1, 2, 3}));
+}
+
+TEST(Preferences, TextsThatCannotBeWrittenBackAreSkippedSoLaterSavesKeepWorking)
+{
+    // Invalid UTF-8 made every later save fail; "&#0;" saved a NUL byte that the next load cannot read.
+    struct Case
+    {
+        const char* label;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"bad UTF-8 name", "<param name=\"A\xFF\" value=\"0.5\"/>"},
+        {"bad UTF-8 text", "<guiStr name=\"T\" value=\"\xC3\x28\"/>"},
+        {"NUL in a name", "<gui name=\"&#0;\" value=\"1\"/>"},
+        {"NUL in a text", "<guiStr name=\"T\" value=\"a&#x0;b\"/>"},
+        {"bad UTF-8 data name", "<param name=\"\xC3\" data=\"AQI=\"/>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        restest::LogCapture log("gui debug\n");
+        PrefFixture f;
+        f.WriteFile(kHeader + "<rootnode><param name=\"Keep\" value=\"0.25\"/>" + c.entry +
+                    "<guiStr name=\"skin\" value=\"light\"/></rootnode>");
+        ASSERT_TRUE(f.prefs.Load());
+        ASSERT_EQ(f.prefs.mParamValues.size(), 1u);
+        EXPECT_EQ(f.prefs.mParamValues[0].mName, "Keep");
+        EXPECT_TRUE(f.prefs.mDataValues.empty());
+        EXPECT_TRUE(f.prefs.mGuiValues.empty());
+        EXPECT_EQ(f.prefs.mGuiTexts, (std::map<std::string, std::string> {{"skin", "light"}}));
+        bool found = false;
+        for (const auto& line : log.Lines())
+            found |= line.message.find(" Preference skipped, its name or value is not valid UTF-8 text: ") !=
+                         std::string::npos &&
+                     line.level.find("rror") != std::string::npos;
+        EXPECT_TRUE(found);
+
+        ASSERT_TRUE(f.prefs.Save());
+        Preferences again;
+        again.mFilePath = f.prefs.GetPrefFilePath();
+        ASSERT_TRUE(again.Load());
+        ASSERT_EQ(again.mParamValues.size(), 1u);
+        EXPECT_EQ(again.mGuiTexts, f.prefs.mGuiTexts);
+    }
 }
 
 TEST(Preferences, BrokenFilesAreRefusedWithALogLineAndTheValuesStay)

@@ -360,6 +360,11 @@ void ContentLoader::ReadParameterLists(const Node& root)
 
     const size_t vstCount = CountParams(*vst, mConstants);
     const size_t internalCount = CountParams(*internal, mConstants);
+    if (vstCount > kMaxParamsPerList - kReservedVstPrimary || internalCount > kMaxParamsPerList - kReservedInternal)
+        THROW_CEXCEPTION("Too many parameters: " + std::to_string(vstCount) + " vst and " +
+                         std::to_string(internalCount) + " internal, at most " +
+                         std::to_string(kMaxParamsPerList - kReservedVstPrimary) + " and " +
+                         std::to_string(kMaxParamsPerList - kReservedInternal) + " are allowed");
     descriptor.Reserve(vstCount + (mPrimary ? kReservedVstPrimary : kReservedVstSecondary),
                        internalCount + kReservedInternal);
 

@@ -29,6 +29,10 @@ public:
     static constexpr int kMaxIncludeDepth = 32;
     // Blocks nest at most this deep.
     static constexpr int kMaxBlockDepth = 32;
+    // A parameter list holds at most this many parameters: their ids must stay inside the slot's range.
+    static constexpr size_t kMaxParamsPerList = kParamSlotStride;
+    // An item list (a numeric run, or a list built from items, runs and other lists) holds at most this many.
+    static constexpr uint64_t kMaxListItems = 1000000;
 
     // The shared state of every reading pass.
     struct Constants

@@ -201,7 +201,11 @@ size_t CountBlock(ContentLoader& loader, const Node& block, Constants& constants
     const std::string name = nameAttribute ? Text(*nameAttribute) : std::string();
     BlockDepthScope depth(constants, name);
     const int32_t nbBlock = NbBlock(block, name, constants);
-    return loader.CountParams(block, constants) * static_cast<size_t>(nbBlock);
+    const size_t inner = loader.CountParams(block, constants);
+    // Past the list limit the exact count does not matter; it must not wrap around.
+    if (nbBlock != 0 && inner > ContentLoader::kMaxParamsPerList / static_cast<size_t>(nbBlock))
+        return ContentLoader::kMaxParamsPerList + 1;
+    return inner * static_cast<size_t>(nbBlock);
 }
 
 void ReadXmlFileParameters(ContentLoader& loader, const Node& element, Constants& constants, Helper& helper,

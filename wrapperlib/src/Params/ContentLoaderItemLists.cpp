@@ -101,6 +101,21 @@ bool ReadProcessorValue(const std::string& text, int32_t& outValue)
     outValue = static_cast<int32_t>(value);
     return true;
 }
+[[noreturn]] void ThrowListTooLong(const std::string& paramName)
+{
+    THROW_CEXCEPTION(paramName + ": an item list of more than " + std::to_string(ContentLoader::kMaxListItems) +
+                     " items is not allowed.");
+}
+
+// A run bound truncated to a 32-bit integer; a value outside that range cannot be one.
+int32_t RunBound(double value, const std::string& paramName, const char* attribute)
+{
+    const double whole = std::trunc(value);
+    if (!(whole >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
+          whole <= static_cast<double>(std::numeric_limits<int32_t>::max())))
+        THROW_CEXCEPTION(paramName + ": '" + attribute + "' is not a 32-bit integer: " + FixedText(value));
+    return static_cast<int32_t>(whole);
+}
 } // namespace
 
 void ContentLoader::ReadItemLists(const Node& root, Constants& constants, bool clear)
@@ -214,6 +229,8 @@ void ContentLoader::ReadItemNodes(const Node& element, Constants& constants, Ite
             if (child->first_attribute("version"))
                 THROW_CEXCEPTION(paramName + ": can't have versionned item_list inside another item_list.");
             const ItemList& named = NamedList(constants, Required(*child, "name"));
+            if (list.Size() + named.Size() > kMaxListItems)
+                ThrowListTooLong(paramName);
             list.Append(named);
             counter = NextAfter(list, 0);
         }
@@ -296,8 +313,11 @@ ItemList* ContentLoader::GetPrecomputedFromToList(ItemList* list, const Node& it
             THROW_CEXCEPTION(paramName + ": 'to' and 'nb' are mutually exclusive.");
         if (step)
             THROW_CEXCEPTION(paramName + ": 'to' and 'step' can't be used together. Use 'step' and 'nb' instead.");
-        fromInt = static_cast<int32_t>(Evaluate(*from, constants));
-        toInt = static_cast<int32_t>(Evaluate(*to, constants));
+        fromInt = RunBound(Evaluate(*from, constants), paramName, "from");
+        toInt = RunBound(Evaluate(*to, constants), paramName, "to");
+        count = static_cast<uint64_t>(std::llabs(int64_t(toInt) - int64_t(fromInt))) + 1;
+        if (count > kMaxListItems)
+            ThrowListTooLong(paramName);
         key += std::to_string(fromInt) + "_To" + std::to_string(toInt);
     }
     else if (nb)
@@ -308,6 +328,8 @@ ItemList* ContentLoader::GetPrecomputedFromToList(ItemList* list, const Node& it
         const double countValue = Evaluate(*nb, constants);
         if (!(countValue > -1.0))
             THROW_CEXCEPTION(paramName + ": 'nb' must not be negative.");
+        if (!(countValue < static_cast<double>(kMaxListItems + 1)))
+            ThrowListTooLong(paramName);
         count = static_cast<uint64_t>(countValue);
         whole = IsWhole(fromFloat) && IsWhole(stepValue);
         if (whole)
@@ -322,6 +344,9 @@ ItemList* ContentLoader::GetPrecomputedFromToList(ItemList* list, const Node& it
     }
     if (!prefix.empty())
         key += "_" + prefix;
+
+    if (list && list->Size() + count > kMaxListItems)
+        ThrowListTooLong(paramName);
 
     auto cached = constants.mItemLists.find(key);
     if (cached != constants.mItemLists.end() && cached->second)

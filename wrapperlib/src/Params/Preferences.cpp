@@ -5,6 +5,8 @@
 #include "basictools/xml_tools.h"
 #include "platform/KnownFolders.h"
 
+#include <utf8.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +56,12 @@ std::string FormatSixDecimals(float value)
     return buffer;
 }
 
+// Text the printer can write back and the reader read again: valid UTF-8 without a NUL ("&#0;" decodes to one).
+bool IsWritableText(std::string_view text)
+{
+    return text.find('\0') == std::string_view::npos && utf8::is_valid(text.begin(), text.end());
+}
+
 // Reads every child of the root into target; throws on a missing required attribute.
 void ReadEntries(const xml_tools::Node& root, Preferences& target)
 {
@@ -63,6 +71,16 @@ void ReadEntries(const xml_tools::Node& root, Preferences& target)
             continue;
         const std::string name = xml_tools::GetRequiredAttribute(child, "name");
         const std::string_view tag = xml_tools::NameOf(*child);
+        // Texts kept as they are would make every later save fail, or write a file that cannot be read.
+        const xml_tools::Attribute* text = tag == "guiStr" && child->first_attribute("data") == nullptr
+                                               ? child->first_attribute("value")
+                                               : nullptr;
+        if (!IsWritableText(name) || (text != nullptr && !IsWritableText(xml_tools::ValueOf(*text))))
+        {
+            CLOG_AT("gui", LogLevel::Error, " Preference skipped, its name or value is not valid UTF-8 text: ",
+                    name.substr(0, name.find('\0')));
+            continue;
+        }
         if (const xml_tools::Attribute* data = child->first_attribute("data"); data != nullptr)
         {
             Preferences::DataEntry entry {name, {}};

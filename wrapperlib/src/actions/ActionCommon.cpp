@@ -16,6 +16,10 @@ namespace WrapperLib
 namespace
 {
 constexpr int kMaxWalkDepth = 32;
+// Loop passes of one walk, nested loops and the walks of the actions it creates included.
+constexpr size_t kMaxWalkIterations = 100000;
+thread_local size_t tWalkIterations = 0;
+thread_local int tActiveWalks = 0;
 
 bool IsElement(const ActionNode& node)
 {
@@ -95,6 +99,8 @@ void Walk(const ActionNode& parent, JuceVelmoraLib::BasicShared& context, std::s
                                          : std::nullopt;
             for (const std::string& value : values)
             {
+                if (++tWalkIterations > kMaxWalkIterations)
+                    THROW_CEXCEPTION("for: too many iterations");
                 context.mStringConstants[variable] = value;
                 char* end = nullptr;
                 const double number = std::strtod(value.c_str(), &end);
@@ -125,6 +131,15 @@ std::string NodeName(const ActionNode& node)
 void ForEachActionElement(const ActionNode& parent, JuceVelmoraLib::BasicShared& context, std::string_view filter,
                           const std::function<void(const ActionNode&)>& callback)
 {
+    struct Budget
+    {
+        Budget()
+        {
+            if (tActiveWalks++ == 0)
+                tWalkIterations = 0;
+        }
+        ~Budget() { --tActiveWalks; }
+    } budget;
     Walk(parent, context, filter, callback, 0);
 }
 

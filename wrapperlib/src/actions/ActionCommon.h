@@ -40,7 +40,8 @@ struct ActionEnvironment
 
 // Walks the element children of parent in document order: "group" and a true "if" are replaced by their
 // children, "for" by its children once per loop value; the other elements reach the callback when the
-// filter is empty or equals their name. Nesting is limited (CException).
+// filter is empty or equals their name. Nesting is limited, and so are the loop passes of one walk, nested
+// loops and walks started from its callback included (CException "for: too many iterations").
 void ForEachActionElement(const ActionNode& parent, JuceVelmoraLib::BasicShared& context, std::string_view filter,
                           const std::function<void(const ActionNode&)>& callback);
 

@@ -67,6 +67,17 @@ bool WaitBuffered(const AudioPreviewPlayer& player, int frames)
     return true;
 }
 
+// A player streaming "a.wav" (0.5 left, 0.25 right) with its read-ahead filled; null when it never fills.
+std::unique_ptr<AudioPreviewPlayer> PlayingWavPlayer(const testkit::TempDir& dir)
+{
+    auto player = WavPlayer();
+    player->SetUrl(WriteWav(dir, "a.wav", 0.5f, 0.25f));
+    player->SetPlaying(true);
+    if (!WaitBuffered(*player, kBlock * 30))
+        return nullptr;
+    return player;
+}
+
 struct Block
 {
     std::vector<float> left = std::vector<float>(kBlock, 0.0f);
@@ -137,10 +148,8 @@ TEST(AudioPreviewPlayer, FadesInOneStepPerBlockThenOutOverTwentyFourBlocks)
 TEST(AudioPreviewPlayer, MonoOutputGetsTheAverageOfBothChannelsTimesTheGain)
 {
     testkit::TempDir dir;
-    auto player = WavPlayer();
-    player->SetUrl(WriteWav(dir, "a.wav", 0.5f, 0.25f));
-    player->SetPlaying(true);
-    ASSERT_TRUE(WaitBuffered(*player, kBlock * 30));
+    auto player = PlayingWavPlayer(dir);
+    ASSERT_NE(player, nullptr) << "the stream never filled its read-ahead";
     Block block;
     for (int k = 0; k < kRampBlocks; ++k)
         block = Mix(*player, 1);
@@ -167,10 +176,8 @@ TEST(AudioPreviewPlayer, StopBeforeTheTakeOverKeepsTheStreamSilentAndFinishesInT
 TEST(AudioPreviewPlayer, ANewStreamWhilePlayingTakesOverAtTheNextBlockAtTheCurrentGain)
 {
     testkit::TempDir dir;
-    auto player = WavPlayer();
-    player->SetUrl(WriteWav(dir, "a.wav", 0.5f, 0.25f));
-    player->SetPlaying(true);
-    ASSERT_TRUE(WaitBuffered(*player, kBlock * 30));
+    auto player = PlayingWavPlayer(dir);
+    ASSERT_NE(player, nullptr) << "the stream never filled its read-ahead";
     for (int k = 0; k < kRampBlocks; ++k)
         Mix(*player);
 
@@ -186,10 +193,8 @@ TEST(AudioPreviewPlayer, ANewStreamWhilePlayingTakesOverAtTheNextBlockAtTheCurre
 TEST(AudioPreviewPlayer, MixingAllocatesNothingEvenWhenItTakesOverAStream)
 {
     testkit::TempDir dir;
-    auto player = WavPlayer();
-    player->SetUrl(WriteWav(dir, "a.wav", 0.5f, 0.25f));
-    player->SetPlaying(true);
-    ASSERT_TRUE(WaitBuffered(*player, kBlock * 30));
+    auto player = PlayingWavPlayer(dir);
+    ASSERT_NE(player, nullptr) << "the stream never filled its read-ahead";
     Block block;
     float* outputs[2] = {block.left.data(), block.right.data()};
     testkit::ScopedAllocationCounter counter;

@@ -3,12 +3,11 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 
 #include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
@@ -94,15 +93,11 @@ TEST(PresetFile, FailedWriteKeepsTheOldFileByteIdentical)
     for (int i = 0; i < 2000; ++i)
         big.mParamValues["Param" + std::to_string(i)] = 0.5f;
     // Writes past 4 KiB fail half-way with EFBIG.
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = PresetData::WritePresetFile(path, big);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = false;
+    {
+        const testkit::ScopedFileSizeLimit limit(4096);
+        written = PresetData::WritePresetFile(path, big);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(testkit::ReadFile(path), before);

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/PresetDatabase/IPresetDatabase.h"
 
+#include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 
 #include <juce_events/juce_events.h>
@@ -11,13 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <thread>
 
-#include <sys/resource.h>
 
 namespace juce
 {
@@ -232,15 +231,11 @@ TEST_F(PresetManagerTest, AFailedSaveLeavesTheOldFileAndTheCurrentPreset)
     // Writes past 4 KiB fail half-way with EFBIG.
     for (int i = 0; i < 2000; ++i)
         mWrapper->mValues["Param" + std::to_string(i)] = 0.5f;
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = mManager.SavePreset(Identity("Lead", "Mine"), 0, true);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = false;
+    {
+        const testkit::ScopedFileSizeLimit limit(4096);
+        written = mManager.SavePreset(Identity("Lead", "Mine"), 0, true);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(testkit::ReadFile(file), before);

@@ -51,22 +51,6 @@ bool CanRunStep2Here()
     return manager == nullptr || manager->currentThreadHasLockedMessageManager();
 }
 
-int ReservedIndexOf(const char* name)
-{
-    for (size_t i = 0; i < ReservedParamNames.size(); ++i)
-        if (ReservedParamNames[i] == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int ReservedInternalIndexOf(const char* name)
-{
-    for (size_t i = 0; i < ReservedInternalParamNames.size(); ++i)
-        if (ReservedInternalParamNames[i] == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
 const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::string& name)
 {
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId);
@@ -127,10 +111,10 @@ std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int sl
 {
     if (mController == nullptr)
         return std::nullopt;
-    const int index = ReservedIndexOf(name);
-    if (index < 0)
+    const std::optional<int> index = ReservedParamIndexOf(name);
+    if (!index)
         return std::nullopt;
-    const auto id = mController->GetReservedParamId(index, slot);
+    const auto id = mController->GetReservedParamId(*index, slot);
     if (!id)
         return std::nullopt;
     return *id;
@@ -188,10 +172,10 @@ std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name
 {
     if (mController == nullptr)
         return std::nullopt;
-    const int index = ReservedInternalIndexOf(name);
-    if (index < 0)
+    const std::optional<int> index = ReservedInternalParamIndexOf(name);
+    if (!index)
         return std::nullopt;
-    const auto id = mController->GetReservedInternalParamId(index, 0);
+    const auto id = mController->GetReservedInternalParamId(*index, 0);
     if (!id)
         return std::nullopt;
     return *id;

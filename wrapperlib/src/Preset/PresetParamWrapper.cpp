@@ -41,17 +41,6 @@ float DefaultFloat(const ParamDescriptor& descriptor)
     return descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
 }
 
-bool SameBytes(const ParamValue& value, const ParamValue& other)
-{
-    const uint8_t* a = nullptr;
-    const uint8_t* b = nullptr;
-    uint64_t na = 0;
-    uint64_t nb = 0;
-    value.GetData(a, na);
-    other.GetData(b, nb);
-    return na == nb && (na == 0 || std::memcmp(a, b, static_cast<size_t>(na)) == 0);
-}
-
 std::string VersionText(const std::array<int32_t, 3>& version)
 {
     return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]);
@@ -238,7 +227,7 @@ void PresetParamWrapper::StoreParameter(PresetData& preset, PresetParamId id, in
     {
         const ParamValue& value = parameter->GetValue();
         if ((HasFlag(*d, ParamFlags::OptimizeSave) && !d->mDefaultValue.IsFloat() &&
-             SameBytes(value, d->mDefaultValue)) ||
+             value == d->mDefaultValue) ||
             HasFlag(*d, ParamFlags::ResetOnLoad))
         {
             preset.mStringValues.erase(key);

@@ -321,15 +321,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
 {
-    if (id == kNoParamId)
-        return 0.0;
-    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
-    if (parameter == nullptr)
-        return 0.0;
-    // Read without a lock: the message thread may be setting the value. Hosts expect normalised values: an
-    // unset controller proxy (-1) and a data value read as 0.
-    const float value = parameter->GetFloatForHost();
-    return std::isnan(value) ? 0.0 : std::max(0.0, static_cast<double>(value));
+    // Hosts expect normalised values: an unset controller proxy (-1), a data value and an unknown id read as 0.
+    return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
 }
 
 tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)

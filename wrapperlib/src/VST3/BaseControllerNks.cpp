@@ -27,14 +27,6 @@ namespace
 constexpr const char* kPerformanceControllerModel = "Brevik 3";
 constexpr Vst::UnitID kFirstNksUnitId = 17;
 
-std::optional<int> ReservedIndexOf(std::string_view name)
-{
-    const auto it = std::find(ReservedParamNames.begin(), ReservedParamNames.end(), name);
-    if (it == ReservedParamNames.end())
-        return std::nullopt;
-    return static_cast<int>(it - ReservedParamNames.begin());
-}
-
 void ToString128(const std::string& utf8, Vst::String128 out)
 {
     const juce::String text = juce::String::fromUTF8(utf8.c_str(), static_cast<int>(utf8.size()));
@@ -153,7 +145,7 @@ void BaseController::HandleHardwareControllerParams(ParamId id)
 void BaseController::UpdateNksKeyLightGuide(ParamId id)
 {
     auto read = [this](std::string_view name) -> std::optional<NksPages::KeyLayoutParam> {
-        const std::optional<int> index = ReservedIndexOf(name);
+        const std::optional<int> index = ReservedParamIndexOf(name);
         if (!index)
             return std::nullopt;
         const OptionalParamId param = GetReservedParamId(*index, 0);

@@ -63,7 +63,26 @@ ParamId Lookup(InstrumentParamDesc& desc, uint32_t slot, std::string_view name)
         return kNoParamId;
     return *index + slot * kParamSlotStride;
 }
+
+template <size_t N>
+std::optional<int> IndexIn(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
 } // namespace
+
+std::optional<int> ReservedParamIndexOf(std::string_view name)
+{
+    return IndexIn(ReservedParamNames, name);
+}
+
+std::optional<int> ReservedInternalParamIndexOf(std::string_view name)
+{
+    return IndexIn(ReservedInternalParamNames, name);
+}
 
 ReservedParamIds::ReservedParamIds()
 {

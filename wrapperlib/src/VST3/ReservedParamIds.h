@@ -24,6 +24,10 @@ extern const std::array<std::string_view, kReservedParamCount> ReservedParamName
 extern const std::array<std::string_view, kReservedVstParamCount + kReservedVstProxyNameCount> ReservedVstParamNames;
 extern const std::array<std::string_view, kReservedInternalNameCount> ReservedInternalParamNames;
 
+// The position of a name in ReservedParamNames / ReservedInternalParamNames; empty when it is not there.
+std::optional<int> ReservedParamIndexOf(std::string_view name);
+std::optional<int> ReservedInternalParamIndexOf(std::string_view name);
+
 // Indexes of the table entries the controller itself uses.
 namespace ReservedIndex
 {

@@ -2,6 +2,7 @@
 
 #include "engine/core/DsplibProcessor.h"
 #include "engine/core/EngineSelection.h"
+#include "generated/ProductInfo.h"
 #include "processorsdk/IProcessorFactory.h"
 
 namespace Processor
@@ -13,9 +14,9 @@ using Zorvek3Processor = DsplibProcessor<ActiveEngine, 1>;
 class Zorvek3ProcessorFactory final : public IProcessorFactory
 {
 public:
-    static constexpr const char* kVersion = "1.1.5.6367";
-    static constexpr const char* kVendor = "Velmora";
-    static constexpr const char* kProductName = "Zorvek";
+    static constexpr const char* kVersion = ProductInfo::kVersion;
+    static constexpr const char* kVendor = ProductInfo::kVendor;
+    static constexpr const char* kProductName = ProductInfo::kProductName;
 
     Zorvek3ProcessorFactory();
     ~Zorvek3ProcessorFactory() override;

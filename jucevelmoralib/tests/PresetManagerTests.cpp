@@ -1,3 +1,4 @@
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
@@ -73,7 +74,7 @@ public:
     const std::string& Name(PresetParamId id) const { return std::next(mValues.begin(), id)->first; }
 
     std::map<std::string, float> mValues {{"Cutoff", 0.25f}, {"Mode", 0.5f}, {"Reso", 0.75f}};
-    std::string mVersion = "1.1.5.6367";
+    std::string mVersion = ProductInfo::kVersion;
 };
 
 // Names taken in the database.
@@ -197,7 +198,7 @@ TEST_F(PresetManagerTest, ASavedPresetReloadsToTheSameValues)
     request.mPath = file;
     ASSERT_TRUE(mManager.LoadPresetData(read, request));
     EXPECT_EQ(mWrapper->mValues, saved);
-    EXPECT_EQ(mManager.GetCurrentPreset().mId.mInstrumentVersion, "1.1.5.6367");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.mInstrumentVersion, ProductInfo::kVersion);
 }
 
 TEST_F(PresetManagerTest, SoundDesignSavesAFactoryPresetAndOnlyItKeepsTheArtist)

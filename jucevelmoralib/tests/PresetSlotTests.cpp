@@ -1,3 +1,4 @@
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 
@@ -191,7 +192,7 @@ TEST(PresetSlots, VariationIndexAndVersionStamps)
     PresetDataId user;
     SetTonariumVersionStamps(60, user, true);
     EXPECT_EQ(user.mHostVersionFirst, "");
-    EXPECT_EQ(user.mHostVersionLast, "1.1.5.6367");
+    EXPECT_EQ(user.mHostVersionLast, ProductInfo::kVersion);
     PresetDataId factory;
     factory.mIsFactory = true;
     factory.mHostVersionFirst = "1.0";

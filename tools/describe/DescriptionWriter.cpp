@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/XmlPrinter.h"
+#include "generated/ProductInfo.h"
 #include "wrapperlib/src/Params/ReservedParameters.h"
 
 #include <algorithm>
@@ -201,6 +202,8 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const N
 {
     auto document = std::make_unique<xml_tools::Document>();
     Node* root = xml_tools::CreateRootNode(document.get());
+    xml_tools::AppendAttribute(*document, root, "version", ProductInfo::kShortVersion);
+    xml_tools::AppendAttribute(*document, root, "instrument_version_generated", ProductInfo::kVersion);
 
     std::vector<Rule> rules;
     std::vector<Entry> plugIn;
@@ -214,6 +217,9 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const N
         {
             for (const auto* a = element->first_attribute(); a; a = a->next_attribute())
             {
+                if (NameOf(*a) == "version" || NameOf(*a) == "instrument_version_generated")
+                    THROW_CEXCEPTION("overlay rootnode: " + std::string(NameOf(*a)) +
+                                     " is the product's version and cannot be set");
                 xml_tools::AppendAttribute(*document, root, NameOf(*a), ValueOf(*a));
                 if (NameOf(*a) == "tonarium_params")
                     tonariumParams = xml_tools::ParseBool(ValueOf(*a), "rootnode", "tonarium_params");

@@ -2,7 +2,8 @@
 // Writes the instrument description: the engine's parameters, merged with the hand-written overlay.
 //
 // The overlay's root holds, in any order:
-//  - `rootnode`: attributes copied onto the description's root;
+//  - `rootnode`: attributes copied onto the description's root, after the product's version ("version" and
+//    "instrument_version_generated", which the overlay cannot set);
 //  - `processor`, `constants`, `item_list`, `mapping-table`: copied to the description's root, in overlay order;
 //  - `param match="glob"`: a rule for every engine parameter whose name matches ("*" stands for any text, "?" for one character). Its
 //    attributes are added to the parameter's (a later rule overrides an earlier one's value), its children

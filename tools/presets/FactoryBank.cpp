@@ -2,6 +2,7 @@
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CException.h"
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 
@@ -26,7 +27,7 @@ namespace
 {
 // 2026-01-01 00:00:00 UTC: a fixed save time keeps the files reproducible.
 constexpr uint64_t kSaveTime = 1767225600;
-constexpr const char* kSoundDesigner = "Velmora";
+constexpr const char* kSoundDesigner = ProductInfo::kVendor;
 constexpr const char* kType = "Bass";
 constexpr const char* kFeaturedFileName = "presets.featured.xml";
 

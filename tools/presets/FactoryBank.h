@@ -2,6 +2,7 @@
 // The product's init preset and factory bank: every preset parameter of the instrument description at its
 // default, with a small table of values per preset on top, written by the preset archive writer into the
 // folders the controller's default-preset lookup reads.
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -12,7 +13,7 @@
 
 namespace presets
 {
-inline constexpr const char* kInstrumentFolder = "Zorvek";
+inline constexpr const char* kInstrumentFolder = ProductInfo::kProductName;
 inline constexpr const char* kBankName = "Factory";
 inline constexpr int32_t kInstrumentId = 87;
 

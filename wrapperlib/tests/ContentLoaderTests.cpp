@@ -1,5 +1,6 @@
 #include "basictools/tests/DescriptionLogCapture.h"
 #include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParseBoolWithConstants.h"
@@ -40,7 +41,7 @@ ContentLoader::ElementReaders TestReaders()
 
 const char* kProcessor = R"(<processor instance="Zorvek" libname="Synth" libpath="." libpath64="Engines"/>)";
 
-std::string Description(const std::string& body, const std::string& version = "1.1.5")
+std::string Description(const std::string& body, const std::string& version = ProductInfo::kShortVersion)
 {
     return "<rootnode version=\"" + version + "\">" + body + "</rootnode>";
 }
@@ -113,12 +114,12 @@ TEST_F(ContentLoaderTest, ReadsTheWholeDescriptionInOrder)
         </constants>)",
                                          "127.127.127");
     const std::string withGenerated =
-        text.substr(0, 10) + "instrument_version_generated=\"1.1.5.6367\" tonarium_params=\"0\" " + text.substr(10);
+        text.substr(0, 10) + "instrument_version_generated=\"2.4.6.8\" tonarium_params=\"0\" " + text.substr(10);
     ASSERT_EQ(Read(withGenerated), ContentLoader::Loaded) << ErrorLine();
 
     InstrumentParamDesc& desc = Desc();
     EXPECT_EQ(desc.mVersion, (std::array<uint8_t, 3> {127, 127, 127}));
-    EXPECT_EQ(desc.mInstrumentVersionGenerated, "1.1.5.6367");
+    EXPECT_EQ(desc.mInstrumentVersionGenerated, "2.4.6.8");
     EXPECT_FALSE(mLoader->HasTonariumParams());
     EXPECT_TRUE(mLoader->IsMidiAssignableByDefault());
     EXPECT_EQ(mLoader->GetMainProcessorInstance(), "Zorvek");

@@ -3,6 +3,7 @@
 // A small in-process VST3 host for controller tests: the toolkit's message thread is the test thread,
 // the instrument description is a fixture of its own, and the engine is the built DSP library.
 #include "basictools/Resources.h"
+#include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
@@ -31,7 +32,7 @@ inline const char* kDescriptionStem = "ctltest";
 // The description every controller of the test process reads (it is parsed once per process).
 inline std::string FixtureDescription()
 {
-    std::string text = R"(<rootnode version="1.1.5">
+    std::string text = std::string("<rootnode version=\"") + ProductInfo::kShortVersion + "\">" + R"(
 <processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
 <item_list name="Modes"><item text="A"/><item text="B"/><item text="C"/></item_list>
 <vst>

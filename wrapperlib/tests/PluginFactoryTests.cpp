@@ -1,4 +1,5 @@
 #include "basictools/tests/DescriptionLogCapture.h"
+#include "generated/ProductInfo.h"
 #include "wrapperlib/src/VST3/IPluginCompatibility.h"
 #include "wrapperlib/src/VST3/PluginFactoryEntry.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,8 @@ const uint8_t kCompatibilityId[16] = {0x4A, 0xFD, 0x4B, 0x6A, 0x35, 0xD7, 0xC2, 
 const TUID kUnknownId = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'l', 'a', 's', 's', ' ', 'i', 'd', '!', '!'};
 
 std::string Bytes(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
+// An ASCII text widened as the factory's Unicode class info carries it.
+std::u16string Utf16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // A stand-in for the controller: counts live objects and answers IPluginBase.
 class TestController : public IPluginBase
@@ -100,7 +104,7 @@ TEST_F(PluginFactoryTest, FactoryInfoNamesTheVendorAndAnswersWideQueries)
 {
     PFactoryInfo info;
     ASSERT_EQ(mFactory->getFactoryInfo(&info), kResultOk);
-    EXPECT_STREQ(info.vendor, "Velmora");
+    EXPECT_STREQ(info.vendor, ProductInfo::kVendor);
     EXPECT_EQ(std::string(info.email).rfind("mailto:", 0), 0u);
     EXPECT_NE(std::string(info.url), "");
     EXPECT_EQ(info.flags, 16);
@@ -129,28 +133,28 @@ TEST_F(PluginFactoryTest, ListsTheInstrumentThenTheCompatibilityClass)
         EXPECT_EQ(Bytes(info.cid, 16), Bytes(expected[i].cid, 16));
         EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
         EXPECT_STREQ(info.category, expected[i].category);
-        EXPECT_STREQ(info.name, "Zorvek");
+        EXPECT_STREQ(info.name, ProductInfo::kProductName);
 
         PClassInfo2 info2;
         ASSERT_EQ(factory2->getClassInfo2(i, &info2), kResultOk);
         EXPECT_EQ(Bytes(info2.cid, 16), Bytes(expected[i].cid, 16));
         EXPECT_EQ(info2.cardinality, 0x7FFFFFFF);
         EXPECT_STREQ(info2.category, expected[i].category);
-        EXPECT_STREQ(info2.name, "Zorvek");
+        EXPECT_STREQ(info2.name, ProductInfo::kProductName);
         EXPECT_EQ(info2.classFlags, 0u);
         EXPECT_STREQ(info2.subCategories, "Instrument|Synth");
         EXPECT_STREQ(info2.vendor, "");
-        EXPECT_STREQ(info2.version, "1.1.5.6367");
+        EXPECT_STREQ(info2.version, ProductInfo::kVersion);
         EXPECT_STREQ(info2.sdkVersion, "VST 3.7.5");
 
         PClassInfoW infoW;
         ASSERT_EQ(factory3->getClassInfoUnicode(i, &infoW), kResultOk);
         EXPECT_EQ(Bytes(infoW.cid, 16), Bytes(expected[i].cid, 16));
         EXPECT_STREQ(infoW.category, expected[i].category);
-        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(infoW.name)), u"Zorvek");
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(infoW.name)), Utf16(ProductInfo::kProductName));
         EXPECT_STREQ(infoW.subCategories, "Instrument|Synth");
         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(infoW.vendor)), u"");
-        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(infoW.version)), u"1.1.5.6367");
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(infoW.version)), Utf16(ProductInfo::kVersion));
         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(infoW.sdkVersion)), u"VST 3.7.5");
     }
     // The compatibility class id is the interface id of IPluginCompatibility.

@@ -1,3 +1,4 @@
+#include "generated/ProductInfo.h"
 #include "wrapperlib/src/VST3/BaseWrapper.h"
 #include "wrapperlib/src/VST3/PluginFactoryEntry.h"
 #include "wrapperlib/tests/Vst2TestHost.h"
@@ -140,10 +141,11 @@ TEST_F(Vst2WrapperTest, EffectRecordCarriesTheIdentity)
     EXPECT_EQ(mEffect->numInputs, 0); // the side-chain bus is inactive
     EXPECT_EQ(mEffect->numOutputs, 2);
     EXPECT_EQ(mEffect->initialDelay, 32);
-    EXPECT_EQ(mEffect->version, (1 << 24) + (1 << 16) + (5 << 8) + (6367 & 0xFF));
+    EXPECT_EQ(mEffect->version, static_cast<int32_t>((ProductInfo::kVersionMajor << 24) + (ProductInfo::kVersionMinor << 16) +
+                                                (ProductInfo::kVersionPatch << 8) + (ProductInfo::kVersionBuild & 0xFF)));
     EXPECT_EQ(Call(effGetVendorVersion), mEffect->version);
-    EXPECT_EQ(Text(effGetEffectName, 0), "Zorvek");
-    EXPECT_EQ(Text(effGetVendorString, 0), "Velmora");
+    EXPECT_EQ(Text(effGetEffectName, 0), ProductInfo::kProductName);
+    EXPECT_EQ(Text(effGetVendorString, 0), ProductInfo::kVendor);
     EXPECT_EQ(Call(effGetPlugCategory), kPlugCategSynth);
     EXPECT_EQ(Call(effGetVstVersion), 2400);
     EXPECT_EQ(Call(effGetNumMidiInputChannels), 16);

@@ -1,4 +1,6 @@
 // Hosts the built bundle the way a VST3 host does, through the toolkit's VST3 hosting.
+#include "generated/ProductInfo.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,11 +59,11 @@ TEST_F(PluginHostingTest, ListsOneInstrument)
     mFormat.findAllTypesForFile(types, ZORVEK3_BUNDLE);
     ASSERT_EQ(types.size(), 1);
     const juce::PluginDescription& description = *types[0];
-    EXPECT_EQ(description.name, "Zorvek");
-    EXPECT_EQ(description.manufacturerName, "Velmora");
+    EXPECT_EQ(description.name, ProductInfo::kProductName);
+    EXPECT_EQ(description.manufacturerName, ProductInfo::kVendor);
     EXPECT_TRUE(description.isInstrument);
     EXPECT_TRUE(description.category.contains("Instrument"));
-    EXPECT_EQ(description.version, "1.1.5.6367");
+    EXPECT_EQ(description.version, ProductInfo::kVersion);
 }
 
 TEST_F(PluginHostingTest, RunsTheWholeLifecycle)

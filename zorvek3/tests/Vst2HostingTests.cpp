@@ -1,5 +1,6 @@
 // Hosts the built module the way a VST2 host does: loaded by path, created through its VST2 entry, driven
 // through the effect record's dispatcher and process calls.
+#include "generated/ProductInfo.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Vst2Abi.h"
 #include "testkit/SignalAnalysis.h"
@@ -238,13 +239,14 @@ TEST_F(Vst2HostingTest, EffectRecordAndIdentity)
     EXPECT_GT(mEffect->numParams, 4000);
     EXPECT_EQ(mEffect->numOutputs, 2);
     EXPECT_GE(mEffect->numPrograms, 1);
-    EXPECT_EQ(mEffect->version, (1 << 24) + (1 << 16) + (5 << 8) + (6367 & 0xFF));
+    EXPECT_EQ(mEffect->version, static_cast<int32_t>((ProductInfo::kVersionMajor << 24) + (ProductInfo::kVersionMinor << 16) +
+                                                (ProductInfo::kVersionPatch << 8) + (ProductInfo::kVersionBuild & 0xFF)));
     EXPECT_EQ(Call(effGetVendorVersion), mEffect->version);
     EXPECT_EQ(Call(effGetVstVersion), 2400);
     EXPECT_EQ(Call(effGetPlugCategory), kPlugCategSynth);
-    EXPECT_EQ(Text(effGetEffectName), "Zorvek");
-    EXPECT_EQ(Text(effGetVendorString), "Velmora");
-    EXPECT_EQ(Text(effGetProductString), "Zorvek");
+    EXPECT_EQ(Text(effGetEffectName), ProductInfo::kProductName);
+    EXPECT_EQ(Text(effGetVendorString), ProductInfo::kVendor);
+    EXPECT_EQ(Text(effGetProductString), ProductInfo::kProductName);
 
     char id[16] {};
     EXPECT_EQ(Call(effVendorSpecific, FourCC('s', 't', 'C', 'A'), FourCC('F', 'U', 'I', 'D'), id), 1);

@@ -1,6 +1,7 @@
 #include "engine/core/DsplibProcessor.h"
 #include "engine/core/Zorvek3ProcessorFactory.h"
 #include "engine/core/tests/ProcessorTestEngine.h"
+#include "generated/ProductInfo.h"
 #include "testkit/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -453,9 +454,9 @@ TEST(ProcessorFactory, AnswersVersionNineAndItsTextsAndCreatesAlignedProcessors)
 {
     Processor::Zorvek3ProcessorFactory factory;
     EXPECT_EQ(factory.GetInterfaceVersion(), 9u);
-    EXPECT_STREQ(factory.GetVersionText(), "1.1.5.6367");
-    EXPECT_STREQ(factory.GetVendorText(), "Velmora");
-    EXPECT_STREQ(factory.GetProductNameText(), "Zorvek");
+    EXPECT_STREQ(factory.GetVersionText(), ProductInfo::kVersion);
+    EXPECT_STREQ(factory.GetVendorText(), ProductInfo::kVendor);
+    EXPECT_STREQ(factory.GetProductNameText(), ProductInfo::kProductName);
 
     Processor::IProcessor_V9* processor = factory.CreateProcessor();
     ASSERT_NE(processor, nullptr);

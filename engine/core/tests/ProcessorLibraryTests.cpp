@@ -1,3 +1,4 @@
+#include "generated/ProductInfo.h"
 #include "platform/SharedLibrary.h"
 #include "processorsdk/IProcessor.h"
 #include "processorsdk/IProcessorFactory.h"
@@ -97,9 +98,9 @@ TEST_F(ProcessorLibrary, FactoryAnswersVersionNineWithItsTexts)
     Processor::IProcessorFactory* factory = mGetFactory();
     ASSERT_NE(factory, nullptr);
     EXPECT_EQ(factory->GetInterfaceVersion(), 9u);
-    EXPECT_STREQ(factory->GetVersionText(), "1.1.5.6367");
-    EXPECT_STREQ(factory->GetVendorText(), "Velmora");
-    EXPECT_STREQ(factory->GetProductNameText(), "Zorvek");
+    EXPECT_STREQ(factory->GetVersionText(), ProductInfo::kVersion);
+    EXPECT_STREQ(factory->GetVendorText(), ProductInfo::kVendor);
+    EXPECT_STREQ(factory->GetProductNameText(), ProductInfo::kProductName);
 
     Processor::IProcessorFactory* second = mGetFactory();
     EXPECT_NE(second, factory);

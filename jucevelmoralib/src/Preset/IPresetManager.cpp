@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 
 #include "basictools/ScopeExit.h"
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
@@ -31,7 +32,6 @@ namespace
 {
 constexpr const char* kNoWrapperText = "You need to define a mPresetParamWrapper to use this function ";
 constexpr const char* kNoBrowserText = "The preset Browser Controller hasn't been created yet";
-constexpr const char* kProductVersion = "1.1.5.6367";
 constexpr int32_t kCatalogueSize = 105;
 constexpr size_t kPackNameLimit = 24;
 
@@ -227,7 +227,7 @@ bool IPresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int
 std::string IPresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
 {
     if (instrumentId == PresetCatalog::kProductId)
-        return kProductVersion;
+        return ProductInfo::kVersion;
     if (instrumentId < 0 || instrumentId >= kCatalogueSize)
         return "0";
     return std::to_string(PresetCatalog::GetVersion(instrumentId));
@@ -327,7 +327,7 @@ fs::path GetDeveloperMarkerFolder()
 {
     std::string programData;
     stlutils::GetKnownFolderPath(stlutils::KnownFolder::ProgramData, programData);
-    return fs::path(programData) / "Velmora";
+    return fs::path(programData) / ProductInfo::kVendor;
 }
 
 DeveloperModes ReadDeveloperModes()

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PortableBinaryArchive.h"
 
 #include "basictools/CLog.h"
@@ -169,7 +170,7 @@ std::filesystem::path ISamplesManager::GetSamplesFolder(const std::string& instr
                                                         const std::string& programDataFolder,
                                                         const std::string& modulePath)
 {
-    std::filesystem::path folder = std::filesystem::path(programDataFolder) / "Velmora" / "Samples" / instrumentName;
+    std::filesystem::path folder = std::filesystem::path(programDataFolder) / ProductInfo::kVendor / "Samples" / instrumentName;
     const std::string thirdParent =
         stlutils::GetParentFolder(stlutils::GetParentFolder(stlutils::GetParentFolder(modulePath)));
     if (IsFolder(thirdParent) && !IsUsableFolder(folder))

@@ -1,4 +1,5 @@
 // Slots of multi presets: queries, conversions between single and multi, macros and variation indices.
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 
@@ -232,7 +233,7 @@ void SetTonariumVersionStamps(int32_t instrumentId, PresetDataId& id, bool stamp
 {
     if (instrumentId != PresetCatalog::kTonariumId)
         return;
-    static const std::string version = "1.1.5.6367";
+    static const std::string version = ProductInfo::kVersion;
     if (id.mIsFactory && id.mHostVersionFirst.empty())
         id.mHostVersionFirst = version;
     if (stampLast)

@@ -1,6 +1,7 @@
 // The committed instrument description, read by the description reader as the controller reads it.
 #include "basictools/tests/DescriptionLogCapture.h"
 #include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
 #include "processorsdk/IProcessor.h"
 #include "testkit/TempDir.h"
 #include "tools/describe/DescriptionWriter.h"
@@ -90,8 +91,9 @@ TEST_F(DescriptionFileTest, IsReadOncePerProcessAndShared)
     ASSERT_EQ(processors->Size(), 1u);
     EXPECT_TRUE(processors->GetDescriptor(0).mIsMain);
     EXPECT_EQ(processors->GetDescriptor(0).mName, "Zorvek");
-    EXPECT_EQ(Desc().mVersion, (std::array<uint8_t, 3> {1, 1, 5}));
-    EXPECT_EQ(Desc().mInstrumentVersionGenerated, "1.1.5.6367");
+    EXPECT_EQ(Desc().mVersion, (std::array<uint8_t, 3> {ProductInfo::kVersionMajor, ProductInfo::kVersionMinor,
+                                                         ProductInfo::kVersionPatch}));
+    EXPECT_EQ(Desc().mInstrumentVersionGenerated, ProductInfo::kVersion);
 }
 
 TEST_F(DescriptionFileTest, ABrokenCopyFailsNamingTheFileAndThePlace)

@@ -1,5 +1,6 @@
 #include "basictools/CException.h"
 #include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
 #include "tools/describe/DescriptionWriter.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,7 @@ TEST(DescribeWriter, MergesEngineParametersWithTheOverlay)
 {
     const std::string text = Write({Value("Cutoff", 0.25f), Value("Mode"), Value("Meter"), Data("Blob", 64),
                                     Value("MPE_PitchBend_3"), Value("GUI Visible")},
-                                   R"(<rootnode version="1.1.5"/>
-        <processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
+                                   R"(<processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
         <param match="Mode" display_name="Mode" default_item="1"><item text="A"/><item text="B"/></param>
         <param match="Mo*" group_name="M"/>
         <param match="Meter" ismetervalue="1"/>
@@ -82,7 +82,8 @@ TEST(DescribeWriter, MergesEngineParametersWithTheOverlay)
     const auto document = xml_tools::LoadXmlFromString(text, true);
     const xml_tools::Node* root = document->mDocument.first_node("rootnode");
     ASSERT_NE(root, nullptr);
-    EXPECT_STREQ(root->first_attribute("version")->value(), "1.1.5");
+    EXPECT_STREQ(root->first_attribute("version")->value(), ProductInfo::kShortVersion);
+    EXPECT_STREQ(root->first_attribute("instrument_version_generated")->value(), ProductInfo::kVersion);
     EXPECT_NE(root->first_node("processor"), nullptr);
 
     const describe::ParameterOrder order = describe::ReadParameterOrder(text);
@@ -133,6 +134,8 @@ TEST(DescribeWriter, RefusesOverlaysThatCannotBeRight)
         {{Value("A"), Value("A")}, "", "the engine reports A twice"},
         {{Value("")}, "", "has no name"},
         {{Value("A")}, "<unknown/>", "unknown overlay element unknown"},
+        {{Value("A")}, R"(<rootnode version="2.0.0"/>)", "version is the product's version"},
+        {{Value("A")}, R"(<rootnode instrument_version_generated="2"/>)", "generated is the product's version"},
     };
     for (const Case& c : cases)
         EXPECT_NE(Error(c.engine, c.overlay).find(c.message), std::string::npos) << c.overlay;

@@ -1,4 +1,5 @@
 // The committed factory presets as the plug-in finds and reads them, and the tool that writes them.
+#include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
 #include "tools/presets/FactoryBank.h"
 #include "wrapperlib/src/VST3/DefaultPresets.h"
@@ -49,6 +50,8 @@ TEST(FactoryBank, EveryCommittedPresetReadsBackWhole)
         EXPECT_EQ(record.mId.mInstrumentId, 87);
         EXPECT_TRUE(record.mId.mIsFactory);
         EXPECT_EQ(record.mId.mInstrumentVersion, Desc().mInstrumentVersionGenerated);
+        EXPECT_EQ(record.mId.mInstrumentVersion, ProductInfo::kVersion);
+        EXPECT_EQ(record.mId.mSoundDesigner, ProductInfo::kVendor);
         EXPECT_GT(record.mParamValues.size(), 1000u);
         for (const auto& [name, value] : record.mParamValues)
         {

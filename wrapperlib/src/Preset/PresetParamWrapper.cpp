@@ -1,6 +1,7 @@
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 
 #include "basictools/CLog.h"
+#include "generated/ProductInfo.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -163,7 +164,7 @@ int PresetParamWrapper::GetProcessorInstance(PresetParamId id)
 std::string PresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
 {
     if (instrumentId == kProductInstrumentId)
-        return kProductVersion;
+        return ProductInfo::kVersion;
     const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId);
     return desc != nullptr ? desc->mInstrumentVersionGenerated : std::string();
 }

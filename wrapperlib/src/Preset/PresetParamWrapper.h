@@ -25,7 +25,6 @@ public:
     static constexpr int32_t kApplyPresetLoad = 4;
     // The longest value a variable-size data parameter takes from a record.
     static constexpr size_t kMaxVariableDataSize = 64 * 1024;
-    static constexpr const char* kProductVersion = "1.1.5.6367";
 
     PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, BaseController* controller);
 

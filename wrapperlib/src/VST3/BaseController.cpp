@@ -6,6 +6,7 @@
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "platform/KnownFolders.h"
@@ -194,7 +195,7 @@ BaseController::BaseController()
     InitResourcePaths(ModuleNameFromPath(Velmora::GetDyLibFullPath()));
 
     const std::string programData = platform::ProgramDataFolder();
-    mAccessibilityStateFile = JoinFolder(JoinFolder(programData, "Velmora"), "AccessibilityState.txt");
+    mAccessibilityStateFile = JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt");
 }
 
 BaseController::~BaseController()
@@ -388,7 +389,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             if (error)
             {
                 // A read-only installation keeps its writable files under the ProgramData stand-in.
-                const std::string fallback = JoinFolder(JoinFolder(platform::ProgramDataFolder(), "Velmora"), "tmp");
+                const std::string fallback = JoinFolder(JoinFolder(platform::ProgramDataFolder(), ProductInfo::kVendor), "tmp");
                 CLOG("init", LogLevel::Warning, "could not create ", resourcesFolder, "/tmp : ", error.message(),
                      ", using ", fallback);
                 std::filesystem::create_directories(fallback, error);
@@ -711,7 +712,7 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         return false;
     }
     // The product catalogue knows one instrument.
-    static const std::string kCatalogueName = "Zorvek";
+    static const std::string kCatalogueName = ProductInfo::kProductName;
     std::vector<std::string> names;
     if (const xml_tools::Node* database = root->first_node("database"))
     {

@@ -3,6 +3,7 @@
 // file of a bank, else the bank's entry in the featured-presets list, else the first file of the factory
 // bank folder; and the mono / mono-to-stereo / stereo choice among the banks.
 
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
@@ -14,7 +15,7 @@
 namespace WrapperLib
 {
 inline constexpr const char* kFeaturedPresetsFileName = "presets.featured.xml";
-inline constexpr const char* kDefaultPresetInstrumentName = "Zorvek";
+inline constexpr const char* kDefaultPresetInstrumentName = ProductInfo::kProductName;
 // The host family whose stereo value (0.0) is taken.
 inline constexpr int32_t kReaperHostFamily = 10;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generated/ProductInfo.h"
 #include "pluginterfaces/base/funknown.h"
 
 #include <cstdint>
@@ -7,11 +8,11 @@
 namespace WrapperLib
 {
 // What the plug-in factory tells hosts about the plug-in.
-inline constexpr const char* kPluginName = "Zorvek";
-inline constexpr const char* kFactoryVendor = "Velmora";
+inline constexpr const char* kPluginName = ProductInfo::kProductName;
+inline constexpr const char* kFactoryVendor = ProductInfo::kVendor;
 inline constexpr const char* kFactoryUrl = "https://www.velmora.com";
 inline constexpr const char* kFactoryEmail = "mailto:support@velmora.com";
-inline constexpr const char* kPluginVersion = "1.1.5.6367";
+inline constexpr const char* kPluginVersion = ProductInfo::kVersion;
 inline constexpr const char* kPluginSdkVersion = "VST 3.7.5";
 inline constexpr const char* kPluginSubCategories = "Instrument|Synth";
 inline constexpr const char* kInstrumentCategory = "Audio Module Class";

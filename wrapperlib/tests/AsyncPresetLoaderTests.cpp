@@ -56,10 +56,10 @@ public:
         int mResult = -1;
     };
 
-    explicit LoaderManager(BaseController* controller)
-        : IPresetManager(std::make_unique<AsyncPresetLoader>(this, controller))
+    explicit LoaderManager(IPresetHost* host)
+        : IPresetManager(std::make_unique<AsyncPresetLoader>(this, host))
     {
-        SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, controller));
+        SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, host));
         auto browser = std::make_unique<FakeBrowser>();
         mBrowser = browser.get();
         SetPresetBrowserController(std::move(browser));
@@ -129,7 +129,7 @@ protected:
     void SetUp() override
     {
         PresetControllerTest::SetUp();
-        mManager = std::make_unique<LoaderManager>(mController);
+        mManager = std::make_unique<LoaderManager>(&mController->GetPresetHost());
     }
     void TearDown() override
     {
@@ -280,7 +280,7 @@ TEST_F(AsyncPresetLoaderTest, AStepOneOfAPartIsSupersededByAQueuedRequestForItOr
                          Case {2, PresetLoader::kResultOk}})
     {
         mManager.reset();
-        mManager = std::make_unique<LoaderManager>(mController);
+        mManager = std::make_unique<LoaderManager>(&mController->GetPresetHost());
         mManager->Close();
         mManager->InitPresetToLoad(Request(Write("Held", 0.1f), 1));
         ASSERT_TRUE(mManager->WaitEntered(1));

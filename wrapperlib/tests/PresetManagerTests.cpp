@@ -51,7 +51,7 @@ protected:
         ctltest::EnsureJuce();
         mController = new TestController();
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
-        mManager = mController->GetPluginPresetManager();
+        mManager = dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
         ASSERT_NE(mManager, nullptr);
         mManager->SetPresetsFolder(mRoot.Path());
         mController->setComponentHandler(&mHandler);
@@ -316,4 +316,36 @@ TEST_F(PresetManagerTest, UsageStatisticsRecordEachPresetThatWasInUse)
     EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
               (std::vector<std::string> {"Lead", "Bass Line", "Lead"}));
     EXPECT_TRUE(mManager->GetUsageStatistics().GetDocument().contains("session_data"));
+}
+
+// The controller makes its preset manager through the installed factory, handing it its host face; without a
+// factory it has none and still initialises.
+TEST(PresetManagerFactoryTest, ControllerOwnsWhatTheInstalledFactoryMakes)
+{
+    ctltest::EnsureJuce();
+    struct RestoreFactory
+    {
+        ~RestoreFactory() { BaseController::SetPresetManagerFactory(&CreatePluginPresetManager); }
+    } restore;
+    Vst::HostApplication host;
+    for (const bool installed : {true, false})
+    {
+        SCOPED_TRACE(installed ? "factory installed" : "no factory");
+        IPresetHost* seen = nullptr;
+        if (installed)
+            BaseController::SetPresetManagerFactory([&seen](IPresetHost& presetHost) {
+                seen = &presetHost;
+                return CreatePluginPresetManager(presetHost);
+            });
+        else
+            BaseController::SetPresetManagerFactory(nullptr);
+        auto* controller = new TestController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        EXPECT_EQ(seen, installed ? &controller->GetPresetHost() : nullptr);
+        EXPECT_EQ(controller->GetPluginPresetManager() != nullptr, installed);
+        controller->terminate();
+        EXPECT_EQ(controller->GetPluginPresetManager(), nullptr);
+        controller->release();
+        ctltest::PumpMessages();
+    }
 }

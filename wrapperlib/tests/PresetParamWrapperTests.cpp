@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         PresetControllerTest::SetUp();
-        mWrapper = std::make_unique<PresetParamWrapper>(nullptr, mController);
+        mWrapper = std::make_unique<PresetParamWrapper>(nullptr, &mController->GetPresetHost());
     }
 
     // The record of the part's parameters in the save group, read from the given table.

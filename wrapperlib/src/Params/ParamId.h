@@ -10,6 +10,8 @@ inline constexpr ParamId kNoParamId = 0xFFFFFFFFu;
 inline constexpr uint32_t kInternalParamBit = 0x80000000u;
 inline constexpr uint32_t kParamSlotStride = 1000000u;
 inline constexpr uint32_t kControllerSlotCount = 3;
+// The product's instrument id.
+inline constexpr int32_t kProductInstrumentId = 87;
 
 constexpr bool IsInternalParam(ParamId id)
 {

@@ -7,7 +7,8 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
-#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
 
 #include <juce_events/juce_events.h>
@@ -31,8 +32,8 @@ uint64_t NextIndex(uint64_t index)
 }
 } // namespace
 
-AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, BaseController* controller)
-    : PresetLoader(manager), mController(controller), mReportSink(std::make_shared<ReportSink>())
+AsyncPresetLoader::AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host)
+    : PresetLoader(manager), mHost(host), mReportSink(std::make_shared<ReportSink>())
 {
     mReportSink->mManager = manager;
     Start();
@@ -229,7 +230,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
             CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
             return;
         }
-        mController->CreateParameters(mController->GetTableSlotView(slot, shadow), mController->GetReservedIds(shadow),
+        mHost->CreateParameters(mHost->GetTableSlotView(slot, shadow), mHost->GetReservedIds(shadow),
                                       instrument);
     };
     if (part != 0)
@@ -245,7 +246,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
 int AsyncPresetLoader::PrepareLoad(PresetData& preset, const PresetLoadRequest& request,
                                    JuceVelmoraLib::IPresetParamWrapper* wrapper)
 {
-    if (mController == nullptr || ShouldGiveUp())
+    if (mHost == nullptr || ShouldGiveUp())
         return kResultNotApplied;
     if (IsSuperseded(request.mPart))
         return kResultNotApplied;
@@ -253,7 +254,7 @@ int AsyncPresetLoader::PrepareLoad(PresetData& preset, const PresetLoadRequest& 
     const bool async = request.mLoadMode != PresetLoadRequest::kLoadSync;
     JuceVelmoraLib::Performance::ScopedTimer timer(
         ("Load '" + preset.mId.mName + "' Step 1 " + (async ? "Async" : "Sync")).c_str(),
-        mController->GetPerformanceManager(), LogLevel::Info);
+        mHost->GetPerformanceManager(), LogLevel::Info);
 
     // Values of an interactive request prepared on the worker go to the shadow table.
     const bool shadow = IsPresetLoaderThread() && request.mLoadMode == PresetLoadRequest::kLoadInteractive;
@@ -264,7 +265,7 @@ int AsyncPresetLoader::PrepareLoad(PresetData& preset, const PresetLoadRequest& 
 
     if (ShouldGiveUp() || IsSuperseded(request.mPart))
         return kResultNotApplied;
-    const bool applied = LoadPreset(preset, request.mPart, wrapper, mController->IsRestoringState(), table);
+    const bool applied = LoadPreset(preset, request.mPart, wrapper, mHost->IsRestoringState(), table);
     if (ShouldGiveUp() || IsSuperseded(request.mPart))
         return kResultNotApplied;
     return applied ? kResultOk : kResultFailed;

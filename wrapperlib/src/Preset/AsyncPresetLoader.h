@@ -13,7 +13,7 @@
 
 namespace WrapperLib
 {
-class BaseController;
+class IPresetHost;
 
 class AsyncPresetLoader : public JuceVelmoraLib::PresetLoader, public WorkerThread<AsyncPresetLoader>
 {
@@ -23,7 +23,7 @@ public:
     static constexpr const char* kThreadName = "AsyncPresetLoader";
 
     // Starts the worker; throws std::system_error when the thread cannot be created.
-    AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, BaseController* controller);
+    AsyncPresetLoader(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host);
     ~AsyncPresetLoader() override;
 
     // Queues a request (load mode not 0; a full ring drops it) or runs it at once (load mode 0).
@@ -60,7 +60,7 @@ private:
 
     std::atomic<bool> mBusy {false};
     std::atomic<bool> mFlushRequested {false};
-    BaseController* mController = nullptr;
+    IPresetHost* mHost = nullptr;
     // Serialises producers and the readers of queued entries off the worker.
     mutable std::mutex mProducerMutex;
     alignas(64) std::atomic<uint64_t> mWriteIndex {0};

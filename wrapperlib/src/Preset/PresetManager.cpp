@@ -10,7 +10,7 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
-#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
 #include "wrapperlib/src/actions/PresetParametersLock.h"
@@ -61,12 +61,12 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 }
 } // namespace
 
-PresetManager::PresetManager(BaseController* controller)
-    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, controller)),
-      mController(controller),
+PresetManager::PresetManager(IPresetHost* host)
+    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, host)),
+      mHost(host),
       mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
-    auto wrapper = std::make_unique<PresetParamWrapper>(this, controller);
+    auto wrapper = std::make_unique<PresetParamWrapper>(this, host);
     wrapper->UseNoGroup();
     SetPresetParamWrapper(std::move(wrapper));
     const JuceVelmoraLib::DeveloperModes modes = JuceVelmoraLib::ReadDeveloperModes();
@@ -99,7 +99,7 @@ PresetParamWrapper* PresetManager::GetParamWrapper() const
 // Flags and reserved parameters
 bool PresetManager::IsRestoringState()
 {
-    return mController != nullptr && mController->IsRestoringState();
+    return mHost != nullptr && mHost->IsRestoringState();
 }
 
 void PresetManager::SetPresetStepRunning(bool running)
@@ -109,12 +109,12 @@ void PresetManager::SetPresetStepRunning(bool running)
 
 std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int slot) const
 {
-    if (mController == nullptr)
+    if (mHost == nullptr)
         return std::nullopt;
     const std::optional<int> index = ReservedParamIndexOf(name);
     if (!index)
         return std::nullopt;
-    const auto id = mController->GetReservedParamId(*index, slot);
+    const auto id = mHost->GetReservedParamId(*index, slot);
     if (!id)
         return std::nullopt;
     return *id;
@@ -123,23 +123,23 @@ std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int sl
 void PresetManager::SetReservedValue(const char* name, int slot, float value)
 {
     if (const auto id = FindReservedParam(name, slot))
-        mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+        mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetPresetLoading(bool loading, int part)
 {
-    if (mController == nullptr)
+    if (mHost == nullptr)
         return;
     // Raised before the parameter moves and lowered after it, so that its own change never counts as an
     // edit of the preset.
     if (loading)
         mPresetLoading.store(true);
-    if (part == 0 && !mController->IsRestoringState())
+    if (part == 0 && !mHost->IsRestoringState())
     {
         if (const auto id = FindReservedParam("PresetLoading", 0))
         {
             CLOG("audio_engine", LogLevel::Notice, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
-            mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
+            mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
         }
     }
     if (!loading)
@@ -157,25 +157,25 @@ void PresetManager::SetPresetLoading(bool loading, int part)
 
 void PresetManager::UpdatePresetModeParam(int part)
 {
-    if (mController == nullptr)
+    if (mHost == nullptr)
         return;
     int32_t mode = mCurrentPreset.mId.mMode;
     if (part > 0 && static_cast<size_t>(part) <= mCurrentPreset.mChildren.size())
         mode = mCurrentPreset.mChildren[static_cast<size_t>(part) - 1].mMode;
     // Bookkeeping: no undo step and no edit mark.
     if (const auto id = FindReservedParam("PresetMode", part))
-        mController->SetParamValue(ChangeSource::Bookkeeping, *id,
+        mHost->SetParamValue(ChangeSource::Bookkeeping, *id,
                                    ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
 }
 
 std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name) const
 {
-    if (mController == nullptr)
+    if (mHost == nullptr)
         return std::nullopt;
     const std::optional<int> index = ReservedInternalParamIndexOf(name);
     if (!index)
         return std::nullopt;
-    const auto id = mController->GetReservedInternalParamId(*index, 0);
+    const auto id = mHost->GetReservedInternalParamId(*index, 0);
     if (!id)
         return std::nullopt;
     return *id;
@@ -184,7 +184,7 @@ std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name
 void PresetManager::SetHardwareFilterMode(float value)
 {
     if (const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Mode"))
-        mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+        mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetHardwareFilterDisplay(float value)
@@ -192,18 +192,18 @@ void PresetManager::SetHardwareFilterDisplay(float value)
     const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Display");
     if (!id)
         return;
-    const size_t items = mController->GetParamDescriptor(*id).GetItemList().Size();
+    const size_t items = mHost->GetParamDescriptor(*id).GetItemList().Size();
     const float whole = std::trunc(value);
     const float normalised = items > 1 ? whole / static_cast<float>(items - 1) : 0.0f;
-    mController->SetParamValue(ChangeSource::Internal, *id, ParamValue(normalised));
+    mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(normalised));
 }
 
 std::string PresetManager::GetParamNameFromDisplayName(const std::string& displayName)
 {
-    if (mController == nullptr)
+    if (mHost == nullptr)
         return {};
     const InstrumentParamDesc* desc =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mController->GetSlotInstrumentId(0));
+        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mHost->GetSlotInstrumentId(0));
     if (desc == nullptr)
         return {};
     for (const auto* list : {&desc->mInternalParamDescriptors, &desc->mVstParamDescriptors})
@@ -215,14 +215,14 @@ std::string PresetManager::GetParamNameFromDisplayName(const std::string& displa
 
 std::string PresetManager::GetParamDisplayName(int32_t instrumentId, const std::string& name)
 {
-    const ParamDescriptor* descriptor = mController != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
+    const ParamDescriptor* descriptor = mHost != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
     return descriptor != nullptr ? descriptor->mDisplayName : name;
 }
 
 std::pair<std::string, std::string> PresetManager::GetParamValueTexts(int32_t instrumentId, const std::string& name,
                                                                       float value, const std::array<int, 3>& version)
 {
-    const ParamDescriptor* descriptor = mController != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
+    const ParamDescriptor* descriptor = mHost != nullptr ? FindNamedDescriptor(instrumentId, name) : nullptr;
     if (descriptor == nullptr)
         return IPresetManager::GetParamValueTexts(instrumentId, name, value, version);
     if (descriptor->mItemList == nullptr)
@@ -262,7 +262,7 @@ void PresetManager::SetMapControllerTab(float value)
 float PresetManager::GetMapControllerTab()
 {
     const auto id = FindReservedParam("MapControllerTab", 0);
-    return id ? mController->GetParamFloatValue(*id) : 0.0f;
+    return id ? mHost->GetParamFloatValue(*id) : 0.0f;
 }
 
 void PresetManager::StopUrlAudioStream()
@@ -285,7 +285,7 @@ void PresetManager::SetSoundDesignMode(int on)
 void PresetManager::SetCurrentPreset(const PresetData& preset, const std::filesystem::path& path, unsigned part)
 {
     // The use period of the preset current until now ends here.
-    mStatistics.RecordPresetUsage(mController != nullptr && mController->IsInitialized(), mCurrentPreset.mId);
+    mStatistics.RecordPresetUsage(mHost != nullptr && mHost->IsInitialized(), mCurrentPreset.mId);
     IPresetManager::SetCurrentPreset(preset, path, part);
     int modePart = static_cast<int>(part);
     if (JuceVelmoraLib::IsMultiInstrumentId(mCurrentPreset.mId.mInstrumentId) && part == 0 &&
@@ -299,7 +299,7 @@ void PresetManager::SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned pa
     IPresetManager::SetParamEdited(id, part, index);
     // A multi preset of the multi-instrument host that still plays one part becomes multi when a parameter
     // outside the mappings of slot 0 changes.
-    if (mController == nullptr || mCurrentPreset.mId.mInstrumentId != JuceVelmoraLib::PresetCatalog::kTonariumId ||
+    if (mHost == nullptr || mCurrentPreset.mId.mInstrumentId != JuceVelmoraLib::PresetCatalog::kTonariumId ||
         mCurrentPreset.mId.mMode != PresetDataId::eMode_Single || (id & ~kInternalParamBit) >= kParamSlotStride)
         return;
     const InstrumentParamDesc* host =
@@ -343,9 +343,9 @@ bool PresetManager::SavePreset(const PresetData& identitySource, unsigned part, 
 
 std::string PresetManager::GetInstrumentDisplayName(unsigned part)
 {
-    if (mController == nullptr || part >= kControllerSlotCount)
+    if (mHost == nullptr || part >= kControllerSlotCount)
         return JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true);
-    return JuceVelmoraLib::PresetCatalog::GetDisplayName(mController->GetSlotInstrumentId(part), true);
+    return JuceVelmoraLib::PresetCatalog::GetDisplayName(mHost->GetSlotInstrumentId(part), true);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -389,9 +389,9 @@ void PresetManager::SelectPart(int part)
 {
     const int previous = mSelectedPart;
     mSelectedPart = part;
-    if (mController == nullptr)
+    if (mHost == nullptr)
         return;
-    if (IParamMappingMgr* mapping = mController->GetParamMappingMgr())
+    if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
     {
         mapping->SelectSlot(static_cast<uint32_t>(part));
         if (part == 0 && previous != 0)
@@ -403,23 +403,23 @@ void PresetManager::SelectPart(int part)
 // Controller bridges
 bool PresetManager::SetStateFromPresetData(PresetData& preset)
 {
-    return mController != nullptr && mController->setStateFromPresetData(preset, true);
+    return mHost != nullptr && mHost->setStateFromPresetData(preset, true);
 }
 
 void PresetManager::GetCurrentStateData(PresetData& out)
 {
-    out = mController != nullptr ? CollectStateRecord() : PresetData();
+    out = mHost != nullptr ? CollectStateRecord() : PresetData();
 }
 
 bool PresetManager::FindSlotValue(const std::string& name, std::string& out, uint32_t slot)
 {
-    return mController != nullptr && mController->FindSlotValue(name, out, slot);
+    return mHost != nullptr && mHost->FindSlotValue(name, out, slot);
 }
 
 void PresetManager::SelectMidiControllerByName(const std::string& name)
 {
-    if (mController != nullptr)
-        mController->SelectMidiControllerByName(name);
+    if (mHost != nullptr)
+        mHost->SelectMidiControllerByName(name);
 }
 
 JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
@@ -431,11 +431,11 @@ JuceVelmoraLib::IUndoSystem* PresetManager::GetUndoSystem()
 // preset-load brackets do nothing.
 void PresetManager::BeginPresetLoadUndo(bool flag)
 {
-    if (mController == nullptr || mController->GetUndoRecorder().GetTargets().mPresets == nullptr)
+    if (mHost == nullptr || mHost->GetUndoRecorder().GetTargets().mPresets == nullptr)
         return;
     try
     {
-        mController->GetUndoRecorder().BeginPresetLoadUndo(0, mController->GetUndoFlags());
+        mHost->GetUndoRecorder().BeginPresetLoadUndo(0, mHost->GetUndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -445,11 +445,11 @@ void PresetManager::BeginPresetLoadUndo(bool flag)
 
 void PresetManager::EndPresetLoadUndo()
 {
-    if (mController == nullptr || mController->GetUndoRecorder().GetTargets().mPresets == nullptr)
+    if (mHost == nullptr || mHost->GetUndoRecorder().GetTargets().mPresets == nullptr)
         return;
     try
     {
-        mController->GetUndoRecorder().EndPresetLoadUndo(mController->GetUndoFlags());
+        mHost->GetUndoRecorder().EndPresetLoadUndo(mHost->GetUndoFlags());
     }
     catch (const std::exception& error)
     {
@@ -459,8 +459,8 @@ void PresetManager::EndPresetLoadUndo()
 
 void PresetManager::AbortPresetLoadUndo()
 {
-    if (mController != nullptr)
-        mController->GetUndoRecorder().AbortPresetLoadUndo();
+    if (mHost != nullptr)
+        mHost->GetUndoRecorder().AbortPresetLoadUndo();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -483,7 +483,7 @@ void PresetManager::Stop()
     if (!mRunRecorded)
     {
         mRunRecorded = true;
-        mStatistics.RecordPresetUsage(mController != nullptr && mController->IsInitialized(), mCurrentPreset.mId);
+        mStatistics.RecordPresetUsage(mHost != nullptr && mHost->IsInitialized(), mCurrentPreset.mId);
         mStatistics.RecordRunStatistics();
     }
     mTerminating.store(true);
@@ -552,18 +552,18 @@ void PresetManager::SetBrowsingMode(int mode, bool)
 
 bool PresetManager::IsStandaloneHost()
 {
-    return mController != nullptr && mController->IsStandaloneHost();
+    return mHost != nullptr && mHost->IsStandaloneHost();
 }
 
 std::string PresetManager::GetMidiConfigXml()
 {
-    JuceVelmoraLib::IMidiConfigManager* midi = mController != nullptr ? mController->GetMidiConfigManager() : nullptr;
+    JuceVelmoraLib::IMidiConfigManager* midi = mHost != nullptr ? mHost->GetMidiConfigManager() : nullptr;
     return midi != nullptr ? midi->ExportCurrentConfig() : std::string();
 }
 
 bool PresetManager::ApplyMidiConfigXml(const std::string& xml)
 {
-    JuceVelmoraLib::IMidiConfigManager* midi = mController != nullptr ? mController->GetMidiConfigManager() : nullptr;
+    JuceVelmoraLib::IMidiConfigManager* midi = mHost != nullptr ? mHost->GetMidiConfigManager() : nullptr;
     if (midi == nullptr || xml.empty())
         return true;
     return midi->ApplyConfig(xml);
@@ -577,18 +577,18 @@ std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
         return part < kControllerSlotCount ? std::vector<uint32_t> {part} : std::vector<uint32_t> {};
     std::vector<uint32_t> slots;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        if (mController->GetSlotRecord(slot, false).mInstrumentId != 0 ||
-            mController->GetSlotRecord(slot, true).mInstrumentId != 0)
+        if (mHost->GetSlotRecord(slot, false).mInstrumentId != 0 ||
+            mHost->GetSlotRecord(slot, true).mInstrumentId != 0)
             slots.push_back(slot);
     return slots;
 }
 
 void PresetManager::ResumeSlots(unsigned part)
 {
-    if (mController == nullptr)
+    if (mHost == nullptr)
         return;
     for (uint32_t slot : TargetSlots(part))
-        mController->SetSlotPlaying(slot);
+        mHost->SetSlotPlaying(slot);
 }
 
 bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& request)
@@ -619,9 +619,9 @@ bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& 
     }
 
     const unsigned part = request.mPart;
-    if (mController != nullptr && mController->GetPlugInsManager() != nullptr && mController->HasAudioStarted())
+    if (mHost != nullptr && mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
         for (uint32_t slot : TargetSlots(part))
-            mController->FadeOutSlot(slot);
+            mHost->FadeOutSlot(slot);
 
     int result = PresetLoader::kResultFailed;
     SetPresetStepRunning(true);
@@ -678,16 +678,16 @@ void PresetManager::PostStep2(std::shared_ptr<PendingPresetLoad> load)
 // Loading: step 2
 void PresetManager::CopyShadowSlotValues(uint32_t slot)
 {
-    const SlotRecord& live = mController->GetSlotRecord(slot, false);
-    const SlotRecord& shadow = mController->GetSlotRecord(slot, true);
+    const SlotRecord& live = mHost->GetSlotRecord(slot, false);
+    const SlotRecord& shadow = mHost->GetSlotRecord(slot, true);
     if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
         return;
     const InstrumentParamDesc* desc =
         InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
     if (desc == nullptr)
         return;
-    const SlotView liveView = mController->GetTableSlotView(slot, false);
-    const SlotView shadowView = mController->GetTableSlotView(slot, true);
+    const SlotView liveView = mHost->GetTableSlotView(slot, false);
+    const SlotView shadowView = mHost->GetTableSlotView(slot, true);
     // The preset group is what step 1 wrote into the shadow slot table; the rest of it may be stale.
     auto copy = [&](const std::vector<ParamDescriptor>& descriptors, bool internal) {
         for (uint32_t index = 0; index < descriptors.size(); ++index)
@@ -695,8 +695,8 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
             if (!(descriptors[index].mFlags & (ParamFlags::SavedInPreset | ParamFlags::ResetOnLoad)))
                 continue;
             const ParamId id = MakeParamId(slot, index, internal);
-            BaseParameter* from = mController->FindParameter(id, shadowView);
-            BaseParameter* to = mController->FindParameter(id, liveView);
+            BaseParameter* from = mHost->FindParameter(id, shadowView);
+            BaseParameter* to = mHost->FindParameter(id, liveView);
             if (from == nullptr || to == nullptr || from->GetValue() == to->GetValue())
                 continue;
             to->SetValue(ParamValue(from->GetValue()), ChangeSource::PresetLoad, NotifyMode::Never);
@@ -708,7 +708,7 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
 
 void PresetManager::ReplaySlotValues(uint32_t slot)
 {
-    SlotRecord& record = mController->GetSlotRecord(slot, false);
+    SlotRecord& record = mHost->GetSlotRecord(slot, false);
     for (const auto& linked : record.mLinkedParams)
     {
         if (!linked)
@@ -718,7 +718,7 @@ void PresetManager::ReplaySlotValues(uint32_t slot)
             float value = -1.0f;
             if (member.mId != kNoParamId)
                 if (const BaseParameter* parameter =
-                        mController->FindParameter(member.mId, mController->GetTableSlotView(slot, false)))
+                        mHost->FindParameter(member.mId, mHost->GetTableSlotView(slot, false)))
                     if (parameter->GetValue().IsFloat())
                         value = parameter->GetValue().GetFloat();
             linked->ParamChangedNotification(member.mId, ParamValue(value), ChangeSource::PresetLoad);
@@ -735,7 +735,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         return false;
     }
     const PresetLoader* loader = GetPresetLoader();
-    if (mController == nullptr || loader == nullptr || loader->GetCurrentRequestPath() != load.mRequest.mPath)
+    if (mHost == nullptr || loader == nullptr || loader->GetCurrentRequestPath() != load.mRequest.mPath)
     {
         mStep2Pending.store(false);
         ResumeSlots(load.mRequest.mPart);
@@ -748,7 +748,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
     JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(),
-                                                   mController->GetPerformanceManager(), LogLevel::Info);
+                                                   mHost->GetPerformanceManager(), LogLevel::Info);
     std::unique_lock<std::mutex> lock(mLoadMutex);
     mStep2Pending.store(false);
 
@@ -764,7 +764,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         ~Step2End()
         {
             if (slotsLocked)
-                manager.mController->LockEngineSlots(false, part);
+                manager.mHost->LockEngineSlots(false, part);
             if (loadingRaised && manager.mPresetLoading.load())
                 manager.SetPresetLoading(false, static_cast<int>(part));
             manager.ResumeSlots(part);
@@ -776,7 +776,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     try
     {
         const std::vector<uint32_t> slots = TargetSlots(part);
-        if (mController->GetPlugInsManager() != nullptr && mController->HasAudioStarted())
+        if (mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
         {
             if (part == 0)
             {
@@ -786,49 +786,49 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                     ids[1] = preset.GetSlotInstrumentId(1);
                     ids[2] = preset.GetSlotInstrumentId(2);
                 }
-                mController->RequestEngineSwapAll(ids, shadow);
+                mHost->RequestEngineSwapAll(ids, shadow);
             }
             else
             {
-                mController->RequestEngineSwap(part, preset.mId.mInstrumentId, shadow);
+                mHost->RequestEngineSwap(part, preset.mId.mInstrumentId, shadow);
             }
         }
 
         SetPresetLoading(true, static_cast<int>(part));
         loadingRaised = true;
-        mController->LockEngineSlots(true, part);
+        mHost->LockEngineSlots(true, part);
         slotsLocked = true;
 
         for (uint32_t slot : slots)
         {
-            const bool sameInstrument = mController->GetSlotRecord(slot, false).mInstrumentId ==
-                                        mController->GetSlotRecord(slot, true).mInstrumentId;
+            const bool sameInstrument = mHost->GetSlotRecord(slot, false).mInstrumentId ==
+                                        mHost->GetSlotRecord(slot, true).mInstrumentId;
             if (shadow && sameInstrument)
                 CopyShadowSlotValues(slot);
-            mController->CommitSlotLoad(slot, shadow && !sameInstrument);
+            mHost->CommitSlotLoad(slot, shadow && !sameInstrument);
         }
 
         bool locksRestored = false;
         for (uint32_t slot : slots)
-            for (const auto& presetLock : mController->GetSlotRecord(slot, false).mPresetParamLocks)
+            for (const auto& presetLock : mHost->GetSlotRecord(slot, false).mPresetParamLocks)
                 if (presetLock && presetLock->RestoreLockedValues())
                     locksRestored = true;
         for (uint32_t slot : slots)
             ReplaySlotValues(slot);
         for (uint32_t slot : slots)
-            if (auto& samples = mController->GetSlotRecord(slot, false).mSamplesManager)
+            if (auto& samples = mHost->GetSlotRecord(slot, false).mSamplesManager)
                 samples->RefreshAllSamples();
 
-        result = mController->SendValuesToEngines(part);
+        result = mHost->SendValuesToEngines(part);
         SetCurrentPreset(preset, load.mRequest.mPath, part);
-        if (IParamMappingMgr* mapping = mController->GetParamMappingMgr())
+        if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
             mapping->SelectSlot(part);
-        mController->LockEngineSlots(false, part);
+        mHost->LockEngineSlots(false, part);
         slotsLocked = false;
 
         // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
-        mController->NotifySlotParameters(static_cast<int>(part), ChangeSource::PresetLoad, nullptr);
-        if (auto* handler = mController->getComponentHandler(); handler != nullptr && !mController->IsRestoringState())
+        mHost->NotifySlotParameters(static_cast<int>(part), ChangeSource::PresetLoad, nullptr);
+        if (auto* handler = mHost->GetComponentHandler(); handler != nullptr && !mHost->IsRestoringState())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 
         if (load.mLoadMode == PresetLoadRequest::kLoadInteractive)
@@ -850,5 +850,11 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         result = false;
     }
     return result;
+}
+std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& host)
+{
+    auto manager = std::make_unique<PresetManager>(&host);
+    manager->SetPresetsFolder(JuceVelmoraLib::GetPresetsFolder());
+    return manager;
 }
 } // namespace WrapperLib

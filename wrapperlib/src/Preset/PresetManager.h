@@ -5,8 +5,7 @@
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
-#include "wrapperlib/src/VST3/StateServices.h"
+#include "wrapperlib/src/VST3/IPresetHost.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,15 +18,14 @@
 namespace WrapperLib
 {
 class AsyncPresetLoader;
-class BaseController;
 class PresetParamWrapper;
 
-class PresetManager : public JuceVelmoraLib::IPresetManager, public IPresetManagerLink, public IStateServices
+class PresetManager : public JuceVelmoraLib::IPresetManager, public IPluginPresetManager
 {
 public:
     // Creates the asynchronous loader and the parameter wrapper. The controller may be null: every
     // operation that needs it then answers a neutral default.
-    explicit PresetManager(BaseController* controller);
+    explicit PresetManager(IPresetHost* host);
     ~PresetManager() override;
 
     // ---- IPresetManager ----
@@ -139,7 +137,7 @@ public:
     bool IsStep2Running() const { return mStep2Running.load(); }
     AsyncPresetLoader* GetAsyncLoader() const;
     PresetParamWrapper* GetParamWrapper() const;
-    BaseController* GetController() const { return mController; }
+    IPresetHost* GetHost() const { return mHost; }
 
     // What step 1 hands to step 2.
     struct PendingPresetLoad
@@ -167,7 +165,7 @@ private:
     void SetReservedValue(const char* name, int slot, float value);
     std::optional<ParamId> FindReservedInternalParam(const char* name) const;
 
-    BaseController* mController = nullptr;
+    IPresetHost* mHost = nullptr;
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;
@@ -182,4 +180,7 @@ private:
     JuceVelmoraLib::PresetUsageStatistics mStatistics;
     bool mRunRecorded = false;
 };
+
+// The plug-in's preset manager for the controller's host face, with the presets folder of the installation.
+std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& host);
 } // namespace WrapperLib

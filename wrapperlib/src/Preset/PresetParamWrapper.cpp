@@ -5,7 +5,7 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/IPresetHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,8 +59,8 @@ const VersionedValueRecord* ApplyingDescription(const ParamDescriptor& descripto
 }
 } // namespace
 
-PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, BaseController* controller)
-    : IPresetParamWrapper(manager), mController(controller)
+PresetParamWrapper::PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host)
+    : IPresetParamWrapper(manager), mHost(host)
 {
 }
 
@@ -113,9 +113,9 @@ bool PresetParamWrapper::InGroup(uint32_t flags, bool forApply) const
 // Lookups
 InstrumentParamDesc* PresetParamWrapper::SlotDescriptors(uint32_t slot, int table) const
 {
-    if (mController == nullptr || slot >= kSlotCount)
+    if (mHost == nullptr || slot >= kSlotCount)
         return nullptr;
-    const int32_t instrument = mController->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
+    const int32_t instrument = mHost->GetSlotRecord(slot, IsShadow(table)).mInstrumentId;
     if (instrument == 0)
         return nullptr;
     return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument);
@@ -135,30 +135,30 @@ const ParamDescriptor* PresetParamWrapper::FindDescriptor(ParamId id, int table)
 
 BaseParameter* PresetParamWrapper::FindParameter(ParamId id, int table) const
 {
-    if (mController == nullptr || id == kNoParamId)
+    if (mHost == nullptr || id == kNoParamId)
         return nullptr;
-    return mController->FindParameter(id, mController->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
+    return mHost->FindParameter(id, mHost->GetTableSlotView(GetParamSlot(id), IsShadow(table)));
 }
 
 bool PresetParamWrapper::UserChangedMacro() const
 {
-    IParamMappingMgr* mapping = mController != nullptr ? mController->GetParamMappingMgr() : nullptr;
+    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
     return mapping != nullptr && mapping->HasUserChangedMacro();
 }
 
 std::string PresetParamWrapper::GetParamDisplayName(PresetParamId id)
 {
-    return mController != nullptr ? mController->GetParamDescriptor(id).mDisplayName : std::string();
+    return mHost != nullptr ? mHost->GetParamDescriptor(id).mDisplayName : std::string();
 }
 
 std::string PresetParamWrapper::GetParamName(PresetParamId id)
 {
-    return mController != nullptr ? mController->GetParamDescriptor(id).mName : std::string();
+    return mHost != nullptr ? mHost->GetParamDescriptor(id).mName : std::string();
 }
 
 int PresetParamWrapper::GetProcessorInstance(PresetParamId id)
 {
-    return mController != nullptr ? mController->GetParamDescriptor(id).mProcessorInstance : -1;
+    return mHost != nullptr ? mHost->GetParamDescriptor(id).mProcessorInstance : -1;
 }
 
 std::string PresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
@@ -337,8 +337,8 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
 
     if (mApplyOrigin.load() == kApplyThroughManager)
     {
-        if (mController != nullptr)
-            mController->SetParamValue(2, id, value);
+        if (mHost != nullptr)
+            mHost->SetParamValue(2, id, value);
         return;
     }
     if (parameter == nullptr || value.IsFloat() != d.mDefaultValue.IsFloat())
@@ -443,7 +443,7 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         UpdatePresetVersions(preset);
     }
 
-    if (mGroupMask.load() == 0 || mController == nullptr)
+    if (mGroupMask.load() == 0 || mHost == nullptr)
         return true;
     for (const uint32_t slot : slots)
     {
@@ -451,8 +451,8 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         if (slot == 0)
         {
             const bool shadow = IsShadow(table);
-            mController->CreateParameters(mController->GetTableSlotView(0, shadow), mController->GetReservedIds(shadow),
-                                          mController->GetSlotRecord(0, shadow).mInstrumentId);
+            mHost->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
+                                          mHost->GetSlotRecord(0, shadow).mInstrumentId);
         }
         for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
         {

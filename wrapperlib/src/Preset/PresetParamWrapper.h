@@ -10,7 +10,7 @@
 
 namespace WrapperLib
 {
-class BaseController;
+class IPresetHost;
 class BaseParameter;
 class InstrumentParamDesc;
 struct ParamDescriptor;
@@ -26,7 +26,7 @@ public:
     // The longest value a variable-size data parameter takes from a record.
     static constexpr size_t kMaxVariableDataSize = 64 * 1024;
 
-    PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, BaseController* controller);
+    PresetParamWrapper(JuceVelmoraLib::IPresetManager* manager, IPresetHost* host);
 
     int UseNoGroup() override;
     void UseStateGroup() override;
@@ -66,7 +66,7 @@ private:
                               const ParamDescriptor& descriptor, const std::string& key, int table);
     bool UserChangedMacro() const;
 
-    BaseController* mController = nullptr;
+    IPresetHost* mHost = nullptr;
     std::atomic<uint32_t> mGroupMask {0};
     std::atomic<int32_t> mApplyOrigin {kApplyPresetLoad};
 };

@@ -19,7 +19,6 @@
 #include "wrapperlib/src/actions/ActionsLoader.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
-#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -139,7 +138,40 @@ std::string ToUtf8(const Vst::String128 text)
     juce::String converted(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
     return converted.toStdString();
 }
+
+std::mutex& PresetManagerFactoryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PresetManagerFactory& PresetManagerFactoryRef()
+{
+    static PresetManagerFactory factory;
+    return factory;
+}
+
+std::unique_ptr<IPluginPresetManager> MakePresetManager(IPresetHost& host)
+{
+    PresetManagerFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(PresetManagerFactoryMutex());
+        factory = PresetManagerFactoryRef();
+    }
+    if (!factory)
+    {
+        CLOG("internal", LogLevel::Warning, "no preset manager available: states are parsed but not applied");
+        return nullptr;
+    }
+    return factory(host);
+}
 } // namespace
+
+void BaseController::SetPresetManagerFactory(PresetManagerFactory factory)
+{
+    std::lock_guard<std::mutex> lock(PresetManagerFactoryMutex());
+    PresetManagerFactoryRef() = std::move(factory);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 BaseControllerInitFirst::BaseControllerInitFirst()
@@ -458,12 +490,11 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // The preset manager: the controller's preset link and the state's services.
         if (!mOwnedPresetManager)
         {
-            mOwnedPresetManager = std::make_unique<PresetManager>(this);
-            mOwnedPresetManager->SetPresetsFolder(JuceVelmoraLib::GetPresetsFolder());
+            mOwnedPresetManager = MakePresetManager(mPresetHost);
             // Links wired in from outside beforehand stay.
-            if (mPresetManager == nullptr)
+            if (mOwnedPresetManager && mPresetManager == nullptr)
                 SetPresetManagerLink(mOwnedPresetManager.get());
-            if (mStateServices == nullptr)
+            if (mOwnedPresetManager && mStateServices == nullptr)
                 SetStateServices(mOwnedPresetManager.get());
         }
 

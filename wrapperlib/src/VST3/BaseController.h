@@ -3,6 +3,7 @@
 // manager of the rest of the plug-in, and the owner of the engine slots.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -17,6 +18,7 @@
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/IBaseController.h"
 #include "wrapperlib/src/VST3/IParametersModifier.h"
+#include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VST3/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
@@ -61,34 +63,13 @@ class IPresetManagerLink;
 class IRemoteController;
 struct SampleSettings;
 class IStateServices;
-class PresetManager;
 class PlugInHandler;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
 
-// The change source passed with every edit and every listener notification.
-namespace ChangeSource
-{
-inline constexpr int Host = 0;
-inline constexpr int Silent = 1;
-inline constexpr int Internal = 2;
-inline constexpr int Engine = 3;
-inline constexpr int PresetLoad = 4;
-inline constexpr int Midi = 5;
-inline constexpr int NotifyOnly = 6;
-inline constexpr int Bookkeeping = 8;
-inline constexpr int Mapping = 9;
-inline constexpr int OneShot = 10;
-inline constexpr int Gui = 11;
-inline constexpr int Rpn = 12;
-} // namespace ChangeSource
-
 // The output safety limiter: unchanged up to +8 dBFS, a soft knee up to +12 dBFS, then held there.
 float SoftClipSample(float x);
-
-// The product's instrument id.
-inline constexpr int32_t kProductInstrumentId = 87;
 
 // Keeps the GUI toolkit's message manager alive while any controller exists. Without a message manager
 // in the process (a plug-in host), it runs the toolkit's dispatch loop on a thread of its own.
@@ -503,7 +484,11 @@ public:
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager) { mMidiConfig = manager; }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
     // The preset manager the controller creates in initialize; null before and after.
-    PresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
+    IPluginPresetManager* GetPluginPresetManager() const { return mOwnedPresetManager.get(); }
+    // How that preset manager is made; the product module installs it. Without it no preset manager exists.
+    static void SetPresetManagerFactory(PresetManagerFactory factory);
+    // What the preset code sees of the controller.
+    IPresetHost& GetPresetHost() { return mPresetHost; }
     void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidiManager = manager; }
     void SetOutputHWManager(IOutputHWManager* manager) { mOutputHWManager = manager; }
     // The module file name without its folder and without a leading "lib".
@@ -583,7 +568,7 @@ protected:
     int32_t mSetStateCount = 0;
     IStateServices* mStateServices = nullptr;
     // Created in initialize, deleted last in terminate; mPresetManager and mStateServices point at it.
-    std::unique_ptr<PresetManager> mOwnedPresetManager;
+    std::unique_ptr<IPluginPresetManager> mOwnedPresetManager;
     // Held while a state is written and while a state or preset record is applied.
     std::recursive_mutex mStateMutex;
 
@@ -690,6 +675,86 @@ protected:
         BaseController& mOwner;
     };
     PlugInsHost mPlugInsHost {*this};
+
+    // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
+    class PresetHost : public IPresetHost
+    {
+    public:
+        explicit PresetHost(BaseController& owner) : mOwner(owner) {}
+        bool IsInitialized() const override { return mOwner.IsInitialized(); }
+        bool IsRestoringState() const override { return mOwner.IsRestoringState(); }
+        bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
+        Steinberg::Vst::IComponentHandler* GetComponentHandler() override { return mOwner.getComponentHandler(); }
+        bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override
+        {
+            return mOwner.setStateFromPresetData(record, consumeModified);
+        }
+        bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override
+        {
+            return mOwner.FindSlotValue(name, out, slot);
+        }
+        bool SetParamValue(int source, ParamId id, const ParamValue& value) override
+        {
+            return mOwner.SetParamValue(source, id, value);
+        }
+        float GetParamFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
+        const ParamDescriptor& GetParamDescriptor(ParamId id) override { return mOwner.GetParamDescriptor(id); }
+        OptionalParamId GetReservedParamId(int index, int slot) const override
+        {
+            return mOwner.GetReservedParamId(index, slot);
+        }
+        OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override
+        {
+            return mOwner.GetReservedInternalParamId(internalIndex, slot);
+        }
+        ReservedParamIds& GetReservedIds(bool shadow) override { return mOwner.GetReservedIds(shadow); }
+        SlotView GetTableSlotView(uint32_t slot, bool shadow) override { return mOwner.GetTableSlotView(slot, shadow); }
+        SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) override { return mOwner.GetSlotRecord(slot, shadow); }
+        BaseParameter* FindParameter(ParamId id, const SlotView& view) const override
+        {
+            return mOwner.FindParameter(id, view);
+        }
+        bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) override
+        {
+            return mOwner.CreateParameters(view, reserved, instrumentId);
+        }
+        void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override
+        {
+            mOwner.NotifySlotParameters(slot, source, callback);
+        }
+        int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
+        PlugInsManager* GetPlugInsManager() override { return mOwner.GetPlugInsManager(); }
+        bool HasAudioStarted() const override { return mOwner.HasAudioStarted(); }
+        void FadeOutSlot(uint32_t slot) override { mOwner.FadeOutSlot(slot); }
+        void SetSlotPlaying(uint32_t slot) override { mOwner.SetSlotPlaying(slot); }
+        void LockEngineSlots(bool lock, uint32_t slot) override { mOwner.LockEngineSlots(lock, slot); }
+        void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) override
+        {
+            mOwner.RequestEngineSwap(slot, instrumentId, shadow);
+        }
+        void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override
+        {
+            mOwner.RequestEngineSwapAll(instrumentIds, shadow);
+        }
+        void CommitSlotLoad(uint32_t slot, bool swap) override { mOwner.CommitSlotLoad(slot, swap); }
+        bool SendValuesToEngines(uint32_t slot) override { return mOwner.SendValuesToEngines(slot); }
+        UndoRecorder& GetUndoRecorder() override { return mOwner.GetUndoRecorder(); }
+        UndoControllerFlags GetUndoFlags() const override { return mOwner.GetUndoFlags(); }
+        IParamMappingMgr* GetParamMappingMgr() override { return mOwner.GetParamMappingMgr(); }
+        JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const override
+        {
+            return mOwner.GetMidiConfigManager();
+        }
+        void SelectMidiControllerByName(const std::string& name) override { mOwner.SelectMidiControllerByName(name); }
+        JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override
+        {
+            return mOwner.GetPerformanceManager();
+        }
+
+    private:
+        BaseController& mOwner;
+    };
+    PresetHost mPresetHost {*this};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 };

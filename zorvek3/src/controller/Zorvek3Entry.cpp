@@ -5,6 +5,7 @@
 #include "basictools/Resources.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/PluginFactoryEntry.h"
 #include "zorvek3/src/controller/Zorvek3Controller.h"
@@ -21,6 +22,7 @@ void InstallCreator()
 {
     static const bool installed = [] {
         WrapperLib::SetControllerCreator(&CreateZorvek3Controller);
+        WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
         return true;
     }();
     (void)installed;

@@ -1,0 +1,93 @@
+#pragma once
+// What the preset manager, its loader and its parameter wrapper ask of the controller, and how the
+// product makes the preset manager the controller owns.
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/VST3/SlotRecord.h"
+#include "wrapperlib/src/VST3/StateServices.h"
+#include "wrapperlib/src/VST3/UndoRecorder.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+class PresetData;
+namespace Performance
+{
+class IPerformanceManager;
+}
+} // namespace JuceVelmoraLib
+
+namespace WrapperLib
+{
+class BaseParameter;
+class IParamMappingMgr;
+class PlugInsManager;
+struct ParamDescriptor;
+
+class IPresetHost
+{
+public:
+    virtual ~IPresetHost() = default;
+
+    // ---- lifecycle and host ----
+    virtual bool IsInitialized() const = 0;
+    virtual bool IsRestoringState() const = 0;
+    virtual bool IsStandaloneHost() const = 0;
+    virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() = 0;
+    virtual bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) = 0;
+    virtual bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) = 0;
+
+    // ---- parameters ----
+    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
+    virtual float GetParamFloatValue(ParamId id) const = 0;
+    virtual const ParamDescriptor& GetParamDescriptor(ParamId id) = 0;
+    virtual OptionalParamId GetReservedParamId(int index, int slot) const = 0;
+    virtual OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const = 0;
+    virtual ReservedParamIds& GetReservedIds(bool shadow) = 0;
+    virtual SlotView GetTableSlotView(uint32_t slot, bool shadow) = 0;
+    virtual SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) = 0;
+    virtual BaseParameter* FindParameter(ParamId id, const SlotView& view) const = 0;
+    virtual bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) = 0;
+    virtual void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) = 0;
+
+    // ---- engine slots ----
+    virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
+    virtual PlugInsManager* GetPlugInsManager() = 0;
+    virtual bool HasAudioStarted() const = 0;
+    virtual void FadeOutSlot(uint32_t slot) = 0;
+    virtual void SetSlotPlaying(uint32_t slot) = 0;
+    virtual void LockEngineSlots(bool lock, uint32_t slot) = 0;
+    virtual void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) = 0;
+    virtual void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) = 0;
+    virtual void CommitSlotLoad(uint32_t slot, bool swap) = 0;
+    virtual bool SendValuesToEngines(uint32_t slot) = 0;
+
+    // ---- undo, mappings, MIDI and performance ----
+    virtual UndoRecorder& GetUndoRecorder() = 0;
+    virtual UndoControllerFlags GetUndoFlags() const = 0;
+    virtual IParamMappingMgr* GetParamMappingMgr() = 0;
+    virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;
+    virtual void SelectMidiControllerByName(const std::string& name) = 0;
+    virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
+};
+
+// The preset manager the controller owns: its preset link and the state's services in one object.
+class IPluginPresetManager : public IPresetManagerLink, public IStateServices
+{
+};
+
+// Makes the controller's preset manager; installed by the product module.
+using PresetManagerFactory = std::function<std::unique_ptr<IPluginPresetManager>(IPresetHost& host)>;
+} // namespace WrapperLib

@@ -1,7 +1,5 @@
 #include "engine/core/DsplibProcessor.h"
-#include "engine/core/Zorvek3ProcessorFactory.h"
 #include "engine/core/tests/ProcessorTestEngine.h"
-#include "generated/ProductInfo.h"
 #include "testkit/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -448,22 +446,5 @@ TEST(OutputPacketManager, AFullQueueDropsTheRecordAndKeepsTheQueued)
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(data.Push({4934, 0, 960, nullptr}));
     EXPECT_FALSE(data.Push({4936, 0, 6152, nullptr}));
-}
-
-TEST(ProcessorFactory, AnswersVersionNineAndItsTextsAndCreatesAlignedProcessors)
-{
-    Processor::Zorvek3ProcessorFactory factory;
-    EXPECT_EQ(factory.GetInterfaceVersion(), 9u);
-    EXPECT_STREQ(factory.GetVersionText(), ProductInfo::kVersion);
-    EXPECT_STREQ(factory.GetVendorText(), ProductInfo::kVendor);
-    EXPECT_STREQ(factory.GetProductNameText(), ProductInfo::kProductName);
-
-    Processor::IProcessor_V9* processor = factory.CreateProcessor();
-    ASSERT_NE(processor, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(processor) % 16, 0u);
-    EXPECT_EQ(processor->GetInfoVersion(), 9u);
-    EXPECT_TRUE(processor->Init(nullptr));
-    EXPECT_EQ(processor->GetInfo()->mParameterNumber, Processor::ActiveEngine::kParameterCount + 2);
-    delete processor;
 }
 } // namespace

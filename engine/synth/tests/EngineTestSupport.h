@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/synth/Zorvek3Factory.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
 #include "processorsdk/IProcessor.h"
 #include "processorsdk/ProcessorTypes.h"
 
@@ -47,7 +47,7 @@ struct Block
 // itself starts at -12 semitones and -99 cents until the plug-in applies its values), direct play.
 inline ProcessorPtr MakePlayingProcessor(float rate = 44100.0f)
 {
-    Processor::Zorvek3Factory factory;
+    Processor::Zorvek3ProcessorFactory factory;
     ProcessorPtr processor(factory.CreateProcessor());
     if (!processor || !processor->Init(nullptr) || !processor->SetUpProcessing(&rate))
         return nullptr;

@@ -24,7 +24,7 @@ TEST(EngineTree, ParameterCountsFollowTheChildren)
 {
     EXPECT_EQ(Processor::Zorvek3::kParameterCount, 4940u);
     EXPECT_EQ(Processor::Zorvek3::kOwnParameterBase, 4862u);
-    Processor::Zorvek3Factory factory;
+    Processor::Zorvek3ProcessorFactory factory;
     enginetest::ProcessorPtr processor(factory.CreateProcessor());
     ASSERT_TRUE(processor);
     ASSERT_TRUE(processor->Init(nullptr));

@@ -29,7 +29,7 @@ constexpr uint32_t kRestStep = 10;
 
 Processor::Zorvek3& EngineOf(Processor::IProcessor_V9& processor)
 {
-    return static_cast<Processor::Zorvek3SynthProcessor&>(processor).GetEngine();
+    return static_cast<Processor::Zorvek3Processor&>(processor).GetEngine();
 }
 
 // Threads of this process named "Resource worker".

@@ -1,5 +1,5 @@
 #include "basictools/CLog.h"
-#include "engine/synth/Zorvek3Factory.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
 
 // The library's only export. Each call returns a new factory over the synth engine, which the caller
 // deletes.
@@ -7,7 +7,7 @@ extern "C" __attribute__((visibility("default"))) Processor::IProcessorFactory* 
 {
     try
     {
-        return new Processor::Zorvek3Factory();
+        return new Processor::Zorvek3ProcessorFactory();
     }
     catch (...)
     {

@@ -1,4 +1,4 @@
-#include "engine/synth/Zorvek3Factory.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
 
 #include "engine/core/XorShiftRandom.h"
 
@@ -6,18 +6,18 @@
 
 namespace Processor
 {
-Zorvek3Factory::Zorvek3Factory()
+Zorvek3ProcessorFactory::Zorvek3ProcessorFactory()
 {
     std::snprintf(mVersion, sizeof(mVersion), "%s", kVersion);
     std::snprintf(mVendor, sizeof(mVendor), "%s", kVendor);
     std::snprintf(mProductName, sizeof(mProductName), "%s", kProductName);
 }
 
-Zorvek3Factory::~Zorvek3Factory() = default;
+Zorvek3ProcessorFactory::~Zorvek3ProcessorFactory() = default;
 
-IProcessor_V9* Zorvek3Factory::CreateProcessor() noexcept
+IProcessor_V9* Zorvek3ProcessorFactory::CreateProcessor() noexcept
 {
     dsp::RestartFixedSeeds();
-    return CreateProcessorOrNull<Zorvek3SynthProcessor>();
+    return CreateProcessorOrNull<Zorvek3Processor>();
 }
 } // namespace Processor

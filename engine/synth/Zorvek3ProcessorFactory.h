@@ -1,16 +1,16 @@
 #pragma once
 
 #include "engine/core/DsplibProcessor.h"
-#include "engine/core/EngineSelection.h"
+#include "engine/synth/Zorvek3.h"
 #include "generated/ProductInfo.h"
 #include "processorsdk/IProcessorFactory.h"
 
 namespace Processor
 {
-using Zorvek3Processor = DsplibProcessor<ActiveEngine, 1>;
+using Zorvek3Processor = DsplibProcessor<Zorvek3, 1>;
 
-// The library's factory: interface version 9, the product texts, and processors in 16-byte-aligned
-// storage. Nothing thrown while creating a processor leaves CreateProcessor.
+// The library's factory: interface version 9, the product texts, and processors over the synth engine
+// in 16-byte-aligned storage. Nothing thrown while creating a processor leaves CreateProcessor.
 class Zorvek3ProcessorFactory final : public IProcessorFactory
 {
 public:

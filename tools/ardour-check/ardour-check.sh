@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The installed plug-in in a real DAW: Ardour's headless Lua session (Dummy backend) adds it on a MIDI track,
+# plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch
+# and a restored state. Exits 77 (skipped) when Debian's ardour package is not installed.
+# Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$1" build="$2" wavcheck="$3"
+lua_session=/usr/bin/ardour7-lua
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+if [[ ! -x "$lua_session" || ! -x "$scanner" ]]; then
+  echo "Ardour 7 is not installed (Debian package ardour): skipped"
+  exit 77
+fi
+
+rm -rf "$work" && mkdir -p "$work/home" "$work/export"
+# A home of its own: Ardour's settings and plug-in cache start empty and the bundle installs into its ~/.vst3.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY
+export ZORVEK_RANDOM_SEED=7
+"$here/../install-bundle.sh" "$build" "$HOME/.vst3"
+bundle="$HOME/.vst3/zorvek3_vst3.vst3"
+
+# Ardour's session reads plug-ins from its scan cache only; its own scanner fills the cache.
+timeout --kill-after=10 120 env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --quiet "$bundle" \
+  || { echo "Ardour's VST3 scanner failed on $bundle"; exit 1; }
+
+run_session() {
+  timeout --kill-after=10 300 "$lua_session" "$here/session.lua" "$1" "$work/session" "$work/export" \
+    > "$work/$1.log" 2>&1 || { echo "Ardour's session failed ($1):"; tail -n 40 "$work/$1.log"; exit 1; }
+  grep '^ardour-check:' "$work/$1.log" || true
+}
+run_session create
+run_session reopen
+
+# The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack.
+timeout --kill-after=10 60 "$wavcheck" --min-rms-db -60 --note 0.2 1.4 110 --note 2.2 3.4 220 \
+  "$work/export/created.wav" "$work/export/reopened.wav"

@@ -1,0 +1,129 @@
+-- Drives Ardour's headless Lua session with the Dummy backend.
+-- ardour7-lua session.lua create SESSION_DIR EXPORT_DIR: a new session with the plug-in on a MIDI track, a MIDI
+--   region of two notes, an edited parameter; saved, then exported to EXPORT_DIR/created.wav.
+-- ardour7-lua session.lua reopen SESSION_DIR EXPORT_DIR: the saved session reopened; the edited parameter must
+--   hold its saved value; exported to EXPORT_DIR/reopened.wav.
+local mode, session_dir, export_dir = arg[1], arg[2], arg[3]
+local session_name = "check"
+local rate = 44100
+local plugin_name = "Zorvek"
+local track_name = "Bass"
+-- Edited before saving, checked after reopening; the sub-oscillator is silenced so the main one's pitch shows.
+local edited = { ["Cutoff"] = 0.6, ["Osc303_SubOsc_Volume"] = 0.0 }
+-- Two notes of three beats at 120 BPM: A2 at 0 s and A3 at 2 s.
+local notes = { { start = 0, key = 45 }, { start = 4, key = 57 } }
+local note_beats = 3
+local export_seconds = 5
+
+local function fail(message)
+	print("ardour-check: " .. message)
+	close_session()
+	os.exit(1)
+end
+
+local function parameter_index(plugin, label)
+	for i = 0, plugin:parameter_count() - 1 do
+		if plugin:parameter_label(i) == label then
+			return i
+		end
+	end
+	fail("the plug-in has no parameter \"" .. label .. "\"")
+end
+
+local function find_plugin(session)
+	local route = session:route_by_name(track_name)
+	if route:isnil() then
+		fail("no track \"" .. track_name .. "\"")
+	end
+	local proc = route:nth_plugin(0)
+	if proc:isnil() or proc:display_name() ~= plugin_name then
+		fail("the track holds no " .. plugin_name)
+	end
+	return route, proc, proc:to_insert():plugin(0)
+end
+
+local function export(session, name)
+	local ex = session:simple_export()
+	ex:set_name(name)
+	ex:set_folder(export_dir)
+	ex:set_range(0, rate * export_seconds)
+	-- Ardour's stock "WAV @ session-rate" preset.
+	if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then
+		fail("Ardour's WAV export preset is missing")
+	end
+	if not ex:run_export() then
+		fail("the export failed")
+	end
+end
+
+local function add_notes(session, track)
+	-- Bouncing the empty track yields an empty MIDI region to write the notes into.
+	local region = track:bounce_range(0, rate * export_seconds, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(),
+		false, "notes", false)
+	if region:isnil() or region:to_midiregion():isnil() then
+		fail("no MIDI region could be made")
+	end
+	local model = region:to_midiregion():midi_source(0):model()
+	local command = model:new_note_diff_command("notes")
+	for _, n in ipairs(notes) do
+		command:add(ARDOUR.LuaAPI.new_noteptr(0, Temporal.Beats(n.start, 0), Temporal.Beats(note_beats, 0), n.key, 100))
+	end
+	model:apply_command(session, command)
+	track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+end
+
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+if backend:isnil() then
+	print("ardour-check: Ardour's Dummy backend is missing")
+	os.exit(1)
+end
+
+local session
+if mode == "create" then
+	session = create_session(session_dir, session_name, rate)
+	if not session then
+		print("ardour-check: the session could not be created")
+		os.exit(1)
+	end
+	local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
+	if info:isnil() then
+		fail("Ardour does not know the VST3 plug-in " .. plugin_name)
+	end
+	local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+		ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, track_name,
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+	if tracks:size() ~= 1 then
+		fail("no MIDI track was added")
+	end
+	local _, proc, plugin = find_plugin(session)
+	for label, value in pairs(edited) do
+		ARDOUR.LuaAPI.set_processor_param(proc, parameter_index(plugin, label), value)
+	end
+	add_notes(session, tracks:front())
+	session:save_state("", false, false, false, false, false)
+	export(session, "created")
+elseif mode == "reopen" then
+	session = load_session(session_dir, session_name)
+	if not session then
+		print("ardour-check: the saved session could not be opened")
+		os.exit(1)
+	end
+	local route, proc, plugin = find_plugin(session)
+	if route:to_track():playlist():region_list():size() ~= 1 then
+		fail("the reopened track lost its MIDI region")
+	end
+	for label, value in pairs(edited) do
+		local now = ARDOUR.LuaAPI.get_processor_param(proc, parameter_index(plugin, label))
+		print(string.format("ardour-check: %s is %.4f after reopening (saved %.4f)", label, now, value))
+		if math.abs(now - value) > 1e-3 then
+			fail("the reopened session lost the plug-in's state")
+		end
+	end
+	export(session, "reopened")
+else
+	print("usage: ardour7-lua session.lua create|reopen SESSION_DIR EXPORT_DIR")
+	os.exit(2)
+end
+close_session()
+print("ardour-check: " .. mode .. " done")
+os.exit(0)

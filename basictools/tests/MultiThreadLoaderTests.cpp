@@ -1,6 +1,6 @@
 #include "basictools/MultiThreadLoader.h"
 
-#include "DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST(MultiThreadLoader, ArgumentReachesTheParse)
 
 TEST(MultiThreadLoader, FailedParsesAreRememberedAndLoggedOnce)
 {
-    restest::LogCapture log;
+    testkit::LogCapture log;
     struct Case
     {
         std::function<MultiThreadLoader::LoadStatus()> parse;

@@ -1,6 +1,6 @@
 #include "basictools/Resources.h"
 
-#include "DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ protected:
     }
 
     testkit::TempDir mRoot;
-    restest::LogCapture mLog;
+    testkit::LogCapture mLog;
 };
 
 TEST_F(ResourceLookup, CandidatesAreProbedInTheFixedOrder)
@@ -408,7 +408,7 @@ TEST(ResourceHelpers, DataFolderParent)
 
 TEST(ResourceHelpers, TestHostNames)
 {
-    restest::LogCapture log;
+    testkit::LogCapture log;
     struct Case
     {
         const char* module;

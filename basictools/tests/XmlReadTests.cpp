@@ -4,7 +4,7 @@
 
 #include "testkit/TempDir.h"
 
-#include "DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +232,7 @@ TEST(XmlReadTests, NestingPastTheLimitIsAParseErrorNotAStackOverflow)
 TEST(XmlReadTests, XMLReaderLoadsOnlyWithRootnode)
 {
     testkit::TempDir dir;
-    restest::LogCapture log("gui debug\n");
+    testkit::LogCapture log("gui debug\n");
     Velmora::XMLReader good(dir.Write("good.xml", "<rootnode><x/></rootnode>").string());
     EXPECT_TRUE(good.mLoaded);
     EXPECT_EQ(Name(good.mRoot), "rootnode");

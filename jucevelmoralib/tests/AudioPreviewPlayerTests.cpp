@@ -1,6 +1,6 @@
 // The audio preview player without an audio device: the fade state machine driven block by block, streams
 // read from small files written here.
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/AudioPreviewPlayer.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
@@ -227,7 +227,7 @@ TEST(AudioPreviewPlayer, FailedStartsFadeOut)
     };
     for (const Case& c : cases)
     {
-        restest::LogCapture log("web debug\n");
+        testkit::LogCapture log("web debug\n");
         AudioPreviewPlayer player;
         player.Prepare(kBlock);
         player.SetUrl(c.url);
@@ -245,7 +245,7 @@ TEST(AudioPreviewPlayer, FailedStartsFadeOut)
             EXPECT_EQ(lines[0].message.rfind(c.logged, 0), 0u) << lines[0].message;
         }
     }
-    restest::LogCapture log("web debug\n");
+    testkit::LogCapture log("web debug\n");
     AudioPreviewPlayer player;
     player.SetUrl(wav);
     player.SetPlaying(true);

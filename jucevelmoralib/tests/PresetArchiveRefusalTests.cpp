@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 
 #include "basictools/CException.h"
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <boost/archive/basic_archive.hpp>
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(PresetArchiveRefusal, EveryTruncationIsRefusedWholeWithALogLine)
     PresetData sample = Sample();
     const std::string text = PresetArchive::Write(sample);
     ASSERT_EQ(text.back(), '\n');
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     // The archive ends with a text, so every cut before its last byte is detectable.
     for (size_t length = 0; length + 1 < text.size(); ++length)
     {
@@ -108,7 +108,7 @@ TEST(PresetArchiveRefusal, CorruptArchivesAreRefusedWhole)
         {"metadata integer out of range",
          Replace(text, "15 HardwareVersion 1 2", "15 HardwareVersion 11 99999999999")},
     };
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     for (const auto& c : cases)
     {
         log.Clear();

@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "ziptool/src/ZipFile.h"
 
@@ -33,7 +33,7 @@ PresetData Sample(const std::string& name, const std::string& pack = "My Pack", 
 }
 
 // Lines whose message holds the text (error lines are located, so the text is not at their start).
-size_t Logged(restest::LogCapture& log, const std::string& text)
+size_t Logged(testkit::LogCapture& log, const std::string& text)
 {
     size_t count = 0;
     for (const auto& line : log.Lines())
@@ -161,7 +161,7 @@ TEST(PresetBank, ExportThenImportIntoAnEmptyFolderGivesTheSameRecords)
 TEST(PresetBank, DuplicateEntryIsSkippedWithAWarningAndTheExportSucceeds)
 {
     Roots roots;
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     std::vector<PresetData> presets {Sample("Bass"), Sample("Bass"), Sample("Pad")};
     presets[1].mParamValues["Cutoff"] = 0.5f;
     const fs::path bank = roots.dir.Path() / "bank.zip";
@@ -195,7 +195,7 @@ TEST(PresetBank, FailedExportLeavesTheOldBankByteIdentical)
     {
         SCOPED_TRACE(c.what);
         Roots roots;
-        restest::LogCapture log(kLogConf);
+        testkit::LogCapture log(kLogConf);
         fs::path bank = roots.dir.Path() / "bank.zip";
         std::vector<PresetData> old {Sample("Old")};
         ASSERT_TRUE(Export(bank, old, {}, roots.Settings()).mSuccess);
@@ -252,7 +252,7 @@ TEST(PresetBank, UnreadableBankIsRefusedWholeAndNothingIsWritten)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        restest::LogCapture log(kLogConf);
+        testkit::LogCapture log(kLogConf);
         const fs::path bank = work.Write(std::string(c.what) + ".zip", c.bytes);
         std::vector<PresetData> presets {Sample("Kept")};
         std::vector<PresetDataId> failed;
@@ -272,7 +272,7 @@ TEST(PresetBank, UnreadableBankIsRefusedWholeAndNothingIsWritten)
     for (const auto& [what, content] : badEntries)
     {
         SCOPED_TRACE(what);
-        restest::LogCapture log(kLogConf);
+        testkit::LogCapture log(kLogConf);
         const fs::path bank =
             WriteBank(work.Path() / "entries.zip", {{"a/User/P/Bass", good + files}, {"b/User/P/Bad", content}});
         std::vector<PresetData> presets;
@@ -302,7 +302,7 @@ TEST(PresetBank, HostileNamesAndPathsStayInsideTheirRoots)
         SCOPED_TRACE(c.path);
         Roots roots;
         fs::create_directory_symlink(outside.Path(), roots.samples / "link");
-        restest::LogCapture log(kLogConf);
+        testkit::LogCapture log(kLogConf);
         std::string recorded = c.path;
         if (recorded.rfind("{root}", 0) == 0)
             recorded = roots.samples.string() + recorded.substr(6);
@@ -343,7 +343,7 @@ TEST(PresetBank, HostileNamesAndPathsStayInsideTheirRoots)
 TEST(PresetBank, ImportTrimsNamesDropsEmptyOnesAndIgnoresOneSpareByte)
 {
     Roots roots;
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     const std::string longPack = "  " + std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123").substr(0, 30) + "  ";
     // A written record ends with one line feed after its last token: one spare byte, no file list.
     const std::string bass = ArchiveOf(Sample(" Bass ", longPack));
@@ -365,7 +365,7 @@ TEST(PresetBank, ImportTrimsNamesDropsEmptyOnesAndIgnoresOneSpareByte)
 TEST(PresetBank, ImportOfAFolderIsRefused)
 {
     Roots roots;
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     std::vector<PresetData> presets;
     std::vector<PresetDataId> failed;
     EXPECT_FALSE(Import(roots.dir.Path(), presets, failed, {}, roots.samples, roots.Settings()));

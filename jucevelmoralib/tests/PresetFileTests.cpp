@@ -2,7 +2,7 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 
@@ -60,7 +60,7 @@ TEST(PresetFile, SaveAndReadBackGivesTheSameRecord)
 TEST(PresetFile, SaveRefusesEmptyNamesAndPaths)
 {
     testkit::TempDir dir;
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     PresetData noPack = Sample("Bass", "");
     EXPECT_FALSE(noPack.SaveToFile(dir.Path().string()));
     EXPECT_FALSE(Sample().SaveToFileFromFullPath(""));
@@ -112,7 +112,7 @@ TEST(PresetFile, CorruptOrTruncatedFileIsRefusedWholeWithALogLine)
                                              good.substr(0, good.size() - 3)};
     for (const std::string& content : contents)
     {
-        restest::LogCapture log("preset debug\n");
+        testkit::LogCapture log("preset debug\n");
         const fs::path path = dir.Write("User/Pack/Bass", content);
         PresetData record;
         record.mId.mName = "Kept";
@@ -131,7 +131,7 @@ TEST(PresetFile, CorruptOrTruncatedFileIsRefusedWholeWithALogLine)
                         std::string::npos;
         EXPECT_EQ(refusals, 2u);
     }
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     PresetData record;
     EXPECT_FALSE(PresetData::ReadPresetFile(dir.Path() / "missing", record, 0));
     EXPECT_FALSE(log.Lines().empty());
@@ -215,7 +215,7 @@ TEST(PresetFile, FactoryFavouriteComesFromTheSideFile)
 
 TEST(PresetFile, VersionComparisonUsesMajorAndMinor)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     struct Case
     {
         const char* a;

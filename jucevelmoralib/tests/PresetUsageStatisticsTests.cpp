@@ -1,5 +1,5 @@
 // The usage-statistics document: preset use periods, events, the run record and the document on disk.
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
 #include "testkit/TempDir.h"
 
@@ -130,7 +130,7 @@ TEST(PresetUsageStatistics, AnEventThatCannotBeAddedIsLoggedAndChangesNothing)
     FakeTime time;
     for (const json& document : {json {{"Events", 3}}, json::array({1, 2})})
     {
-        restest::LogCapture log("stats debug\n");
+        testkit::LogCapture log("stats debug\n");
         PresetUsageStatistics stats(ClockOf(time), FakeMachine);
         stats.MergeStatistics(document);
         stats.AddStatisticsEvent("Filter", "Search", "acid", 1);
@@ -139,7 +139,7 @@ TEST(PresetUsageStatistics, AnEventThatCannotBeAddedIsLoggedAndChangesNothing)
         ASSERT_EQ(lines.size(), 1u) << document.dump();
         EXPECT_EQ(lines[0].level, "error");
     }
-    restest::LogCapture log("stats debug\n");
+    testkit::LogCapture log("stats debug\n");
     PresetUsageStatistics stats(ClockOf(time), FakeMachine);
     stats.MergeStatistics(json {{"Events", 3}});
     stats.AddStatisticsEvent("Filter", "Search", "acid", 1);
@@ -238,7 +238,7 @@ TEST(PresetUsageStatistics, ABrokenDocumentIsLoggedAndKeptAside)
     int n = 0;
     for (const char* text : broken)
     {
-        restest::LogCapture log("stats debug\n");
+        testkit::LogCapture log("stats debug\n");
         dir.Write("stats.json", text);
         PresetUsageStatistics stats(ClockOf(time), FakeMachine);
         stats.AddStatisticsEvent("Filter", "Search", "kept", 1);

@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/Preset/PortableBinaryArchive.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
 
@@ -95,7 +95,7 @@ TEST(SampleRecord, FixedStringKeepsAtMost255Bytes)
 
 TEST(SampleRecord, RoundTripsEveryKindOfRecord)
 {
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     const std::vector<AudioSample> cases = {
         AudioSample(),                                  // no sample
         MakeSample("/home/user/kick.wav", 0, -1),       // absolute path
@@ -120,7 +120,7 @@ TEST(SampleRecord, RoundTripsEveryKindOfRecord)
 
 TEST(SampleRecord, EmptyOrZeroLeadTextIsTheDefaultRecordWithoutLog)
 {
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     ExpectDefault(ISamplesManager::DeserializeAudioSample(""));
     ExpectDefault(ISamplesManager::DeserializeAudioSample(std::string("\0garbage", 8)));
     EXPECT_TRUE(log.Lines().empty());
@@ -161,7 +161,7 @@ TEST(SampleRecord, BadInputIsRefusedWholeWithOneLine)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        restest::LogCapture log(kLogConf);
+        testkit::LogCapture log(kLogConf);
         ExpectDefault(ISamplesManager::DeserializeAudioSample(c.text));
         const auto lines = log.Lines();
         ASSERT_EQ(lines.size(), 1u);
@@ -201,7 +201,7 @@ TEST(SampleRecord, PathLengthIsCutToTheBufferAndItsFirstZero)
 TEST(SampleRecord, EveryTruncationIsRefusedWhole)
 {
     const std::string valid = ISamplesManager::SerializeAudioSample(MakeSample("Drums/snare.aif", 0, -1));
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     for (size_t length = 1; length < valid.size(); ++length)
     {
         SCOPED_TRACE(length);
@@ -255,7 +255,7 @@ TEST(SampleRecord, RecordPathsStayInsideTheirRoot)
     outside.Write("secret.wav", "x");
     std::filesystem::create_directory_symlink(outside.Path(), root.Path() / "link");
 
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     const auto inside = JuceVelmoraLib::ResolveSampleRecordPath(root.Path(), MakeSample("Drums/kick.wav", 0, 0));
     ASSERT_TRUE(inside);
     EXPECT_EQ(*inside, root.Path() / "Drums" / "kick.wav");
@@ -348,7 +348,7 @@ TEST(SamplesManagerInterface, SamplesFolderFallsBackToTheDevelopmentTree)
     const std::string module = (dir.Path() / "tree" / "build" / "lib" / "plugin.so").string();
     const std::filesystem::path standard = programData / "Velmora" / "Samples" / "Inst";
     const std::filesystem::path development = dir.Path() / "tree" / "data" / "sample" / "Inst";
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
 
     // Neither folder exists: the standard path, with its log line.
     std::filesystem::create_directories(dir.Path() / "tree" / "build" / "lib");

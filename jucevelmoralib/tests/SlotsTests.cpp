@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@ using JuceVelmoraLib::DeclarativeUI::Slots;
 constexpr const char* kLogConf = "internal debug\ngui debug\n";
 
 // Lines whose message holds the text (located lines carry a prefix).
-std::vector<restest::LoggedLine> Containing(restest::LogCapture& log, const std::string& text)
+std::vector<testkit::LoggedLine> Containing(testkit::LogCapture& log, const std::string& text)
 {
-    std::vector<restest::LoggedLine> found;
+    std::vector<testkit::LoggedLine> found;
     for (const auto& line : log.Lines())
         if (line.message.find(text) != std::string::npos)
             found.push_back(line);
@@ -84,7 +84,7 @@ TEST(SlotsTests, RegisteredSlotIsFoundAndCalledWithItsSignature)
 
 TEST(SlotsTests, SecondRegistrationIsLoggedAndKeepsTheFirst)
 {
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     Slots slots;
     std::string called;
     slots.RegisterSlot<void()>("Zoom", [&] { called = "first"; });
@@ -116,7 +116,7 @@ TEST(SlotsTests, NamesAreComparedExactly)
 
 TEST(SlotsTests, HookCreatesAnUnknownSlotOnceAndLaterLookupsFindIt)
 {
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     LazySlots slots;
 
     EXPECT_TRUE(Trigger(slots, "Lazy"));
@@ -142,7 +142,7 @@ TEST(SlotsTests, UnknownSlotFailsWithItsLogLineAndLeavesTheEntry)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        restest::LogCapture log(kLogConf);
+        testkit::LogCapture log(kLogConf);
         LazySlots slots;
         SignalSlotEntry entry;
         entry.mName = "kept";
@@ -165,7 +165,7 @@ TEST(SlotsTests, UnknownSlotFailsWithItsLogLineAndLeavesTheEntry)
 
 TEST(SlotsTests, ExceptionFromASlotBodyIsLoggedAndStopsThere)
 {
-    restest::LogCapture log(kLogConf);
+    testkit::LogCapture log(kLogConf);
     Slots slots;
     slots.RegisterSlot<void()>("Broken", [] { throw std::runtime_error("no builder"); });
 

@@ -1,7 +1,7 @@
 #include "wrapperlib/src/Params/ActionFileConstants.h"
 
 #include "basictools/CException.h"
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 #include "testkit/TempDir.h"
 
@@ -125,7 +125,7 @@ TEST(ActionFileConstants, SelfIncludeStopsAtTheDepthLimit)
 
 TEST(ActionFileConstants, UnsupportedElementStopsTheReadingWithALogLine)
 {
-    restest::LogCapture log("gui debug\n");
+    testkit::LogCapture log("gui debug\n");
     testkit::TempDir dir;
     TestShared shared;
     EXPECT_FALSE(Parse("<rootnode><constants><double name=\"A\" value=\"1\"/><colour name=\"C\" value=\"red\"/>"

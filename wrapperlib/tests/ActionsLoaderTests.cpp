@@ -1,6 +1,6 @@
 #include "wrapperlib/src/actions/ActionsLoader.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -137,7 +137,7 @@ TEST_F(LoaderTest, IncludesStayInsideTheActionsFolderTree)
     };
     for (const Case& c : cases)
     {
-        restest::LogCapture log;
+        testkit::LogCapture log;
         std::ofstream(top / "main_actions.xml") << "<rootnode><xmlfile_actions filename=\"" + c.file +
                                                        "\"/><param_forcer val=\"0.5\"><multiple_params param=\"A\"/></param_forcer></rootnode>";
         LoadedActions loaded;

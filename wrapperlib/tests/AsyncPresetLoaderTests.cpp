@@ -1,6 +1,6 @@
 #include "PresetTestInstrument.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/TempDir.h"
@@ -330,7 +330,7 @@ TEST_F(AsyncPresetLoaderTest, ASynchronousRequestDropsTheQueueAndRunsOnTheCaller
 
 TEST_F(AsyncPresetLoaderTest, FailingFilesLeaveTheFlagsClearAndTheValuesIntact)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     const auto good = Write("Good", 0.4f);
     const auto truncated = mFolder.Path() / "Truncated.preset";
     {

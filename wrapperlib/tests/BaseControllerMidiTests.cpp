@@ -3,7 +3,7 @@
 #include "ControllerTestHost.h"
 #include "HostingTestRig.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/CountingAllocator.h"
@@ -476,7 +476,7 @@ TEST_F(MidiMappingTest, SelectionTogglesAndClearsByTheParameterFlags)
 
     // Internal parameters are refused with a log line; parameters that are not assignable are ignored.
     AssignModeOn();
-    restest::LogCapture log("midi error\n");
+    testkit::LogCapture log("midi error\n");
     mController->SetLastSelectedParameterId(mController->IdOf("PresetLoading"), false, false);
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
     mController->SetLastSelectedParameterId(mFirst, false, false);
@@ -625,7 +625,7 @@ TEST_F(MidiMappingTest, SampleSettingsCallbackNeedsSettings)
 
 TEST_F(MidiMappingTest, DefaultPresetMessageCarriesItsValue)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     BaseControllerMessageListener* listener = mController->GetMessageListener();
     listener->Post(BaseControllerMessageListener::kLoadMonoStereoDefaultPreset, 0, -1, ParamValue(0.7f));
     ctltest::PumpMessages();

@@ -1,6 +1,6 @@
 #include "ControllerTestHost.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "wrapperlib/src/VST3/StateServices.h"
 #include "wrapperlib/tests/TestStream.h"

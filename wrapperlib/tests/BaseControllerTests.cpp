@@ -1,6 +1,6 @@
 #include "ControllerTestHost.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 
@@ -84,7 +84,7 @@ TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)
 
 TEST_F(BaseControllerTest, TwoInstancesShareTheToolkitRegistry)
 {
-    restest::LogCapture log("gui notice\n");
+    testkit::LogCapture log("gui notice\n");
     Initialize();
     auto* second = new TestController();
     ASSERT_EQ(second->initialize(&mHost), kResultOk);
@@ -101,7 +101,7 @@ TEST_F(BaseControllerTest, TwoInstancesShareTheToolkitRegistry)
 TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
 {
     Initialize();
-    restest::LogCapture log("internal debug\n");
+    testkit::LogCapture log("internal debug\n");
     // An internal id of slot 1 (empty) is not found.
     const ParamId slot1Internal = kInternalParamBit + 1000005;
     EXPECT_EQ(mController->FindParamInterface(slot1Internal, mController->GetSlotView(slot1Internal)), nullptr);
@@ -195,7 +195,7 @@ TEST_F(BaseControllerTest, EditsStoreNotifyAndForwardBySource)
 TEST_F(BaseControllerTest, RefusedValuesKeepTheParameter)
 {
     Initialize();
-    restest::LogCapture log("parameters debug\n");
+    testkit::LogCapture log("parameters debug\n");
     const ParamId blob = mController->IdOf("Blob");
     ASSERT_NE(blob, kNoParamId);
     const uint8_t bytes[20] = {1, 2, 3};
@@ -304,7 +304,7 @@ TEST(SoftClipper, CurveAroundTheKnee)
 TEST_F(BaseControllerTest, UnsupportedSampleRatePostsTheMessageOnce)
 {
     Initialize();
-    restest::LogCapture log("gui debug\ninit error\n");
+    testkit::LogCapture log("gui debug\ninit error\n");
     Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 22050.0};
     EXPECT_EQ(mController->setupProcessing(setup), kResultOk);
     EXPECT_FALSE(mController->IsSampleRateSupported());
@@ -398,7 +398,7 @@ TEST_F(BaseControllerTest, UnknownBrowserInstrumentFailsInitialize)
     const auto& folder = ctltest::FixtureFolder();
     const auto guiFile = std::string(ctltest::kDescriptionStem) + "_gui.xml";
     folder.Write(guiFile, "<rootnode><database instruments=\"Zorvek, Foo\"/></rootnode>");
-    restest::LogCapture log("internal debug\ngui notice\n");
+    testkit::LogCapture log("internal debug\ngui notice\n");
     EXPECT_EQ(mController->initialize(&mHost), kResultFalse);
     EXPECT_FALSE(mController->IsInitialized());
     EXPECT_TRUE(log.Contains("Error: Unknown instrument name 'Foo' in gui xml. "));
@@ -411,7 +411,7 @@ TEST_F(BaseControllerTest, UnknownBrowserInstrumentFailsInitialize)
 TEST_F(BaseControllerTest, EditorCallbacksTrackTheView)
 {
     Initialize();
-    restest::LogCapture log("gui debug\n");
+    testkit::LogCapture log("gui debug\n");
     const auto guiVisible = mController->GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0);
     mController->editorAttached(nullptr);
     if (guiVisible)
@@ -447,7 +447,7 @@ TEST_F(BaseControllerTest, SlotNotificationReachesListenersOnce)
 TEST_F(BaseControllerTest, MessageListenerDispatchesByKind)
 {
     Initialize();
-    restest::LogCapture log("gui debug\n");
+    testkit::LogCapture log("gui debug\n");
     BaseControllerMessageListener* listener = mController->GetMessageListener();
     ASSERT_NE(listener, nullptr);
     const ParamId cutoff = mController->IdOf("Cutoff");

@@ -1,6 +1,6 @@
 #include "ParamReadFixture.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
 using namespace WrapperLib;
@@ -74,7 +74,7 @@ protected:
     }
 
     testkit::TempDir mDir;
-    restest::LogCapture mLog {"description debug\n"};
+    testkit::LogCapture mLog {"description debug\n"};
 };
 
 using Texts = std::vector<std::string>;

@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
@@ -79,7 +79,7 @@ protected:
         return lines.empty() ? std::string() : lines.back().message;
     }
 
-    restest::LogCapture mLog {"description debug\ngui debug\nparameters debug\n"};
+    testkit::LogCapture mLog {"description debug\ngui debug\nparameters debug\n"};
     testkit::TempDir mDir;
     int mCount = 0;
     std::string mPath;

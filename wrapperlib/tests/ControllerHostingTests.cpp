@@ -3,7 +3,7 @@
 #include "ControllerTestHost.h"
 #include "HostingTestRig.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/ReservedParamIds.h"
@@ -231,7 +231,7 @@ TEST_F(ControllerHostingTest, SwapThatTheAudioNeverTakesTimesOutAfterHalfASecond
     Render(1, 512);
     PlugInHandler* old = mController->GetPlugInsManager()->GetSlotHandler(0);
     PrepareEngine();
-    restest::LogCapture log("internal error\n");
+    testkit::LogCapture log("internal error\n");
     // Transition kind 0, as this product ships: the audio thread never takes a swap.
     const auto begin = std::chrono::steady_clock::now();
     mController->RequestEngineSwap(0, kProductInstrumentId, false);

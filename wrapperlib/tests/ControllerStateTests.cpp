@@ -1,6 +1,6 @@
 #include "wrapperlib/src/VST3/ControllerState.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/tests/TestStream.h"
@@ -84,7 +84,7 @@ TEST(ControllerState, WrittenStateReadsBackAsTheSameRecordInOneWrite)
 
 TEST(ControllerState, ShortWriteIsLoggedAndReported)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     PresetData record = MakeRecord("A");
     TestStream stream;
     stream.mMaxWrite = 10;
@@ -95,7 +95,7 @@ TEST(ControllerState, ShortWriteIsLoggedAndReported)
 
 TEST(ControllerState, MissingOrEmptyStreamIsAnInvalidArgument)
 {
-    restest::LogCapture log("state debug\n");
+    testkit::LogCapture log("state debug\n");
     PresetData record = MakeRecord("Kept");
     EXPECT_EQ(WrapperLib::ReadState(nullptr, record, {}), Steinberg::kInvalidArgument);
     TestStream empty;
@@ -152,7 +152,7 @@ TEST(ControllerState, IncompleteOrCorruptStatesAreRefusedWholeAndTheRecordStays)
 
 TEST(ControllerState, ShortReadIsLoggedAndTheStateRefused)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     TestStream stream(ArchiveOf(MakeRecord("New")));
     stream.mMaxRead = 40;
     PresetData record = MakeRecord("Old");
@@ -214,7 +214,7 @@ TEST(ControllerState, StreamHelpersKeepOrFindThePosition)
     WrapperLib::SeekToArchiveHeader(&foreign);
     EXPECT_EQ(foreign.mPos, int64_t(7 + archive.size()));
 
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     TestStream none("nothing here");
     none.mPos = 3;
     WrapperLib::SeekToArchiveHeader(&none);
@@ -483,12 +483,12 @@ TEST(ControllerStateDump, DumpsGoIntoTheFolderOnlyWhenStateDebugIsOn)
     stream.mPos = 2;
 
     {
-        restest::LogCapture log("state info\n");
+        testkit::LogCapture log("state info\n");
         EXPECT_FALSE(WrapperLib::DumpStreamToFile(&stream, "off.bin", folder));
         EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "off.bin"));
     }
 
-    restest::LogCapture log("state debug\n");
+    testkit::LogCapture log("state debug\n");
     ASSERT_TRUE(WrapperLib::DumpStreamToFile(&stream, "debug_setStateControllerIBStream1.bin", folder));
     EXPECT_EQ(stream.mPos, 2);
     EXPECT_EQ(testkit::ReadFile(tmp.Path() / "debug_setStateControllerIBStream1.bin"), archive);

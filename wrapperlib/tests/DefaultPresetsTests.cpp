@@ -1,6 +1,6 @@
 #include "wrapperlib/src/VST3/DefaultPresets.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "testkit/TempDir.h"
 
@@ -109,7 +109,7 @@ TEST(DefaultPresets, BadFeaturedFilesAndUnsafePathsAreSkipped)
 
 TEST(DefaultPresets, LoadReadsUnderTheRootAllOrNothing)
 {
-    restest::LogCapture log("init debug\n");
+    testkit::LogCapture log("init debug\n");
     PresetRoot root;
     root.Preset("Zorvek/Factory/Mono/B", "B");
     root.dir.Write("Zorvek/Factory/Mono/Broken", PresetText("Broken", "Bank").substr(0, 40));
@@ -238,7 +238,7 @@ TEST(DefaultPresets, MonoStereoMessageTriesBanksAndAppliesOnlyWhatWasRead)
         EXPECT_EQ(host.variations.size(), c.applied ? 1u : 0u);
     }
 
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     FakeDefaultHost host;
     WrapperLib::HandleLoadMonoStereoDefaultPreset(host, WrapperLib::ParamValue(0.0f), 0, false);
     EXPECT_EQ(log.Starting("Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not "

@@ -3,7 +3,7 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/tests/EngineTestProcessor.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(EngineBlockCalls, DenormalsAreFlushedDuringTheCallAndNotAfter)
 
 TEST(EngineBlockCalls, ParameterPacketsAreSentWithTheOffsetRemoved)
 {
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     TestProcessor processor;
     BlockRig rig;
     ParameterPacket* packets = rig.record.ParameterChangeStorage();
@@ -98,7 +98,7 @@ TEST(EngineBlockCalls, ParameterPacketsAreSentWithTheOffsetRemoved)
 
 TEST(EngineBlockCalls, OutputParameterChangesAreCappedAt4096)
 {
-    restest::LogCapture log("debug\n");
+    testkit::LogCapture log("debug\n");
     std::vector<Processor::ParameterChange> changes(5000);
     for (int i = 0; i < 5000; ++i)
         changes[i] = {i, 3, 0.5f};

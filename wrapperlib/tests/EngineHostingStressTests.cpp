@@ -3,7 +3,7 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
 #include "basictools/CLog.h"
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +177,7 @@ TEST(EngineHostingFlow, EngineOutputReachesTheGuiQueueAndTheControllerThroughThe
 
 TEST(EngineHostingFlow, FullOutputRingDropsWithItsMessageUntilTheNextDrain)
 {
-    restest::LogCapture log("parameters debug\n");
+    testkit::LogCapture log("parameters debug\n");
     Deliveries deliveries;
     deliveries.outputsPerBlock = 4096;
     Rig rig;

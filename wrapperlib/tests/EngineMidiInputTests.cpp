@@ -1,6 +1,6 @@
 #include "wrapperlib/src/VelmoraProcessor/EngineMidiInput.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -144,7 +144,7 @@ struct Fixture
 
 TEST(EngineMidiInputTest, NoteAndPressureEventsBecomePacketsOtherEventsAreLoggedAndIgnored)
 {
-    restest::LogCapture capture("midi debug\n");
+    testkit::LogCapture capture("midi debug\n");
     MidiPacket packet {};
     ASSERT_TRUE(EngineMidiInput::SteinbergToVelmoraMIDIPacket(NoteOn(5, 60, 100.0f / 127.0f, 17), packet));
     EXPECT_TRUE(Same(packet, P(0x95, 60, 100, 17)));
@@ -203,7 +203,7 @@ TEST(EngineMidiInputTest, NoteAndPressureEventsBecomePacketsOtherEventsAreLogged
 // out-of-range values clamp; out-of-range pitches and channels are refused with a log line.
 TEST(EngineMidiInputTest, VelocitiesClampAndBadNoteFieldsAreRefused)
 {
-    restest::LogCapture capture("midi debug\n");
+    testkit::LogCapture capture("midi debug\n");
     MidiPacket packet {};
     for (int n = 0; n <= 127; ++n)
     {
@@ -295,7 +295,7 @@ TEST(EngineMidiInputTest, SelectedChannelFiltersHostNotes)
 
 TEST(EngineMidiInputTest, DeferredThenKeyboardThenHostAndOverflowIsTruncatedOnce)
 {
-    restest::LogCapture capture("process debug\nmidi warning\n");
+    testkit::LogCapture capture("process debug\nmidi warning\n");
     Fixture f;
     auto& q = f.manager.GetQueues();
     ASSERT_TRUE(q.mDeferredMidiQueue[0].Push(P(0x90, 1, 10, 0)));
@@ -386,7 +386,7 @@ TEST(EngineMidiInputTest, OutgoingEngineTakesOnlyNoteOffsAndEmptySlotsTakeNothin
 
 TEST(EngineMidiInputTest, FullDeferredQueueDropsWithALogLine)
 {
-    restest::LogCapture capture("process debug\n");
+    testkit::LogCapture capture("process debug\n");
     Fixture f;
     f.phase = EngineMidiInput::kPhaseSwitching;
     for (int i = 0; i < 6; ++i)
@@ -448,7 +448,7 @@ TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
 // The whole per-block path on an audio thread, logs and drops included, allocates nothing.
 TEST(EngineMidiInputTest, SetUpMidiDoesNotAllocate)
 {
-    restest::LogCapture capture("process debug\nmidi warning\n");
+    testkit::LogCapture capture("process debug\nmidi warning\n");
     Fixture f;
     for (int i = 0; i < 1100; ++i)
         f.host.mEvents.push_back(i % 3 == 0 ? NoteOn(0, static_cast<int16_t>(i % 130), 0.5f, i)

@@ -1,6 +1,6 @@
 #include "wrapperlib/src/GUI/GuiLogLines.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 TEST(GuiLogLinesTest, TextsCategoriesAndLevels)
 {
-    restest::LogCapture log("gui debug\n");
+    testkit::LogCapture log("gui debug\n");
     WrapperLib::LogParameterInfosHeader();
     WrapperLib::LogSlotColourLoadError(std::runtime_error("no colour \"Back\""));
 
-    const std::vector<restest::LoggedLine> lines = log.Lines();
+    const std::vector<testkit::LoggedLine> lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].category, "gui");
     EXPECT_EQ(lines[0].level, "notice");

@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/tests/ParamReadFixture.h"
 
@@ -40,7 +40,7 @@ TEST_F(ItemListTest, NamedListsAreSharedOrCopied)
 
 TEST_F(ItemListTest, ProcessorValuesAndAutomaticNumbering)
 {
-    restest::LogCapture log;
+    testkit::LogCapture log;
     ParamDescriptor d = Read(R"(<param name="P" transmittedtoprocessor="0">
         <item text="A" processorvalue="10"/><item text="B" processorvalue="20"/><item text="C"/></param>)");
     EXPECT_EQ(Values(d), (std::vector<int32_t> {10, 20, 2}));
@@ -232,7 +232,7 @@ TEST(ParamElementReaders, DefaultReadersReadADescriptionAndABadParamRefusesIt)
 {
     static std::atomic<int32_t> nextId {31000};
     testkit::TempDir dir;
-    restest::LogCapture log;
+    testkit::LogCapture log;
     auto read = [&](const std::string& file, const std::string& params, int32_t& id) {
         const std::string text = R"(<rootnode version="1.0.0">
             <processor instance="Zorvek" libname="Synth" libpath="." libpath64="E"/>

@@ -1,7 +1,7 @@
 #include "wrapperlib/src/VelmoraProcessor/MultiPlugInHandler.h"
 #include "wrapperlib/tests/HandlerTestProcessor.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +201,7 @@ TEST(MultiPlugInHandler, TerminateNeedsAnActivePreProcessor)
 
 TEST(MultiPlugInHandler, IdsOutsideThePreProcessorAreNotHeld)
 {
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     Rig rig;
     auto owner = rig.Make();
     auto shared = rig.Make();

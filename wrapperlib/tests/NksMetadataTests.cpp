@@ -1,7 +1,7 @@
 #include "ControllerTestHost.h"
 #include "TestStream.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "platform/NksPluginInterfaces.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
@@ -217,7 +217,7 @@ TEST_F(NksControllerTest, SectionsBecomeUnitsOfTheirParameters)
 
 TEST_F(NksControllerTest, AShortWriteIsAFailure)
 {
-    restest::LogCapture log("parameters info\n");
+    testkit::LogCapture log("parameters info\n");
     wrappertest::TestStream stream;
     stream.mMaxWrite = 3;
     EXPECT_EQ(mController->writeNksMetadata(&stream), 1);

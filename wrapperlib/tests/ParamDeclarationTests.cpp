@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "wrapperlib/tests/ParamReadFixture.h"
 
 #include <cstring>
@@ -181,7 +181,7 @@ TEST_F(ParamDeclarationTest, InternalListRulesAndHosts)
     EXPECT_EQ(Read(R"(<param name="A" bypass="1" automatable="0"/>)", true, nullptr, "Studio One").mVstFlags, 0x10000u);
     EXPECT_EQ(Read(R"(<param name="A" automatable="0"/>)", true, nullptr, "Studio One").mVstFlags, 0u);
 
-    restest::LogCapture log;
+    testkit::LogCapture log;
     Read(R"(<param name="A" automatable="2"/>)");
     EXPECT_EQ(log.Starting("Useless parameters CanAutomate for param A").size(), 1u);
 }

@@ -3,7 +3,7 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/Params/VstParam.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "basictools/xml_tools.h"
 #include "wrapperlib/tests/ParamObjectFixture.h"
 
@@ -171,7 +171,7 @@ TEST(VstParamTest, ContinuousTextsAndRoundTrips)
     }
     for (double n : {0.0, 0.125, 0.5, 0.75, 1.0})
         EXPECT_NEAR(param.toNormalized(param.toPlain(n)), n, 1e-6);
-    restest::LogCapture log("parameters debug\n");
+    testkit::LogCapture log("parameters debug\n");
     double normalized = -1.0;
     EXPECT_FALSE(FromString(param, "loud", normalized));
     EXPECT_FALSE(FromString(param, "nan", normalized));
@@ -190,7 +190,7 @@ TEST(VstParamTest, SetDataBySourceAndNaN)
     param.SetValue(ParamValue(0.25f), 1, NotifyMode::Never);
     EXPECT_DOUBLE_EQ(param.getNormalized(), 0.25);
 
-    restest::LogCapture log("parameters debug\n");
+    testkit::LogCapture log("parameters debug\n");
     param.SetValue(ParamValue(std::numeric_limits<float>::quiet_NaN()), 2, NotifyMode::Always);
     EXPECT_FLOAT_EQ(param.GetValue().GetFloat(), 0.25f);
     EXPECT_DOUBLE_EQ(param.getNormalized(), 0.25);
@@ -286,7 +286,7 @@ TEST(ParameterNotifierTest, PendingMapsAndBadRemovals)
         EXPECT_NE(notifier.FindListeners(id, true), nullptr);
         notifier.SwapSlotMaps(2);
 
-        restest::LogCapture log("internal debug\n");
+        testkit::LogCapture log("internal debug\n");
         Recorder stranger;
         notifier.RemoveListener(id, &stranger);
         notifier.AddListener(kNoParamId, &stranger, false);
@@ -319,7 +319,7 @@ TEST(ParameterNotifierTest, ListenerDestructionAndClosedRegistry)
     notifier.Close();
     EXPECT_TRUE(notifier.IsClosed());
     EXPECT_FALSE(kept.IsRegistered(id));
-    restest::LogCapture log("internal debug\n");
+    testkit::LogCapture log("internal debug\n");
     notifier.RemoveListener(id, &kept);
     EXPECT_TRUE(log.Lines().empty());
 }

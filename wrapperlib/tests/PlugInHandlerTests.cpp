@@ -2,7 +2,7 @@
 #include "wrapperlib/tests/HandlerTestProcessor.h"
 
 #include "basictools/CException.h"
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/debug/IPerformanceManager.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
@@ -190,7 +190,7 @@ TEST(PlugInHandler, DescriptionIsCopiedByInterfaceVersion)
 
 TEST(PlugInHandler, InitFailuresAreLoggedAndAnsweredFalse)
 {
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     {
         PlugInHandler handler("H", 0, nullptr, nullptr);
         EXPECT_FALSE(handler.Initialize(false));
@@ -226,7 +226,7 @@ TEST(PlugInHandler, InitFailuresAreLoggedAndAnsweredFalse)
 
 TEST(PlugInHandler, DuplicateNamesThrowAfterAllAreReadAndDuplicateIdsAreAccepted)
 {
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     {
         Config config;
         config.params = {{0, "a"}, {1, "b"}, {2, "a"}, {3, "b"}, {4, "c"}};
@@ -265,7 +265,7 @@ TEST(PlugInHandler, DuplicateNamesThrowAfterAllAreReadAndDuplicateIdsAreAccepted
 
 TEST(PlugInHandler, SetUpProcessingSizesTheEngineBlockAndRefusesTooLargeOnes)
 {
-    restest::LogCapture log("process debug\ninit debug\n");
+    testkit::LogCapture log("process debug\ninit debug\n");
     Factory factory(Params(2));
     PlugInHandler handler("H", 0, &factory, nullptr);
     EXPECT_FALSE(handler.SetUpProcessing({44100.0f}));
@@ -441,7 +441,7 @@ TEST(PlugInHandler, ParameterPacketsAndMidiReachTheEngineBlocks)
 
 TEST(PlugInHandler, PacketFailuresAreLogged)
 {
-    restest::LogCapture log("internal debug\nprocess debug\nparameters debug\n");
+    testkit::LogCapture log("internal debug\nprocess debug\nparameters debug\n");
     Config config;
     config.params = {{0, "a", 0}, {1, "", 0}, {2, "c", 2}};
     Factory factory(config);
@@ -485,7 +485,7 @@ TEST(PlugInHandler, PacketFailuresAreLogged)
 
 TEST(PlugInHandler, DiscreteValuesAreScaledBothWays)
 {
-    restest::LogCapture log("parameters debug\n");
+    testkit::LogCapture log("parameters debug\n");
     const struct
     {
         size_t items;
@@ -534,7 +534,7 @@ TEST(PlugInHandler, DiscreteValuesAreScaledBothWays)
 
 TEST(PlugInHandler, TerminateAndDestructionFollowTheProcessor)
 {
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     Config config = Params(2);
     config.terminateResult = false;
     Factory failing(config);
@@ -560,7 +560,7 @@ TEST(PlugInHandler, TerminateAndDestructionFollowTheProcessor)
 
 TEST(PlugInHandler, AsyncLoadingIsTimedFromVersion7On)
 {
-    restest::LogCapture log("timing debug\n");
+    testkit::LogCapture log("timing debug\n");
     StubRecorder recorder;
     Factory v6(Params(1, 6));
     PlugInHandler old("Old", 0, &v6, &recorder);
@@ -587,7 +587,7 @@ TEST(PlugInHandler, AsyncLoadingIsTimedFromVersion7On)
 
 TEST(PlugInHandler, ProcessorCallbacksLogAndDump)
 {
-    restest::LogCapture log("external debug\n");
+    testkit::LogCapture log("external debug\n");
     PlugInHandler handler("H", 0, nullptr, nullptr);
     const struct
     {
@@ -622,7 +622,7 @@ TEST(PlugInHandler, ProcessorCallbacksLogAndDump)
 
 TEST(PlugInHandler, ProcessingPathAllocatesNothing)
 {
-    restest::LogCapture log("process debug\ninternal debug\n");
+    testkit::LogCapture log("process debug\ninternal debug\n");
     Config config = Params(8);
     config.params[5].valueCount = 3;
     Factory factory(config);

@@ -1,6 +1,6 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(PlugInsManager, OneProcessorGivesOneSlotAndOtherCountsThree)
 
 TEST(PlugInsManager, BindingLogsItsLineAndTransfersTheSlotValues)
 {
-    restest::LogCapture log("parameters debug\n");
+    testkit::LogCapture log("parameters debug\n");
     Rig rig(false);
     rig.host.Set(2, ParamValue(0.875f));
     PlugInSlot& entry = rig.manager.GetEngineList()[0];
@@ -89,7 +89,7 @@ TEST(PlugInsManager, BindingLogsItsLineAndTransfersTheSlotValues)
 
 TEST(PlugInsManager, ParametersTheEngineLacksFailTheBindingUnlessReservedOrUnnamed)
 {
-    restest::LogCapture log("parameters debug\n");
+    testkit::LogCapture log("parameters debug\n");
     Rig rig(false);
     ParamDescriptor missing = MakeFloatParam("Nope", "no_such_engine_param");
     ParamDescriptor unnamed = MakeFloatParam("Unnamed", "");

@@ -1,7 +1,7 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
 #include "basictools/CLog.h"
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ std::vector<std::pair<uint32_t, float>> Received(const handlertest::Processor& p
 
 TEST(PlugInsMixer, BlocksAboveTheLargestBufferAreRefusedWithTheLogText)
 {
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     Rig rig;
     rig.mixer.SetActive(true);
     EXPECT_TRUE(rig.Block(4096));

@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "wrapperlib/src/VST3/ClassIdText.h"
 #include "wrapperlib/src/VST3/PluginCompatibility.h"
 
@@ -74,7 +74,7 @@ TEST(PluginCompatibilityTest, WritesTheOneLineTextInOneWrite)
 
 TEST(PluginCompatibilityTest, StreamFailuresAreLoggedAndAnswered)
 {
-    restest::LogCapture capture("parameters debug\n");
+    testkit::LogCapture capture("parameters debug\n");
     IPluginCompatibility* compatibility = NewCompatibility();
 
     EXPECT_EQ(compatibility->getCompatibilityJSON(nullptr), kResultFalse);

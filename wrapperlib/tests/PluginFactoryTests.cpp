@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "generated/ProductInfo.h"
 #include "wrapperlib/src/VST3/IPluginCompatibility.h"
 #include "wrapperlib/src/VST3/PluginFactoryEntry.h"
@@ -222,7 +222,7 @@ TEST_F(PluginFactoryTest, LaterCallsShareTheFactoryUntilItsLastReferenceGoes)
 
 TEST_F(PluginFactoryTest, InstrumentCreationFailsWithOneLogLineUntilACreatorIsInstalled)
 {
-    restest::LogCapture capture("internal debug\n");
+    testkit::LogCapture capture("internal debug\n");
     struct Case
     {
         const char* what;

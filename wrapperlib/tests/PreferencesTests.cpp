@@ -1,6 +1,6 @@
 #include "wrapperlib/src/Params/Preferences.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(Preferences, PathLiesInTmpBesideTheGivenFolderElseUnderProgramData)
 
 TEST(Preferences, MissingFileKeepsTheValuesSetBeforeAndLogsANotice)
 {
-    restest::LogCapture log("gui debug\n");
+    testkit::LogCapture log("gui debug\n");
     PrefFixture f;
     f.prefs.SetParamValue("Volume", 0.7f);
     f.prefs.mGuiValues["zoom"] = 2.0f;
@@ -170,7 +170,7 @@ TEST(Preferences, TextsThatCannotBeWrittenBackAreSkippedSoLaterSavesKeepWorking)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        restest::LogCapture log("gui debug\n");
+        testkit::LogCapture log("gui debug\n");
         PrefFixture f;
         f.WriteFile(kHeader + "<rootnode><param name=\"Keep\" value=\"0.25\"/>" + c.entry +
                     "<guiStr name=\"skin\" value=\"light\"/></rootnode>");
@@ -216,7 +216,7 @@ TEST(Preferences, BrokenFilesAreRefusedWithALogLineAndTheValuesStay)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        restest::LogCapture log("gui debug\n");
+        testkit::LogCapture log("gui debug\n");
         PrefFixture f;
         f.prefs.SetParamValue("Keep", 0.3f);
         f.prefs.mGuiTexts["skin"] = "light";
@@ -235,7 +235,7 @@ TEST(Preferences, BrokenFilesAreRefusedWithALogLineAndTheValuesStay)
 
 TEST(Preferences, FailedSaveAnswersFalseAndLeavesTheOldFile)
 {
-    restest::LogCapture log("gui debug\n");
+    testkit::LogCapture log("gui debug\n");
     PrefFixture f;
     f.prefs.SetParamValue("A", 0.1f);
     ASSERT_TRUE(f.prefs.Save());

@@ -1,6 +1,6 @@
 #include "PresetTestInstrument.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ TEST_F(PresetParamWrapperTest, DataOfTheWrongSizeIsCutOrPaddedWithAnError)
     };
     for (const Case& c : cases)
     {
-        restest::LogCapture log("preset debug\n");
+        testkit::LogCapture log("preset debug\n");
         PresetData record = Build();
         record.mStringValues["IData"] = c.stored;
         Apply(record);
@@ -147,7 +147,7 @@ TEST_F(PresetParamWrapperTest, DataOfTheWrongSizeIsCutOrPaddedWithAnError)
 
 TEST_F(PresetParamWrapperTest, OversizedVariableDataIsRefusedAndTakesTheDefault)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     PresetData record = Build();
     record.mStringValues["IVar"] = std::string(PresetParamWrapper::kMaxVariableDataSize + 1, 'x');
     Set(Internal(kIVar), ParamValue(kFive, 5));
@@ -181,7 +181,7 @@ TEST_F(PresetParamWrapperTest, NonFiniteAndOutOfRangeStoredFloatsAreSanitised)
 
 TEST_F(PresetParamWrapperTest, ItemsOfOlderVersionsAreFoundByText)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     // Version 1.0: A, B, C. Now: A, C, D.
     PresetData record = Build();
     record.mId.mInstrumentVersion = "1.0.0";
@@ -201,7 +201,7 @@ TEST_F(PresetParamWrapperTest, ItemsOfOlderVersionsAreFoundByText)
 
 TEST_F(PresetParamWrapperTest, ContinuousValuesOfOlderVersionsKeepTheirPlainValue)
 {
-    restest::LogCapture log("preset debug\n");
+    testkit::LogCapture log("preset debug\n");
     // 1.2: 0..10, now 0..20. 0.5 of 1.2 is 5, which is 0.25 now.
     PresetData record = Build();
     record.mId.mInstrumentVersion = "1.2.0";

@@ -1,6 +1,6 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using namespace hostingtest;
 
 TEST(ProcessDataManagerFlow, BeforeSetUpNothingIsPushedOrDrained)
 {
-    restest::LogCapture log("message debug\n");
+    testkit::LogCapture log("message debug\n");
     ProcessDataManager data;
     const float value = 0.5f;
     EXPECT_FALSE(data.PushParamDataToProcessorFromUIThread(0, &value, sizeof value));
@@ -62,7 +62,7 @@ TEST(ProcessDataManagerFlow, KeyboardNotesOfSlotZeroGoToEverySlot)
 
 TEST(ProcessDataManagerFlow, FullInputRingRefusesWithItsMessage)
 {
-    restest::LogCapture log("message debug\n");
+    testkit::LogCapture log("message debug\n");
     Rig rig;
     const float value = 0.5f;
     for (size_t i = 0; i < 16384; ++i)
@@ -90,7 +90,7 @@ TEST(ProcessDataManagerFlow, DrainAppliesAtMost514ValuesPerTick)
 
 TEST(ProcessDataManagerFlow, DrainAppliesAFullDataRingInOneTickAndReleasesThePool)
 {
-    restest::LogCapture log("message debug\n");
+    testkit::LogCapture log("message debug\n");
     Rig rig;
     auto& queues = rig.data.GetQueues();
     for (uint32_t round = 0; round < 3; ++round)

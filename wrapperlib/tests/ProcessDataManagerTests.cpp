@@ -1,5 +1,5 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +159,7 @@ TEST(SpscRingTest, TwoThreadsMoveEveryItemExactlyOnceInOrder)
 
 TEST(ProcessDataManagerTest, FullParameterOutputQueueLogsAndDrops)
 {
-    restest::LogCapture capture("parameters debug\n");
+    testkit::LogCapture capture("parameters debug\n");
     ProcessDataManager manager;
     for (uint32_t i = 0; i < 4096; ++i)
         ASSERT_TRUE(manager.AddParameterPacketOnOutputQueue({i, 0, 1.0f}, 1));
@@ -182,7 +182,7 @@ TEST(ProcessDataManagerTest, FullParameterOutputQueueLogsAndDrops)
 
 TEST(ProcessDataManagerTest, BadSlotIsLoggedAndRefused)
 {
-    restest::LogCapture capture("internal debug\n");
+    testkit::LogCapture capture("internal debug\n");
     ProcessDataManager manager;
     EXPECT_FALSE(manager.AddParameterPacketOnOutputQueue({1, 0, 1.0f}, 4));
     manager.SetFeedbackStreamCount(7, 2, 48000.0f);
@@ -195,7 +195,7 @@ TEST(ProcessDataManagerTest, BadSlotIsLoggedAndRefused)
 // or freeing anything.
 TEST(ProcessDataManagerTest, AudioSideNeverAllocatesOrFrees)
 {
-    restest::LogCapture capture("parameters debug\n");
+    testkit::LogCapture capture("parameters debug\n");
     ProcessDataManager manager;
     manager.SetFeedbackStreamCount(0, 2, 48000.0f);
     const std::vector<float> block = Ramp(512, 0.0f);
@@ -408,7 +408,7 @@ TEST(AudioHistoryBufferTest, SameRateKeepsTheRingAndNewRateReplacesIt)
     EXPECT_EQ(buffer.GetCapacity(), 9601u);
     EXPECT_EQ(buffer.Read(nullptr, 100), 0u);
 
-    restest::LogCapture capture("param debug\n");
+    testkit::LogCapture capture("param debug\n");
     buffer.SetSampleRate(-1.0f);
     EXPECT_EQ(buffer.GetCapacity(), 9601u);
     EXPECT_EQ(capture.Lines().size(), 1u);

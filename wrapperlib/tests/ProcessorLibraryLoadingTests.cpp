@@ -1,6 +1,6 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "processorsdk/IProcessor.h"
 #include "testkit/TempDir.h"
 
@@ -14,7 +14,7 @@ using namespace WrapperLib;
 
 namespace
 {
-std::vector<std::string> Messages(restest::LogCapture& log)
+std::vector<std::string> Messages(testkit::LogCapture& log)
 {
     std::vector<std::string> messages;
     for (const auto& line : log.Lines())
@@ -26,7 +26,7 @@ std::vector<std::string> Messages(restest::LogCapture& log)
 #ifdef ZORVEK_PROCESSOR_LIBRARY
 TEST(ProcessorLibraryLoading, LoadsTheDspLibraryAndLogsItsFactory)
 {
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     Velmora::DynamicLibrary library;
     const std::string path = ZORVEK_PROCESSOR_LIBRARY;
     {
@@ -80,7 +80,7 @@ TEST(ProcessorLibraryLoading, FailuresGiveNoFactoryAndSayWhy)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
-        restest::LogCapture log("process debug\n");
+        testkit::LogCapture log("process debug\n");
         Velmora::DynamicLibrary library;
         const ProcessorFactories factories = LoadProcessorLibrary(library, c.path);
         EXPECT_EQ(factories.mProcessorFactory, nullptr);

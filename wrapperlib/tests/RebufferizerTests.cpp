@@ -3,7 +3,7 @@
 #include "wrapperlib/src/VelmoraProcessor/Rebufferizer.h"
 #include "wrapperlib/tests/EngineTestProcessor.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +140,7 @@ TEST(Rebufferizer, FixedBlockSizeThatIsAMultipleRunsWithoutDelay)
     for (size_t t = 0; t < 880; ++t)
         ASSERT_EQ(rig.rendered[t], reference[t]) << t;
 
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     EXPECT_FALSE(rig.Run(64));
     EXPECT_EQ(rig.processor.mBlockCount, 20u);
     EXPECT_EQ(log.Starting("Standalone error: called setUpProcessing with a buffer size of 88, but called process "
@@ -259,7 +259,7 @@ TEST(Rebufferizer, TooManyChannelsAreRefusedAndLoggedOncePerChange)
         info.mVersion = 9;
         return info;
     }(), 0);
-    restest::LogCapture log("process debug\n");
+    testkit::LogCapture log("process debug\n");
     for (int k = 0; k < 1000; ++k)
         ASSERT_FALSE(rig.Run(64));
     EXPECT_EQ(rig.processor.mBlockCount, 0u);
@@ -301,7 +301,7 @@ TEST(ProcessDataWithBuffers, StartsEmptyAt44100And120Bpm)
     EXPECT_EQ(data.mTempo, 120.0f);
     EXPECT_EQ(data.mLegacyTempo, 120.0f);
 
-    restest::LogCapture log("midi debug\n");
+    testkit::LogCapture log("midi debug\n");
     data.SetSlotMidiOutputCount(5);
     EXPECT_EQ(log.Starting("The engine requires 5 slot midi outputs, but ProcessDataWithBuffers supports a "
                            "maximum of 4")

@@ -1,7 +1,7 @@
 // Sample settings of an instrument that no slot holds come from its actions file in the resources folder.
 #include "ControllerTestHost.h"
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "wrapperlib/tests/ActionsFixture.h"
 
@@ -141,7 +141,7 @@ TEST_F(ReloadActionsTest, NoSettingsLeaveTheRecordAsItWas)
         std::filesystem::remove(mResources.Path() / kActionsFile);
         if (c.file != nullptr)
             mResources.Write(kActionsFile, c.file);
-        restest::LogCapture log;
+        testkit::LogCapture log;
         SampleSettings settings = Sentinel();
         EXPECT_FALSE(mController->ReloadActions(c.instrument, settings)) << c.what;
         EXPECT_EQ(settings.mSampleParamNames, Sentinel().mSampleParamNames) << c.what;

@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
@@ -39,7 +39,7 @@ protected:
     InstrumentParamDesc& Desc() { return InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(mId); }
     uint32_t IndexOf(const std::string& name) { return Desc().FindParamIndexByName(name).value(); }
 
-    restest::LogCapture mLog {"description debug\n"};
+    testkit::LogCapture mLog {"description debug\n"};
     testkit::TempDir mDir;
     int mCount = 0;
     int32_t mId = 0;

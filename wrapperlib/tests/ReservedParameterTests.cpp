@@ -1,4 +1,4 @@
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
@@ -70,7 +70,7 @@ protected:
         EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 0u);
     }
 
-    restest::LogCapture mLog {"description debug\n"};
+    testkit::LogCapture mLog {"description debug\n"};
     testkit::TempDir mDir;
     int mCount = 0;
     std::string mPath;

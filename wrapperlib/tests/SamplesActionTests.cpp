@@ -3,7 +3,7 @@
 
 #include "basictools/Resources.h"
 #include "basictools/ScopeExit.h"
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/tests/ActionsFixture.h"
@@ -287,7 +287,7 @@ TEST_F(ExportTest, SettingsIncludesStayInsideTheResourcesFolder)
     };
     for (const Case& c : cases)
     {
-        restest::LogCapture log;
+        testkit::LogCapture log;
         const fs::path file = resources / "top_actions.xml";
         Touch(file, "<rootnode><xmlfile_actions filename=\"" + c.file + "\"/></rootnode>");
         auto document = std::make_unique<xml_tools::XmlDocument>(xml_tools::ReadWholeFile(file.string()), false, file.string());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "ziptool/src/ZipFile.h"
 
 #include <cstdint>
@@ -11,9 +11,9 @@
 namespace ziptest
 {
 // Logger on for the categories the archive writes to.
-inline restest::LogCapture MakeLogCapture()
+inline testkit::LogCapture MakeLogCapture()
 {
-    return restest::LogCapture("common debug\ninternal debug\n");
+    return testkit::LogCapture("common debug\ninternal debug\n");
 }
 
 // 14:07:09 on 5 March 2024.

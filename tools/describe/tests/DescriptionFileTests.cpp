@@ -1,5 +1,5 @@
 // The committed instrument description, read by the description reader as the controller reads it.
-#include "basictools/tests/DescriptionLogCapture.h"
+#include "testkit/LogCapture.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
 #include "processorsdk/IProcessor.h"
@@ -98,7 +98,7 @@ TEST_F(DescriptionFileTest, IsReadOncePerProcessAndShared)
 
 TEST_F(DescriptionFileTest, ABrokenCopyFailsNamingTheFileAndThePlace)
 {
-    restest::LogCapture log("description debug\n");
+    testkit::LogCapture log("description debug\n");
     testkit::TempDir dir;
     const std::string text = xml_tools::ReadWholeFile(std::string(ZORVEK_DESCRIPTION_FILE));
     const std::string path = dir.Write("zorvek3_vst3.xml", text.substr(0, text.size() / 2) + "<<").string();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace restest
+namespace testkit
 {
 // One logged line split into its level name and message.
 struct LoggedLine
@@ -109,4 +109,4 @@ private:
     std::mutex mMutex;
     std::vector<LoggedLine> mLines;
 };
-} // namespace restest
+} // namespace testkit

@@ -178,12 +178,12 @@ const std::vector<PresetSpec>& FactoryPresets()
          Join({AcidVoice(0.3f, 0.72f, 0.55f, 0.42f, 0.65f), LineA(),
                {{"FX_Enable", 1.0f},
                 {"FX1_ModuleType", std::string("Tape Echo")},
-                {"FX1_TapeEcho_DryWet", 0.3f},
+                {"FX1_Dry_Wet", 0.3f},
                 {"FX1_TapeEcho_Intensity", 0.45f},
                 {"FX1_TapeEcho_DelayTime", 0.5f},
                 {"FX2_ModuleType", std::string("Reverb")},
                 {"FX2_Reverb_Decay", 0.5f},
-                {"FX2_Reverb_Wet", 0.2f}}})},
+                {"FX2_Dry_Wet", 0.2f}}})},
     };
     return bank;
 }

@@ -2,7 +2,7 @@
 
 #include "engine/distortion/DistortionHelpers.h"
 #include "engine/distortion/LeafParameter.h"
-#include "engine/fx/FastSinCos.h"
+#include "engine/core/FastSinCos.h"
 
 #include <array>
 #include <cmath>

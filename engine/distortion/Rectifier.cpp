@@ -1,7 +1,7 @@
 #include "engine/distortion/Rectifier.h"
 
 #include "engine/distortion/DistortionHelpers.h"
-#include "engine/voice/FastMath.h"
+#include "engine/core/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/fx/DattorroCore.h"
 
-#include "engine/fx/FastSinCos.h"
+#include "engine/core/FastSinCos.h"
 #include "engine/core/PlainRange.h"
 
 #include <algorithm>

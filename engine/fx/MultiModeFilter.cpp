@@ -1,7 +1,7 @@
 #include "engine/fx/MultiModeFilter.h"
 
 #include "engine/core/PlainRange.h"
-#include "engine/voice/FastMath.h"
+#include "engine/core/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/fx/Reverb.h"
 
 #include "engine/fx/EchoBiquad.h"
-#include "engine/fx/FastSinCos.h"
+#include "engine/core/FastSinCos.h"
 #include "engine/core/PlainRange.h"
 
 #include <algorithm>

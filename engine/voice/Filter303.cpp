@@ -3,7 +3,7 @@
 #include "engine/voice/ParameterRange.h"
 
 #include "engine/core/Filter303Constants.h"
-#include "engine/voice/FastMath.h"
+#include "engine/core/FastMath.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "engine/voice/ParameterRange.h"
 
-#include "engine/voice/FastMath.h"
+#include "engine/core/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The modulation effects' polynomial sine and cosine and the reverb's give the same bits over the
 // arguments the effects use; only the effects' NaN handling is their own.
 
-#include "engine/fx/FastSinCos.h"
+#include "engine/core/FastSinCos.h"
 #include "engine/fx/ModulationFxMath.h"
 
 #include <gtest/gtest.h>

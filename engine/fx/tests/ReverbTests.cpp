@@ -1,7 +1,7 @@
 // The plate reverb: its tail, size, freeze, mix law, pre-delay and the building blocks behind them.
 
 #include "engine/fx/AllpassDelayLine.h"
-#include "engine/fx/FastSinCos.h"
+#include "engine/core/FastSinCos.h"
 #include "engine/fx/Reverb.h"
 #include "engine/fx/tests/DelayReverbTestRig.h"
 #include "testkit/SignalAnalysis.h"

@@ -1,6 +1,6 @@
 #include "engine/voice/OutputNoise.h"
 
-#include "engine/voice/FastMath.h"
+#include "engine/core/FastMath.h"
 #include "engine/voice/tests/VoiceBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 

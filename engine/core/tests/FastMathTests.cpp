@@ -1,4 +1,4 @@
-#include "engine/voice/FastMath.h"
+#include "engine/core/FastMath.h"
 
 #include <gtest/gtest.h>
 

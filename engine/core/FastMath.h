@@ -1,8 +1,9 @@
 #pragma once
 
 // Single-precision approximations of exp, log, pow, tanh and the Wright omega function, built on the
-// float bit layout. The voice uses them on every per-sample path; their exact forms shape the sound,
-// so each is written exactly as its formula reads (no reordering, no fused operations).
+// float bit layout. The voice uses them on every per-sample path, and effects and drives share them;
+// their exact forms shape the sound, so each is written exactly as its formula reads (no reordering, no
+// fused operations).
 //
 // They live in an inline namespace so that they never collide at link time with other fast helpers of
 // the engine core that share a name but not a formula.

@@ -21,7 +21,7 @@ const std::string kActionsFile = JuceVelmoraLib::PresetCatalog::GetDisplayName(k
 class ReloadController : public ctltest::TestController
 {
 public:
-    using BaseController::mSlots;
+    using BaseController::mRegistry;
 };
 
 class ReloadActionsTest : public ::testing::Test
@@ -36,7 +36,7 @@ protected:
 
     void TearDown() override
     {
-        for (SlotRecord& record : mController->mSlots)
+        for (SlotRecord& record : mController->mRegistry.Slots())
             record.mSamplesManager.reset();
         mController->release();
         ctltest::PumpMessages();
@@ -81,7 +81,7 @@ TEST_F(ReloadActionsTest, SettingsComeFromTheActionsFileWithoutBuildingActions)
     EXPECT_TRUE(settings.mFullInAppExport);
     EXPECT_EQ(std::filesystem::path(settings.mSamplesRoot).filename(), "Tonarium 5");
 
-    for (const SlotRecord& record : mController->mSlots)
+    for (const SlotRecord& record : mController->mRegistry.Slots())
     {
         EXPECT_FALSE(record.mSamplesManager);
         EXPECT_TRUE(record.mActions.empty());
@@ -98,7 +98,7 @@ TEST_F(ReloadActionsTest, ASlotHoldingTheInstrumentWinsOverTheFile)
     host.mInstrument = kTonariumId;
     const ParamId sample = manager.AddData("Live", Internal(1), 4);
     const ParamId path = manager.AddData("LivePath", Internal(2), 260);
-    SlotRecord& slot = mController->mSlots[1];
+    SlotRecord& slot = mController->mRegistry.Slots()[1];
     slot.mInstrumentId = kTonariumId;
     slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
                                                             "/live/root", &manager, &host, kTonariumId);

@@ -120,6 +120,8 @@ class InstrumentParamDesc
 public:
     using IndexedDescriptor = std::pair<uint32_t, ParamDescriptor*>;
     static constexpr uint32_t kMidiCcHelperCount = 2080;
+    // The helpers of one MIDI channel: 128 controllers, channel aftertouch and pitch bend.
+    static constexpr int32_t kMidiCcHelpersPerChannel = 130;
 
     InstrumentParamDesc();
     InstrumentParamDesc(const InstrumentParamDesc&) = delete;

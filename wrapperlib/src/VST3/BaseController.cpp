@@ -203,7 +203,7 @@ BaseController::BaseController()
     InstrumentParamDescArray* descriptors = InstrumentParamDescArray::GetInstance();
     if (!descriptors->HasInstrument(kProductInstrumentId))
         descriptors->CreateInstrumentParamDesc(kProductInstrumentId);
-    mDescProxy.mSlotNb = kControllerSlotCount;
+    mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
     mNotifier = std::make_unique<ParameterNotifier>();
     mUndo.SetParamManager(this);
 
@@ -251,11 +251,11 @@ BaseController::~BaseController()
         mMessageListener.reset();
     }
     ReleaseEngines();
-    for (auto& slot : mShadowSlots)
+    for (auto& slot : mRegistry.Slots(true))
         slot.Release();
-    for (auto& slot : mSlots)
+    for (auto& slot : mRegistry.Slots())
         slot.Release();
-    mShadowParameters.removeAll();
+    mRegistry.ShadowParameters().removeAll();
     parameters.removeAll();
     mNotifier.reset();
     {
@@ -344,8 +344,8 @@ void BaseController::InitResourcePaths(const std::string& moduleName)
     if (!resourcesFolder.empty())
     {
         resources->SetResourcesFolder(resourcesFolder + "/");
-        mSlots[0].mPreferences.SetPrefFilePath(mParamXML);
-        mShadowSlots[0].mPreferences.SetPrefFilePath(mParamXML);
+        mRegistry.Slots()[0].mPreferences.SetPrefFilePath(mParamXML);
+        mRegistry.Slots(true)[0].mPreferences.SetPrefFilePath(mParamXML);
     }
 }
 
@@ -428,7 +428,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             }
         }
 
-        mSlots[0].mPreferences.Load();
+        mRegistry.Slots()[0].mPreferences.Load();
         std::vector<int32_t> databaseInstruments;
         InitPresetDatabase(databaseInstruments);
 
@@ -438,10 +438,10 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (mMappingMgr != nullptr)
             mMappingMgr->SetControllerNames(controllerNames);
 
-        if (mSlots[0].mInstrumentId == 0)
-            mSlots[0].mInstrumentId = kProductInstrumentId;
-        mShadowSlots[0].mInstrumentId = mSlots[0].mInstrumentId;
-        const int32_t instrumentId = mSlots[0].mInstrumentId;
+        if (mRegistry.Slots()[0].mInstrumentId == 0)
+            mRegistry.Slots()[0].mInstrumentId = kProductInstrumentId;
+        mRegistry.Slots(true)[0].mInstrumentId = mRegistry.Slots()[0].mInstrumentId;
+        const int32_t instrumentId = mRegistry.Slots()[0].mInstrumentId;
         mContentLoader = std::make_unique<ContentLoader>(instrumentId, true, controllerNames);
 
         mHostName.clear();
@@ -467,11 +467,11 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         InitDefaultPreset(std::string());
 
         // Slot 0's record holds no instrument until its parameters exist.
-        mSlots[0].mInstrumentId = 0;
+        mRegistry.Slots()[0].mInstrumentId = 0;
         SlotView view = GetLiveSlotView(0);
-        if (!CreateParameters(view, mReservedIds, instrumentId))
+        if (!CreateParameters(view, mRegistry.GetReservedIds(false), instrumentId))
             return kResultFalse;
-        mShadowSlots[0].mInstrumentId = instrumentId;
+        mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
 
         if (mMappingMgr != nullptr)
         {
@@ -543,7 +543,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (mMappingMgr != nullptr)
             mMappingMgr->SelectSlot(0);
         for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
-            SetSlotActive(part, mSlots[part - 1].mInstrumentId);
+            SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
         ReadAccessibilityState();
 
         // A state that arrived before the controller was ready is applied now.
@@ -577,7 +577,7 @@ tresult PLUGIN_API BaseController::terminate()
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
         // The engines go, and with the plug-ins manager the engine library.
-        UnbindStreams(mSlots[0].mInstrumentId, 0);
+        UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
         ReleaseHardwareDisplay();
         if (mOutputMidiManager != nullptr)
@@ -592,15 +592,15 @@ tresult PLUGIN_API BaseController::terminate()
         if (mGui != nullptr)
             mGui->ClearSlotEditors();
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-            if (mSlots[slot].mInstrumentId != 0)
+            if (mRegistry.Slots()[slot].mInstrumentId != 0)
                 StoreSlotPreferences(slot, std::nullopt);
-        for (auto& slot : mSlots)
+        for (auto& slot : mRegistry.Slots())
             slot.Release();
-        for (auto& slot : mShadowSlots)
+        for (auto& slot : mRegistry.Slots(true))
             slot.Release();
-        mReservedIds = ReservedParamIds();
-        mShadowReservedIds = ReservedParamIds();
-        mShadowParameters.removeAll();
+        mRegistry.GetReservedIds(false) = ReservedParamIds();
+        mRegistry.GetReservedIds(true) = ReservedParamIds();
+        mRegistry.ShadowParameters().removeAll();
         CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [terminate] ");
         mNksNotifier.SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
@@ -779,14 +779,14 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
 
 void BaseController::SetGuiBuilding(bool building)
 {
-    mSlots[0].mGuiBuilding = building;
+    mRegistry.Slots()[0].mGuiBuilding = building;
     if (mMappingMgr != nullptr)
         mMappingMgr->SetGuiBuilding(building);
 }
 
 void BaseController::SetGuiVisible(bool visible)
 {
-    mSlots[0].mGuiVisible = visible;
+    mRegistry.Slots()[0].mGuiVisible = visible;
     mSlotGuiVisible[0].store(visible);
     if (!mIsInitialized)
         return;
@@ -865,7 +865,7 @@ void BaseController::ReadAccessibilityState()
 void BaseController::RegisterReservedListeners()
 {
     std::set<ParamId> ids;
-    const ReservedParamIds& reserved = mReservedIds;
+    const ReservedParamIds& reserved = mRegistry.GetReservedIds(false);
     const size_t blocks[] = {128, 128, 2, 3};
     for (size_t i = 0; i < kReservedParamCount; ++i)
         if (const auto first = reserved.General(i, 0))
@@ -940,8 +940,8 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     if (loaded.mPolyLimiter)
     {
         const uint32_t owner = loaded.mPolyLimiter->GetSlot();
-        if (owner < kControllerSlotCount && !mSlots[owner].mPolyLimiter)
-            mSlots[owner].mPolyLimiter = std::move(loaded.mPolyLimiter);
+        if (owner < kControllerSlotCount && !mRegistry.Slots()[owner].mPolyLimiter)
+            mRegistry.Slots()[owner].mPolyLimiter = std::move(loaded.mPolyLimiter);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
@@ -230,13 +231,13 @@ public:
     bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId);
     // The shadow rule: the preset loader's worker while its mode is 1.
     bool UseShadowSet() const;
-    ReservedParamIds& GetReservedIds() { return UseShadowSet() ? mShadowReservedIds : mReservedIds; }
-    ReservedParamIds& GetReservedIds(bool shadow) { return shadow ? mShadowReservedIds : mReservedIds; }
+    ReservedParamIds& GetReservedIds() { return mRegistry.GetReservedIds(UseShadowSet()); }
+    ReservedParamIds& GetReservedIds(bool shadow) { return mRegistry.GetReservedIds(shadow); }
     // A whole state is being applied (the state-restore flag).
     bool IsRestoringState() const { return mApplyingPresetData; }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformance; }
-    const ReservedParamIds& GetReservedIds() const { return UseShadowSet() ? mShadowReservedIds : mReservedIds; }
-    SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return shadow ? mShadowSlots[slot] : mSlots[slot]; }
+    const ReservedParamIds& GetReservedIds() const { return mRegistry.GetReservedIds(UseShadowSet()); }
+    SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return mRegistry.GetSlotRecord(slot, shadow); }
     ParameterNotifier& GetNotifier() { return *mNotifier; }
 
     // ---- edits ----
@@ -520,9 +521,6 @@ protected:
     bool mIsInitialized = false;
     std::atomic<bool> mIsTerminating {false};
 
-    ReservedParamIds mReservedIds;
-    ReservedParamIds mShadowReservedIds;
-    InstrumentParamDescProxy mDescProxy;
     JuceVelmoraLib::PresetData mDefaultPreset;
     JuceVelmoraLib::PresetData mStateData;
     JuceVelmoraLib::PresetData mComponentStateData;
@@ -537,9 +535,8 @@ protected:
     std::atomic<bool> mApplyingPresetData {false};
     Steinberg::IPlugView* mPlugView = nullptr;
 
-    std::array<SlotRecord, kControllerSlotCount> mSlots;
-    std::array<SlotRecord, kControllerSlotCount> mShadowSlots;
-    Steinberg::Vst::ParameterContainer mShadowParameters;
+    // The normal and the shadow parameter sets and their lookups.
+    ControllerParamRegistry mRegistry {parameters, mNotifier};
 
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;

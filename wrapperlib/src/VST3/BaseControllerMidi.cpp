@@ -1,5 +1,5 @@
-// Host MIDI controllers: the controller-proxy ids of the parts, the host's mapping query, host parameter
-// input with controller mapping and program change, MIDI learn and the hardware encoder steps.
+// Host MIDI controllers: the controller-proxy ids of the parts, the host's mapping query, the controller-proxy
+// values with controller mapping and program change, MIDI learn and the hardware encoder steps.
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
@@ -28,7 +28,7 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr int32_t kControllersPerChannel = 130;
+constexpr int32_t kControllersPerChannel = InstrumentParamDesc::kMidiCcHelpersPerChannel;
 constexpr int32_t kProxyChannels = 16;
 constexpr int32_t kAfterTouch = 128;
 constexpr int32_t kPitchBend = 129;
@@ -149,7 +149,7 @@ void BaseController::FillPartControllerProxies(int32_t mainInstrumentId, int32_t
 int32_t BaseController::FirstControllerProxy() const
 {
     const InstrumentParamDesc* desc =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[0].mInstrumentId);
+        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[0].mInstrumentId);
     if (desc == nullptr || desc->mFirstMIDIHelper == 0xFFFFFFFFu)
         return -1;
     const auto first = static_cast<int32_t>(desc->mFirstMIDIHelper);
@@ -174,7 +174,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
     if (channel < 0 || channel > 15)
         return kResultFalse;
     InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    const int32_t instrument = mSlots[0].mInstrumentId;
+    const int32_t instrument = mRegistry.Slots()[0].mInstrumentId;
     if (busIndex == 0)
     {
         if (mMpeEnabled)
@@ -239,90 +239,6 @@ JuceVelmoraLib::IPresetBrowserController& BaseController::RequireBrowserControll
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return *browser;
-}
-
-tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
-{
-    if (mPresetManager != nullptr && mPresetManager->IsAsyncLoading())
-    {
-        CLOG("parameters", LogLevel::Info, "Preset is loading : do not process host event.");
-        return kResultFalse;
-    }
-    CLOG("parameters", LogLevel::Info, "Controller::setParamNormalized(cc:", id, ") ", value);
-    try
-    {
-        // NaN fails both range tests; like -1.0 it changes nothing.
-        if (std::isnan(value))
-            return kResultOk;
-        if (value < 0.0)
-            return value == -1.0 ? kResultOk : kResultFalse;
-        if (value > 1.0)
-            return kResultFalse;
-
-        const int32_t first = FirstControllerProxy();
-        if (first >= 0 && id >= static_cast<Vst::ParamID>(first) &&
-            id < static_cast<Vst::ParamID>(first) + InstrumentParamDesc::kMidiCcHelperCount)
-        {
-            if (mProxiesFromProcess.load(std::memory_order_acquire))
-            {
-                // The audio thread already delivered this host's controllers; keep the value only.
-                if (VstParam* proxy = FindVstParam(id, GetLiveSlotView(0)))
-                {
-                    proxy->setNormalized(value);
-                    proxy->SetValue(ParamValue(static_cast<float>(value)), ChangeSource::Silent, NotifyMode::Never);
-                }
-                return kResultOk;
-            }
-            return HandleControllerProxy(id, value);
-        }
-
-        if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel))
-            return kResultOk;
-        if (mMidiConfig != nullptr && first >= 0)
-            for (const auto& [controller, channel] : mMidiConfig->GetControllersForParam(id))
-            {
-                CLOG("midi", LogLevel::Info, "Velmora::WrapperLib::BaseController::setParamNormalized[", __LINE__,
-                     "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
-                const auto proxy = static_cast<ParamId>(first + channel * kControllersPerChannel + controller);
-                SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
-            }
-        if (static_cast<double>(GetParamFloatValue(id)) == value)
-        {
-            CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
-            return kResultOk;
-        }
-        if (id == mEditedParamId)
-        {
-            CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
-            return kResultOk;
-        }
-        if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
-            return kResultFalse;
-        Vst::Parameter* parameter = parameters.getParameter(id);
-        if (parameter == nullptr)
-            return kResultFalse;
-        // Off the message thread the value is stored by the posted set, where the message thread writes it.
-        if (IsOnMessageThread())
-            parameter->setNormalized(value);
-        SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
-        return kResultOk;
-    }
-    catch (const std::exception& error)
-    {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
-             error.what());
-    }
-    catch (...)
-    {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n");
-    }
-    return kResultFalse;
-}
-
-Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
-{
-    // Hosts expect normalised values: an unset controller proxy (-1), a data value and an unknown id read as 0.
-    return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
 }
 
 tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)

@@ -1,9 +1,9 @@
-// The controller's parameter registry, the parameter manager operations and the parameter edits.
+// The controller's parameter face: the host's parameter values, the parameter manager operations and the
+// parameter edits (the parameter sets and their lookups are ControllerParamRegistry's).
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include "basictools/CLog.h"
-#include "basictools/CTiming.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
@@ -54,11 +54,7 @@ int BaseController::GetShadowLoadMode() const
 
 SlotView BaseController::GetSlotView(ParamId id)
 {
-    const uint32_t slot = GetParamSlot(id);
-    if (slot >= kControllerSlotCount)
-        return {};
-    const bool shadow = UseShadowSet();
-    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &parameters, mNotifier.get(), slot, shadow};
+    return mRegistry.GetSlotView(id, UseShadowSet());
 }
 
 SlotView BaseController::GetSlotView(ParamId id) const
@@ -68,64 +64,27 @@ SlotView BaseController::GetSlotView(ParamId id) const
 
 SlotView BaseController::GetLiveSlotView(uint32_t slot)
 {
-    if (slot >= kControllerSlotCount)
-        return {};
-    return {&mSlots[slot], &parameters, mNotifier.get(), slot, false};
+    return mRegistry.GetTableSlotView(slot, false);
 }
 
 SlotView BaseController::GetTableSlotView(uint32_t slot, bool shadow)
 {
-    if (slot >= kControllerSlotCount)
-        return {};
-    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &parameters, mNotifier.get(), slot, shadow};
+    return mRegistry.GetTableSlotView(slot, shadow);
 }
 
 VstParam* BaseController::FindVstParam(ParamId id, const SlotView& view) const
 {
-    if (!view.IsValid() || IsInternalParam(id))
-        return nullptr;
-    if (view.mSlotId == 0)
-    {
-        if (view.mVstParameters == nullptr || id >= static_cast<ParamId>(view.mVstParameters->getParameterCount()))
-            return nullptr;
-        // By id, not by index: the index lookup goes through a counted temporary, and the host's threads
-        // count the same objects.
-        return static_cast<VstParam*>(view.mVstParameters->getParameter(static_cast<Vst::ParamID>(id)));
-    }
-    const uint64_t index = static_cast<uint64_t>(id) - uint64_t(view.mSlotId) * kParamSlotStride;
-    if (id < view.mSlotId * kParamSlotStride || index >= view.mSlot->mVstParameters.size())
-        return nullptr;
-    return view.mSlot->mVstParameters[index].get();
+    return ControllerParamRegistry::FindVstParam(id, view);
 }
 
 BaseParameter* BaseController::FindParameter(ParamId id, const SlotView& view) const
 {
-    if (!view.IsValid() || id == kNoParamId || GetParamSlot(id) != view.mSlotId)
-        return nullptr;
-    if (IsInternalParam(id))
-    {
-        const uint32_t index = GetParamIndex(id);
-        if (index < view.mSlot->mInternalParameters.size())
-            return &view.mSlot->mInternalParameters[index];
-        return nullptr;
-    }
-    return FindVstParam(id, view);
+    return ControllerParamRegistry::FindParameter(id, view);
 }
 
 ParamInterface* BaseController::FindParamInterface(ParamId id, const SlotView& view) const
 {
-    if (BaseParameter* parameter = FindParameter(id, view))
-        return parameter;
-    if (!view.IsValid())
-        return nullptr;
-    CLOG("internal", LogLevel::Error, "Param not found (wrong id) \n[LOG] ## inParamId = ", id,
-         "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", (id & ~kInternalParamBit),
-         "\n[LOG] ## inSlotData.mSlot->mInternalParameters.size() = ", view.mSlot->mInternalParameters.size(),
-         "\n[LOG] ## inSlotData.mVstParameters->getParameterCount() = ",
-         view.mVstParameters ? view.mVstParameters->getParameterCount() : 0,
-         "\n[LOG] ## inSlotData.mSlot->mInstrumentUI = ", view.mSlot->mInstrumentUI,
-         "\n[LOG] ## inSlotData.mSlotId = ", view.mSlotId, "\n");
-    return nullptr;
+    return ControllerParamRegistry::FindParamInterface(id, view);
 }
 
 InternalParam* BaseController::FindInternalParam(ParamId id)
@@ -203,87 +162,113 @@ bool BaseController::SlotHasInstrument(uint32_t slot) const
 
 int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 {
-    if (slot >= kControllerSlotCount)
-        return 0;
-    return (UseShadowSet() ? mShadowSlots[slot] : mSlots[slot]).mInstrumentId;
+    return mRegistry.GetSlotInstrumentId(slot, UseShadowSet());
 }
 
 IParamAction* BaseController::GetPolyLimiter(uint32_t slot)
 {
-    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mSlots[slot].mPolyLimiter.get()) : nullptr;
+    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mRegistry.Slots()[slot].mPolyLimiter.get()) : nullptr;
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const
 {
-    return slot < kControllerSlotCount && mSlots[slot].mGuiVisible;
+    return slot < kControllerSlotCount && mRegistry.Slots()[slot].mGuiVisible;
 }
 
 bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId)
 {
-    if (!view.IsValid())
-        return false;
-    SlotRecord& record = *view.mSlot;
-    const uint32_t slot = view.mSlotId;
-    if (instrumentId != 0 && instrumentId == record.mInstrumentId && !record.mInternalParameters.empty())
-        return true;
-    if (slot > 0)
-        mNotifier->ClearSlotListeners(slot, view.mShadow);
-
-    record.mInternalParameters.clear();
-    InstrumentParamDesc* desc = instrumentId != 0
-                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
-                                    : nullptr;
-    if (desc != nullptr)
-    {
-        Velmora::CTiming timing("Add internal params", LogLevel::Info, "timing");
-        record.mInternalParameters.reserve(desc->mInternalParamDescriptors.size());
-        for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
-        {
-            const ParamDescriptor& d = desc->mInternalParamDescriptors[i];
-            const float defaultFloat = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
-            record.mInternalParameters.emplace_back(MakeParamId(slot, static_cast<uint32_t>(i), true), d.mDisplayName,
-                                                    d.mIsDiscrete, &d.GetItemList(), d.mUnit, defaultFloat,
-                                                    mNotifier.get());
-            record.mInternalParameters.back().SetValue(ParamValue(d.mDefaultValue), ChangeSource::Silent,
-                                                       NotifyMode::Never);
-        }
-    }
-
-    if (slot == 0)
-        view.mVstParameters->removeAll();
-    else
-        record.mVstParameters.clear();
-
-    if (desc != nullptr)
-    {
-        Velmora::CTiming timing("Add vst params", LogLevel::Info, "timing");
-        if (slot != 0)
-            record.mVstParameters.reserve(desc->mVstParamDescriptors.size());
-        for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
-        {
-            const ParamDescriptor& d = desc->mVstParamDescriptors[i];
-            const float defaultFloat = d.mDefaultValue.GetFloat();
-            auto parameter = std::make_unique<VstParam>(MakeParamId(slot, static_cast<uint32_t>(i), false),
-                                                        d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultFloat,
-                                                        static_cast<int32_t>(d.mVstFlags), &d.GetItemList(), 0,
-                                                        d.mMapping, mNotifier.get());
-            if (slot == 0)
-                view.mVstParameters->addParameter(parameter.release());
-            else
-                record.mVstParameters.push_back(std::move(parameter));
-        }
-    }
-    reserved.Fill(instrumentId, slot);
-    record.mInstrumentId = instrumentId;
-    return true;
+    return mRegistry.CreateParameters(view, reserved, instrumentId);
 }
 
 const ParamDescriptor& BaseController::LiveDescriptor(ParamId id) const
 {
-    const uint32_t slot = GetParamSlot(id);
-    if (slot >= kControllerSlotCount)
-        return mDescProxy.mFallbackDescriptor;
-    return mDescProxy.GetDescriptor(id, mSlots[slot].mInstrumentId);
+    return mRegistry.GetDescriptor(id, false);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Host values
+tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
+{
+    if (mPresetManager != nullptr && mPresetManager->IsAsyncLoading())
+    {
+        CLOG("parameters", LogLevel::Info, "Preset is loading : do not process host event.");
+        return kResultFalse;
+    }
+    CLOG("parameters", LogLevel::Info, "Controller::setParamNormalized(cc:", id, ") ", value);
+    try
+    {
+        // NaN fails both range tests; like -1.0 it changes nothing.
+        if (std::isnan(value))
+            return kResultOk;
+        if (value < 0.0)
+            return value == -1.0 ? kResultOk : kResultFalse;
+        if (value > 1.0)
+            return kResultFalse;
+
+        const int32_t first = FirstControllerProxy();
+        if (first >= 0 && id >= static_cast<Vst::ParamID>(first) &&
+            id < static_cast<Vst::ParamID>(first) + InstrumentParamDesc::kMidiCcHelperCount)
+        {
+            if (mProxiesFromProcess.load(std::memory_order_acquire))
+            {
+                // The audio thread already delivered this host's controllers; keep the value only.
+                if (VstParam* proxy = FindVstParam(id, GetLiveSlotView(0)))
+                {
+                    proxy->setNormalized(value);
+                    proxy->SetValue(ParamValue(static_cast<float>(value)), ChangeSource::Silent, NotifyMode::Never);
+                }
+                return kResultOk;
+            }
+            return HandleControllerProxy(id, value);
+        }
+
+        if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel))
+            return kResultOk;
+        if (mMidiConfig != nullptr && first >= 0)
+            for (const auto& [controller, channel] : mMidiConfig->GetControllersForParam(id))
+            {
+                CLOG("midi", LogLevel::Info, "Velmora::WrapperLib::BaseController::setParamNormalized[", __LINE__,
+                     "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
+                const auto proxy = static_cast<ParamId>(first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
+                SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
+            }
+        if (static_cast<double>(GetParamFloatValue(id)) == value)
+        {
+            CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
+            return kResultOk;
+        }
+        if (id == mEditedParamId)
+        {
+            CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
+            return kResultOk;
+        }
+        if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
+            return kResultFalse;
+        Vst::Parameter* parameter = parameters.getParameter(id);
+        if (parameter == nullptr)
+            return kResultFalse;
+        // Off the message thread the value is stored by the posted set, where the message thread writes it.
+        if (IsOnMessageThread())
+            parameter->setNormalized(value);
+        SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
+             error.what());
+    }
+    catch (...)
+    {
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n");
+    }
+    return kResultFalse;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
+{
+    // Hosts expect normalised values: an unset controller proxy (-1), a data value and an unknown id read as 0.
+    return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -357,23 +342,17 @@ void BaseController::ChangeRegisteredController(IParamListener* listener, ParamI
 
 OptionalParamId BaseController::GetReservedParamId(int index, int slot) const
 {
-    if (index < 0 || slot < 0)
-        return std::nullopt;
-    return GetReservedIds().General(static_cast<size_t>(index), static_cast<uint32_t>(slot));
+    return mRegistry.GetReservedParamId(index, slot, UseShadowSet());
 }
 
 OptionalParamId BaseController::GetReservedInternalParamId(int internalIndex, int slot) const
 {
-    if (internalIndex < 0 || slot < 0)
-        return std::nullopt;
-    return GetReservedIds().Internal(static_cast<size_t>(internalIndex), static_cast<uint32_t>(slot));
+    return mRegistry.GetReservedInternalParamId(internalIndex, slot, UseShadowSet());
 }
 
 OptionalParamId BaseController::GetReservedVstParamId(int vstIndex, int slot) const
 {
-    if (vstIndex < 0 || slot < 0)
-        return std::nullopt;
-    return GetReservedIds().Vst(static_cast<size_t>(vstIndex), static_cast<uint32_t>(slot));
+    return mRegistry.GetReservedVstParamId(vstIndex, slot, UseShadowSet());
 }
 
 bool BaseController::HasReservedVstParam(int vstIndex, int slot) const
@@ -472,15 +451,12 @@ const ParamInterface& BaseController::GetReservedInternalParamInterface(int inte
 
 const ParamDescriptor& BaseController::GetParamDescriptor(ParamId id)
 {
-    const uint32_t slot = GetParamSlot(id);
-    if (slot >= kControllerSlotCount)
-        return mDescProxy.mFallbackDescriptor;
-    return mDescProxy.GetDescriptor(id, GetSlotRecord(slot, UseShadowSet()).mInstrumentId);
+    return mRegistry.GetDescriptor(id, UseShadowSet());
 }
 
 bool BaseController::IsLoadingInProgress() const
 {
-    for (const SlotRecord& slot : mSlots)
+    for (const SlotRecord& slot : mRegistry.Slots())
         if (slot.mGuiBuilding)
             return true;
     return mPresetApplying || mApplyingPresetData;
@@ -521,7 +497,7 @@ void BaseController::SetParamMapping(ParamId id, const MappingTools::PotardMappe
             vst->SetMapping(mapper);
     const uint32_t slot = GetParamSlot(id);
     if (InstrumentParamDesc* desc =
-            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[slot].mInstrumentId))
+            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[slot].mInstrumentId))
     {
         ParamDescriptor& descriptor = desc->GetDescriptor(RemoveParamSlot(id));
         if (&descriptor.mMapping != &mapper)
@@ -536,7 +512,7 @@ void BaseController::SetParamTextField(ParamId id, const std::string& text)
         return;
     const uint32_t slot = GetParamSlot(id);
     if (InstrumentParamDesc* desc =
-            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mSlots[slot].mInstrumentId))
+            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[slot].mInstrumentId))
         desc->GetDescriptor(RemoveParamSlot(id)).mUnit = text;
     // The parameter's own unit text has no setter; its descriptor holds the text for new parameters.
 }
@@ -625,7 +601,7 @@ bool BaseController::SetParamValue(int source, ParamId id, const ParamValue& val
         return true;
     }
     uint32_t slot = 0;
-    if (!mDescProxy.GetSlotIdFromParamId(id, slot))
+    if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
         return false;
     const SlotView view = GetLiveSlotView(slot);
     auto* parameter = static_cast<BaseParameter*>(FindParamInterface(id, view));
@@ -642,7 +618,7 @@ bool BaseController::SetParamValueFromAnyThread(int source, ParamId id, const Pa
         return true;
     }
     uint32_t slot = 0;
-    if (!mDescProxy.GetSlotIdFromParamId(id, slot))
+    if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
         return false;
     const SlotView view = GetLiveSlotView(slot);
     BaseParameter* parameter = FindParameter(id, view);
@@ -693,7 +669,7 @@ bool BaseController::ActionHost::IsPresetLoading() const
 
 bool BaseController::ActionHost::IsAnySlotBusy() const
 {
-    for (const SlotRecord& record : mOwner.mSlots)
+    for (const SlotRecord& record : mOwner.mRegistry.Slots())
         if (record.mGuiBuilding)
             return true;
     return false;
@@ -794,7 +770,7 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
     {
         const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
         bool building = false;
-        for (const SlotRecord& record : mSlots)
+        for (const SlotRecord& record : mRegistry.Slots())
             building = building || record.mGuiBuilding;
         const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
         if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
@@ -828,7 +804,7 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
         if (channel && *channel == id)
         {
             if (const auto allSoundsOff = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
-                    mSlots[0].mInstrumentId, kAllSoundsOffParamName))
+                    mRegistry.Slots()[0].mInstrumentId, kAllSoundsOffParamName))
             {
                 SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
                 SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));
@@ -877,8 +853,8 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
         if (source == ChangeSource::Host && !(descriptor.mVstFlags & VstFlags::CanAutomate))
             for (size_t entry = 0; entry < kProxyEntriesPerName; ++entry)
             {
-                const auto bend = mReservedIds.Proxy(ReservedVstIndex::PitchBendProxy - kReservedVstParamCount, entry, 0);
-                const auto wheel = mReservedIds.Proxy(ReservedVstIndex::ModWheelProxy - kReservedVstParamCount, entry, 0);
+                const auto bend = mRegistry.GetReservedIds(false).Proxy(ReservedVstIndex::PitchBendProxy - kReservedVstParamCount, entry, 0);
+                const auto wheel = mRegistry.GetReservedIds(false).Proxy(ReservedVstIndex::ModWheelProxy - kReservedVstParamCount, entry, 0);
                 if ((bend && *bend == id) || (wheel && *wheel == id))
                     forwardWanted = true;
             }

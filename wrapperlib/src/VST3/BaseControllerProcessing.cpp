@@ -78,8 +78,8 @@ const ParamDescriptor& BaseController::PlugInsHost::GetParamDescriptor(ParamId i
 {
     const uint32_t slot = GetParamSlot(id);
     if (slot >= kControllerSlotCount)
-        return mOwner.mDescProxy.mFallbackDescriptor;
-    return mOwner.mDescProxy.GetDescriptor(id, mOwner.GetSlotInstrumentId(slot));
+        return mOwner.mRegistry.DescProxy().mFallbackDescriptor;
+    return mOwner.mRegistry.DescProxy().GetDescriptor(id, mOwner.GetSlotInstrumentId(slot));
 }
 
 std::optional<ParamId> BaseController::PlugInsHost::GetReservedParamId(ReservedParam which, uint32_t slot) const
@@ -156,8 +156,8 @@ bool BaseController::InitProcessing()
     }
     mMixMarkers = MixMarkers();
 
-    if (mSlots[0].mPolyLimiter)
-        mSlots[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
+    if (mRegistry.Slots()[0].mPolyLimiter)
+        mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
 
     if (!mPlugInsManager->Init(&mPlugInsHost, mPerformance))
     {
@@ -181,7 +181,7 @@ bool BaseController::InitProcessing()
         CLOG("timing", LogLevel::Info, "Audio Engine Creation ", ms, " ms");
     }
 
-    if (const EngineCache* cache = mSlots[0].mEngineCache.get())
+    if (const EngineCache* cache = mRegistry.Slots()[0].mEngineCache.get())
     {
         for (const auto& [processor, counts] : cache->GetCounts())
             mPlugInsManager->SetCacheCounts(processor, {counts.first, counts.second});
@@ -221,7 +221,7 @@ bool BaseController::InitProcessing()
             addEventOutput(USTRING("Midi Out"), 0);
         // Bound here so that the engine follows the parameters even when no value transfer comes next.
         mPlugInsManager->BindSlotParameters(mPlugInsManager->GetEngineList()[0],
-                                            EngineSlotView {0, mSlots[0].mInstrumentId});
+                                            EngineSlotView {0, mRegistry.Slots()[0].mInstrumentId});
         SyncIgnoredOnLoadValues(0, *handler);
     }
     return result;
@@ -329,10 +329,10 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
                 mProcessDataManager->SetFeedbackStreamCount(slot, static_cast<uint32_t>(streams->size()), working);
         try
         {
-            BindStreams(mSlots[0].mInstrumentId, 0);
+            BindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
             for (uint32_t slot = 1; mPlugInsManager && slot < mPlugInsManager->GetSlotCount(); ++slot)
-                if (mSlots[slot].mInstrumentId != 0)
-                    BindStreams(mSlots[slot].mInstrumentId, slot);
+                if (mRegistry.Slots()[slot].mInstrumentId != 0)
+                    BindStreams(mRegistry.Slots()[slot].mInstrumentId, slot);
         }
         catch (const std::exception& error)
         {

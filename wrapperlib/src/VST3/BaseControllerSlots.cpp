@@ -53,7 +53,7 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
         return;
     if (swap)
         SwapShadowSlot(slot);
-    SlotRecord& live = mSlots[slot];
+    SlotRecord& live = mRegistry.Slots()[slot];
     if (live.mEngineChangePending)
         live.mEngineChangePending = false;
     if (slot > 0)
@@ -70,8 +70,8 @@ void BaseController::SwapShadowSlot(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    SlotRecord& live = mSlots[slot];
-    SlotRecord& shadow = mShadowSlots[slot];
+    SlotRecord& live = mRegistry.Slots()[slot];
+    SlotRecord& shadow = mRegistry.Slots(true)[slot];
     if (live.mInstrumentId != shadow.mInstrumentId)
     {
         if (mMappingMgr != nullptr)
@@ -91,7 +91,7 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     }
     // Listeners registered while the shadow slot was prepared join the live ones.
     mNotifier->CommitPending(slot);
-    mReservedIds.SwapSlot(mShadowReservedIds, slot);
+    mRegistry.GetReservedIds(false).SwapSlot(mRegistry.GetReservedIds(true), slot);
     std::swap(live.mInternalParameters, shadow.mInternalParameters);
     std::swap(live.mVstParameters, shadow.mVstParameters);
     if (slot > 0)
@@ -105,22 +105,22 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     std::swap(live.mEngineChangePending, shadow.mEngineChangePending);
     std::swap(live.mMappingReload, shadow.mMappingReload);
     if (slot == 0)
-        SwapContainers(parameters, mShadowParameters);
+        SwapContainers(parameters, mRegistry.ShadowParameters());
 }
 
 void BaseController::CarryValuesToShadow(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    SlotRecord& live = mSlots[slot];
-    SlotRecord& shadow = mShadowSlots[slot];
+    SlotRecord& live = mRegistry.Slots()[slot];
+    SlotRecord& shadow = mRegistry.Slots(true)[slot];
     if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
         return;
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
     if (desc == nullptr)
         return;
     const SlotView liveView {&live, &parameters, mNotifier.get(), slot, false};
-    const SlotView shadowView {&shadow, &mShadowParameters, mNotifier.get(), slot, true};
+    const SlotView shadowView {&shadow, &mRegistry.ShadowParameters(), mNotifier.get(), slot, true};
     auto carry = [&](const std::set<uint32_t>& indexes) {
         for (uint32_t index : indexes)
         {
@@ -142,11 +142,11 @@ void BaseController::CarryValuesToShadow(uint32_t slot)
 void BaseController::NotifySlotParameters(int slot, int source, const std::function<void()>& callback)
 {
     if (slot >= 0 && slot < static_cast<int>(kControllerSlotCount))
-        mSlots[static_cast<size_t>(slot)].mNotifyPending = true;
+        mRegistry.Slots()[static_cast<size_t>(slot)].mNotifyPending = true;
     if (slot == 0)
     {
-        mSlots[1].mNotifyPending = true;
-        mSlots[2].mNotifyPending = true;
+        mRegistry.Slots()[1].mNotifyPending = true;
+        mRegistry.Slots()[2].mNotifyPending = true;
     }
     NotifyMarkedSlots(slot, source, callback);
 }
@@ -156,7 +156,7 @@ void BaseController::NotifyMarkedSlots(int slot, int source, const std::function
     if (slot == 0 || slot == -1)
     {
         for (uint32_t s = 0; s < kControllerSlotCount; ++s)
-            if (mSlots[s].mNotifyPending && mSlots[s].mInstrumentId != 0)
+            if (mRegistry.Slots()[s].mNotifyPending && mRegistry.Slots()[s].mInstrumentId != 0)
             {
                 NotifySlotParams(s, source, nullptr);
                 if (callback)
@@ -165,7 +165,7 @@ void BaseController::NotifyMarkedSlots(int slot, int source, const std::function
     }
     else if (slot == 1 || slot == 2)
     {
-        if (mSlots[static_cast<size_t>(slot)].mNotifyPending)
+        if (mRegistry.Slots()[static_cast<size_t>(slot)].mNotifyPending)
         {
             NotifySlotParams(static_cast<uint32_t>(slot), source, nullptr);
             if (callback)
@@ -180,7 +180,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
 {
     if (slot >= kControllerSlotCount)
         return;
-    SlotRecord& record = mSlots[slot];
+    SlotRecord& record = mRegistry.Slots()[slot];
     std::optional<ParamId> presetLoading;
     if (slot > 0 && !mApplyingPresetData)
     {
@@ -240,7 +240,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
 
 void BaseController::PostSlotNotification(int source)
 {
-    for (SlotRecord& record : mSlots)
+    for (SlotRecord& record : mRegistry.Slots())
         record.mNotifyPending = true;
     if (mMessageListener && !IsOnMessageThread())
     {
@@ -624,7 +624,7 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
 {
     // Loads leave these parameters alone, but an engine must still start from their current values (a
     // fresh engine's own pitch-bend default, for one, is not the centre the parameter holds).
-    const int32_t instrument = mSlots[slot].mInstrumentId;
+    const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
     InstrumentParamDesc* desc =
         instrument != 0 ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument) : nullptr;
     if (desc == nullptr || !handler.IsInitialized())
@@ -664,8 +664,8 @@ bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVarian
 {
     if (!mPlugInsManager)
         return true;
-    const bool severalParts = mSlots[1].mInstrumentId != 0 && mSlots[2].mInstrumentId != 0;
-    for (SlotRecord& record : mSlots)
+    const bool severalParts = mRegistry.Slots()[1].mInstrumentId != 0 && mRegistry.Slots()[2].mInstrumentId != 0;
+    for (SlotRecord& record : mRegistry.Slots())
         if (record.mPolyLimiter)
             record.mPolyLimiter->SetInstrument(record.mInstrumentId, severalParts ? 1 : 0);
 
@@ -693,7 +693,7 @@ bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVarian
     {
         SlotView slotView = view;
         if (slot != 0)
-            slotView = view.mShadow ? SlotView {&mShadowSlots[slot], nullptr, mNotifier.get(), slot, true}
+            slotView = view.mShadow ? SlotView {&mRegistry.Slots(true)[slot], nullptr, mNotifier.get(), slot, true}
                                     : GetLiveSlotView(slot);
         ok = sendSlot(slot, slotView) && ok;
     }
@@ -704,7 +704,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    const SlotRecord& record = mSlots[slot];
+    const SlotRecord& record = mRegistry.Slots()[slot];
     InstrumentParamDesc* desc = record.mInstrumentId != 0
                                     ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(record.mInstrumentId)
                                     : nullptr;
@@ -759,7 +759,7 @@ void BaseController::ApplyEngineOutputValues()
     const uint32_t slots = std::min<uint32_t>(mPlugInsManager->GetSlotCount(), kControllerSlotCount);
     for (uint32_t slot = 0; slot < slots; ++slot)
     {
-        if (mSlots[slot].mInstrumentId == 0)
+        if (mRegistry.Slots()[slot].mInstrumentId == 0)
             continue;
         ApplyReadBackItems(slot, false);
         if (IsSlotGuiVisible(slot))

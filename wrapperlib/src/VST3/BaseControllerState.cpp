@@ -36,14 +36,14 @@ public:
         mRecord = nullptr;
         if (slot >= kControllerSlotCount)
             return nullptr;
-        mRecord = normalRecord ? &mController.mSlots[slot] : mController.GetSlotView(slot * kParamSlotStride).mSlot;
+        mRecord = normalRecord ? &mController.mRegistry.Slots()[slot] : mController.GetSlotView(slot * kParamSlotStride).mSlot;
         if (mRecord == nullptr || mRecord->mInstrumentId == 0)
             return nullptr;
         return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRecord->mInstrumentId);
     }
     Preferences& GetSlotPreferences(uint32_t slot) override
     {
-        return mRecord != nullptr ? mRecord->mPreferences : mController.mSlots[slot].mPreferences;
+        return mRecord != nullptr ? mRecord->mPreferences : mController.mRegistry.Slots()[slot].mPreferences;
     }
     bool IsInitialized() override { return mController.mIsInitialized; }
     bool SetParamValueFromPreferences(ParamId id, const ParamValue& value) override
@@ -84,7 +84,7 @@ public:
     void SetVariationValue(float value) override
     {
         const auto index =
-            InstrumentParamDescArray::GetInstance()->FindParamIndexByName(mController.mSlots[0].mInstrumentId,
+            InstrumentParamDescArray::GetInstance()->FindParamIndexByName(mController.mRegistry.Slots()[0].mInstrumentId,
                                                                           "Variations");
         if (index)
             mController.SetParamValue(ChangeSource::Internal, *index, ParamValue(value));
@@ -400,7 +400,7 @@ bool BaseController::FindSlotValue(const std::string& name, std::string& out, ui
     if (slot >= kControllerSlotCount)
         return false;
     const SlotView view = GetSlotView(slot * kParamSlotStride);
-    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mSlots[slot];
+    const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mRegistry.Slots()[slot];
     return WrapperLib::FindSlotValue(record.mPreferences, name, out);
 }
 } // namespace WrapperLib

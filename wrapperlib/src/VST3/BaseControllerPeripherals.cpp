@@ -1,5 +1,5 @@
-// The controller's glue to the preset browser, the hardware controllers and the console, and the callbacks
-// other subsystems hand it: accessibility announcements, sample settings, GUI tasks and popup actions.
+// What lies around the controller: the preset browser, the hardware controllers and the console, and the
+// callbacks other subsystems hand it (accessibility announcements, sample settings, GUI tasks, popup actions).
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
@@ -199,9 +199,9 @@ void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, 
     const int32_t instrument = record.mId.mInstrumentId;
     if (instrument == kProductInstrumentId)
     {
-        if (!mSlots[0].mSamplesManager)
+        if (!mRegistry.Slots()[0].mSamplesManager)
             return;
-        settings = mSlots[0].mSamplesManager->GetSettings();
+        settings = mRegistry.Slots()[0].mSamplesManager->GetSettings();
     }
     else if (!ReloadActions(instrument, settings))
     {
@@ -225,7 +225,7 @@ void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, 
 
 bool BaseController::ReloadActions(int32_t instrumentId, SampleSettings& outSettings)
 {
-    for (SlotRecord& record : mSlots)
+    for (SlotRecord& record : mRegistry.Slots())
         if (record.mInstrumentId == instrumentId && record.mSamplesManager)
         {
             outSettings = record.mSamplesManager->GetSettings();

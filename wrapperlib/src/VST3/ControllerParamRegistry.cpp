@@ -1,0 +1,170 @@
+// The controller's parameter sets and the lookups by id through a slot view.
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/ParameterNotifier.h"
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+
+ControllerParamRegistry::ControllerParamRegistry(Vst::ParameterContainer& hostParameters,
+                                                 const std::unique_ptr<ParameterNotifier>& notifier)
+    : mHostParameters(hostParameters), mNotifier(notifier)
+{
+    mDescProxy.mSlotNb = kControllerSlotCount;
+}
+
+SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)
+{
+    if (slot >= kControllerSlotCount)
+        return {};
+    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier.get(), slot, shadow};
+}
+
+VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view)
+{
+    if (!view.IsValid() || IsInternalParam(id))
+        return nullptr;
+    if (view.mSlotId == 0)
+    {
+        if (view.mVstParameters == nullptr || id >= static_cast<ParamId>(view.mVstParameters->getParameterCount()))
+            return nullptr;
+        // By id, not by index: the index lookup goes through a counted temporary, and the host's threads
+        // count the same objects.
+        return static_cast<VstParam*>(view.mVstParameters->getParameter(static_cast<Vst::ParamID>(id)));
+    }
+    const uint64_t index = static_cast<uint64_t>(id) - uint64_t(view.mSlotId) * kParamSlotStride;
+    if (id < view.mSlotId * kParamSlotStride || index >= view.mSlot->mVstParameters.size())
+        return nullptr;
+    return view.mSlot->mVstParameters[index].get();
+}
+
+BaseParameter* ControllerParamRegistry::FindParameter(ParamId id, const SlotView& view)
+{
+    if (!view.IsValid() || id == kNoParamId || GetParamSlot(id) != view.mSlotId)
+        return nullptr;
+    if (IsInternalParam(id))
+    {
+        const uint32_t index = GetParamIndex(id);
+        if (index < view.mSlot->mInternalParameters.size())
+            return &view.mSlot->mInternalParameters[index];
+        return nullptr;
+    }
+    return FindVstParam(id, view);
+}
+
+ParamInterface* ControllerParamRegistry::FindParamInterface(ParamId id, const SlotView& view)
+{
+    if (BaseParameter* parameter = FindParameter(id, view))
+        return parameter;
+    if (!view.IsValid())
+        return nullptr;
+    CLOG("internal", LogLevel::Error, "Param not found (wrong id) \n[LOG] ## inParamId = ", id,
+         "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", (id & ~kInternalParamBit),
+         "\n[LOG] ## inSlotData.mSlot->mInternalParameters.size() = ", view.mSlot->mInternalParameters.size(),
+         "\n[LOG] ## inSlotData.mVstParameters->getParameterCount() = ",
+         view.mVstParameters ? view.mVstParameters->getParameterCount() : 0,
+         "\n[LOG] ## inSlotData.mSlot->mInstrumentUI = ", view.mSlot->mInstrumentUI,
+         "\n[LOG] ## inSlotData.mSlotId = ", view.mSlotId, "\n");
+    return nullptr;
+}
+
+bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId)
+{
+    if (!view.IsValid())
+        return false;
+    SlotRecord& record = *view.mSlot;
+    const uint32_t slot = view.mSlotId;
+    if (instrumentId != 0 && instrumentId == record.mInstrumentId && !record.mInternalParameters.empty())
+        return true;
+    if (slot > 0)
+        mNotifier->ClearSlotListeners(slot, view.mShadow);
+
+    record.mInternalParameters.clear();
+    InstrumentParamDesc* desc = instrumentId != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
+                                    : nullptr;
+    if (desc != nullptr)
+    {
+        Velmora::CTiming timing("Add internal params", LogLevel::Info, "timing");
+        record.mInternalParameters.reserve(desc->mInternalParamDescriptors.size());
+        for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
+        {
+            const ParamDescriptor& d = desc->mInternalParamDescriptors[i];
+            const float defaultFloat = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
+            record.mInternalParameters.emplace_back(MakeParamId(slot, static_cast<uint32_t>(i), true), d.mDisplayName,
+                                                    d.mIsDiscrete, &d.GetItemList(), d.mUnit, defaultFloat,
+                                                    mNotifier.get());
+            record.mInternalParameters.back().SetValue(ParamValue(d.mDefaultValue), ChangeSource::Silent,
+                                                       NotifyMode::Never);
+        }
+    }
+
+    if (slot == 0)
+        view.mVstParameters->removeAll();
+    else
+        record.mVstParameters.clear();
+
+    if (desc != nullptr)
+    {
+        Velmora::CTiming timing("Add vst params", LogLevel::Info, "timing");
+        if (slot != 0)
+            record.mVstParameters.reserve(desc->mVstParamDescriptors.size());
+        for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
+        {
+            const ParamDescriptor& d = desc->mVstParamDescriptors[i];
+            const float defaultFloat = d.mDefaultValue.GetFloat();
+            auto parameter = std::make_unique<VstParam>(MakeParamId(slot, static_cast<uint32_t>(i), false),
+                                                        d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultFloat,
+                                                        static_cast<int32_t>(d.mVstFlags), &d.GetItemList(), 0,
+                                                        d.mMapping, mNotifier.get());
+            if (slot == 0)
+                view.mVstParameters->addParameter(parameter.release());
+            else
+                record.mVstParameters.push_back(std::move(parameter));
+        }
+    }
+    reserved.Fill(instrumentId, slot);
+    record.mInstrumentId = instrumentId;
+    return true;
+}
+
+const ParamDescriptor& ControllerParamRegistry::GetDescriptor(ParamId id, bool shadow) const
+{
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= kControllerSlotCount)
+        return mDescProxy.mFallbackDescriptor;
+    return mDescProxy.GetDescriptor(id, Slots(shadow)[slot].mInstrumentId);
+}
+
+int32_t ControllerParamRegistry::GetSlotInstrumentId(uint32_t slot, bool shadow) const
+{
+    if (slot >= kControllerSlotCount)
+        return 0;
+    return Slots(shadow)[slot].mInstrumentId;
+}
+
+OptionalParamId ControllerParamRegistry::GetReservedParamId(int index, int slot, bool shadow) const
+{
+    if (index < 0 || slot < 0)
+        return std::nullopt;
+    return GetReservedIds(shadow).General(static_cast<size_t>(index), static_cast<uint32_t>(slot));
+}
+
+OptionalParamId ControllerParamRegistry::GetReservedInternalParamId(int internalIndex, int slot, bool shadow) const
+{
+    if (internalIndex < 0 || slot < 0)
+        return std::nullopt;
+    return GetReservedIds(shadow).Internal(static_cast<size_t>(internalIndex), static_cast<uint32_t>(slot));
+}
+
+OptionalParamId ControllerParamRegistry::GetReservedVstParamId(int vstIndex, int slot, bool shadow) const
+{
+    if (vstIndex < 0 || slot < 0)
+        return std::nullopt;
+    return GetReservedIds(shadow).Vst(static_cast<size_t>(vstIndex), static_cast<uint32_t>(slot));
+}
+} // namespace WrapperLib

@@ -301,7 +301,7 @@ TEST(HostedRealtime, ProcessNeitherAllocatesNorBlocks)
     FindPluginCode();
     ASSERT_GT(gRangeCount.load(), 0);
 
-    for (const auto& blocks : {std::vector<int> {}, std::vector<int> {1, 17, 64, 512, 3, 100, 4096}})
+    for (const auto& blocks : {std::vector<int> {}, std::vector<int> {1, 17, 64, 512, 3, 100, 4096, 10000}})
     {
         const auto settings = BusySettings(blocks);
         host->Render(settings); // the first pass may size what it needs

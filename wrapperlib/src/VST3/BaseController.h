@@ -17,6 +17,7 @@
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
+#include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/IBaseController.h"
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
@@ -310,6 +311,9 @@ public:
     void ApplySlotTransitions();
     void RequestFades();
     void AdvanceFades(uint32_t numSamples);
+    // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
+    // when an engine ran.
+    bool RenderEngines(Steinberg::Vst::ProcessData& data);
 
     PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
@@ -592,6 +596,9 @@ protected:
     std::atomic<bool> mEnginesRan {false};
     std::array<std::vector<float>, 2> mInPlaceScratch;
     std::array<float*, 2> mInPlaceChannels {nullptr, nullptr};
+    // Host blocks longer than the engines take are rendered in stretches.
+    HostBlockSlice mBlockSlice;
+    std::atomic<bool> mSliceOverflowSeen {false};
     // Left by the audio thread for the GUI thread (no allocation there).
     std::atomic<bool> mNoteActivity {false};
     std::atomic<bool> mOversizeBlockSeen {false};

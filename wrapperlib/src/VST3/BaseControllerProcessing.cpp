@@ -35,6 +35,8 @@ namespace
 constexpr float kClipStart = 2.5118864f;
 constexpr float kClipEnd = 5.4502573f;
 constexpr float kClipCeiling = 3.9810717f;
+// Events of one host block that a long block hands on to its stretches.
+constexpr int32 kMaxSlicedEvents = 8192;
 
 inline float SoftClip(float x)
 {
@@ -344,6 +346,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     const size_t maxBlock = static_cast<size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
     for (auto& scratch : mInPlaceScratch)
         scratch.assign(maxBlock, 0.0f);
+    // A host changes each parameter through one queue per block.
+    mBlockSlice.Prepare(kMaxSlicedEvents, parameters.getParameterCount() + 1);
     mMixContext.fastFadeStep = 200.0f / working;
     mMixContext.slowFadeStep = 0.5f / working;
     return result;
@@ -406,6 +410,41 @@ uint32 PLUGIN_API BaseController::getLatencySamples()
 }
 
 // ---------------------------------------------------------------------------------------------------------
+bool BaseController::RenderEngines(Vst::ProcessData& data)
+{
+    const int32 numSamples = data.numSamples;
+    const auto stretch = static_cast<int32>(PlugInsMixer::kMaxBlock);
+    if (numSamples <= stretch)
+    {
+        ApplySlotTransitions();
+        RequestFades();
+        const bool ran = mPlugInsMixer->Process(data, mMixContext);
+        AdvanceFades(static_cast<uint32_t>(numSamples));
+        return ran;
+    }
+    bool anyRan = false;
+    for (int32 start = 0; start < numSamples; start += stretch)
+    {
+        const int32 length = std::min(stretch, numSamples - start);
+        Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length);
+        ApplySlotTransitions();
+        RequestFades();
+        const bool ran = mPlugInsMixer->Process(piece, mMixContext);
+        AdvanceFades(static_cast<uint32_t>(length));
+        anyRan = anyRan || ran;
+        if (ran)
+            continue;
+        for (int32 b = 0; b < piece.numOutputs; ++b)
+            if (piece.outputs[b].channelBuffers32 != nullptr)
+                for (int32 c = 0; c < piece.outputs[b].numChannels; ++c)
+                    if (float* channel = piece.outputs[b].channelBuffers32[c])
+                        std::fill(channel, channel + length, 0.0f);
+    }
+    if (mBlockSlice.TakeOverflow())
+        mSliceOverflowSeen.store(true, std::memory_order_relaxed);
+    return anyRan;
+}
+
 tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     // The host's audio thread: lines logged from here go through the logger's fixed audio queue.
@@ -482,8 +521,6 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 mMixContext.hostKind = mHostFamily;
                 mMixContext.workerAllowed = mMultiCore.load(std::memory_order_relaxed);
                 mMixContext.waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
-                ApplySlotTransitions();
-                RequestFades();
                 // Input buses this plug-in never declared are not handed to the engines.
                 struct InputCountGuard
                 {
@@ -493,8 +530,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 } inputs {data, data.numInputs};
                 if (mAudioInputs.empty())
                     data.numInputs = 0;
-                ran = mPlugInsMixer->Process(data, mMixContext);
-                AdvanceFades(static_cast<uint32_t>(numSamples));
+                ran = RenderEngines(data);
             }
             mEnginesRan.exchange(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
@@ -560,6 +596,9 @@ void BaseController::DrainAudioNotices()
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
         if (const auto id = GetReservedParamId(ReservedIndex::MidiEvent, 0))
             SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
+    if (mSliceOverflowSeen.exchange(false))
+        CLOG("process", LogLevel::Error, "a long host block carried more events or parameter changes than its "
+                                         "stretches hold: some were ignored");
     if (mOversizeBlockSeen.exchange(false) && !mOversizeBlockLogged.exchange(true))
         CLOG("process", LogLevel::Error, "host block above the announced maximum block size: output silenced");
     if (const int errors = mProcessErrors.exchange(0))

@@ -5,23 +5,6 @@ namespace WrapperLib
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace
-{
-template <typename Face, typename Self>
-tresult AnswerFace(Self* self, const TUID iid, void** obj)
-{
-    if (obj == nullptr)
-        return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Face::iid))
-    {
-        *obj = static_cast<Face*>(self);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-} // namespace
-
 tresult PLUGIN_API FixedParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
 {
     if (index < 0 || index >= mCount)
@@ -44,7 +27,7 @@ tresult PLUGIN_API FixedParamValueQueue::addPoint(int32 sampleOffset, ParamValue
 
 tresult PLUGIN_API FixedParamValueQueue::queryInterface(const TUID iid, void** obj)
 {
-    return AnswerFace<IParamValueQueue>(this, iid, obj);
+    return AnswerHostFace<IParamValueQueue>(this, iid, obj);
 }
 
 void FixedParameterChanges::Prepare(int32 maxQueues, int32 maxPoints)
@@ -89,7 +72,7 @@ IParamValueQueue* PLUGIN_API FixedParameterChanges::addParameterData(const Param
 
 tresult PLUGIN_API FixedParameterChanges::queryInterface(const TUID iid, void** obj)
 {
-    return AnswerFace<IParameterChanges>(this, iid, obj);
+    return AnswerHostFace<IParameterChanges>(this, iid, obj);
 }
 
 void FixedEventList::Prepare(int32 capacity)
@@ -116,6 +99,6 @@ tresult PLUGIN_API FixedEventList::addEvent(Event& e)
 
 tresult PLUGIN_API FixedEventList::queryInterface(const TUID iid, void** obj)
 {
-    return AnswerFace<IEventList>(this, iid, obj);
+    return AnswerHostFace<IEventList>(this, iid, obj);
 }
 } // namespace WrapperLib

@@ -8,6 +8,22 @@
 
 namespace WrapperLib
 {
+// queryInterface of a host-side list: FUnknown and its own face.
+template <typename Face, typename Self>
+Steinberg::tresult AnswerHostFace(Self* self, const Steinberg::TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return Steinberg::kInvalidArgument;
+    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid) ||
+        Steinberg::FUnknownPrivate::iidEqual(iid, Face::iid))
+    {
+        *obj = static_cast<Face*>(self);
+        return Steinberg::kResultOk;
+    }
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+
 class FixedParameterChanges;
 
 class FixedParamValueQueue : public Steinberg::Vst::IParamValueQueue

@@ -1,7 +1,5 @@
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 
-#include "wrapperlib/src/VST3/HostProcessBuffers.h"
-
 #include <algorithm>
 
 namespace WrapperLib
@@ -202,11 +200,6 @@ tresult PLUGIN_API HostBlockSlice::Events::addEvent(Event& e)
     return mHost->addEvent(moved);
 }
 
-tresult PLUGIN_API HostBlockSlice::Events::queryInterface(const TUID iid, void** obj)
-{
-    return AnswerHostFace<IEventList>(this, iid, obj);
-}
-
 ParamID PLUGIN_API HostBlockSlice::Queue::getParameterId()
 {
     return mHost != nullptr ? mHost->getParameterId() : kNoParamId;
@@ -231,20 +224,10 @@ tresult PLUGIN_API HostBlockSlice::Queue::getPoint(int32 index, int32& sampleOff
     return result;
 }
 
-tresult PLUGIN_API HostBlockSlice::Queue::queryInterface(const TUID iid, void** obj)
-{
-    return AnswerHostFace<IParamValueQueue>(this, iid, obj);
-}
-
 IParamValueQueue* PLUGIN_API HostBlockSlice::Changes::getParameterData(int32 index)
 {
     if (index < 0 || index >= mCount)
         return nullptr;
     return &mQueues[static_cast<size_t>(index)];
-}
-
-tresult PLUGIN_API HostBlockSlice::Changes::queryInterface(const TUID iid, void** obj)
-{
-    return AnswerHostFace<IParameterChanges>(this, iid, obj);
 }
 } // namespace WrapperLib

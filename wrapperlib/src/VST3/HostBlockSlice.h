@@ -6,6 +6,7 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "wrapperlib/src/VST3/HostProcessBuffers.h"
 
 #include <array>
 #include <cstdint>
@@ -35,15 +36,12 @@ public:
     bool TakeOverflow();
 
 private:
-    class Events : public Steinberg::Vst::IEventList
+    class Events : public HostFace<Steinberg::Vst::IEventList>
     {
     public:
         Steinberg::int32 PLUGIN_API getEventCount() override { return mCount; }
         Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override;
         Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override;
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         Steinberg::Vst::IEventList* mHost = nullptr;
         // An output list passes what the engines add on to the host's; an input list shows mIndexes.
@@ -53,7 +51,7 @@ private:
         int32_t mStart = 0;
     };
 
-    class Queue : public Steinberg::Vst::IParamValueQueue
+    class Queue : public HostFace<Steinberg::Vst::IParamValueQueue>
     {
     public:
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override;
@@ -65,9 +63,6 @@ private:
         {
             return Steinberg::kResultFalse;
         }
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         Steinberg::Vst::IParamValueQueue* mHost = nullptr;
         int32_t mFirst = 0;
@@ -77,7 +72,7 @@ private:
         Steinberg::Vst::ParamValue mLeadingValue = 0.0;
     };
 
-    class Changes : public Steinberg::Vst::IParameterChanges
+    class Changes : public HostFace<Steinberg::Vst::IParameterChanges>
     {
     public:
         Steinberg::int32 PLUGIN_API getParameterCount() override { return mCount; }
@@ -87,9 +82,6 @@ private:
         {
             return nullptr;
         }
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         std::vector<Queue> mQueues;
         int32_t mCount = 0;

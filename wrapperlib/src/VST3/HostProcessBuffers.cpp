@@ -25,11 +25,6 @@ tresult PLUGIN_API FixedParamValueQueue::addPoint(int32 sampleOffset, ParamValue
     return kResultOk;
 }
 
-tresult PLUGIN_API FixedParamValueQueue::queryInterface(const TUID iid, void** obj)
-{
-    return AnswerHostFace<IParamValueQueue>(this, iid, obj);
-}
-
 void FixedParameterChanges::Prepare(int32 maxQueues, int32 maxPoints)
 {
     maxQueues = maxQueues > 0 ? maxQueues : 0;
@@ -70,11 +65,6 @@ IParamValueQueue* PLUGIN_API FixedParameterChanges::addParameterData(const Param
     return &queue;
 }
 
-tresult PLUGIN_API FixedParameterChanges::queryInterface(const TUID iid, void** obj)
-{
-    return AnswerHostFace<IParameterChanges>(this, iid, obj);
-}
-
 void FixedEventList::Prepare(int32 capacity)
 {
     mEvents.assign(static_cast<size_t>(capacity > 0 ? capacity : 0), Event {});
@@ -95,10 +85,5 @@ tresult PLUGIN_API FixedEventList::addEvent(Event& e)
         return kResultFalse;
     mEvents[static_cast<size_t>(mCount++)] = e;
     return kResultOk;
-}
-
-tresult PLUGIN_API FixedEventList::queryInterface(const TUID iid, void** obj)
-{
-    return AnswerHostFace<IEventList>(this, iid, obj);
 }
 } // namespace WrapperLib

@@ -8,25 +8,31 @@
 
 namespace WrapperLib
 {
-// queryInterface of a host-side list: FUnknown and its own face.
-template <typename Face, typename Self>
-Steinberg::tresult AnswerHostFace(Self* self, const Steinberg::TUID iid, void** obj)
+// The FUnknown of a host-side list: its owner keeps it alive, so it counts no references.
+template <typename Face>
+class HostFace : public Face
 {
-    if (obj == nullptr)
-        return Steinberg::kInvalidArgument;
-    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid) ||
-        Steinberg::FUnknownPrivate::iidEqual(iid, Face::iid))
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
     {
-        *obj = static_cast<Face*>(self);
-        return Steinberg::kResultOk;
+        if (obj == nullptr)
+            return Steinberg::kInvalidArgument;
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Face::iid))
+        {
+            *obj = static_cast<Face*>(this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
     }
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
-}
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
 
 class FixedParameterChanges;
 
-class FixedParamValueQueue : public Steinberg::Vst::IParamValueQueue
+class FixedParamValueQueue : public HostFace<Steinberg::Vst::IParamValueQueue>
 {
 public:
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
@@ -36,10 +42,6 @@ public:
     // A point past the room replaces the last one, so that the final value still arrives.
     Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,
                                            Steinberg::int32& index) override;
-
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     friend class FixedParameterChanges;
@@ -54,7 +56,7 @@ private:
     Steinberg::int32 mCapacity = 0;
 };
 
-class FixedParameterChanges : public Steinberg::Vst::IParameterChanges
+class FixedParameterChanges : public HostFace<Steinberg::Vst::IParameterChanges>
 {
 public:
     // Allocates room for maxQueues parameters of maxPoints points each.
@@ -67,17 +69,13 @@ public:
     Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
                                                                   Steinberg::int32& index) override;
 
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
 private:
     std::vector<FixedParamValueQueue> mQueues;
     std::vector<FixedParamValueQueue::Point> mPoints;
     Steinberg::int32 mUsed = 0;
 };
 
-class FixedEventList : public Steinberg::Vst::IEventList
+class FixedEventList : public HostFace<Steinberg::Vst::IEventList>
 {
 public:
     void Prepare(Steinberg::int32 capacity);
@@ -88,10 +86,6 @@ public:
     Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override;
     // kResultFalse when the list is full.
     Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override;
-
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     std::vector<Steinberg::Vst::Event> mEvents;

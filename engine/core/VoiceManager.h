@@ -66,15 +66,34 @@ struct VoiceManagerConfig
     bool mOmni = true;                // note-offs match the voice's note on any channel
 };
 
+// The voice that a voice manager would give up first, as it answers FindOldestVoice.
+struct OldestVoice
+{
+    // The index that offers no voice.
+    static constexpr uint32_t kNone = 255;
+
+    // Voice index; kNone when the manager offers none.
+    uint32_t mVoiceIndex = 0;
+    // The manager's block counter when the voice started its note: smaller is older.
+    uint64_t mStamp = 0;
+};
+
 // The part of the voice manager that does not depend on the number of voices: the held notes (a
 // stack, oldest first, each note at most once), a count per key, the configuration and the block
-// counter.
+// counter; and what a group of voice managers asks of each member.
 class IVoiceManagerBase
 {
 public:
     static constexpr uint32_t kNoteCount = 128;
 
     virtual ~IVoiceManagerBase() = default;
+
+    // The voice this manager would give up first.
+    virtual OldestVoice FindOldestVoice() = 0;
+    // Stops the voice and marks it stolen.
+    virtual void StealVoice(uint32_t voiceIndex) = 0;
+    // Entries in the manager's list of active voices.
+    virtual uint32_t GetActiveNoteCount() = 0;
 
     // Sum of the 128 key counts.
     uint32_t CountHeldKeys() const;
@@ -146,20 +165,31 @@ public:
     // stolen voices and voices with a pending note are skipped.
     virtual StealCandidate FindVoiceToSteal()
     {
-        StealCandidate released;
-        StealCandidate active;
-        for (uint32_t i = 0; i < mActiveCount; ++i)
-        {
-            const uint32_t v = mActive[i];
-            const VoiceInfo& voice = mVoices[v];
-            if (voice.mStolen || mPending[v].mPending)
-                continue;
-            StealCandidate& best = voice.mReleased ? released : active;
-            if (best.mVoice == kNoVoice || voice.mStartStamp < best.mStamp)
-                best = StealCandidate{v, voice.mStartStamp};
-        }
-        return released.mVoice != kNoVoice ? released : active;
+        const Candidates oldest = FindOldestCandidates(false);
+        return oldest.mReleased.mVoice != kNoVoice ? oldest.mReleased : oldest.mActive;
     }
+
+    // As FindVoiceToSteal, but a later voice of the current choice's group replaces it, and a voice
+    // that is not released answers with its stamp raised by 2^51. Voice 0 with the largest stamp when
+    // no voice qualifies.
+    OldestVoice FindOldestVoice() override
+    {
+        constexpr uint64_t kNotReleasedPenalty = uint64_t{1} << 51;
+        const Candidates oldest = FindOldestCandidates(true);
+        if (oldest.mReleased.mVoice != kNoVoice)
+            return OldestVoice{oldest.mReleased.mVoice, oldest.mReleased.mStamp};
+        if (oldest.mActive.mVoice != kNoVoice)
+            return OldestVoice{oldest.mActive.mVoice, oldest.mActive.mStamp + kNotReleasedPenalty};
+        return OldestVoice{0, std::numeric_limits<uint64_t>::max()};
+    }
+
+    void StealVoice(uint32_t voice) override
+    {
+        if (voice < VoiceCount)
+            KillVoice(voice);
+    }
+
+    uint32_t GetActiveNoteCount() override { return mActiveCount; }
 
     virtual uint32_t GetActiveVoiceCount() const { return mActiveCount; }
     virtual uint32_t GetUsedVoiceCount() const { return mActiveCount; }
@@ -510,6 +540,32 @@ protected:
         NoteInfo mNote{};
         bool mPending = false;
     };
+
+    struct Candidates
+    {
+        StealCandidate mReleased;
+        StealCandidate mActive;
+    };
+
+    // The released and the other started voices with the smallest stamps; stolen voices and voices
+    // with a pending note are skipped. With laterOfGroup a later voice of the current choice's group
+    // replaces it.
+    Candidates FindOldestCandidates(bool laterOfGroup) const
+    {
+        Candidates oldest;
+        for (uint32_t i = 0; i < mActiveCount; ++i)
+        {
+            const uint32_t v = mActive[i];
+            const VoiceInfo& voice = mVoices[v];
+            if (voice.mStolen || mPending[v].mPending)
+                continue;
+            StealCandidate& best = voice.mReleased ? oldest.mReleased : oldest.mActive;
+            if (best.mVoice == kNoVoice || voice.mStartStamp < best.mStamp ||
+                (laterOfGroup && GroupStart(v) == GroupStart(best.mVoice)))
+                best = StealCandidate{v, voice.mStartStamp};
+        }
+        return oldest;
+    }
 
     uint32_t GroupSize() const { return mConfig.mGroupSize; }
     uint32_t GroupStart(uint32_t v) const { return v - v % mConfig.mGroupSize; }

@@ -14,7 +14,7 @@ void VoiceManagerGroup::StealOldestVoice()
     for (IVoiceManagerBase& member : mMembers)
     {
         const OldestVoice answer = member.FindOldestVoice();
-        if (answer.mVoiceIndex == kNoVoice)
+        if (answer.mVoiceIndex == OldestVoice::kNone)
             continue;
         if (answer.mStamp < best)
         {

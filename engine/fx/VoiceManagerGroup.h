@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/fx/IVoiceManagerBase.h"
+#include "engine/core/VoiceManager.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -287,6 +289,43 @@ TEST(VoiceManager, PolyphonicAllocationRoundRobinAndStealsTheOldest)
     EXPECT_EQ(voices.mLog, expected);
     EXPECT_EQ(voices.GetActiveVoiceCount(), 2u);
     EXPECT_EQ(voices.GetKeyCount(60), 1u);
+}
+
+// What a group of voice managers asks: released voices first, the others raised by 2^51, the later
+// voice of a group started together, nothing offered as voice 0 with the largest stamp.
+TEST(VoiceManager, GroupQuestionsFindTheOldestVoiceAndStealIt)
+{
+    constexpr uint64_t kNotReleased = uint64_t{1} << 51;
+    constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+    const auto answer = [](engine::IVoiceManagerBase& manager) {
+        const engine::OldestVoice oldest = manager.FindOldestVoice();
+        return std::pair<uint32_t, uint64_t>{oldest.mVoiceIndex, oldest.mStamp};
+    };
+    PolyVoices voices;
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{0, kNever}));
+    voices.Send(0x90, 60); // stamp 1
+    voices.AdvanceBlockCounter();
+    voices.Send(0x90, 62); // stamp 2
+    voices.AdvanceBlockCounter();
+    voices.Send(0x90, 64); // stamp 3
+    EXPECT_EQ(voices.GetActiveNoteCount(), 3u);
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{0, 1 + kNotReleased}));
+    voices.Send(0x80, 62);
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{1, 2}));
+
+    voices.mLog.clear();
+    voices.StealVoice(1);
+    voices.StealVoice(7); // no such voice
+    EXPECT_EQ(voices.mLog, std::vector<std::string>{"kill 1"});
+    EXPECT_TRUE(voices.GetVoice(1).mStolen);
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{0, 1 + kNotReleased}));
+    EXPECT_EQ(voices.GetActiveNoteCount(), 3u);
+
+    PolyVoices pairs;
+    pairs.SetGroupSize(2);
+    pairs.Send(0x90, 60); // voices 0 and 1 together
+    EXPECT_EQ(answer(pairs), (std::pair<uint32_t, uint64_t>{1, 1 + kNotReleased}));
+    EXPECT_EQ(pairs.FindVoiceToSteal().mVoice, 0u);
 }
 } // namespace
 

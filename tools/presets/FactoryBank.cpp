@@ -75,8 +75,7 @@ Values AcidVoice(float cutoff, float resonance, float envMod, float decay, float
             {"Filter303_Resonance", resonance},
             {"FilterEnv303_EnvMod", envMod},
             {"FilterEnv303_Decay", decay},
-            {"FilterEnv303_Accent", accent},
-            {"FilterEnv303_AccentOn", std::string("On")}};
+            {"VCAEnv303_AccentAmt", accent}};
 }
 
 Values LineA()

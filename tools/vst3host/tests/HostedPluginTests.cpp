@@ -51,9 +51,10 @@ TEST(HostedPlugin, NotesPlayAtTheirPitch)
     EXPECT_EQ(host->FindParameter("#4296")->getName(64), "Osc303_SubOsc_Volume");
     for (const int note : {33, 45, 57, 69})
     {
-        // The sub-oscillator is silenced, so the main oscillator's pitch is measured.
+        // The sub-oscillator is silenced, so the main oscillator's pitch is measured; without resonance the
+        // fundamental is the strongest partial.
         auto settings = OneNote(note, 1.0);
-        settings.automation = {{"#4296", 0.0, 0.0f}};
+        settings.automation = {{"#4296", 0.0, 0.0f}, {"Resonance", 0.0, 0.0f}};
         const auto audio = host->Render(settings);
         const double expected = 440.0 * std::pow(2.0, (note - 12 - 69) / 12.0);
         const double measured = Fundamental(audio, 48000.0, 12000);

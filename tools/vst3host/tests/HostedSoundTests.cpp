@@ -143,3 +143,93 @@ TEST(HostedEffects, DubEchoPresetRingsAfterTheLine)
     EXPECT_GT(WindowDb(audio, 0.2, 0.9), -50.0);
     EXPECT_GT(WindowDb(audio, 1.5, 2.0), -75.0) << "echoes and reverb after the last step";
 }
+
+namespace
+{
+struct Note
+{
+    int velocity;
+    std::vector<vst3host::Automation> settings;
+};
+
+// One held note from a fresh start of the song; the plug-in keeps what earlier renders set.
+juce::AudioBuffer<float> PlayNote(vst3host::HeadlessHost& host, const Note& note, double seconds = 0.5)
+{
+    vst3host::RenderSettings render;
+    render.seconds = seconds;
+    render.notes = {{0.0, 2.0 * seconds - 0.1, 45, note.velocity}};
+    render.automation = note.settings;
+    return host.Render(render);
+}
+
+double BandDb(const juce::AudioBuffer<float>& audio, double from, double to, double loHz, double hiHz)
+{
+    const int begin = static_cast<int>(from * kRate);
+    const int end = std::min(static_cast<int>(to * kRate), audio.getNumSamples());
+    return 10.0 * std::log10(std::max(
+                      testkit::BandEnergy(audio.getReadPointer(0) + begin, static_cast<size_t>(end - begin), kRate,
+                                          loHz, hiHz),
+                      1e-30));
+}
+} // namespace
+
+// "Accent" raises the notes that are accented, and only those: in direct play the notes whose velocity reaches
+// "Accent Velocity" (110 in a new instance).
+TEST(HostedVoice, AccentActsOnNotesFromTheAccentVelocity)
+{
+    auto host = LoadPlugin();
+    ASSERT_NE(host, nullptr);
+    const struct
+    {
+        int velocity;
+        float threshold; // normalised; negative keeps the instance's own
+        bool accented;
+    } cases[] = {
+        {100, -1.0f, false}, {109, -1.0f, false}, {110, -1.0f, true},
+        {127, -1.0f, true},  {99, 100.0f / 127.0f, false}, {100, 100.0f / 127.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "velocity " << c.velocity << ", threshold " << c.threshold);
+        std::vector<vst3host::Automation> settings;
+        if (c.threshold >= 0.0f)
+            settings.push_back({"Accent Velocity", 0.0, c.threshold});
+        double attack[2] = {};
+        for (const float accent : {0.0f, 1.0f})
+        {
+            auto s = settings;
+            s.push_back({"Accent", 0.0, accent});
+            attack[accent > 0.5f] = WindowDb(PlayNote(*host, {c.velocity, s}), 0.005, 0.1);
+        }
+        if (c.accented)
+            EXPECT_GT(attack[1] - attack[0], 5.0);
+        else
+            EXPECT_NEAR(attack[1] - attack[0], 0.0, 1.5);
+        if (c.threshold >= 0.0f)
+        {
+            // Back to the instance's own threshold.
+            host.reset();
+            host = LoadPlugin();
+            ASSERT_NE(host, nullptr);
+        }
+    }
+}
+
+// "Decay" sets how long the filter stays open on a note that is not accented; an accented note always takes the
+// shortest decay.
+TEST(HostedVoice, DecayShapesNotesThatAreNotAccented)
+{
+    auto host = LoadPlugin();
+    ASSERT_NE(host, nullptr);
+    for (const int velocity : {100, 127})
+    {
+        SCOPED_TRACE(velocity);
+        const auto shortest = PlayNote(*host, {velocity, {{"Decay", 0.0, 0.0f}}});
+        const auto longest = PlayNote(*host, {velocity, {{"Decay", 0.0, 1.0f}}});
+        const double opened = BandDb(longest, 0.2, 0.45, 300.0, 5000.0) - BandDb(shortest, 0.2, 0.45, 300.0, 5000.0);
+        if (velocity < 110)
+            EXPECT_GT(opened, 6.0);
+        else
+            EXPECT_NEAR(opened, 0.0, 1.0);
+    }
+}

@@ -43,22 +43,33 @@ struct Step
     bool on = true;
 };
 
+// The normalised value of item `index` of a stepped engine parameter with `count` items.
+float StepValue(int index, int count)
+{
+    return static_cast<float>(index) / static_cast<float>(count - 1);
+}
+
 void AddPattern(Values& values, const std::vector<Step>& steps)
 {
     values.push_back({"Sequencer_OnOff", std::string("On")});
     values.push_back({"Sequencer_SeqLength", std::to_string(steps.size())});
-    values.push_back({"Sequencer_RateControlType", 1.0f / 3.0f}); // tempo-synced
-    values.push_back({"Sequencer_RateSynced", 0.8f});             // 1/16
+    values.push_back({"Sequencer_RateControlType", StepValue(1, 4)}); // tempo-synced
+    values.push_back({"Sequencer_RateSynced", StepValue(4, 6)});      // 1/16
+    size_t playing = 0;
     for (size_t i = 0; i < steps.size(); ++i)
     {
         const std::string n = std::to_string(i + 1);
         const Step& s = steps[i];
-        values.push_back({"Sequencer_ArpSeq_Pitch" + n, static_cast<float>(s.pitch) / 11.0f});
-        values.push_back({"Sequencer_ArpSeq_Octave" + n, 0.5f + 0.5f * static_cast<float>(s.octave)});
+        // The sequencer's pitch steps hold 0 to 12 semitones; its octaves are -1, 0, +1 and +2.
+        values.push_back({"Sequencer_ArpSeq_Pitch" + n, StepValue(s.pitch, 13)});
+        values.push_back({"Sequencer_ArpSeq_Octave" + n, StepValue(s.octave + 1, 4)});
         values.push_back({"Sequencer_ArpSeq_Velocity" + n, s.accent ? 1.0f : 0.0f});
         values.push_back({"Sequencer_ArpSeq_Slide" + n, s.slide ? 1.0f : 0.0f});
         values.push_back({"Sequencer_ArpSeq_State" + n, s.on ? 1.0f : 0.0f});
+        playing += s.on ? 1 : 0;
     }
+    // The share of steps that play, as the sequencer counts it.
+    values.push_back({"Sequencer_ArpSeq_Density", static_cast<float>(playing) / static_cast<float>(steps.size())});
 }
 
 Values Join(std::initializer_list<Values> parts)

@@ -19,10 +19,10 @@ constexpr const char* kFx1Type = "#1551";
 constexpr float kReverb = 1.0f / 17.0f;
 constexpr float kDelay = 2.0f / 17.0f;
 
-std::unique_ptr<vst3host::HeadlessHost> LoadPlugin()
+std::unique_ptr<vst3host::HeadlessHost> LoadPlugin(int block = 512)
 {
     std::string error;
-    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, kRate, 512, error);
+    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, kRate, block, error);
     EXPECT_NE(host, nullptr) << error;
     return host;
 }
@@ -232,4 +232,117 @@ TEST(HostedVoice, DecayShapesNotesThatAreNotAccented)
         else
             EXPECT_NEAR(opened, 0.0, 1.0);
     }
+}
+
+namespace
+{
+// Seconds of every note start: a sample above the threshold after at least `gap` seconds below it.
+std::vector<double> NoteStarts(const juce::AudioBuffer<float>& audio, float threshold = 1e-3f, double gap = 0.005)
+{
+    std::vector<double> starts;
+    const float* x = audio.getReadPointer(0);
+    const int quiet = static_cast<int>(gap * kRate);
+    int below = quiet;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        if (std::fabs(x[i]) <= threshold)
+        {
+            ++below;
+            continue;
+        }
+        if (below >= quiet)
+            starts.push_back(i / kRate);
+        below = 0;
+    }
+    return starts;
+}
+
+// A key held for two bars with the sequencer on.
+juce::AudioBuffer<float> HoldKey(vst3host::HeadlessHost& host, double tempo, std::vector<vst3host::Automation> settings,
+                                 int key = 57)
+{
+    vst3host::RenderSettings render;
+    render.tempo = tempo;
+    render.seconds = 8.0 * 60.0 / tempo;
+    render.notes = {{0.0, 8.0, key, 100}};
+    render.automation = {{"Sequencer", 0.0, 1.0f}};
+    render.automation.insert(render.automation.end(), settings.begin(), settings.end());
+    return host.Render(render);
+}
+
+double StepFundamental(const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    const int begin = static_cast<int>(from * kRate);
+    const int end = std::min(static_cast<int>(to * kRate), audio.getNumSamples());
+    return testkit::FundamentalFrequency(audio.getReadPointer(0) + begin, static_cast<size_t>(end - begin), kRate,
+                                         20.0, 2000.0);
+}
+} // namespace
+
+// A new instance's pattern, switched on, plays sixteenth notes of the held key, one octave down as the voice
+// plays every key, in time with the host's tempo.
+TEST(HostedSequencer, NewPatternPlaysInTimeWithTheTempo)
+{
+    const struct
+    {
+        double tempo;
+        int block;
+    } cases[] = {{120.0, 512}, {150.0, 4096}, {97.0, 64}};
+    for (const auto [tempo, block] : cases)
+    {
+        SCOPED_TRACE(testing::Message() << tempo << " bpm, blocks of " << block);
+        auto host = LoadPlugin(block);
+        ASSERT_NE(host, nullptr);
+        const auto audio = HoldKey(*host, tempo, {{"Resonance", 0.0, 0.0f}});
+        const double step = 15.0 / tempo;
+        const auto starts = NoteStarts(audio);
+        ASSERT_EQ(starts.size(), 32u);
+        for (size_t k = 0; k < starts.size(); ++k)
+            EXPECT_NEAR(starts[k] - starts[0], static_cast<double>(k) * step, 0.002) << "step " << k;
+        EXPECT_LT(starts[0], 0.01);
+        const double expected = 440.0 * std::pow(2.0, (57 - 12 - 69) / 12.0);
+        EXPECT_NEAR(testkit::CentsBetween(StepFundamental(audio, 0.0, audio.getNumSamples() / kRate), expected), 0.0,
+                    15.0);
+    }
+}
+
+// Without a held key the pattern stays silent; "Force Accent" accents every step by the "Accent" amount.
+TEST(HostedSequencer, PatternNeedsAKeyAndForceAccentAccentsEveryStep)
+{
+    auto host = LoadPlugin();
+    ASSERT_NE(host, nullptr);
+    vst3host::RenderSettings render;
+    render.seconds = 1.0;
+    render.automation = {{"Sequencer", 0.0, 1.0f}};
+    const auto silent = host->Render(render);
+    EXPECT_EQ(testkit::Peak(silent.getReadPointer(0), static_cast<size_t>(silent.getNumSamples())), 0.0);
+
+    const double plain = WindowDb(HoldKey(*host, 120.0, {{"Accent", 0.0, 1.0f}, {"Force Accent", 0.0, 0.0f}}), 0.0, 4.0);
+    const double forced = WindowDb(HoldKey(*host, 120.0, {{"Accent", 0.0, 1.0f}, {"Force Accent", 0.0, 1.0f}}), 0.0, 4.0);
+    EXPECT_GT(forced - plain, 3.0);
+}
+
+// The factory line plays its steps in time, with its rests, at the pitches and octaves it was written with.
+TEST(HostedSequencer, AcidLinePlaysItsPattern)
+{
+    auto host = LoadPlugin();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(LoadFactoryPreset(*host, "Acid Line"));
+    const double step = 0.125;
+    const auto audio = HoldKey(*host, 120.0, {{"Resonance", 0.0, 0.0f}, {"Env Mod", 0.0, 0.0f}});
+    for (const int rest : {7, 23})
+        EXPECT_LT(WindowDb(audio, rest * step + 0.02, (rest + 1) * step), -100.0) << "step " << rest + 1;
+    for (const int sounding : {0, 4, 8, 16, 20})
+        EXPECT_GT(WindowDb(audio, sounding * step, (sounding + 1) * step), -45.0) << "step " << sounding + 1;
+    // Step 1 is the key's own pitch, step 2 the octave above, step 5 a fifth above.
+    const double key = 440.0 * std::pow(2.0, (57 - 12 - 69) / 12.0);
+    const struct
+    {
+        int step;
+        double hz;
+    } pitches[] = {{0, key}, {1, 2.0 * key}, {4, key * std::pow(2.0, 7.0 / 12.0)}};
+    for (const auto& p : pitches)
+        EXPECT_NEAR(testkit::CentsBetween(StepFundamental(audio, p.step * step, (p.step + 0.5) * step), p.hz), 0.0,
+                    50.0)
+            << "step " << p.step + 1;
 }

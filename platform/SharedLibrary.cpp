@@ -65,6 +65,17 @@ void* SharedLibrary::FindSymbol(const char* name) const
     return dlsym(mHandle, name);
 }
 
+bool IsLibraryLoaded(const std::string& absolutePath)
+{
+    if (absolutePath.empty() || absolutePath.front() != '/')
+        return false;
+    void* handle = dlopen(absolutePath.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
 std::string ModuleFileOf(const void* address)
 {
     Dl_info info{};

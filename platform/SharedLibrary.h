@@ -21,12 +21,17 @@ public:
     void Close();
     bool IsOpen() const { return mHandle != nullptr; }
     void* FindSymbol(const char* name) const;
+    // The loader's handle, as a VST3 module's entry expects it; null when closed.
+    void* NativeHandle() const { return mHandle; }
     const std::string& ErrorText() const { return mError; }
 
 private:
     void* mHandle = nullptr;
     std::string mError;
 };
+
+// Whether the library at this absolute path is loaded in the process now (loading it if not is never done).
+bool IsLibraryLoaded(const std::string& absolutePath);
 
 // Full path of the shared object (or executable) that contains the given address; empty when unknown.
 std::string ModuleFileOf(const void* address);

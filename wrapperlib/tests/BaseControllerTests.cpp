@@ -1,12 +1,12 @@
 #include "ControllerTestHost.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstunits.h>
-#include <pluginterfaces/base/ustring.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <cmath>
@@ -340,36 +340,7 @@ TEST(BaseControllerNames, ModuleNameDropsFolderAndLeadingLib)
         EXPECT_EQ(BaseController::ModuleNameFromPath(path), name) << path;
 }
 
-class NamedHost : public Vst::IHostApplication
-{
-public:
-    explicit NamedHost(const char* name) : mName(name) {}
-    tresult PLUGIN_API getName(Vst::String128 name) override
-    {
-        Steinberg::UString(name, 128).fromAscii(mName);
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance(TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kResultFalse;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    const char* mName;
-};
+using NamedHost = testkit::NamedVst3Host;
 
 TEST_F(BaseControllerTest, HostNamesAreComparedExactly)
 {

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform
+{
+// Bytes of the calling process's memory resident in RAM now (VmRSS); 0 when the system does not say.
+std::uint64_t ResidentMemoryBytes();
+} // namespace platform

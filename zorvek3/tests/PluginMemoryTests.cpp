@@ -1,0 +1,144 @@
+// Memory the plug-in holds across instances and module loads: a host that adds and removes it many times.
+#include "platform/ProcessMemory.h"
+#include "platform/SharedLibrary.h"
+#include "testkit/NamedVst3Host.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace
+{
+using namespace Steinberg;
+
+// Growth allowed over the measured rounds, after a few rounds that fill the caches a process keeps.
+constexpr int kWarmUpRounds = 3;
+constexpr int kRounds = 20;
+constexpr double kAllowedGrowthMb = 8.0;
+
+double ResidentMb() { return double(platform::ResidentMemoryBytes()) / 1048576.0; }
+
+// Rounds of the given work; answers the growth of resident memory over the measured rounds.
+double GrowthOver(const std::function<void()>& round)
+{
+    for (int i = 0; i < kWarmUpRounds; ++i)
+        round();
+    const double before = ResidentMb();
+    for (int i = 0; i < kRounds && !::testing::Test::HasFatalFailure(); ++i)
+        round();
+    return ResidentMb() - before;
+}
+
+const std::string kModule = std::string(ZORVEK3_BUNDLE) + "/Contents/x86_64-linux/zorvek3_vst3.so";
+const std::string kEngineLibrary = std::string(ZORVEK3_BUNDLE) + "/Contents/x86_64-linux/zorvek3Processor.so";
+
+// One load of the module as a host does it: entry, factory, an instrument created, initialized, set up and
+// activated, then deactivated, terminated, released, the module's exit and unload.
+
+void LoadCreateAndUnload()
+{
+    const std::string& module = kModule;
+    platform::SharedLibrary library;
+    ASSERT_TRUE(library.Open(module)) << library.ErrorText();
+    using EntryFn = bool (*)(void*);
+    using ExitFn = bool (*)();
+    using FactoryFn = IPluginFactory* (*)();
+    const auto entry = reinterpret_cast<EntryFn>(library.FindSymbol("ModuleEntry"));
+    const auto exit = reinterpret_cast<ExitFn>(library.FindSymbol("ModuleExit"));
+    const auto getFactory = reinterpret_cast<FactoryFn>(library.FindSymbol("GetPluginFactory"));
+    ASSERT_TRUE(entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE(entry(library.NativeHandle()));
+    {
+        IPluginFactory* factory = getFactory();
+        ASSERT_NE(factory, nullptr);
+        Vst::IComponent* component = nullptr;
+        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+        {
+            PClassInfo info{};
+            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
+        }
+        ASSERT_NE(component, nullptr);
+        testkit::NamedVst3Host host("memory test");
+        EXPECT_EQ(component->initialize(&host), kResultOk);
+        Vst::IAudioProcessor* processor = nullptr;
+        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+        if (processor != nullptr)
+        {
+            Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+            EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+        }
+        component->setActive(true);
+        component->setActive(false);
+        if (processor != nullptr)
+            processor->release();
+        component->terminate();
+        component->release();
+        factory->release();
+    }
+    EXPECT_TRUE(exit());
+    library.Close();
+    // Both libraries really leave the process, so the next round loads them afresh.
+    EXPECT_FALSE(platform::IsLibraryLoaded(kModule));
+    EXPECT_FALSE(platform::IsLibraryLoaded(kEngineLibrary));
+}
+
+class PluginMemoryTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { sJuce.reset(); }
+
+    // An instance added to a track and removed while the host keeps the module loaded.
+    void AddPlayAndRemove()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        mFormat.findAllTypesForFile(types, ZORVEK3_BUNDLE);
+        ASSERT_EQ(types.size(), 1);
+        juce::String error;
+        auto instance = mFormat.createInstanceFromDescription(*types[0], 44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+        instance->prepareToPlay(44100.0, 512);
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 45, 0.8f), 0);
+        instance->processBlock(buffer, midi);
+        instance->releaseResources();
+    }
+
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> sJuce;
+    juce::VST3PluginFormat mFormat;
+};
+
+// The address sanitizer keeps freed memory in quarantine, so resident memory grows by design under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER() GTEST_SKIP() << "freed memory stays in the sanitizer's quarantine"
+#else
+#define ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#endif
+
+TEST_F(PluginMemoryTest, InstancesAddedAndRemovedHoldBoundedMemory)
+{
+    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
+    const double growth = GrowthOver([this] { AddPlayAndRemove(); });
+    EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " instances added and removed grew memory by " << growth << " MB";
+}
+
+TEST_F(PluginMemoryTest, ModuleLoadedAndUnloadedHoldsBoundedMemory)
+{
+    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
+    if (platform::IsLibraryLoaded(kModule))
+        GTEST_SKIP() << "an earlier test in this process keeps the module loaded";
+    const double growth = GrowthOver([] { LoadCreateAndUnload(); });
+    EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " module loads grew memory by " << growth << " MB";
+}
+} // namespace

@@ -353,7 +353,8 @@ void BaseController::InitResourcePaths(const std::string& moduleName)
 bool BaseController::IsOnMessageThread() const
 {
     juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager == nullptr || manager->isThisTheMessageThread();
+    return manager == nullptr || manager->isThisTheMessageThread() ||
+           mLockedEditThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void BaseController::InitJuceGui()

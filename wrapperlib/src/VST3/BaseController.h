@@ -18,6 +18,7 @@
 #include "platform/NksPluginInterfaces.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
+#include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IBaseController.h"
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
@@ -41,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace JuceVelmoraLib
@@ -262,6 +264,14 @@ public:
     void PostSlotNotification(int source);
     void SwapShadowSlot(uint32_t slot);
     void CarryValuesToShadow(uint32_t slot);
+
+    // ---- host edits waiting for the message thread ----
+    // Applies up to max waiting edits (the message thread, or a host call holding the toolkit's lock);
+    // answers how many still wait.
+    size_t ApplyHostEdits(size_t max);
+    // The message thread's share: one batch, and a new post while edits still wait.
+    void DrainHostEdits();
+    const HostEditQueue& GetHostEdits() const { return mHostEdits; }
 
     // ---- state ----
     void ApplyStoredState();
@@ -509,6 +519,8 @@ protected:
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
+    // SetParamValue's work, on the thread that calls it.
+    bool SetParamValueHere(int source, ParamId id, const ParamValue& value);
     void RegisterReservedListeners();
     void ReadAccessibilityState();
     void LockEngineSlot(uint32_t slot);
@@ -545,6 +557,11 @@ protected:
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    HostEditQueue mHostEdits;
+    std::vector<HostEditQueue::Edit> mHostEditBatch;
+    // A host thread holding the toolkit's lock while it applies waiting edits counts as the message thread,
+    // so that what the edits set off runs there and then, not later on top of newer edits.
+    std::atomic<std::thread::id> mLockedEditThread {};
     IOutputMidiManager* mOutputMidiManager = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
     IParamMappingMgr* mMappingMgr = nullptr;

@@ -74,6 +74,9 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
     case kLearnController:
         mController->LearnController(message.mFirst, message.mSecond);
         break;
+    case kApplyHostEdits:
+        mController->DrainHostEdits();
+        break;
     default:
         break;
     }

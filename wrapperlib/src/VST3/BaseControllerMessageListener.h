@@ -25,6 +25,8 @@ public:
         kLoadMonoStereoDefaultPreset = 5,
         // MIDI learn of (controller, channel) arriving off the message thread.
         kLearnController = 6,
+        // The host's edits made off the message thread, latest value per parameter.
+        kApplyHostEdits = 7,
     };
 
     // Timer ids.

@@ -4,6 +4,7 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace WrapperLib
@@ -177,7 +179,18 @@ bool BaseController::IsSlotGuiVisible(uint32_t slot) const
 
 bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId)
 {
-    return mRegistry.CreateParameters(view, reserved, instrumentId);
+    const bool created = mRegistry.CreateParameters(view, reserved, instrumentId);
+    if (created && view.mSlotId == 0 && !view.mShadow)
+    {
+        // Room for one waiting host edit per parameter of slot 0.
+        const auto count = static_cast<size_t>(view.mVstParameters->getParameterCount());
+        if (mHostEdits.Capacity() != count)
+        {
+            mHostEdits.Reset(count);
+            mHostEditBatch.reserve(count);
+        }
+    }
+    return created;
 }
 
 const ParamDescriptor& BaseController::LiveDescriptor(ParamId id) const
@@ -232,7 +245,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 const auto proxy = static_cast<ParamId>(first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
                 SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
             }
-        if (static_cast<double>(GetParamFloatValue(id)) == value)
+        // An edit made while an older one still waits for the message thread is kept even when equal: it
+        // comes after the host's other edits made meanwhile.
+        const std::optional<double> waiting = mHostEdits.Pending(id);
+        if (!waiting && static_cast<double>(GetParamFloatValue(id)) == value)
         {
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
             return kResultOk;
@@ -247,7 +263,18 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         Vst::Parameter* parameter = parameters.getParameter(id);
         if (parameter == nullptr)
             return kResultFalse;
-        // Off the message thread the value is stored by the posted set, where the message thread writes it.
+        // Off the message thread only the latest value of each parameter waits for it, with one drain
+        // posted; an edit made there while an older one waits joins it, so the two keep their order.
+        if ((!IsOnMessageThread() || waiting) && mMessageListener)
+        {
+            bool postDrain = false;
+            if (mHostEdits.Store(id, value, postDrain))
+            {
+                if (postDrain)
+                    mMessageListener->Post(BaseControllerMessageListener::kApplyHostEdits, 0, 0, ParamValue(0.0f));
+                return kResultOk;
+            }
+        }
         if (IsOnMessageThread())
             parameter->setNormalized(value);
         SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
@@ -267,6 +294,9 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
 {
+    // A host reads back what it set, even while the edit waits for the message thread.
+    if (const std::optional<double> waiting = mHostEdits.Pending(id))
+        return *waiting;
     // Hosts expect normalised values: an unset controller proxy (-1), a data value and an unknown id read as 0.
     return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
 }
@@ -600,12 +630,48 @@ bool BaseController::SetParamValue(int source, ParamId id, const ParamValue& val
                                std::move(copy));
         return true;
     }
+    return SetParamValueHere(source, id, value);
+}
+
+bool BaseController::SetParamValueHere(int source, ParamId id, const ParamValue& value)
+{
     uint32_t slot = 0;
     if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
         return false;
     const SlotView view = GetLiveSlotView(slot);
     auto* parameter = static_cast<BaseParameter*>(FindParamInterface(id, view));
     return performEdit(source, id, value, parameter, slot);
+}
+
+size_t BaseController::ApplyHostEdits(size_t max)
+{
+    const size_t waiting = mHostEdits.Take(mHostEditBatch, max);
+    if (mHostEditBatch.empty())
+        return waiting;
+    const bool locked = !IsOnMessageThread();
+    if (locked)
+        mLockedEditThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    // Taken edits read as waiting until they are applied, even when one of them fails.
+    const Velmora::ScopeExit finish([this, locked] {
+        mHostEdits.Finish(mHostEditBatch);
+        if (locked)
+            mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
+    });
+    for (const HostEditQueue::Edit& edit : mHostEditBatch)
+    {
+        const ParamId id = static_cast<ParamId>(edit.mId);
+        if (GetParamFloatValue(id) != static_cast<float>(edit.mValue))
+            SetParamValueHere(ChangeSource::Host, id, ParamValue(static_cast<float>(edit.mValue)));
+    }
+    return waiting;
+}
+
+void BaseController::DrainHostEdits()
+{
+    // Small batches: a host call waiting for the toolkit's lock waits for one batch, not for the burst.
+    constexpr size_t kBatch = 64;
+    if (ApplyHostEdits(kBatch) > 0 && mMessageListener)
+        mMessageListener->Post(BaseControllerMessageListener::kApplyHostEdits, 0, 0, ParamValue(0.0f));
 }
 
 bool BaseController::SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -159,6 +160,8 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         }
         // The values are read while nothing on the message thread changes them.
         const ScopedMessageThreadLock toolkitLock;
+        // The state holds every edit the host made before asking for it.
+        ApplyHostEdits(std::numeric_limits<size_t>::max());
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         PresetData record = mStateServices->CollectStateRecord();
         SetStateIdentity(record, mStateServices->GetCurrentPreset());
@@ -329,6 +332,8 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
 
 void BaseController::ApplyStoredState()
 {
+    // Edits the host made before the state must not land on top of it later.
+    ApplyHostEdits(std::numeric_limits<size_t>::max());
     IParamMappingMgr* mapping = GetParamMappingMgr();
     if (mapping != nullptr)
         mapping->SetStateLoading(true);

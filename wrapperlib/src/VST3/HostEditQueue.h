@@ -1,0 +1,64 @@
+#pragma once
+// Host edits made off the message thread, waiting for it: the latest value of each parameter, in the order of
+// the latest edits (a parameter edited again moves behind the others, as its edit would have come last). Storage is fixed by the parameter count, so a burst of any length costs
+// one slot per parameter and one posted drain.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace WrapperLib
+{
+class HostEditQueue
+{
+public:
+    struct Edit
+    {
+        uint32_t mId = 0;
+        double mValue = 0.0;
+    };
+
+    // Room for ids 0 to count - 1; drops whatever was waiting.
+    void Reset(size_t count);
+
+    // Keeps value as the latest of id; false (nothing kept) for an id outside the room. postDrain is raised
+    // when no drain is under way: the caller posts one.
+    bool Store(uint32_t id, double value, bool& postDrain);
+
+    // The value waiting for id, until the edit taken for it is finished.
+    std::optional<double> Pending(uint32_t id) const;
+
+    // Hands out up to max waiting edits, least recently edited first, and answers how many still wait. When none are left
+    // the drain is over: the next store asks for a new one.
+    size_t Take(std::vector<Edit>& out, size_t max);
+
+    // The taken edits are applied; those stored again meanwhile keep waiting.
+    void Finish(const std::vector<Edit>& taken);
+
+    size_t Capacity() const;
+    size_t WaitingCount() const;
+
+private:
+    enum State : uint8_t
+    {
+        kIdle = 0,
+        kWaiting = 1,
+        kTaken = 2,
+    };
+
+    static constexpr uint32_t kNone = UINT32_MAX;
+    void Unlink(uint32_t id);
+
+    mutable std::mutex mMutex;
+    std::vector<double> mLatest;
+    std::vector<uint8_t> mState;
+    // The waiting ids in the order of their latest edits, linked both ways.
+    std::vector<uint32_t> mPrevious;
+    std::vector<uint32_t> mNext;
+    uint32_t mHead = kNone;
+    uint32_t mTail = kNone;
+    size_t mCount = 0;
+    bool mDrainPosted = false;
+};
+} // namespace WrapperLib

@@ -129,6 +129,24 @@ TEST(HostedEffects, DelayEchoesAtItsTimeByItsFeedback)
     }
 }
 
+// Every echo, chosen fresh, repeats the note for a second or more.
+TEST(HostedEffects, EveryEchoTypeRepeatsTheNote)
+{
+    const struct
+    {
+        const char* name;
+        float type;
+    } echoes[] = {{"Delay", kDelay}, {"Tape Echo", 3.0f / 17.0f}, {"Octaver Delay", 4.0f / 17.0f}};
+    for (const auto& echo : echoes)
+    {
+        SCOPED_TRACE(echo.name);
+        const auto audio = ThroughFx1(echo.type, {{"FX1_Dry_Wet", 0.0, 0.5f}}, 1.6);
+        ASSERT_GT(audio.getNumSamples(), 0);
+        EXPECT_GT(WindowDb(audio, 0.3, 0.8), -70.0);
+        EXPECT_GT(WindowDb(audio, 1.0, 1.6), -95.0);
+    }
+}
+
 // The factory sound with an echo and a reverb rings on after the line stops.
 TEST(HostedEffects, DubEchoPresetRingsAfterTheLine)
 {

@@ -1,7 +1,7 @@
-#include "engine/synth/tests/EngineTestSupport.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
 #include "engine/synth/tests/LockCounter.h"
-
 #include "testkit/CountingAllocator.h"
+#include "testkit/EnginePlayer.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -9,43 +9,39 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // The engine as the plug-in drives it: only through the processor interface.
 namespace
 {
-using namespace enginetest;
-using Core = Processor::Sequencer303::Core;
+using testkit::EnginePlayer;
 
-constexpr uint32_t kOscFrequency = 4363 + Processor::Osc303::kFrequency; // linear 20 .. 20000 Hz
-constexpr uint32_t kPanic = 4867;
-constexpr uint32_t kSeqLength = kSequencerBase + Processor::Sequencer303::kSeqLength;
-constexpr uint32_t kRateControlType = kSequencerBase + Processor::Sequencer303::kRateControlType;
-constexpr uint32_t kRateSynced = kSequencerBase + Processor::Sequencer303::kRateSynced;
-
-float Value(Processor::IProcessor_V9& processor, uint32_t index)
+std::unique_ptr<EnginePlayer> Play()
 {
-    float value = -1.0f;
-    processor.GetParameterValue(index, &value);
-    return value;
+    return testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>());
 }
 
-double OscillatorHz(Processor::IProcessor_V9& processor)
+std::string Step(const char* lane, int step)
 {
-    return 20.0 + 19980.0 * Value(processor, kOscFrequency);
+    return std::string("Sequencer_ArpSeq_") + lane + std::to_string(step);
+}
+
+double OscillatorHz(const EnginePlayer& player)
+{
+    return 20.0 + 19980.0 * player.Get("Osc303_Frequency"); // linear 20 .. 20000 Hz
 }
 
 // The oscillator frequency block by block, for `blocks` blocks.
-std::vector<double> FrequencyTrack(Processor::IProcessor_V9& processor, int blocks)
+std::vector<double> FrequencyTrack(EnginePlayer& player, int blocks)
 {
-    Block block(processor.GetInfo()->mBufferSize);
     std::vector<double> track;
     for (int i = 0; i < blocks; ++i)
     {
-        processor.Process(&block.mData);
-        processor.ClearInputEvents();
-        track.push_back(OscillatorHz(processor));
+        player.ProcessBlock();
+        track.push_back(OscillatorHz(player));
     }
     return track;
 }
@@ -54,15 +50,15 @@ std::vector<double> FrequencyTrack(Processor::IProcessor_V9& processor, int bloc
 // it starts at its own pitch.
 TEST(EngineInterface, ALegatoNoteSlidesAndADetachedOneJumps)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Send(*processor, 0x90, 45, 100);
-    Render(*processor, 22050);
-    const double from = OscillatorHz(*processor);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    player->NoteOn(45, 100);
+    player->Render(22050);
+    const double from = OscillatorHz(*player);
     EXPECT_NEAR(from, 55.0, 0.5);
 
-    Send(*processor, 0x90, 57, 100); // 45 still held
-    const std::vector<double> glide = FrequencyTrack(*processor, 400);
+    player->NoteOn(57, 100); // 45 still held
+    const std::vector<double> glide = FrequencyTrack(*player, 400);
     const double to = glide.back();
     EXPECT_NEAR(to, 110.0, 0.5);
     // Several blocks on the way, rising all along, with the voice sounding throughout.
@@ -71,51 +67,51 @@ TEST(EngineInterface, ALegatoNoteSlidesAndADetachedOneJumps)
     EXPECT_GT(firstThere - glide.begin(), 10);
     for (size_t i = 1; i < glide.size(); ++i)
         EXPECT_GE(glide[i], glide[i - 1] - 1e-3) << i;
-    EXPECT_GT(testkit::Rms(Render(*processor, 4410)), 1e-3);
+    EXPECT_GT(testkit::Rms(player->Render(4410)), 1e-3);
 
     // Released, silent, then a new key: no glide.
-    Send(*processor, 0x80, 57, 0);
-    Send(*processor, 0x80, 45, 0);
-    Render(*processor, 3 * 44100);
-    EXPECT_LT(testkit::Peak(Render(*processor, 4410)), 1e-4);
-    Send(*processor, 0x90, 45, 100);
-    const std::vector<double> jump = FrequencyTrack(*processor, 4);
+    player->NoteOff(57);
+    player->NoteOff(45);
+    player->Render(3 * 44100);
+    EXPECT_LT(testkit::Peak(player->Render(4410)), 1e-4);
+    player->NoteOn(45, 100);
+    const std::vector<double> jump = FrequencyTrack(*player, 4);
     EXPECT_NEAR(jump[0], 55.0, 0.5);
 }
 
 TEST(EngineInterface, PanicSilencesAtOnceAndForgetsTheHeldKeys)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Send(*processor, 0x90, 48, 127);
-    EXPECT_GT(testkit::Rms(Render(*processor, 8820)), 1e-3);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    player->NoteOn(48, 127);
+    EXPECT_GT(testkit::Rms(player->Render(8820)), 1e-3);
 
-    processor->SetParameterValue(kPanic, 1.0f);
-    EXPECT_LT(testkit::Peak(Render(*processor, 4410)), 1e-6);
-    processor->SetParameterValue(kPanic, 0.0f);
+    player->Set("Panic", 1.0f);
+    EXPECT_LT(testkit::Peak(player->Render(4410)), 1e-6);
+    player->Set("Panic", 0.0f);
     // The held key was forgotten: nothing sounds until a new note.
-    EXPECT_LT(testkit::Peak(Render(*processor, 4410)), 1e-6);
-    Send(*processor, 0x90, 48, 127);
-    EXPECT_GT(testkit::Rms(Render(*processor, 8820)), 1e-3);
+    EXPECT_LT(testkit::Peak(player->Render(4410)), 1e-6);
+    player->NoteOn(48, 127);
+    EXPECT_GT(testkit::Rms(player->Render(8820)), 1e-3);
 
     // A key pressed while the panic is held stays silent until the panic ends.
-    processor->SetParameterValue(kPanic, 1.0f);
-    Send(*processor, 0x90, 50, 127);
-    EXPECT_LT(testkit::Peak(Render(*processor, 8820)), 1e-6);
-    processor->SetParameterValue(kPanic, 0.0f);
-    EXPECT_GT(testkit::Rms(Render(*processor, 8820)), 1e-3);
+    player->Set("Panic", 1.0f);
+    player->NoteOn(50, 127);
+    EXPECT_LT(testkit::Peak(player->Render(8820)), 1e-6);
+    player->Set("Panic", 0.0f);
+    EXPECT_GT(testkit::Rms(player->Render(8820)), 1e-3);
 }
 
 // A two-step pattern of sixteenth notes, each note struck again, with the host transport running.
-void SetUpTwoStepPattern(Processor::IProcessor_V9& processor)
+void SetUpTwoStepPattern(EnginePlayer& player)
 {
-    processor.SetParameterValue(kSequencerOnOff, 1.0f);
-    processor.SetParameterValue(kSeqLength, 1.0f / 63.0f);
-    processor.SetParameterValue(kRateControlType, 1.0f / 3.0f); // synced
-    processor.SetParameterValue(kRateSynced, 4.0f / 5.0f);      // 1/16
-    for (uint32_t step = 0; step < 2; ++step)
-        processor.SetParameterValue(kSequencerBase + Core::kState1 + step, 1.0f);
-    processor.EndParameterChanges();
+    player.Set("Sequencer_OnOff", 1.0f);
+    player.Set("Sequencer_SeqLength", 1.0f / 63.0f);
+    player.Set("Sequencer_RateControlType", 1.0f / 3.0f); // synced
+    player.Set("Sequencer_RateSynced", 4.0f / 5.0f);      // 1/16
+    for (int step = 1; step <= 2; ++step)
+        player.Set(Step("State", step), 1.0f);
+    player.EndChanges();
 }
 
 // Where each note begins: the first 64-sample frame, within a third of a step around where the step
@@ -144,11 +140,13 @@ TEST(EngineInterface, ARunningSequenceFollowsTheHostTempo)
 {
     for (const float tempo : {100.0f, 150.0f})
     {
-        auto processor = MakePlayingProcessor();
-        ASSERT_TRUE(processor);
-        SetUpTwoStepPattern(*processor);
-        Send(*processor, 0x90, 48, 100);
-        const std::vector<float> out = Render(*processor, 2 * 44100, true, 44100.0f, tempo);
+        auto player = Play();
+        ASSERT_TRUE(player);
+        SetUpTwoStepPattern(*player);
+        player->NoteOn(48, 100);
+        player->SetTempo(tempo);
+        player->SetPlaying(true);
+        const std::vector<float> out = player->Render(2 * 44100);
         ASSERT_TRUE(testkit::AllFinite(out));
         const double step = 44100.0 * 60.0 / tempo / 4.0;
         const std::vector<double> onsets = Onsets(out, step, 8);
@@ -166,8 +164,9 @@ TEST(EngineInterface, ARunningSequenceFollowsTheHostTempo)
 
 TEST(EngineInterface, BlockSizeFollowsTheRate)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    Processor::IProcessor_V9* processor = &player->Engine();
     EXPECT_EQ(processor->GetInfo()->mBufferSize, 44u);
     EXPECT_EQ(processor->GetLatency(), 44u);
     // Every whole rate of the range: 4 x round(rate x 11 / 44100), in single precision.
@@ -190,14 +189,14 @@ TEST(EngineInterface, BlockSizeFollowsTheRate)
                  {22050, 44}, {500000, 384}, {50000, 48}, {352800, 352}};
     for (const auto& c : cases)
     {
-        ASSERT_TRUE(processor->SetUpProcessing(&c.mRate));
+        ASSERT_TRUE(player->Prepare(c.mRate));
         EXPECT_EQ(processor->GetInfo()->mBufferSize, c.mBlock) << c.mRate;
         EXPECT_EQ(processor->GetLatency(), c.mBlock) << c.mRate;
-        Send(*processor, 0x90, 45, 100);
-        const std::vector<float> out = Render(*processor, c.mBlock * 40, false, c.mRate);
+        player->NoteOn(45, 100);
+        const std::vector<float> out = player->Render(c.mBlock * 40);
         EXPECT_TRUE(testkit::AllFinite(out)) << c.mRate;
         EXPECT_GT(testkit::Rms(out), 1e-4) << c.mRate;
-        Send(*processor, 0x80, 45, 0);
+        player->NoteOff(45);
     }
 }
 
@@ -205,45 +204,46 @@ TEST(EngineInterface, BlockSizeFollowsTheRate)
 // of the steps it rewrote, which agree with the values the interface reads back.
 TEST(EngineInterface, SequencerEditsComeBackAsOutputParameters)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    const uint32_t state1 = kSequencerBase + Core::kState1;
-    const uint32_t pitch1 = kSequencerBase + Core::kPitch1;
-    processor->SetParameterValue(kSeqLength, 3.0f / 63.0f); // four steps
-    processor->SetParameterValue(state1, 1.0f);
-    processor->SetParameterValue(pitch1, 7.0f / 11.0f);
-    processor->EndParameterChanges();
-    Block block(processor->GetInfo()->mBufferSize);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    Processor::IProcessor_V9* processor = &player->Engine();
+    player->Set("Sequencer_SeqLength", 3.0f / 63.0f); // four steps
+    player->Set(Step("State", 1), 1.0f);
+    player->Set(Step("Pitch", 1), 7.0f / 11.0f);
+    player->EndChanges();
     const Processor::ParameterChange* list = nullptr;
     int32_t count = 0;
-    processor->Process(&block.mData);
+    processor->Process(&player->Data());
     processor->GetOutputParameterChanges(&list, &count);
     EXPECT_FALSE(processor->GetOutputParameterChanges(&list, &count)) << "handed out once";
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(count, 0);
 
-    processor->SetParameterValue(kSequencerBase + Processor::Sequencer303::kRotateForward, 1.0f);
-    processor->Process(&block.mData);
+    player->Set("Sequencer_RotateForward", 1.0f);
+    processor->Process(&player->Data());
     ASSERT_TRUE(processor->GetOutputParameterChanges(&list, &count));
     std::map<int32_t, float> reported;
     for (int32_t k = 0; k < count; ++k)
     {
         EXPECT_GE(list[k].mValue, 0.0f);
         EXPECT_LE(list[k].mValue, 1.0f);
-        EXPECT_TRUE(list[k].mId >= static_cast<int32_t>(kSequencerBase) && list[k].mId < 4358) << list[k].mId;
+        EXPECT_EQ(player->NameOf(static_cast<uint32_t>(list[k].mId)).rfind("Sequencer_", 0), 0u) << list[k].mId;
         reported[list[k].mId] = list[k].mValue;
     }
     for (const auto& [id, value] : reported)
-        EXPECT_FLOAT_EQ(value, Value(*processor, static_cast<uint32_t>(id))) << id;
+        EXPECT_FLOAT_EQ(value, player->Get(static_cast<uint32_t>(id))) << id;
+    const auto reportedOf = [&](const std::string& name) {
+        return reported.find(static_cast<int32_t>(player->Index(name)));
+    };
     // Step 1 moved to step 2 in the gate and pitch lanes.
-    for (uint32_t step = 0; step < 4; ++step)
+    for (int step = 1; step <= 4; ++step)
     {
-        EXPECT_TRUE(reported.count(static_cast<int32_t>(state1 + step))) << step;
-        EXPECT_TRUE(reported.count(static_cast<int32_t>(pitch1 + step))) << step;
+        EXPECT_TRUE(reportedOf(Step("State", step)) != reported.end()) << step;
+        EXPECT_TRUE(reportedOf(Step("Pitch", step)) != reported.end()) << step;
     }
-    EXPECT_EQ(reported[static_cast<int32_t>(state1)], 0.0f);
-    EXPECT_EQ(reported[static_cast<int32_t>(state1 + 1)], 1.0f);
-    EXPECT_FLOAT_EQ(reported[static_cast<int32_t>(pitch1 + 1)], 7.0f / 11.0f);
+    EXPECT_EQ(reported[static_cast<int32_t>(player->Index(Step("State", 1)))], 0.0f);
+    EXPECT_EQ(reported[static_cast<int32_t>(player->Index(Step("State", 2)))], 1.0f);
+    EXPECT_FLOAT_EQ(reported[static_cast<int32_t>(player->Index(Step("Pitch", 2)))], 7.0f / 11.0f);
     EXPECT_FALSE(processor->GetOutputParameterChanges(&list, &count));
 }
 
@@ -254,42 +254,48 @@ TEST(EngineInterface, ProcessNeverAllocatesFreesOrLocks)
     {
         // The counter itself sees a lock.
         std::mutex mutex;
-        const uint64_t before = ThreadLockCount();
+        const uint64_t before = enginetest::ThreadLockCount();
         mutex.lock();
         mutex.unlock();
-        ASSERT_EQ(ThreadLockCount(), before + 1) << "the lock wrappers are not linked";
+        ASSERT_EQ(enginetest::ThreadLockCount(), before + 1) << "the lock wrappers are not linked";
     }
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    SetUpTwoStepPattern(*processor);
-    processor->SetParameterValue(4523, 1.0f);              // Distortion_DryWet
-    processor->SetParameterValue(4494, 1.0f / 7.0f);       // drive type: plate
-    processor->SetParameterValue(4499, 0.6f);              // its drive
-    processor->SetParameterValue(1053 + 2129, 1.0f);       // FX_Enable
-    const float effects[4] = {5, 2, 1, 9};                 // chorus, delay, reverb, compressor
-    for (uint32_t slot = 0; slot < 4; ++slot)
+    auto player = Play();
+    ASSERT_TRUE(player);
+    SetUpTwoStepPattern(*player);
+    player->Set("Distortion_DryWet", 1.0f);
+    player->Set("Distortion_Disto_ModuleType", 1.0f / 7.0f); // drive type: plate
+    player->Set("Distortion_Disto_Drive", 0.6f);
+    player->Set("FX_Enable", 1.0f);
+    const float effects[4] = {5, 2, 1, 9}; // chorus, delay, reverb, compressor
+    for (int slot = 0; slot < 4; ++slot)
     {
-        processor->SetParameterValue(1053 + 532 * slot + 515, effects[slot] / 17.0f); // ModuleType
-        processor->SetParameterValue(1053 + 532 * slot + 520, 0.4f);                 // Dry_Wet
+        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
+        player->Set(prefix + "ModuleType", effects[slot] / 17.0f);
+        player->Set(prefix + "Dry_Wet", 0.4f);
     }
-    processor->SetParameterValue(4869, 1.0f); // GUI Visible: meter and feedback chunks run
-    processor->SetParameterValue(4868, 1.0f);
-    processor->SetParameterValue(4868, 0.0f); // a finished preset load
-    processor->EndParameterChanges();
+    player->Set("GUI Visible", 1.0f); // meter and feedback chunks run
+    player->Set("PresetLoading", 1.0f);
+    player->Set("PresetLoading", 0.0f); // a finished preset load
+    player->EndChanges();
+    const uint32_t drive = player->Index("Distortion_Disto_Drive");
+    const uint32_t masterVolume = player->Index("MasterVolume");
+    const uint32_t bend = player->Index("VST3_PitchBend");
+    const uint32_t slot1Type = player->Index("FX1_ModuleType");
 
-    Block block(processor->GetInfo()->mBufferSize);
-    block.mData.mPlaying = 1;
+    Processor::IProcessor_V9* processor = &player->Engine();
+    Processor::ProcessData& data = player->Data();
+    data.mPlaying = 1;
     const Processor::MIDIPacket on{0x90, 45, 100, 0, 0, 3};
     const Processor::MIDIPacket on2{0x90, 52, 127, 0, 0, 3};
     const Processor::MIDIPacket off{0x80, 45, 0, 0, 0, 3};
     const Processor::MIDIPacket off2{0x80, 52, 0, 0, 0, 3};
     for (int i = 0; i < 50; ++i) // past the first blocks after set-up
     {
-        processor->Process(&block.mData);
+        processor->Process(&data);
         processor->ClearInputEvents();
     }
     testkit::ScopedAllocationCounter counter;
-    const uint64_t locksBefore = ThreadLockCount();
+    const uint64_t locksBefore = enginetest::ThreadLockCount();
     double energy = 0.0;
     for (int i = 0; i < 2000; ++i)
     {
@@ -303,25 +309,25 @@ TEST(EngineInterface, ProcessNeverAllocatesFreesOrLocks)
             processor->PushMidiEvent(&off);
         if (i % 97 == 0)
         {
-            processor->SetParameterValue(4499, 0.3f + 0.0002f * static_cast<float>(i)); // drive automation
-            processor->SetParameterValue(kMasterVolume, 0.9f + 0.00005f * static_cast<float>(i));
-            processor->SetParameterValue(4862, 0.5f + 0.0001f * static_cast<float>(i)); // bend
+            processor->SetParameterValue(drive, 0.3f + 0.0002f * static_cast<float>(i)); // drive automation
+            processor->SetParameterValue(masterVolume, 0.9f + 0.00005f * static_cast<float>(i));
+            processor->SetParameterValue(bend, 0.5f + 0.0001f * static_cast<float>(i));
         }
         if (i == 900)
-            processor->SetParameterValue(1053 + 515, 7.0f / 17.0f); // slot 1 switches to the flanger
-        block.mData.mSongPosition = static_cast<float>(i * 44 * 2.0 / 44100.0);
-        processor->Process(&block.mData);
+            processor->SetParameterValue(slot1Type, 7.0f / 17.0f); // slot 1 switches to the flanger
+        data.mSongPosition = static_cast<float>(i * 44 * 2.0 / 44100.0);
+        processor->Process(&data);
         const Processor::ParameterChange* changes = nullptr;
-        const Processor::DataParameterChange* data = nullptr;
+        const Processor::DataParameterChange* chunks = nullptr;
         int32_t count = 0;
         processor->GetOutputParameterChanges(&changes, &count);
-        processor->GetOutputParameterData(&data, &count);
+        processor->GetOutputParameterData(&chunks, &count);
         processor->ClearInputEvents();
-        energy += testkit::Rms(block.mLeft.data(), block.mLeft.size());
+        energy += testkit::Rms(player->Left().data(), player->Left().size());
     }
     EXPECT_EQ(counter.Allocations(), 0u);
     EXPECT_EQ(counter.Deallocations(), 0u);
-    EXPECT_EQ(ThreadLockCount() - locksBefore, 0u);
+    EXPECT_EQ(enginetest::ThreadLockCount() - locksBefore, 0u);
     EXPECT_GT(energy, 0.0);
 }
 } // namespace

@@ -1,66 +1,29 @@
 #include "platform/SharedLibrary.h"
-#include "processorsdk/IProcessor.h"
 #include "processorsdk/IProcessorFactory.h"
-
-#include "engine/synth/tests/EngineTestSupport.h"
+#include "testkit/EnginePlayer.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <memory>
+#include <string>
 
 namespace
 {
-using GetFactory = Processor::IProcessorFactory* (*)();
-
-// A processor of the built library, made through its factory; both go when this goes.
-struct LibraryProcessor
-{
-    Processor::IProcessorFactory* factory = nullptr;
-    Processor::IProcessor_V9* processor = nullptr;
-    ~LibraryProcessor()
-    {
-        if (processor != nullptr)
-        {
-            processor->Terminate();
-            delete processor;
-        }
-        delete factory;
-    }
-};
-
-// Makes the processor and prepares it at 44.1 kHz (fatal test failures when it cannot).
-void MakePreparedProcessor(platform::SharedLibrary& library, LibraryProcessor& out)
-{
-    ASSERT_TRUE(library.IsOpen()) << library.ErrorText();
-    auto getFactory = reinterpret_cast<GetFactory>(library.FindSymbol("GetProcessorFactory"));
-    ASSERT_NE(getFactory, nullptr);
-    out.factory = getFactory();
-    ASSERT_NE(out.factory, nullptr);
-    out.processor = out.factory->CreateProcessor();
-    ASSERT_NE(out.processor, nullptr);
-    const float rate = 44100.0f;
-    ASSERT_TRUE(out.processor->Init(nullptr));
-    ASSERT_TRUE(out.processor->SetUpProcessing(&rate));
-}
-
 TEST(EngineLibrary, ANoteRendersThroughTheBuiltLibrary)
 {
-    static platform::SharedLibrary* library = [] {
-        auto* opened = new platform::SharedLibrary();
-        opened->Open(ZORVEK_PROCESSOR_LIBRARY);
-        return opened;
-    }();
-    LibraryProcessor made;
-    ASSERT_NO_FATAL_FAILURE(MakePreparedProcessor(*library, made));
-    Processor::IProcessor_V9* processor = made.processor;
-    EXPECT_EQ(processor->GetInfo()->mParameterNumber, 4942u);
-    processor->SetParameterValue(enginetest::kMasterVolume, 1.0f);
-    processor->SetParameterValue(enginetest::kMasterTune, 0.5f);
-    processor->SetParameterValue(enginetest::kSequencerOnOff, 0.0f);
-    processor->EndParameterChanges();
-    enginetest::Send(*processor, 0x90, 57, 100);
-    const std::vector<float> out = enginetest::Render(*processor, 22050);
+    std::string error;
+    auto player = testkit::EnginePlayer::Load(ZORVEK_PROCESSOR_LIBRARY, error);
+    ASSERT_TRUE(player) << error;
+    ASSERT_TRUE(player->Prepare(44100.0f));
+    EXPECT_EQ(player->Engine().GetInfo()->mParameterNumber, 4942u);
+    EXPECT_TRUE(player->Set("MasterVolume", 1.0f));
+    EXPECT_TRUE(player->Set("Master Tune", 0.5f));
+    EXPECT_TRUE(player->Set("Sequencer_OnOff", 0.0f));
+    player->EndChanges();
+    player->NoteOn(57, 100);
+    const std::vector<float> out = player->Render(22050);
     EXPECT_TRUE(testkit::AllFinite(out));
     EXPECT_GT(testkit::Rms(out.data() + 4410, out.size() - 4410), 1e-3);
 }
@@ -77,8 +40,12 @@ void LoadCreateAndUnload()
     platform::SharedLibrary library;
     ASSERT_TRUE(library.Open(ZORVEK_PROCESSOR_LIBRARY)) << library.ErrorText();
     {
-        LibraryProcessor made;
-        ASSERT_NO_FATAL_FAILURE(MakePreparedProcessor(library, made));
+        const auto getFactory =
+            reinterpret_cast<Processor::GetProcessorFactoryFunction>(library.FindSymbol("GetProcessorFactory"));
+        ASSERT_NE(getFactory, nullptr);
+        testkit::EnginePlayer player{std::unique_ptr<Processor::IProcessorFactory>(getFactory())};
+        ASSERT_TRUE(player.Ready()) << player.Error();
+        ASSERT_TRUE(player.Prepare(44100.0f));
     }
     library.Close();
 }

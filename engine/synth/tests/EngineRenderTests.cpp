@@ -1,6 +1,6 @@
-#include "engine/synth/tests/EngineTestSupport.h"
-
+#include "engine/synth/Zorvek3ProcessorFactory.h"
 #include "testkit/CountingAllocator.h"
+#include "testkit/EnginePlayer.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +8,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
-using namespace enginetest;
+using testkit::EnginePlayer;
+
+std::unique_ptr<EnginePlayer> Play(float rate = 44100.0f)
+{
+    return testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>(), rate);
+}
 
 // The voice sounds one octave below the key it is played with.
 double VoiceHz(int note)
@@ -23,9 +30,9 @@ double VoiceHz(int note)
 
 TEST(EngineRender, SilentBeforeTheFirstNote)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    const std::vector<float> out = Render(*processor, 4410);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    const std::vector<float> out = player->Render(4410);
     EXPECT_TRUE(testkit::AllFinite(out));
     EXPECT_LT(testkit::Peak(out), 1e-6);
 }
@@ -68,14 +75,14 @@ double PeriodFrequency(const float* x, size_t n, double rate, double minHz, doub
 }
 
 // A held note's pitch, measured after the first half second; sub-oscillator off, filter open.
-double HeldNotePitch(ProcessorPtr& processor, int note, float rate)
+double HeldNotePitch(EnginePlayer& player, int note, float rate)
 {
-    processor->SetParameterValue(kSubOscVolume, 0.0f);
-    processor->SetParameterValue(4380, 0.0f); // Filter303_Resonance: no filter whistle
-    processor->SetParameterValue(4385, 1.0f); // FilterEnv303_Cutoff open
-    Send(*processor, 0x90, static_cast<uint8_t>(note), 100);
+    player.Set("Osc303_SubOsc_Volume", 0.0f);
+    player.Set("Filter303_Resonance", 0.0f); // no filter whistle
+    player.Set("FilterEnv303_Cutoff", 1.0f); // open
+    player.NoteOn(static_cast<uint8_t>(note), 100);
     const auto samples = static_cast<uint32_t>(rate * 1.0f);
-    const std::vector<float> out = Render(*processor, samples, false, rate);
+    const std::vector<float> out = player.Render(samples);
     if (!testkit::AllFinite(out))
         return 0.0;
     const auto skip = static_cast<size_t>(rate * 0.5f);
@@ -90,9 +97,9 @@ TEST(EngineRender, NoteOnPlaysAtItsPitch)
     {
         for (const int note : {33, 45, 57, 69})
         {
-            auto processor = MakePlayingProcessor(rate);
-            ASSERT_TRUE(processor);
-            const double f0 = HeldNotePitch(processor, note, rate);
+            auto player = Play(rate);
+            ASSERT_TRUE(player);
+            const double f0 = HeldNotePitch(*player, note, rate);
             EXPECT_LT(std::abs(testkit::CentsBetween(f0, VoiceHz(note))), 3.0) << rate << " note " << note << " " << f0;
         }
     }
@@ -114,13 +121,13 @@ TEST(EngineRender, MasterTuneAndPitchBendMoveThePitch)
     };
     for (const Case& c : cases)
     {
-        auto processor = MakePlayingProcessor();
-        ASSERT_TRUE(processor);
-        processor->SetParameterValue(4939, 1.0f); // bend range 12
-        processor->SetParameterValue(kPitchBend, c.bend);
-        processor->SetParameterValue(kMasterTune, c.tune);
-        processor->EndParameterChanges();
-        const double f0 = HeldNotePitch(processor, 57, 44100.0f);
+        auto player = Play();
+        ASSERT_TRUE(player);
+        player->Set("PitchBendRange", 1.0f); // 12
+        player->Set("VST3_PitchBend", c.bend);
+        player->Set("Master Tune", c.tune);
+        player->EndChanges();
+        const double f0 = HeldNotePitch(*player, 57, 44100.0f);
         EXPECT_LT(std::abs(testkit::CentsBetween(f0, VoiceHz(57)) - c.cents), 3.0)
             << "tune " << c.tune << " bend " << c.bend << " " << f0;
     }
@@ -128,14 +135,14 @@ TEST(EngineRender, MasterTuneAndPitchBendMoveThePitch)
 
 TEST(EngineRender, NoteOffReleasesToSilence)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Send(*processor, 0x90, 48, 100);
-    const std::vector<float> held = Render(*processor, 8820);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    player->NoteOn(48, 100);
+    const std::vector<float> held = player->Render(8820);
     EXPECT_GT(testkit::Rms(held), 1e-3);
-    Send(*processor, 0x80, 48, 0);
-    Render(*processor, 44100 * 2);
-    const std::vector<float> after = Render(*processor, 4410);
+    player->NoteOff(48);
+    player->Render(44100 * 2);
+    const std::vector<float> after = player->Render(4410);
     EXPECT_LT(testkit::Peak(after), 1e-4);
 }
 
@@ -143,27 +150,29 @@ TEST(EngineRender, NoteOffReleasesToSilence)
 // steps whose "State" is on (after construction every step is a rest and the clock runs at its slowest).
 TEST(EngineRender, SequencerPatternPlays)
 {
-    using Core = Processor::Sequencer303::Core;
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    processor->SetParameterValue(kSequencerOnOff, 1.0f);
-    processor->SetParameterValue(kSequencerBase + Processor::Sequencer303::kSeqLength, 1.0f / 63.0f); // 2 steps
-    processor->SetParameterValue(kSequencerBase + Processor::Sequencer303::kRateControlType, 1.0f / 3.0f); // synced
-    processor->SetParameterValue(kSequencerBase + Processor::Sequencer303::kRateSynced, 4.0f / 5.0f);      // 1/16
-    for (uint32_t step = 0; step < 2; ++step)
-        processor->SetParameterValue(kSequencerBase + Core::kState1 + step, 1.0f);
-    processor->EndParameterChanges();
+    auto player = Play();
+    ASSERT_TRUE(player);
+    player->Set("Sequencer_OnOff", 1.0f);
+    player->Set("Sequencer_SeqLength", 1.0f / 63.0f);       // 2 steps
+    player->Set("Sequencer_RateControlType", 1.0f / 3.0f); // synced
+    player->Set("Sequencer_RateSynced", 4.0f / 5.0f);       // 1/16
+    for (int step = 1; step <= 2; ++step)
+        player->Set("Sequencer_ArpSeq_State" + std::to_string(step), 1.0f);
+    player->EndChanges();
 
     // Nothing plays before a key is held.
-    const std::vector<float> idle = Render(*processor, 11025, true);
+    player->SetPlaying(true);
+    const std::vector<float> idle = player->Render(11025);
     EXPECT_LT(testkit::Peak(idle), 1e-6);
 
-    Send(*processor, 0x90, 48, 100);
-    const std::vector<float> out = Render(*processor, 44100, true);
+    // The transport starts again with the key.
+    player->SetSongPosition(0.0);
+    player->NoteOn(48, 100);
+    const std::vector<float> out = player->Render(44100);
     ASSERT_TRUE(testkit::AllFinite(out));
     EXPECT_GT(testkit::Rms(out), 1e-3);
     float isPlaying = 0.0f;
-    ASSERT_TRUE(processor->GetParameterValue(kSequencerIsPlaying, &isPlaying));
+    ASSERT_TRUE(player->Engine().GetParameterValue(player->Index("Sequencer_IsPlaying"), &isPlaying));
     EXPECT_EQ(isPlaying, 1.0f);
 
     // 1/16 at 120 bpm: a new note every 5512.5 samples, each one struck again, so every step of the
@@ -183,45 +192,49 @@ TEST(EngineRender, BadParameterValuesNeverGiveNaN)
 {
     const float bad[] = {-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Send(*processor, 0x90, 45, 127);
-    Render(*processor, 4410);
-    const uint32_t count = processor->GetInfo()->mParameterNumber;
+    auto player = Play();
+    ASSERT_TRUE(player);
+    player->NoteOn(45, 127);
+    player->Render(4410);
+    const uint32_t count = player->ParameterCount();
+    const uint32_t voice = player->Index("VCAEnv303_Gate"); // the voice's first parameter
+    const uint32_t panic = player->Index("Panic");
+    const uint32_t presetLoading = player->Index("PresetLoading");
     for (const float value : bad)
     {
         // Every parameter of the voice, distortion and own blocks, plus a stride through the rest.
-        for (uint32_t index = 0; index < count - 2; index += (index >= 4358 ? 1 : 7))
+        for (uint32_t index = 0; index < count - 2; index += (index >= voice ? 1 : 7))
         {
-            if (index == 4867 || index == 4868) // Panic, PresetLoading
+            if (index == panic || index == presetLoading)
                 continue;
-            processor->SetParameterValue(index, value);
+            player->Engine().SetParameterValue(index, value);
         }
-        processor->EndParameterChanges();
-        const std::vector<float> out = Render(*processor, 4410);
+        player->EndChanges();
+        const std::vector<float> out = player->Render(4410);
         EXPECT_TRUE(testkit::AllFinite(out)) << value;
     }
 }
 
 TEST(EngineRender, RenderingAllocatesNothing)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Block block(processor->GetInfo()->mBufferSize);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    Processor::IProcessor_V9& processor = player->Engine();
+    const uint32_t masterVolume = player->Index("MasterVolume");
     const Processor::MIDIPacket on{0x90, 45, 100, 0, 0, 3};
     const Processor::MIDIPacket off{0x80, 45, 0, 0, 0, 3};
-    processor->Process(&block.mData); // first block after set-up
+    processor.Process(&player->Data()); // first block after set-up
     testkit::ScopedAllocationCounter counter;
     for (int i = 0; i < 400; ++i)
     {
         if (i == 1)
-            processor->PushMidiEvent(&on);
+            processor.PushMidiEvent(&on);
         if (i == 200)
-            processor->PushMidiEvent(&off);
+            processor.PushMidiEvent(&off);
         if (i == 300)
-            processor->SetParameterValue(kMasterVolume, 0.5f);
-        processor->Process(&block.mData);
-        processor->ClearInputEvents();
+            processor.SetParameterValue(masterVolume, 0.5f);
+        processor.Process(&player->Data());
+        processor.ClearInputEvents();
     }
     EXPECT_EQ(counter.Allocations(), 0u);
 }

@@ -1,7 +1,7 @@
-#include "engine/synth/Zorvek3.h"
-#include "engine/synth/tests/EngineTestSupport.h"
-
 #include "engine/core/BoundedString.h"
+#include "engine/synth/Zorvek3.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
+#include "testkit/EnginePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,23 @@ std::string NameOf(const Processor::Zorvek3& engine, uint32_t index)
     return std::string(name.View());
 }
 
+// The index of a parameter of the tree by its name (the count when there is none).
+uint32_t IndexOf(const Processor::Zorvek3& engine, const std::string& name)
+{
+    uint32_t index = 0;
+    while (index < Processor::Zorvek3::kParameterCount && NameOf(engine, index) != name)
+        ++index;
+    EXPECT_LT(index, Processor::Zorvek3::kParameterCount) << "no parameter " << name;
+    return index;
+}
+
 TEST(EngineTree, ParameterCountsFollowTheChildren)
 {
     EXPECT_EQ(Processor::Zorvek3::kParameterCount, 4940u);
     EXPECT_EQ(Processor::Zorvek3::kOwnParameterBase, 4862u);
-    Processor::Zorvek3ProcessorFactory factory;
-    enginetest::ProcessorPtr processor(factory.CreateProcessor());
-    ASSERT_TRUE(processor);
-    ASSERT_TRUE(processor->Init(nullptr));
-    EXPECT_EQ(processor->GetInfo()->mParameterNumber, 4942u);
+    testkit::EnginePlayer player(std::make_unique<Processor::Zorvek3ProcessorFactory>());
+    ASSERT_TRUE(player.Ready()) << player.Error();
+    EXPECT_EQ(player.Engine().GetInfo()->mParameterNumber, 4942u);
 }
 
 TEST(EngineTree, NamesAtTheRangeBoundaries)
@@ -98,21 +106,23 @@ TEST(EngineTree, NamesAreUniqueAndBounded)
 TEST(EngineTree, OwnParametersStartValues)
 {
     auto engine = std::make_unique<Processor::Zorvek3>();
-    EXPECT_FLOAT_EQ(engine->GetParameter(4870), 1.0f); // 0 dB
-    EXPECT_FLOAT_EQ(engine->GetParameter(4879), 0.5f); // MPE bend centred
-    EXPECT_FLOAT_EQ(engine->GetParameter(4862), 0.0f); // bend at -1
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(4933), -70.0f);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(4938), 0.90909094f);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(4939), 1.0f);
+    const auto index = [&](const char* name) { return IndexOf(*engine, name); };
+    EXPECT_FLOAT_EQ(engine->GetParameter(index("Synth_Master_Volume")), 1.0f); // 0 dB
+    EXPECT_FLOAT_EQ(engine->GetParameter(index("MPE_PitchBend_0")), 0.5f);     // centred
+    EXPECT_FLOAT_EQ(engine->GetParameter(index("VST3_PitchBend")), 0.0f);      // at -1
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(index("MasterVolume")), -70.0f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(index("Master Tune")), 0.90909094f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(index("PitchBendRange")), 1.0f);
 
-    engine->SetParameter(4873, 0.5f);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(4873), 1.0f);
-    engine->SetParameter(4873, 1.0f);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(4873), 2.0f);
-    engine->SetParameter(4939, 1.0f);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(4939), 12.0f);
+    const uint32_t slideMode = index("MPE_SlideMode");
+    engine->SetParameter(slideMode, 0.5f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(slideMode), 1.0f);
+    engine->SetParameter(slideMode, 1.0f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(slideMode), 2.0f);
+    engine->SetParameter(index("PitchBendRange"), 1.0f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(index("PitchBendRange")), 12.0f);
     // Nothing beyond the tree.
-    EXPECT_EQ(engine->GetParameter(4940), 0.0f);
+    EXPECT_EQ(engine->GetParameter(Processor::Zorvek3::kParameterCount), 0.0f);
 }
 
 TEST(EngineTree, EngineGainIsTheSettingPlusTenDecibels)
@@ -145,14 +155,17 @@ TEST(EngineTree, RateTypeDrivesTheGeneratorsSync)
     auto engine = std::make_unique<Processor::Zorvek3>();
     engine->Init(44100.0f, 44);
     dsp::ProcessContext context;
-    engine->SetParameter(4928, 1.0f); // Function2_RateType 3
+    const uint32_t rateType = IndexOf(*engine, "Function2_RateType");
+    const uint32_t midiSync = IndexOf(*engine, "Function2_MidiSync");
+    const uint32_t rateSyncedType = IndexOf(*engine, "Function2_RateSyncedType");
+    engine->SetParameter(rateType, 1.0f); // 3
     engine->UpdateParameters(context);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(351 + dsp::IGenerator::kMidiSync), 1.0f);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(351 + dsp::IGenerator::kRateSyncedType), 2.0f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(midiSync), 1.0f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(rateSyncedType), 2.0f);
     engine->SetAllParametersDirty(false);
-    engine->SetParameter(4928, 0.0f);
+    engine->SetParameter(rateType, 0.0f);
     engine->UpdateParameters(context);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(351 + dsp::IGenerator::kMidiSync), 0.0f);
-    EXPECT_FLOAT_EQ(engine->GetParameterPlain(351 + dsp::IGenerator::kRateSyncedType), 2.0f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(midiSync), 0.0f);
+    EXPECT_FLOAT_EQ(engine->GetParameterPlain(rateSyncedType), 2.0f);
 }
 } // namespace

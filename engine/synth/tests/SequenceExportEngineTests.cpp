@@ -1,7 +1,7 @@
-#include "engine/synth/tests/EngineTestSupport.h"
-
 #include "engine/core/SequenceExport.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
 #include "testkit/CountingAllocator.h"
+#include "testkit/EnginePlayer.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -10,26 +10,30 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-using namespace enginetest;
 using Processor::Sequencer303;
+using testkit::EnginePlayer;
 using Core = Processor::Sequencer303::Core;
 
-constexpr uint32_t kExportSequence = 4935;
-constexpr uint32_t kExportedSequenceData = 4936;
 constexpr uint32_t kSeed = 0x2468ACE1u;
 constexpr uint32_t kSteps = 16;
 constexpr uint32_t kSlidStep = 5;
 constexpr uint32_t kRestStep = 10;
 
-Processor::Zorvek3& EngineOf(Processor::IProcessor_V9& processor)
+std::unique_ptr<EnginePlayer> Play()
 {
-    return static_cast<Processor::Zorvek3Processor&>(processor).GetEngine();
+    return testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>());
+}
+
+Processor::Zorvek3& EngineOf(EnginePlayer& player)
+{
+    return static_cast<Processor::Zorvek3Processor&>(player.Engine()).GetEngine();
 }
 
 // Threads of this process named "Resource worker".
@@ -74,16 +78,17 @@ struct Packet
     std::vector<dsp::MIDIEvent> mEvents;
 };
 
-// Data records of id 4936 handed out by one call.
-std::vector<Packet> TakeExports(Processor::IProcessor_V9& processor)
+// Data records of "ExportedSequenceData" handed out by one call.
+std::vector<Packet> TakeExports(EnginePlayer& player)
 {
     std::vector<Packet> packets;
     const Processor::DataParameterChange* list = nullptr;
     int32_t count = 0;
-    processor.GetOutputParameterData(&list, &count);
+    const uint32_t exported = player.Index("ExportedSequenceData");
+    player.Engine().GetOutputParameterData(&list, &count);
     for (int32_t i = 0; i < count; ++i)
     {
-        if (list[i].mId != static_cast<int32_t>(kExportedSequenceData))
+        if (list[i].mId != static_cast<int32_t>(exported))
             continue;
         Packet packet;
         packet.mSize = list[i].mSize;
@@ -95,28 +100,23 @@ std::vector<Packet> TakeExports(Processor::IProcessor_V9& processor)
 }
 
 // Renders blocks until the engine has finished its export; false after `limit`.
-bool RenderUntilExported(Processor::IProcessor_V9& processor, Block& block,
-                         std::chrono::seconds limit = std::chrono::seconds(60))
+bool RenderUntilExported(EnginePlayer& player, std::chrono::seconds limit = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (EngineOf(processor).IsExportRunning())
+    while (EngineOf(player).IsExportRunning())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        processor.Process(&block.mData);
-        processor.ClearInputEvents();
+        player.ProcessBlock();
     }
     return true;
 }
 
-void RenderBlocks(Processor::IProcessor_V9& processor, Block& block, int blocks)
+void RenderBlocks(EnginePlayer& player, int blocks)
 {
     for (int i = 0; i < blocks; ++i)
-    {
-        processor.Process(&block.mData);
-        processor.ClearInputEvents();
-    }
+        player.ProcessBlock();
 }
 
 bool IsFiller(const dsp::MIDIEvent& e)
@@ -128,38 +128,37 @@ bool IsFiller(const dsp::MIDIEvent& e)
 // valid after a worker pass, the automation applied after the export, the key released.
 TEST(SequenceExportEngine, PublishesOnceKeepsBytesAndAppliesWhatCameMeanwhile)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Processor::Zorvek3& engine = EngineOf(*processor);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    Processor::Zorvek3& engine = EngineOf(*player);
     SetUpPattern(engine);
-    Block block(processor->GetInfo()->mBufferSize);
-    Send(*processor, 0x90, 60, 100);
-    RenderBlocks(*processor, block, 4);
+    player->NoteOn(60, 100);
+    RenderBlocks(*player, 4);
     ASSERT_EQ(engine.CountHeldKeys(), 1u);
 
     std::vector<Packet> packets;
     uint64_t allocations = 0;
     {
         testkit::ScopedAllocationCounter counter;
-        processor->SetParameterValue(kExportSequence, 1.0f);
-        RenderBlocks(*processor, block, 1);
+        player->Set("ExportSequence", 1.0f);
+        RenderBlocks(*player, 1);
         ASSERT_TRUE(engine.IsExportRunning());
         // Meanwhile: sequencer and generator automation, a note-off, the request again.
-        processor->SetParameterValue(kSequencerOnOff, 1.0f);
-        processor->SetParameterValue(kSequencerBase + Sequencer303::kGateLength, 0.25f);
-        processor->SetParameterValue(dsp::IGenerator::kRateUnSynced, 0.75f);
-        Send(*processor, 0x80, 60, 0);
-        RenderBlocks(*processor, block, 1);
-        processor->SetParameterValue(kExportSequence, 0.0f);
-        processor->SetParameterValue(kExportSequence, 1.0f);
-        ASSERT_TRUE(RenderUntilExported(*processor, block));
+        player->Set("Sequencer_OnOff", 1.0f);
+        player->Set("Sequencer_GateLength", 0.25f);
+        player->Set("Function1_RateUnSynced", 0.75f);
+        player->NoteOff(60);
+        RenderBlocks(*player, 1);
+        player->Set("ExportSequence", 0.0f);
+        player->Set("ExportSequence", 1.0f);
+        ASSERT_TRUE(RenderUntilExported(*player));
         allocations = counter.Allocations() + counter.Deallocations();
     }
     EXPECT_EQ(allocations, 0u) << "the rendering thread allocated or freed during the export";
 
     // Two worker passes before the plug-in takes the record.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    packets = TakeExports(*processor);
+    packets = TakeExports(*player);
     ASSERT_EQ(packets.size(), 1u);
     ASSERT_EQ(packets[0].mSize, dsp::kExportListBytes);
     const std::vector<dsp::MIDIEvent>& list = packets[0].mEvents;
@@ -199,23 +198,19 @@ TEST(SequenceExportEngine, PublishesOnceKeepsBytesAndAppliesWhatCameMeanwhile)
     EXPECT_GE(list[slidOff].mSampleOffset, 240 * static_cast<int32_t>(kSlidStep + 1) + dsp::kExportTieTicks);
 
     // After the export: the voice is released, the automation applied (not overwritten by the restore).
-    RenderBlocks(*processor, block, 4);
+    RenderBlocks(*player, 4);
     EXPECT_EQ(engine.CountHeldKeys(), 0u);
-    float value = 0.0f;
-    processor->GetParameterValue(kSequencerOnOff, &value);
-    EXPECT_EQ(value, 1.0f);
-    processor->GetParameterValue(kSequencerBase + Sequencer303::kGateLength, &value);
-    EXPECT_FLOAT_EQ(value, 0.25f);
-    processor->GetParameterValue(dsp::IGenerator::kRateUnSynced, &value);
-    EXPECT_FLOAT_EQ(value, 0.75f);
+    EXPECT_EQ(player->Get("Sequencer_OnOff"), 1.0f);
+    EXPECT_FLOAT_EQ(player->Get("Sequencer_GateLength"), 0.25f);
+    EXPECT_FLOAT_EQ(player->Get("Function1_RateUnSynced"), 0.75f);
     EXPECT_FALSE(engine.IsExportRunning());
-    EXPECT_TRUE(TakeExports(*processor).empty()) << "the repeated request started no second export";
+    EXPECT_TRUE(TakeExports(*player).empty()) << "the repeated request started no second export";
 
     // Once handed out the list is freed by the worker.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (engine.GetResourceManager().GetResourceCount() != 0 && std::chrono::steady_clock::now() < deadline)
     {
-        RenderBlocks(*processor, block, 1);
+        RenderBlocks(*player, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(engine.GetResourceManager().GetResourceCount(), 0u);
@@ -224,18 +219,17 @@ TEST(SequenceExportEngine, PublishesOnceKeepsBytesAndAppliesWhatCameMeanwhile)
 // A stopped host clock at tempo 0 with a synced step rate still ends the export.
 TEST(SequenceExportEngine, TempoZeroSyncedExportFinishes)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Processor::Zorvek3& engine = EngineOf(*processor);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    Processor::Zorvek3& engine = EngineOf(*player);
     SetUpPattern(engine, 1.0f);
-    Block block(processor->GetInfo()->mBufferSize);
-    block.mData.mTempo = 0.0f;
-    RenderBlocks(*processor, block, 2);
-    processor->SetParameterValue(kExportSequence, 1.0f);
-    RenderBlocks(*processor, block, 1);
+    player->SetTempo(0.0f);
+    RenderBlocks(*player, 2);
+    player->Set("ExportSequence", 1.0f);
+    RenderBlocks(*player, 1);
     ASSERT_TRUE(engine.IsExportRunning());
-    ASSERT_TRUE(RenderUntilExported(*processor, block));
-    const auto packets = TakeExports(*processor);
+    ASSERT_TRUE(RenderUntilExported(*player));
+    const auto packets = TakeExports(*player);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].mSize, dsp::kExportListBytes);
 }
@@ -245,56 +239,57 @@ TEST(SequenceExportEngine, TempoZeroSyncedExportFinishes)
 TEST(SequenceExportEngine, WorkerStartsNamedAndTerminateEndsARunningExport)
 {
     const int before = CountWorkerThreads();
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
+    auto player = Play();
+    ASSERT_TRUE(player);
     EXPECT_EQ(CountWorkerThreads(), before + 1);
-    Processor::Zorvek3& engine = EngineOf(*processor);
+    Processor::Zorvek3& engine = EngineOf(*player);
     SetUpPattern(engine);
     Sequencer303& sequencer = engine.Sequencer();
     sequencer.SetParameterPlain(Sequencer303::kRateSynced, 0.0f);
     sequencer.SetParameter(Sequencer303::kPolyMetryOn, 1.0f);
     sequencer.GetCore().SetParameterPlain(Core::kRealign, 16.0f);
-    Block block(processor->GetInfo()->mBufferSize);
-    block.mData.mTempo = 1.0f;
-    RenderBlocks(*processor, block, 2);
-    processor->SetParameterValue(kExportSequence, 1.0f);
-    RenderBlocks(*processor, block, 1);
+    player->SetTempo(1.0f);
+    RenderBlocks(*player, 2);
+    player->Set("ExportSequence", 1.0f);
+    RenderBlocks(*player, 1);
     ASSERT_TRUE(engine.IsExportRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
 
-    EXPECT_TRUE(processor->Terminate());
+    EXPECT_TRUE(player->Engine().Terminate());
+    player->TerminateOnDestruction(false); // once is what a host does
     EXPECT_EQ(CountWorkerThreads(), before);
     // The cut-short export still completes on the rendering side.
-    RenderBlocks(*processor, block, 1);
+    RenderBlocks(*player, 1);
     EXPECT_FALSE(engine.IsExportRunning());
-    EXPECT_EQ(TakeExports(*processor).size(), 1u);
-    processor.reset();
+    EXPECT_EQ(TakeExports(*player).size(), 1u);
+    player.reset();
     EXPECT_EQ(CountWorkerThreads(), before);
 }
 
 // A long export (256 whole-note steps at 1 bpm) that the host reads and sets up again meanwhile.
-void StartLongExport(Processor::IProcessor_V9& processor, Block& block)
+void StartLongExport(EnginePlayer& player)
 {
-    Processor::Zorvek3& engine = EngineOf(processor);
+    Processor::Zorvek3& engine = EngineOf(player);
     SetUpPattern(engine);
     Sequencer303& sequencer = engine.Sequencer();
     sequencer.SetParameterPlain(Sequencer303::kRateSynced, 0.0f);
     sequencer.SetParameter(Sequencer303::kPolyMetryOn, 1.0f);
     sequencer.GetCore().SetParameterPlain(Core::kRealign, 16.0f);
-    block.mData.mTempo = 1.0f;
-    RenderBlocks(processor, block, 2);
-    processor.SetParameterValue(kExportSequence, 1.0f);
-    RenderBlocks(processor, block, 1);
+    player.SetTempo(1.0f);
+    RenderBlocks(player, 2);
+    player.Set("ExportSequence", 1.0f);
+    RenderBlocks(player, 1);
 }
 
 TEST(SequenceExportEngine, ReadingValuesAndSettingUpDuringAnExportAreSafe)
 {
-    auto processor = MakePlayingProcessor();
-    ASSERT_TRUE(processor);
-    Processor::Zorvek3& engine = EngineOf(*processor);
-    Block block(processor->GetInfo()->mBufferSize);
-    const uint32_t count = processor->GetInfo()->mParameterNumber;
-    StartLongExport(*processor, block);
+    auto player = Play();
+    ASSERT_TRUE(player);
+    Processor::Zorvek3& engine = EngineOf(*player);
+    Processor::IProcessor_V9* processor = &player->Engine();
+    const uint32_t count = player->ParameterCount();
+    const uint32_t gateLength = player->Index("Sequencer_GateLength");
+    StartLongExport(*player);
     ASSERT_TRUE(engine.IsExportRunning());
     // What the host saw when the export started.
     std::vector<float> before(count, -1.0f);
@@ -303,51 +298,48 @@ TEST(SequenceExportEngine, ReadingValuesAndSettingUpDuringAnExportAreSafe)
 
     // The worker plays the sequencer and the generators meanwhile; the host reads every value, and
     // releases the export button.
-    processor->SetParameterValue(kSequencerBase + Sequencer303::kGateLength, 0.125f);
-    processor->SetParameterValue(kExportSequence, 0.0f);
+    player->Set("Sequencer_GateLength", 0.125f);
+    player->Set("ExportSequence", 0.0f);
     for (int pass = 0; pass < 20; ++pass)
     {
         for (uint32_t i = 0; i < count; ++i)
         {
             float value = -1.0f;
             processor->GetParameterValue(i, &value);
-            if (i == kSequencerBase + Sequencer303::kGateLength)
+            if (i == gateLength)
             {
                 EXPECT_EQ(value, 0.125f);
             }
-            else if (i < 4862)
+            else if (i < Processor::Zorvek3::kOwnParameterBase)
             {
                 EXPECT_EQ(value, before[i]) << i;
             }
         }
-        RenderBlocks(*processor, block, 1);
+        RenderBlocks(*player, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(engine.IsExportRunning());
 
     // A new rate while it runs: the export is cut short and completed, then the engine is prepared.
     const float rate = 48000.0f;
-    ASSERT_TRUE(processor->SetUpProcessing(&rate));
+    ASSERT_TRUE(player->Prepare(rate));
     EXPECT_FALSE(engine.IsExportRunning());
     EXPECT_EQ(processor->GetInfo()->mBufferSize, 48u);
-    EXPECT_EQ(TakeExports(*processor).size(), 1u);
-    float gate = 0.0f;
-    processor->GetParameterValue(kSequencerBase + Sequencer303::kGateLength, &gate);
-    EXPECT_EQ(gate, 0.125f) << "the value set during the export was applied";
+    EXPECT_EQ(TakeExports(*player).size(), 1u);
+    EXPECT_EQ(player->Get(gateLength), 0.125f) << "the value set during the export was applied";
 
     // The engine plays, and exports again, at the new rate.
-    Block block48(48);
-    block48.mData.mSampleRate = rate;
-    processor->SetParameterValue(kSequencerOnOff, 0.0f);
-    Send(*processor, 0x90, 45, 100);
-    RenderBlocks(*processor, block48, 200);
-    EXPECT_GT(testkit::Rms(block48.mLeft), 1e-4);
+    player->SetTempo(120.0f);
+    player->Set("Sequencer_OnOff", 0.0f);
+    player->NoteOn(45, 100);
+    RenderBlocks(*player, 200);
+    EXPECT_GT(testkit::Rms(player->Left()), 1e-4);
     SetUpPattern(engine);
-    processor->SetParameterValue(kExportSequence, 1.0f);
-    RenderBlocks(*processor, block48, 1);
+    player->Set("ExportSequence", 1.0f);
+    RenderBlocks(*player, 1);
     ASSERT_TRUE(engine.IsExportRunning());
-    ASSERT_TRUE(RenderUntilExported(*processor, block48));
-    const auto packets = TakeExports(*processor);
+    ASSERT_TRUE(RenderUntilExported(*player));
+    const auto packets = TakeExports(*player);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].mSize, dsp::kExportListBytes);
 }
@@ -356,22 +348,17 @@ TEST(SequenceExportEngine, ReadingValuesAndSettingUpDuringAnExportAreSafe)
 TEST(SequenceExportEngine, TheSeedMakesGeneratedPatternsReproducible)
 {
     const auto generate = [](uint32_t seed) {
-        auto processor = MakePlayingProcessor();
+        auto player = Play();
         std::vector<float> pattern;
-        if (!processor)
+        if (!player)
             return pattern;
-        EngineOf(*processor).SetRandomSeed(seed);
-        Block block(processor->GetInfo()->mBufferSize);
-        RenderBlocks(*processor, block, 2);
-        processor->SetParameterValue(kSequencerBase + Core::kGenerate, 1.0f);
-        RenderBlocks(*processor, block, 2);
-        for (uint32_t k = 0; k < 16; ++k)
-            for (uint32_t family : {Core::kPitch1, Core::kOctave1, Core::kVelocity1, Core::kSlide1, Core::kState1})
-            {
-                float value = 0.0f;
-                processor->GetParameterValue(kSequencerBase + family + k, &value);
-                pattern.push_back(value);
-            }
+        EngineOf(*player).SetRandomSeed(seed);
+        RenderBlocks(*player, 2);
+        player->Set("Sequencer_ArpSeq_Generate", 1.0f);
+        RenderBlocks(*player, 2);
+        for (int k = 1; k <= 16; ++k)
+            for (const char* lane : {"Pitch", "Octave", "Velocity", "Slide", "State"})
+                pattern.push_back(player->Get("Sequencer_ArpSeq_" + std::string(lane) + std::to_string(k)));
         return pattern;
     };
     const std::vector<float> a = generate(12345u);
@@ -385,8 +372,9 @@ TEST(SequenceExportEngine, DestructionJoinsTheWorker)
 {
     const int before = CountWorkerThreads();
     {
-        auto processor = MakePlayingProcessor();
-        ASSERT_TRUE(processor);
+        auto player = Play();
+        ASSERT_TRUE(player);
+        player->TerminateOnDestruction(false);
         EXPECT_EQ(CountWorkerThreads(), before + 1);
     }
     EXPECT_EQ(CountWorkerThreads(), before);

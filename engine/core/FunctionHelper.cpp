@@ -1,6 +1,7 @@
 #include "engine/core/FunctionHelper.h"
 
 #include "engine/core/FunctionSegments.h"
+#include "engine/core/ModuleParameterFactory.h"
 
 #include <cmath>
 #include <string>
@@ -9,10 +10,7 @@ namespace dsp
 {
 namespace
 {
-ModuleParameter Linear(std::string name, float minimum, float maximum)
-{
-    return ModuleParameter(std::move(name), MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 void AddNumbered(std::vector<ModuleParameter>& parameters, const char* stem, uint32_t count)
 {

@@ -1,6 +1,7 @@
 #include "engine/core/IGenerator.h"
 
 #include "engine/core/GeneratorMath.h"
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/NoteValueTables.h"
 
 #include <algorithm>
@@ -10,15 +11,8 @@ namespace dsp
 {
 namespace
 {
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
-
-ModuleParameter Stepped(const char* name, uint32_t count)
-{
-    return ModuleParameter(name, count, 0.0f, 1.0f);
-}
+using dsp::parameters::Linear;
+using dsp::parameters::Stepped;
 
 float ClampPhase(double phase) noexcept
 {

@@ -1,6 +1,7 @@
 #include "engine/core/SynthOwnParameters.h"
 
 #include "basictools/PotardMapping.h"
+#include "engine/core/ModuleParameterFactory.h"
 
 #include <cmath>
 #include <string>
@@ -10,20 +11,9 @@ namespace Processor
 {
 namespace
 {
-dsp::ModuleParameter Identity(const char* name)
-{
-    return dsp::ModuleParameter(name);
-}
-
-dsp::ModuleParameter Stepped(const char* name, uint32_t count)
-{
-    return dsp::ModuleParameter(name, count, 0.0f, 1.0f);
-}
-
-dsp::ModuleParameter Linear(std::string name, float minimum, float maximum)
-{
-    return dsp::ModuleParameter(std::move(name), MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Identity;
+using dsp::parameters::Linear;
+using dsp::parameters::Stepped;
 } // namespace
 
 std::vector<dsp::ModuleParameter> MakeSynthOwnParameters(std::vector<dsp::ModuleParameter> engineParameters)

@@ -1,5 +1,6 @@
 #include "engine/distortion/BitCrusher.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/CircuitMath.h"
 #include "engine/distortion/DistortionHelpers.h"
 #include "engine/distortion/DriveMath.h"
@@ -17,21 +18,9 @@ namespace
 {
 constexpr uint32_t kFallbackSeed = 2463534242u;
 
-ModuleParameter Switch(const char* name)
-{
-    return ModuleParameter(name);
-}
-
-ModuleParameter Stepped(const char* name)
-{
-    return ModuleParameter(name, 2u, 0.0f, 1.0f);
-}
-
-ModuleParameter Mapped(const char* name, MappingTools::PotardMappingType type, float minimum, float maximum,
-                       float curve = 1.0f)
-{
-    return ModuleParameter(name, type, minimum, maximum, curve);
-}
+using dsp::parameters::Identity;
+using dsp::parameters::Mapped;
+using dsp::parameters::Switch;
 
 inline float Clamp1(float v)
 {
@@ -54,13 +43,13 @@ BitCrusher::BitCrusher(std::string name, uint32_t seed)
     AddParameter(Mapped("Aliasing", MappingTools::kMappingExp, 0.0f, 1.0f, 3.0f));
     AddParameter(Mapped("Jitter", MappingTools::kMappingLinear, 0.0f, 100.0f));
     AddParameter(Mapped("JitterRate", MappingTools::kMappingLinear, 20.0f, 3000.0f));
-    AddParameter(Stepped("JitterMode"));
-    AddParameter(Stepped("Mode"));
+    AddParameter(Switch("JitterMode"));
+    AddParameter(Switch("Mode"));
     AddParameter(Mapped("Scale", MappingTools::kMappingLinear, 0.1f, 255.0f));
-    AddParameter(Stepped("ConfDownSample"));
-    AddParameter(Switch("ConfAliasing"));
-    AddParameter(Switch("ConfScale"));
-    AddParameter(Switch("ConfFeedbackOn"));
+    AddParameter(Switch("ConfDownSample"));
+    AddParameter(Identity("ConfAliasing"));
+    AddParameter(Identity("ConfScale"));
+    AddParameter(Identity("ConfFeedbackOn"));
     AddParameter(Mapped("InGainCompensated", MappingTools::kMappingLinear, -40.0f, 40.0f));
 
     SetParameterPlain(kBitdepth, 1.5f);

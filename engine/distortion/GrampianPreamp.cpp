@@ -1,5 +1,6 @@
 #include "engine/distortion/GrampianPreamp.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/DistortionHelpers.h"
 
 #include <algorithm>
@@ -9,10 +10,7 @@ namespace dsp
 {
 namespace
 {
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 int32_t TruncateToInt(float v)
 {

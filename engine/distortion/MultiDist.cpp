@@ -1,5 +1,6 @@
 #include "engine/distortion/MultiDist.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/DistortionHelpers.h"
 #include "engine/distortion/MultiDistCurve.h"
 
@@ -60,15 +61,8 @@ float Pow10Db(float dB)
     return std::pow(10.0f, dB * 0.05f);
 }
 
-ModuleParameter Switch(const char* name)
-{
-    return ModuleParameter(name, 2u, 0.0f, 1.0f);
-}
-
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
+using dsp::parameters::Switch;
 } // namespace
 
 MultiDist::MultiDist(std::string name) : UnitModule(std::move(name), 5, 4, kParameterCount)

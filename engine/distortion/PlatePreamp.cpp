@@ -1,5 +1,6 @@
 #include "engine/distortion/PlatePreamp.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/OversamplerCoefficients.h"
 #include "engine/distortion/DistortionHelpers.h"
 
@@ -44,10 +45,7 @@ void HermiteCubic(float x0, float v0, float m0, float x1, float v1, float m1, fl
     k[0] = v0 - m0 * x0 + a * x0 * x0 - b * x0 * x0 * x0;
 }
 
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 float DbToLinear(float dB)
 {

@@ -1,5 +1,6 @@
 #include "engine/distortion/RampartDisto.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/DistortionHelpers.h"
 
 #include <algorithm>
@@ -84,10 +85,7 @@ inline float Pow10Db(float dB)
     return std::pow(10.0f, dB / 20.0f);
 }
 
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 // Input `index` of the context, null when absent.
 } // namespace

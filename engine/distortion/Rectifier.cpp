@@ -1,5 +1,6 @@
 #include "engine/distortion/Rectifier.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/DistortionHelpers.h"
 #include "engine/core/FastMath.h"
 
@@ -11,15 +12,8 @@ namespace dsp
 {
 namespace
 {
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
-
-ModuleParameter Exponential(const char* name, float minimum, float maximum, float curve)
-{
-    return ModuleParameter(name, MappingTools::kMappingExp, minimum, maximum, curve);
-}
+using dsp::parameters::Exponential;
+using dsp::parameters::Linear;
 
 float DbToLinear(float dB)
 {

@@ -1,5 +1,6 @@
 #include "engine/distortion/SEPreamp.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/DistortionHelpers.h"
 
 #include <algorithm>
@@ -50,10 +51,7 @@ std::array<float, SEPreamp::kTableSize> BuildTable()
 
 const std::array<float, SEPreamp::kTableSize> kTable = BuildTable();
 
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 float DbToLinear(float dB)
 {

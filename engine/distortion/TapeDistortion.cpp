@@ -1,5 +1,6 @@
 #include "engine/distortion/TapeDistortion.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/distortion/DistortionHelpers.h"
 
 #include <algorithm>
@@ -10,10 +11,7 @@ namespace dsp
 {
 namespace
 {
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 float DbToLinear(float dB)
 {

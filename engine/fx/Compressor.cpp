@@ -1,6 +1,7 @@
 #include "engine/fx/Compressor.h"
 
 #include "basictools/PotardMapping.h"
+#include "engine/core/ModuleParameterFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,23 +13,9 @@ namespace dsp
 {
 namespace
 {
-using MappingTools::kMappingExp;
-using MappingTools::kMappingLinear;
-
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, kMappingLinear, minimum, maximum, 1.0f);
-}
-
-ModuleParameter Exponential(const char* name, float minimum, float maximum, float curve)
-{
-    return ModuleParameter(name, kMappingExp, minimum, maximum, curve);
-}
-
-ModuleParameter Switch(const char* name)
-{
-    return ModuleParameter(name, 2, 0.0f, 1.0f);
-}
+using dsp::parameters::Exponential;
+using dsp::parameters::Linear;
+using dsp::parameters::Switch;
 
 std::vector<ModuleParameter> CompressorParameters()
 {

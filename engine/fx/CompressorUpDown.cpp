@@ -2,6 +2,7 @@
 
 #include "basictools/PotardMapping.h"
 #include "engine/core/GainMath.h"
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/fx/DynamicsMath.h"
 
 #include <algorithm>
@@ -14,18 +15,8 @@ namespace dsp
 {
 namespace
 {
-using MappingTools::kMappingExp;
-using MappingTools::kMappingLinear;
-
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, kMappingLinear, minimum, maximum, 1.0f);
-}
-
-ModuleParameter Exponential(const char* name, float minimum, float maximum, float curve)
-{
-    return ModuleParameter(name, kMappingExp, minimum, maximum, curve);
-}
+using dsp::parameters::Exponential;
+using dsp::parameters::Linear;
 
 std::vector<ModuleParameter> BandParameters()
 {

@@ -1,6 +1,7 @@
 #include "engine/fx/DattorroCore.h"
 
 #include "engine/core/FastSinCos.h"
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
 
 #include <algorithm>
@@ -23,10 +24,7 @@ constexpr float kReferenceRate = 29761.0f;
 constexpr float kInverseReferenceRate = 3.360102e-5f;
 constexpr float kTwoPi = 6.2831855f;
 
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 float Lower(const ModuleParameter& parameter)
 {

@@ -1,5 +1,6 @@
 #include "engine/fx/Delay.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
 
 #include <algorithm>
@@ -10,15 +11,8 @@ namespace dsp
 {
 namespace
 {
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
-
-ModuleParameter Exponential(const char* name, float minimum, float maximum, float curve)
-{
-    return ModuleParameter(name, MappingTools::kMappingExp, minimum, maximum, curve);
-}
+using dsp::parameters::Exponential;
+using dsp::parameters::Linear;
 
 float Lower(const ModuleParameter& parameter)
 {

@@ -1,5 +1,6 @@
 #include "engine/fx/EnvFollower.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
 
 #include <algorithm>
@@ -10,10 +11,7 @@ namespace dsp
 {
 namespace
 {
-ModuleParameter Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParameter(name, MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 // 1 - exp(-5 / (time x rate)): a step is 99.3 % done after `time`.
 float EnvelopeCoefficient(float timeSeconds, float sampleRate)

@@ -1,5 +1,6 @@
 #include "engine/fx/MultiModeFilter.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
 #include "engine/core/FastMath.h"
 
@@ -49,10 +50,7 @@ bool IsBandPass(int32_t id)
     return id >= 9 && id <= 11;
 }
 
-ModuleParameter Exponential(const char* name, float minimum, float maximum, float curve)
-{
-    return ModuleParameter(name, MappingTools::kMappingExp, minimum, maximum, curve);
-}
+using dsp::parameters::Exponential;
 
 float Clamp(float x, float lo, float hi)
 {

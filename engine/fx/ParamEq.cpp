@@ -1,5 +1,6 @@
 #include "engine/fx/ParamEq.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
 
 #include <algorithm>
@@ -16,10 +17,7 @@ constexpr float kMaximumNormalisedFrequency = 0.49f;
 // A Q range remapped down to 0 would make the damping infinite.
 constexpr float kMinimumQ = 1e-3f;
 
-ModuleParameter Linear(std::string name, float minimum, float maximum)
-{
-    return ModuleParameter(std::move(name), MappingTools::kMappingLinear, minimum, maximum, 1.0f);
-}
+using dsp::parameters::Linear;
 
 bool IsShelfOrBell(int32_t mode)
 {

@@ -1,14 +1,14 @@
 #include "engine/voice/ArpSeq.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/NoteValueTables.h"
-#include "engine/voice/SequencerParameterFactory.h"
 
 #include <cmath>
 #include <utility>
 
 namespace Processor
 {
-using namespace SequencerParameters;
+using namespace dsp::parameters;
 
 namespace
 {

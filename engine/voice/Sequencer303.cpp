@@ -1,14 +1,14 @@
 #include "engine/voice/Sequencer303.h"
 
+#include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/NoteValueTables.h"
-#include "engine/voice/SequencerParameterFactory.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Processor
 {
-using namespace SequencerParameters;
+using namespace dsp::parameters;
 
 namespace
 {

@@ -454,7 +454,7 @@ TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
     EXPECT_EQ(mOutput.mSends, 1);
 
     // Ableton Live as a plain VST3 host is not asked to re-read the mapping.
-    mController->mHostFamily = 1;
+    mController->mHostFamily = HostFamily::Live;
     mController->SetLastSelectedParameterId(mMode, false, false);
     mController->setParamNormalized(Proxy(0, 8), 0.3);
     EXPECT_EQ(mConfig.GetAssignedParamId(8, 0, 0), static_cast<int32_t>(mMode));

@@ -5,17 +5,33 @@ namespace WrapperLib
 {
 namespace ChangeSource
 {
-inline constexpr int Host = 0;
-inline constexpr int Silent = 1;
-inline constexpr int Internal = 2;
-inline constexpr int Engine = 3;
-inline constexpr int PresetLoad = 4;
-inline constexpr int Midi = 5;
-inline constexpr int NotifyOnly = 6;
-inline constexpr int Bookkeeping = 8;
-inline constexpr int Mapping = 9;
-inline constexpr int OneShot = 10;
-inline constexpr int Gui = 11;
-inline constexpr int Rpn = 12;
+enum Value : int
+{
+    Host = 0,
+    Silent = 1,
+    Internal = 2,
+    Engine = 3,
+    PresetLoad = 4,
+    Midi = 5,
+    NotifyOnly = 6,
+    Bookkeeping = 8,
+    Mapping = 9,
+    OneShot = 10,
+    Gui = 11,
+    Rpn = 12,
+};
+
+// GUI edits are 11 and above (RPN and NRPN values among them).
+constexpr bool IsGuiEdit(int source)
+{
+    return source >= Gui;
+}
+
+// Edits made inside the plug-in that the host and the engine learn of: mapping-manager writes, one-shot
+// edits with their own gesture and GUI edits (9 and above).
+constexpr bool IsPluginSideEdit(int source)
+{
+    return source >= Mapping;
+}
 } // namespace ChangeSource
 } // namespace WrapperLib

@@ -226,14 +226,14 @@ bool ReadParamData(const ParamAttributes& attributes, ParamDescriptor& d, bool v
     return true;
 }
 
-// One of the roles of indexes 23 to 28 (bits 3 to 8).
+// One of the roles of indexes 23 to 28 (MappingRole::MappingAmount to MappingRole::MappingMaxValue).
 void ReadMappingRole(const ParamAttributes& attributes, int role, ParamDescriptor& d, uint32_t bit)
 {
     if (!attributes.Has(role))
         return;
     const bool on = attributes.Bool(role);
-    SetBit(d.mMappingRoles, 1u << bit, on);
-    if (on && (d.mMappingRoles & (1u << 2)) != 0)
+    d.mMappingRoles.Set(1u << bit, on);
+    if (on && (d.mMappingRoles & MappingRole::MappingParam) != 0)
         THROW_CEXCEPTION("Param " + d.mName + " can't have " + Name(kIsMappingParam) + " and " + Name(role) +
                          " at the same time.");
     attributes.Required(kMappableParam);
@@ -247,7 +247,7 @@ void ReadMappingRoles(const ParamAttributes& attributes, ParamDescriptor& d)
 {
     if (attributes.Has(kMappable))
     {
-        SetBit(d.mMappingRoles, 1u << 0, attributes.Bool(kMappable));
+        d.mMappingRoles.Set(MappingRole::Mappable, attributes.Bool(kMappable));
         attributes.Required(kMappingParam);
         d.mMappingParamName = attributes.BlockIndexed(kMappingParam);
         if (attributes.Has(kNbMapping))
@@ -260,13 +260,14 @@ void ReadMappingRoles(const ParamAttributes& attributes, ParamDescriptor& d)
             d.mMappingCount = 1;
         }
         d.mMappedSlot = attributes.Has(kMappedSlot) ? std::stoi(attributes.BlockIndexed(kMappedSlot)) : -1;
-        SetBit(d.mMappingRoles, 1u << 1, attributes.Has(kMapAssignable) ? attributes.Bool(kMapAssignable) : true);
+        d.mMappingRoles.Set(MappingRole::MapAssignable,
+                           attributes.Has(kMapAssignable) ? attributes.Bool(kMapAssignable) : true);
     }
 
     if (attributes.Has(kIsMappingParam))
     {
         const bool on = attributes.Bool(kIsMappingParam);
-        SetBit(d.mMappingRoles, 1u << 2, on);
+        d.mMappingRoles.Set(MappingRole::MappingParam, on);
         if (on)
         {
             d.mFlags |= ParamFlags::SavedInState | ParamFlags::SavedInPreset;
@@ -282,8 +283,9 @@ void ReadMappingRoles(const ParamAttributes& attributes, ParamDescriptor& d)
 
     if (attributes.Has(kIsMacroNameParam))
     {
-        SetBit(d.mMappingRoles, 1u << 9, attributes.Bool(kIsMacroNameParam));
-        if ((d.mMappingRoles & (1u << 9)) != 0 && (d.mMappingRoles & ((1u << 2) | (1u << 3))) != 0)
+        d.mMappingRoles.Set(MappingRole::MacroName, attributes.Bool(kIsMacroNameParam));
+        if ((d.mMappingRoles & MappingRole::MacroName) != 0 &&
+            (d.mMappingRoles & (MappingRole::MappingParam | MappingRole::MappingAmount)) != 0)
             THROW_CEXCEPTION("Param " + d.mName + " can't have " + "is_macro_name_param" + " and " +
                              "is_mapping_param" + " or " + "is_mapping_amount_param" + " at the same time.");
         if (d.mDefaultValue.IsFloat())

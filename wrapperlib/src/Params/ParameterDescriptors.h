@@ -66,10 +66,59 @@ inline constexpr int32_t Shared = 2;
 inline constexpr int32_t NotTransmitted = 3;
 } // namespace Transmission
 
+// Bits of a descriptor's mapping roles.
+namespace MappingRole
+{
+inline constexpr uint32_t Mappable = 1u << 0;
+inline constexpr uint32_t MapAssignable = 1u << 1;
+inline constexpr uint32_t MappingParam = 1u << 2;
+inline constexpr uint32_t MappingAmount = 1u << 3;
+inline constexpr uint32_t MappingAmountEnv = 1u << 4;
+inline constexpr uint32_t MappingBaseValue = 1u << 5;
+inline constexpr uint32_t MappingTotalValue = 1u << 6;
+inline constexpr uint32_t MappingMinValue = 1u << 7;
+inline constexpr uint32_t MappingMaxValue = 1u << 8;
+inline constexpr uint32_t MacroName = 1u << 9;
+} // namespace MappingRole
+
+// A descriptor's mapping roles: set while descriptions load and by the mapping manager, read by edits on
+// any thread. Copies carry the bits (descriptors are kept in vectors).
+class MappingRoles
+{
+public:
+    MappingRoles() = default;
+    MappingRoles(uint32_t bits) : mBits(bits) {}
+    MappingRoles(const MappingRoles& other) noexcept : mBits(other.Load()) {}
+    MappingRoles& operator=(const MappingRoles& other) noexcept
+    {
+        Store(other.Load());
+        return *this;
+    }
+    MappingRoles& operator=(uint32_t bits)
+    {
+        Store(bits);
+        return *this;
+    }
+    operator uint32_t() const { return Load(); }
+
+    uint32_t Load() const { return mBits.load(std::memory_order_acquire); }
+    void Store(uint32_t bits) { mBits.store(bits, std::memory_order_release); }
+    void Set(uint32_t mask, bool on)
+    {
+        if (on)
+            mBits.fetch_or(mask, std::memory_order_acq_rel);
+        else
+            mBits.fetch_and(~mask, std::memory_order_acq_rel);
+    }
+
+private:
+    std::atomic<uint32_t> mBits {0};
+};
+
 struct ParamDescriptor
 {
     std::string mMidiPrefixName;
-    uint32_t mMappingRoles = 0;
+    MappingRoles mMappingRoles;
     std::string mMappingParamName;
     uint64_t mMappingCount = 1;
     int32_t mMappedSlot = -1;

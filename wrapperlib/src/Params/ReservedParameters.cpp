@@ -361,7 +361,7 @@ bool AppendInternalParameters(ContentLoader& loader, Helper& helper)
             {
                 ParamDescriptor d = Make(prefix + std::to_string(i), "", kNotSent, SavedInState | SavedInPreset,
                                          ParamValue(&unmapped, sizeof unmapped));
-                d.mMappingRoles = 1u << 2;
+                d.mMappingRoles = MappingRole::MappingParam;
                 insert(std::move(d));
             }
     }

@@ -307,7 +307,7 @@ void PresetManager::SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned pa
     if (host == nullptr)
         return;
     const ParamDescriptor& descriptor = host->GetDescriptor(id);
-    const bool mappable = (descriptor.mMappingRoles & 1u) != 0;
+    const bool mappable = (descriptor.mMappingRoles & MappingRole::Mappable) != 0;
     if (!mappable || descriptor.mMappingCount == 4)
         ConvertSingleOnSlot1ToMulti();
 }

@@ -642,7 +642,7 @@ bool BaseController::IsPlainVst3Host() const
     return !IsVst2WrapperHost() && !IsVst3AuWrapperHost() && !IsStandaloneHost() && !IsFennickHost();
 }
 
-int BaseController::HostFamilyFromCode(int hostCode) const
+HostFamily BaseController::HostFamilyFromCode(int hostCode) const
 {
     switch (hostCode)
     {
@@ -650,35 +650,35 @@ int BaseController::HostFamilyFromCode(int hostCode) const
     case 2:
     case 3:
     case 4:
-        return 1;
+        return HostFamily::Live;
     case 7:
-        return 2;
+        return HostFamily::Logic;
     case 15:
-        return 3;
+        return HostFamily::FlStudio;
     case 22:
     case 23:
     case 24:
     case 25:
     case 26:
     case 27:
-        return 4;
+        return HostFamily::Cubase;
     case 11:
     case 12:
-        return 5;
+        return HostFamily::Sonar;
     case 38:
-        return 6;
+        return HostFamily::StudioOne;
     case 13:
-        return 7;
+        return HostFamily::ProTools;
     case 18:
-        return 8;
+        return HostFamily::MainStage;
     case 16:
-        return 9;
+        return HostFamily::GarageBand;
     case 21:
-        return 10;
+        return HostFamily::Reaper;
     case 14:
-        return 11;
+        return HostFamily::DigitalPerformer;
     default:
-        return 0;
+        return HostFamily::Unknown;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
+#include "wrapperlib/src/VST3/HostFamily.h"
 #include "wrapperlib/src/VST3/IBaseController.h"
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
@@ -348,7 +349,7 @@ public:
     bool IsStandaloneHost() const { return mHostName == "Standalone Velmora"; }
     virtual bool IsFennickHost() const { return mHostName == "Velmora Fennick"; }
     bool IsPlainVst3Host() const;
-    int HostFamilyFromCode(int hostCode) const;
+    HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     // The units of the NKS sections and groups, from unit id 17 on.
     void AddNksUnits();
@@ -485,7 +486,7 @@ public:
     const std::string& GetControllersXml() const { return mControllersXML; }
     const std::string& GetGuiXml() const { return mGUIXML; }
     const std::string& GetHostName() const { return mHostName; }
-    int GetHostFamily() const { return mHostFamily; }
+    HostFamily GetHostFamily() const { return mHostFamily; }
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
@@ -516,6 +517,16 @@ public:
 protected:
     friend class ControllerStateAccess;
     bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
+    // The steps of performEdit, in their order.
+    bool ValidateEdit(int source, const ParamValue& value, const ParamDescriptor& descriptor) const;
+    void RecordEditUndo(int source, ParamId id, const ParamValue& oldValue, const ParamValue& value);
+    void MarkEditModified(int source, ParamId id, const ParamValue& value, const BaseParameter& parameter,
+                          uint32_t slot, const ParamDescriptor& descriptor);
+    void NotifyEdit(int source, ParamId id, const ParamValue& value, BaseParameter& parameter, uint32_t slot);
+    void PropagateEditMappings(int source, ParamId id, const ParamValue& value, const ParamDescriptor& descriptor,
+                               uint32_t roles);
+    void ForwardEdit(int source, ParamId id, BaseParameter& parameter, uint32_t slot,
+                     const ParamDescriptor& descriptor, uint32_t roles);
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
@@ -571,7 +582,7 @@ protected:
     std::unique_ptr<ContentLoader> mContentLoader;
 
     std::string mHostName;
-    int mHostFamily = 0;
+    HostFamily mHostFamily = HostFamily::Unknown;
     int mHostCode = 0;
     int32_t mProductInstrumentId = kProductInstrumentId;
     std::string mInstrumentName;

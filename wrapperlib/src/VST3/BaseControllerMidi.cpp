@@ -222,7 +222,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
             static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mMidiAssignModeOn)
         {
             const ParamDescriptor& descriptor = LiveDescriptor(static_cast<ParamId>(assignment.mParamId));
-            if (!(descriptor.mMappingRoles & 0x1) && (descriptor.mFlags & ParamFlags::SavedInPreset))
+            if (!(descriptor.mMappingRoles & MappingRole::Mappable) && (descriptor.mFlags & ParamFlags::SavedInPreset))
                 return kResultFalse;
         }
     }
@@ -670,7 +670,7 @@ bool BaseController::AssignMidiController(int32_t paramId, int32_t controller, i
     if (const auto changed = GetReservedInternalParamId(kAssignmentChangedIndex, 0))
         SetParamValue(ChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
 
-    if (notifyHost && !(IsPlainVst3Host() && mHostFamily == 1) && componentHandler != nullptr)
+    if (notifyHost && !(IsPlainVst3Host() && mHostFamily == HostFamily::Live) && componentHandler != nullptr)
         componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
     return true;
 }

@@ -776,38 +776,22 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
 {
     if (parameter == nullptr)
         return false;
-    const bool slotZeroVst = !IsInternalParam(id) && id < kParamSlotStride;
-    if (source == ChangeSource::OneShot && slotZeroVst)
+    const bool ownGesture = source == ChangeSource::OneShot && !IsInternalParam(id) && id < kParamSlotStride;
+    if (ownGesture)
         beginEdit(id);
 
     // Validation comes before the undo hand-off: a refused value leaves no undo step.
     const ParamDescriptor& descriptor = LiveDescriptor(id);
-    const ParamValue& reference = descriptor.mDefaultValue;
-    const bool sameKind = reference.IsFloat() == value.IsFloat();
-    const bool tooLong = !(descriptor.mFlags & ParamFlags::VariableSize) && value.GetLength() > reference.GetLength();
-    if (!sameKind || tooLong)
+    if (!ValidateEdit(source, value, descriptor))
     {
-        if (sameKind)
-            CLOG("parameters", LogLevel::Error, "parameter value size set (", value.GetLength(),
-                 ") is bigger than the param data descriptor size (", reference.GetLength(), ")", descriptor.mName);
-        else
-            CLOG("parameters", LogLevel::Error, "Invalid parameter type", descriptor.mName);
-        if (source == ChangeSource::OneShot && slotZeroVst)
+        if (ownGesture)
             endEdit(id);
         return false;
     }
-    // Stream parameters carry an engine buffer address; only the stream binding may write them.
-    if (descriptor.mIsStream && source != ChangeSource::Engine)
-    {
-        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ", source);
-        if (source == ChangeSource::OneShot && slotZeroVst)
-            endEdit(id);
-        return false;
-    }
-    if (source != ChangeSource::Silent && source != ChangeSource::PresetLoad && source != ChangeSource::Bookkeeping)
-        AddParameterUndoableChange(source, id, parameter->GetValue(), value, false);
+    RecordEditUndo(source, id, parameter->GetValue(), value);
 
-    if (source == ChangeSource::Engine && mHostFamily == 7 && (descriptor.mVstFlags & VstFlags::ProgramChange))
+    if (source == ChangeSource::Engine && mHostFamily == HostFamily::ProTools &&
+        (descriptor.mVstFlags & VstFlags::ProgramChange))
         return true;
 
     if (source == ChangeSource::Host && !IsInternalParam(id) && mParamIdAutomation == kNoParamId)
@@ -830,41 +814,91 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
         }
     } guard {*this, source, id};
 
-    if (mPresetManager != nullptr && source != ChangeSource::Silent && source != ChangeSource::PresetLoad &&
-        source != ChangeSource::Bookkeeping &&
-        (source != ChangeSource::Engine || descriptor.mUpdatePresetChangeFromEngine))
-    {
-        const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
-        bool building = false;
-        for (const SlotRecord& record : mRegistry.Slots())
-            building = building || record.mGuiBuilding;
-        const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
-        if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
-            !mPresetManager->IsPresetLoading() && !building && !mappingEdit &&
-            (parameter->GetValue() != value || source == ChangeSource::Host))
-            mPresetManager->MarkPresetModified(id, slot, descriptor.mSingleId);
-    }
+    MarkEditModified(source, id, value, *parameter, slot, descriptor);
+    NotifyEdit(source, id, value, *parameter, slot);
+    // A notification only ends here, after the follow-ups and before the mappings.
+    if (source == ChangeSource::NotifyOnly)
+        return false;
+    const uint32_t roles = descriptor.mMappingRoles.Load();
+    PropagateEditMappings(source, id, value, descriptor, roles);
+    ForwardEdit(source, id, *parameter, slot, descriptor, roles);
+    if (ownGesture)
+        endEdit(id);
+    return true;
+}
 
+bool BaseController::ValidateEdit(int source, const ParamValue& value, const ParamDescriptor& descriptor) const
+{
+    const ParamValue& reference = descriptor.mDefaultValue;
+    const bool sameKind = reference.IsFloat() == value.IsFloat();
+    const bool tooLong = !(descriptor.mFlags & ParamFlags::VariableSize) && value.GetLength() > reference.GetLength();
+    if (!sameKind || tooLong)
+    {
+        if (sameKind)
+            CLOG("parameters", LogLevel::Error, "parameter value size set (", value.GetLength(),
+                 ") is bigger than the param data descriptor size (", reference.GetLength(), ")", descriptor.mName);
+        else
+            CLOG("parameters", LogLevel::Error, "Invalid parameter type", descriptor.mName);
+        return false;
+    }
+    // Stream parameters carry an engine buffer address; only the stream binding may write them.
+    if (descriptor.mIsStream && source != ChangeSource::Engine)
+    {
+        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ", source);
+        return false;
+    }
+    return true;
+}
+
+void BaseController::RecordEditUndo(int source, ParamId id, const ParamValue& oldValue, const ParamValue& value)
+{
+    if (source != ChangeSource::Silent && source != ChangeSource::PresetLoad && source != ChangeSource::Bookkeeping)
+        AddParameterUndoableChange(source, id, oldValue, value, false);
+}
+
+void BaseController::MarkEditModified(int source, ParamId id, const ParamValue& value,
+                                      const BaseParameter& parameter, uint32_t slot,
+                                      const ParamDescriptor& descriptor)
+{
+    if (mPresetManager == nullptr || source == ChangeSource::Silent || source == ChangeSource::PresetLoad ||
+        source == ChangeSource::Bookkeeping ||
+        (source == ChangeSource::Engine && !descriptor.mUpdatePresetChangeFromEngine))
+        return;
+    const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
+    bool building = false;
+    for (const SlotRecord& record : mRegistry.Slots())
+        building = building || record.mGuiBuilding;
+    const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
+    if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
+        !mPresetManager->IsPresetLoading() && !building && !mappingEdit &&
+        (parameter.GetValue() != value || source == ChangeSource::Host))
+        mPresetManager->MarkPresetModified(id, slot, descriptor.mSingleId);
+}
+
+void BaseController::NotifyEdit(int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
+                                uint32_t slot)
+{
     if (source == ChangeSource::NotifyOnly)
     {
-        parameter->NotifyListeners(value, source);
+        parameter.NotifyListeners(value, source);
     }
     else
     {
         const bool notify = source != ChangeSource::Silent && source != ChangeSource::PresetLoad;
-        parameter->SetValue(ParamValue(value), source, notify ? NotifyMode::Always : NotifyMode::Never);
+        parameter.SetValue(ParamValue(value), source, notify ? NotifyMode::Always : NotifyMode::Never);
     }
 
     if (mMappingMgr == nullptr || !mMappingMgr->SlotMappingFlag(slot, 0))
     {
         if (mMappingMgr != nullptr && (mMappingMgr->SlotMappingFlag(slot, 1) || mMappingMgr->SlotMappingFlag(slot, 2)))
         {
-            if (mGui != nullptr && parameter->GetValue().IsFloat())
-                mGui->ShowParameterEditOnDisplay(id, parameter->GetValue().GetFloat());
+            if (mGui != nullptr && parameter.GetValue().IsFloat())
+                mGui->ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
         }
     }
 
-    if (source > ChangeSource::OneShot)
+    // A new MIDI channel from the GUI silences the engine and releases the on-screen keys.
+    if (ChangeSource::IsGuiEdit(source))
     {
         const auto channel = GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0);
         if (channel && *channel == id)
@@ -880,47 +914,51 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
                     mGui->SetNoteKeyState(note, false);
         }
     }
+}
 
-    const uint32_t mappingState = __atomic_load_n(&descriptor.mMappingRoles, __ATOMIC_ACQUIRE);
-    if (mappingState != 0 && mMappingMgr != nullptr && source != ChangeSource::Silent &&
-        source != ChangeSource::PresetLoad && source != ChangeSource::Bookkeeping && source != ChangeSource::Mapping)
+void BaseController::PropagateEditMappings(int source, ParamId id, const ParamValue& value,
+                                           const ParamDescriptor& descriptor, uint32_t roles)
+{
+    if (roles == 0 || mMappingMgr == nullptr || source == ChangeSource::Silent ||
+        source == ChangeSource::PresetLoad || source == ChangeSource::Bookkeeping || source == ChangeSource::Mapping)
+        return;
+    if (roles & MappingRole::Mappable)
     {
-        if (source == ChangeSource::NotifyOnly)
-            return false;
-        if (mappingState & 0x1)
-        {
-            if (descriptor.mMappingCount == 1)
-                mMappingMgr->PropagateSourceValue(source, id, value);
-            else
-                mMappingMgr->PropagateMappedValue(id, value);
-        }
-        if (mappingState & (0x8 | 0x10 | 0x80 | 0x100))
-            mMappingMgr->OnSourceChanged(source, id);
-        if (mappingState & (0x20 | 0x40))
-            if (const auto entry =
-                    mMappingMgr->FindMappingEntry(descriptor.mMappingParamName, descriptor.mMappingIndex, false))
-            {
-                if (mappingState & 0x20)
-                    mMappingMgr->ApplyMappingEntry(source, *entry, value);
-                if (mappingState & 0x40)
-                    SetParamValue(source, *entry, ParamValue(value));
-            }
-        if (mappingState & 0x200)
-            mMappingMgr->UpdateMacroLabel(id);
+        if (descriptor.mMappingCount == 1)
+            mMappingMgr->PropagateSourceValue(source, id, value);
+        else
+            mMappingMgr->PropagateMappedValue(id, value);
     }
-    if (source == ChangeSource::NotifyOnly)
-        return false;
+    if (roles & (MappingRole::MappingAmount | MappingRole::MappingAmountEnv | MappingRole::MappingMinValue |
+                 MappingRole::MappingMaxValue))
+        mMappingMgr->OnSourceChanged(source, id);
+    if (roles & (MappingRole::MappingBaseValue | MappingRole::MappingTotalValue))
+        if (const auto entry =
+                mMappingMgr->FindMappingEntry(descriptor.mMappingParamName, descriptor.mMappingIndex, false))
+        {
+            if (roles & MappingRole::MappingBaseValue)
+                mMappingMgr->ApplyMappingEntry(source, *entry, value);
+            if (roles & MappingRole::MappingTotalValue)
+                SetParamValue(source, *entry, ParamValue(value));
+        }
+    if (roles & MappingRole::MacroName)
+        mMappingMgr->UpdateMacroLabel(id);
+}
 
-    bool forwardWanted = source == ChangeSource::Internal || source >= ChangeSource::Mapping;
-    if (mHostFamily == 3)
+void BaseController::ForwardEdit(int source, ParamId id, BaseParameter& parameter, uint32_t slot,
+                                 const ParamDescriptor& descriptor, uint32_t roles)
+{
+    bool forwardWanted = source == ChangeSource::Internal || ChangeSource::IsPluginSideEdit(source);
+    if (mHostFamily == HostFamily::FlStudio)
     {
         if (source == ChangeSource::Midi)
             forwardWanted = true;
         if (source == ChangeSource::Host && !(descriptor.mVstFlags & VstFlags::CanAutomate))
             for (size_t entry = 0; entry < kProxyEntriesPerName; ++entry)
             {
-                const auto bend = mRegistry.GetReservedIds(false).Proxy(ReservedVstIndex::PitchBendProxy - kReservedVstParamCount, entry, 0);
-                const auto wheel = mRegistry.GetReservedIds(false).Proxy(ReservedVstIndex::ModWheelProxy - kReservedVstParamCount, entry, 0);
+                const ReservedParamIds& ids = mRegistry.GetReservedIds(false);
+                const auto bend = ids.Proxy(ReservedVstIndex::PitchBendProxy - kReservedVstParamCount, entry, 0);
+                const auto wheel = ids.Proxy(ReservedVstIndex::ModWheelProxy - kReservedVstParamCount, entry, 0);
                 if ((bend && *bend == id) || (wheel && *wheel == id))
                     forwardWanted = true;
             }
@@ -931,47 +969,45 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
     if ((forward || source == ChangeSource::Engine) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
         mIsInitialized)
         StoreSlotPreferences(slot, id);
+    if (!forward)
+        return;
 
-    if (forward)
+    if (IsInternalParam(id) || slot != 0)
     {
-        if (IsInternalParam(id) || slot != 0)
-        {
-            SendParamToProcessor(id, parameter->GetValue());
-        }
-        else if (mHostFamily == 7 && mParamIdAutomation != kNoParamId && mParamIdAutomation != id)
-        {
-            CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName,
-                 ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
-            SendParamToProcessor(id, parameter->GetValue());
-        }
-        else if (!((mappingState & 0x1) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
-        {
-            mParamIdSentToHost = id;
-            CLOG("parameters", LogLevel::Notice, "[performEdit] ", id, " ", descriptor.mName);
-            const float stored = parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : 0.0f;
-            const tresult answer = EditControllerEx1::performEdit(id, stored);
-            mParamIdSentToHost = kNoParamId;
-            if (answer != kResultOk)
-                CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " name ",
-                     descriptor.mName, " value ", stored);
-        }
+        SendParamToProcessor(id, parameter.GetValue());
     }
-    if (source == ChangeSource::OneShot && slotZeroVst)
-        endEdit(id);
-    return true;
+    else if (mHostFamily == HostFamily::ProTools && mParamIdAutomation != kNoParamId && mParamIdAutomation != id)
+    {
+        CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName,
+             ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
+        SendParamToProcessor(id, parameter.GetValue());
+    }
+    else if (!((roles & MappingRole::Mappable) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
+    {
+        mParamIdSentToHost = id;
+        CLOG("parameters", LogLevel::Notice, "[performEdit] ", id, " ", descriptor.mName);
+        const float stored = parameter.GetValue().IsFloat() ? parameter.GetValue().GetFloat() : 0.0f;
+        const tresult answer = EditControllerEx1::performEdit(id, stored);
+        mParamIdSentToHost = kNoParamId;
+        if (answer != kResultOk)
+            CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " name ",
+                 descriptor.mName, " value ", stored);
+    }
 }
 
 ParamId BaseController::ResolveHostEditId(const ParamDescriptor& descriptor, ParamId id)
 {
     ParamId c = kNoParamId;
     const ParamDescriptor& own = GetParamDescriptor(id);
-    const uint32_t ownState = __atomic_load_n(&own.mMappingRoles, __ATOMIC_ACQUIRE);
-    if (mMappingMgr != nullptr && (ownState & 0x1) && own.mMappedSlot == -1 && own.mMappingCount == 1)
+    const uint32_t ownRoles = own.mMappingRoles.Load();
+    if (mMappingMgr != nullptr && (ownRoles & MappingRole::Mappable) && own.mMappedSlot == -1 &&
+        own.mMappingCount == 1)
         if (!mMappingMgr->GetParamMapping(id, c))
             c = kNoParamId;
     ParamId b = id;
-    const uint32_t state = __atomic_load_n(&descriptor.mMappingRoles, __ATOMIC_ACQUIRE);
-    if (mMappingMgr != nullptr && (state & (0x10 | 0x80 | 0x100)))
+    const uint32_t roles = descriptor.mMappingRoles.Load();
+    if (mMappingMgr != nullptr &&
+        (roles & (MappingRole::MappingAmountEnv | MappingRole::MappingMinValue | MappingRole::MappingMaxValue)))
     {
         const auto entry =
             mMappingMgr->FindMappingEntry(descriptor.mMappingParamName, descriptor.mMappingIndex, GetParamSlot(id) > 0);

@@ -315,8 +315,10 @@ TEST(HostedSequencer, NewPatternPlaysInTimeWithTheTempo)
         const double step = 15.0 / tempo;
         const auto starts = NoteStarts(audio);
         ASSERT_EQ(starts.size(), 32u);
+        // A step starts with the engine's block that holds its tick, and its first loud sample depends on the
+        // oscillator's phase: a few milliseconds.
         for (size_t k = 0; k < starts.size(); ++k)
-            EXPECT_NEAR(starts[k] - starts[0], static_cast<double>(k) * step, 0.002) << "step " << k;
+            EXPECT_NEAR(starts[k] - starts[0], static_cast<double>(k) * step, 0.005) << "step " << k;
         EXPECT_LT(starts[0], 0.01);
         const double expected = 440.0 * std::pow(2.0, (57 - 12 - 69) / 12.0);
         EXPECT_NEAR(testkit::CentsBetween(StepFundamental(audio, 0.0, audio.getNumSamples() / kRate), expected), 0.0,

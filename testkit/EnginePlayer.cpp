@@ -115,6 +115,7 @@ bool EnginePlayer::Prepare(float rate)
 {
     if (!mProcessor || !mProcessor->SetUpProcessing(&rate))
         return false;
+    SetSongPosition(SongPosition());
     mRate = rate;
     mBlockSize = mProcessor->GetInfo()->mBufferSize;
     mLeft.assign(mBlockSize, 0.0f);
@@ -199,15 +200,33 @@ void EnginePlayer::Send(uint8_t status, uint8_t data1, uint8_t data2)
     mProcessor->PushMidiEvent(&packet);
 }
 
+void EnginePlayer::SetTempo(double bpm)
+{
+    SetSongPosition(SongPosition());
+    mTempo = bpm;
+    mData.mTempo = static_cast<float>(bpm);
+}
+
+void EnginePlayer::SetSongPosition(double quarterNotes)
+{
+    mStartPosition = quarterNotes;
+    mFrames = 0;
+}
+
+double EnginePlayer::SongPosition() const
+{
+    return mStartPosition + static_cast<double>(mFrames) / mRate * mTempo / 60.0;
+}
+
 void EnginePlayer::ProcessBlock()
 {
     if (mBlockSize == 0)
         Prepare(mRate);
-    mData.mSongPosition = static_cast<float>(mPosition);
+    mData.mSongPosition = static_cast<float>(SongPosition());
     mProcessor->Process(&mData);
     mProcessor->ClearInputEvents();
     if (mData.mPlaying != 0)
-        mPosition += mBlockSize * static_cast<double>(mData.mTempo) / 60.0 / mRate;
+        mFrames += mBlockSize;
 }
 
 std::vector<float> EnginePlayer::Render(uint32_t samples)

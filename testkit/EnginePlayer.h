@@ -92,11 +92,12 @@ public:
     void NoteOff(uint8_t note) { Send(0x80, note, 0); }
 
     // ---- Transport: tempo in bpm; while playing the song position (quarter notes) advances block by block.
-    void SetTempo(float bpm) { mData.mTempo = bpm; }
-    float Tempo() const { return mData.mTempo; }
+    void SetTempo(double bpm);
+    double Tempo() const { return mTempo; }
     void SetPlaying(bool playing) { mData.mPlaying = playing ? 1 : 0; }
-    void SetSongPosition(double quarterNotes) { mPosition = quarterNotes; }
-    double SongPosition() const { return mPosition; }
+    void SetSongPosition(double quarterNotes);
+    // At the start of the next block.
+    double SongPosition() const;
 
     // ---- Rendering
     // One engine block: processes, clears the input events and moves the song position on.
@@ -133,7 +134,9 @@ private:
     std::vector<float> mLeft, mRight;
     float* mOutputs[2] = {nullptr, nullptr};
     Processor::ProcessData mData{};
-    double mPosition = 0.0;
+    double mTempo = 120.0;
+    double mStartPosition = 0.0; // where the frame count starts (the last position, tempo or rate set)
+    uint64_t mFrames = 0;        // frames played since
 };
 
 // For tests: a player of the factory's processor, prepared at the rate, with the values a plug-in session

@@ -1,8 +1,7 @@
 #include "tools/render/Renderer.h"
 
-#include "platform/SharedLibrary.h"
-#include "processorsdk/IProcessor.h"
-#include "processorsdk/IProcessorFactory.h"
+#include "processorsdk/IProcessorHandler.h"
+#include "testkit/EnginePlayer.h"
 #include "tools/render/MidiFile.h"
 
 #include <sndfile.h>
@@ -14,11 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <ostream>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 
 namespace render
 {
@@ -98,49 +95,23 @@ int IndexOf(std::string_view name, const std::string_view* names, int count)
     return -1;
 }
 
-// The processor, its parameters by name, and one engine block of output.
+// The player's parameters by name, with values clamped to the normalised range; a name the library
+// lacks gives false and a message.
 class Session
 {
 public:
-    Session(Processor::IProcessor_V9& processor, std::ostream& err) : mProcessor(processor), mErr(err) {}
-
-    bool ReadNames()
+    Session(testkit::EnginePlayer& player, std::ostream& err) : mPlayer(player)
     {
-        const uint32_t count = mProcessor.GetInfo()->mParameterNumber;
-        for (uint32_t index = 0; index < count; ++index)
-        {
-            Processor::ParameterInfo info{};
-            info.mReserved2 = 1.0f;
-            info.mKind = Processor::ParameterInfo::kKindValue;
-            Processor::EngineParameterId id = ~0u;
-            if (!mProcessor.GetParameterInfo(index, &id, &info))
-            {
-                mErr << "the library gives no parameter info for index " << index << '\n';
-                return false;
-            }
-            info.mName[sizeof(info.mName) - 1] = '\0';
-            mIndex.emplace(info.mName, index);
-        }
-        return !mIndex.empty();
+        mPlayer.OnUnknownName([&err](const std::string& name) { err << "the library has no parameter \"" << name << "\"\n"; });
     }
 
-    // A normalised value by parameter name; false (and a message) when the library has no such name.
     bool Set(const std::string& name, double normalized)
     {
-        const auto found = mIndex.find(name);
-        if (found == mIndex.end())
-        {
-            mErr << "the library has no parameter \"" << name << "\"\n";
-            return false;
-        }
-        mProcessor.SetParameterValue(found->second, static_cast<float>(std::clamp(normalized, 0.0, 1.0)));
-        return true;
+        return mPlayer.Set(name, static_cast<float>(std::clamp(normalized, 0.0, 1.0)));
     }
 
 private:
-    Processor::IProcessor_V9& mProcessor;
-    std::ostream& mErr;
-    std::unordered_map<std::string, uint32_t> mIndex;
+    testkit::EnginePlayer& mPlayer;
 };
 
 bool SetUpSound(Session& session, const Options& options)
@@ -378,66 +349,36 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
         }
     }
 
-    // Loaded libraries stay loaded until the process ends: process-wide objects of their own (their
-    // logger) outlive the processors.
-    static auto* const loaded = new std::map<std::string, platform::SharedLibrary>();
-    platform::SharedLibrary& library = (*loaded)[options.mLibrary];
-    if (!library.IsOpen() && !library.Open(options.mLibrary))
-    {
-        err << "cannot load " << options.mLibrary << ": " << library.ErrorText() << '\n';
-        loaded->erase(options.mLibrary);
-        return 1;
-    }
-    const auto getFactory =
-        reinterpret_cast<Processor::GetProcessorFactoryFunction>(library.FindSymbol("GetProcessorFactory"));
-    if (getFactory == nullptr)
-    {
-        err << options.mLibrary << " has no GetProcessorFactory\n";
-        return 1;
-    }
-    std::unique_ptr<Processor::IProcessorFactory> factory(getFactory());
-    if (!factory || factory->GetInterfaceVersion() != Processor::IProcessorFactory::kInterfaceVersion)
-    {
-        err << "the library gives no factory of interface version 9\n";
-        return 1;
-    }
-    struct ProcessorDeleter
-    {
-        void operator()(Processor::IProcessor_V9* p) const
-        {
-            p->Terminate();
-            delete p;
-        }
-    };
-    std::unique_ptr<Processor::IProcessor_V9, ProcessorDeleter> processor(factory->CreateProcessor());
     StreamHandler handler(err);
-    if (!processor || !processor->Init(&handler) || processor->GetInfo()->mParameterNumber == 0)
+    std::string error;
+    const auto player = testkit::EnginePlayer::Load(options.mLibrary, error, &handler);
+    if (!player)
     {
-        err << "the library's processor did not initialise\n";
+        err << error << '\n';
         return 1;
     }
-    out << factory->GetProductNameText() << ' ' << factory->GetVersionText() << " (" << factory->GetVendorText()
+    Processor::IProcessorFactory& factory = *player->Factory();
+    out << factory.GetProductNameText() << ' ' << factory.GetVersionText() << " (" << factory.GetVendorText()
         << ")\n";
 
-    Session session(*processor, err);
-    if (!session.ReadNames())
-        return 1;
+    Session session(*player, err);
     const float rate = options.mSampleRate;
-    if (!processor->SetUpProcessing(&rate))
+    if (!player->Prepare(rate))
     {
         err << "the processor refused the sample rate " << rate << '\n';
         return 1;
     }
-    const uint32_t blockSize = processor->GetInfo()->mBufferSize;
+    const uint32_t blockSize = player->BlockSize();
     if (blockSize == 0 || blockSize > 4096)
     {
         err << "the processor reports a block size of " << blockSize << '\n';
         return 1;
     }
-    processor->ClearInputEvents();
+    Processor::IProcessor_V9& processor = player->Engine();
+    processor.ClearInputEvents();
     if (!SetUpSound(session, options))
         return 1;
-    processor->EndParameterChanges();
+    player->EndChanges();
 
     const auto totalFrames = static_cast<uint64_t>(std::llround(options.mSeconds * rate));
     const std::string partial = options.mOutput + ".partial";
@@ -448,25 +389,18 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    std::vector<float> left(blockSize), right(blockSize), interleaved(2 * blockSize);
-    float* outputs[2] = {left.data(), right.data()};
-    Processor::ProcessData data{};
-    data.mOutputs = outputs;
-    data.mOutputCount = 2;
-    data.mNumSamples = blockSize;
-    data.mSampleRate = rate;
-    data.mTempo = static_cast<float>(options.mTempo);
-    data.mPlaying = 1;
+    std::vector<float> interleaved(2 * blockSize);
+    const std::vector<float>& left = player->Left();
+    const std::vector<float>& right = player->Right();
+    player->SetTempo(static_cast<float>(options.mTempo));
+    player->SetPlaying(true);
 
-    const Processor::MIDIPacket key{0x90, kPatternKey, 100, 0, 0, 3};
     size_t nextMidi = 0;
     double peak = 0.0, sumSquares = 0.0;
     bool ok = true;
     for (uint64_t done = 0; done < totalFrames && ok; done += blockSize)
     {
-        const double blockStart = static_cast<double>(done) / rate;
         const double blockEnd = static_cast<double>(done + blockSize) / rate;
-        processor->ClearInputEvents();
         // All MIDI of an engine block takes effect at its start.
         while (nextMidi < midi.size() && midi[nextMidi].mSeconds < blockEnd)
         {
@@ -474,8 +408,7 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
             const uint8_t kind = m.mStatus & 0xF0;
             if (kind == 0x80 || kind == 0x90)
             {
-                const Processor::MIDIPacket packet{m.mStatus, m.mData1, m.mData2, 0, 0, 3};
-                processor->PushMidiEvent(&packet);
+                player->Send(m.mStatus, m.mData1, m.mData2);
             }
             else if (kind == 0xE0)
                 session.Set("VST3_PitchBend", (m.mData1 | (m.mData2 << 7)) / 16383.0);
@@ -485,15 +418,14 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
                 session.Set("VST3_CtrlSustainOnOff", m.mData2 >= 64 ? 1.0 : 0.0);
         }
         if (options.mMidiFile.empty() && done == 0)
-            processor->PushMidiEvent(&key);
-        data.mSongPosition = static_cast<float>(blockStart * options.mTempo / 60.0);
-        processor->Process(&data);
+            player->NoteOn(kPatternKey, 100);
+        player->ProcessBlock();
         const Processor::ParameterChange* changes = nullptr;
         int32_t changeCount = 0;
-        processor->GetOutputParameterChanges(&changes, &changeCount);
+        processor.GetOutputParameterChanges(&changes, &changeCount);
         const Processor::DataParameterChange* packets = nullptr;
         int32_t packetCount = 0;
-        processor->GetOutputParameterData(&packets, &packetCount);
+        processor.GetOutputParameterData(&packets, &packetCount);
 
         const auto frames = static_cast<uint32_t>(std::min<uint64_t>(blockSize, totalFrames - done));
         for (uint32_t i = 0; i < frames; ++i)

@@ -1,7 +1,9 @@
-#include "engine/synth/tests/EngineTestSupport.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
+#include "testkit/EnginePlayer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <xmmintrin.h>
 
@@ -10,18 +12,10 @@
 // effects. "RTF" is seconds of audio rendered per second of CPU time.
 namespace
 {
-using namespace enginetest;
-using Core = Processor::Sequencer303::Core;
+using testkit::EnginePlayer;
 
 constexpr float kRate = 44100.0f;
 constexpr uint32_t kSecondsPerIteration = 1;
-constexpr uint32_t kDistortionDryWet = 4523;
-constexpr uint32_t kDriveType = 4494;
-constexpr uint32_t kDrive = 4499;
-constexpr uint32_t kFxEnable = 1053 + 2129;
-constexpr uint32_t kSlotModuleType = 515;
-constexpr uint32_t kSlotDryWet = 520;
-constexpr uint32_t kSlotSize = 532;
 constexpr int kDriveTypeCount = 8;
 const char* const kDriveNames[kDriveTypeCount] = {"multicurve", "plate",      "wavefolder", "rectifier",
                                                   "germanium",  "transistor", "rampart",    "tape"};
@@ -29,54 +23,54 @@ const char* const kDriveNames[kDriveTypeCount] = {"multicurve", "plate",      "w
 // Reverb, tape echo, Juno-6 chorus and the multiband compressor: the costliest types of their families.
 constexpr int kEffects[4] = {1, 3, 6, 10};
 
-ProcessorPtr MakeSequencedProcessor(int drive, bool effects)
+// Null when a name is missing.
+std::unique_ptr<EnginePlayer> MakeSequencedPlayer(int drive, bool effects)
 {
-    ProcessorPtr processor = MakePlayingProcessor(kRate);
-    if (!processor)
-        return processor;
-    Processor::IProcessor_V9& p = *processor;
-    const uint32_t base = kSequencerBase;
-    p.SetParameterValue(kSequencerOnOff, 1.0f);
-    p.SetParameterValue(base + Processor::Sequencer303::kSeqLength, 15.0f / 63.0f);
-    p.SetParameterValue(base + Processor::Sequencer303::kRateControlType, 1.0f / 3.0f);
-    p.SetParameterValue(base + Processor::Sequencer303::kRateSynced, 4.0f / 5.0f);
-    for (uint32_t k = 0; k < 16; ++k)
+    auto player = std::make_unique<EnginePlayer>(std::make_unique<Processor::Zorvek3ProcessorFactory>());
+    if (!player->Ready() || !player->Prepare(kRate) || !player->StartSession())
+        return nullptr;
+    EnginePlayer& p = *player;
+    bool ok = p.Set("Sequencer_OnOff", 1.0f);
+    ok &= p.Set("Sequencer_SeqLength", 15.0f / 63.0f);
+    ok &= p.Set("Sequencer_RateControlType", 1.0f / 3.0f);
+    ok &= p.Set("Sequencer_RateSynced", 4.0f / 5.0f);
+    for (int k = 0; k < 16; ++k)
     {
-        p.SetParameterValue(base + Core::kState1 + k, k % 8 == 7 ? 0.0f : 1.0f);
-        p.SetParameterValue(base + Core::kPitch1 + k, static_cast<float>((k * 5) % 12) / 11.0f);
-        p.SetParameterValue(base + Core::kOctave1 + k, 0.5f);
-        p.SetParameterValue(base + Core::kVelocity1 + k, k % 4 == 0 ? 1.0f : 0.0f);
-        p.SetParameterValue(base + Core::kSlide1 + k, k % 3 == 2 ? 1.0f : 0.0f);
+        const std::string n = std::to_string(k + 1);
+        ok &= p.Set("Sequencer_ArpSeq_State" + n, k % 8 == 7 ? 0.0f : 1.0f);
+        ok &= p.Set("Sequencer_ArpSeq_Pitch" + n, static_cast<float>((k * 5) % 12) / 11.0f);
+        ok &= p.Set("Sequencer_ArpSeq_Octave" + n, 0.5f);
+        ok &= p.Set("Sequencer_ArpSeq_Velocity" + n, k % 4 == 0 ? 1.0f : 0.0f);
+        ok &= p.Set("Sequencer_ArpSeq_Slide" + n, k % 3 == 2 ? 1.0f : 0.0f);
     }
-    p.SetParameterValue(kDistortionDryWet, drive >= 0 ? 1.0f : 0.0f);
+    ok &= p.Set("Distortion_DryWet", drive >= 0 ? 1.0f : 0.0f);
     if (drive >= 0)
     {
-        p.SetParameterValue(kDriveType, static_cast<float>(drive) / (kDriveTypeCount - 1));
-        p.SetParameterValue(kDrive, 0.6f);
+        ok &= p.Set("Distortion_Disto_ModuleType", static_cast<float>(drive) / (kDriveTypeCount - 1));
+        ok &= p.Set("Distortion_Disto_Drive", 0.6f);
     }
-    p.SetParameterValue(kFxEnable, effects ? 1.0f : 0.0f);
-    for (uint32_t slot = 0; effects && slot < 4; ++slot)
+    ok &= p.Set("FX_Enable", effects ? 1.0f : 0.0f);
+    for (int slot = 0; effects && slot < 4; ++slot)
     {
-        p.SetParameterValue(1053 + kSlotSize * slot + kSlotModuleType, static_cast<float>(kEffects[slot]) / 17.0f);
-        p.SetParameterValue(1053 + kSlotSize * slot + kSlotDryWet, 0.4f);
+        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
+        ok &= p.Set(prefix + "ModuleType", static_cast<float>(kEffects[slot]) / 17.0f);
+        ok &= p.Set(prefix + "Dry_Wet", 0.4f);
     }
-    p.EndParameterChanges();
-    Send(p, 0x90, 45, 100);
-    return processor;
+    p.EndChanges();
+    p.NoteOn(45, 100);
+    return ok ? std::move(player) : nullptr;
 }
 
 void RunEngine(benchmark::State& state, int drive, bool effects)
 {
-    ProcessorPtr processor = MakeSequencedProcessor(drive, effects);
-    if (!processor)
+    const auto player = MakeSequencedPlayer(drive, effects);
+    if (!player)
     {
         state.SkipWithError("no processor");
         return;
     }
-    const uint32_t blockSize = processor->GetInfo()->mBufferSize;
-    Block block(blockSize);
-    block.mData.mPlaying = 1;
-    double position = 0.0;
+    const uint32_t blockSize = player->BlockSize();
+    player->SetPlaying(true);
     uint64_t frames = 0;
     // The host's block calls flush denormals (flush-to-zero and denormals-are-zero) around the engine.
     const unsigned int savedCsr = _mm_getcsr();
@@ -85,13 +79,10 @@ void RunEngine(benchmark::State& state, int drive, bool effects)
     {
         for (uint32_t done = 0; done < kSecondsPerIteration * 44100; done += blockSize)
         {
-            block.mData.mSongPosition = static_cast<float>(position);
-            processor->Process(&block.mData);
-            processor->ClearInputEvents();
-            position += blockSize * 2.0 / kRate; // quarter notes at 120 bpm
+            player->ProcessBlock();
             frames += blockSize;
         }
-        benchmark::DoNotOptimize(block.mLeft.data());
+        benchmark::DoNotOptimize(player->Left().data());
     }
     _mm_setcsr(savedCsr);
     state.counters["RTF"] = benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsRate);

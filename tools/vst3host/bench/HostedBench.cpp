@@ -2,7 +2,8 @@
 // demo bass line: the init preset, and a heavy preset (germanium drive and four effects). The same sounds
 // through the bare engine give the cost of the plug-in layer: compare the "RTF" counters of Hosted* and
 // Engine* rows with the same label.
-#include "engine/synth/tests/EngineTestSupport.h"
+#include "engine/synth/Zorvek3ProcessorFactory.h"
+#include "testkit/EnginePlayer.h"
 #include "tools/vst3host/HeadlessHost.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,7 @@
 
 namespace
 {
-using namespace enginetest;
+using testkit::EnginePlayer;
 
 constexpr double kRate = 44100.0;
 constexpr int kHostBlock = 512;
@@ -26,16 +27,6 @@ constexpr int kGermanium = 4;
 constexpr int kEffectTypeSteps = 17;
 // Reverb, tape echo, Juno-6 chorus and the multiband compressor: the costliest types of their families.
 constexpr int kEffects[4] = {1, 3, 6, 10};
-
-// Engine indexes of the heavy preset's parameters.
-constexpr uint32_t kDistortionDryWet = 4523;
-constexpr uint32_t kDriveType = 4494;
-constexpr uint32_t kDrive = 4499;
-constexpr uint32_t kFxEnable = 1053 + 2129;
-constexpr uint32_t kFxFirstSlot = 1053;
-constexpr uint32_t kSlotModuleType = 515;
-constexpr uint32_t kSlotDryWet = 520;
-constexpr uint32_t kSlotSize = 532;
 
 // Host ids of the slots' effect types (their display names are all "Effect Type").
 const char* const kEffectTypeIds[4] = {"#1551", "#2075", "#2599", "#3123"};
@@ -91,24 +82,27 @@ void RunHosted(benchmark::State& state, bool heavy)
     state.counters["RTF"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
 }
 
-ProcessorPtr MakeEngine(bool heavy)
+// Null when a name is missing.
+std::unique_ptr<EnginePlayer> MakeEngine(bool heavy)
 {
-    ProcessorPtr processor = MakePlayingProcessor(static_cast<float>(kRate));
-    if (!processor || !heavy)
-        return processor;
-    Processor::IProcessor_V9& p = *processor;
-    p.SetParameterValue(kDistortionDryWet, 1.0f);
-    p.SetParameterValue(kDriveType, static_cast<float>(kGermanium) / (kDriveTypeCount - 1));
-    p.SetParameterValue(kDrive, 0.6f);
-    p.SetParameterValue(kFxEnable, 1.0f);
-    for (uint32_t slot = 0; slot < 4; ++slot)
+    auto player = std::make_unique<EnginePlayer>(std::make_unique<Processor::Zorvek3ProcessorFactory>());
+    if (!player->Ready() || !player->Prepare(static_cast<float>(kRate)) || !player->StartSession())
+        return nullptr;
+    if (!heavy)
+        return player;
+    EnginePlayer& p = *player;
+    bool ok = p.Set("Distortion_DryWet", 1.0f);
+    ok &= p.Set("Distortion_Disto_ModuleType", static_cast<float>(kGermanium) / (kDriveTypeCount - 1));
+    ok &= p.Set("Distortion_Disto_Drive", 0.6f);
+    ok &= p.Set("FX_Enable", 1.0f);
+    for (int slot = 0; slot < 4; ++slot)
     {
-        p.SetParameterValue(kFxFirstSlot + kSlotSize * slot + kSlotModuleType,
-                            static_cast<float>(kEffects[slot]) / kEffectTypeSteps);
-        p.SetParameterValue(kFxFirstSlot + kSlotSize * slot + kSlotDryWet, 0.4f);
+        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
+        ok &= p.Set(prefix + "ModuleType", static_cast<float>(kEffects[slot]) / kEffectTypeSteps);
+        ok &= p.Set(prefix + "Dry_Wet", 0.4f);
     }
-    p.EndParameterChanges();
-    return processor;
+    p.EndChanges();
+    return ok ? std::move(player) : nullptr;
 }
 
 // The demo bass line as note-on and note-off packets at engine-block resolution.
@@ -140,37 +134,34 @@ std::vector<TimedNote> DemoEvents(double seconds)
 
 void RunEngine(benchmark::State& state, bool heavy)
 {
-    ProcessorPtr processor = MakeEngine(heavy);
-    if (!processor)
+    const auto player = MakeEngine(heavy);
+    if (!player)
     {
         state.SkipWithError("no processor");
         return;
     }
-    const uint32_t blockSize = processor->GetInfo()->mBufferSize;
+    const uint32_t blockSize = player->BlockSize();
     const auto events = DemoEvents(kSecondsPerIteration);
     const auto total = static_cast<uint64_t>(kSecondsPerIteration * kRate);
-    Block block(blockSize);
-    block.mData.mSampleRate = static_cast<float>(kRate);
-    block.mData.mTempo = static_cast<float>(kTempo);
-    block.mData.mPlaying = 1;
+    player->SetTempo(kTempo);
+    player->SetPlaying(true);
     const unsigned int savedCsr = _mm_getcsr();
     _mm_setcsr(savedCsr | 0x8040u);
     double frames = 0.0;
     for (auto _ : state)
     {
         size_t next = 0;
+        player->SetSongPosition(0.0);
         for (uint64_t done = 0; done < total; done += blockSize)
         {
             for (; next < events.size() && events[next].frame < done + blockSize; ++next)
-                Send(*processor, events[next].status, events[next].note, events[next].velocity);
-            block.mData.mSongPosition = static_cast<float>(done * kTempo / 60.0 / kRate);
-            processor->Process(&block.mData);
-            processor->ClearInputEvents();
+                player->Send(events[next].status, events[next].note, events[next].velocity);
+            player->ProcessBlock();
         }
         for (const auto& event : events) // every key up before the next pass
             if (event.status == 0x80)
-                Send(*processor, 0x80, event.note, 0);
-        benchmark::DoNotOptimize(block.mLeft.data());
+                player->NoteOff(event.note);
+        benchmark::DoNotOptimize(player->Left().data());
         frames += static_cast<double>(total);
     }
     _mm_setcsr(savedCsr);

@@ -250,6 +250,7 @@ void Zorvek3::ResetEngine(bool /*resetParameters*/)
 {
     ClearHeldNotes();
     ResetVoices();
+    Sequencer().ClearDirectNotes();
     for (auto& voices : mChannelVoices)
         voices.clear();
     mEngineVolume.Jump(EngineGainOf(OwnPlain(kMasterVolumeOwn)));

@@ -136,6 +136,12 @@ void Sequencer303::ResetImpl(bool)
     ResetVoiceState();
 }
 
+void Sequencer303::ClearDirectNotes()
+{
+    mDirectHead = 0;
+    mDirectCount = 0;
+}
+
 void Sequencer303::SetPitchBend(float semitones)
 {
     if (!(semitones == semitones))
@@ -181,9 +187,11 @@ void Sequencer303::QueueDirectNote(uint8_t note, uint8_t velocity)
 {
     if (note > 127 && note != kNoNote)
         return;
-    if (mDirectCount >= kDirectQueueCapacity)
-        return;
     const DirectNote entry = note == kNoNote ? DirectNote{1, kNoNote, velocity} : DirectNote{0, note, velocity};
+    // A full queue keeps the newest entry in its last place: what the keys did last, a release included,
+    // is never lost.
+    if (mDirectCount >= kDirectQueueCapacity)
+        --mDirectCount;
     mDirectQueue[(mDirectHead + mDirectCount) % kDirectQueueCapacity] = entry;
     ++mDirectCount;
 }

@@ -98,6 +98,8 @@ public:
     // Engine calls between blocks.
     // Queues a played key for direct play; note 255 means every key was released.
     void QueueDirectNote(uint8_t note, uint8_t velocity);
+    // Forgets the queued notes: the engine's keys were reset (a panic, the end of a preset load).
+    void ClearDirectNotes();
     // Restart of the voice state: pitch jump, gate, accent and triggers off, the pattern's next step
     // counts as a restart, MIDI-output notes forgotten.
     void ResetVoiceState();

@@ -314,17 +314,27 @@ bool Sequencer303::Process(const dsp::ProcessContext& context)
         }
         else
         {
-            const DirectNote entry = mDirectQueue[mDirectHead];
-            mDirectHead = (mDirectHead + 1) % kDirectQueueCapacity;
-            --mDirectCount;
-            if (entry.mKind == 0)
+            // Every note of the block plays in this block, so that a burst of notes never falls behind; only
+            // a release that would end a note begun in this block waits for the next one, so that the note
+            // sounds for at least one block.
+            bool noteStarted = false;
+            while (mDirectCount > 0)
             {
-                mLastDirectNote = entry.mNote;
-                HandleNoteOn(entry.mNote, entry.mVelocity, out);
-            }
-            else
-            {
-                HandleNoteOff(out);
+                const DirectNote entry = mDirectQueue[mDirectHead];
+                if (entry.mKind != 0 && noteStarted && mDirectCount == 1)
+                    break;
+                mDirectHead = (mDirectHead + 1) % kDirectQueueCapacity;
+                --mDirectCount;
+                if (entry.mKind == 0)
+                {
+                    mLastDirectNote = entry.mNote;
+                    HandleNoteOn(entry.mNote, entry.mVelocity, out);
+                    noteStarted = true;
+                }
+                else
+                {
+                    HandleNoteOff(out);
+                }
             }
         }
     }

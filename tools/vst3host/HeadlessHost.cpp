@@ -2,8 +2,17 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace vst3host
 {
@@ -38,7 +47,9 @@ std::vector<TimedMessage> ScheduleNotes(const RenderSettings& settings, double r
         messages.push_back({BeatToSample(note.startBeat + note.lengthBeats, settings.tempo, rate),
                             juce::MidiMessage::noteOff(1, number)});
     }
-    // At one sample a note-off goes before a note-on, so repeated notes retrigger.
+    for (const MidiEvent& event : settings.midi)
+        messages.push_back({event.sample, event.message});
+    // At one sample a note-off goes before a note-on, so repeated notes retrigger; other messages keep their order.
     std::stable_sort(messages.begin(), messages.end(), [](const TimedMessage& a, const TimedMessage& b) {
         if (a.sample != b.sample)
             return a.sample < b.sample;
@@ -47,6 +58,261 @@ std::vector<TimedMessage> ScheduleNotes(const RenderSettings& settings, double r
     return messages;
 }
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The plug-in's audio processor called by this host itself, as a DAW calls it.
+namespace
+{
+using namespace Steinberg;
+
+template <typename Face>
+class HostList : public Face
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Face::iid))
+        {
+            *obj = static_cast<Face*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class EventList : public HostList<Vst::IEventList>
+{
+public:
+    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
+    {
+        if (index < 0 || index >= getEventCount())
+            return kResultFalse;
+        e = mEvents[static_cast<size_t>(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event& e) override
+    {
+        mEvents.push_back(e);
+        return kResultOk;
+    }
+    std::vector<Vst::Event> mEvents;
+};
+
+class ValueQueue : public HostList<Vst::IParamValueQueue>
+{
+public:
+    Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(mPoints.size()); }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kResultFalse;
+        offset = mPoints[static_cast<size_t>(index)].first;
+        value = mPoints[static_cast<size_t>(index)].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        index = getPointCount();
+        mPoints.emplace_back(offset, value);
+        return kResultOk;
+    }
+    Vst::ParamID mId = 0;
+    std::vector<std::pair<int32, Vst::ParamValue>> mPoints;
+};
+
+class ParameterChanges : public HostList<Vst::IParameterChanges>
+{
+public:
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mUsed); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && static_cast<size_t>(index) < mUsed ? &mQueues[static_cast<size_t>(index)] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < mUsed; ++i)
+            if (mQueues[i].mId == id)
+            {
+                index = static_cast<int32>(i);
+                return &mQueues[i];
+            }
+        if (mUsed == mQueues.size())
+            mQueues.emplace_back();
+        ValueQueue& queue = mQueues[mUsed];
+        queue.mId = id;
+        queue.mPoints.clear();
+        index = static_cast<int32>(mUsed++);
+        return &queue;
+    }
+    void Clear() { mUsed = 0; }
+    // Queues keep their place: a pointer handed out stays valid for the block.
+    std::deque<ValueQueue> mQueues;
+    size_t mUsed = 0;
+};
+} // namespace
+
+class HeadlessHost::Direct
+{
+public:
+    explicit Direct(juce::AudioPluginInstance& plugin)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client(const VST3Client& client) override { mComponent = client.getIComponentPtr(); }
+            Vst::IComponent* mComponent = nullptr;
+        } visitor;
+        plugin.getExtensions(visitor);
+        Vst::IComponent* component = visitor.mComponent;
+        if (component == nullptr)
+            return;
+        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
+        component->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping));
+        for (const bool input : {true, false})
+        {
+            auto& buses = input ? mInputs : mOutputs;
+            const int32 count = component->getBusCount(Vst::kAudio, input ? Vst::kInput : Vst::kOutput);
+            for (int32 b = 0; b < count; ++b)
+            {
+                Vst::BusInfo info {};
+                component->getBusInfo(Vst::kAudio, input ? Vst::kInput : Vst::kOutput, b, info);
+                buses.push_back({info.channelCount, {}});
+            }
+        }
+    }
+    ~Direct()
+    {
+        if (mProcessor != nullptr)
+            mProcessor->release();
+        if (mMapping != nullptr)
+            mMapping->release();
+    }
+
+    bool Usable() const { return mProcessor != nullptr; }
+
+    // The host id a MIDI controller (or 128 pressure, 129 pitch bend) on a channel is mapped to.
+    bool Map(int channel, int controller, Vst::ParamID& id)
+    {
+        return mMapping != nullptr &&
+               mMapping->getMidiControllerAssignment(0, static_cast<int16>(channel), static_cast<Vst::CtrlNumber>(controller),
+                                                     id) == kResultOk;
+    }
+
+    void AddMidi(const juce::MidiMessage& message, int32 offset)
+    {
+        const int channel = std::clamp(message.getChannel() - 1, 0, 15);
+        Vst::Event event {};
+        event.sampleOffset = offset;
+        Vst::ParamID id = 0;
+        if (message.isNoteOn())
+        {
+            event.type = Vst::Event::kNoteOnEvent;
+            event.noteOn = {static_cast<int16>(channel), static_cast<int16>(message.getNoteNumber()), 0.0f,
+                            message.getFloatVelocity(), 0, -1};
+            mEvents.addEvent(event);
+        }
+        else if (message.isNoteOff())
+        {
+            event.type = Vst::Event::kNoteOffEvent;
+            event.noteOff = {static_cast<int16>(channel), static_cast<int16>(message.getNoteNumber()),
+                             message.getFloatVelocity(), -1, 0.0f};
+            mEvents.addEvent(event);
+        }
+        else if (message.isAftertouch())
+        {
+            event.type = Vst::Event::kPolyPressureEvent;
+            event.polyPressure = {static_cast<int16>(channel), static_cast<int16>(message.getNoteNumber()),
+                                  message.getAfterTouchValue() / 127.0f, -1};
+            mEvents.addEvent(event);
+        }
+        else if (message.isController() && Map(channel, message.getControllerNumber(), id))
+            AddPoint(id, offset, message.getControllerValue() / 127.0);
+        else if (message.isPitchWheel() && Map(channel, Vst::kPitchBend, id))
+            AddPoint(id, offset, message.getPitchWheelValue() / 16383.0);
+        else if (message.isChannelPressure() && Map(channel, Vst::kAfterTouch, id))
+            AddPoint(id, offset, message.getChannelPressureValue() / 127.0);
+    }
+
+    void AddPoint(Vst::ParamID id, int32 offset, double value)
+    {
+        int32 index = 0;
+        mChanges.addParameterData(id, index)->addPoint(offset, std::clamp(value, 0.0, 1.0), index);
+    }
+
+    void Process(juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, double rate,
+                 bool offline, const std::function<void(bool)>& around)
+    {
+        Vst::ProcessContext context {};
+        context.sampleRate = rate;
+        context.projectTimeSamples = info.getTimeInSamples().orFallback(0);
+        context.continousTimeSamples = context.projectTimeSamples;
+        context.tempo = info.getBpm().orFallback(120.0);
+        context.projectTimeMusic = info.getPpqPosition().orFallback(0.0);
+        context.barPositionMusic = info.getPpqPositionOfLastBarStart().orFallback(0.0);
+        context.timeSigNumerator = 4;
+        context.timeSigDenominator = 4;
+        context.state = Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid |
+                        Vst::ProcessContext::kBarPositionValid | Vst::ProcessContext::kTimeSigValid |
+                        Vst::ProcessContext::kContTimeValid | (info.getIsPlaying() ? Vst::ProcessContext::kPlaying : 0);
+
+        // Inputs and outputs share the block's channels, as a host processing in place does.
+        std::vector<Vst::AudioBusBuffers> inputs;
+        std::vector<Vst::AudioBusBuffers> outputs;
+        for (auto* buses : {&mInputs, &mOutputs})
+        {
+            int channel = 0;
+            for (Bus& bus : *buses)
+            {
+                bus.pointers.clear();
+                for (int32 c = 0; c < bus.channels; ++c)
+                    bus.pointers.push_back(block.getWritePointer(std::min(channel++, block.getNumChannels() - 1)));
+                Vst::AudioBusBuffers buffers {};
+                buffers.numChannels = bus.channels;
+                buffers.channelBuffers32 = bus.pointers.data();
+                (buses == &mInputs ? inputs : outputs).push_back(buffers);
+            }
+        }
+
+        Vst::ProcessData data {};
+        data.processMode = offline ? Vst::kOffline : Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = block.getNumSamples();
+        data.numInputs = static_cast<int32>(inputs.size());
+        data.inputs = inputs.empty() ? nullptr : inputs.data();
+        data.numOutputs = static_cast<int32>(outputs.size());
+        data.outputs = outputs.empty() ? nullptr : outputs.data();
+        data.inputParameterChanges = &mChanges;
+        data.inputEvents = &mEvents;
+        data.outputEvents = &mOutputEvents;
+        data.processContext = &context;
+        if (around)
+            around(true);
+        mProcessor->process(data);
+        if (around)
+            around(false);
+        mEvents.mEvents.clear();
+        mOutputEvents.mEvents.clear();
+        mChanges.Clear();
+    }
+
+private:
+    struct Bus
+    {
+        int32 channels;
+        std::vector<float*> pointers;
+    };
+    Vst::IAudioProcessor* mProcessor = nullptr;
+    Vst::IMidiMapping* mMapping = nullptr;
+    std::vector<Bus> mInputs;
+    std::vector<Bus> mOutputs;
+    EventList mEvents;
+    EventList mOutputEvents;
+    ParameterChanges mChanges;
+};
 
 std::unique_ptr<HeadlessHost> HeadlessHost::Load(const std::string& bundlePath, double sampleRate, int blockSize,
                                                   std::string& error)
@@ -128,6 +394,13 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
 
     TransportPlayHead head;
     mPlugin->setPlayHead(&head);
+    std::unique_ptr<Direct> direct;
+    if (settings.sampleAccurate)
+    {
+        direct = std::make_unique<Direct>(*mPlugin);
+        if (!direct->Usable())
+            direct.reset();
+    }
 
     const std::vector<TimedMessage> messages = ScheduleNotes(settings, mSampleRate);
     std::vector<Automation> automation = settings.automation;
@@ -158,26 +431,43 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
         const double blockEnd = static_cast<double>(position + size) / mSampleRate;
         while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
         {
-            if (auto* parameter = FindParameter(automation[nextAutomation].parameterName))
-                parameter->setValue(std::clamp(automation[nextAutomation].value, 0.0f, 1.0f));
-            ++nextAutomation;
+            const Automation& change = automation[nextAutomation++];
+            auto* parameter = FindParameter(change.parameterName);
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            const float value = std::clamp(change.value, 0.0f, 1.0f);
+            if (direct != nullptr && hosted != nullptr)
+            {
+                const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
+                direct->AddPoint(static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
+                                 static_cast<Steinberg::int32>(std::clamp<juce::int64>(sample, 0, size - 1)), value);
+            }
+            else if (parameter != nullptr)
+                parameter->setValue(value);
         }
 
         midi.clear();
         while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
         {
-            const auto offset = std::max<juce::int64>(0, messages[nextMessage].sample - position);
-            midi.addEvent(messages[nextMessage].message, static_cast<int>(offset));
+            const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
+            if (direct != nullptr)
+                direct->AddMidi(messages[nextMessage].message, offset);
+            else
+                midi.addEvent(messages[nextMessage].message, offset);
             ++nextMessage;
         }
 
         block.setSize(channels, size, false, false, true);
         block.clear();
-        if (settings.aroundProcess)
-            settings.aroundProcess(true);
-        mPlugin->processBlock(block, midi);
-        if (settings.aroundProcess)
-            settings.aroundProcess(false);
+        if (direct != nullptr)
+            direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess);
+        else
+        {
+            if (settings.aroundProcess)
+                settings.aroundProcess(true);
+            mPlugin->processBlock(block, midi);
+            if (settings.aroundProcess)
+                settings.aroundProcess(false);
+        }
         for (int channel = 0; channel < result.getNumChannels(); ++channel)
             result.copyFrom(channel, static_cast<int>(position), block, channel, 0, size);
         position += size;

@@ -26,6 +26,13 @@ struct Automation
     float value = 0.0f;
 };
 
+// A MIDI message sent at a sample of the render: controllers, pitch bend, pressure or notes.
+struct MidiEvent
+{
+    juce::int64 sample = 0;
+    juce::MidiMessage message;
+};
+
 struct RenderSettings
 {
     double seconds = 4.0;
@@ -33,6 +40,11 @@ struct RenderSettings
     bool transportPlaying = true;
     std::vector<NoteEvent> notes;
     std::vector<Automation> automation;
+    std::vector<MidiEvent> midi;
+    // As a DAW does: the host calls the plug-in's audio processor itself and sends MIDI controllers, pitch bend
+    // and automation as parameter changes at their sample offsets, through the plug-in's MIDI mapping. Off,
+    // the toolkit hosts the plug-in and delivers them at the start of each block.
+    bool sampleAccurate = false;
     // Block sizes used in turn; empty means the prepared block size throughout.
     std::vector<int> blockPattern;
     // Called with true right before and false right after each block the plug-in processes.
@@ -63,6 +75,7 @@ public:
 
 private:
     HeadlessHost() = default;
+    class Direct;
 
     juce::PluginDescription mDescription;
     std::unique_ptr<juce::AudioPluginInstance> mPlugin;

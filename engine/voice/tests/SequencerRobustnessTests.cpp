@@ -105,21 +105,23 @@ TEST(SequencerRobustness, EveryKeyWithExtremeOctavesPlaysOnlyValidNotes)
     }
 }
 
-TEST(SequencerRobustness, DirectPlayQueueDropsWhatDoesNotFit)
+TEST(SequencerRobustness, AFullDirectPlayQueueKeepsTheNewestNoteAndTheRelease)
 {
     SequencerRig rig;
     rig.Run(2);
     for (int i = 0; i < 300; ++i)
         rig.seq.QueueDirectNote(static_cast<uint8_t>(i % 128), 100);
     rig.seq.QueueDirectNote(200, 100); // not a MIDI note
-    int blocks = 0;
-    while (blocks < 400)
-    {
-        ExpectSane(rig, rig.Run(), "queue");
-        ++blocks;
-    }
-    // 128 notes were kept, one per block; the last one kept sounds.
-    EXPECT_EQ(rig.seq.GetCurrentNote(), static_cast<uint8_t>(127 - 12));
+    // The whole burst plays in one block and ends on the newest note.
+    ExpectSane(rig, rig.Run(), "queue");
+    EXPECT_EQ(rig.seq.GetCurrentNote(), static_cast<uint8_t>(299 % 128 - 12));
+    EXPECT_TRUE(rig.seq.GetGate());
+
+    for (int i = 0; i < 300; ++i)
+        rig.seq.QueueDirectNote(static_cast<uint8_t>(i % 128), 100);
+    rig.seq.QueueDirectNote(Sequencer303::kNoNote, 0);
+    rig.Run(2);
+    EXPECT_FALSE(rig.seq.GetGate());
 }
 
 TEST(SequencerRobustness, ProcessWithoutInputsOrEventListsAndOversizedBlocks)

@@ -1,0 +1,114 @@
+// MIDI as a DAW sends it to the built bundle: every event and controller at its sample offset, many of
+// them in one block.
+#include "testkit/SignalAnalysis.h"
+#include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/tests/JuceEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace
+{
+constexpr double kRate = 44100.0;
+
+std::unique_ptr<vst3host::HeadlessHost> LoadPlugin(int block)
+{
+    std::string error;
+    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, kRate, block, error);
+    EXPECT_NE(host, nullptr) << error;
+    return host;
+}
+
+vst3host::RenderSettings Settings(double seconds)
+{
+    vst3host::RenderSettings settings;
+    settings.seconds = seconds;
+    settings.sampleAccurate = true;
+    return settings;
+}
+
+void Add(vst3host::RenderSettings& settings, juce::int64 sample, const juce::MidiMessage& message)
+{
+    settings.midi.push_back({sample, message});
+}
+
+// The bass voice sounds one octave below its key.
+double VoiceHz(int note)
+{
+    return 440.0 * std::pow(2.0, (note - 12 - 69) / 12.0);
+}
+
+double Pitch(const juce::AudioBuffer<float>& audio, int from, int count)
+{
+    return testkit::FundamentalFrequency(audio.getReadPointer(0) + from, static_cast<size_t>(count), kRate, 20.0,
+                                         2000.0);
+}
+
+double Rms(const juce::AudioBuffer<float>& audio, int from, int count)
+{
+    return testkit::Rms(audio.getReadPointer(0) + from, static_cast<size_t>(count));
+}
+
+double Peak(const juce::AudioBuffer<float>& audio, int from, int count)
+{
+    return testkit::Peak(audio.getReadPointer(0) + from, static_cast<size_t>(count));
+}
+} // namespace
+
+// 128 keys pressed in one block and released 10 ms later: the note played 10 ms after that sounds at once
+// with its own pitch, not after a backlog of the burst.
+TEST(HostedMidi, ANoteAfterABurstOfNotesPlaysOnTime)
+{
+    auto host = LoadPlugin(512);
+    ASSERT_NE(host, nullptr);
+    constexpr int kBurst = 4608; // the start of a block
+    auto settings = Settings(1.0);
+    for (int key = 0; key < 128; ++key)
+        Add(settings, kBurst, juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100)));
+    for (int key = 0; key < 128; ++key)
+        Add(settings, kBurst + 441, juce::MidiMessage::noteOff(1, key));
+    const int start = kBurst + 882;
+    Add(settings, start, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100)));
+    const auto audio = host->Render(settings);
+
+    const double measured = Pitch(audio, start + 441, 4410);
+    EXPECT_NEAR(testkit::CentsBetween(measured, VoiceHz(45)), 0.0, 20.0) << measured << " Hz";
+    // It sounds as loud as the note played alone.
+    auto alone = Settings(1.0);
+    Add(alone, start, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100)));
+    const auto reference = LoadPlugin(512)->Render(alone);
+    EXPECT_GT(Rms(audio, start, 4410), 0.5 * Rms(reference, start, 4410));
+}
+
+// A few hundred random note-ons and note-offs within 10 ms of one block, then a note-off for every key:
+// nothing keeps sounding.
+TEST(HostedMidi, AStormOfNotesInOneBlockLeavesNoNoteHanging)
+{
+    auto host = LoadPlugin(512);
+    ASSERT_NE(host, nullptr);
+    std::mt19937 random(20);
+    for (int round = 0; round < 3; ++round)
+    {
+        auto settings = Settings(1.0);
+        constexpr int kStorm = 4608;
+        for (int i = 0; i < 300; ++i)
+        {
+            const int key = 24 + static_cast<int>(random() % 60);
+            const auto at = static_cast<juce::int64>(kStorm + random() % 441);
+            Add(settings, at,
+                random() % 2 == 0 ? juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(1 + random() % 127))
+                                  : juce::MidiMessage::noteOff(1, key));
+        }
+        std::stable_sort(settings.midi.begin(), settings.midi.end(),
+                         [](const auto& a, const auto& b) { return a.sample < b.sample; });
+        for (int key = 0; key < 128; ++key)
+            Add(settings, kStorm + 441, juce::MidiMessage::noteOff(1, key));
+        const auto audio = host->Render(settings);
+        EXPECT_GT(Peak(audio, kStorm, 441), 1e-3) << "round " << round;
+        EXPECT_LT(Peak(audio, 22050, audio.getNumSamples() - 22050), 1e-4) << "round " << round;
+    }
+}

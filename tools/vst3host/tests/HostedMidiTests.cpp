@@ -23,11 +23,13 @@ std::unique_ptr<vst3host::HeadlessHost> LoadPlugin(int block)
     return host;
 }
 
+// The sub-oscillator is silenced, so that the pitch measured is the main oscillator's.
 vst3host::RenderSettings Settings(double seconds)
 {
     vst3host::RenderSettings settings;
     settings.seconds = seconds;
     settings.sampleAccurate = true;
+    settings.automation = {{"#4296", 0.0, 0.0f}};
     return settings;
 }
 
@@ -72,14 +74,14 @@ TEST(HostedMidi, ANoteAfterABurstOfNotesPlaysOnTime)
     for (int key = 0; key < 128; ++key)
         Add(settings, kBurst + 441, juce::MidiMessage::noteOff(1, key));
     const int start = kBurst + 882;
-    Add(settings, start, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100)));
+    Add(settings, start, juce::MidiMessage::noteOn(1, 57, static_cast<juce::uint8>(100)));
     const auto audio = host->Render(settings);
 
     const double measured = Pitch(audio, start + 441, 4410);
-    EXPECT_NEAR(testkit::CentsBetween(measured, VoiceHz(45)), 0.0, 20.0) << measured << " Hz";
+    EXPECT_NEAR(testkit::CentsBetween(measured, VoiceHz(57)), 0.0, 20.0) << measured << " Hz";
     // It sounds as loud as the note played alone.
     auto alone = Settings(1.0);
-    Add(alone, start, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100)));
+    Add(alone, start, juce::MidiMessage::noteOn(1, 57, static_cast<juce::uint8>(100)));
     const auto reference = LoadPlugin(512)->Render(alone);
     EXPECT_GT(Rms(audio, start, 4410), 0.5 * Rms(reference, start, 4410));
 }

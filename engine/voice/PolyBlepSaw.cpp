@@ -8,12 +8,6 @@ namespace dsp
 {
 namespace
 {
-float WrapPhase(float x) noexcept
-{
-    const float f = x - std::floor(x);
-    return f < 1.0f ? f : 0.0f;
-}
-
 // Wrap corrections of one sample: the downward jump of 2 at phase 1 -> 0.
 float WrapCorrection(float phase, float absDelta) noexcept
 {
@@ -28,80 +22,42 @@ float WrapCorrection(float phase, float absDelta) noexcept
 } // namespace
 
 template <uint32_t Channels>
-PolyBlepSawBase<Channels>::PolyBlepSawBase(std::string name) : UnitModule(std::move(name), 5, 1, kParameterCount)
+PolyBlepSawBase<Channels>::PolyBlepSawBase(std::string name)
+    : PolyBlepOscillator(std::move(name), 5, kParameterCount, "on", false)
 {
-    AddParameter(ModuleParameter("on"));
-    AddParameter(ModuleParameter("HSSlave"));
-    AddParameter(ModuleParameter("HSPhase0"));
-    AddParameter(ModuleParameter("AAOn"));
     AddParameter(ModuleParameter("FMOn"));
 }
 
 template <uint32_t Channels>
 void PolyBlepSawBase<Channels>::InitImpl(float, int32_t maximumBlockSize)
 {
-    mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
-    AllocateChannelBuffers(mBlockSize, mStorage, mBuffers);
+    mScratch.Allocate(maximumBlockSize);
 }
 
 template <uint32_t Channels>
 void PolyBlepSawBase<Channels>::ResetImpl(bool)
 {
-    if (!mStorage.empty())
-        FillBlock(mStorage.data(), static_cast<uint32_t>(mStorage.size()), 0.0f);
+    mScratch.Clear();
     mExpectedPhase = 0.0f;
     mLatchedPhase = 0.0f;
 }
 
 template <uint32_t Channels>
-bool PolyBlepSawBase<Channels>::UpdateParameters(const ProcessContext&)
+void PolyBlepSawBase<Channels>::UpdateOwnParameters()
 {
-    if (!mAnyDirty)
-        return true;
-    bool reset = false;
-    if (IsDirty(kOn))
-    {
-        const bool on = mParameters[kOn].GetPlain() >= 0.5f;
-        reset = reset || on != mOn;
-        mOn = on;
-    }
-    if (IsDirty(kHSSlave))
-    {
-        const bool slave = mParameters[kHSSlave].GetPlain() >= 0.5f;
-        reset = reset || slave != mSlave;
-        mSlave = slave;
-    }
     if (IsDirty(kHSPhase0))
         mHSPhase0 = WrapPhase(ClampNormalized(mParameters[kHSPhase0].GetPlain()));
-    if (IsDirty(kAAOn))
-        mAA = mParameters[kAAOn].GetPlain() >= 0.5f;
-    if (IsDirty(kFMOn))
-        mFM = mParameters[kFMOn].GetPlain() >= 0.5f;
-    if (reset)
-        ResetImpl(false);
-    return true;
 }
 
 template <uint32_t Channels>
-bool PolyBlepSawBase<Channels>::Process(const ProcessContext& context)
+void PolyBlepSawBase<Channels>::Render(const ProcessContext& context, const float* phase, float* out)
 {
-    if (context.mOutputCount < 1 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
-        return false;
     const uint32_t n = context.mBlockSize;
-    float* const out = context.mOutputs[0];
-    const float* const phase = InputOrNull(context, 0);
-
-    if (!mOn || phase == nullptr)
-    {
-        for (uint32_t i = 0; i < n; ++i)
-            out[i] = 0.0f;
-        return true;
-    }
     if (!mAA)
     {
         for (uint32_t i = 0; i < n; ++i)
             out[i] = 2.0f * phase[i] - 1.0f;
-        return true;
+        return;
     }
 
     const float* const increment = InputOrNull(context, 1);
@@ -109,14 +65,14 @@ bool PolyBlepSawBase<Channels>::Process(const ProcessContext& context)
     if (mSlave && syncFlags != nullptr)
     {
         ProcessSynced(phase, increment, syncFlags, InputOrNull(context, 3), InputOrNull(context, 4), out, n);
-        return true;
+        return;
     }
 
     if (increment == nullptr)
     {
         for (uint32_t i = 0; i < n; ++i)
             out[i] = 2.0f * phase[i] - 1.0f;
-        return true;
+        return;
     }
     const float blockDelta = std::fabs(increment[0]);
     for (uint32_t i = 0; i < n; ++i)
@@ -128,7 +84,6 @@ bool PolyBlepSawBase<Channels>::Process(const ProcessContext& context)
             y += WrapCorrection(p, absDelta);
         out[i] = y;
     }
-    return true;
 }
 
 // Wrap corrections as without sync, except where a reset falls within the same two samples; each

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/core/ChannelBuffers.h"
-#include "engine/core/UnitModule.h"
+#include "engine/voice/PolyBlepOscillator.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +13,7 @@ namespace dsp
 // Inputs: 0 phase, 1 increment, 2 sync flags, 3 samples to the next sync, 4 samples since the sync.
 // Output 0: the sawtooth.
 template <uint32_t Channels>
-class PolyBlepSawBase : public UnitModule
+class PolyBlepSawBase : public PolyBlepOscillator
 {
     static_assert(Channels == 1, "only the mono sawtooth is built");
 
@@ -22,10 +21,6 @@ public:
     static constexpr uint32_t kParameterCount = 5;
     enum ParameterIndex : uint32_t
     {
-        kOn = 0,
-        kHSSlave = 1,
-        kHSPhase0 = 2,
-        kAAOn = 3,
         kFMOn = 4,
     };
 
@@ -33,23 +28,19 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
-    bool UpdateParameters(const ProcessContext& context) override;
-    bool Process(const ProcessContext& context) override;
+
+protected:
+    void UpdateOwnParameters() override;
+    void Render(const ProcessContext& context, const float* phase, float* out) override;
 
 private:
     void ProcessSynced(const float* phase, const float* increment, const float* syncFlags, const float* toSync,
                        const float* sinceSync, float* out, uint32_t n);
 
-    uint32_t mBlockSize = 0;
-    AlignedFloatVector mStorage;
-    float* mBuffers[2] = {nullptr, nullptr};
+    PolyBlepScratch mScratch;
     float mExpectedPhase = 0.0f;
     float mLatchedPhase = 0.0f;
     float mHSPhase0 = -1.0f;
-    bool mOn = false;
-    bool mSlave = false;
-    bool mAA = false;
-    bool mFM = false;
 };
 
 extern template class PolyBlepSawBase<1>;

@@ -26,12 +26,6 @@ int32_t Reduce(float x, float& reduced) noexcept
     reduced = sincospoly::ReduceByOctants(x, y);
     return j & 7;
 }
-
-float WrapPhase(float x) noexcept
-{
-    const float f = x - std::floor(x);
-    return f < 1.0f ? f : 0.0f;
-}
 } // namespace
 
 float SinePolynomialSin(float x) noexcept
@@ -78,12 +72,9 @@ float SinePolynomialCos(float x) noexcept
 }
 
 template <uint32_t Channels>
-PolyBlepSineBase<Channels>::PolyBlepSineBase(std::string name) : UnitModule(std::move(name), 5, 1, kParameterCount)
+PolyBlepSineBase<Channels>::PolyBlepSineBase(std::string name)
+    : PolyBlepOscillator(std::move(name), 5, kParameterCount, "On", true)
 {
-    AddParameter(ModuleParameter("On"));
-    AddParameter(ModuleParameter("HSSlave"));
-    AddParameter(ModuleParameter("HSPhase0"));
-    AddParameter(ModuleParameter("AAOn"));
     AddParameter(ModuleParameter("FMOn"));
 }
 
@@ -102,63 +93,27 @@ void PolyBlepSineBase<Channels>::ResetImpl(bool)
 }
 
 template <uint32_t Channels>
-bool PolyBlepSineBase<Channels>::UpdateParameters(const ProcessContext&)
+void PolyBlepSineBase<Channels>::UpdateOwnParameters()
 {
-    if (!mAnyDirty)
-        return true;
-    bool clearSync = false;
-    if (IsDirty(kOn))
-    {
-        const bool on = mParameters[kOn].GetPlain() >= 0.5f;
-        clearSync = clearSync || on != mOn;
-        mOn = on;
-    }
-    if (IsDirty(kAAOn))
-    {
-        const bool aa = mParameters[kAAOn].GetPlain() >= 0.5f;
-        clearSync = clearSync || aa != mAA;
-        mAA = aa;
-    }
-    if (IsDirty(kHSSlave))
-    {
-        const bool slave = mParameters[kHSSlave].GetPlain() >= 0.5f;
-        clearSync = clearSync || slave != mSlave;
-        mSlave = slave;
-    }
     if (IsDirty(kHSPhase0))
     {
         const float x = kTwoPi * WrapPhase(ClampNormalized(mParameters[kHSPhase0].GetPlain()));
         mSinPhase0 = SinePolynomialSin(x);
         mCosPhase0 = SinePolynomialCos(x);
     }
-    if (IsDirty(kFMOn))
-        mFM = mParameters[kFMOn].GetPlain() >= 0.5f;
-    if (clearSync)
-        ResetImpl(false);
-    return true;
 }
 
 template <uint32_t Channels>
-bool PolyBlepSineBase<Channels>::Process(const ProcessContext& context)
+void PolyBlepSineBase<Channels>::Render(const ProcessContext& context, const float* phase, float* out)
 {
-    if (context.mOutputCount < 1 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
-        return false;
     const uint32_t n = context.mBlockSize;
-    float* const out = context.mOutputs[0];
-    const float* const phase = InputOrNull(context, 0);
-    if (!mOn || phase == nullptr)
-    {
-        for (uint32_t i = 0; i < n; ++i)
-            out[i] = 0.0f;
-        return true;
-    }
     for (uint32_t i = 0; i < n; ++i)
         out[i] = SinePolynomialSin(kTwoPi * phase[i]);
 
     const float* const increment = InputOrNull(context, 1);
     const float* const syncFlags = InputOrNull(context, 2);
     if (!mAA || !mSlave || syncFlags == nullptr || increment == nullptr)
-        return true;
+        return;
 
     // Sync corrections: half the value jump with the step residual, half the slope jump with the
     // corner residual, on both sides of each reset.
@@ -195,7 +150,6 @@ bool PolyBlepSineBase<Channels>::Process(const ProcessContext& context)
         }
         out[i] = y;
     }
-    return true;
 }
 
 template class PolyBlepSineBase<1>;

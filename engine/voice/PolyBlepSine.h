@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/UnitModule.h"
+#include "engine/voice/PolyBlepOscillator.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ float SinePolynomialCos(float x) noexcept;
 // Inputs: 0 phase, 1 increment, 2 sync flags, 3 samples to the next sync, 4 samples since the sync.
 // Output 0: the sine.
 template <uint32_t Channels>
-class PolyBlepSineBase : public UnitModule
+class PolyBlepSineBase : public PolyBlepOscillator
 {
     static_assert(Channels == 1, "only the mono sine is built");
 
@@ -25,10 +25,6 @@ public:
     static constexpr uint32_t kParameterCount = 5;
     enum ParameterIndex : uint32_t
     {
-        kOn = 0,
-        kHSSlave = 1,
-        kHSPhase0 = 2,
-        kAAOn = 3,
         kFMOn = 4,
     };
 
@@ -36,8 +32,10 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
-    bool UpdateParameters(const ProcessContext& context) override;
-    bool Process(const ProcessContext& context) override;
+
+protected:
+    void UpdateOwnParameters() override;
+    void Render(const ProcessContext& context, const float* phase, float* out) override;
 
 private:
     float mSinPhase0 = 0.0f;
@@ -46,10 +44,6 @@ private:
     float mExpectedCos = 1.0f;
     float mLatchedSin = 0.0f;
     float mLatchedCos = 1.0f;
-    bool mOn = false;
-    bool mSlave = false;
-    bool mAA = false;
-    bool mFM = false;
 };
 
 extern template class PolyBlepSineBase<1>;

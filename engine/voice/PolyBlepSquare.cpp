@@ -8,12 +8,6 @@ namespace dsp
 {
 namespace
 {
-float WrapPhase(float x) noexcept
-{
-    const float f = x - std::floor(x);
-    return f < 1.0f ? f : 0.0f;
-}
-
 // Corrections of the rising edge at phase 0 and the falling edge at p; g is the phase since the
 // falling edge. Each edge is corrected only when `useEdge` admits its distance.
 template <typename Admit>
@@ -35,12 +29,8 @@ float EdgeCorrections(float phase, float g, float absDelta, Admit admit) noexcep
 
 template <uint32_t Channels>
 PolyBlepSquareBase<Channels>::PolyBlepSquareBase(std::string name)
-    : UnitModule(std::move(name), 6, 1, kParameterCount)
+    : PolyBlepOscillator(std::move(name), 6, kParameterCount, "on", false)
 {
-    AddParameter(ModuleParameter("on"));
-    AddParameter(ModuleParameter("HSSlave"));
-    AddParameter(ModuleParameter("HSPhase0"));
-    AddParameter(ModuleParameter("AAOn"));
     ModuleParameter pulseWidth("PulseWidth");
     pulseWidth.StoreNormalized(0.5f);
     pulseWidth.GetPlain();
@@ -52,43 +42,22 @@ PolyBlepSquareBase<Channels>::PolyBlepSquareBase(std::string name)
 template <uint32_t Channels>
 void PolyBlepSquareBase<Channels>::InitImpl(float, int32_t maximumBlockSize)
 {
-    mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
-    AllocateChannelBuffers(mBlockSize, mStorage, mBuffers);
+    mScratch.Allocate(maximumBlockSize);
 }
 
 template <uint32_t Channels>
 void PolyBlepSquareBase<Channels>::ResetImpl(bool)
 {
-    if (!mStorage.empty())
-        FillBlock(mStorage.data(), static_cast<uint32_t>(mStorage.size()), 0.0f);
+    mScratch.Clear();
     mExpectedValue = 0.0f;
     mLatchedValue = 0.0f;
 }
 
 template <uint32_t Channels>
-bool PolyBlepSquareBase<Channels>::UpdateParameters(const ProcessContext&)
+void PolyBlepSquareBase<Channels>::UpdateOwnParameters()
 {
-    if (!mAnyDirty)
-        return true;
-    bool reset = false;
-    if (IsDirty(kOn))
-    {
-        const bool on = mParameters[kOn].GetPlain() >= 0.5f;
-        reset = reset || on != mOn;
-        mOn = on;
-    }
-    if (IsDirty(kHSSlave))
-    {
-        const bool slave = mParameters[kHSSlave].GetPlain() >= 0.5f;
-        reset = reset || slave != mSlave;
-        mSlave = slave;
-    }
-    if (IsDirty(kAAOn))
-        mAA = mParameters[kAAOn].GetPlain() >= 0.5f;
     if (IsDirty(kPWMOn))
         mPWM = mParameters[kPWMOn].GetPlain() >= 0.5f;
-    if (IsDirty(kFMOn))
-        mFM = mParameters[kFMOn].GetPlain() >= 0.5f;
     if (IsDirty(kPulseWidth) || IsDirty(kHSPhase0))
     {
         mPulseWidth = ClampNormalized(mParameters[kPulseWidth].GetPlain());
@@ -98,25 +67,12 @@ bool PolyBlepSquareBase<Channels>::UpdateParameters(const ProcessContext&)
         mHSPhase0FromEdge = mHSPhase0BelowWidth ? mHSPhase0 + mOneMinusPulseWidth : mHSPhase0 - mPulseWidth;
         mHSPhase0FromEdgeComplement = 1.0f - mHSPhase0FromEdge;
     }
-    if (reset)
-        ResetImpl(false);
-    return true;
 }
 
 template <uint32_t Channels>
-bool PolyBlepSquareBase<Channels>::Process(const ProcessContext& context)
+void PolyBlepSquareBase<Channels>::Render(const ProcessContext& context, const float* phase, float* out)
 {
-    if (context.mOutputCount < 1 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
-        return false;
     const uint32_t n = context.mBlockSize;
-    float* const out = context.mOutputs[0];
-    const float* const phase = InputOrNull(context, 0);
-    if (!mOn || phase == nullptr)
-    {
-        for (uint32_t i = 0; i < n; ++i)
-            out[i] = 0.0f;
-        return true;
-    }
     const float* const widthIn = mPWM ? InputOrNull(context, 5) : nullptr;
     const float* const increment = InputOrNull(context, 1);
     const float* const syncFlags = mSlave ? InputOrNull(context, 2) : nullptr;
@@ -167,7 +123,6 @@ bool PolyBlepSquareBase<Channels>::Process(const ProcessContext& context)
             y -= 0.5f * (mLatchedValue - valueAtPhase0) * PolyBlepResidual(after);
         out[i] = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
     }
-    return true;
 }
 
 template class PolyBlepSquareBase<1>;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/core/ChannelBuffers.h"
-#include "engine/core/UnitModule.h"
+#include "engine/voice/PolyBlepOscillator.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +13,7 @@ namespace dsp
 // Inputs: 0 phase, 1 increment, 2 sync flags, 3 samples to the next sync, 4 samples since the sync,
 // 5 per-sample pulse width ("PWMOn"). Output 0: the pulse wave.
 template <uint32_t Channels>
-class PolyBlepSquareBase : public UnitModule
+class PolyBlepSquareBase : public PolyBlepOscillator
 {
     static_assert(Channels == 1, "only the mono square is built");
 
@@ -22,10 +21,6 @@ public:
     static constexpr uint32_t kParameterCount = 7;
     enum ParameterIndex : uint32_t
     {
-        kOn = 0,
-        kHSSlave = 1,
-        kHSPhase0 = 2,
-        kAAOn = 3,
         kPulseWidth = 4,
         kPWMOn = 5,
         kFMOn = 6,
@@ -35,13 +30,13 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
-    bool UpdateParameters(const ProcessContext& context) override;
-    bool Process(const ProcessContext& context) override;
+
+protected:
+    void UpdateOwnParameters() override;
+    void Render(const ProcessContext& context, const float* phase, float* out) override;
 
 private:
-    uint32_t mBlockSize = 0;
-    AlignedFloatVector mStorage;
-    float* mBuffers[2] = {nullptr, nullptr};
+    PolyBlepScratch mScratch;
     float mPulseWidth = 0.5f;
     float mOneMinusPulseWidth = 0.5f;
     float mHSPhase0 = 0.0f;
@@ -50,11 +45,7 @@ private:
     float mHSPhase0FromEdgeComplement = 0.5f;
     float mExpectedValue = 0.0f;
     float mLatchedValue = 0.0f;
-    bool mOn = false;
-    bool mSlave = false;
-    bool mAA = false;
     bool mPWM = false;
-    bool mFM = false;
 };
 
 extern template class PolyBlepSquareBase<1>;

@@ -245,7 +245,7 @@ BaseController::~BaseController()
              "\nPlugView should have been reset in terminate\n");
     {
         const ScopedMessageThreadLock toolkitLock;
-        mNksColorTimer.reset();
+        mNks.StopColorTimer();
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener.reset();
@@ -411,7 +411,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
         // A host that is no wrapper may offer the NKS host interface.
         if (IsPlainVst3Host())
-            mNksNotifier.SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));
+            mNks.GetNotifier().SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));
 
         // The "tmp" folder of the resources folder.
         const std::string resourcesFolder = FolderOf(mParamXML);
@@ -603,7 +603,7 @@ tresult PLUGIN_API BaseController::terminate()
         mRegistry.GetReservedIds(true) = ReservedParamIds();
         mRegistry.ShadowParameters().removeAll();
         CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [terminate] ");
-        mNksNotifier.SetVst3HostInterface(nullptr);
+        mNks.GetNotifier().SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();
         mDefaultPreset = JuceVelmoraLib::PresetData();

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
@@ -450,7 +451,7 @@ public:
     bool OnUnsupportedSampleRateOk();
 
     // ---- NKS ----
-    NKSHostNotifier* GetNKSHostNotifier() override { return &mNksNotifier; }
+    NKSHostNotifier* GetNKSHostNotifier() override { return &mNks.GetNotifier(); }
     Steinberg::int32 PLUGIN_API nksQuery(Steinberg::int32 code, Steinberg::int32 size, void* data) override;
     Steinberg::int32 PLUGIN_API writeNksMetadata(Steinberg::IBStream* stream) override;
     // Up to eight parameters from the "Brevik 3" configuration; empty without a configuration manager.
@@ -476,7 +477,7 @@ public:
     static constexpr int kNksColorTimerMs = 500;
     // Replaces any earlier colour timer with a new one started now (the editor opening in an NKS host).
     void StartNksColorTimer();
-    bool IsNksColorTimerRunning() const { return mNksColorTimer && mNksColorTimer->isTimerRunning(); }
+    bool IsNksColorTimerRunning() const { return mNks.IsColorTimerRunning(); }
 
     // ---- test and diagnostics view ----
     bool IsInitialized() const { return mIsInitialized; }
@@ -516,6 +517,7 @@ public:
 
 protected:
     friend class ControllerStateAccess;
+    friend class ControllerNks;
     bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
     // The steps of performEdit, in their order.
     bool ValidateEdit(int source, const ParamValue& value, const ParamDescriptor& descriptor) const;
@@ -653,8 +655,7 @@ protected:
     ControllerProxyQueue mProxyQueue;
     std::atomic<int32_t> mProxyFirst {-1};
     std::atomic<bool> mProxiesFromProcess {false};
-    NKSHostNotifier mNksNotifier;
-    std::unique_ptr<NKSColorUpdaterTimer> mNksColorTimer;
+    ControllerNks mNks {*this};
     std::unique_ptr<IRemoteController> mRemoteController;
 
     // What the parameter actions read of the controller.

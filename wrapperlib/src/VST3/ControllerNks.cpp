@@ -1,0 +1,173 @@
+// The controller's NKS faces: vendor queries, the parameter metadata with its performance page, groups and
+// attributes, the units of the groups, and the key colours of the light guide.
+#include "wrapperlib/src/VST3/ControllerNks.h"
+
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "wrapperlib/src/VST3/NksParameterPages.h"
+
+#include <juce_core/juce_core.h>
+#include <public.sdk/source/vst/vstparameters.h>
+
+#include <algorithm>
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+
+namespace
+{
+// The controller model whose configuration gives the performance page.
+constexpr const char* kPerformanceControllerModel = "Brevik 3";
+constexpr Vst::UnitID kFirstNksUnitId = 17;
+
+void ToString128(const std::string& utf8, Vst::String128 out)
+{
+    const juce::String text = juce::String::fromUTF8(utf8.c_str(), static_cast<int>(utf8.size()));
+    text.copyToUTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(out), sizeof(Vst::String128));
+}
+} // namespace
+
+int32 ControllerNks::Query(int32 code, int32 size, void* data)
+{
+    return mNotifier.HandleHostMessage(code, size, data) != 0 ? 1 : 0;
+}
+
+std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
+{
+    std::vector<nks::PerformanceEntry> page;
+    if (mOwner.mMidiConfig == nullptr)
+        return page;
+    const std::map<int32_t, int32_t> assignments = mOwner.mMidiConfig->GetControllerConfigAssignments(kPerformanceControllerModel);
+    for (const int32_t controller : NksPages::kPerformanceControllers)
+    {
+        if (page.size() >= NksPages::kPerformancePageSize)
+            break;
+        const auto found = assignments.find(NksPages::AssignmentKey(controller, 0));
+        if (found == assignments.end() || found->second < 0)
+            continue;
+        const ParamDescriptor& descriptor = mOwner.LiveDescriptor(static_cast<ParamId>(found->second));
+        page.push_back({found->second,
+                        descriptor.mShortDisplayName.empty() ? descriptor.mDisplayName : descriptor.mShortDisplayName});
+    }
+    return page;
+}
+
+std::vector<nks::Section> ControllerNks::BuildParameterPages() const
+{
+    return NksPages::BuildGroupTree(static_cast<size_t>(mOwner.parameters.getParameterCount()),
+                                    [this](uint32_t i) { return &mOwner.LiveDescriptor(MakeParamId(0, i, false)); });
+}
+
+int32 ControllerNks::WriteMetadata(IBStream* stream)
+{
+    if (stream == nullptr)
+        return 1;
+    const size_t count = static_cast<size_t>(mOwner.parameters.getParameterCount());
+    const NksPages::DescriptorLookup lookup = [this](uint32_t i) {
+        return &mOwner.LiveDescriptor(MakeParamId(0, i, false));
+    };
+    const nks::Metadata metadata =
+        NksPages::BuildMetadata(BuildPerformancePage(), NksPages::BuildGroupTree(count, lookup), count, lookup);
+    const std::optional<std::vector<uint8_t>> bytes = nks::SerializeMetadata(metadata);
+    int32 written = 0;
+    const bool ok = bytes && bytes->size() <= static_cast<size_t>(std::numeric_limits<int32>::max()) &&
+                    stream->write(const_cast<uint8_t*>(bytes->data()), static_cast<int32>(bytes->size()),
+                                  &written) == kResultOk &&
+                    written == static_cast<int32>(bytes->size());
+    if (!ok)
+    {
+        CLOG("parameters", LogLevel::Error, "[NKS] Failed to write");
+        return 1;
+    }
+    return 0;
+}
+
+void ControllerNks::AddUnits()
+{
+    const int32 count = mOwner.parameters.getParameterCount();
+    auto assign = [&](int32_t index, Vst::UnitID unit) {
+        if (index >= 0 && index < count)
+            if (Vst::Parameter* parameter = mOwner.parameters.getParameterByIndex(index))
+                parameter->getInfo().unitId = unit;
+    };
+    Vst::UnitID next = kFirstNksUnitId;
+    for (const nks::Section& section : BuildParameterPages())
+    {
+        Vst::String128 name {};
+        ToString128(section.mName, name);
+        const Vst::UnitID sectionUnit = next++;
+        mOwner.addUnit(new Vst::Unit(name, sectionUnit, Vst::kRootUnitId));
+        const bool ownUnits = section.mGroups.size() >= 2;
+        for (const nks::Group& group : section.mGroups)
+        {
+            Vst::UnitID unit = sectionUnit;
+            if (ownUnits)
+            {
+                ToString128(group.mName, name);
+                unit = next++;
+                mOwner.addUnit(new Vst::Unit(name, unit, sectionUnit));
+            }
+            for (const nks::GroupEntry& entry : group.mEntries)
+                assign(entry.mIndex, unit);
+        }
+    }
+}
+
+void ControllerNks::UpdateKeyLightGuide(ParamId id)
+{
+    auto read = [this](std::string_view name) -> std::optional<NksPages::KeyLayoutParam> {
+        const std::optional<int> index = ReservedParamIndexOf(name);
+        if (!index)
+            return std::nullopt;
+        const OptionalParamId param = mOwner.GetReservedParamId(*index, 0);
+        if (!param || *param == kNoParamId)
+            return std::nullopt;
+        return NksPages::KeyLayoutParam {*param, mOwner.GetParamFloatValue(*param),
+                                         mOwner.LiveDescriptor(*param).GetItemList().Size()};
+    };
+    NksPages::KeyLayout layout;
+    layout.mFirstPlayableNote = read("FirstPlayableNote");
+    layout.mNoteColor1 = read("NoteColor1");
+    layout.mSplitMode = read("Split Mode");
+    layout.mSplitPoint = read("Split Point");
+    layout.mBassOnOff = read("Bass On/Off");
+    layout.mGreyKeys = read("Grey Keys");
+    layout.mLowerSplit = read("Lower Split");
+    layout.mUpperSplit = read("Upper Split");
+    layout.mMidiMode = read("MIDI Mode");
+    const float value = id != kNoParamId ? mOwner.GetParamFloatValue(id) : 0.0f;
+    const NksPages::KeyColours colours = NksPages::ComputeKeyColours(layout, id, value);
+    for (size_t key = 0; key < colours.size(); ++key)
+        if (colours[key])
+            mNotifier.NotifyHostPair20(static_cast<uint8_t>(key), *colours[key]);
+}
+// One tick, then it stops itself and refreshes every hardware parameter.
+class ControllerNks::ColorTimer : public BaseController::NKSColorUpdaterTimer
+{
+public:
+    using NKSColorUpdaterTimer::NKSColorUpdaterTimer;
+};
+
+ControllerNks::ControllerNks(BaseController& owner) : mOwner(owner) {}
+
+ControllerNks::~ControllerNks() = default;
+
+void ControllerNks::StartColorTimer()
+{
+    mColorTimer = std::make_unique<ColorTimer>(mOwner);
+    mColorTimer->startTimer(BaseController::kNksColorTimerMs);
+}
+
+bool ControllerNks::IsColorTimerRunning() const
+{
+    return mColorTimer && mColorTimer->isTimerRunning();
+}
+
+void ControllerNks::StopColorTimer()
+{
+    mColorTimer.reset();
+}
+} // namespace WrapperLib

@@ -2,10 +2,10 @@
 # The installed plug-in in a real DAW: Ardour's headless Lua session (Dummy backend) adds it on a MIDI track,
 # plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch
 # and a restored state. Exits 77 (skipped) when Debian's ardour package is not installed.
-# Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM
+# Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$1" build="$2" wavcheck="$3"
+work="$1" build="$2" wavcheck="$3" plugin="$4"
 lua_session=/usr/bin/ardour7-lua
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 if [[ ! -x "$lua_session" || ! -x "$scanner" ]]; then
@@ -26,7 +26,7 @@ timeout --kill-after=10 120 env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --qu
   || { echo "Ardour's VST3 scanner failed on $bundle"; exit 1; }
 
 run_session() {
-  timeout --kill-after=10 300 "$lua_session" "$here/session.lua" "$1" "$work/session" "$work/export" \
+  timeout --kill-after=10 300 "$lua_session" "$here/session.lua" "$1" "$work/session" "$work/export" "$plugin" \
     > "$work/$1.log" 2>&1 || { echo "Ardour's session failed ($1):"; tail -n 40 "$work/$1.log"; exit 1; }
   grep '^ardour-check:' "$work/$1.log" || true
 }

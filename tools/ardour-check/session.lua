@@ -1,12 +1,15 @@
 -- Drives Ardour's headless Lua session with the Dummy backend.
--- ardour7-lua session.lua create SESSION_DIR EXPORT_DIR: a new session with the plug-in on a MIDI track, a MIDI
+-- ardour7-lua session.lua create SESSION_DIR EXPORT_DIR PLUGIN_NAME: a new session with the plug-in on a MIDI track, a MIDI
 --   region of two notes, an edited parameter; saved, then exported to EXPORT_DIR/created.wav.
--- ardour7-lua session.lua reopen SESSION_DIR EXPORT_DIR: the saved session reopened; the edited parameter must
+-- ardour7-lua session.lua reopen SESSION_DIR EXPORT_DIR PLUGIN_NAME: the saved session reopened; the edited parameter must
 --   hold its saved value; exported to EXPORT_DIR/reopened.wav.
-local mode, session_dir, export_dir = arg[1], arg[2], arg[3]
+local mode, session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3], arg[4]
+if (mode ~= "create" and mode ~= "reopen") or not session_dir or not export_dir or not plugin_name then
+	print("usage: ardour7-lua session.lua create|reopen SESSION_DIR EXPORT_DIR PLUGIN_NAME")
+	os.exit(2)
+end
 local session_name = "check"
 local rate = 44100
-local plugin_name = "Zorvek"
 local track_name = "Bass"
 -- Edited before saving, checked after reopening; the sub-oscillator is silenced so the main one's pitch shows.
 local edited = { ["Cutoff"] = 0.6, ["Osc303_SubOsc_Volume"] = 0.0 }
@@ -102,7 +105,7 @@ if mode == "create" then
 	add_notes(session, tracks:front())
 	session:save_state("", false, false, false, false, false)
 	export(session, "created")
-elseif mode == "reopen" then
+else
 	session = load_session(session_dir, session_name)
 	if not session then
 		print("ardour-check: the saved session could not be opened")
@@ -120,9 +123,6 @@ elseif mode == "reopen" then
 		end
 	end
 	export(session, "reopened")
-else
-	print("usage: ardour7-lua session.lua create|reopen SESSION_DIR EXPORT_DIR")
-	os.exit(2)
 end
 close_session()
 print("ardour-check: " .. mode .. " done")

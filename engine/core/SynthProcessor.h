@@ -109,6 +109,7 @@ public:
         mMasterVolume.SetSamplesPerStep(1);
         mMasterVolume.SetSampleRate(sampleRate);
         mMasterVolume.UpdateCoefficients();
+        mSoundOffStep = sampleRate > 0.0f ? 1.0f / (kSoundOffSeconds * sampleRate) : 1.0f;
         float* pointers[1] = {nullptr};
         dsp::AllocateChannelBuffers(static_cast<uint32_t>(std::max(maximumBlockSize, int32_t{1})), mGainStorage,
                                     pointers);
@@ -144,8 +145,15 @@ public:
 
     bool Process(const dsp::ProcessContext& context) override
     {
+        if (mSoundOffResetPending)
+        {
+            mSoundOffResetPending = false;
+            this->Reset(true);
+            OnPanic();
+        }
         const bool result = ProcessEngine(context);
         ApplyMasterVolume(context);
+        ApplySoundOff(context);
         if (context.mOffline == 1 || mPresetLoading || !mLoadedOnce || !mGuiVisible)
             return result;
 
@@ -215,6 +223,15 @@ public:
     const dsp::SmootherLPF& GetMasterVolumeSmoother() const { return mMasterVolume; }
 
 protected:
+    // All Sound Off: the output fades to silence within a few milliseconds (no click), then the engine is
+    // reset as a panic resets it (voices, envelopes, effect tails).
+    void StartSoundOff()
+    {
+        if (!mSoundOffActive)
+            mSoundOffGain = 1.0f;
+        mSoundOffActive = true;
+    }
+
     float MasterVolumeGain() { return DecibelsToGain(this->OwnParameter(SynthOwn::kMasterVolume).GetPlain()); }
 
 private:
@@ -226,6 +243,26 @@ private:
             return std::find(positions.begin(), positions.end(), position) != positions.end();
         };
         ((listed(static_cast<uint32_t>(I)) ? this->template Child<I>().Init(sampleRate, blockSize) : void()), ...);
+    }
+
+    void ApplySoundOff(const dsp::ProcessContext& context)
+    {
+        if (!mSoundOffActive || context.mOutputs == nullptr)
+            return;
+        for (uint32_t c = 0; c < 2 && c < context.mOutputCount; ++c)
+        {
+            float* channel = context.mOutputs[c];
+            if (channel == nullptr)
+                continue;
+            for (uint32_t i = 0; i < context.mBlockSize; ++i)
+                channel[i] *= std::max(0.0f, mSoundOffGain - static_cast<float>(i) * mSoundOffStep);
+        }
+        mSoundOffGain = std::max(0.0f, mSoundOffGain - static_cast<float>(context.mBlockSize) * mSoundOffStep);
+        if (mSoundOffGain <= 0.0f)
+        {
+            mSoundOffActive = false;
+            mSoundOffResetPending = true;
+        }
     }
 
     // Gain on output buffers 0 and 1: nothing for a settled gain of 1, zeros for 0, one multiply per
@@ -273,6 +310,11 @@ private:
         }
     }
 
+    static constexpr float kSoundOffSeconds = 0.005f;
+    bool mSoundOffActive = false;
+    bool mSoundOffResetPending = false;
+    float mSoundOffGain = 0.0f;
+    float mSoundOffStep = 1.0f;
     bool mLoadedOnce = false;
     bool mPresetLoading = false;
     bool mGuiVisible = false;

@@ -510,6 +510,18 @@ public:
         NoteOff(note);
     }
 
+    // All Notes Off: no key counts as held any more and every sounding voice goes into its release.
+    void ReleaseAllNotes()
+    {
+        ClearHeldNotes();
+        for (uint32_t v = 0; v < VoiceCount; ++v)
+        {
+            mPending[v].mPending = false;
+            if (mVoices[v].mActive && !mVoices[v].mReleased && !mVoices[v].mStolen)
+                ReleaseVoice(v);
+        }
+    }
+
     // Monophonic or polyphonic paths; a switch stops every started voice first.
     void SetMonophonic(bool monophonic)
     {

@@ -418,7 +418,14 @@ bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
         for (uint32_t i = 0; i < count; ++i)
         {
             const dsp::MIDIQueueEntry& entry = context.mMidiInput->mEntries[i];
-            if (entry.mKind == 1 || entry.mKind == 2)
+            if (entry.mKind != 1 && entry.mKind != 2)
+                continue;
+            // Channel mode messages: All Notes Off releases the keys, All Sound Off fades everything out.
+            if ((entry.mEvent.mStatus & 0xF0) == 0xB0 && entry.mEvent.mData1 == 123)
+                ReleaseAllNotes();
+            else if ((entry.mEvent.mStatus & 0xF0) == 0xB0 && entry.mEvent.mData1 == 120)
+                StartSoundOff();
+            else
                 HandleMidiEvent(entry.mEvent);
         }
     }

@@ -114,3 +114,62 @@ TEST(HostedMidi, AStormOfNotesInOneBlockLeavesNoNoteHanging)
         EXPECT_LT(Peak(audio, 22050, audio.getNumSamples() - 22050), 1e-4) << "round " << round;
     }
 }
+
+// A held note; in the middle of a block a controller arrives.
+namespace
+{
+constexpr int kBlock = 2048;
+constexpr int kController = 10 * kBlock + 1500;
+
+vst3host::RenderSettings HeldNote(int note, double seconds)
+{
+    auto settings = Settings(seconds);
+    Add(settings, 0, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)));
+    return settings;
+}
+
+// The largest change from one sample to the next.
+double MaxStep(const juce::AudioBuffer<float>& audio, int from, int count)
+{
+    return testkit::MaxStep(audio.getReadPointer(0) + from, static_cast<size_t>(count));
+}
+} // namespace
+
+// All Notes Off releases the held note: it sounds until the controller, then dies away in its release.
+TEST(HostedMidi, AllNotesOffReleasesTheHeldNotes)
+{
+    auto settings = HeldNote(69, 2.0);
+    const auto held = LoadPlugin(kBlock)->Render(settings);
+    Add(settings, kController, juce::MidiMessage::allNotesOff(1));
+    const auto released = LoadPlugin(kBlock)->Render(settings);
+
+    EXPECT_GT(Rms(released, kController - 450, 400), 0.5 * Rms(released, kController - 4410, 4000));
+    EXPECT_GT(Peak(held, 66150, 22050), 1e-3);
+    EXPECT_LT(Peak(released, 66150, 22050), 1e-4);
+}
+
+// All Sound Off silences at its sample offset within a few milliseconds, without a click.
+TEST(HostedMidi, AllSoundOffSilencesAtItsOffsetWithoutAClick)
+{
+    auto settings = HeldNote(69, 1.5);
+    Add(settings, kController, juce::MidiMessage::allSoundOff(1));
+    const auto audio = LoadPlugin(kBlock)->Render(settings);
+
+    EXPECT_GT(Rms(audio, kController - 450, 400), 0.5 * Rms(audio, kController - 4410, 4000));
+    EXPECT_LT(Peak(audio, kController + 882, 22050), 1e-5);
+    EXPECT_LT(MaxStep(audio, kController - 441, 1323), 1.5 * MaxStep(audio, kController - 8820, 8379));
+}
+
+// Pitch bend changes the pitch at its sample offset, not from the start of its block.
+TEST(HostedMidi, PitchBendActsAtItsOffset)
+{
+    auto settings = HeldNote(81, 1.0);
+    Add(settings, kController, juce::MidiMessage::pitchWheel(1, 16383));
+    const auto audio = LoadPlugin(kBlock)->Render(settings);
+
+    const double before = Pitch(audio, kController - 1400, 1300);
+    const double after = Pitch(audio, kController + 882, 4410);
+    EXPECT_NEAR(testkit::CentsBetween(before, VoiceHz(81)), 0.0, 10.0) << before << " Hz";
+    // The bend range is two semitones.
+    EXPECT_NEAR(testkit::CentsBetween(after, VoiceHz(81)), 200.0, 10.0) << after << " Hz";
+}

@@ -662,17 +662,25 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 CLOG("process", LogLevel::Error, "error when reading event");
                 continue;
             }
-            float v = static_cast<float>(x);
+            const float v = static_cast<float>(x);
             const uint32_t index = RemoveParamSlot(target);
-            if (slot == 0 && ((mAllNotesOffIndex && index == *mAllNotesOffIndex) ||
-                              (mAllSoundsOffIndex && index == *mAllSoundsOffIndex)))
+            const bool allNotesOff = mAllNotesOffIndex && index == *mAllNotesOffIndex;
+            if (slot == 0 && (allNotesOff || (mAllSoundsOffIndex && index == *mAllSoundsOffIndex)))
             {
-                AddParameterPacketOnAudioEngineQueue(engine, target, 1.0f, offset, slot, handler);
-                v = 0.0f;
+                // All Notes Off and All Sound Off are commands: they reach the engine with the notes, at
+                // their sample offset.
+                QueueChannelMode(allNotesOff ? kAllNotesOffController : kAllSoundOffController, offset);
+                UpdateValueMirror(target, 0.0f);
+                continue;
             }
             if (!(descriptor->mIsMidiChannelParam && descriptor->mTransmission != Transmission::NotTransmitted &&
                   slot != 0))
             {
+                // A MIDI controller steps at its offset: until then the value it had holds, where an
+                // automation curve would ramp towards the point.
+                if (descriptor->mIsMidiChannelParam)
+                    if (const std::optional<float> held = GetMirroredValue(target))
+                        AddParameterPacketOnAudioEngineQueue(engine, target, *held, offset, slot, handler);
                 AddParameterPacketOnAudioEngineQueue(engine, target, v, offset, slot, handler);
                 UpdateValueMirror(target, v);
             }
@@ -739,6 +747,17 @@ void ProcessDataManager::SetUpMidi(ProcessDataWithBuffers& engine, Steinberg::Vs
     if (mPlugInsManager)
         mMidiInput.SetSmoothTransitions(mPlugInsManager->GetPresetTransitionKind() != 0);
     mMidiInput.SetUpMidi(engine, host.inputEvents, slot, handler, transitionPhase, selected);
+    if (slot != 0)
+        return;
+    for (uint32_t i = 0; i < mChannelModeCount; ++i)
+        mMidiInput.PushMidiPacketToEngine(slot, handler, engine, mChannelModeEvents[i], transitionPhase, true);
+    mChannelModeCount = 0;
+}
+
+void ProcessDataManager::QueueChannelMode(uint8_t controller, int32_t sampleOffset)
+{
+    if (mChannelModeCount < mChannelModeEvents.size())
+        mChannelModeEvents[mChannelModeCount++] = MidiPacket {0xB0, controller, 0, 0, sampleOffset, 3};
 }
 
 // ---------------------------------------------------------------------------------------------------------

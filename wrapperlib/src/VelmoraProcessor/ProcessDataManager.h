@@ -190,6 +190,12 @@ private:
     std::array<std::atomic<int32_t>, kSlotCount> mSlotInstrumentIds {};
     std::optional<uint32_t> mAllSoundsOffIndex;
     std::optional<uint32_t> mAllNotesOffIndex;
+    // All Notes Off and All Sound Off of the block's host changes, handed to the engine with its MIDI.
+    static constexpr uint8_t kAllNotesOffController = 123;
+    static constexpr uint8_t kAllSoundOffController = 120;
+    void QueueChannelMode(uint8_t controller, int32_t sampleOffset);
+    std::array<MidiPacket, 64> mChannelModeEvents {};
+    uint32_t mChannelModeCount = 0;
     std::array<std::optional<ParamId>, kSlotCount> mNoteBlocks;
     std::optional<ParamId> mMidiChannelParam;
     bool mMidiOutputEnabled = true;

@@ -7,6 +7,8 @@
 #include "wrapperlib/src/actions/ActionHost.h"
 #include "wrapperlib/tests/ParamObjectFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -215,4 +217,13 @@ constexpr ParamId Internal(uint32_t index, uint32_t slot = 0)
 {
     return MakeParamId(slot, index, true);
 }
+
+// The fake manager, host and context the parameter actions are made against.
+struct ActionTest : ::testing::Test
+{
+    ActionManager manager;
+    FakeHost host;
+    ActionsContext context;
+    ParamIdResolver resolve = [this](const std::string& name) { return manager.Resolve(name); };
+};
 } // namespace actiontest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -236,5 +237,15 @@ TEST(LFODefaultsTest, ParametersAndNames)
     dsp::BoundedStringBuffer<64> name;
     lfo.GetParameterName(LFO::kCurrentValueLFeedback, name);
     EXPECT_EQ(name.View(), "LFO_CurrentValueLFeedback");
+}
+
+// The LFO child of the one-LFO effects.
+TEST(DefaultLfo, IsNamedLfoAndPrefixesItsParameters)
+{
+    dsp::LFO lfo;
+    EXPECT_EQ(lfo.GetName(), "LFO");
+    dsp::BoundedStringBuffer<64> name;
+    lfo.GetParameterName(dsp::LFO::kWaveform, name);
+    EXPECT_EQ(std::string(name.View()), "LFO_Waveform");
 }
 } // namespace

@@ -5,7 +5,7 @@
 #include "engine/voice/Filter303.h"
 #include "engine/voice/FilterEnv303.h"
 #include "engine/voice/VCAEnv303.h"
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@
 
 namespace
 {
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kHostRate = 44100.0f;
 constexpr uint32_t kHostBlock = 44;

@@ -2,7 +2,7 @@
 // voice rate (176400 Hz, host x 4) with its square path oversampled twice more. Each iteration renders
 // one second; the "realtime" counter is how many seconds of audio one second of CPU renders.
 #include "engine/voice/Osc303.h"
-#include "engine/voice/tests/OscillatorTestHelpers.h"
+#include "testkit/ModuleHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ void RenderOscillator(benchmark::State& state, bool square, float subVolumeDb)
     osc.SetParameter(Processor::Osc303::kFine, 0.5f);
     osc.SetParameter(Processor::Osc303::kWaveform, square ? 1.0f : 0.0f);
     osc.SetParameterPlain(Processor::SubOsc::kVolume, subVolumeDb);
-    oscillator_test::ModuleHarness harness(2, 2, kVoiceBlock);
+    testkit::ModuleHarness harness(2, 2, kVoiceBlock);
     harness.mInputs[1].Resize(kVoiceBlock, 0.0f, false);
     harness.mInputPointers[1] = harness.mInputs[1].Data();
 

@@ -1,6 +1,6 @@
 #include "engine/voice/BandpassTriBank.h"
 
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace
 {
 using dsp::BandpassTriBank;
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kRate = 44100.0f;
 constexpr uint32_t kBlock = 44;

@@ -1,6 +1,6 @@
 #include "engine/voice/Filter303.h"
 
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 namespace
 {
 using Processor::Filter303;
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kRate = 176400.0f; // the engine's filter rate at 44.1 kHz
 constexpr uint32_t kBlock = 176;

@@ -1,6 +1,6 @@
 #include "engine/voice/FilterEnv303.h"
 
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace
 {
 using Env = Processor::FilterEnv303;
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kRate = 44100.0f;
 

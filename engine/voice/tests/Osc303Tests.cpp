@@ -1,6 +1,6 @@
 #include "engine/core/BoundedString.h"
 #include "engine/voice/Osc303.h"
-#include "engine/voice/tests/OscillatorTestHelpers.h"
+#include "testkit/ModuleHarness.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/SignalAnalysis.h"
 
@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-using oscillator_test::ModuleHarness;
+using testkit::ModuleHarness;
 using Processor::Osc303;
 using Processor::SubOsc;
 
@@ -142,7 +142,7 @@ TEST(Osc303, FundamentalWithinOneCentAcrossTheBassRange)
             {
                 rig.osc->SetParameterPlain(Osc303::kFrequency, static_cast<float>(hz));
                 rig.RenderSeconds(0.02); // settle
-                const auto out = oscillator_test::WithoutMean(rig.RenderSeconds(0.6));
+                const auto out = testkit::WithoutMean(rig.RenderSeconds(0.6));
                 const double measured = testkit::ZeroCrossingFrequency(out.data(), out.size(), rig.rate);
                 if (std::getenv("OSC303_PRINT_CENTS") != nullptr)
                     std::printf("%g %d %g %.4f\n", hostRate, square, hz, testkit::CentsBetween(measured, hz));

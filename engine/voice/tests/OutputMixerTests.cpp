@@ -1,6 +1,6 @@
 #include "engine/voice/OutputMixer.h"
 
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace
 {
 using Processor::OutputMixer;
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kRate = 88200.0f;
 constexpr uint32_t kBlock = 88;

@@ -1,7 +1,7 @@
 #include "engine/voice/OutputNoise.h"
 
 #include "engine/core/FastMath.h"
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace
 {
 using Processor::OutputNoise;
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kRate = 88200.0f;
 constexpr uint32_t kBlock = 88;

@@ -4,7 +4,7 @@
 #include "engine/voice/PolyBlepSaw.h"
 #include "engine/voice/PolyBlepSine.h"
 #include "engine/voice/PolyBlepSquare.h"
-#include "engine/voice/tests/OscillatorTestHelpers.h"
+#include "testkit/ModuleHarness.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <limits>
 #include <numbers>
 
-using oscillator_test::ModuleHarness;
+using testkit::ModuleHarness;
 using PhaseGen = dsp::PolyBlepPhaseGenBase<1>;
 using Saw = dsp::PolyBlepSawBase<1>;
 using Sine = dsp::PolyBlepSineBase<1>;
@@ -265,10 +265,10 @@ TEST(PolyBlepSaw, SyncModeWithoutResetsEqualsTheFreeSawtooth)
     g.Run(generator);
     float* inputs[5] = {g.mOutputs[0].Data(), g.mOutputs[1].Data(), nullptr, g.mOutputs[3].Data(),
                         g.mOutputs[4].Data()};
-    oscillator_test::SignalBuffer noSync(n, 0.0f);
+    testkit::SignalBuffer noSync(n, 0.0f);
     inputs[2] = noSync.Data();
     // Times to the (absent) sync: far away.
-    oscillator_test::SignalBuffer farAway(n, dsp::kPolyBlepNoEvent);
+    testkit::SignalBuffer farAway(n, dsp::kPolyBlepNoEvent);
     inputs[3] = farAway.Data();
     inputs[4] = farAway.Data();
 

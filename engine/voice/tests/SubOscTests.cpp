@@ -1,5 +1,5 @@
 #include "engine/voice/SubOsc.h"
-#include "engine/voice/tests/OscillatorTestHelpers.h"
+#include "testkit/ModuleHarness.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-using oscillator_test::ModuleHarness;
+using testkit::ModuleHarness;
 using Processor::SubOsc;
 
 namespace

@@ -1,6 +1,6 @@
 #include "engine/voice/VCAEnv303.h"
 
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace
 {
 using Env = Processor::VCAEnv303;
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kRate = 88200.0f; // the engine runs the amplifier stage at twice 44.1 kHz
 constexpr uint32_t kBlock = 88;

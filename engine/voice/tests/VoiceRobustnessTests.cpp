@@ -8,7 +8,7 @@
 #include "engine/voice/OutputNoise.h"
 #include "engine/voice/VCA303.h"
 #include "engine/voice/VCAEnv303.h"
-#include "engine/voice/tests/VoiceBlockRig.h"
+#include "testkit/ModuleBlockRig.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/SignalAnalysis.h"
 
@@ -23,7 +23,7 @@
 
 namespace
 {
-using voicetest::BlockRig;
+using testkit::BlockRig;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace oscillator_test
+namespace testkit
 {
 // A block buffer with the active flag just before its first sample (16-byte aligned samples).
 class SignalBuffer
@@ -99,4 +99,4 @@ inline std::vector<float> WithoutMean(std::vector<float> x)
         v -= mean;
     return x;
 }
-} // namespace oscillator_test
+} // namespace testkit

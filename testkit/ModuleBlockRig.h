@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace voicetest
+namespace testkit
 {
 class BlockRig
 {
@@ -71,4 +71,4 @@ private:
     std::vector<float*> mInputPointers;
     std::vector<float*> mOutputPointers;
 };
-} // namespace voicetest
+} // namespace testkit

@@ -57,9 +57,10 @@ public:
 
     ~DsplibProcessor() override = default;
 
-    // Storage aligned to 16 bytes, released inside this library whoever deletes the object.
-    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t(16)); }
-    static void operator delete(void* pointer) noexcept { ::operator delete(pointer, std::align_val_t(16)); }
+    // Storage aligned as the type demands (its members hold cache-line-aligned rings), and never less than
+    // 16 bytes; released inside this library whoever deletes the object.
+    static void* operator new(std::size_t size) { return ::operator new(size, Alignment()); }
+    static void operator delete(void* pointer) noexcept { ::operator delete(pointer, Alignment()); }
 
     Engine& GetEngine() { return mEngine; }
 
@@ -411,6 +412,11 @@ public:
     Info_V6* GetInfoRecord() noexcept override { return &Record(); }
 
 private:
+    static constexpr std::align_val_t Alignment() noexcept
+    {
+        return std::align_val_t(alignof(DsplibProcessor) > 16 ? alignof(DsplibProcessor) : 16);
+    }
+
     struct PortPackets
     {
         MIDIPacket mPackets[kMidiPacketCapacity];

@@ -10,7 +10,7 @@ namespace Processor
 using Zorvek3Processor = DsplibProcessor<Zorvek3, 1>;
 
 // The library's factory: interface version 9, the product texts, and processors over the synth engine
-// in 16-byte-aligned storage. Nothing thrown while creating a processor leaves CreateProcessor.
+// in storage aligned as their type demands. Nothing thrown while creating a processor leaves CreateProcessor.
 class Zorvek3ProcessorFactory final : public IProcessorFactory
 {
 public:

@@ -1,4 +1,5 @@
 #include "engine/synth/Zorvek3ProcessorFactory.h"
+#include "engine/synth/tests/SequencedSession.h"
 #include "testkit/EnginePlayer.h"
 
 #include <benchmark/benchmark.h>
@@ -7,77 +8,44 @@
 #include <string>
 #include <xmmintrin.h>
 
-// Real-time factor of the whole engine at 44.1 kHz, playing a 16-step sequence (accents and slides)
-// through the processor interface: the voice alone, with each drive type, and with a drive and four
-// effects. "RTF" is seconds of audio rendered per second of CPU time.
+// Real-time factor of the whole engine, playing a 16-step sequence (accents and slides) through the
+// processor interface: the voice alone in either waveform, with each drive type, with a drive and four
+// effects, and the heaviest preset (square wave, germanium drive, the four heavy effects), at 44.1 kHz
+// and at 48, 96 and 192 kHz. "RTF" is seconds of audio rendered per second of CPU time.
 namespace
 {
+using namespace enginetest;
 using testkit::EnginePlayer;
 
 constexpr float kRate = 44100.0f;
 constexpr uint32_t kSecondsPerIteration = 1;
-constexpr int kDriveTypeCount = 8;
-const char* const kDriveNames[kDriveTypeCount] = {"multicurve", "plate",      "wavefolder", "rectifier",
-                                                  "germanium",  "transistor", "rampart",    "tape"};
-
-// Reverb, tape echo, Juno-6 chorus and the multiband compressor: the costliest types of their families.
-constexpr int kEffects[4] = {1, 3, 6, 10};
 
 // Null when a name is missing.
-std::unique_ptr<EnginePlayer> MakeSequencedPlayer(int drive, bool effects)
+std::unique_ptr<EnginePlayer> MakeSequencedPlayer(const SequencedSession& session, float rate)
 {
     auto player = std::make_unique<EnginePlayer>(std::make_unique<Processor::Zorvek3ProcessorFactory>());
-    if (!player->Ready() || !player->Prepare(kRate) || !player->StartSession())
+    if (!player->Ready() || !player->Prepare(rate) || !player->StartSession())
         return nullptr;
-    EnginePlayer& p = *player;
-    bool ok = p.Set("Sequencer_OnOff", 1.0f);
-    ok &= p.Set("Sequencer_SeqLength", 15.0f / 63.0f);
-    ok &= p.Set("Sequencer_RateControlType", 1.0f / 3.0f);
-    ok &= p.Set("Sequencer_RateSynced", 4.0f / 5.0f);
-    for (int k = 0; k < 16; ++k)
-    {
-        const std::string n = std::to_string(k + 1);
-        ok &= p.Set("Sequencer_ArpSeq_State" + n, k % 8 == 7 ? 0.0f : 1.0f);
-        ok &= p.Set("Sequencer_ArpSeq_Pitch" + n, static_cast<float>((k * 5) % 12) / 11.0f);
-        ok &= p.Set("Sequencer_ArpSeq_Octave" + n, 0.5f);
-        ok &= p.Set("Sequencer_ArpSeq_Velocity" + n, k % 4 == 0 ? 1.0f : 0.0f);
-        ok &= p.Set("Sequencer_ArpSeq_Slide" + n, k % 3 == 2 ? 1.0f : 0.0f);
-    }
-    ok &= p.Set("Distortion_DryWet", drive >= 0 ? 1.0f : 0.0f);
-    if (drive >= 0)
-    {
-        ok &= p.Set("Distortion_Disto_ModuleType", static_cast<float>(drive) / (kDriveTypeCount - 1));
-        ok &= p.Set("Distortion_Disto_Drive", 0.6f);
-    }
-    ok &= p.Set("FX_Enable", effects ? 1.0f : 0.0f);
-    for (int slot = 0; effects && slot < 4; ++slot)
-    {
-        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
-        ok &= p.Set(prefix + "ModuleType", static_cast<float>(kEffects[slot]) / 17.0f);
-        ok &= p.Set(prefix + "Dry_Wet", 0.4f);
-    }
-    p.EndChanges();
-    p.NoteOn(45, 100);
-    return ok ? std::move(player) : nullptr;
+    return StartSequencedSession(*player, session) ? std::move(player) : nullptr;
 }
 
-void RunEngine(benchmark::State& state, int drive, bool effects)
+void RunEngine(benchmark::State& state, int drive, bool effects, bool square = false, float rate = kRate)
 {
-    const auto player = MakeSequencedPlayer(drive, effects);
+    const auto player = MakeSequencedPlayer(SequencedSession{square, drive, effects}, rate);
     if (!player)
     {
         state.SkipWithError("no processor");
         return;
     }
     const uint32_t blockSize = player->BlockSize();
-    player->SetPlaying(true);
+    const auto framesPerIteration = static_cast<uint32_t>(kSecondsPerIteration * rate);
     uint64_t frames = 0;
     // The host's block calls flush denormals (flush-to-zero and denormals-are-zero) around the engine.
     const unsigned int savedCsr = _mm_getcsr();
     _mm_setcsr(savedCsr | 0x8040u);
     for (auto _ : state)
     {
-        for (uint32_t done = 0; done < kSecondsPerIteration * 44100; done += blockSize)
+        for (uint32_t done = 0; done < framesPerIteration; done += blockSize)
         {
             player->ProcessBlock();
             frames += blockSize;
@@ -85,12 +53,12 @@ void RunEngine(benchmark::State& state, int drive, bool effects)
         benchmark::DoNotOptimize(player->Left().data());
     }
     _mm_setcsr(savedCsr);
-    state.counters["RTF"] = benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsRate);
+    state.counters["RTF"] = benchmark::Counter(static_cast<double>(frames) / rate, benchmark::Counter::kIsRate);
 }
 
 void BM_Voice(benchmark::State& state)
 {
-    RunEngine(state, -1, false);
+    RunEngine(state, kNoDrive, false);
 }
 
 void BM_VoiceDrive(benchmark::State& state)
@@ -104,10 +72,37 @@ void BM_FullChain(benchmark::State& state)
     state.SetLabel(std::string(kDriveNames[state.range(0)]) + " + reverb, tape echo, juno6 chorus, multiband");
     RunEngine(state, static_cast<int>(state.range(0)), true);
 }
+
+// The voice in either waveform, at a rate.
+void BM_VoiceWave(benchmark::State& state)
+{
+    state.SetLabel(std::string(state.range(0) != 0 ? "square" : "saw") + " at " + std::to_string(state.range(1)) + " Hz");
+    RunEngine(state, kNoDrive, false, state.range(0) != 0, static_cast<float>(state.range(1)));
+}
+
+void BM_FullChainSquare(benchmark::State& state)
+{
+    state.SetLabel(std::string("square, ") + kDriveNames[state.range(0)] + " + reverb, tape echo, juno6 chorus, multiband");
+    RunEngine(state, static_cast<int>(state.range(0)), true, true);
+}
+
+// The heaviest preset: square wave, germanium drive, reverb, tape echo, chorus and multiband compressor.
+void BM_HeaviestPreset(benchmark::State& state)
+{
+    state.SetLabel("square, germanium + reverb, tape echo, juno6 chorus, multiband at " +
+                   std::to_string(state.range(0)) + " Hz");
+    RunEngine(state, kGermanium, true, true, static_cast<float>(state.range(0)));
+}
 } // namespace
 
 BENCHMARK(BM_Voice)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceDrive)->DenseRange(0, kDriveTypeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullChain)->DenseRange(0, kDriveTypeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoiceWave)
+    ->ArgNames({"square", "rate"})
+    ->ArgsProduct({{0, 1}, {44100, 48000, 96000, 192000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullChainSquare)->DenseRange(0, kDriveTypeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaviestPreset)->ArgName("rate")->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

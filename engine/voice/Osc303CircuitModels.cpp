@@ -82,11 +82,16 @@ double Osc303SquareShaper::FastPow2(double y) noexcept
 {
     if (!(y >= -126.0))
         return 0.0;
-    double e = std::trunc(y);
+    // Below 1024 the truncation is a conversion to integer, and the scale 2^e (e in -127 .. 1023) a normal
+    // double built from its exponent bits, so the product is exact: the same value as ldexp.
+    const bool scaled = y < 1024.0;
+    double e = scaled ? static_cast<double>(static_cast<int64_t>(y)) : std::trunc(y);
     if (y < 0.0)
         e -= 1.0;
     const double f = y - e;
     const double mantissa = ((0.07944154167983575 * f + 0.2274112777602189) * f + 0.6931471805599453) * f + 1.0;
+    if (scaled)
+        return mantissa * std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
     return std::ldexp(mantissa, static_cast<int>(e < 2000.0 ? e : 2000.0));
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -103,6 +105,32 @@ TEST(Osc303SquareShaper, PreparationRestoresTheStartState)
     EXPECT_EQ(shaper.GetM1(), 0.0);
     EXPECT_EQ(shaper.GetM2(), 8.0);
     EXPECT_EQ(shaper.GetPulseWidthResistance(), 25100.0);
+}
+
+// The power of two is the cubic mantissa scaled by ldexp, bit for bit, over the whole range: the edges of
+// the clamp, whole numbers of either sign, the top of the exponent range and beyond it.
+TEST(Osc303SquareShaper, FastPow2IsTheLdexpFormBitForBit)
+{
+    const auto reference = [](double y) {
+        if (!(y >= -126.0))
+            return 0.0;
+        double e = std::trunc(y);
+        if (y < 0.0)
+            e -= 1.0;
+        const double f = y - e;
+        const double mantissa = ((0.07944154167983575 * f + 0.2274112777602189) * f + 0.6931471805599453) * f + 1.0;
+        return std::ldexp(mantissa, static_cast<int>(e < 2000.0 ? e : 2000.0));
+    };
+    std::vector<double> ys = {-126.0, -125.9999999, -1.0, -0.5, -0.0, 0.0, 1e-300, 0.5, 1.0, 1022.999, 1023.0,
+                              1023.9999999, 1024.0, 1999.5, 2000.0, 1e300, std::numeric_limits<double>::infinity()};
+    for (double y = -126.0; y < 1100.0; y += 0.0137)
+        ys.push_back(y);
+    for (double y : ys)
+    {
+        const double expected = reference(y);
+        EXPECT_EQ(std::bit_cast<uint64_t>(Osc303SquareShaper::FastPow2(y)), std::bit_cast<uint64_t>(expected)) << y;
+    }
+    EXPECT_EQ(Osc303SquareShaper::FastPow2(std::numeric_limits<double>::quiet_NaN()), 0.0);
 }
 
 TEST(Osc303SquareShaper, DoublePrecisionHelpers)

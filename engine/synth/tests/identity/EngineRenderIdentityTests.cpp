@@ -1,4 +1,5 @@
 #include "engine/synth/Zorvek3ProcessorFactory.h"
+#include "engine/synth/tests/SequencedSession.h"
 #include "testkit/EnginePlayer.h"
 #include "testkit/ScopedFlushDenormals.h"
 
@@ -22,16 +23,11 @@
 //   ZORVEK_WRITE_RENDER_HASHES=1 engine_render_identity_tests
 namespace
 {
+using namespace enginetest;
+
 // The random sources (sequencer, vibrato, noise, tape wow) draw the same fixed seeds for every processor.
 const bool kSeeded = setenv("ZORVEK_RANDOM_SEED", "7", 1) == 0;
 const char* const kHashFile = ZORVEK_ENGINE_GOLDEN_DIR "/engine_render_hashes.txt";
-constexpr int kNoDrive = -1;
-constexpr int kDriveTypeCount = 8;
-constexpr int kGermanium = 4;
-const char* const kDriveNames[kDriveTypeCount] = {"multicurve", "plate",     "wavefolder", "rectifier",
-                                                  "germanium",  "transistor", "rampart",   "tape"};
-// Reverb, tape echo, Juno-6 chorus, multiband compressor.
-constexpr int kHeavyEffects[4] = {1, 3, 6, 10};
 
 struct RenderCase
 {
@@ -71,48 +67,13 @@ void Hash(uint64_t& hash, const std::vector<float>& samples, size_t count)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
 }
 
-// A 16-step pattern with accents and slides, synced at 1/16 and played from one held key.
-void SetUpPattern(testkit::EnginePlayer& player, const RenderCase& c)
-{
-    player.Set("Sequencer_OnOff", 1.0f);
-    player.Set("Sequencer_SeqLength", 15.0f / 63.0f);
-    player.Set("Sequencer_RateControlType", 1.0f / 3.0f);
-    player.Set("Sequencer_RateSynced", 4.0f / 5.0f);
-    for (int k = 0; k < 16; ++k)
-    {
-        const std::string step = std::to_string(k + 1);
-        player.Set("Sequencer_ArpSeq_State" + step, k % 8 == 7 ? 0.0f : 1.0f);
-        player.Set("Sequencer_ArpSeq_Pitch" + step, static_cast<float>((k * 5) % 12) / 11.0f);
-        player.Set("Sequencer_ArpSeq_Octave" + step, 0.5f);
-        player.Set("Sequencer_ArpSeq_Velocity" + step, k % 4 == 0 ? 1.0f : 0.0f);
-        player.Set("Sequencer_ArpSeq_Slide" + step, k % 3 == 2 ? 1.0f : 0.0f);
-    }
-    player.Set("Osc303_Waveform", c.mSquare ? 1.0f : 0.0f);
-    player.Set("Filter303_Resonance", c.mResonance);
-    player.Set("Distortion_DryWet", c.mDrive != kNoDrive ? 1.0f : 0.0f);
-    if (c.mDrive != kNoDrive)
-    {
-        player.Set("Distortion_Disto_ModuleType", static_cast<float>(c.mDrive) / (kDriveTypeCount - 1));
-        player.Set("Distortion_Disto_Drive", 0.6f);
-    }
-    player.Set("FX_Enable", c.mEffects ? 1.0f : 0.0f);
-    for (int slot = 0; c.mEffects && slot < 4; ++slot)
-    {
-        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
-        player.Set(prefix + "ModuleType", static_cast<float>(kHeavyEffects[slot]) / 17.0f);
-        player.Set(prefix + "Dry_Wet", 0.4f);
-    }
-    player.EndChanges();
-    player.SetPlaying(true);
-    player.NoteOn(45, 100);
-}
-
 uint64_t RenderHash(const RenderCase& c)
 {
     auto player = testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>(), c.mRate);
     if (!player)
         return 0;
-    SetUpPattern(*player, c);
+    if (!enginetest::StartSequencedSession(*player, {c.mSquare, c.mDrive, c.mEffects, c.mResonance}))
+        return 0;
     const testkit::ScopedFlushDenormals flush;
     uint64_t hash = 14695981039346656037ull;
     const auto total = static_cast<size_t>(c.mRate * c.mSeconds);

@@ -100,6 +100,13 @@ TEST_F(ParamDeclarationTest, AttributesLandInTheirFields)
              EXPECT_EQ(d.mFlags, 0x10008u);
          }},
         {R"(isprogramchange="1")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mVstFlags, 0x8000u); }},
+        {R"(host_order="12")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mHostOrder, 12); }},
+        {R"(host_automation="0")",
+         [](const ParamDescriptor& d) {
+             EXPECT_EQ(d.mVstFlags, 1u);
+             EXPECT_EQ(d.HostVstFlags(), 0u);
+         }},
+        {R"(bypass="1" host_automation="0")", [](const ParamDescriptor& d) { EXPECT_EQ(d.HostVstFlags(), 0x10000u); }},
         {R"(isprogramchange="0")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mVstFlags, 1u); }},
         {R"(savedinpreffile="1" savedinpreset="1")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags, 0x1000Eu); }},
         {R"(notsetmodified="One")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags, 0x10008u); }},
@@ -307,6 +314,9 @@ TEST_F(ParamDeclarationTest, EveryErrorHasItsMessage)
          "Attributes vstnoflag, bypass, automatable, midicc, and isprogramchange are exclusive."},
         {R"(<param name="A" vstnoflag="1"/>)", false, "Internal parameter A can't have vst flags."},
         {R"(<param name="A" vstnoflag="true"/>)", true, "Useless parameters vstnoflag"},
+        {R"(<param name="A" host_order="-1"/>)", true, "A: `host_order` must be a number from 0 to 999999"},
+        {R"(<param name="A" host_order="3"/>)", false, "Internal parameter A can't have a host order."},
+        {R"(<param name="A" host_automation="0"/>)", false, "Internal parameter A can't have a host automation flag."},
         {R"(<param name="A" bypass="0"/>)", true, "Useless parameters bypass"},
         {R"(<param name="A" midicc="0"/>)", true, "Useless parameters IsMidiCCHelper"},
         {R"(<param name="A" ismetervalue="0"/>)", true, "Useless parameters metervalue"},

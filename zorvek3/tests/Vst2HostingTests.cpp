@@ -309,6 +309,18 @@ TEST_F(Vst2HostingTest, ParametersAnswerNamesTextsAndValues)
     EXPECT_EQ(Text(effGetParamDisplay, mEffect->numParams), "");
 }
 
+TEST_F(Vst2HostingTest, IndexesFollowTheParameterIdsNotTheVst3Listing)
+{
+    // VST2 projects store automation by index: the first declared parameters keep indexes 0 and 1, although
+    // VST3 hosts list the played controls first.
+    Start();
+    const auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(Text(effGetParamName, 0), "Function1_Mode")) << Text(effGetParamName, 0);
+    EXPECT_TRUE(endsWith(Text(effGetParamName, 1), "Function1_MidiSync")) << Text(effGetParamName, 1);
+}
+
 TEST_F(Vst2HostingTest, NoteOnRendersSoundAndSuspendSilences)
 {
     Start();

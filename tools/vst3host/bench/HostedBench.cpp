@@ -28,7 +28,7 @@ constexpr int kEffectTypeSteps = 17;
 // Reverb, tape echo, Juno-6 chorus and the multiband compressor: the costliest types of their families.
 constexpr int kEffects[4] = {1, 3, 6, 10};
 
-// Host ids of the slots' effect types (their display names are all "Effect Type").
+// Host ids of the slots' effect types.
 const char* const kEffectTypeIds[4] = {"#1551", "#2075", "#2599", "#3123"};
 
 std::vector<vst3host::Automation> HeavyPresetAutomation()

@@ -41,7 +41,7 @@ enum ParamAttribute : int
     kIsFileIndexer, kIndexerMaxPathsCount, kIsAudioSampleObject, kDefaultSamplePath, kIsAudioSamplePath,
     kRpnScaleFactor, kRealtimeMidi, kMapping, kMappingMin, kMappingMax, kMappingPrecision,
     kMappingPrecisionFinetune, kMappingFlipped, kMappingTable, kParamTransferTarget, kPreprocessor,
-    kSharedByPreAndProcessor, kSendToPreproDuringTransition, kTriggerTransition, kAttributeCount
+    kSharedByPreAndProcessor, kSendToPreproDuringTransition, kTriggerTransition, kHostOrder, kHostAutomation, kAttributeCount
 };
 
 constexpr std::array<const char*, kAttributeCount> kAttributeNames = {
@@ -60,7 +60,7 @@ constexpr std::array<const char*, kAttributeCount> kAttributeNames = {
     "is_audio_sample_object", "default_sample_path", "is_audio_sample_path", "rpnscalefactor", "realtimemidi",
     "mapping", "mapping-min", "mapping-max", "mapping-precision", "mapping-precision-finetune", "mapping-flipped",
     "mapping-table", "param-transfer-target", "preprocessor", "shared_by_pre_and_processor",
-    "send_to_prepro_during_transition", "trigger_transition",
+    "send_to_prepro_during_transition", "trigger_transition", "host_order", "host_automation",
 };
 
 const std::unordered_map<std::string_view, int>& AttributeTable()
@@ -421,6 +421,21 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
 
     if (attributes.Has(kSingleId))
         d.mSingleId = std::stoi(attributes.BlockIndexed(kSingleId, -1));
+    if (attributes.Has(kHostOrder))
+    {
+        if (!vstList)
+            THROW_CEXCEPTION("Internal parameter " + name + " can't have a host order.");
+        const double order = attributes.Expression(kHostOrder);
+        if (!(order >= 0.0 && order < 1e6))
+            THROW_CEXCEPTION(name + ": `host_order` must be a number from 0 to 999999");
+        d.mHostOrder = static_cast<int32_t>(order);
+    }
+    if (attributes.Has(kHostAutomation))
+    {
+        if (!vstList)
+            THROW_CEXCEPTION("Internal parameter " + name + " can't have a host automation flag.");
+        d.mHostAutomation = attributes.Bool(kHostAutomation);
+    }
 
     // MIDI assignment.
     if (vstList || allowAssignableInternal)

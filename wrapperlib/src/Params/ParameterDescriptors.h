@@ -143,6 +143,13 @@ struct ParamDescriptor
     std::string mGroupName;
     MappingTools::PotardMapper mMapping;
     int32_t mSingleId = -1;
+    // Where hosts list the parameter: the lower first, those without one after them (-1: none).
+    int32_t mHostOrder = -1;
+    // False: hosts see the parameter as not automatable, though it keeps its place among the automatable ones.
+    bool mHostAutomation = true;
+
+    // The flags hosts see.
+    uint32_t HostVstFlags() const { return mHostAutomation ? mVstFlags : mVstFlags & ~VstFlags::CanAutomate; }
     uint32_t mFlags = 0x10003;
     bool mEngineListener = false;
     bool mCanLoseMessageFromProcessor = false;

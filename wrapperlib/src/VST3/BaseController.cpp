@@ -692,9 +692,10 @@ void BaseController::BuildUnitsAndProgramLists()
         Vst::String128 name {};
         UString(name, 128).fromAscii(unitName.c_str());
         addUnit(new Vst::Unit(name, channel, Vst::kRootUnitId, channel - 1));
-        const int32 position = static_cast<int32>(*programChange) + channel - 1;
-        if (position < parameters.getParameterCount())
-            if (Vst::Parameter* parameter = parameters.getParameterByIndex(position))
+        // By id: hosts list the parameters in another order than their ids.
+        const auto id = static_cast<Vst::ParamID>(*programChange + static_cast<uint32_t>(channel) - 1);
+        if (id < static_cast<Vst::ParamID>(parameters.getParameterCount()))
+            if (Vst::Parameter* parameter = parameters.getParameter(id))
                 parameter->getInfo().unitId = channel;
         const std::string listName = "ProgramList Ch" + std::to_string(channel);
         UString(name, 128).fromAscii(listName.c_str());

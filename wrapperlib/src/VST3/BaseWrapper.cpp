@@ -230,17 +230,28 @@ void BaseWrapper::SetupParameters()
 {
     const int32 count = std::max(mController->getParameterCount(), 0);
     mParamIds.clear();
+    mParamListIndex.clear();
     mParamIndex.clear();
     mParamIds.reserve(static_cast<size_t>(count));
+    std::vector<std::pair<ParamID, int32>> listed;
     for (int32 i = 0; i < count; ++i)
     {
         ParameterInfo info {};
-        if (mController->getParameterInfo(i, info) != kResultOk)
+        if (mController->getParameterInfo(i, info) == kResultOk)
+            listed.emplace_back(info.id, i);
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [listedId, listIndex] : listed)
+    {
+        ParameterInfo info {};
+        if (mController->getParameterInfo(listIndex, info) != kResultOk)
             continue;
         if (mParamIndex.count(info.id) != 0)
             continue;
         mParamIndex[info.id] = static_cast<int32>(mParamIds.size());
         mParamIds.push_back(info.id);
+        mParamListIndex.push_back(listIndex);
         if ((info.flags & ParameterInfo::kIsBypass) != 0 && mBypassId == kNoParamId)
             mBypassId = info.id;
         if ((info.flags & ParameterInfo::kIsProgramChange) != 0 && mProgramChangeId == kNoParamId)
@@ -415,6 +426,12 @@ bool BaseWrapper::GetParameterId(int32 index, ParamID& id) const
         return false;
     id = mParamIds[static_cast<size_t>(index)];
     return true;
+}
+
+bool BaseWrapper::GetParameterInfo(int32 index, ParamID& id, ParameterInfo& info) const
+{
+    return GetParameterId(index, id) &&
+           mController->getParameterInfo(mParamListIndex[static_cast<size_t>(index)], info) == kResultOk;
 }
 
 int32 BaseWrapper::GetParameterIndex(ParamID id) const

@@ -80,6 +80,8 @@ public:
     int32 GetParameterCount() const { return static_cast<int32>(mParamIds.size()); }
     // The VST3 id of a VST2 index, false for an index out of the table.
     bool GetParameterId(int32 index, ParamID& id) const;
+    // The id and the controller's information of the parameter at a VST2 index.
+    bool GetParameterInfo(int32 index, ParamID& id, ParameterInfo& info) const;
     // The VST2 index of a VST3 id, or -1.
     int32 GetParameterIndex(ParamID id) const;
 
@@ -196,7 +198,9 @@ private:
     bool mHasEventBus[2] = {false, false};
     int32 mEventChannels[2] = {0, 0};
 
+    // VST2 indexes follow the ids (the order VST2 projects stored automation in), not the controller's list.
     std::vector<ParamID> mParamIds;
+    std::vector<int32> mParamListIndex;
     std::unordered_map<ParamID, int32> mParamIndex;
     std::unique_ptr<std::atomic<double>[]> mPendingValue;
     std::unique_ptr<std::atomic<bool>[]> mPendingAudio;

@@ -88,9 +88,10 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
 void ControllerNks::AddUnits()
 {
     const int32 count = mOwner.parameters.getParameterCount();
+    // The pages name parameters by id, which is not their place in the host's list.
     auto assign = [&](int32_t index, Vst::UnitID unit) {
         if (index >= 0 && index < count)
-            if (Vst::Parameter* parameter = mOwner.parameters.getParameterByIndex(index))
+            if (Vst::Parameter* parameter = mOwner.parameters.getParameter(static_cast<Vst::ParamID>(index)))
                 parameter->getInfo().unitId = unit;
     };
     Vst::UnitID next = kFirstNksUnitId;

@@ -6,8 +6,32 @@
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
 namespace WrapperLib
 {
+namespace
+{
+// The order of the descriptors' parameters in a host's list: those with a host order first (lower first), then
+// the others hosts may automate, then the rest, each group in id order. Without byHost: id order.
+std::vector<size_t> ListingOrder(const std::vector<ParamDescriptor>& descriptors, bool byHost)
+{
+    std::vector<size_t> order(descriptors.size());
+    std::iota(order.begin(), order.end(), size_t {0});
+    if (!byHost)
+        return order;
+    const auto rank = [&](size_t i) {
+        const ParamDescriptor& d = descriptors[i];
+        const int64_t group = d.mHostOrder >= 0 ? 0 : (d.HostVstFlags() & VstFlags::CanAutomate) ? 1 : 2;
+        return std::make_pair(group, group == 0 ? int64_t {d.mHostOrder} : int64_t {0});
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
+    return order;
+}
+} // namespace
+
 using namespace Steinberg;
 
 ControllerParamRegistry::ControllerParamRegistry(Vst::ParameterContainer& hostParameters,
@@ -113,13 +137,14 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
         Velmora::CTiming timing("Add vst params", LogLevel::Info, "timing");
         if (slot != 0)
             record.mVstParameters.reserve(desc->mVstParamDescriptors.size());
-        for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
+        // Slot 0's parameters are the host's: they are listed in host order, under their own ids.
+        for (const size_t i : ListingOrder(desc->mVstParamDescriptors, slot == 0))
         {
             const ParamDescriptor& d = desc->mVstParamDescriptors[i];
             const float defaultFloat = d.mDefaultValue.GetFloat();
             auto parameter = std::make_unique<VstParam>(MakeParamId(slot, static_cast<uint32_t>(i), false),
                                                         d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultFloat,
-                                                        static_cast<int32_t>(d.mVstFlags), &d.GetItemList(), 0,
+                                                        static_cast<int32_t>(d.HostVstFlags()), &d.GetItemList(), 0,
                                                         d.mMapping, mNotifier.get());
             if (slot == 0)
                 view.mVstParameters->addParameter(parameter.release());

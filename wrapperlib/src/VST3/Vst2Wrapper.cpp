@@ -464,7 +464,7 @@ void Vst2Wrapper::getParameterName(VstInt32 index, char* text)
 {
     ParamID id = 0;
     ParameterInfo info {};
-    if (!GetParameterId(index, id) || mController->getParameterInfo(index, info) != kResultOk)
+    if (!GetParameterInfo(index, id, info))
         return;
     const std::string title = ToUtf8(info.title);
     std::string path;
@@ -504,7 +504,7 @@ void Vst2Wrapper::getParameterLabel(VstInt32 index, char* label)
 {
     ParameterInfo info {};
     ParamID id = 0;
-    if (!GetParameterId(index, id) || mController->getParameterInfo(index, info) != kResultOk)
+    if (!GetParameterInfo(index, id, info))
         return;
     std::string units = ToUtf8(info.units);
     if (ContainsNoCase(units, "semitone") && IsNksHost())
@@ -527,7 +527,7 @@ bool Vst2Wrapper::canParameterBeAutomated(VstInt32 index)
 {
     ParameterInfo info {};
     ParamID id = 0;
-    if (!GetParameterId(index, id) || mController->getParameterInfo(index, info) != kResultOk)
+    if (!GetParameterInfo(index, id, info))
         return false;
     return (info.flags & ParameterInfo::kCanAutomate) != 0;
 }
@@ -548,7 +548,7 @@ bool Vst2Wrapper::getParameterProperties(VstInt32 index, VstParameterProperties*
 {
     ParameterInfo info {};
     ParamID id = 0;
-    if (p == nullptr || !GetParameterId(index, id) || mController->getParameterInfo(index, info) != kResultOk)
+    if (p == nullptr || !GetParameterInfo(index, id, info))
         return false;
     std::memset(p, 0, sizeof(*p));
     CopyText(p->label, ToUtf8(info.title), kVstMaxLabelLen - 1);

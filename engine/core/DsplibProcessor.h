@@ -6,6 +6,7 @@
 #include "engine/core/ProcessorEngine.h"
 #include "processorsdk/IProcessor.h"
 #include "processorsdk/MidiEventQueue.h"
+#include "processorsdk/ReleaseBacklog.h"
 
 #include <cmath>
 #include <cstdio>
@@ -292,13 +293,17 @@ public:
         // Data bytes are 7-bit: a packet that says otherwise is malformed and dropped.
         if (packet->mData1 > 127 || packet->mData2 > 127)
             return true;
-        mMidiInput.PushMessage(0, packet->mStatus, packet->mData1, packet->mData2);
+        if (!mMidiInput.PushMessage(0, packet->mStatus, packet->mData1, packet->mData2) &&
+            ReleaseBacklog::IsRelease(packet->mStatus, packet->mData2))
+            mReleaseBacklog.Keep(packet->mStatus, packet->mData1);
         return true;
     }
 
     bool ClearInputEvents() noexcept override
     {
         mMidiInput.Clear();
+        // Releases the last block had no room for come first.
+        mReleaseBacklog.HandOn([this](uint8_t status, uint8_t note) { return mMidiInput.PushMessage(0, status, note, 0); });
         mEngineMidiOutput.Clear();
         for (auto& queue : mPortQueues)
             queue.Clear();
@@ -476,6 +481,7 @@ private:
 
     Engine mEngine;
     dsp::MIDIEventQueue mMidiInput;
+    ReleaseBacklog mReleaseBacklog;
     dsp::MIDIEventQueue mEngineMidiOutput;
     std::vector<dsp::MIDIEventQueue> mPortQueues;
     MIDIPacket mMidiPackets[kMidiPacketCapacity];

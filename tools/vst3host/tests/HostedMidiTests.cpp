@@ -173,3 +173,25 @@ TEST(HostedMidi, PitchBendActsAtItsOffset)
     // The bend range is two semitones.
     EXPECT_NEAR(testkit::CentsBetween(after, VoiceHz(81)), 200.0, 10.0) << after << " Hz";
 }
+
+// More events in one block than the event lists hold (the host's block, then the engine's block of a
+// millisecond): what does not fit may be lost, but never a release.
+TEST(HostedMidi, ReleasesBeyondTheRoomOfABlockStillArrive)
+{
+    for (const int pressures : {1000, 300})
+    {
+        auto host = LoadPlugin(512);
+        ASSERT_NE(host, nullptr);
+        auto settings = Settings(1.0);
+        constexpr int kFull = 4608;
+        for (int key = 20; key < 60; ++key)
+            Add(settings, kFull, juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100)));
+        for (int i = 0; i < pressures; ++i)
+            Add(settings, kFull + 100, juce::MidiMessage::aftertouchChange(1, 20 + i % 40, 64));
+        for (int key = 20; key < 60; ++key)
+            Add(settings, kFull + 101, juce::MidiMessage::noteOff(1, key));
+        const auto audio = host->Render(settings);
+        EXPECT_GT(Peak(audio, kFull, 441), 1e-3) << pressures;
+        EXPECT_LT(Peak(audio, 22050, 22050), 1e-4) << pressures;
+    }
+}

@@ -89,6 +89,13 @@ void EngineMidiInput::SetUpMidi(ProcessDataWithBuffers& engineData, Steinberg::V
 {
     if (!IsValidSlot(slot) || transitionPhase == nullptr)
         return;
+    // Releases an earlier block had no room for come first.
+    mReleaseBacklog[slot].HandOn([&engineData](uint8_t status, uint8_t note) {
+        if (engineData.mMidiEventCount >= kEngineMidiCapacity)
+            return false;
+        engineData.MidiEventStorage()[engineData.mMidiEventCount++] = MakePacket(status, 0, note, 0, 0);
+        return true;
+    });
     DrainQueue(slot, handler, engineData, transitionPhase, true);
     OnBeforeHostMidi(slot, handler, hostEvents, engineData, transitionPhase);
     DrainQueue(slot, handler, engineData, transitionPhase, false);
@@ -98,12 +105,10 @@ void EngineMidiInput::SetUpMidi(ProcessDataWithBuffers& engineData, Steinberg::V
     const int32_t count = hostEvents->getEventCount();
     const uint32_t used = engineData.mMidiEventCount;
     const int32_t room = used >= kEngineMidiCapacity ? 0 : static_cast<int32_t>(kEngineMidiCapacity - used);
-    int32_t taken = count > 0 ? count : 0;
+    // Past the room only releases are kept (for the next block); the rest is ignored.
+    const int32_t taken = count > 0 ? count : 0;
     if (taken > room)
-    {
         CLOG("process", 4, "too many midi messages in input, overflow, some message are ignored");
-        taken = room;
-    }
     for (int32_t i = 0; i < taken; ++i)
     {
         Steinberg::Vst::Event event {};
@@ -251,6 +256,8 @@ bool EngineMidiInput::PushMidiPacketToEngine(uint32_t slot, PlugInHandler* handl
     {
         if (engineData.mMidiEventCount < kEngineMidiCapacity)
             engineData.MidiEventStorage()[engineData.mMidiEventCount++] = packet;
+        else if (noteOff)
+            mReleaseBacklog[slot].Keep(packet.mStatus, packet.mData1);
         else
             CLOG("process", 4, "Engine MIDI input list full, packet dropped for slot ", slot);
     }

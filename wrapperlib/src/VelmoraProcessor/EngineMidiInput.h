@@ -5,6 +5,7 @@
 // Also converts engine MIDI output back into VST3 events. Processing side: nothing allocates, locks or
 // throws.
 
+#include "processorsdk/ReleaseBacklog.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
 
 #include <pluginterfaces/vst/ivstevents.h>
@@ -79,6 +80,7 @@ private:
     std::array<std::array<std::atomic<uint64_t>, 2>, kSlotCount> mHeldNotes {};
     std::array<std::atomic<int32_t>, kSlotCount> mHeldNoteCounts {};
     std::array<std::atomic<bool>, kSlotCount> mSlotHasInstrument {};
+    std::array<Processor::ReleaseBacklog, kSlotCount> mReleaseBacklog {};
     std::atomic<bool> mSmoothTransitions {false};
 };
 } // namespace WrapperLib

@@ -368,11 +368,11 @@ void Rebufferizer::MoveMidiEvents(const Processor::ProcessData& host, uint32_t p
 {
     if (host.mMidiEvents == nullptr)
         return;
-    const uint32_t look =
-        std::min(ProcessDataWithBuffers::kMidiInputCapacity - mEngine.mMidiEventCount, host.mMidiEventCount);
+    // Every event of the host block is looked at: those of this chunk may lie anywhere in its list.
     const bool reachesEnd = p + n == host.mNumSamples;
     MidiPacket* target = mEngine.MidiEventStorage();
-    for (uint32_t i = 0; i < look && mEngine.mMidiEventCount < ProcessDataWithBuffers::kMidiInputCapacity; ++i)
+    for (uint32_t i = 0; i < host.mMidiEventCount && mEngine.mMidiEventCount < ProcessDataWithBuffers::kMidiInputCapacity;
+         ++i)
     {
         MidiPacket event = host.mMidiEvents[i];
         const int64_t t = event.mSampleOffset;

@@ -316,14 +316,19 @@ TEST(EngineMidiInputTest, DeferredThenKeyboardThenHostAndOverflowIsTruncatedOnce
     EXPECT_EQ(capture.Starting("too many midi messages in input, overflow, some message are ignored").size(), 1u);
     EXPECT_EQ(capture.Starting("error when reading event").size(), 1u);
 
-    // A full engine list drops what the queues still bring, with a log line.
+    // A full engine list drops what the queues still bring, with a log line, except a release: that one
+    // comes first in the next block.
     ASSERT_TRUE(q.mUIMidiQueue[0].Push(P(0x80, 2, 0, 0)));
     ASSERT_TRUE(q.mUIMidiQueue[0].Push(P(0x80, 3, 0, 0)));
+    ASSERT_TRUE(q.mUIMidiQueue[0].Push(P(0xA0, 4, 9, 0)));
     f.host.mEvents.clear();
     f.Run();
     EXPECT_EQ(f.engine.mMidiEventCount, 1024u);
     EXPECT_EQ(capture.Starting("Engine MIDI input list full, packet dropped for slot 0").size(), 1u);
     EXPECT_EQ(capture.Starting("too many midi messages").size(), 1u);
+    f.engine.mMidiEventCount = 0;
+    f.Run();
+    ExpectPackets(EngineMidi(f.engine), {P(0x80, 3, 0, 0)});
 }
 
 // Phase 1: the first host note-on is held back with offset 0 and raises the phase to 2; everything after

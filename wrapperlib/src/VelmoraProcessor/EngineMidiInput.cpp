@@ -105,7 +105,6 @@ void EngineMidiInput::SetUpMidi(ProcessDataWithBuffers& engineData, Steinberg::V
     const int32_t count = hostEvents->getEventCount();
     const uint32_t used = engineData.mMidiEventCount;
     const int32_t room = used >= kEngineMidiCapacity ? 0 : static_cast<int32_t>(kEngineMidiCapacity - used);
-    // Past the room only releases are kept (for the next block); the rest is ignored.
     const int32_t taken = count > 0 ? count : 0;
     if (taken > room)
         CLOG("process", 4, "too many midi messages in input, overflow, some message are ignored");
@@ -114,9 +113,15 @@ void EngineMidiInput::SetUpMidi(ProcessDataWithBuffers& engineData, Steinberg::V
         Steinberg::Vst::Event event {};
         if (hostEvents->getEvent(i, event) != Steinberg::kResultOk)
         {
-            CLOG("process", 4, "error when reading event");
+            if (i < room)
+                CLOG("process", 4, "error when reading event");
             continue;
         }
+        // Past the room only releases are taken (they reach the engine in the next block); the rest is ignored.
+        const bool release = event.type == Steinberg::Vst::Event::kNoteOffEvent ||
+                             (event.type == Steinberg::Vst::Event::kNoteOnEvent && !(event.noteOn.velocity > 0.0f));
+        if (i >= room && !release)
+            continue;
         MidiPacket packet {};
         if (!SteinbergToVelmoraMIDIPacket(event, packet))
             continue;

@@ -190,10 +190,18 @@ TEST(PlugInsManager, ControlLockMakesTheAudioSideSkipUntilReleased)
         rig.manager.LockSlotForControl(true, 0);
         locked = true;
     });
+    // However late the control thread starts, the audio side lets go only once the request is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!rig.manager.IsSlotRequestedForControl(0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(rig.manager.IsSlotRequestedForControl(0)) << "the control side never asked for the lock";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(locked.load());
     rig.manager.UnlockSlotForAudio(0);
-    EXPECT_FALSE(rig.manager.TryLockSlotForAudio(0)); // request flag or control lock
+    const bool audioTookIt = rig.manager.TryLockSlotForAudio(0);
+    EXPECT_FALSE(audioTookIt); // request flag or control lock
+    if (audioTookIt)
+        rig.manager.UnlockSlotForAudio(0); // let the control thread finish
     control.join();
     EXPECT_TRUE(locked.load());
     EXPECT_EQ(rig.manager.GetSlotLockValue(0), 2);

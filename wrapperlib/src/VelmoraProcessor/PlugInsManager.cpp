@@ -511,6 +511,11 @@ void PlugInsManager::UnlockSecondForAudio(uint32_t slot)
 
 int32_t PlugInsManager::GetSlotLockValue(uint32_t slot) const { return IsValidSlot(slot) ? mSlotLocks[slot].load() : -1; }
 
+bool PlugInsManager::IsSlotRequestedForControl(uint32_t slot) const
+{
+    return IsValidSlot(slot) && mSlotRequests[slot].load();
+}
+
 int32_t PlugInsManager::GetSecondLockValue(uint32_t slot) const
 {
     return IsValidSlot(slot) ? mSecondLocks[slot].load() : -1;

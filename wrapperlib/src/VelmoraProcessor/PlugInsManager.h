@@ -143,6 +143,8 @@ public:
     void UnlockSecondForAudio(uint32_t slot);
     int32_t GetSlotLockValue(uint32_t slot) const;
     int32_t GetSecondLockValue(uint32_t slot) const;
+    // True while the control side waits for the slot lock.
+    bool IsSlotRequestedForControl(uint32_t slot) const;
 
     std::vector<PlugInSlot>& GetEngineList() { return mEngineList; }
     std::vector<PlugInSlot>& GetSecondEngineList() { return mSecondEngineList; }

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
@@ -331,9 +332,9 @@ public:
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
     PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
     IPlugInsHost& GetPlugInsHost() { return mPlugInsHost; }
-    EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngineSlots[slot < 3 ? slot : 0]; }
-    const SlotTransitionState& GetMixContext() const { return mMixContext; }
-    const MixMarkers& GetMixMarkers() const { return mMixMarkers; }
+    EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
+    const SlotTransitionState& GetMixContext() const { return mEngines.GetMixContext(); }
+    const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
     bool DidEnginesRun() const { return mEnginesRan.load(); }
     bool HasAudioStarted() const { return mAudioStarted.load(); }
     void SetFadeOnPresetChange(bool enabled) { mFadeOnPresetChange = enabled; }
@@ -517,6 +518,7 @@ public:
 
 protected:
     friend class ControllerStateAccess;
+    friend class ControllerEngineSlots;
     friend class ControllerNks;
     bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
     // The steps of performEdit, in their order.
@@ -538,8 +540,6 @@ protected:
     void ReadAccessibilityState();
     void LockEngineSlot(uint32_t slot);
     void UnlockEngineSlot(uint32_t slot);
-    void RotateSlot(uint32_t slot);
-    void CompleteSwapRequest(const std::array<bool, 3>& wanted, const std::array<int32_t, 3>& instrumentIds);
     void ApplyReadBackItems(uint32_t slot, bool displayList);
     void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
     void ReleaseEngines();
@@ -613,9 +613,8 @@ protected:
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
-    SlotTransitionState mMixContext;
-    MixMarkers mMixMarkers;
-    std::array<EngineSlotState, 3> mEngineSlots;
+    // Swap and fade states, the mix context and the work on them.
+    ControllerEngineSlots mEngines {*this};
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
     bool mFadeOnPresetChange = true;

@@ -148,7 +148,7 @@ bool BaseController::InitProcessing()
     });
     mProcessDataManager = CreateProcessDataManager();
     mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
-    for (auto& slot : mEngineSlots)
+    for (auto& slot : mEngines.GetStates())
     {
         slot.mFadeState.exchange(FadeState::Playing);
         slot.mSwapState.exchange(SwapState::Idle);
@@ -156,7 +156,7 @@ bool BaseController::InitProcessing()
         slot.mPreparedTag.store(0);
         slot.mActiveTag.store(0);
     }
-    mMixMarkers = MixMarkers();
+    mEngines.GetMixMarkers() = MixMarkers();
 
     if (mRegistry.Slots()[0].mPolyLimiter)
         mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
@@ -348,8 +348,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         scratch.assign(maxBlock, 0.0f);
     // A host changes each parameter through one queue per block.
     mBlockSlice.Prepare(kMaxSlicedEvents, parameters.getParameterCount() + 1);
-    mMixContext.fastFadeStep = 200.0f / working;
-    mMixContext.slowFadeStep = 0.5f / working;
+    mEngines.GetMixContext().fastFadeStep = 200.0f / working;
+    mEngines.GetMixContext().slowFadeStep = 0.5f / working;
     return result;
 }
 
@@ -361,13 +361,13 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
         mPlugInsMixer->SetActive(state != 0);
         if (!state)
         {
-            for (uint32_t slot = 0; slot < mEngineSlots.size(); ++slot)
+            for (uint32_t slot = 0; slot < mEngines.GetStates().size(); ++slot)
             {
-                mMixMarkers.crossfade[slot] = 0;
-                mMixContext.state[slot] = 0;
-                mMixContext.fadeKind[slot] = 0;
-                mEngineSlots[slot].mFadeState.exchange(FadeState::Playing);
-                mEngineSlots[slot].mSwapState.exchange(SwapState::ToCollect);
+                mEngines.GetMixMarkers().crossfade[slot] = 0;
+                mEngines.GetMixContext().state[slot] = 0;
+                mEngines.GetMixContext().fadeKind[slot] = 0;
+                mEngines.GetStates()[slot].mFadeState.exchange(FadeState::Playing);
+                mEngines.GetStates()[slot].mSwapState.exchange(SwapState::ToCollect);
             }
             // The replaced engines are collected on the GUI thread.
             if (mMessageListener)
@@ -418,7 +418,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data)
     {
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mPlugInsMixer->Process(data, mMixContext);
+        const bool ran = mPlugInsMixer->Process(data, mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(numSamples));
         return ran;
     }
@@ -429,7 +429,7 @@ bool BaseController::RenderEngines(Vst::ProcessData& data)
         Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length);
         ApplySlotTransitions();
         RequestFades();
-        const bool ran = mPlugInsMixer->Process(piece, mMixContext);
+        const bool ran = mPlugInsMixer->Process(piece, mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(length));
         anyRan = anyRan || ran;
         if (ran)
@@ -518,9 +518,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             bool ran = false;
             if (!mApplyingPresetData && !skipEngine)
             {
-                mMixContext.hostKind = static_cast<int32_t>(mHostFamily);
-                mMixContext.workerAllowed = mMultiCore.load(std::memory_order_relaxed);
-                mMixContext.waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
+                mEngines.GetMixContext().hostKind = static_cast<int32_t>(mHostFamily);
+                mEngines.GetMixContext().workerAllowed = mMultiCore.load(std::memory_order_relaxed);
+                mEngines.GetMixContext().waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
                 // Input buses this plug-in never declared are not handed to the engines.
                 struct InputCountGuard
                 {

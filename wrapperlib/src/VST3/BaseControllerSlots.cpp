@@ -1,5 +1,5 @@
-// Making a prepared shadow slot live, the slot-wide notifications of the controller, and the engine slots:
-// swaps at block boundaries, fades and the value transfers between parameters and engines.
+// Making a prepared shadow slot live, the slot-wide notifications of the controller, the engine-slot calls
+// (their work is ControllerEngineSlots's) and the value transfers between parameters and engines.
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
@@ -254,234 +254,30 @@ void BaseController::PostSlotNotification(int source)
 // ---------------------------------------------------------------------------------------------------------
 namespace WrapperLib
 {
-namespace
-{
-constexpr auto kSwapWait = std::chrono::milliseconds(500);
-constexpr auto kFadeWait = std::chrono::milliseconds(100);
-
-// Audio side: holds the process locks of the listed slots for one step, or none of them.
-class AudioSlotLocks
-{
-public:
-    AudioSlotLocks(PlugInsManager& manager, const std::array<bool, 3>& slots) : mManager(manager)
-    {
-        for (uint32_t s = 0; s < 3; ++s)
-        {
-            if (!slots[s])
-                continue;
-            if (!mManager.TryLockSlotForAudio(s))
-            {
-                mTaken = false;
-                return;
-            }
-            mHeld[s] = true;
-        }
-    }
-    ~AudioSlotLocks()
-    {
-        for (uint32_t s = 0; s < 3; ++s)
-            if (mHeld[s])
-                mManager.UnlockSlotForAudio(s);
-    }
-    AudioSlotLocks(const AudioSlotLocks&) = delete;
-    AudioSlotLocks& operator=(const AudioSlotLocks&) = delete;
-    bool Taken() const { return mTaken; }
-
-private:
-    PlugInsManager& mManager;
-    std::array<bool, 3> mHeld {};
-    bool mTaken = true;
-};
-} // namespace
-
-void BaseController::RotateSlot(uint32_t slot)
-{
-    PlugInsManager& manager = *mPlugInsManager;
-    EngineSlotState& state = mEngineSlots[slot];
-    const bool accepted = manager.GetSecondLockValue(slot) == 1;
-    const bool taken = !accepted && manager.TryLockSecondForAudio(slot);
-    if (accepted || taken)
-    {
-        swap(manager.GetEngineList()[slot], manager.GetSecondEngineList()[slot]);
-        state.mReplacedTag.store(state.mActiveTag.load());
-        if (taken)
-            manager.UnlockSecondForAudio(slot);
-        mMixMarkers.swappedThisBlock[slot] = true;
-    }
-    swap(manager.GetPreparedEngineList()[slot], manager.GetEngineList()[slot]);
-    state.mActiveTag.store(state.mPreparedTag.load());
-}
-
 void BaseController::ApplySlotTransitions()
 {
-    if (!mPlugInsManager)
-        return;
-    PlugInsManager& manager = *mPlugInsManager;
-    const int32_t managerMode = manager.GetPresetTransitionKind();
-    if (managerMode == 0)
-    {
-        mMixContext.mode = 0;
-        return;
-    }
-    if (managerMode != 3)
-        mMixContext.mode = managerMode;
-    mMixMarkers.swappedThisBlock.fill(false);
-    const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
-    for (uint32_t i = 0; i < slots; ++i)
-    {
-        if (mEngineSlots[i].mSwapState.load() != SwapState::Requested)
-            continue;
-        // Slot 0 carries every slot that waits for a swap.
-        std::array<bool, 3> targets {};
-        for (uint32_t j = 0; j < slots; ++j)
-            targets[j] = j == i || (i == 0 && mEngineSlots[j].mSwapState.load() == SwapState::Requested);
-        // The engine positions change only while the control side does not work on them.
-        AudioSlotLocks locks(manager, targets);
-        if (!locks.Taken())
-            continue;
-        mMixMarkers.resetMarker = 0;
-        mEnginesRan.exchange(true);
-        const bool crossfading = mMixMarkers.crossfade[i] != 0;
-        for (uint32_t j = 0; j < slots; ++j)
-        {
-            if (!targets[j])
-                continue;
-            if (!crossfading)
-            {
-                RotateSlot(j);
-            }
-            else
-            {
-                swap(manager.GetPreparedEngineList()[j], manager.GetEngineList()[j]);
-                mEngineSlots[j].mActiveTag.store(mEngineSlots[j].mPreparedTag.load());
-            }
-        }
-        if (managerMode == 3)
-        {
-            int replaced = 0;
-            int active = 0;
-            for (const EngineSlotState& s : mEngineSlots)
-            {
-                replaced += s.mReplacedTag.load() != 0 ? 1 : 0;
-                active += s.mActiveTag.load() != 0 ? 1 : 0;
-            }
-            mMixContext.mode = (replaced <= 2 && active <= 2) ? 2 : 1;
-        }
-        for (uint32_t j = 0; j < 3; ++j)
-        {
-            if (!(j == i || i == 0))
-                continue;
-            mEngineSlots[j].mSwapState.exchange(SwapState::Swapped);
-            mMixMarkers.crossfade[j] = 1;
-            mMixContext.state[j] = mMixContext.mode;
-        }
-        if (mMixContext.mode == 2 && mProcessDataManager)
-        {
-            mMixContext.heldNotes = mProcessDataManager->GetHeldNotes(0);
-            mMixContext.heldNoteCount = mProcessDataManager->GetHeldNoteCount(0);
-        }
-    }
+    mEngines.ApplyTransitions();
 }
 
 void BaseController::RequestFades()
 {
-    if (!mPlugInsManager)
-        return;
-    PlugInsManager& manager = *mPlugInsManager;
-    const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
-    for (uint32_t s = 0; s < slots; ++s)
-    {
-        EngineSlotState& state = mEngineSlots[s];
-        int32_t fade = state.mFadeState.load();
-        if (fade == FadeState::Requested)
-        {
-            if (mMixContext.mode != 0 && mMixMarkers.crossfade[s] == 1)
-            {
-                // The transition is undone: the previous engine comes back.
-                std::array<bool, 3> targets {};
-                for (uint32_t j = 0; j < slots; ++j)
-                    targets[j] = j == s || s == 0;
-                AudioSlotLocks locks(manager, targets);
-                if (!locks.Taken())
-                    continue;
-                for (uint32_t j = 0; j < slots; ++j)
-                {
-                    if (!targets[j])
-                        continue;
-                    mEngineSlots[j].mFadeState.exchange(FadeState::Playing);
-                    swap(manager.GetPreparedEngineList()[j], manager.GetEngineList()[j]);
-                }
-            }
-            else
-            {
-                state.mFadeState.exchange(FadeState::Fading);
-                fade = FadeState::Fading;
-            }
-        }
-        if (fade == FadeState::Fading && mMixContext.fadeKind[s] == 0)
-        {
-            mMixMarkers.resetMarker = 0;
-            mMixContext.gain[s] = 1.0f;
-            mMixContext.fadeKind[s] = 1;
-        }
-        else if (fade == FadeState::Playing)
-        {
-            mMixContext.fadeKind[s] = 0;
-        }
-    }
+    mEngines.RequestFades();
 }
 
 void BaseController::AdvanceFades(uint32_t numSamples)
 {
-    mMixMarkers.enginesReset = false;
-    for (uint32_t s = 0; s < 3; ++s)
-        if (mEngineSlots[s].mFadeState.load() != FadeState::Fading && mMixContext.fadeKind[s] != 0)
-            mEngineSlots[s].mFadeState.exchange(FadeState::Fading);
-    for (uint32_t s = 0; s < 3; ++s)
-    {
-        if (mEngineSlots[s].mFadeState.load() != FadeState::Fading)
-            continue;
-        const float step = mMixContext.fadeKind[s] == 1 ? mMixContext.fastFadeStep : mMixContext.slowFadeStep;
-        mMixContext.gain[s] = std::max(0.0f, mMixContext.gain[s] - static_cast<float>(numSamples) * step);
-        if (mMixContext.gain[s] != 0.0f)
-            continue;
-        mEngineSlots[s].mFadeState.exchange(FadeState::Silent);
-        if (mMixContext.mode == 0)
-            continue;
-        const bool slotZeroWaits = mEngineSlots[0].mSwapState.load() == SwapState::Requested;
-        if (s == 0)
-        {
-            mMixMarkers.enginesReset = true;
-            for (uint32_t j = 0; j < 3; ++j)
-            {
-                mMixMarkers.crossfade[j] = 0;
-                mMixContext.state[j] = 0;
-                mMixContext.fadeKind[j] = 0;
-                if (!slotZeroWaits)
-                    mEngineSlots[j].mSwapState.exchange(SwapState::ToCollect);
-            }
-        }
-        else
-        {
-            mMixMarkers.crossfade[s] = 0;
-            mMixContext.state[s] = 0;
-            mMixContext.fadeKind[s] = 0;
-            if (!slotZeroWaits && mEngineSlots[s].mSwapState.load() != SwapState::Requested)
-                mEngineSlots[s].mSwapState.exchange(SwapState::ToCollect);
-        }
-    }
+    mEngines.AdvanceFades(numSamples);
 }
 
-// ---------------------------------------------------------------------------------------------------------
 void BaseController::RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow)
 {
-    if (slot >= mEngineSlots.size())
+    if (slot >= mEngines.GetStates().size())
         return;
     std::array<bool, 3> wanted {};
     std::array<int32_t, 3> ids {};
     wanted[slot] = GetSlotRecord(slot, shadow).mEngineChangePending;
     ids[slot] = instrumentId;
-    CompleteSwapRequest(wanted, ids);
+    mEngines.RequestSwaps(wanted, ids);
 }
 
 void BaseController::RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow)
@@ -489,119 +285,22 @@ void BaseController::RequestEngineSwapAll(const std::array<int32_t, 3>& instrume
     std::array<bool, 3> wanted {};
     for (uint32_t slot = 0; slot < 3; ++slot)
         wanted[slot] = GetSlotRecord(slot, shadow).mEngineChangePending;
-    CompleteSwapRequest(wanted, instrumentIds);
-}
-
-void BaseController::CompleteSwapRequest(const std::array<bool, 3>& wanted, const std::array<int32_t, 3>& ids)
-{
-    if (!mPlugInsManager)
-        return;
-    PlugInsManager& manager = *mPlugInsManager;
-    const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
-    if (!mAudioStarted.load())
-    {
-        for (uint32_t s = 0; s < slots; ++s)
-        {
-            if (!wanted[s])
-                continue;
-            EngineSlotState& state = mEngineSlots[s];
-            // Taken for the control side (unless the caller holds it), so that an audio thread starting now
-            // skips the slot meanwhile.
-            const bool take = manager.GetSlotLockValue(s) != 2;
-            if (take)
-                manager.LockSlotForControl(true, s);
-            swap(manager.GetEngineList()[s], manager.GetSecondEngineList()[s]);
-            swap(manager.GetPreparedEngineList()[s], manager.GetEngineList()[s]);
-            state.mReplacedTag.store(state.mActiveTag.load());
-            state.mActiveTag.store(ids[s]);
-            if (take)
-                manager.LockSlotForControl(false, s);
-        }
-    }
-    else
-    {
-        bool any = false;
-        for (uint32_t s = 0; s < slots; ++s)
-            any = any || wanted[s];
-        if (!any)
-            return;
-        for (uint32_t s = 0; s < slots; ++s)
-        {
-            if (!wanted[s])
-                continue;
-            mEngineSlots[s].mPreparedTag.store(ids[s]);
-            mEngineSlots[s].mSwapState.exchange(SwapState::Requested);
-        }
-        if (mMessageListener)
-            mMessageListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
-        const auto deadline = std::chrono::steady_clock::now() + kSwapWait;
-        auto pending = [this] {
-            for (const EngineSlotState& state : mEngineSlots)
-                if (state.mSwapState.load() == SwapState::Requested)
-                    return true;
-            return false;
-        };
-        while (pending() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (pending())
-            CLOG("internal", LogLevel::Error, "Timeout before end of engine swap");
-    }
-    CompleteEngineSwaps();
+    mEngines.RequestSwaps(wanted, instrumentIds);
 }
 
 void BaseController::CompleteEngineSwaps()
 {
-    bool busy = false;
-    if (mPlugInsManager)
-    {
-        PlugInsManager& manager = *mPlugInsManager;
-        const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
-        for (uint32_t s = 0; s < slots; ++s)
-        {
-            EngineSlotState& state = mEngineSlots[s];
-            const int32_t swapState = state.mSwapState.load();
-            if (swapState == SwapState::ToCollect)
-            {
-                manager.LockSecondForControl(true, s);
-                PlugInSlot replaced(std::move(manager.GetSecondEngineList()[s]));
-                // Destroyed or cached away from the audio thread.
-                if (replaced.mHandler)
-                    manager.AddToCacheOrDestroy(std::move(replaced));
-                manager.LockSecondForControl(false, s);
-                state.mReplacedTag.store(0);
-                state.mSwapState.exchange(SwapState::Idle);
-            }
-            else if (swapState != SwapState::Idle)
-            {
-                busy = true;
-            }
-        }
-    }
-    if (!busy && mMessageListener)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kEngineSwapTimer);
+    mEngines.CompleteSwaps();
 }
 
 void BaseController::FadeOutSlot(uint32_t slot)
 {
-    if (slot >= mEngineSlots.size() || mApplyingPresetData || !mFadeOnPresetChange || !mAudioStarted.load())
-        return;
-    std::atomic<int32_t>& fade = mEngineSlots[slot].mFadeState;
-    int32_t expected = FadeState::Playing;
-    fade.compare_exchange_strong(expected, FadeState::Requested);
-    const auto deadline = std::chrono::steady_clock::now() + kFadeWait;
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        const int32_t state = fade.load();
-        if (state != FadeState::Requested && state != FadeState::Fading)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    mEngines.FadeOut(slot);
 }
 
 void BaseController::SetSlotPlaying(uint32_t slot)
 {
-    if (slot < mEngineSlots.size())
-        mEngineSlots[slot].mFadeState.exchange(FadeState::Playing);
+    mEngines.SetPlaying(slot);
 }
 
 void BaseController::LockEngineSlots(bool lock, uint32_t slot)
@@ -611,11 +310,11 @@ void BaseController::LockEngineSlots(bool lock, uint32_t slot)
         if (const auto id = GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
     }
-    if (!mPlugInsMixer || !mPlugInsManager || slot >= mEngineSlots.size())
+    if (!mPlugInsMixer || !mPlugInsManager || slot >= mEngines.GetStates().size())
         return;
     mPlugInsManager->LockSlotForControl(lock, slot);
     if (slot == 0)
-        for (uint32_t other = 1; other < mEngineSlots.size(); ++other)
+        for (uint32_t other = 1; other < mEngines.GetStates().size(); ++other)
             mPlugInsManager->LockSlotForControl(lock, other);
 }
 

@@ -13,6 +13,7 @@
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
+#include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
@@ -642,18 +643,9 @@ protected:
     Steinberg::tresult HandleControllerProxy(Steinberg::Vst::ParamID id, double value);
     void OnReservedParamChanged(ParamId id, const ParamValue& value);
     int32_t FirstControllerProxy() const;
-    MidiRPN mMidiRpn;
     std::atomic<bool> mMidiAssignModeOn {false}; // read by the audio side
-    bool mMpeEnabled = false;
-    int32_t mMpeGlobalChannel = 0;
-    int32_t mMpeSlideController = 74;
-    int32_t mMpeNoteChannels = 15;
-    float mEncoderAccumulator = 0.0f;
-    // The audio thread's controller-proxy values; once any arrived there, the host's controller calls for
-    // proxies only store the value (the same change is not mapped twice).
-    ControllerProxyQueue mProxyQueue;
-    std::atomic<int32_t> mProxyFirst {-1};
-    std::atomic<bool> mProxiesFromProcess {false};
+    // Controller proxies between the threads, MPE, RPN and the encoders.
+    ControllerMidiMapping mMidi;
     ControllerNks mNks {*this};
     std::unique_ptr<IRemoteController> mRemoteController;
 

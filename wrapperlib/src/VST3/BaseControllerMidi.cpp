@@ -58,19 +58,6 @@ int32_t RoundHalfAway(double x)
     return static_cast<int32_t>(std::lround(x));
 }
 
-// The process-wide encoder maps (GUI thread only).
-std::unordered_map<ParamId, float>& AbsoluteEncoderValues()
-{
-    static std::unordered_map<ParamId, float> values;
-    return values;
-}
-
-std::unordered_map<ParamId, float>& ToggleStates()
-{
-    static std::unordered_map<ParamId, float> states;
-    return states;
-}
-
 bool IsGenericController(const std::string& name)
 {
     return name == "Generic MIDI Controller" || name == "Generic 9 Knobs" || name == "Generic 9 Knobs + 9 Faders";
@@ -153,23 +140,21 @@ int32_t BaseController::FirstControllerProxy() const
     if (desc == nullptr || desc->mFirstMIDIHelper == 0xFFFFFFFFu)
         return -1;
     const auto first = static_cast<int32_t>(desc->mFirstMIDIHelper);
-    const_cast<BaseController*>(this)->mProxyFirst.store(first, std::memory_order_release);
+    const_cast<BaseController*>(this)->mMidi.SetFirstProxy(first);
     return first;
 }
 
 void BaseController::SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController,
                                     int32_t noteChannels)
 {
-    mMpeEnabled = enabled;
-    mMpeGlobalChannel = globalChannel;
-    mMpeSlideController = slideController;
-    mMpeNoteChannels = noteChannels;
+    mMidi.SetMpe({enabled, globalChannel, slideController, noteChannels});
 }
 
 tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
                                                                Vst::CtrlNumber controller, Vst::ParamID& id)
 {
-    if (!mMpeEnabled && mInputMidiChannel != 0 && mInputMidiChannel != channel + 1)
+    const ControllerMidiMapping::MpeSettings& mpe = mMidi.GetMpe();
+    if (!mpe.mEnabled && mInputMidiChannel != 0 && mInputMidiChannel != channel + 1)
         return kResultFalse;
     if (channel < 0 || channel > 15)
         return kResultFalse;
@@ -177,16 +162,16 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
     const int32_t instrument = mRegistry.Slots()[0].mInstrumentId;
     if (busIndex == 0)
     {
-        if (mMpeEnabled)
+        if (mpe.mEnabled)
         {
-            const int32_t g = mMpeGlobalChannel;
-            const int32_t n = mMpeNoteChannels;
+            const int32_t g = mpe.mGlobalChannel;
+            const int32_t n = mpe.mNoteChannels;
             if ((g == 0 && channel > n) || (g == 15 && channel < 15 - n))
                 return kResultFalse;
-            if (controller == mMpeSlideController || controller == kAfterTouch || controller == kPitchBend)
+            if (controller == mpe.mSlideController || controller == kAfterTouch || controller == kPitchBend)
             {
                 const int32_t key = channel == g ? -1 : channel;
-                const uint32_t number = controller == mMpeSlideController ? 74u : static_cast<uint32_t>(controller);
+                const uint32_t number = controller == mpe.mSlideController ? 74u : static_cast<uint32_t>(controller);
                 uint32_t index = 0;
                 if (array->FindChannelControllerParam(instrument, key, number, index) == 0)
                 {
@@ -243,7 +228,7 @@ JuceVelmoraLib::IPresetBrowserController& BaseController::RequireBrowserControll
 
 tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
 {
-    const int32_t first = mProxyFirst.load(std::memory_order_acquire);
+    const int32_t first = mMidi.GetFirstProxy();
     const uint32_t offset = id - static_cast<uint32_t>(first);
     const auto c = static_cast<int32_t>(offset / kControllersPerChannel);
     const auto k = static_cast<int32_t>(offset % kControllersPerChannel);
@@ -269,26 +254,26 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     {
         CLOG("midi", LogLevel::Debug, "setParamNormalized: midi cc ", k, " chan ", c, " val ", x);
         const auto v = static_cast<uint8_t>(RoundHalfAway(x * 127.0));
-        if (c != mMidiRpn.mChannel)
+        if (c != mMidi.GetRpn().mChannel)
         {
-            mMidiRpn.mDataMsb = MidiRPN::kUnset;
-            mMidiRpn.mDataLsb = MidiRPN::kUnset;
-            mMidiRpn.mChannel = c;
+            mMidi.GetRpn().mDataMsb = MidiRPN::kUnset;
+            mMidi.GetRpn().mDataLsb = MidiRPN::kUnset;
+            mMidi.GetRpn().mChannel = c;
         }
         if (k >= 98 && k <= 101)
         {
             if (k == 98 || k == 100)
-                mMidiRpn.mNumberLsb = v;
+                mMidi.GetRpn().mNumberLsb = v;
             else
-                mMidiRpn.mNumberMsb = v;
-            mMidiRpn.mNrpn = k <= 99;
-            mMidiRpn.mDataMsb = MidiRPN::kUnset;
-            mMidiRpn.mDataLsb = MidiRPN::kUnset;
+                mMidi.GetRpn().mNumberMsb = v;
+            mMidi.GetRpn().mNrpn = k <= 99;
+            mMidi.GetRpn().mDataMsb = MidiRPN::kUnset;
+            mMidi.GetRpn().mDataLsb = MidiRPN::kUnset;
         }
         else
         {
-            (k == 6 ? mMidiRpn.mDataMsb : mMidiRpn.mDataLsb) = v;
-            const MidiRPN::Message message = mMidiRpn.Completed();
+            (k == 6 ? mMidi.GetRpn().mDataMsb : mMidi.GetRpn().mDataLsb) = v;
+            const MidiRPN::Message message = mMidi.GetRpn().Completed();
             if (message.mComplete)
             {
                 ParamId target = kNoParamId;
@@ -450,54 +435,26 @@ int32_t BaseController::GetParamAssignedToController(int32_t controller, int32_t
 // Controller proxies delivered with the audio
 void BaseController::QueueControllerProxies(Vst::IParameterChanges* changes) noexcept
 {
-    const int32_t first = mProxyFirst.load(std::memory_order_acquire);
-    if (changes == nullptr || first < 0)
-        return;
-    const int32 count = changes->getParameterCount();
-    for (int32 q = 0; q < count; ++q)
-    {
-        Vst::IParamValueQueue* queue = changes->getParameterData(q);
-        if (queue == nullptr)
-            continue;
-        const Vst::ParamID id = queue->getParameterId();
-        if (id < static_cast<Vst::ParamID>(first) ||
-            id >= static_cast<Vst::ParamID>(first) + InstrumentParamDesc::kMidiCcHelperCount)
-            continue;
-        const int32 points = queue->getPointCount();
-        for (int32 i = 0; i < points; ++i)
-        {
-            int32 offset = 0;
-            Vst::ParamValue value = 0.0;
-            if (queue->getPoint(i, offset, value) == kResultOk)
-                mProxyQueue.Push(id, value);
-        }
-        mProxiesFromProcess.store(true, std::memory_order_release);
-    }
+    mMidi.QueueProxies(changes);
 }
 
 void BaseController::DrainControllerProxies()
 {
-    if (mProxyFirst.load(std::memory_order_acquire) < 0 && mIsInitialized)
+    if (mMidi.GetFirstProxy() < 0 && mIsInitialized)
         FirstControllerProxy();
-    ControllerProxyQueue::Entry entry;
-    while (mProxyQueue.Pop(entry))
-    {
-        if (std::isnan(entry.mValue) || entry.mValue < 0.0 || entry.mValue > 1.0)
-            continue;
+    mMidi.DrainProxies([this](ParamId id, double value) {
         if (mPresetManager != nullptr && mPresetManager->IsAsyncLoading())
-            continue;
+            return;
         try
         {
-            HandleControllerProxy(entry.mId, entry.mValue);
+            HandleControllerProxy(id, value);
         }
         catch (const std::exception& error)
         {
             CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
                  error.what());
         }
-    }
-    if (const uint32_t dropped = mProxyQueue.TakeDropped())
-        CLOG("midi", LogLevel::Warning, dropped, " MIDI controller values dropped (queue full)");
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -510,13 +467,13 @@ void BaseController::OnReservedParamChanged(ParamId id, const ParamValue& value)
     if (const auto assign = GetReservedInternalParamId(kMidiAssignIndex, 0); assign && *assign == id)
         mMidiAssignModeOn = x >= 0.5f;
     else if (const auto mpe = GetReservedParamId(kMpeEnabledIndex, 0); mpe && *mpe == id)
-        mMpeEnabled = x >= 0.5f;
+        mMidi.GetMpe().mEnabled = x >= 0.5f;
     else if (const auto global = GetReservedParamId(kMpeGlobalChannelIndex, 0); global && *global == id)
-        mMpeGlobalChannel = x >= 0.5f ? 15 : 0;
+        mMidi.GetMpe().mGlobalChannel = x >= 0.5f ? 15 : 0;
     else if (const auto notes = GetReservedParamId(kMpeNoteChannelsIndex, 0); notes && *notes == id)
-        mMpeNoteChannels = std::clamp(RoundHalfAway(x * 15.0), 0, 15);
+        mMidi.GetMpe().mNoteChannels = std::clamp(RoundHalfAway(x * 15.0), 0, 15);
     else if (const auto slide = GetReservedParamId(kMpeSlideIndex, 0); slide && *slide == id)
-        mMpeSlideController = std::clamp(RoundHalfAway(x * 127.0), 0, 127);
+        mMidi.GetMpe().mSlideController = std::clamp(RoundHalfAway(x * 127.0), 0, 127);
 }
 
 void BaseController::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
@@ -788,38 +745,14 @@ BaseController::EncoderStep BaseController::RelativeStep(int32_t step)
     if (name != "Pellix mkII")
         return {step, 0.0f};
     // This encoder sends five messages per detent.
-    if ((mEncoderAccumulator > 0.0f && step < 0) || (mEncoderAccumulator < 0.0f && step > 0))
-        mEncoderAccumulator = 0.0f;
-    mEncoderAccumulator += static_cast<float>(step) * 0.2f;
-    if (std::fabs(mEncoderAccumulator) >= 1.0f - 1e-5f)
-    {
-        const auto answer = static_cast<int32_t>(std::lround(mEncoderAccumulator));
-        mEncoderAccumulator = 0.0f;
-        return {answer, 0.0f};
-    }
-    return {0, 0.0f};
+    return {mMidi.AccumulateFifthSteps(step), 0.0f};
 }
 
 BaseController::EncoderStep BaseController::DecodeEncoderValue(ParamId id, float value)
 {
     const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
     if (IsGenericController(name))
-    {
-        auto& values = AbsoluteEncoderValues();
-        const auto found = values.find(id);
-        if (found == values.end())
-        {
-            values.emplace(id, value);
-            return {0, 0.0f};
-        }
-        const float stored = found->second;
-        found->second = value;
-        if (value > stored)
-            return {1, 0.0f};
-        if (value < stored)
-            return {-1, 0.0f};
-        return {value > 0.5f ? 1 : -1, 0.0f};
-    }
+        return {ControllerMidiMapping::AbsoluteEncoderStep(id, value), 0.0f};
     if (value == kEncoderCentre || value == 0.0f)
         return {0, 0.0f};
     SetParamValue(ChangeSource::Internal, id, ParamValue(kEncoderCentre));
@@ -850,8 +783,6 @@ float BaseController::ToggleForController(ParamId id, float value)
     const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
     if (name != "Quillet" || mHostCode != 10)
         return value;
-    float& state = ToggleStates()[id];
-    state = state == 0.0f ? 1.0f : 0.0f;
-    return state;
+    return ControllerMidiMapping::Toggle(id);
 }
 } // namespace WrapperLib

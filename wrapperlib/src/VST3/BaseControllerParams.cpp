@@ -222,7 +222,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         if (first >= 0 && id >= static_cast<Vst::ParamID>(first) &&
             id < static_cast<Vst::ParamID>(first) + InstrumentParamDesc::kMidiCcHelperCount)
         {
-            if (mProxiesFromProcess.load(std::memory_order_acquire))
+            if (mMidi.ProxiesFromProcess())
             {
                 // The audio thread already delivered this host's controllers; keep the value only.
                 if (VstParam* proxy = FindVstParam(id, GetLiveSlotView(0)))

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace Processor
 {
@@ -52,7 +53,25 @@ float Osc303JfetStage::ProcessSample(float x) const noexcept
 
 void Osc303JfetStage::ProcessBlock(float* samples, uint32_t count) const noexcept
 {
-    for (uint32_t i = 0; i < count; ++i)
+    // Four samples at a time, each operation that of ProcessSample in its order: the same results.
+    const __m128 vp = _mm_set1_ps(mVp);
+    const __m128 vp2 = _mm_set1_ps(mVp2);
+    const __m128 fourK = _mm_set1_ps(mFourK);
+    const __m128 c = _mm_set1_ps(mC);
+    const __m128 invC = _mm_set1_ps(mInvC);
+    const __m128 base = _mm_sub_ps(vp2, _mm_mul_ps(fourK, vp));
+    const __m128 cVp = _mm_mul_ps(c, vp);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(samples + i);
+        const __m128 h = _mm_sub_ps(_mm_set1_ps(8.3f), _mm_mul_ps(_mm_set1_ps(2.9f), x));
+        const __m128 radicand = _mm_add_ps(base, _mm_mul_ps(fourK, h));
+        const __m128 root = _mm_and_ps(_mm_cmpgt_ps(radicand, _mm_setzero_ps()), _mm_sqrt_ps(radicand));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(vp, root), cVp), vp2), _mm_mul_ps(c, h));
+        _mm_storeu_ps(samples + i, _mm_mul_ps(sum, invC));
+    }
+    for (; i < count; ++i)
         samples[i] = ProcessSample(samples[i]);
 }
 

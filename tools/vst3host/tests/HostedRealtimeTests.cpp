@@ -289,6 +289,21 @@ vst3host::RenderSettings BusySettings(std::vector<int> blocks)
     };
     return settings;
 }
+
+// As a DAW sends them (the controllers mapped outside the audio call): controllers, a burst of notes and
+// the channel mode messages at their sample offsets.
+vst3host::RenderSettings MidiSettings()
+{
+    vst3host::RenderSettings settings = BusySettings({512, 8192, 100});
+    settings.sampleAccurate = true;
+    settings.midi = {{11025, juce::MidiMessage::pitchWheel(1, 12000)}, {33075, juce::MidiMessage::allNotesOff(1)},
+                     {77175, juce::MidiMessage::allSoundOff(1)}};
+    for (int key = 30; key < 90; ++key)
+        settings.midi.push_back({55125, juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(90))});
+    for (int key = 30; key < 90; ++key)
+        settings.midi.push_back({55200, juce::MidiMessage::noteOff(1, key)});
+    return settings;
+}
 } // namespace
 
 TEST(HostedRealtime, ProcessNeitherAllocatesNorBlocks)
@@ -301,9 +316,9 @@ TEST(HostedRealtime, ProcessNeitherAllocatesNorBlocks)
     FindPluginCode();
     ASSERT_GT(gRangeCount.load(), 0);
 
-    for (const auto& blocks : {std::vector<int> {}, std::vector<int> {1, 17, 64, 512, 3, 100, 4096, 10000}})
+    for (const auto& settings : {BusySettings({}), BusySettings({1, 17, 64, 512, 3, 100, 4096, 10000}), MidiSettings()})
     {
-        const auto settings = BusySettings(blocks);
+        const size_t blocks = settings.blockPattern.size();
         host->Render(settings); // the first pass may size what it needs
         FindPluginCode();       // the engine library is loaded by now
         auto armed = settings;
@@ -311,9 +326,9 @@ TEST(HostedRealtime, ProcessNeitherAllocatesNorBlocks)
         armed.aroundProcess = [](bool processing) { tArmed = processing; };
         const auto audio = host->Render(armed);
         EXPECT_GT(audio.getMagnitude(0, 0, audio.getNumSamples()), 1e-3f);
-        EXPECT_EQ(gAllocations.load(), 0u) << "blocks " << blocks.size();
+        EXPECT_EQ(gAllocations.load(), 0u) << "blocks " << blocks;
         EXPECT_EQ(gBlockingCalls.load(), 0u)
-            << "blocks " << blocks.size() << ", last: " << (gLastBlockingCall.load() ? gLastBlockingCall.load() : "");
+            << "blocks " << blocks << ", last: " << (gLastBlockingCall.load() ? gLastBlockingCall.load() : "");
     }
 }
 

@@ -38,3 +38,6 @@ target_compile_options(juce_static PRIVATE -w)
 
 # The VST3 interfaces bundled with JUCE.
 set(ZORVEK_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK" CACHE INTERNAL "")
+# Their headers; juce_static compiles the sources the plug-in needs.
+add_library(vst3sdk INTERFACE)
+target_include_directories(vst3sdk SYSTEM INTERFACE ${ZORVEK_VST3_SDK_DIR})

@@ -1,8 +1,34 @@
+# Source lists reach nested folders and are globbed again at build time (CONFIGURE_DEPENDS), so a new .cpp in
+# any subfolder is compiled without touching a CMake file. Paths are matched relative to the folder globbed.
+
+# zorvek_glob(<var> <folder> <excluded>): every .cpp under the folder whose path below it does not match the
+# regular expression. A folder without sources is an error.
+function(zorvek_glob var folder excluded)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*.cpp)
+  list(FILTER found EXCLUDE REGEX "${excluded}")
+  if(NOT found)
+    message(FATAL_ERROR "no sources under ${folder}")
+  endif()
+  list(TRANSFORM found PREPEND ${folder}/)
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# zorvek_glob_sources(<var> <folder>): a library's sources, without those of its tests/ and bench/ folders.
+macro(zorvek_glob_sources var folder)
+  zorvek_glob(${var} ${folder} "(^|/)(tests|bench)/")
+endmacro()
+
+# zorvek_glob_tests(<var> <folder>): the sources of a tests/ or bench/ folder, without its fixtures/, which
+# build targets of their own.
+macro(zorvek_glob_tests var folder)
+  zorvek_glob(${var} ${folder} "(^|/)fixtures/")
+endmacro()
+
 # zorvek_add_tests(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(zorvek_add_tests name)
   cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ZT_SOURCES)
-    return()
+    message(FATAL_ERROR "test target ${name} has no sources")
   endif()
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
@@ -12,8 +38,8 @@ endfunction()
 # zorvek_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark target (not run by ctest).
 function(zorvek_add_benchmark name)
   cmake_parse_arguments(ZB "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT benchmark_FOUND OR NOT ZB_SOURCES)
-    return()
+  if(NOT ZB_SOURCES)
+    message(FATAL_ERROR "benchmark target ${name} has no sources")
   endif()
   add_executable(${name} ${ZB_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZB_LIBS} benchmark::benchmark Threads::Threads)

@@ -141,8 +141,9 @@ TEST_F(Vst2WrapperTest, EffectRecordCarriesTheIdentity)
     EXPECT_EQ(mEffect->numInputs, 0); // the side-chain bus is inactive
     EXPECT_EQ(mEffect->numOutputs, 2);
     EXPECT_EQ(mEffect->initialDelay, 32);
-    EXPECT_EQ(mEffect->version, static_cast<int32_t>((ProductInfo::kVersionMajor << 24) + (ProductInfo::kVersionMinor << 16) +
-                                                (ProductInfo::kVersionPatch << 8) + (ProductInfo::kVersionBuild & 0xFF)));
+    EXPECT_EQ(mEffect->version,
+              static_cast<int32_t>((ProductInfo::kVersionMajor << 24) + (ProductInfo::kVersionMinor << 16) +
+                                   (ProductInfo::kVersionPatch << 8) + (ProductInfo::kVersionBuild & 0xFF)));
     EXPECT_EQ(Call(effGetVendorVersion), mEffect->version);
     EXPECT_EQ(Text(effGetEffectName, 0), ProductInfo::kProductName);
     EXPECT_EQ(Text(effGetVendorString, 0), ProductInfo::kVendor);

@@ -239,8 +239,9 @@ TEST_F(Vst2HostingTest, EffectRecordAndIdentity)
     EXPECT_GT(mEffect->numParams, 4000);
     EXPECT_EQ(mEffect->numOutputs, 2);
     EXPECT_GE(mEffect->numPrograms, 1);
-    EXPECT_EQ(mEffect->version, static_cast<int32_t>((ProductInfo::kVersionMajor << 24) + (ProductInfo::kVersionMinor << 16) +
-                                                (ProductInfo::kVersionPatch << 8) + (ProductInfo::kVersionBuild & 0xFF)));
+    EXPECT_EQ(mEffect->version,
+              static_cast<int32_t>((ProductInfo::kVersionMajor << 24) + (ProductInfo::kVersionMinor << 16) +
+                                   (ProductInfo::kVersionPatch << 8) + (ProductInfo::kVersionBuild & 0xFF)));
     EXPECT_EQ(Call(effGetVendorVersion), mEffect->version);
     EXPECT_EQ(Call(effGetVstVersion), 2400);
     EXPECT_EQ(Call(effGetPlugCategory), kPlugCategSynth);

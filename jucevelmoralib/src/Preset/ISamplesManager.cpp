@@ -170,7 +170,8 @@ std::filesystem::path ISamplesManager::GetSamplesFolder(const std::string& instr
                                                         const std::string& programDataFolder,
                                                         const std::string& modulePath)
 {
-    std::filesystem::path folder = std::filesystem::path(programDataFolder) / ProductInfo::kVendor / "Samples" / instrumentName;
+    std::filesystem::path folder = std::filesystem::path(programDataFolder) / ProductInfo::kVendor / "Samples" /
+                                   instrumentName;
     const std::string thirdParent =
         stlutils::GetParentFolder(stlutils::GetParentFolder(stlutils::GetParentFolder(modulePath)));
     if (IsFolder(thirdParent) && !IsUsableFolder(folder))

@@ -92,7 +92,7 @@ TEST_F(DescriptionFileTest, IsReadOncePerProcessAndShared)
     EXPECT_TRUE(processors->GetDescriptor(0).mIsMain);
     EXPECT_EQ(processors->GetDescriptor(0).mName, "Zorvek");
     EXPECT_EQ(Desc().mVersion, (std::array<uint8_t, 3> {ProductInfo::kVersionMajor, ProductInfo::kVersionMinor,
-                                                         ProductInfo::kVersionPatch}));
+                                                        ProductInfo::kVersionPatch}));
     EXPECT_EQ(Desc().mInstrumentVersionGenerated, ProductInfo::kVersion);
 }
 

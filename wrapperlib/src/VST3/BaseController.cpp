@@ -422,7 +422,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             if (error)
             {
                 // A read-only installation keeps its writable files under the ProgramData stand-in.
-                const std::string fallback = JoinFolder(JoinFolder(platform::ProgramDataFolder(), ProductInfo::kVendor), "tmp");
+                const std::string fallback = JoinFolder(JoinFolder(platform::ProgramDataFolder(), ProductInfo::kVendor),
+                                                        "tmp");
                 CLOG("init", LogLevel::Warning, "could not create ", resourcesFolder, "/tmp : ", error.message(),
                      ", using ", fallback);
                 std::filesystem::create_directories(fallback, error);

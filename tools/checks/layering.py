@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Checks that every #include of the tree follows the layers: each library reaches only the ones below it.
+
+    layering.py [--root DIR] [--exceptions FILE]
+
+Prints one line per forbidden include ("file:line: rule: include") and exits 1 when there is one. An
+exceptions file lists known violations, one "file: include" a line ("#" starts a comment); a listed
+violation is not reported, and a listed one that no longer occurs is an error, so the list only shrinks.
+"""
+import argparse
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx", ".mm")
+SKIPPED_FOLDERS = {".git", ".ci", "resources"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+
+
+def has_component(path, name):
+    return name in path.split("/")[:-1]
+
+
+def under(path, *prefixes):
+    return any(path == p or path.startswith(p + "/") for p in prefixes)
+
+
+def is_base_controller(target):
+    return target.split("/")[-1] == "BaseController.h"
+
+
+# (name, does the rule apply to this source file, is this include target forbidden for it)
+RULES = [
+    ("the engine reaches no plug-in, UI or tool code",
+     lambda src: under(src, "engine"),
+     lambda dst: under(dst, "wrapperlib", "jucevelmoralib", "tools")),
+    ("engine/core reaches no other engine folder",
+     lambda src: under(src, "engine/core"),
+     lambda dst: under(dst, "engine") and not under(dst, "engine/core")),
+    ("the UI library reaches neither the plug-in library nor the product",
+     lambda src: under(src, "jucevelmoralib"),
+     lambda dst: under(dst, "wrapperlib", "zorvek3")),
+    ("presets see the controller through its preset face, not BaseController.h",
+     lambda src: under(src, "wrapperlib/src/Preset"),
+     is_base_controller),
+    ("view code sees the controller through its GUI faces, not BaseController.h",
+     lambda src: under(src, "wrapperlib/src/GUI"),
+     is_base_controller),
+    ("the VST3 layer installs presets through a factory and includes nothing of Preset/",
+     lambda src: under(src, "wrapperlib/src/VST3"),
+     lambda dst: under(dst, "wrapperlib/src/Preset")),
+    ("only tests reach a tests/ folder",
+     lambda src: not has_component(src, "tests"),
+     lambda dst: has_component(dst, "tests")),
+]
+
+
+def source_files(root):
+    for folder, subfolders, files in os.walk(root):
+        rel_folder = os.path.relpath(folder, root).replace(os.sep, "/")
+        subfolders[:] = sorted(
+            d for d in subfolders
+            if d not in SKIPPED_FOLDERS and not d.startswith("build")
+            and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt")))
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield name if rel_folder == "." else rel_folder + "/" + name
+
+
+def resolve(root, source, included):
+    """The include as a path from the root: beside the including file when it is written relative to it or
+    found there, else as written."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(source), included)).replace(os.sep, "/")
+    if included.startswith(("./", "../")) or os.path.isfile(os.path.join(root, beside)):
+        return beside
+    return os.path.normpath(included).replace(os.sep, "/")
+
+
+def violations(root):
+    found = []
+    for source in source_files(root):
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target = resolve(root, source, match.group(1))
+                for name, applies, forbidden in RULES:
+                    if applies(source) and forbidden(target):
+                        found.append((source, number, name, match.group(1)))
+    return found
+
+
+def read_exceptions(path):
+    known = set()
+    with open(path, encoding="utf-8") as text:
+        for line in text:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                source, _, included = line.partition(":")
+                known.add((source.strip(), included.strip()))
+    return known
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    parser.add_argument("--exceptions")
+    args = parser.parse_args(argv)
+    root = os.path.abspath(args.root)
+
+    known = read_exceptions(args.exceptions) if args.exceptions else set()
+    found = violations(root)
+    failed = False
+    for source, number, name, included in found:
+        if (source, included) not in known:
+            print(f"{source}:{number}: {name}: #include {included}")
+            failed = True
+    for source, included in sorted(known - {(s, i) for s, _, _, i in found}):
+        print(f"{args.exceptions}: {source}: {included} is listed as a known exception but no longer occurs")
+        failed = True
+    if not failed:
+        print(f"layering: {len(found)} known exceptions, no other forbidden include")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

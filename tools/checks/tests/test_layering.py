@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The layering check on small trees in a temporary folder: a clean tree passes, and each forbidden kind of
+include planted into it fails, naming its rule."""
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import layering  # noqa: E402
+
+# Includes every layer may make.
+ALLOWED = {
+    "engine/core/Module.h": ["processorsdk/IProcessor.h", "basictools/CLog.h", "engine/core/ModuleParameter.h"],
+    "engine/core/tests/ModuleTests.cpp": ["engine/core/Module.h", "testkit/TempDir.h", "ModuleRig.h"],
+    "engine/core/tests/ModuleRig.h": ["engine/core/Module.h"],
+    "engine/voice/Voice.cpp": ["engine/core/Module.h", "processorsdk/tools/OutputPacketManager.h"],
+    "engine/synth/Synth.cpp": ["engine/voice/Voice.h", "engine/fx/Reverb.h"],
+    "jucevelmoralib/src/widgets/sliders/Knob.cpp": ["jucevelmoralib/src/DeclarativeUI/IViewControlled.h",
+                                                    "basictools/CLog.h", "juce_gui_basics/juce_gui_basics.h"],
+    "wrapperlib/src/GUI/GuiParamController.cpp": ["wrapperlib/src/VST3/IControllerGui.h",
+                                                  "jucevelmoralib/src/widgets/sliders/Knob.h"],
+    "wrapperlib/src/Preset/PresetManager.cpp": ["wrapperlib/src/VST3/IPresetHost.h"],
+    "wrapperlib/src/VST3/BaseController.cpp": ["wrapperlib/src/VST3/BaseController.h",
+                                               "wrapperlib/src/VST3/IPresetHost.h"],
+    "wrapperlib/tests/PresetTests.cpp": ["wrapperlib/src/Preset/PresetManager.h",
+                                         "wrapperlib/src/VST3/BaseController.h", "basictools/tests/LogCapture.h"],
+    "zorvek3/src/controller/Builder.cpp": ["wrapperlib/src/VST3/BaseController.h",
+                                           "jucevelmoralib/src/widgets/sliders/Knob.h"],
+    "tools/describe/main.cpp": ["wrapperlib/src/Params/ContentLoader.h", "engine/core/Module.h"],
+}
+
+# (file, include, the rule's name): one of each forbidden kind.
+PLANTED = [
+    ("engine/fx/Reverb.cpp", "wrapperlib/src/VST3/BaseController.h", "the engine reaches no plug-in"),
+    ("engine/voice/Voice.h", "jucevelmoralib/src/Preset/PresetData.h", "the engine reaches no plug-in"),
+    ("engine/core/Module.cpp", "tools/describe/EngineParameters.h", "the engine reaches no plug-in"),
+    ("engine/core/Module.cpp", "engine/synth/Zorvek3.h", "engine/core reaches no other engine folder"),
+    ("engine/core/tests/ModuleTests.cpp", "engine/voice/Voice.h", "engine/core reaches no other engine folder"),
+    ("jucevelmoralib/src/widgets/sliders/Knob.cpp", "wrapperlib/src/Params/VstParam.h",
+     "the UI library reaches neither"),
+    ("jucevelmoralib/src/Preset/PresetData.cpp", "zorvek3/src/controller/Zorvek3Controller.h",
+     "the UI library reaches neither"),
+    ("wrapperlib/src/Preset/PresetManager.cpp", "wrapperlib/src/VST3/BaseController.h",
+     "presets see the controller"),
+    ("wrapperlib/src/Preset/PresetManager.cpp", "../VST3/BaseController.h", "presets see the controller"),
+    ("wrapperlib/src/GUI/GuiParamController.cpp", "wrapperlib/src/VST3/BaseController.h",
+     "view code sees the controller"),
+    ("wrapperlib/src/VST3/BaseController.cpp", "wrapperlib/src/Preset/PresetManager.h",
+     "the VST3 layer installs presets"),
+    ("tools/vst3host/bench/HostedBench.cpp", "engine/synth/tests/EngineTestSupport.h",
+     "only tests reach a tests/ folder"),
+    ("wrapperlib/src/Params/VstParam.cpp", "basictools/tests/LogCapture.h", "only tests reach a tests/ folder"),
+]
+
+
+def write_tree(root, sources):
+    for path, includes in sources.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "a", encoding="utf-8") as out:
+            out.writelines(f'#include "{included}"\n' for included in includes)
+
+
+def run(root, *args):
+    output = io.StringIO()
+    with contextlib.redirect_stdout(output):
+        code = layering.main(["--root", root, *args])
+    return code, output.getvalue()
+
+
+class LayeringCheck(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.root = self.folder.name
+        write_tree(self.root, ALLOWED)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def test_a_tree_of_allowed_includes_passes(self):
+        code, output = run(self.root)
+        self.assertEqual(code, 0, output)
+
+    def test_each_forbidden_include_fails_naming_its_rule_and_place(self):
+        for source, included, rule in PLANTED:
+            with self.subTest(source=source, include=included), tempfile.TemporaryDirectory() as root:
+                write_tree(root, ALLOWED)
+                write_tree(root, {source: ["basictools/CLog.h", included]})
+                code, output = run(root)
+                self.assertEqual(code, 1, output)
+                lines = output.splitlines()
+                self.assertEqual(len(lines), 1, output)
+                self.assertTrue(lines[0].startswith(f"{source}:"), output)
+                self.assertIn(rule, lines[0])
+                self.assertIn(included, lines[0])
+
+    def test_build_folders_are_not_read(self):
+        write_tree(self.root, {"build/engine/core/Generated.cpp": ["wrapperlib/src/VST3/BaseController.h"],
+                               "out/CMakeCache.txt": [], "out/engine/core/Other.cpp": ["tools/x.h"]})
+        code, output = run(self.root)
+        self.assertEqual(code, 0, output)
+
+    def test_known_exceptions_pass_and_a_stale_one_fails(self):
+        write_tree(self.root, {"engine/core/Module.cpp": ["engine/synth/Zorvek3.h"]})
+        exceptions = os.path.join(self.root, "exceptions.txt")
+        with open(exceptions, "w", encoding="utf-8") as out:
+            out.write("# moves with the library entry\nengine/core/Module.cpp: engine/synth/Zorvek3.h\n")
+        code, output = run(self.root, "--exceptions", exceptions)
+        self.assertEqual(code, 0, output)
+
+        with open(exceptions, "a", encoding="utf-8") as out:
+            out.write("engine/fx/Gone.cpp: wrapperlib/src/VST3/BaseController.h\n")
+        code, output = run(self.root, "--exceptions", exceptions)
+        self.assertEqual(code, 1, output)
+        self.assertIn("engine/fx/Gone.cpp: wrapperlib/src/VST3/BaseController.h is listed", output)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -15,11 +15,11 @@ constexpr size_t kSecond = 44 * 1002;
 // A distorting setting of the slot's distortion: multi-curve curve 0 at 24 dB drive, +3 dB out.
 void SetDistortion(FXVariant& slot, float dryWet)
 {
-    slot.SetParameterPlain(515, FXVariant::kDistortion);
+    slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kDistortion);
     slot.SetParameterPlain(408 + Disto::kType, 1.0f);
     slot.SetParameter(408 + Processor::DistoVariant::kDriveIndex, 0.5f);
     slot.SetParameter(408 + Processor::DistoVariant::kOutputGainIndex, 1.0f);
-    slot.SetParameter(520, dryWet);
+    slot.SetParameter(IndexOf(slot, "Dry_Wet"), dryWet);
 }
 
 std::vector<float> Slice(const std::vector<float>& x, size_t from, size_t to)
@@ -33,8 +33,8 @@ TEST(DistortionEffect, DryIsTheInputAndWetIsDriven)
     drivetest::ScopedFlushDenormals ftz;
     Bench<Disto> bench(8, "Distortion", "", "Filter");
     bench.module->SetParameterPlain(Disto::kType, 1.0f);
-    bench.module->SetParameter(41, 0.5f);
-    bench.module->SetParameter(43, 1.0f);
+    bench.module->SetParameter(IndexOf(*bench.module, "Drive"), 0.5f);
+    bench.module->SetParameter(IndexOf(*bench.module, "OutputGain"), 1.0f);
     bench.Init();
     const std::vector<float> x = Sine(220.0, 4400, 0.5);
     EXPECT_EQ(bench.Render(x), x); // "DryWet" 0, 0 dB staging: exactly the input
@@ -56,9 +56,9 @@ TEST(DistortionEffect, PedalAutoGainIsTwelveDecibelsDown)
     {
         Bench<Disto> bench(8, "Distortion", "", "Filter");
         bench.module->SetParameter(Disto::kDryWet, 1.0f);
-        bench.module->SetParameter(41, 0.3f);
-        bench.module->SetParameter(43, 1.0f);
-        bench.module->SetParameter(42, static_cast<float>(autoGain));
+        bench.module->SetParameter(IndexOf(*bench.module, "Drive"), 0.3f);
+        bench.module->SetParameter(IndexOf(*bench.module, "OutputGain"), 1.0f);
+        bench.module->SetParameter(IndexOf(*bench.module, "AutoGain"), static_cast<float>(autoGain));
         bench.Init();
         outputs[autoGain] = bench.Render(Sine(220.0, 8800, 0.5));
     }
@@ -75,12 +75,12 @@ TEST(DistortionEffect, FilterPlacementAndDarkLowPass)
     {
         Bench<Disto> bench(8, "Distortion", "", "Filter");
         bench.module->SetParameterPlain(Disto::kType, 1.0f);
-        bench.module->SetParameter(41, 0.6f);
-        bench.module->SetParameter(43, 1.0f);
+        bench.module->SetParameter(IndexOf(*bench.module, "Drive"), 0.6f);
+        bench.module->SetParameter(IndexOf(*bench.module, "OutputGain"), 1.0f);
         bench.module->SetParameter(Disto::kDryWet, 1.0f);
         bench.module->SetParameter(Disto::kFilterOnOff, variant < 2 ? 1.0f : 0.0f);
         bench.module->SetParameterPlain(Disto::kFilterRouting, static_cast<float>(variant));
-        bench.module->SetParameter(46, 0.5f);
+        bench.module->SetParameter(IndexOf(*bench.module, "Filter_Freq"), 0.5f);
         bench.module->SetParameter(Disto::kFilterDarkOn, variant == 2 ? 1.0f : 0.0f);
         bench.Init();
         out[variant] = bench.Render(x);
@@ -106,23 +106,23 @@ TEST(EffectSlot, TypeChangeWithFadeAndBypassCrossfadeMakeNoClick)
     const size_t part = 44 * 250;
     // A loud equaliser: +15 dB below 500 Hz. Switching it in or out without a fade jumps by about 2.
     const auto loudEq = [](FXVariant& slot) {
-        slot.SetParameterPlain(515, FXVariant::kParamEq);
-        slot.SetParameter(362, 1.0f);
-        slot.SetParameter(357, 1.0f);
+        slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kParamEq);
+        slot.SetParameter(IndexOf(slot, "ParamEq_Cutoff1"), 1.0f);
+        slot.SetParameter(IndexOf(slot, "ParamEq_Gain1"), 1.0f);
         for (uint32_t gain = 358; gain <= 361; ++gain)
             slot.SetParameter(gain, 0.5f); // 0 dB
-        slot.SetParameter(520, 1.0f);
+        slot.SetParameter(IndexOf(slot, "Dry_Wet"), 1.0f);
     };
 
     // Type changes with the module-change fade: empty -> equaliser -> empty.
     {
         SlotBench bench(108, "FX1");
-        bench.module->SetParameter(519, 1.0f);
+        bench.module->SetParameter(IndexOf(*bench.module, "FadeOnModuleChange"), 1.0f);
         bench.Init();
         std::vector<float> out = bench.Render(Slice(x, 0, part));
         loudEq(*bench.module);
         std::vector<float> loud = bench.Render(Slice(x, part, 3 * part));
-        bench.module->SetParameterPlain(515, FXVariant::kNone);
+        bench.module->SetParameterPlain(IndexOf(*bench.module, "ModuleType"), FXVariant::kNone);
         const std::vector<float> back = bench.Render(Slice(x, 3 * part, 4 * part));
         const float loudStep = MaxStep(Slice(loud, part, 2 * part));
         EXPECT_GT(loudStep, 2.0f * MaxStep(x));
@@ -138,12 +138,12 @@ TEST(EffectSlot, TypeChangeWithFadeAndBypassCrossfadeMakeNoClick)
         bench.Init();
         std::vector<float> out = bench.Render(Slice(x, 0, 2 * part));
         const float loudStep = MaxStep(Slice(out, part, 2 * part));
-        bench.module->SetParameter(516, 1.0f);
+        bench.module->SetParameter(IndexOf(*bench.module, "Bypass"), 1.0f);
         std::vector<float> piece = bench.Render(Slice(x, 2 * part, 3 * part));
         // Settled in bypass: the input itself.
         EXPECT_EQ(Slice(piece, piece.size() - 440, piece.size()), Slice(x, 3 * part - 440, 3 * part));
         out.insert(out.end(), piece.begin(), piece.end());
-        bench.module->SetParameter(516, 0.0f);
+        bench.module->SetParameter(IndexOf(*bench.module, "Bypass"), 0.0f);
         piece = bench.Render(Slice(x, 3 * part, 4 * part));
         out.insert(out.end(), piece.begin(), piece.end());
         EXPECT_LT(MaxStep(out), 1.1f * loudStep);
@@ -161,8 +161,8 @@ TEST(EffectSlot, EveryEffectStaysFiniteAtParameterExtremes)
         for (float extreme : {0.0f, 1.0f})
         {
             SlotBench bench(108, "FX1");
-            bench.module->SetParameterPlain(515, static_cast<float>(type));
-            bench.module->SetParameter(520, 1.0f);
+            bench.module->SetParameterPlain(IndexOf(*bench.module, "ModuleType"), static_cast<float>(type));
+            bench.module->SetParameter(IndexOf(*bench.module, "Dry_Wet"), 1.0f);
             bench.Init();
             bench.Render(x);
             for (uint32_t i = first; i < last; ++i)
@@ -178,8 +178,8 @@ TEST(EffectSlot, EveryEffectStaysFiniteAtParameterExtremes)
 TEST(EffectSlot, SendGainFollowsSendLevelAndBypass)
 {
     SlotBench bench(108, "FX1");
-    bench.module->SetParameterPlain(515, FXVariant::kDelay);
-    bench.module->SetParameterPlain(529, 1.0f);
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "ModuleType"), FXVariant::kDelay);
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "RoutingMode"), 1.0f);
     bench.Init();
     dsp::RunModule(*bench.module, bench.rig.Context());
     EXPECT_TRUE(bench.module->IsSendActive());
@@ -187,8 +187,8 @@ TEST(EffectSlot, SendGainFollowsSendLevelAndBypass)
     EXPECT_NEAR(bench.module->GetSendGain(bench.rig.Context()), 3.1623e-4, 1e-7);
 
     // Bypassed without crossfade: gain 1 and no send.
-    bench.module->SetParameter(518, 0.0f);
-    bench.module->SetParameter(516, 1.0f);
+    bench.module->SetParameter(IndexOf(*bench.module, "CrossfadeOnBypass"), 0.0f);
+    bench.module->SetParameter(IndexOf(*bench.module, "Bypass"), 1.0f);
     dsp::RunModule(*bench.module, bench.rig.Context());
     EXPECT_FALSE(bench.module->IsSendActive());
     EXPECT_EQ(bench.module->GetSendGain(bench.rig.Context()), 1.0f);
@@ -213,9 +213,9 @@ TEST(EffectChain, PassThroughCases)
     for (const Case& c : kCases)
     {
         ChainBench bench(10, true);
-        bench.module->SetParameter(2129, c.mEnable);
-        bench.module->SetParameterPlain(2128, c.mRouting);
-        bench.module->SetParameterPlain(2130, c.mCompensationDb);
+        bench.module->SetParameter(IndexOf(*bench.module, "FX_Enable"), c.mEnable);
+        bench.module->SetParameterPlain(IndexOf(*bench.module, "FX_Routing"), c.mRouting);
+        bench.module->SetParameterPlain(IndexOf(*bench.module, "__FX_InGainCompensated"), c.mCompensationDb);
         bench.Init();
         std::vector<float> right;
         const std::vector<float> y = bench.Render(x, &right);
@@ -233,9 +233,9 @@ TEST(EffectChain, PassThroughCases)
 TEST(EffectChain, BusTwoAtMinusEightyIsQuietNotSilent)
 {
     ChainBench bench(10, true);
-    bench.module->SetParameter(2129, 1.0f);
-    bench.module->SetParameterPlain(2128, 1.0f);
-    bench.module->SetParameterPlain(2132, -80.0f);
+    bench.module->SetParameter(IndexOf(*bench.module, "FX_Enable"), 1.0f);
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "FX_Routing"), 1.0f);
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "FX_Bus2_Volume"), -80.0f);
     bench.Init();
     const std::vector<float> x = Sine(330.0, 4400, 0.5);
     const std::vector<float> y = bench.Render(x);
@@ -249,13 +249,13 @@ TEST(EffectChain, SerialOrderIsFX1ToFX4)
     const std::vector<float> x = Sine(220.0, 8800, 0.5);
     const auto configureFirst = [](FXVariant& slot) { SetDistortion(slot, 0.8f); };
     const auto configureSecond = [](FXVariant& slot) {
-        slot.SetParameterPlain(515, FXVariant::kParamEq);
-        slot.SetParameter(357, 1.0f); // band 1 +15 dB
-        slot.SetParameter(520, 1.0f);
+        slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kParamEq);
+        slot.SetParameter(IndexOf(slot, "ParamEq_Gain1"), 1.0f); // band 1 +15 dB
+        slot.SetParameter(IndexOf(slot, "Dry_Wet"), 1.0f);
     };
 
     ChainBench chain(10, true);
-    chain.module->SetParameter(2129, 1.0f);
+    chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
     configureFirst(chain.module->Slot(0));
     configureSecond(chain.module->Slot(1));
     chain.Init();
@@ -277,13 +277,13 @@ TEST(EffectChain, SendSlotFeedsTheSendBusAndPassesItsInput)
     drivetest::ScopedFlushDenormals ftz;
     const std::vector<float> x = Sine(220.0, 8800, 0.5);
     const auto configure = [](FXVariant& slot) {
-        slot.SetParameterPlain(515, FXVariant::kDelay);
-        slot.SetParameterPlain(529, 1.0f);
-        slot.SetParameter(530, 1.0f); // 0 dB send
-        slot.SetParameter(19, 0.3f);
+        slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kDelay);
+        slot.SetParameterPlain(IndexOf(slot, "RoutingMode"), 1.0f);
+        slot.SetParameter(IndexOf(slot, "SendLevel"), 1.0f); // 0 dB send
+        slot.SetParameter(IndexOf(slot, "Delay_DelayTimeMs"), 0.3f);
     };
     ChainBench chain(10, true);
-    chain.module->SetParameter(2129, 1.0f);
+    chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
     configure(chain.module->Slot(1));
     chain.Init();
     const std::vector<float> y = chain.Render(x);
@@ -305,20 +305,20 @@ TEST(EffectChain, SwitchingOffClearsTails)
 {
     drivetest::ScopedFlushDenormals ftz;
     ChainBench chain(10, true);
-    chain.module->SetParameter(2129, 1.0f);
+    chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
     FXVariant& slot = chain.module->Slot(0);
-    slot.SetParameterPlain(515, FXVariant::kReverb);
-    slot.SetParameter(520, 1.0f);
-    slot.SetParameter(4, 1.0f); // long decay
+    slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kReverb);
+    slot.SetParameter(IndexOf(slot, "Dry_Wet"), 1.0f);
+    slot.SetParameter(IndexOf(slot, "Reverb_Decay"), 1.0f); // long decay
     chain.Init();
     chain.Render(Sine(220.0, 8800, 0.5));
     const std::vector<float> silence(4400, 0.0f);
     std::vector<float> tail = chain.Render(silence);
     EXPECT_GT(MaxStep(tail), 0.0f);
 
-    chain.module->SetParameter(2129, 0.0f);
+    chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 0.0f);
     chain.Render(Slice(silence, 0, 44));
-    chain.module->SetParameter(2129, 1.0f);
+    chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
     tail = chain.Render(silence);
     for (float v : tail)
         ASSERT_EQ(v, 0.0f);

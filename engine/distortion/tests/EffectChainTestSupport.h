@@ -8,6 +8,8 @@
 #include "engine/distortion/FXVariant.h"
 #include "engine/distortion/tests/DriveModelTestKit.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +31,20 @@ std::string NameOf(const ModuleType& module, uint32_t index)
     dsp::BoundedStringBuffer<256> name;
     module.GetParameterName(index, name);
     return std::string(name.View());
+}
+
+// The index of the module's parameter "<module name>_<name>" (of an unnamed module, the name as it is); a
+// test failure, and an index past every parameter, when it has none.
+template <typename ModuleType>
+uint32_t IndexOf(const ModuleType& module, const std::string& name)
+{
+    constexpr uint32_t kSearched = 4096;
+    const std::string full = module.GetName().empty() ? name : module.GetName() + "_" + name;
+    for (uint32_t index = 0; index < kSearched; ++index)
+        if (NameOf(module, index) == full)
+            return index;
+    ADD_FAILURE() << "no parameter " << full;
+    return kSearched;
 }
 
 // A module on a rig of inputCount inputs (0 and 1 audio) and two outputs.

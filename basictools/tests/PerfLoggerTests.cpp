@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -301,8 +302,11 @@ TEST_F(PerfFixture, ReportOfAllSetsUsesTheLongestNameAndEndsWithABlankLine)
     MeasureSet* second = PerfLogger::CreateMeasureSet({"slot1 sleep"});
     EXPECT_TRUE(first->HistogramOn());
     EXPECT_FALSE(second->HistogramOn());
-    // The reporting thread has swapped once and now sleeps for its period.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the reporting thread has made its first swap it sleeps for its period (two seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first->bufferIndex->load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(first->bufferIndex->load(), 1) << "the reporting thread never swapped";
     PerfLogger* logger = PerfLogger::GetInstance();
     first->AddMeasure(0, 3000);
     second->AddMeasure(0, 5000);

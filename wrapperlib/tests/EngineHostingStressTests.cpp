@@ -226,6 +226,8 @@ void RunStress(bool withSwaps)
     rig.mixer.SetActive(true);
     rig.mixer.mLoadReportId = kInternalParamBit | 7;
 
+    // The producers (GUI, loader, swaps) stop first; audio and the drain keep running until they have ended.
+    std::atomic<bool> stopProducers {false};
     std::atomic<bool> stop {false};
     std::array<std::atomic<uint64_t>, kParams> accepted {};
     std::atomic<uint64_t> swaps {0};
@@ -264,7 +266,7 @@ void RunStress(bool withSwaps)
 
     const auto pusher = [&](uint32_t param) {
         uint32_t seq = 0;
-        while (!stop.load())
+        while (!stopProducers.load())
         {
             const float value = static_cast<float>(seq + 1) / kScale;
             if (rig.data.PushParamDataToProcessorFromUIThread(param, &value, sizeof value))
@@ -290,7 +292,7 @@ void RunStress(bool withSwaps)
     });
     std::thread control([&] {
         PlugInsManager& manager = rig.manager;
-        while (withSwaps && !stop.load())
+        while (withSwaps && !stopProducers.load())
         {
             PlugInSlot& prepared = manager.GetPreparedEngineList()[0];
             if (!manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId))
@@ -306,11 +308,19 @@ void RunStress(bool withSwaps)
     });
 
     // Stop the producers first, let audio drain the queues, then stop everything.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    stop.store(true);
+    // At least 300 ms, and on a busy machine until every thread has done what the checks below count.
+    const auto start = std::chrono::steady_clock::now();
+    const auto reached = [&] {
+        return (!withSwaps || swaps.load() > 10u) && accepted[0].load() > 0u && accepted[1].load() > 0u;
+    };
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300) ||
+           (!reached() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stopProducers.store(true);
     gui.join();
     loader.join();
     control.join();
+    stop.store(true);
     drain.join();
     audio.join();
     rig.data.timerCallback();

@@ -119,7 +119,8 @@ protected:
     juce::VST3PluginFormat mFormat;
 };
 
-// The address sanitizer keeps freed memory in quarantine, so resident memory grows by design under it.
+// The address sanitizer keeps freed memory in quarantine, so resident memory grows by design under it; there the
+// rounds still run and its leak check at exit reports what a round leaves behind.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER() GTEST_SKIP() << "freed memory stays in the sanitizer's quarantine"
 #else
@@ -128,17 +129,17 @@ protected:
 
 TEST_F(PluginMemoryTest, InstancesAddedAndRemovedHoldBoundedMemory)
 {
-    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
     const double growth = GrowthOver([this] { AddPlayAndRemove(); });
+    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
     EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " instances added and removed grew memory by " << growth << " MB";
 }
 
 TEST_F(PluginMemoryTest, ModuleLoadedAndUnloadedHoldsBoundedMemory)
 {
-    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
     if (platform::IsLibraryLoaded(kModule))
         GTEST_SKIP() << "an earlier test in this process keeps the module loaded";
     const double growth = GrowthOver([] { LoadCreateAndUnload(); });
+    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
     EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " module loads grew memory by " << growth << " MB";
 }
 } // namespace

@@ -21,6 +21,13 @@ enum Value : int
     Rpn = 12,
 };
 
+// Host automation and silent stores (below 2) set a VST parameter's normalised value directly; the other
+// sources go through the SDK's setter.
+constexpr bool SetsNormalizedDirectly(int source)
+{
+    return source < Internal;
+}
+
 // GUI edits are 11 and above (RPN and NRPN values among them).
 constexpr bool IsGuiEdit(int source)
 {

@@ -18,7 +18,7 @@ using namespace ParamFlags;
 
 constexpr uint32_t kMpeChannels = 16;
 constexpr uint32_t kHelperChannels = 16;
-constexpr uint32_t kHelperControllers = 130;
+constexpr uint32_t kHelperControllers = InstrumentParamDesc::kMidiCcHelpersPerChannel;
 
 struct NamedVstRow
 {

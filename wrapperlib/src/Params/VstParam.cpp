@@ -2,6 +2,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/xml_tools.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
 
 #include <utf8.h>
 
@@ -80,10 +81,10 @@ void VstParam::SetName(const std::string& name)
 void VstParam::SetData(const WrapperLib::ParamValue& value, int source)
 {
     const float normalized = value.GetFloat();
-    if (source >= 2)
-        setNormalized(normalized);
-    else
+    if (ChangeSource::SetsNormalizedDirectly(source))
         valueNormalized = normalized;
+    else
+        setNormalized(normalized);
 }
 
 Vst::ParamValue VstParam::toPlain(Vst::ParamValue normalized) const

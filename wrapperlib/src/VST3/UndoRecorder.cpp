@@ -1,5 +1,6 @@
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 
+#include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -8,17 +9,6 @@
 
 namespace WrapperLib
 {
-namespace
-{
-constexpr int kSourceHost = 0;
-constexpr int kSourceEngine = 3;
-constexpr int kSourceMidi = 5;
-constexpr int kSourceNotifyOnly = 6;
-constexpr int kSourceMapping = 9;
-constexpr int kSourceOneShot = 10;
-constexpr int kSourceGui = 11;
-} // namespace
-
 UndoRecorder::UndoRecorder(UndoSystem::Clock clock, UndoSystem::Scheduler scheduler)
     : mHistory(std::move(clock), std::move(scheduler))
 {
@@ -55,11 +45,11 @@ bool UndoRecorder::ShouldRecordUndo(int source, ParamId id, const UndoController
     const uint32_t word = descriptor->mFlags;
     if ((word & kNeverRecordedFlag) != 0 || (word & (ParamFlags::SavedInPreset | ParamFlags::AudioSamplePath)) == 0)
         return false;
-    if (source == kSourceEngine)
+    if (source == ChangeSource::Engine)
         return (word & ParamFlags::HistoryIgnoreFromProcessor) == 0;
-    if (source == kSourceMidi || source == kSourceMapping || source == kSourceOneShot)
+    if (source == ChangeSource::Midi || source == ChangeSource::Mapping || source == ChangeSource::OneShot)
         return true;
-    if (source >= kSourceGui)
+    if (ChangeSource::IsGuiEdit(source))
         return (word & ParamFlags::HistoryIgnoreFromUI) == 0;
     return false;
 }
@@ -68,14 +58,14 @@ void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const Para
                                               const ParamValue& newValue, const UndoControllerFlags& flags, bool force,
                                               ParamId mappingMark)
 {
-    if (flags.mTerminating || !mUndoActive || source == kSourceNotifyOnly)
+    if (flags.mTerminating || !mUndoActive || source == ChangeSource::NotifyOnly)
         return;
     const ParamDescriptor* descriptor = FindDescriptor(id);
     if (descriptor == nullptr || descriptor->mName.empty())
         return;
 
     // A host edit of a mapping source: the mapped change it causes is part of the automation.
-    if (source == kSourceHost && mappingMark != kNoParamId)
+    if (source == ChangeSource::Host && mappingMark != kNoParamId)
         mMarked.insert(mappingMark);
     else if (mMarked.erase(id) != 0)
         return;

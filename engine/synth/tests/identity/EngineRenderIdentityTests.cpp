@@ -1,5 +1,5 @@
 #include "engine/synth/Zorvek3ProcessorFactory.h"
-#include "engine/synth/tests/SequencedSession.h"
+#include "testkit/SequencedSession.h"
 #include "testkit/EnginePlayer.h"
 #include "testkit/ScopedFlushDenormals.h"
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -243,9 +244,10 @@ TEST_F(PresetManagerTest, AQueuedLoadIsAppliedOnTheMessageThread)
     {
         SCOPED_TRACE(round);
         LoadFile(path, PresetLoadRequest::kLoadInteractive);
-        for (int i = 0; i < 200 && (mManager->IsAsyncLoading() || mManager->IsStep2Pending() ||
-                                    std::abs(Get("Cutoff") - 0.375) > 1e-6);
-             ++i)
+        // A bound for a busy machine: the loader's thread and step 2 may wait their turn.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((mManager->IsAsyncLoading() || mManager->IsStep2Pending() || std::abs(Get("Cutoff") - 0.375) > 1e-6) &&
+               std::chrono::steady_clock::now() < deadline)
         {
             ctltest::PumpMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

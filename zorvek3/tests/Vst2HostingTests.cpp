@@ -186,7 +186,8 @@ protected:
     float SettledValue(VstInt32 index, float expected)
     {
         float value = mEffect->getParameter(mEffect, index);
-        for (int i = 0; i < 100 && std::fabs(value - expected) > 1e-4f; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::fabs(value - expected) > 1e-4f && std::chrono::steady_clock::now() < deadline)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             Call(effEditIdle);

@@ -175,10 +175,9 @@ public:
 
 TEST(ProductActionsFile, LoadsAgainstTheDescription)
 {
-    const fs::path resources = fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+    const fs::path resources = ZORVEK_RESOURCES_DIR;
     const fs::path description = resources / "zorvek3_vst3.xml";
-    if (!fs::exists(description))
-        GTEST_SKIP() << "no instrument description yet";
+    ASSERT_TRUE(fs::exists(description)) << description;
     constexpr int32_t kInstrument = 1087;
     struct Restore
     {

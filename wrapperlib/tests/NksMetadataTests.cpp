@@ -276,10 +276,8 @@ TEST_F(NksControllerTest, ColourTimerRefreshesTheKeysOnceAfterItsDelay)
 
 TEST(NksMetadata, ProductDescriptionGroupsAndAttributes)
 {
-    const fs::path source =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "zorvek3_vst3.xml";
-    if (!fs::exists(source))
-        GTEST_SKIP() << "no instrument description yet";
+    const fs::path source = fs::path(ZORVEK_RESOURCES_DIR) / "zorvek3_vst3.xml";
+    ASSERT_TRUE(fs::exists(source)) << source;
     // A copy of its own: the loader reads each path once per process.
     testkit::TempDir folder;
     const fs::path description = folder.Path() / "nks_zorvek3.xml";

@@ -13,6 +13,7 @@
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
+#include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
@@ -396,7 +397,7 @@ public:
     bool IsChannelAfterTouchController(int32_t controller) override;
     bool IsPitchBendController(int32_t controller) override;
     bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) override;
-    bool IsMidiAssignModeOn() override { return mMidiAssignModeOn; }
+    bool IsMidiAssignModeOn() override { return mLearn.IsAssignModeOn(); }
     void SetMidiAssignMode(bool on) override;
     int32_t GetSelectedParamId() override { return MIDICCAssignmentParamChanged(); }
     void SelectParamForAssignment(int32_t paramId, bool flag) override;
@@ -643,9 +644,42 @@ protected:
     Steinberg::tresult HandleControllerProxy(Steinberg::Vst::ParamID id, double value);
     void OnReservedParamChanged(ParamId id, const ParamValue& value);
     int32_t FirstControllerProxy() const;
-    std::atomic<bool> mMidiAssignModeOn {false}; // read by the audio side
     // Controller proxies between the threads, MPE, RPN and the encoders.
     ControllerMidiMapping mMidi;
+
+    // What MIDI learn reads of the controller.
+    class MidiLearnHost : public IMidiLearnHost
+    {
+    public:
+        explicit MidiLearnHost(BaseController& owner) : mOwner(owner) {}
+        JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
+        IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidiManager; }
+        IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
+        std::optional<ParamId> GetReservedId(int index) const override { return mOwner.GetReservedParamId(index, 0); }
+        std::optional<ParamId> GetReservedInternalId(int index) const override
+        {
+            return mOwner.GetReservedInternalParamId(index, 0);
+        }
+        const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.GetParamDescriptor(id); }
+        const ParamValue* FindValue(ParamId id) const override;
+        float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
+        void SetValue(int source, ParamId id, const ParamValue& value) override
+        {
+            mOwner.SetParamValue(source, id, value);
+        }
+        int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) override
+        {
+            return mOwner.GetParamAssignedToController(controller, channel, part);
+        }
+        bool PostLearnToGuiThread(int32_t controller, int32_t channel) override;
+        void NotifyHostAssignmentsChanged() override;
+
+    private:
+        BaseController& mOwner;
+    };
+    MidiLearnHost mLearnHost {*this};
+    // The assign mode, the selected parameter and learning.
+    ControllerMidiLearn mLearn {mLearnHost, mMidi};
     ControllerNks mNks {*this};
     std::unique_ptr<IRemoteController> mRemoteController;
 
@@ -687,7 +721,7 @@ protected:
         {
             return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
         }
-        bool IsMidiLearnActive() const override { return mOwner.mMidiAssignModeOn.load(); }
+        bool IsMidiLearnActive() const override { return mOwner.mLearn.IsAssignModeOn(); }
         void ResetMidiControllerStates() override {}
         void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
         {

@@ -1,5 +1,5 @@
 // Host MIDI controllers: the controller-proxy ids of the parts, the host's mapping query, the controller-proxy
-// values with controller mapping and program change, MIDI learn and the hardware encoder steps.
+// values with controller mapping and program change, the facades of MIDI learn and the hardware encoder steps.
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
@@ -7,7 +7,6 @@
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
-#include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
 
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -36,17 +34,6 @@ constexpr float kEncoderCentre = 64.0f / 127.0f;
 // "Browse Preset" and "Browse Filter" in the reserved VST names.
 constexpr int kBrowsePresetIndex = 5;
 constexpr int kBrowseFilterIndex = 7;
-// "MapAssignModeOn" and "MIDI Controller Lock" in the reserved names.
-constexpr int kMapAssignModeOnIndex = 12;
-// The reserved internal names of MIDI learn.
-constexpr int kMidiAssignIndex = 2;
-constexpr int kSelectedForAssignmentIndex = 3;
-constexpr int kAssignmentChangedIndex = 4;
-// The MPE settings in the reserved names.
-constexpr int kMpeEnabledIndex = 44;
-constexpr int kMpeGlobalChannelIndex = 45;
-constexpr int kMpeNoteChannelsIndex = 46;
-constexpr int kMpeSlideIndex = 47;
 
 bool IsRpnController(int32_t k)
 {
@@ -204,7 +191,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
         const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig->GetAssignment(controller, channel, true);
         if (assignment.mFound && assignment.mParamId >= 0 &&
             (static_cast<uint32_t>(assignment.mParamId) & kInternalParamBit) == 0 &&
-            static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mMidiAssignModeOn)
+            static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mLearn.IsAssignModeOn())
         {
             const ParamDescriptor& descriptor = LiveDescriptor(static_cast<ParamId>(assignment.mParamId));
             if (!(descriptor.mMappingRoles & MappingRole::Mappable) && (descriptor.mFlags & ParamFlags::SavedInPreset))
@@ -254,26 +241,9 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     {
         CLOG("midi", LogLevel::Debug, "setParamNormalized: midi cc ", k, " chan ", c, " val ", x);
         const auto v = static_cast<uint8_t>(RoundHalfAway(x * 127.0));
-        if (c != mMidi.GetRpn().mChannel)
+        const MidiRPN::Message message = mMidi.FeedRpn(k, c, v);
+        if (k < 98 || k > 101)
         {
-            mMidi.GetRpn().mDataMsb = MidiRPN::kUnset;
-            mMidi.GetRpn().mDataLsb = MidiRPN::kUnset;
-            mMidi.GetRpn().mChannel = c;
-        }
-        if (k >= 98 && k <= 101)
-        {
-            if (k == 98 || k == 100)
-                mMidi.GetRpn().mNumberLsb = v;
-            else
-                mMidi.GetRpn().mNumberMsb = v;
-            mMidi.GetRpn().mNrpn = k <= 99;
-            mMidi.GetRpn().mDataMsb = MidiRPN::kUnset;
-            mMidi.GetRpn().mDataLsb = MidiRPN::kUnset;
-        }
-        else
-        {
-            (k == 6 ? mMidi.GetRpn().mDataMsb : mMidi.GetRpn().mDataLsb) = v;
-            const MidiRPN::Message message = mMidi.GetRpn().Completed();
             if (message.mComplete)
             {
                 ParamId target = kNoParamId;
@@ -313,7 +283,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
 
     // Generic controller.
     LearnController(k, c);
-    if (mMidiAssignModeOn)
+    if (mLearn.IsAssignModeOn())
         return kResultOk;
     const JuceVelmoraLib::MidiAssignment assignment =
         mMidiConfig != nullptr ? mMidiConfig->GetAssignment(k, c, true) : JuceVelmoraLib::MidiAssignment {};
@@ -461,212 +431,75 @@ void BaseController::DrainControllerProxies()
 // MIDI learn
 void BaseController::OnReservedParamChanged(ParamId id, const ParamValue& value)
 {
-    if (!value.IsFloat())
-        return;
-    const float x = value.GetFloat();
-    if (const auto assign = GetReservedInternalParamId(kMidiAssignIndex, 0); assign && *assign == id)
-        mMidiAssignModeOn = x >= 0.5f;
-    else if (const auto mpe = GetReservedParamId(kMpeEnabledIndex, 0); mpe && *mpe == id)
-        mMidi.GetMpe().mEnabled = x >= 0.5f;
-    else if (const auto global = GetReservedParamId(kMpeGlobalChannelIndex, 0); global && *global == id)
-        mMidi.GetMpe().mGlobalChannel = x >= 0.5f ? 15 : 0;
-    else if (const auto notes = GetReservedParamId(kMpeNoteChannelsIndex, 0); notes && *notes == id)
-        mMidi.GetMpe().mNoteChannels = std::clamp(RoundHalfAway(x * 15.0), 0, 15);
-    else if (const auto slide = GetReservedParamId(kMpeSlideIndex, 0); slide && *slide == id)
-        mMidi.GetMpe().mSlideController = std::clamp(RoundHalfAway(x * 127.0), 0, 127);
+    mLearn.OnReservedParamChanged(id, value);
 }
 
 void BaseController::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
 {
-    if (static_cast<int32_t>(id) == GetMidiAssignParamId() && id != kNoParamId && mMidiAssignModeOn)
-    {
-        ClearMidiAssignSelection();
-        if (mOutputMidiManager != nullptr)
-            mOutputMidiManager->SendCurrentValues();
-        return;
-    }
-    if (IParamMappingMgr* mapping = GetParamMappingMgr(); mapping != nullptr && mapping->IsAssignMode())
-    {
-        const auto assignMode = GetReservedParamId(kMapAssignModeOnIndex, 0);
-        if (assignMode && *assignMode == id)
-            return;
-        const ParamDescriptor& descriptor = GetParamDescriptor(id);
-        if (!IsInternalParam(id) && (descriptor.mVstFlags & VstFlags::CanAutomate) && descriptor.mMappingCount <= 1)
-        {
-            const ParamId target = mapping->GetCurrentTarget();
-            if (target == kNoParamId || GetParamDescriptor(target).mMappingCount > 1 ||
-                mapping->HasMultipleMappings(target))
-            {
-                mapping->AssignToCurrentMacro(id);
-            }
-            else
-            {
-                const std::vector<ParamId> before = mapping->GetParamsMappedToTarget(target);
-                mapping->MapToTarget(target, id, 0);
-                mapping->PublishCurrentSlot(id);
-                if (before.size() == 1)
-                {
-                    mapping->RemoveMapping(before.front(), target);
-                    mapping->ApplyMappedValue(11, id, GetParamFloatValue(id));
-                }
-                mapping->SetMappingMode(0);
-            }
-        }
-    }
-
-    if (id == kNoParamId)
-        return;
-    const ParamDescriptor& descriptor = GetParamDescriptor(id);
-    if (!(descriptor.mFlags & ParamFlags::MidiAssignable))
-        return;
-    if (IsInternalParam(id))
-    {
-        CLOG("midi", LogLevel::Error,
-             "SetLastSelectedParameterId::Framework does not allow to perform MIDI assignment on a internal "
-             "parameter ",
-             descriptor.mName);
-        return;
-    }
-    if (toggle)
-    {
-        if (!clear && !mMidiAssignModeOn)
-            SetMidiAssignMode(true);
-        else if (clear && mMidiAssignModeOn)
-            SetMidiAssignMode(false);
-    }
-    if (!mMidiAssignModeOn)
-        return;
-    if (clear)
-        AssignMidiController(static_cast<int32_t>(id), -1, -1, 0, true);
-    else
-        SelectParamForAssignment(static_cast<int32_t>(id), false);
+    mLearn.SetLastSelectedParameterId(id, clear, toggle);
 }
 
 void BaseController::ClearMidiAssignSelection()
 {
-    SelectParamForAssignment(-1, false);
+    mLearn.ClearSelection();
 }
 
 int32_t BaseController::MIDICCAssignmentParamChanged()
 {
-    const auto id = GetReservedInternalParamId(kSelectedForAssignmentIndex, 0);
-    if (!id)
-        return -1;
-    const BaseParameter* parameter = FindParameter(*id, GetSlotView(*id));
-    if (parameter == nullptr)
-        return -1;
-    const ParamValue& value = parameter->GetValue();
-    if (value.IsFloat())
-    {
-        const float selected = value.GetFloat();
-        return selected == -1.0f ? -1 : static_cast<int32_t>(selected);
-    }
-    if (value.GetLength() != 4)
-    {
-        CLOG("midi", LogLevel::Debug,
-             "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
-        return -1;
-    }
-    return static_cast<int32_t>(value.GetFloat());
+    return mLearn.GetSelectedParamId();
 }
 
 void BaseController::LearnController(int32_t controller, int32_t channel)
 {
-    // The configuration is the GUI thread's: a host thread hands the learning over.
-    if (!IsOnMessageThread() && mMessageListener)
-    {
-        mMessageListener->Post(BaseControllerMessageListener::kLearnController, controller, channel, ParamValue(0.0f));
-        return;
-    }
-    const int32_t selected = MIDICCAssignmentParamChanged();
-    if (selected == -1 || !mMidiAssignModeOn || mMidiConfig == nullptr)
-        return;
-    const auto pairs = mMidiConfig->GetControllersForParam(static_cast<uint32_t>(selected));
-    if (pairs.size() == 1 && pairs.front() == std::make_pair(static_cast<int>(controller), static_cast<int>(channel)))
-        return;
-    const int32_t previous = GetParamAssignedToController(controller, channel, 0);
-    if (previous != -1 && previous != selected)
-        AssignMidiController(previous, -1, -1, 0, false);
-    AssignMidiController(selected, controller, channel, 0, true);
+    mLearn.LearnController(controller, channel);
 }
 
 bool BaseController::AssignMidiController(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
                                           bool notifyHost)
 {
-    if (mMidiConfig == nullptr)
-        return false;
-    mMidiConfig->OnCurrentConfigModified(part);
-    if (!mMidiConfig->SetMIDICCAssigned(paramId, controller, channel, part, notifyHost))
-        return false;
-
-    struct Record
-    {
-        int32_t mParamId;
-        int32_t mController;
-        int32_t mChannel;
-        float mMin;
-        float mMax;
-        uint8_t mRelative;
-        uint8_t mPart;
-        uint8_t mPad[2];
-    };
-    static_assert(sizeof(Record) == 24);
-    Record record {paramId, -1, -1, 0.0f, 1.0f, 0, static_cast<uint8_t>(part), {0, 0}};
-    if (controller != -1)
-    {
-        const auto [min, max] = mMidiConfig->GetAssignmentRange(controller, channel, part);
-        record.mParamId = mMidiConfig->GetAssignedParamId(controller, channel, part);
-        record.mController = controller;
-        record.mChannel = channel;
-        record.mMin = min;
-        record.mMax = max;
-        record.mRelative = mMidiConfig->GetAssignmentType(controller, channel, part) == 1 ? 1 : 0;
-    }
-    uint8_t bytes[sizeof(Record)];
-    std::memcpy(bytes, &record, sizeof(Record));
-    if (const auto changed = GetReservedInternalParamId(kAssignmentChangedIndex, 0))
-        SetParamValue(ChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
-
-    if (notifyHost && !(IsPlainVst3Host() && mHostFamily == HostFamily::Live) && componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
-    return true;
+    return mLearn.AssignController(paramId, controller, channel, part, notifyHost);
 }
 
 void BaseController::DeleteMidiConfig(const std::string& name)
 {
-    ClearMidiAssignSelection();
-    if (mMidiConfig != nullptr)
-        mMidiConfig->DeleteConfig(name);
+    mLearn.DeleteConfig(name);
 }
 
 void BaseController::SetMidiAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part)
 {
-    if (mMidiConfig == nullptr)
-        return;
-    mMidiConfig->OnCurrentConfigModified(part);
-    mMidiConfig->SetAssignmentType(type, controller, channel, part);
-    mMidiConfig->OnCurrentConfigModified(part);
-    mMidiConfig->NotifyTypeChanged(controller, part);
+    mLearn.SetAssignmentType(type, controller, channel, part);
 }
 
 void BaseController::SetMidiAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part)
 {
-    if (mMidiConfig == nullptr)
-        return;
-    const float stepMin = static_cast<float>(RoundHalfAway(min * 127.0)) / 127.0f;
-    const float stepMax = static_cast<float>(RoundHalfAway(max * 127.0)) / 127.0f;
-    mMidiConfig->OnCurrentConfigModified(part);
-    mMidiConfig->SetAssignmentRange(stepMin, stepMax, controller, channel, part);
-    mMidiConfig->OnCurrentConfigModified(part);
-    mMidiConfig->NotifyRangeChanged(controller, channel, stepMin, stepMax, part);
+    mLearn.SetAssignmentRange(min, max, controller, channel, part);
 }
 
 bool BaseController::SetMidiAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part)
 {
-    if (mMidiConfig == nullptr)
+    return mLearn.SetAssignmentOption(value, controller, channel, part);
+}
+
+// ---- what MIDI learn reads of the controller ----
+const ParamValue* BaseController::MidiLearnHost::FindValue(ParamId id) const
+{
+    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    return parameter != nullptr ? &parameter->GetValue() : nullptr;
+}
+
+bool BaseController::MidiLearnHost::PostLearnToGuiThread(int32_t controller, int32_t channel)
+{
+    if (mOwner.IsOnMessageThread() || !mOwner.mMessageListener)
         return false;
-    mMidiConfig->OnCurrentConfigModified(part);
-    return mMidiConfig->SetAssignmentOption(value, controller, channel, part);
+    mOwner.mMessageListener->Post(BaseControllerMessageListener::kLearnController, controller, channel,
+                                  ParamValue(0.0f));
+    return true;
+}
+
+void BaseController::MidiLearnHost::NotifyHostAssignmentsChanged()
+{
+    if (!(mOwner.IsPlainVst3Host() && mOwner.mHostFamily == HostFamily::Live) && mOwner.componentHandler != nullptr)
+        mOwner.componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
 }
 
 // ---- what the configuration manager asks of the controller ----
@@ -687,32 +520,22 @@ bool BaseController::CheckMidiLayout(int32_t channels, int32_t controllersPerCha
 
 void BaseController::SetMidiAssignMode(bool on)
 {
-    if (const auto id = GetReservedInternalParamId(kMidiAssignIndex, 0))
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+    mLearn.SetAssignMode(on);
 }
 
 void BaseController::SelectParamForAssignment(int32_t paramId, bool flag)
 {
-    if (const auto id = GetReservedInternalParamId(kSelectedForAssignmentIndex, 0))
-    {
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
-        if (mMidiConfig != nullptr)
-            mMidiConfig->NotifySelectionChanged(paramId, flag);
-    }
+    mLearn.SelectParamForAssignment(paramId, flag);
 }
 
 int32_t BaseController::GetMidiAssignParamId()
 {
-    const auto id = GetReservedInternalParamId(kMidiAssignIndex, 0);
-    return id ? static_cast<int32_t>(*id) : -1;
+    return mLearn.GetAssignParamId();
 }
 
 int32_t BaseController::GetAssignmentChangedParamId()
 {
-    const auto id = GetReservedInternalParamId(kAssignmentChangedIndex, 0);
-    if (!id)
-        throw std::out_of_range("ParamInterface for reserved internal ParamIdMidiAssignmentChanged not found");
-    return static_cast<int32_t>(*id);
+    return mLearn.GetAssignmentChangedParamId();
 }
 
 std::string BaseController::GetAssignableParamName(int32_t paramId)
@@ -722,18 +545,12 @@ std::string BaseController::GetAssignableParamName(int32_t paramId)
 
 void BaseController::OnMidiAssignmentsReloaded()
 {
-    if (mMidiConfig != nullptr)
-        mMidiConfig->NotifyReloaded();
-    if (mOutputMidiManager != nullptr)
-        mOutputMidiManager->RefreshAssignments(kNoParamId);
+    mLearn.OnAssignmentsReloaded();
 }
 
 void BaseController::OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values)
 {
-    if (mMidiConfig != nullptr)
-        mMidiConfig->NotifyAssignmentChanged(values);
-    if (mOutputMidiManager != nullptr)
-        mOutputMidiManager->RefreshAssignments(static_cast<ParamId>(values[1]));
+    mLearn.OnParamAssignmentChanged(values);
 }
 
 // ---------------------------------------------------------------------------------------------------------

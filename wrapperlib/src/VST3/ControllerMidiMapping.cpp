@@ -67,6 +67,29 @@ void ControllerMidiMapping::DrainProxies(const std::function<void(ParamId, doubl
         CLOG("midi", LogLevel::Warning, dropped, " MIDI controller values dropped (queue full)");
 }
 
+MidiRPN::Message ControllerMidiMapping::FeedRpn(int32_t controller, int32_t channel, uint8_t value)
+{
+    if (channel != mRpn.mChannel)
+    {
+        mRpn.mDataMsb = MidiRPN::kUnset;
+        mRpn.mDataLsb = MidiRPN::kUnset;
+        mRpn.mChannel = channel;
+    }
+    if (controller >= 98 && controller <= 101)
+    {
+        if (controller == 98 || controller == 100)
+            mRpn.mNumberLsb = value;
+        else
+            mRpn.mNumberMsb = value;
+        mRpn.mNrpn = controller <= 99;
+        mRpn.mDataMsb = MidiRPN::kUnset;
+        mRpn.mDataLsb = MidiRPN::kUnset;
+        return {};
+    }
+    (controller == 6 ? mRpn.mDataMsb : mRpn.mDataLsb) = value;
+    return mRpn.Completed();
+}
+
 int32_t ControllerMidiMapping::AccumulateFifthSteps(int32_t step)
 {
     if ((mEncoderAccumulator > 0.0f && step < 0) || (mEncoderAccumulator < 0.0f && step > 0))

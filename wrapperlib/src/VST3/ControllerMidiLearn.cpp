@@ -1,0 +1,292 @@
+// The controller's MIDI learn: the assign mode, the selected parameter, learning and the assignments' settings.
+#include "wrapperlib/src/VST3/ControllerMidiLearn.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/ControllerMidiMapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace WrapperLib
+{
+namespace
+{
+// "MapAssignModeOn" in the reserved names.
+constexpr int kMapAssignModeOnIndex = 12;
+// The reserved internal names of MIDI learn.
+constexpr int kMidiAssignIndex = 2;
+constexpr int kSelectedForAssignmentIndex = 3;
+constexpr int kAssignmentChangedIndex = 4;
+// The MPE settings in the reserved names.
+constexpr int kMpeEnabledIndex = 44;
+constexpr int kMpeGlobalChannelIndex = 45;
+constexpr int kMpeNoteChannelsIndex = 46;
+constexpr int kMpeSlideIndex = 47;
+} // namespace
+
+void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& value)
+{
+    if (!value.IsFloat())
+        return;
+    const float x = value.GetFloat();
+    if (const auto assign = mHost.GetReservedInternalId(kMidiAssignIndex); assign && *assign == id)
+        mAssignModeOn = x >= 0.5f;
+    else if (const auto mpe = mHost.GetReservedId(kMpeEnabledIndex); mpe && *mpe == id)
+        mMapping.GetMpe().mEnabled = x >= 0.5f;
+    else if (const auto global = mHost.GetReservedId(kMpeGlobalChannelIndex); global && *global == id)
+        mMapping.GetMpe().mGlobalChannel = x >= 0.5f ? 15 : 0;
+    else if (const auto notes = mHost.GetReservedId(kMpeNoteChannelsIndex); notes && *notes == id)
+        mMapping.GetMpe().mNoteChannels = std::clamp(static_cast<int32_t>(std::lround(x * 15.0)), 0, 15);
+    else if (const auto slide = mHost.GetReservedId(kMpeSlideIndex); slide && *slide == id)
+        mMapping.GetMpe().mSlideController = std::clamp(static_cast<int32_t>(std::lround(x * 127.0)), 0, 127);
+}
+
+void ControllerMidiLearn::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
+{
+    if (static_cast<int32_t>(id) == GetAssignParamId() && id != kNoParamId && mAssignModeOn)
+    {
+        ClearSelection();
+        if (IOutputMidiManager* output = mHost.GetOutputMidi())
+            output->SendCurrentValues();
+        return;
+    }
+    if (IParamMappingMgr* mapping = mHost.GetMappingMgr(); mapping != nullptr && mapping->IsAssignMode())
+    {
+        const auto assignMode = mHost.GetReservedId(kMapAssignModeOnIndex);
+        if (assignMode && *assignMode == id)
+            return;
+        const ParamDescriptor& descriptor = mHost.GetDescriptor(id);
+        if (!IsInternalParam(id) && (descriptor.mVstFlags & VstFlags::CanAutomate) && descriptor.mMappingCount <= 1)
+        {
+            const ParamId target = mapping->GetCurrentTarget();
+            if (target == kNoParamId || mHost.GetDescriptor(target).mMappingCount > 1 ||
+                mapping->HasMultipleMappings(target))
+            {
+                mapping->AssignToCurrentMacro(id);
+            }
+            else
+            {
+                const std::vector<ParamId> before = mapping->GetParamsMappedToTarget(target);
+                mapping->MapToTarget(target, id, 0);
+                mapping->PublishCurrentSlot(id);
+                if (before.size() == 1)
+                {
+                    mapping->RemoveMapping(before.front(), target);
+                    mapping->ApplyMappedValue(11, id, mHost.GetFloatValue(id));
+                }
+                mapping->SetMappingMode(0);
+            }
+        }
+    }
+
+    if (id == kNoParamId)
+        return;
+    const ParamDescriptor& descriptor = mHost.GetDescriptor(id);
+    if (!(descriptor.mFlags & ParamFlags::MidiAssignable))
+        return;
+    if (IsInternalParam(id))
+    {
+        CLOG("midi", LogLevel::Error,
+             "SetLastSelectedParameterId::Framework does not allow to perform MIDI assignment on a internal "
+             "parameter ",
+             descriptor.mName);
+        return;
+    }
+    if (toggle)
+    {
+        if (!clear && !mAssignModeOn)
+            SetAssignMode(true);
+        else if (clear && mAssignModeOn)
+            SetAssignMode(false);
+    }
+    if (!mAssignModeOn)
+        return;
+    if (clear)
+        AssignController(static_cast<int32_t>(id), -1, -1, 0, true);
+    else
+        SelectParamForAssignment(static_cast<int32_t>(id), false);
+}
+
+void ControllerMidiLearn::ClearSelection()
+{
+    SelectParamForAssignment(-1, false);
+}
+
+int32_t ControllerMidiLearn::GetSelectedParamId()
+{
+    const auto id = mHost.GetReservedInternalId(kSelectedForAssignmentIndex);
+    if (!id)
+        return -1;
+    const ParamValue* found = mHost.FindValue(*id);
+    if (found == nullptr)
+        return -1;
+    const ParamValue& value = *found;
+    if (value.IsFloat())
+    {
+        const float selected = value.GetFloat();
+        return selected == -1.0f ? -1 : static_cast<int32_t>(selected);
+    }
+    if (value.GetLength() != 4)
+    {
+        CLOG("midi", LogLevel::Debug,
+             "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
+        return -1;
+    }
+    return static_cast<int32_t>(value.GetFloat());
+}
+
+void ControllerMidiLearn::LearnController(int32_t controller, int32_t channel)
+{
+    // The configuration is the GUI thread's: a host thread hands the learning over.
+    if (mHost.PostLearnToGuiThread(controller, channel))
+        return;
+    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    const int32_t selected = GetSelectedParamId();
+    if (selected == -1 || !mAssignModeOn || config == nullptr)
+        return;
+    const auto pairs = config->GetControllersForParam(static_cast<uint32_t>(selected));
+    if (pairs.size() == 1 && pairs.front() == std::make_pair(static_cast<int>(controller), static_cast<int>(channel)))
+        return;
+    const int32_t previous = mHost.GetAssignedToController(controller, channel, 0);
+    if (previous != -1 && previous != selected)
+        AssignController(previous, -1, -1, 0, false);
+    AssignController(selected, controller, channel, 0, true);
+}
+
+bool ControllerMidiLearn::AssignController(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
+                                           bool notifyHost)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    if (config == nullptr)
+        return false;
+    config->OnCurrentConfigModified(part);
+    if (!config->SetMIDICCAssigned(paramId, controller, channel, part, notifyHost))
+        return false;
+
+    struct Record
+    {
+        int32_t mParamId;
+        int32_t mController;
+        int32_t mChannel;
+        float mMin;
+        float mMax;
+        uint8_t mRelative;
+        uint8_t mPart;
+        uint8_t mPad[2];
+    };
+    static_assert(sizeof(Record) == 24);
+    Record record {paramId, -1, -1, 0.0f, 1.0f, 0, static_cast<uint8_t>(part), {0, 0}};
+    if (controller != -1)
+    {
+        const auto [min, max] = config->GetAssignmentRange(controller, channel, part);
+        record.mParamId = config->GetAssignedParamId(controller, channel, part);
+        record.mController = controller;
+        record.mChannel = channel;
+        record.mMin = min;
+        record.mMax = max;
+        record.mRelative = config->GetAssignmentType(controller, channel, part) == 1 ? 1 : 0;
+    }
+    uint8_t bytes[sizeof(Record)];
+    std::memcpy(bytes, &record, sizeof(Record));
+    if (const auto changed = mHost.GetReservedInternalId(kAssignmentChangedIndex))
+        mHost.SetValue(ChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
+
+    if (notifyHost)
+        mHost.NotifyHostAssignmentsChanged();
+    return true;
+}
+
+void ControllerMidiLearn::DeleteConfig(const std::string& name)
+{
+    ClearSelection();
+    if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+        config->DeleteConfig(name);
+}
+
+void ControllerMidiLearn::SetAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    if (config == nullptr)
+        return;
+    config->OnCurrentConfigModified(part);
+    config->SetAssignmentType(type, controller, channel, part);
+    config->OnCurrentConfigModified(part);
+    config->NotifyTypeChanged(controller, part);
+}
+
+void ControllerMidiLearn::SetAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    if (config == nullptr)
+        return;
+    const float stepMin = static_cast<float>(std::lround(min * 127.0)) / 127.0f;
+    const float stepMax = static_cast<float>(std::lround(max * 127.0)) / 127.0f;
+    config->OnCurrentConfigModified(part);
+    config->SetAssignmentRange(stepMin, stepMax, controller, channel, part);
+    config->OnCurrentConfigModified(part);
+    config->NotifyRangeChanged(controller, channel, stepMin, stepMax, part);
+}
+
+bool ControllerMidiLearn::SetAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    if (config == nullptr)
+        return false;
+    config->OnCurrentConfigModified(part);
+    return config->SetAssignmentOption(value, controller, channel, part);
+}
+
+void ControllerMidiLearn::SetAssignMode(bool on)
+{
+    if (const auto id = mHost.GetReservedInternalId(kMidiAssignIndex))
+        mHost.SetValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+}
+
+void ControllerMidiLearn::SelectParamForAssignment(int32_t paramId, bool flag)
+{
+    if (const auto id = mHost.GetReservedInternalId(kSelectedForAssignmentIndex))
+    {
+        mHost.SetValue(ChangeSource::Internal, *id, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+        if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+            config->NotifySelectionChanged(paramId, flag);
+    }
+}
+
+int32_t ControllerMidiLearn::GetAssignParamId()
+{
+    const auto id = mHost.GetReservedInternalId(kMidiAssignIndex);
+    return id ? static_cast<int32_t>(*id) : -1;
+}
+
+int32_t ControllerMidiLearn::GetAssignmentChangedParamId()
+{
+    const auto id = mHost.GetReservedInternalId(kAssignmentChangedIndex);
+    if (!id)
+        throw std::out_of_range("ParamInterface for reserved internal ParamIdMidiAssignmentChanged not found");
+    return static_cast<int32_t>(*id);
+}
+
+void ControllerMidiLearn::OnAssignmentsReloaded()
+{
+    if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+        config->NotifyReloaded();
+    if (IOutputMidiManager* output = mHost.GetOutputMidi())
+        output->RefreshAssignments(kNoParamId);
+}
+
+void ControllerMidiLearn::OnParamAssignmentChanged(const std::array<int32_t, 6>& values)
+{
+    if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+        config->NotifyAssignmentChanged(values);
+    if (IOutputMidiManager* output = mHost.GetOutputMidi())
+        output->RefreshAssignments(static_cast<ParamId>(values[1]));
+}
+} // namespace WrapperLib

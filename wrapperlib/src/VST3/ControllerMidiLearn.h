@@ -1,0 +1,84 @@
+#pragma once
+// The controller's MIDI learn: the assign mode, the parameter selected for learning, learning a controller for
+// it, the assignments' type, range and options, and the MPE settings read from the reserved parameters. It
+// reaches the controller only through IMidiLearnHost.
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+}
+
+namespace WrapperLib
+{
+class ControllerMidiMapping;
+class IOutputMidiManager;
+class IParamMappingMgr;
+struct ParamDescriptor;
+
+// What MIDI learn needs of the controller.
+class IMidiLearnHost
+{
+public:
+    virtual ~IMidiLearnHost() = default;
+    virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const = 0;
+    virtual IOutputMidiManager* GetOutputMidi() const = 0;
+    virtual IParamMappingMgr* GetMappingMgr() = 0;
+    // Slot 0's reserved parameters by their index among the reserved and the reserved internal names.
+    virtual std::optional<ParamId> GetReservedId(int index) const = 0;
+    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
+    virtual const ParamDescriptor& GetDescriptor(ParamId id) = 0;
+    // The parameter's current value; nullptr when it does not exist.
+    virtual const ParamValue* FindValue(ParamId id) const = 0;
+    virtual float GetFloatValue(ParamId id) const = 0;
+    virtual void SetValue(int source, ParamId id, const ParamValue& value) = 0;
+    virtual int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) = 0;
+    // Off the GUI thread: hands the learning of the controller to the GUI thread and answers true.
+    virtual bool PostLearnToGuiThread(int32_t controller, int32_t channel) = 0;
+    // Tells the host that the MIDI controller assignments changed, where the host wants to hear it.
+    virtual void NotifyHostAssignmentsChanged() = 0;
+};
+
+class ControllerMidiLearn
+{
+public:
+    ControllerMidiLearn(IMidiLearnHost& host, ControllerMidiMapping& mapping) : mHost(host), mMapping(mapping) {}
+    ControllerMidiLearn(const ControllerMidiLearn&) = delete;
+    ControllerMidiLearn& operator=(const ControllerMidiLearn&) = delete;
+
+    // Read by the audio side.
+    bool IsAssignModeOn() const { return mAssignModeOn.load(); }
+    // The assign mode and the MPE settings follow their reserved parameters.
+    void OnReservedParamChanged(ParamId id, const ParamValue& value);
+
+    void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle);
+    void ClearSelection();
+    // The parameter selected for learning, -1 when none.
+    int32_t GetSelectedParamId();
+    void LearnController(int32_t controller, int32_t channel);
+    bool AssignController(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
+    void DeleteConfig(const std::string& name);
+    void SetAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part);
+    void SetAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part);
+    bool SetAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part);
+
+    void SetAssignMode(bool on);
+    void SelectParamForAssignment(int32_t paramId, bool flag);
+    int32_t GetAssignParamId();
+    int32_t GetAssignmentChangedParamId();
+    void OnAssignmentsReloaded();
+    void OnParamAssignmentChanged(const std::array<int32_t, 6>& values);
+
+private:
+    IMidiLearnHost& mHost;
+    ControllerMidiMapping& mMapping;
+    std::atomic<bool> mAssignModeOn {false};
+};
+} // namespace WrapperLib

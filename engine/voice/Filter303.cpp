@@ -6,6 +6,7 @@
 #include "engine/core/FastMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -85,6 +86,7 @@ void Filter303::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mCapacity = dsp::RoundUpToMultipleOf4(blockSize);
     dsp::AllocateChannelBuffers(blockSize, mStorage, mLanes);
     mResonanceValidCount = 0;
+    mCutoffValidCount = 0;
 
     ComputeRateConstants();
 
@@ -189,6 +191,7 @@ void Filter303::ResetImpl(bool)
     ComputeFeedbackTrim();
     mResonanceSmoother.Jump(Clamp(GetParameterPlain(kResonance), kResonanceMin, kResonanceMax));
     mResonanceValidCount = 0;
+    mCutoffValidCount = 0;
 }
 
 bool Filter303::UpdateParameters(const dsp::ProcessContext& context)
@@ -244,6 +247,29 @@ void Filter303::ComputeResonanceCoefficients(uint32_t count)
         mLanes[kLaneR7][i] = 1e-6f * l;
         mLanes[kLaneR8][i] = (-Cb - B5) * l;
     }
+}
+
+void Filter303::UpdateCutoffCoefficients(uint32_t count)
+{
+    // Each sample's set depends on its own cutoff value only, so a set computed for one value holds for
+    // every sample of that value. Values are compared by their bits.
+    const float* cutoff = mLanes[kLaneCutoff];
+    const uint32_t first = std::bit_cast<uint32_t>(cutoff[0]);
+    bool flat = true;
+    for (uint32_t i = 1; i < count; ++i)
+        flat = flat && std::bit_cast<uint32_t>(cutoff[i]) == first;
+    if (!flat)
+    {
+        ComputeCutoffCoefficients(count);
+        mCutoffValidCount = 0;
+        return;
+    }
+    if (mCutoffValidCount >= count && mCutoffValidBits == first)
+        return;
+    dsp::FillBlock(mLanes[kLaneCutoff], mCapacity, cutoff[0]);
+    ComputeCutoffCoefficients(mCapacity);
+    mCutoffValidCount = mCapacity;
+    mCutoffValidBits = first;
 }
 
 void Filter303::ComputeCutoffCoefficients(uint32_t count)
@@ -503,7 +529,7 @@ bool Filter303::Process(const dsp::ProcessContext& context)
             mResonanceValidCount = mCapacity;
         }
     }
-    ComputeCutoffCoefficients(count);
+    UpdateCutoffCoefficients(count);
 
     if (justPrepared)
     {

@@ -98,6 +98,8 @@ private:
     void ComputeFeedbackTrim();
     void ComputeResonanceCoefficients(uint32_t count);
     void ComputeCutoffCoefficients(uint32_t count);
+    // Computes the cutoff set for count samples, or reuses it while the ramp stays flat at the same value.
+    void UpdateCutoffCoefficients(uint32_t count);
     // One sample of the ladder at the internal rate with the coefficients of sample i.
     float SolveSample(float x, uint32_t i);
     void ResetState();
@@ -142,6 +144,9 @@ private:
     bool mResonanceMoving = true;
     // The resonance set holds values for mResonanceValidCount samples of one settled resonance.
     uint32_t mResonanceValidCount = 0;
+    // The cutoff set holds values for mCutoffValidCount samples of the flat cutoff mCutoffValidBits.
+    uint32_t mCutoffValidCount = 0;
+    uint32_t mCutoffValidBits = 0;
 
     uint32_t mCapacity = 0;
     dsp::AlignedFloatVector mStorage;

@@ -309,3 +309,16 @@ TEST(Filter303, ResonanceModulationIsClampedIntoTheUsableRange)
     EXPECT_TRUE(testkit::AllFinite(render(1.0f, 1e30f, true)));
     EXPECT_TRUE(testkit::AllFinite(render(0.0f, -1e30f, true)));
 }
+
+TEST(Filter303, APreparedRateRebuildsTheSettledCutoffSet)
+{
+    // The same flat control before and after a new rate: the new rate's coefficients, not the old ones.
+    for (const float rate : {44100.0f, 96000.0f})
+    {
+        auto usedOwner = MakeFilter(0.7f);
+        ImpulseResponse(*usedOwner, 0.3f, 10);
+        usedOwner->Init(rate, static_cast<int32_t>(kBlock));
+        auto freshOwner = MakeFilter(0.7f, rate);
+        EXPECT_EQ(ImpulseResponse(*usedOwner, 0.3f, 10), ImpulseResponse(*freshOwner, 0.3f, 10)) << rate;
+    }
+}

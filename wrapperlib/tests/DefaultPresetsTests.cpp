@@ -204,11 +204,12 @@ struct FakeDefaultHost : WrapperLib::IDefaultPresetHost
 
 TEST(DefaultPresets, MonoStereoMessageTriesBanksAndAppliesOnlyWhatWasRead)
 {
+    using WrapperLib::HostFamily;
     struct Case
     {
         const char* what;
         WrapperLib::ParamValue value;
-        int32_t family;
+        HostFamily family;
         bool stateReceived;
         std::set<std::string> readable;
         std::vector<std::string> tried;
@@ -216,16 +217,38 @@ TEST(DefaultPresets, MonoStereoMessageTriesBanksAndAppliesOnlyWhatWasRead)
     };
     const uint8_t bytes[4] = {0, 0, 0x80, 0x3f};
     const Case cases[] = {
-        {"mono falls back to Factory", WrapperLib::ParamValue(1.0f), 0, false, {"Factory"}, {"Mono", "Factory"}, true},
-        {"mono to stereo takes Stereo", WrapperLib::ParamValue(0.5f), 0, false, {"Stereo", "Factory"},
-         {"MonoToStereo", "Stereo"}, true},
-        {"stereo in Reaper", WrapperLib::ParamValue(0.0f), 10, false, {"Stereo"}, {"Stereo"}, true},
-        {"stereo elsewhere is unknown", WrapperLib::ParamValue(0.0f), 3, false, {"Stereo"}, {}, false},
-        {"other values are unknown", WrapperLib::ParamValue(0.7f), 10, false, {"Stereo"}, {}, false},
-        {"data is unknown", WrapperLib::ParamValue(bytes, 4), 10, false, {"Mono"}, {}, false},
-        {"nothing readable applies nothing", WrapperLib::ParamValue(0.5f), 0, false, {},
-         {"MonoToStereo", "Stereo", "Factory"}, false},
-        {"after a host state", WrapperLib::ParamValue(1.0f), 0, true, {"Mono"}, {}, false},
+        {"mono falls back to Factory",
+         WrapperLib::ParamValue(1.0f),
+         HostFamily::Unknown,
+         false,
+         {"Factory"},
+         {"Mono", "Factory"},
+         true},
+        {"mono to stereo takes Stereo",
+         WrapperLib::ParamValue(0.5f),
+         HostFamily::Unknown,
+         false,
+         {"Stereo", "Factory"},
+         {"MonoToStereo", "Stereo"},
+         true},
+        {"stereo in Reaper", WrapperLib::ParamValue(0.0f), HostFamily::Reaper, false, {"Stereo"}, {"Stereo"}, true},
+        {"stereo elsewhere is unknown",
+         WrapperLib::ParamValue(0.0f),
+         HostFamily::FlStudio,
+         false,
+         {"Stereo"},
+         {},
+         false},
+        {"other values are unknown", WrapperLib::ParamValue(0.7f), HostFamily::Reaper, false, {"Stereo"}, {}, false},
+        {"data is unknown", WrapperLib::ParamValue(bytes, 4), HostFamily::Reaper, false, {"Mono"}, {}, false},
+        {"nothing readable applies nothing",
+         WrapperLib::ParamValue(0.5f),
+         HostFamily::Unknown,
+         false,
+         {},
+         {"MonoToStereo", "Stereo", "Factory"},
+         false},
+        {"after a host state", WrapperLib::ParamValue(1.0f), HostFamily::Unknown, true, {"Mono"}, {}, false},
     };
     for (const Case& c : cases)
     {
@@ -240,7 +263,7 @@ TEST(DefaultPresets, MonoStereoMessageTriesBanksAndAppliesOnlyWhatWasRead)
 
     testkit::LogCapture log("preset debug\n");
     FakeDefaultHost host;
-    WrapperLib::HandleLoadMonoStereoDefaultPreset(host, WrapperLib::ParamValue(0.0f), 0, false);
+    WrapperLib::HandleLoadMonoStereoDefaultPreset(host, WrapperLib::ParamValue(0.0f), HostFamily::Unknown, false);
     EXPECT_EQ(log.Starting("Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not "
                            "load a default preset.")
                   .size(),

@@ -518,7 +518,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             bool ran = false;
             if (!mApplyingPresetData && !skipEngine)
             {
-                mEngines.GetMixContext().hostKind = static_cast<int32_t>(mHostFamily);
+                mEngines.GetMixContext().hostKind = mHostFamily;
                 mEngines.GetMixContext().workerAllowed = mMultiCore.load(std::memory_order_relaxed);
                 mEngines.GetMixContext().waitForAsyncLoad = mPlugInsManager->GetWaitForAsyncLoad();
                 // Input buses this plug-in never declared are not handed to the engines.

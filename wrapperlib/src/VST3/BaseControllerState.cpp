@@ -379,7 +379,7 @@ void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
         received = mStateReceived;
     }
     ControllerStateAccess access(*this);
-    HandleLoadMonoStereoDefaultPreset(access, value, static_cast<int>(mHostFamily), received);
+    HandleLoadMonoStereoDefaultPreset(access, value, mHostFamily, received);
 }
 
 bool BaseController::InitDefaultPreset(const std::string& bank)

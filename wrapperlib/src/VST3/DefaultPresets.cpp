@@ -206,7 +206,7 @@ bool ReadDefaultPreset(const std::string& bank, const std::string& root, const s
     return LoadDefaultPresetFile(path, root, record);
 }
 
-std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, int32_t hostFamily)
+std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, HostFamily hostFamily)
 {
     if (!value.IsFloat())
         return std::nullopt;
@@ -215,12 +215,12 @@ std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& 
         return std::vector<std::string> {"Mono", "Factory"};
     if (v == 0.5f)
         return std::vector<std::string> {"MonoToStereo", "Stereo", "Factory"};
-    if (v == 0.0f && hostFamily == kReaperHostFamily)
+    if (v == 0.0f && hostFamily == HostFamily::Reaper)
         return std::vector<std::string> {"Stereo", "Factory"};
     return std::nullopt;
 }
 
-bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValue& value, int32_t hostFamily,
+bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValue& value, HostFamily hostFamily,
                                        bool stateReceived)
 {
     const std::optional<std::vector<std::string>> banks = DefaultPresetBanksFor(value, hostFamily);

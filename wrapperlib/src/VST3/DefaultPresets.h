@@ -6,6 +6,7 @@
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/HostFamily.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,9 +17,6 @@ namespace WrapperLib
 {
 inline constexpr const char* kFeaturedPresetsFileName = "presets.featured.xml";
 inline constexpr const char* kDefaultPresetInstrumentName = ProductInfo::kProductName;
-// The host family whose stereo value (0.0) is taken.
-inline constexpr int32_t kReaperHostFamily = 10;
-
 // The default preset's path for the bank: defaultPresetFile when it exists (absolute), else a path relative
 // to root from the featured list or the factory bank folder; "" when there is none. Featured paths that
 // are absolute or climb with ".." are refused with a log line.
@@ -40,7 +38,7 @@ bool ReadDefaultPreset(const std::string& bank, const std::string& root, const s
 
 // The banks tried for a mono (1.0), mono-to-stereo (0.5) or stereo (0.0, Reaper only) value; nothing for
 // any other value.
-std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, int32_t hostFamily);
+std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, HostFamily hostFamily);
 
 // What the default-preset message needs of the controller.
 class IDefaultPresetHost
@@ -59,6 +57,6 @@ public:
 // The mono / stereo default-preset message: tries the value's banks in order and applies the first one
 // read. Nothing happens for an invalid value (logged), once the host restored a state, or when no bank
 // could be read (logged). The answer says whether a preset was applied.
-bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValue& value, int32_t hostFamily,
+bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValue& value, HostFamily hostFamily,
                                        bool stateReceived);
 } // namespace WrapperLib

@@ -157,7 +157,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
         }
     }
 
-    if (!offline || state.hostKind == 4)
+    if (!offline || state.hostKind == HostFamily::Cubase)
     {
         mReadBackAccumulator += static_cast<int32_t>(n);
         if (mReadBackAccumulator > mReadBackPeriod && mReadBackPeriod > 0)

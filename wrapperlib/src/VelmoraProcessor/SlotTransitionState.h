@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "wrapperlib/src/VST3/HostFamily.h"
+
 namespace WrapperLib
 {
 struct SlotTransitionState
@@ -25,6 +27,6 @@ struct SlotTransitionState
     std::array<uint64_t, 2> heldNotes {};
     int32_t heldNoteCount = 0;
     int32_t fadeRequest = 0;
-    int32_t hostKind = 0;
+    HostFamily hostKind = HostFamily::Unknown;
 };
 } // namespace WrapperLib

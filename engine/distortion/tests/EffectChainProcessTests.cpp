@@ -16,9 +16,9 @@ constexpr size_t kSecond = 44 * 1002;
 void SetDistortion(FXVariant& slot, float dryWet)
 {
     slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kDistortion);
-    slot.SetParameterPlain(408 + Disto::kType, 1.0f);
-    slot.SetParameter(408 + Processor::DistoVariant::kDriveIndex, 0.5f);
-    slot.SetParameter(408 + Processor::DistoVariant::kOutputGainIndex, 1.0f);
+    slot.SetParameterPlain(IndexOf(slot, "Distortion_Type"), 1.0f);
+    slot.SetParameter(IndexOf(slot, "Distortion_Drive"), 0.5f);
+    slot.SetParameter(IndexOf(slot, "Distortion_OutputGain"), 1.0f);
     slot.SetParameter(IndexOf(slot, "Dry_Wet"), dryWet);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/ParameterNameList.h"
 #include "engine/core/XorShiftRandom.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp
@@ -192,7 +193,8 @@ bool LFO::Generate(const ProcessContext& context)
                                                                                       : nullptr;
         const float channelOffset = channel == 0 ? 0.0f : GetParameterPlain(kStereoSpread) * kCyclesPerDegree;
         SmootherLPF& smoother = mSmoothers[channel];
-        for (uint32_t j = 0; j < n; ++j)
+        const uint32_t count = mFirstSampleOnly && mWaveform != kSampleAndHold && !mSmoothingOn ? std::min(n, 1u) : n;
+        for (uint32_t j = 0; j < count; ++j)
         {
             float v;
             if (mWaveform == kSampleAndHold)

@@ -60,6 +60,10 @@ public:
     // Output smoothing time in seconds; 0 or less switches it off.
     void SetSmoothing(float timeSeconds);
 
+    // Only the first output sample of each block is read: the rest of the block is not written where no
+    // state depends on it (no sample-and-hold, no smoothing).
+    void SetFirstSampleOnly(bool firstOnly) { mFirstSampleOnly = firstOnly; }
+
     float GetFadeLevel() const { return mFadeLevel; }
     uint32_t GetRandomState() const { return mRandomState; }
     void SetRandomState(uint32_t state) { mRandomState = state != 0 ? state : 1u; }
@@ -85,6 +89,7 @@ private:
     bool mUnipolar = false;
     bool mSmoothingOn = false;
     bool mSmoothRateLinked = false;
+    bool mFirstSampleOnly = false;
     float mStepSamples = 44.0f;
 };
 } // namespace dsp

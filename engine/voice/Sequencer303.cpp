@@ -116,6 +116,8 @@ void Sequencer303::Configure()
     SetParameterMapping(kVibratoBase + dsp::IGenerator::kRateUnSynced, MappingTools::kMappingLinear, 0.1f, 50.0f, 1.0f,
                         0.5f, false);
     SetParameter(kVibratoBase + dsp::LFO::kStereo, 0.0f);
+    // The voice reads one vibrato value per block.
+    GetVibrato().SetFirstSampleOnly(true);
 }
 
 void Sequencer303::InitImpl(float sampleRate, int32_t maximumBlockSize)

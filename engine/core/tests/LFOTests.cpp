@@ -225,6 +225,42 @@ TEST_F(LFOFixture, FeedbackParametersAndSmoothing)
     EXPECT_NEAR(out[239], 1.0f - std::exp(-5.0f), 1e-3f);
 }
 
+TEST(LFOFirstSampleOnly, KeepsEveryBlocksFirstValueAndTheStateOfLaterBlocks)
+{
+    struct Case
+    {
+        float waveform;
+        float smooth;
+        bool wholeBlock; // the rest of the block is still written
+    };
+    // Sine, square, sample and hold; square with smoothing.
+    for (const Case c : {Case{0.0f, 0.0f, false}, Case{4.0f, 0.0f, false}, Case{5.0f, 0.0f, true},
+                         Case{4.0f, 0.003f, true}})
+    {
+        std::vector<float> outputs[2];
+        float feedback[2][2] = {};
+        for (const bool firstOnly : {false, true})
+        {
+            LFO lfo("LFO", kSeed);
+            lfo.SetParameterPlain(LFO::kWaveform, c.waveform);
+            lfo.SetParameterPlain(LFO::kRateUnSynced, 130.0f);
+            lfo.SetParameterPlain(LFO::kSmooth, c.smooth);
+            lfo.SetFirstSampleOnly(firstOnly);
+            lfo.Init(kRate, static_cast<int32_t>(kBlock));
+            generatortest::BlockRunner r{kBlock, 2, 3};
+            outputs[firstOnly] = r.Render(lfo, 40);
+            feedback[firstOnly][0] = lfo.GetParameterPlain(LFO::kCurrentValueLFeedback);
+            feedback[firstOnly][1] = lfo.GetParameterPlain(LFO::kCurrentPhaseFeedback);
+        }
+        for (uint32_t b = 0; b < 40; ++b)
+            EXPECT_EQ(outputs[1][b * kBlock], outputs[0][b * kBlock]) << c.waveform << " block " << b;
+        if (c.wholeBlock)
+            EXPECT_EQ(outputs[1], outputs[0]) << c.waveform;
+        EXPECT_EQ(feedback[1][0], feedback[0][0]) << c.waveform;
+        EXPECT_EQ(feedback[1][1], feedback[0][1]) << c.waveform;
+    }
+}
+
 TEST(LFODefaultsTest, ParametersAndNames)
 {
     LFO lfo;

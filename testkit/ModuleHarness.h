@@ -15,10 +15,7 @@ namespace testkit
 class SignalBuffer
 {
 public:
-    explicit SignalBuffer(uint32_t size = 0, float fill = 0.0f, bool active = true)
-    {
-        Resize(size, fill, active);
-    }
+    explicit SignalBuffer(uint32_t size = 0, float fill = 0.0f, bool active = true) { Resize(size, fill, active); }
 
     void Resize(uint32_t size, float fill = 0.0f, bool active = true)
     {
@@ -26,6 +23,7 @@ public:
         mStorage[3] = active ? 1.0f : 0.0f;
         mSize = size;
     }
+    void SetActive(bool active) { mStorage[3] = active ? 1.0f : 0.0f; }
     void Fill(float value)
     {
         for (uint32_t i = 0; i < mSize; ++i)

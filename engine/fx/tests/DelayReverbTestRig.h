@@ -7,6 +7,7 @@
 
 #include "engine/core/Module.h"
 #include "engine/core/ProcessContext.h"
+#include "testkit/ModuleHarness.h"
 
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -22,26 +23,14 @@ namespace dlyrig
 constexpr float kRate = 44100.0f;
 constexpr uint32_t kBlock = 44;
 
-// One buffer, 16-byte aligned samples, the active flag just before the first sample.
-class FlaggedBuffer
-{
-public:
-    explicit FlaggedBuffer(uint32_t size) : mStorage(size + 8, 0.0f) {}
-    float* Data() { return mStorage.data() + 4; }
-    void SetActive(bool active) { mStorage[3] = active ? 1.0f : 0.0f; }
-    void Fill(float value) { std::fill(mStorage.begin() + 4, mStorage.end(), value); }
-
-private:
-    std::vector<float> mStorage;
-};
-
 // Inputs and outputs of one module. Audio inputs 0 and 1 are connected; modulation inputs start
 // unconnected (null) until Modulate connects them.
 class Rig
 {
 public:
     Rig(uint32_t inputs, uint32_t outputs, uint32_t blockSize = kBlock)
-        : mBlockSize(blockSize), mInputs(inputs, FlaggedBuffer(blockSize)), mOutputs(outputs, FlaggedBuffer(blockSize))
+        : mBlockSize(blockSize), mInputs(inputs, testkit::SignalBuffer(blockSize, 0.0f, false)),
+          mOutputs(outputs, testkit::SignalBuffer(blockSize, 0.0f, false))
     {
         for (uint32_t i = 0; i < inputs; ++i)
             mInputPointers.push_back(i < 2 ? mInputs[i].Data() : nullptr);
@@ -107,8 +96,8 @@ public:
 
     uint32_t mBlockSize;
     float mTempo = 120.0f;
-    std::vector<FlaggedBuffer> mInputs;
-    std::vector<FlaggedBuffer> mOutputs;
+    std::vector<testkit::SignalBuffer> mInputs;
+    std::vector<testkit::SignalBuffer> mOutputs;
     std::vector<float*> mInputPointers;
     std::vector<float*> mOutputPointers;
 };
@@ -136,8 +125,8 @@ inline std::vector<float> Burst(size_t length, double frequency, double amplitud
 {
     std::vector<float> x = Sine(length, frequency, amplitude, rate);
     for (size_t i = 0; i < length; ++i)
-        x[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                                         static_cast<double>(length - 1)));
+        x[i] *= static_cast<float>(
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length - 1)));
     return x;
 }
 

@@ -162,7 +162,7 @@ TEST(EnvFollower, SourcesAndAbsentInputs)
         f->env.SetParameter(EnvFollower::kSource, 1.0f);
     filtertest::Buffer chain(kBlock);
     chain.Fill(0.25f);
-    side.rig.mSideChainPointers = {chain.data()};
+    side.rig.mSideChainPointers = {chain.Data()};
     absentSide.rig.mSideChainPointers = {nullptr, nullptr};
     Follower fresh;
     EXPECT_EQ(main.Run(left), fresh.Run(left));
@@ -187,7 +187,7 @@ TEST(EnvFollower, ControlRateWritesOneValuePerBlock)
     f.env.SetParameter(EnvFollower::kConfClipOutput, 1.0f);
     filtertest::Buffer scaled(kBlock), envelope(kBlock);
     f.env.SetParameter(EnvFollower::kEnableFeedbacks, 1.0f);
-    f.rig.mAuxPointers = {scaled.data(), envelope.data()};
+    f.rig.mAuxPointers = {scaled.Data(), envelope.Data()};
     f.rig.mOutputs[0].Fill(-9.0f);
     f.rig.mInputs[0].Fill(4.0f);
     ASSERT_TRUE(f.rig.Run(f.env));
@@ -220,7 +220,7 @@ TEST(EnvFollower, WindowChangeRestartsTheEnvelopeAndJumpsTheGain)
     Follower f;
     filtertest::Buffer scaled(kBlock), envelope(kBlock);
     f.env.SetParameter(EnvFollower::kEnableFeedbacks, 1.0f);
-    f.rig.mAuxPointers = {scaled.data(), envelope.data()};
+    f.rig.mAuxPointers = {scaled.Data(), envelope.Data()};
     f.Run(std::vector<float>(kBlock * 40, 1.0f));
     EXPECT_GT(f.env.GetEnvelope(), 0.5f);
 
@@ -250,7 +250,7 @@ TEST(EnvFollower, ExtremeValuesStayFinite)
             f.env.SetParameterPlain(i, plain);
         f.rig.Modulate(2, 5.0f);
         filtertest::Buffer aux(kBlock);
-        f.rig.mAuxPointers = {aux.data()}; // feedbacks may be on with one aux buffer only
+        f.rig.mAuxPointers = {aux.Data()}; // feedbacks may be on with one aux buffer only
         std::vector<float> x = filtertest::Sine(4096, 440.0, kRate, 2.0);
         const std::vector<float> y = f.Run(x);
         ASSERT_TRUE(testkit::AllFinite(y)) << plain;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Module.h"
 #include "engine/core/ProcessContext.h"
+#include "testkit/ModuleHarness.h"
 
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -23,20 +24,8 @@ namespace filtertest
 {
 using ScopedFlushDenormals = testkit::ScopedFlushDenormals;
 
-// One block buffer, 16-byte aligned, with the active flag just before its first sample.
-class Buffer
-{
-public:
-    explicit Buffer(uint32_t size = 0) : mStorage(size + 8, 0.0f) { mStorage[3] = 1.0f; }
-    float* data() { return mStorage.data() + 4; }
-    const float* data() const { return mStorage.data() + 4; }
-    float& operator[](size_t i) { return data()[i]; }
-    void SetActive(bool active) { mStorage[3] = active ? 1.0f : 0.0f; }
-    void Fill(float value) { std::fill(mStorage.begin() + 4, mStorage.end(), value); }
-
-private:
-    std::vector<float> mStorage;
-};
+// One block buffer, 16-byte aligned, with the active flag just before its first sample (active at first).
+using Buffer = testkit::SignalBuffer;
 
 // Inputs and outputs for one module; every buffer connected at first.
 struct Rig
@@ -45,9 +34,9 @@ struct Rig
         : mInputs(inputs, Buffer(blockSize)), mOutputs(outputs, Buffer(blockSize)), mBlockSize(blockSize)
     {
         for (auto& buffer : mInputs)
-            mInputPointers.push_back(buffer.data());
+            mInputPointers.push_back(buffer.Data());
         for (auto& buffer : mOutputs)
-            mOutputPointers.push_back(buffer.data());
+            mOutputPointers.push_back(buffer.Data());
     }
 
     dsp::ProcessContext Context()
@@ -76,7 +65,7 @@ struct Rig
     {
         mInputs[input].Fill(value);
         mInputs[input].SetActive(true);
-        mInputPointers[input] = mInputs[input].data();
+        mInputPointers[input] = mInputs[input].Data();
     }
     void Disconnect(uint32_t input) { mInputPointers[input] = nullptr; }
     void DisconnectOutput(uint32_t output) { mOutputPointers[output] = nullptr; }
@@ -119,7 +108,7 @@ inline std::vector<std::vector<float>> Render(dsp::Module& module, Rig& rig, con
         }
         rig.Run(module);
         for (size_t c = 0; c < channels; ++c)
-            std::copy(rig.mOutputs[c].data(), rig.mOutputs[c].data() + n, out[c].begin() + b * n);
+            std::copy(rig.mOutputs[c].Data(), rig.mOutputs[c].Data() + n, out[c].begin() + b * n);
     }
     return out;
 }

@@ -157,7 +157,7 @@ TEST(MultiModeFilterPresetOchreFX, AbsentBuffersAndExtremeValues)
     h.rig.DisconnectOutput(0);
     h.rig.mInputs[0].Fill(0.5f);
     ASSERT_TRUE(h.rig.Run(fx));
-    EXPECT_EQ(testkit::Peak(h.rig.mOutputs[1].data(), kBlock), 0.0);
+    EXPECT_EQ(testkit::Peak(h.rig.mOutputs[1].Data(), kBlock), 0.0);
 
     const auto x = filtertest::Sine(kBlock * 32, 200.0, kRate);
     for (float plain : {-1e9f, 1e9f, std::nanf("")})

@@ -236,7 +236,7 @@ TEST(MultiModeFilter, ModeChangeWithoutFadeSwitchesAtTheNextBlockFromClearedStat
     ASSERT_TRUE(f.rig.Run(f.filter));
     EXPECT_EQ(f.filter.GetModeId(), 6);
     EXPECT_EQ(f.filter.GetStageCount(), 2);
-    EXPECT_EQ(testkit::Peak(f.rig.mOutputs[0].data(), kBlock), 0.0);
+    EXPECT_EQ(testkit::Peak(f.rig.mOutputs[0].Data(), kBlock), 0.0);
 }
 
 TEST(MultiModeFilter, FadeOnModeChangeFadesOutAppliesThenFadesIn)
@@ -255,7 +255,7 @@ TEST(MultiModeFilter, FadeOnModeChangeFadesOutAppliesThenFadesIn)
     for (int b = 0; b < 2 * MultiModeFilter::kFadeBlocks + 4; ++b)
     {
         ASSERT_TRUE(f.rig.Run(f.filter));
-        out.insert(out.end(), f.rig.mOutputs[0].data(), f.rig.mOutputs[0].data() + kBlock);
+        out.insert(out.end(), f.rig.mOutputs[0].Data(), f.rig.mOutputs[0].Data() + kBlock);
         modes.push_back(f.filter.GetModeId());
     }
     // Fading out under the old mode until the gain reaches 0, then the new mode from a cleared state,
@@ -357,7 +357,7 @@ TEST(MultiModeFilter, FrequencyModulationPerBlockAndPerSample)
         f.filter.SetParameterPlain(MultiModeFilter::kFMAmount, 0.1f);
         f.filter.SetParameterPlain(MultiModeFilter::kConfFMAudioRate, audioRate ? 1.0f : 0.0f);
         f.rig.mInputs[MultiModeFilter::kInputFMSource].Fill(1.0f); // 2^(1 x 10 x 0.1) = 2
-        f.rig.mInputPointers[MultiModeFilter::kInputFMSource] = f.rig.mInputs[MultiModeFilter::kInputFMSource].data();
+        f.rig.mInputPointers[MultiModeFilter::kInputFMSource] = f.rig.mInputs[MultiModeFilter::kInputFMSource].Data();
         f.Init();
         f.RunBlocks(audioRate ? 1 : 200);
         EXPECT_EQ(f.filter.IsAudioRateFMActive(), audioRate);
@@ -387,7 +387,7 @@ TEST(MultiModeFilter, MonoAbsentInputsAndExtremeValues)
     absent.rig.DisconnectOutput(0);
     absent.rig.mInputs[0].Fill(0.5f);
     absent.RunBlocks(3);
-    EXPECT_EQ(testkit::Peak(absent.rig.mOutputs[1].data(), kBlock), 0.0);
+    EXPECT_EQ(testkit::Peak(absent.rig.mOutputs[1].Data(), kBlock), 0.0);
 
     std::mt19937 random(5);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
@@ -405,7 +405,7 @@ TEST(MultiModeFilter, MonoAbsentInputsAndExtremeValues)
             for (uint32_t input = 3; input < 7; ++input)
                 f.rig.Modulate(input, 3.0f);
             f.rig.mInputs[2].Fill(50.0f);
-            f.rig.mInputPointers[2] = f.rig.mInputs[2].data();
+            f.rig.mInputPointers[2] = f.rig.mInputs[2].Data();
             f.Init();
             const auto out = f.Run(x);
             ASSERT_TRUE(testkit::AllFinite(out[0]) && testkit::AllFinite(out[1])) << "ID " << id << " " << plain;

@@ -32,7 +32,7 @@ struct Splitter
                 rig.mInputs[0][i] = rig.mInputs[1][i] = x[b * kBlock + i];
             rig.Run(split);
             for (uint32_t o = 0; o < 6; ++o)
-                std::copy(rig.mOutputs[o].data(), rig.mOutputs[o].data() + kBlock, out[o].begin() + b * kBlock);
+                std::copy(rig.mOutputs[o].Data(), rig.mOutputs[o].Data() + kBlock, out[o].begin() + b * kBlock);
         }
         return out;
     }
@@ -68,8 +68,8 @@ TEST(MultibandSplitter, BothOuterBandsOffPassTheInputAsMid)
 {
     Splitter s;
     const auto x = filtertest::Sine(kBlock, 440.0, kRate);
-    std::copy(x.begin(), x.end(), s.rig.mInputs[0].data());
-    std::copy(x.begin(), x.end(), s.rig.mInputs[1].data());
+    std::copy(x.begin(), x.end(), s.rig.mInputs[0].Data());
+    std::copy(x.begin(), x.end(), s.rig.mInputs[1].Data());
     for (auto& out : s.rig.mOutputs)
         out.Fill(3.0f);
     ASSERT_TRUE(s.rig.Run(s.split));
@@ -163,8 +163,8 @@ TEST(MultibandSplitter, MonoLeavesRightOutputsAndAbsentBuffersAreSilence)
     t.rig.mInputs[0].Fill(0.5f);
     ASSERT_TRUE(t.rig.Run(t.split));
     for (uint32_t o : {1u, 3u, 5u})
-        EXPECT_EQ(testkit::Peak(t.rig.mOutputs[o].data(), kBlock), 0.0);
-    EXPECT_GT(testkit::Peak(t.rig.mOutputs[2].data(), kBlock), 0.0);
+        EXPECT_EQ(testkit::Peak(t.rig.mOutputs[o].Data(), kBlock), 0.0);
+    EXPECT_GT(testkit::Peak(t.rig.mOutputs[2].Data(), kBlock), 0.0);
 }
 
 TEST(MultibandSplitter, CrossoverChangesKeepStateAndSwitchingClearsIt)
@@ -178,9 +178,9 @@ TEST(MultibandSplitter, CrossoverChangesKeepStateAndSwitchingClearsIt)
         if (b == 20)
             s.split.SetParameterPlain(MultibandSplitter::kLowMidCrossover, 1200.0f);
         const auto sine = filtertest::Sine(kBlock * (b + 1), 200.0, kRate);
-        std::copy(sine.end() - kBlock, sine.end(), s.rig.mInputs[0].data());
+        std::copy(sine.end() - kBlock, sine.end(), s.rig.mInputs[0].Data());
         ASSERT_TRUE(s.rig.Run(s.split));
-        low.insert(low.end(), s.rig.mOutputs[0].data(), s.rig.mOutputs[0].data() + kBlock);
+        low.insert(low.end(), s.rig.mOutputs[0].Data(), s.rig.mOutputs[0].Data() + kBlock);
     }
     // No restart from zero (which would step by about 0.7): the low band carries on through the change.
     EXPECT_LT(testkit::MaxStep(low), 0.1);

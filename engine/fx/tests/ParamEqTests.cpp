@@ -327,7 +327,7 @@ TEST(ParamEq, ModeChangeSwitchesAtOnceFromClearedState)
     EXPECT_FLOAT_EQ(eq.Band(0).GetDamping(), k / (2.0f * a));
     EXPECT_FLOAT_EQ(eq.Band(0).GetWarpedFrequency(), std::tan(3.1415927f * 1000.0f / kRate));
     // The mode change cleared the state: silence in gives silence out in the switching block.
-    EXPECT_EQ(testkit::Peak(h.rig.mOutputs[0].data(), kBlock), 0.0);
+    EXPECT_EQ(testkit::Peak(h.rig.mOutputs[0].Data(), kBlock), 0.0);
 }
 
 // With smoothing off a new cutoff glides across exactly one block: the coefficients of sample n are
@@ -455,7 +455,7 @@ TEST(ParamEq, ExtremeValuesStayFiniteAndAbsentBuffersAreSilence)
     h.rig.Disconnect(0);
     h.rig.mOutputs[0].Fill(5.0f);
     EXPECT_TRUE(h.rig.Run(fresh));
-    EXPECT_EQ(testkit::Peak(h.rig.mOutputs[0].data(), kBlock), 0.0);
+    EXPECT_EQ(testkit::Peak(h.rig.mOutputs[0].Data(), kBlock), 0.0);
 }
 
 TEST(ParamEq, RefusesToProcessBeforeInitOrBeyondItsBlockSize)

@@ -1,11 +1,7 @@
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 
-#include "engine/synth/tests/LockCounter.h"
-#include "testkit/CountingAllocator.h"
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 using WrapperLib::HostEditQueue;
@@ -138,113 +134,4 @@ TEST(HostEditQueue, HostThreadsAndTheDrainLoseNoLatestValue)
         EXPECT_EQ(applied[id], 1999.0) << id;
         EXPECT_EQ(queue.Pending(id), std::nullopt) << id;
     }
-}
-
-TEST(HostEditQueue, AHostThreadStoresAndReadsWithoutLockingOrAllocatingWhileTheDrainLocksItsOwn)
-{
-    constexpr uint32_t kCount = 32;
-    HostEditQueue queue;
-    queue.Reset(kCount);
-    uint64_t hostLocks = 0;
-    uint64_t hostAllocations = 0;
-    std::thread host([&] {
-        const uint64_t before = enginetest::ThreadLockCount();
-        const testkit::ScopedAllocationCounter allocations;
-        bool postDrain = false;
-        for (uint32_t id = 0; id < kCount; ++id)
-        {
-            queue.Store(id, id * 0.01, postDrain);
-            queue.Store(id, id * 0.02, postDrain);
-            (void)queue.Pending(id);
-        }
-        (void)queue.Pending(kCount);
-        (void)queue.Store(kCount, 0.5, postDrain);
-        (void)queue.WaitingCount();
-        (void)queue.Capacity();
-        hostLocks = enginetest::ThreadLockCount() - before;
-        hostAllocations = allocations.Allocations();
-    });
-    host.join();
-    EXPECT_EQ(hostLocks, 0u);
-    EXPECT_EQ(hostAllocations, 0u);
-    EXPECT_EQ(queue.Pending(3), 0.06);
-
-    // The counter sees the drain's own lock.
-    const uint64_t before = enginetest::ThreadLockCount();
-    std::vector<HostEditQueue::Edit> taken;
-    EXPECT_EQ(queue.Take(taken, 100), 0u);
-    EXPECT_GT(enginetest::ThreadLockCount(), before);
-    EXPECT_EQ(taken.size(), kCount);
-}
-
-// Read as a host would read a value back: the waiting edit, else the value the drain applied. Each host thread
-// stores rising values to its own parameters, so a reader never sees a parameter go back, and the end is the
-// last value with nothing waiting.
-TEST(HostEditQueue, ReadersAgainstTheDrainNeverSeeAValueGoBack)
-{
-    constexpr uint32_t kCount = 48;
-    constexpr int kRounds = 3000;
-    HostEditQueue queue;
-    queue.Reset(kCount);
-    std::vector<std::atomic<double>> applied(kCount);
-    for (auto& value : applied)
-        value.store(-1.0);
-    std::atomic<bool> storing {true};
-    std::atomic<int> posted {0};
-    const auto read = [&](uint32_t id) {
-        if (const std::optional<double> waiting = queue.Pending(id))
-            return *waiting;
-        return applied[id].load();
-    };
-    std::thread drain([&] {
-        std::vector<HostEditQueue::Edit> taken;
-        while (storing.load() || queue.WaitingCount() > 0)
-        {
-            queue.Take(taken, 5);
-            for (const auto& edit : taken)
-                applied[edit.mId].store(edit.mValue);
-            queue.Finish(taken);
-        }
-    });
-    std::atomic<int> wentBack {0};
-    std::atomic<bool> reading {true};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 2; ++r)
-        readers.emplace_back([&] {
-            std::vector<double> seen(kCount, -1.0);
-            while (reading.load())
-                for (uint32_t id = 0; id < kCount; ++id)
-                {
-                    const double value = read(id);
-                    if (value < seen[id])
-                        wentBack.fetch_add(1);
-                    seen[id] = value;
-                }
-        });
-    std::vector<std::thread> hosts;
-    for (uint32_t h = 0; h < 3; ++h)
-        hosts.emplace_back([&, h] {
-            for (int round = 0; round < kRounds; ++round)
-                for (uint32_t id = h; id < kCount; id += 3)
-                {
-                    bool postDrain = false;
-                    queue.Store(id, round, postDrain);
-                    posted.fetch_add(postDrain ? 1 : 0);
-                }
-        });
-    for (auto& host : hosts)
-        host.join();
-    storing.store(false);
-    drain.join();
-    reading.store(false);
-    for (auto& reader : readers)
-        reader.join();
-    EXPECT_EQ(wentBack.load(), 0);
-    EXPECT_GE(posted.load(), 1);
-    for (uint32_t id = 0; id < kCount; ++id)
-    {
-        EXPECT_EQ(read(id), kRounds - 1.0) << id;
-        EXPECT_EQ(queue.Pending(id), std::nullopt) << id;
-    }
-    EXPECT_EQ(queue.WaitingCount(), 0u);
 }

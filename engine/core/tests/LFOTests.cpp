@@ -255,7 +255,9 @@ TEST(LFOFirstSampleOnly, KeepsEveryBlocksFirstValueAndTheStateOfLaterBlocks)
         for (uint32_t b = 0; b < 40; ++b)
             EXPECT_EQ(outputs[1][b * kBlock], outputs[0][b * kBlock]) << c.waveform << " block " << b;
         if (c.wholeBlock)
+        {
             EXPECT_EQ(outputs[1], outputs[0]) << c.waveform;
+        }
         EXPECT_EQ(feedback[1][0], feedback[0][0]) << c.waveform;
         EXPECT_EQ(feedback[1][1], feedback[0][1]) << c.waveform;
     }

@@ -56,6 +56,20 @@ int CountWorkerThreads()
     return count;
 }
 
+// A joined thread's entry can stay in /proc for a moment after the join, and a new one names itself after it
+// starts: the count is read until it is the expected one or 10 s have passed.
+int WorkerThreadsSettledAt(int expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int count = CountWorkerThreads();
+    while (count != expected && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = CountWorkerThreads();
+    }
+    return count;
+}
+
 // Sixteen sixteenth-note steps at a fixed seed: every step on except one rest, one slid step.
 void SetUpPattern(Processor::Zorvek3& engine, float rateControlType = 1.0f)
 {
@@ -241,7 +255,7 @@ TEST(SequenceExportEngine, WorkerStartsNamedAndTerminateEndsARunningExport)
     const int before = CountWorkerThreads();
     auto player = Play();
     ASSERT_TRUE(player);
-    EXPECT_EQ(CountWorkerThreads(), before + 1);
+    EXPECT_EQ(WorkerThreadsSettledAt(before + 1), before + 1);
     Processor::Zorvek3& engine = EngineOf(*player);
     SetUpPattern(engine);
     Sequencer303& sequencer = engine.Sequencer();
@@ -257,13 +271,13 @@ TEST(SequenceExportEngine, WorkerStartsNamedAndTerminateEndsARunningExport)
 
     EXPECT_TRUE(player->Engine().Terminate());
     player->TerminateOnDestruction(false); // once is what a host does
-    EXPECT_EQ(CountWorkerThreads(), before);
+    EXPECT_EQ(WorkerThreadsSettledAt(before), before);
     // The cut-short export still completes on the rendering side.
     RenderBlocks(*player, 1);
     EXPECT_FALSE(engine.IsExportRunning());
     EXPECT_EQ(TakeExports(*player).size(), 1u);
     player.reset();
-    EXPECT_EQ(CountWorkerThreads(), before);
+    EXPECT_EQ(WorkerThreadsSettledAt(before), before);
 }
 
 // A long export (256 whole-note steps at 1 bpm) that the host reads and sets up again meanwhile.
@@ -375,8 +389,8 @@ TEST(SequenceExportEngine, DestructionJoinsTheWorker)
         auto player = Play();
         ASSERT_TRUE(player);
         player->TerminateOnDestruction(false);
-        EXPECT_EQ(CountWorkerThreads(), before + 1);
+        EXPECT_EQ(WorkerThreadsSettledAt(before + 1), before + 1);
     }
-    EXPECT_EQ(CountWorkerThreads(), before);
+    EXPECT_EQ(WorkerThreadsSettledAt(before), before);
 }
 } // namespace

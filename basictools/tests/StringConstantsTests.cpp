@@ -1,4 +1,5 @@
 #include "basictools/CException.h"
+#include "testkit/ExceptionMessage.h"
 #include "basictools/StringConstants.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,7 @@ using stlutils::StringConstantMap;
 
 namespace
 {
-// The CException's message part (what() without the "(file:line)" suffix).
-std::string MessageOf(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Velmora::CException& e)
-    {
-        const std::string text = e.what();
-        return text.substr(0, text.rfind('('));
-    }
-    return "<no exception>";
-}
+using testkit::MessageOf;
 
 const StringConstantMap kConstants{
     {"COLOR", "red"}, {"A", "1"}, {"AB", "2"}, {"Ax", "nested"}, {"B", "x"}, {"E", ""}, {"LOOP", "${LOOP}"},

@@ -1,4 +1,5 @@
 #include "basictools/CException.h"
+#include "testkit/ExceptionMessage.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 
@@ -28,19 +29,7 @@ struct Context : JuceVelmoraLib::BasicShared
     Slots mSlots;
 };
 
-std::string MessageOf(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Velmora::CException& e)
-    {
-        const std::string text = e.what();
-        return text.substr(0, text.rfind('('));
-    }
-    return "<no exception>";
-}
+using testkit::MessageOf;
 
 class Element
 {

@@ -1,4 +1,5 @@
 #include "basictools/CException.h"
+#include "testkit/ExceptionMessage.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <gtest/gtest.h>
@@ -37,19 +38,7 @@ private:
     Node* mStyle = nullptr;
 };
 
-std::string MessageOf(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Velmora::CException& e)
-    {
-        const std::string text = e.what();
-        return text.substr(0, text.rfind('('));
-    }
-    return "<no exception>";
-}
+using testkit::MessageOf;
 
 struct TestShared : JuceVelmoraLib::BasicShared
 {

@@ -44,3 +44,17 @@ function(zorvek_add_benchmark name)
   add_executable(${name} ${ZB_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZB_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
+
+# zorvek_add_gui_tests(<name> SOURCES ... LIBS ...): a GoogleTest executable of GUI tests. Its main (testkit_gui)
+# starts JUCE's GUI services; CTest runs every test on the run's shared virtual display (fixture gui_display),
+# or through xvfb-run when the program is run on its own.
+function(zorvek_add_gui_tests name)
+  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZT_SOURCES)
+    message(FATAL_ERROR "test target ${name} has no sources")
+  endif()
+  add_executable(${name} ${ZT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ZT_LIBS} testkit_gui zorvek_warnings GTest::gtest GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZORVEK_WITH_DISPLAY};${ZORVEK_XVFB_STATE}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED gui_display)
+endfunction()

@@ -16,6 +16,16 @@ juce::Image PaintComponent(juce::Component& component, float scale)
     return image;
 }
 
+juce::Image PaintPicture(int width, int height, float scale, const std::function<void(juce::Graphics&)>& paint)
+{
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt(float(width) * scale)),
+                      juce::jmax(1, juce::roundToInt(float(height) * scale)), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    paint(g);
+    return image;
+}
+
 juce::Colour PixelAt(const juce::Image& image, float x, float y, float scale)
 {
     const int px = int(std::floor(x * scale));

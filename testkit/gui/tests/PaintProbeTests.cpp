@@ -49,3 +49,18 @@ TEST(PaintProbe, ToleranceComparesEveryChannel)
     EXPECT_FALSE(testkit::gui::NearlyEqual(base, juce::Colour(10, 20, 33), 2));
     EXPECT_FALSE(testkit::gui::NearlyEqual(base, base.withAlpha(uint8_t(250)), 2));
 }
+
+TEST(PaintProbe, PicturesAreDrawnInLogicalCoordinates)
+{
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const auto image = testkit::gui::PaintPicture(10, 6, scale, [](juce::Graphics& g) {
+            g.setColour(juce::Colours::red);
+            g.fillRect(5, 0, 5, 6);
+        });
+        EXPECT_EQ(image.getWidth(), int(10 * scale));
+        EXPECT_EQ(image.getHeight(), int(6 * scale));
+        EXPECT_EQ(testkit::gui::PixelAt(image, 4, 3, scale).getAlpha(), 0) << scale;
+        EXPECT_EQ(testkit::gui::PixelAt(image, 5, 3, scale), juce::Colours::red) << scale;
+    }
+}

@@ -1,0 +1,192 @@
+#include "jucevelmoralib/src/graphics/ShadowEffect.h"
+
+#include "jucevelmoralib/src/graphics/ShadowMask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+struct MaskFrame
+{
+    juce::Rectangle<int> area;
+    float physicalScale = 1.0f;
+    int width = 0;
+    int height = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    float radius = 0.0f;
+};
+
+// The area a shadow of the shape's bounds paints into, or false when it is too small to draw.
+bool MakeFrame(const ShadowEffect& effect, juce::Graphics& g, juce::Rectangle<float> bounds, float scale,
+               MaskFrame& frame)
+{
+    const int r = effect.RadiusInPixels(scale);
+    frame.radius = static_cast<float>(r);
+    frame.offsetX = static_cast<int>(static_cast<float>(effect.mOffsetX) * scale);
+    frame.offsetY = static_cast<int>(static_cast<float>(effect.mOffsetY) * scale);
+    const auto shape = bounds.getSmallestIntegerContainer();
+    auto area = shape.translated(frame.offsetX, frame.offsetY).expanded(r + 1);
+    area = area.getIntersection(g.getClipBounds().expanded(r + 1));
+    if (effect.mInner)
+        area = area.getUnion(shape);
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return false;
+    frame.area = area;
+    frame.physicalScale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    frame.width = std::max(1, static_cast<int>(std::ceil(static_cast<float>(area.getWidth()) * frame.physicalScale)));
+    frame.height = std::max(1, static_cast<int>(std::ceil(static_cast<float>(area.getHeight()) * frame.physicalScale)));
+    return true;
+}
+
+juce::AffineTransform MaskTransform(const MaskFrame& frame, int dx, int dy)
+{
+    return juce::AffineTransform::translation(static_cast<float>(dx - frame.area.getX()),
+                                              static_cast<float>(dy - frame.area.getY()))
+        .scaled(frame.physicalScale);
+}
+
+juce::Image Coverage(const MaskFrame& frame, const juce::Path& path, int dx, int dy)
+{
+    juce::Image image(juce::Image::SingleChannel, frame.width, frame.height, true);
+    juce::Graphics mg(image);
+    mg.setColour(juce::Colours::white);
+    mg.fillPath(path, MaskTransform(frame, dx, dy));
+    return image;
+}
+
+// Keeps the shadow outside the shape (drop) or inside it (inner), given the shape's coverage.
+void CutByShape(juce::Image& mask, const juce::Image& shape, bool inner)
+{
+    juce::Image::BitmapData m(mask, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData c(shape, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+        {
+            uint8_t* value = m.getPixelPointer(x, y);
+            const int cover = *c.getPixelPointer(x, y);
+            const int keep = inner ? cover : 255 - cover;
+            *value = static_cast<uint8_t>((*value * keep + 127) / 255);
+        }
+}
+
+// Coverage in [0, 1] of a pixel of the given width centred at x by the span [lo, hi].
+float SpanCoverage(float x, float pixel, float lo, float hi)
+{
+    const float a = std::max(lo, x - pixel * 0.5f);
+    const float b = std::min(hi, x + pixel * 0.5f);
+    return std::clamp((b - a) / pixel, 0.0f, 1.0f);
+}
+
+// A Gaussian blur of the span [lo, hi] read at x.
+float BlurredSpan(float x, float lo, float hi, float sigma)
+{
+    const float k = 1.0f / (sigma * std::sqrt(2.0f));
+    return 0.5f * (std::erf((hi - x) * k) - std::erf((lo - x) * k));
+}
+
+// Fills the mask from a function of the logical position of each pixel's centre.
+juce::Image MaskFromFunction(const MaskFrame& frame, const std::function<float(float, float)>& alphaAt)
+{
+    juce::Image image(juce::Image::SingleChannel, frame.width, frame.height, false);
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < frame.height; ++y)
+    {
+        const float py = static_cast<float>(frame.area.getY()) + (static_cast<float>(y) + 0.5f) / frame.physicalScale;
+        for (int x = 0; x < frame.width; ++x)
+        {
+            const float px = static_cast<float>(frame.area.getX()) + (static_cast<float>(x) + 0.5f) / frame.physicalScale;
+            const float a = std::clamp(alphaAt(px, py), 0.0f, 1.0f);
+            *data.getPixelPointer(x, y) = static_cast<uint8_t>(a * 255.0f + 0.5f);
+        }
+    }
+    return image;
+}
+} // namespace
+
+int ShadowEffect::RadiusInPixels(float scale) const
+{
+    const float r = mRadius * scale;
+    if (!std::isfinite(r) || r >= 1.0e6f)
+        return r > 0.0f ? 1000000 : 0;
+    return static_cast<int>(r);
+}
+
+bool ShadowEffect::Draws(float scale) const
+{
+    return mEnabled && mColour.getAlpha() != 0 && RadiusInPixels(scale) >= 1;
+}
+
+void ShadowEffect::DrawForPath(juce::Graphics& g, const juce::Path& path, float scale) const
+{
+    MaskFrame frame;
+    if (!Draws(scale) || path.isEmpty() || !MakeFrame(*this, g, path.getBounds(), scale, frame))
+        return;
+
+    juce::Image mask = Coverage(frame, path, frame.offsetX, frame.offsetY);
+    if (mInner)
+    {
+        juce::Image::BitmapData data(mask, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < data.height; ++y)
+            for (int x = 0; x < data.width; ++x)
+                *data.getPixelPointer(x, y) = static_cast<uint8_t>(255 - *data.getPixelPointer(x, y));
+    }
+    ShadowMask::Blur(mask, frame.radius * frame.physicalScale);
+    CutByShape(mask, Coverage(frame, path, 0, 0), mInner);
+    ShadowMask::Paint(g, mask, frame.area, frame.physicalScale, mColour);
+}
+
+void ShadowEffect::DrawForRectangle(juce::Graphics& g, juce::Rectangle<float> rectangle, float scale) const
+{
+    MaskFrame frame;
+    if (!Draws(scale) || rectangle.isEmpty() || !MakeFrame(*this, g, rectangle, scale, frame))
+        return;
+
+    const float sigma = ShadowMask::SigmaForRadius(frame.radius);
+    const float pixel = 1.0f / frame.physicalScale;
+    const auto cast = rectangle.translated(static_cast<float>(frame.offsetX), static_cast<float>(frame.offsetY));
+    const bool inner = mInner;
+    const auto mask = MaskFromFunction(frame, [&](float x, float y) {
+        const float shadow = BlurredSpan(x, cast.getX(), cast.getRight(), sigma)
+                           * BlurredSpan(y, cast.getY(), cast.getBottom(), sigma);
+        const float cover = SpanCoverage(x, pixel, rectangle.getX(), rectangle.getRight())
+                          * SpanCoverage(y, pixel, rectangle.getY(), rectangle.getBottom());
+        return inner ? (1.0f - shadow) * cover : shadow * (1.0f - cover);
+    });
+    ShadowMask::Paint(g, mask, frame.area, frame.physicalScale, mColour);
+}
+
+void ShadowEffect::DrawForEllipse(juce::Graphics& g, juce::Rectangle<float> rectangle, float scale) const
+{
+    MaskFrame frame;
+    if (!Draws(scale) || rectangle.isEmpty() || !MakeFrame(*this, g, rectangle, scale, frame))
+        return;
+
+    const float sigma = ShadowMask::SigmaForRadius(frame.radius);
+    const float pixel = 1.0f / frame.physicalScale;
+    const float a = rectangle.getWidth() * 0.5f;
+    const float b = rectangle.getHeight() * 0.5f;
+    const auto centre = rectangle.getCentre();
+    const auto castCentre = centre.translated(static_cast<float>(frame.offsetX), static_cast<float>(frame.offsetY));
+    // Signed distance to the ellipse along the ray from its centre: a radial falloff.
+    const auto distance = [a, b](float dx, float dy) {
+        const float along = std::sqrt(dx * dx + dy * dy);
+        const float k = std::sqrt((dx / a) * (dx / a) + (dy / b) * (dy / b));
+        if (k <= 0.0f)
+            return -std::min(a, b);
+        return along - along / k;
+    };
+    const float k = 1.0f / (sigma * std::sqrt(2.0f));
+    const bool inner = mInner;
+    const auto mask = MaskFromFunction(frame, [&](float x, float y) {
+        const float shadow = 0.5f * std::erfc(distance(x - castCentre.x, y - castCentre.y) * k);
+        const float cover = std::clamp(0.5f - distance(x - centre.x, y - centre.y) / pixel, 0.0f, 1.0f);
+        return inner ? (1.0f - shadow) * cover : shadow * (1.0f - cover);
+    });
+    ShadowMask::Paint(g, mask, frame.area, frame.physicalScale, mColour);
+}
+} // namespace JuceVelmoraLib

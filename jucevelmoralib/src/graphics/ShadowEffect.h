@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+
+namespace JuceVelmoraLib
+{
+// A shadow cast around an outline (drop shadow) or inside it (inner shadow). Sizes are design pixels;
+// the drawing multiplies them by the widget's scale factor.
+struct ShadowEffect
+{
+    bool mEnabled = false;
+    juce::Colour mColour;
+    float mRadius = 0.0f;
+    int32_t mOffsetX = 0;
+    int32_t mOffsetY = 0;
+    bool mInner = false;
+
+    // The radius in pixels at the scale: the integer part of radius x scale.
+    int RadiusInPixels(float scale) const;
+    // False when the effect is off, transparent or thinner than one pixel at the scale.
+    bool Draws(float scale) const;
+
+    // A drop shadow paints only outside the path, an inner shadow only inside it.
+    void DrawForPath(juce::Graphics& g, const juce::Path& path, float scale) const;
+    // The same shadow for a rectangle, or the ellipse inside it, without rendering a path or a blur.
+    void DrawForRectangle(juce::Graphics& g, juce::Rectangle<float> rectangle, float scale) const;
+    void DrawForEllipse(juce::Graphics& g, juce::Rectangle<float> rectangle, float scale) const;
+};
+} // namespace JuceVelmoraLib

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace JuceVelmoraLib::ShadowMask
+{
+// The spread of a blur of that radius: a Gaussian of standard deviation radius / 2.
+float SigmaForRadius(float radius);
+
+// The normalised taps of the Gaussian for the radius (an odd count, centre in the middle).
+std::vector<float> Kernel(float radius);
+
+// Blurs a single-channel image in place with the separable kernel of the radius (edges repeat).
+void Blur(juce::Image& mask, float radius);
+
+// Paints a single-channel mask laid over the area (logical pixels) in the colour; the mask holds
+// the area at the given physical scale.
+void Paint(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, float physicalScale,
+           juce::Colour colour);
+} // namespace JuceVelmoraLib::ShadowMask

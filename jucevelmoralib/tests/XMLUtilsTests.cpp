@@ -46,7 +46,7 @@ struct TestShared : JuceVelmoraLib::BasicShared
     JuceVelmoraLib::DeclarativeUI::Slots* GetSlotsOf(const std::string&) override { return nullptr; }
 };
 
-const DoubleConstants kConstants{{"W", 200.0}, {"HALF", 0.5}};
+const DoubleConstants kConstants {{"W", 200.0}, {"HALF", 0.5}};
 } // namespace
 
 TEST(XMLUtilsLookupTests, ElementFirstThenFallbackCaseSensitive)
@@ -103,9 +103,12 @@ TEST(XMLUtilsNumberTests, ExpressionsOverConstantsConvertedToTheType)
     EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<unsigned>("f", e, nullptr, 0u, kConstants, 0xFFFFFFFFu),
               0xFFFFFFFFu);
     EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("f", e, nullptr, 0, kConstants, 255), 255);
-    // A NaN reads as 0 in an integer.
-    EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<int>("g", e, nullptr, 7, kConstants, 100), 0);
-    EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<unsigned>("g", e, nullptr, 7u, kConstants, 100u), 0u);
+    // A NaN cannot be read as an integer.
+    EXPECT_EQ(MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<int>("g", e, nullptr, 7, kConstants, 100); }),
+              "attribute g too big: -nan (max 100)");
+    EXPECT_EQ(
+        MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<unsigned>("g", e, nullptr, 7u, kConstants, 100u); }),
+        "attribute g too big: -nan (max 100)");
 }
 
 TEST(XMLUtilsNumberTests, ConversionSaturatesOutsideTheTypeRange)
@@ -117,8 +120,7 @@ TEST(XMLUtilsNumberTests, ConversionSaturatesOutsideTheTypeRange)
     EXPECT_EQ(XMLUtils::ConvertEvaluatedValue<std::uint8_t>(300.0), 255);
     EXPECT_EQ(XMLUtils::ConvertEvaluatedValue<std::uint8_t>(-2.0), 254);
     EXPECT_EQ(XMLUtils::ConvertEvaluatedValue<std::size_t>(1e30), std::numeric_limits<std::size_t>::max());
-    EXPECT_EQ(XMLUtils::ConvertEvaluatedValue<std::size_t>(9223372036854775808.0 * 1.5),
-              13835058055282163712ull);
+    EXPECT_EQ(XMLUtils::ConvertEvaluatedValue<std::size_t>(9223372036854775808.0 * 1.5), 13835058055282163712ull);
     EXPECT_EQ(XMLUtils::ConvertEvaluatedValue<float>(1e300), std::numeric_limits<float>::infinity());
     EXPECT_EQ(XMLUtils::ConvertEvaluatedValue<int>(std::numeric_limits<double>::infinity()),
               std::numeric_limits<int>::max());
@@ -132,17 +134,59 @@ TEST(XMLUtilsNumberTests, MaximumIsInclusiveAndDefaultsAreNotChecked)
     EXPECT_EQ(MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<int>("above", e, nullptr, 0, kConstants, 100); }),
               "attribute above too big: 101 (max 100)");
     EXPECT_EQ(MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<int>("huge", e, nullptr, 0, kConstants, 100); }),
-              "attribute huge too big: 2147483647 (max 100)");
+              "attribute huge too big: 100000000000.000000 (max 100)");
     EXPECT_EQ(
         MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<unsigned>("huge", e, nullptr, 0u, kConstants, 100u); }),
-        "attribute huge too big: 4294967295 (max 100)");
+        "attribute huge too big: 100000000000.000000 (max 100)");
     EXPECT_EQ(MessageOf([&] { XMLUtils::GetAttributeWithMax("d", e, nullptr, 0.0, kConstants, 1000.0); }),
               "attribute d too big: 1200.000000 (max 1000.000000)");
-    EXPECT_EQ(MessageOf([&] {
-                  XMLUtils::GetOptionalAttributeWithMax<float>("f", e, nullptr, 0.0f, kConstants, 2.0f);
-              }),
+    EXPECT_EQ(MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<float>("f", e, nullptr, 0.0f, kConstants, 2.0f); }),
               "attribute f too big: 2.500000 (max 2.000000)");
     EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<int>("missing", e, nullptr, 5000, kConstants, 100), 5000);
+}
+
+// Values the target type cannot hold are refused before the conversion, printed as evaluated.
+TEST(XMLUtilsNumberTests, ValuesOutsideTheTypeAreRefusedBeforeConversion)
+{
+    const Snippet xml(R"xml(<knob tooltip-delay-ms="10^20" low="-(10^20)" edge="-2147483648.9" top="2147483647.9"
+        i64="2^63" i64min="-(2^63)" big="2^64" byte="256" wrap="-1" f="10^39"/>)xml");
+    const Node* e = xml.Element();
+    const int intMax = std::numeric_limits<int>::max();
+    EXPECT_EQ(MessageOf([&] {
+                  XMLUtils::GetOptionalAttributeWithMax<int>("tooltip-delay-ms", e, nullptr, 0, kConstants, intMax);
+              }),
+              "attribute tooltip-delay-ms too big: 100000000000000000000.000000 (max 2147483647)");
+    EXPECT_EQ(MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<int>("low", e, nullptr, 0, kConstants, 10); }),
+              "attribute low too big: -100000000000000000000.000000 (max 10)");
+    EXPECT_EQ(
+        MessageOf([&] { XMLUtils::GetRequiredAttributeWithMax<int>("low", e, nullptr, kConstants, "knob1", 10); }),
+        "knob1: attribute low too big: -100000000000000000000.000000 (max 10)");
+    EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<int>("edge", e, nullptr, 0, kConstants, 10),
+              std::numeric_limits<int>::min());
+    EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<int>("top", e, nullptr, 0, kConstants, intMax), intMax);
+    EXPECT_EQ(MessageOf([&] {
+                  XMLUtils::GetRequiredAttributeWithMax<std::int64_t>("i64", e, nullptr, kConstants, "k",
+                                                                      std::numeric_limits<std::int64_t>::max());
+              }),
+              "k: attribute i64 too big: 9223372036854775808.000000 (max 9223372036854775807)");
+    EXPECT_EQ(XMLUtils::GetRequiredAttributeWithMax<std::int64_t>("i64min", e, nullptr, kConstants, "k", 0),
+              std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(MessageOf([&] {
+                  XMLUtils::GetOptionalAttributeWithMax<std::size_t>("big", e, nullptr, 0, kConstants,
+                                                                     std::numeric_limits<std::size_t>::max());
+              }),
+              "attribute big too big: 18446744073709551616.000000 (max 18446744073709551615)");
+    EXPECT_EQ(
+        MessageOf([&] { XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("byte", e, nullptr, 0, kConstants, 255); }),
+        "attribute byte too big: 256.000000 (max 255)");
+    EXPECT_EQ(XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("wrap", e, nullptr, 0, kConstants, 255), 255);
+    const std::string floatMessage = MessageOf([&] {
+        XMLUtils::GetOptionalAttributeWithMax<float>("f", e, nullptr, 0.0f, kConstants,
+                                                     std::numeric_limits<float>::max());
+    });
+    EXPECT_EQ(floatMessage.rfind("attribute f too big: ", 0), 0u) << floatMessage;
+    EXPECT_NE(floatMessage.find(".000000 (max 340282346638528859811704183484516925440.000000)"), std::string::npos)
+        << floatMessage;
 }
 
 TEST(XMLUtilsNumberTests, RequiredFormsNameTheContext)
@@ -150,24 +194,24 @@ TEST(XMLUtilsNumberTests, RequiredFormsNameTheContext)
     const Snippet xml(R"(<knob at="100" above="101" d="W * 6"/>)");
     const Node* e = xml.Element();
     EXPECT_EQ(XMLUtils::GetRequiredAttributeWithMax<int>("at", e, nullptr, kConstants, "knob1", 100), 100);
-    EXPECT_EQ(MessageOf([&] {
-                  XMLUtils::GetRequiredAttributeWithMax<int>("above", e, nullptr, kConstants, "knob1", 100);
-              }),
-              "knob1: attribute above too big: 101 (max 100)");
+    EXPECT_EQ(
+        MessageOf([&] { XMLUtils::GetRequiredAttributeWithMax<int>("above", e, nullptr, kConstants, "knob1", 100); }),
+        "knob1: attribute above too big: 101 (max 100)");
     EXPECT_EQ(MessageOf([&] { XMLUtils::GetRequiredAttributeWithMax<int>("above", e, nullptr, kConstants, "", 100); }),
               ": attribute above too big: 101 (max 100)");
-    EXPECT_EQ(MessageOf([&] {
-                  XMLUtils::GetRequiredAttributeWithMax<double>("gone", e, nullptr, kConstants, "knob1", 1.0);
-              }),
-              "knob1: Attribute (gone) required not defined");
-    EXPECT_EQ(MessageOf([&] { XMLUtils::GetRequiredAttributeWithMax<float>("gone", e, nullptr, kConstants, "", 1.0f); }),
-              "Attribute (gone) required not defined");
+    EXPECT_EQ(
+        MessageOf([&] { XMLUtils::GetRequiredAttributeWithMax<double>("gone", e, nullptr, kConstants, "knob1", 1.0); }),
+        "knob1: Attribute (gone) required not defined");
+    EXPECT_EQ(
+        MessageOf([&] { XMLUtils::GetRequiredAttributeWithMax<float>("gone", e, nullptr, kConstants, "", 1.0f); }),
+        "Attribute (gone) required not defined");
     EXPECT_EQ(XMLUtils::GetRequiredAttributeWithMax<std::int64_t>("d", e, nullptr, kConstants, "k", 5000), 1200);
     EXPECT_EQ(XMLUtils::GetRequiredAttributeWithMax<std::size_t>("d", e, nullptr, kConstants, "k", 5000), 1200u);
     // The form without constants evaluates over an empty table.
     EXPECT_EQ(XMLUtils::GetRequiredAttributeWithMax<int>("at", e, nullptr, "k", 100), 100);
-    EXPECT_EQ(MessageOf([&] { XMLUtils::GetRequiredAttributeWithMax<int>("d", e, nullptr, "k", 100); })
-                  .rfind("Unknown constant: W in expression:\n", 0),
+    EXPECT_EQ(MessageOf([&] {
+                  XMLUtils::GetRequiredAttributeWithMax<int>("d", e, nullptr, "k", 100);
+              }).rfind("Unknown constant: W in expression:\n", 0),
               0u);
 }
 
@@ -250,18 +294,20 @@ TEST(XMLUtilsBoolTests, BooleanAttributes)
 {
     const Snippet xml(R"(<b t="true" f="0" flag="${FLAG}" bare="FLAG" two="${TWO}" upper="TRUE" neg="NEG"/>)");
     const Node* e = xml.Element();
-    const DoubleConstants numbers{{"FLAG", 0.6}, {"TWO", 2.0}, {"NEG", -0.4}};
+    const DoubleConstants numbers {{"FLAG", 0.6}, {"TWO", 2.0}, {"NEG", -0.4}};
     EXPECT_TRUE(XMLUtils::GetOptionalBoolAttribute("t", e, nullptr, false));
     EXPECT_FALSE(XMLUtils::GetOptionalBoolAttribute("f", e, nullptr, true, numbers));
     EXPECT_TRUE(XMLUtils::GetOptionalBoolAttribute("none", e, nullptr, true, numbers));
     EXPECT_TRUE(XMLUtils::GetOptionalBoolAttribute("flag", e, nullptr, false, numbers));
     EXPECT_TRUE(XMLUtils::GetOptionalBoolAttribute("bare", e, nullptr, false, numbers));
     EXPECT_FALSE(XMLUtils::GetOptionalBoolAttribute("neg", e, nullptr, true, numbers));
-    EXPECT_EQ(MessageOf([&] { XMLUtils::GetOptionalBoolAttribute("two", e, nullptr, false, numbers); })
-                  .rfind("Invalid argument for attribute ", 0),
+    EXPECT_EQ(MessageOf([&] {
+                  XMLUtils::GetOptionalBoolAttribute("two", e, nullptr, false, numbers);
+              }).rfind("Invalid argument for attribute ", 0),
               0u);
-    EXPECT_EQ(MessageOf([&] { XMLUtils::GetOptionalBoolAttribute("upper", e, nullptr, false); })
-                  .rfind("Invalid argument for attribute ", 0),
+    EXPECT_EQ(MessageOf([&] {
+                  XMLUtils::GetOptionalBoolAttribute("upper", e, nullptr, false);
+              }).rfind("Invalid argument for attribute ", 0),
               0u);
 }
 
@@ -269,20 +315,22 @@ TEST(XMLUtilsBoolTests, AttributeToBoolWithBothTables)
 {
     const Snippet xml(R"(<b flag="${FLAG}" two="${TWO}" s="${ON}" v1="ONOFF" unknown="${NOPE}"/>)");
     const Node* e = xml.Element();
-    const DoubleConstants numbers{{"FLAG", 0.6}, {"TWO", 2.0}, {"N", 1.0}};
-    const JuceVelmoraLib::StringConstants strings{{"ON", "true"}, {"ONOFF", "${N}"}};
+    const DoubleConstants numbers {{"FLAG", 0.6}, {"TWO", 2.0}, {"N", 1.0}};
+    const JuceVelmoraLib::StringConstants strings {{"ON", "true"}, {"ONOFF", "${N}"}};
     for (const bool dollar : {false, true})
     {
         EXPECT_TRUE(xml_tools::AttributeToBool(e->first_attribute("flag"), "b", numbers, strings, dollar));
-        EXPECT_EQ(MessageOf([&] { xml_tools::AttributeToBool(e->first_attribute("two"), "b", numbers, strings, dollar); })
-                      .rfind("Invalid argument for attribute ", 0),
+        EXPECT_EQ(MessageOf([&] {
+                      xml_tools::AttributeToBool(e->first_attribute("two"), "b", numbers, strings, dollar);
+                  }).rfind("Invalid argument for attribute ", 0),
                   0u);
     }
     EXPECT_TRUE(xml_tools::AttributeToBool(e->first_attribute("s"), "b", numbers, strings, true));
     // Version 1: the whole value names a string constant whose text names a double constant.
     EXPECT_TRUE(xml_tools::AttributeToBool(e->first_attribute("v1"), "b", numbers, strings, false));
-    EXPECT_EQ(MessageOf([&] { xml_tools::AttributeToBool(e->first_attribute("unknown"), "b", numbers, strings, true); })
-                  .rfind("Invalid argument for attribute ", 0),
+    EXPECT_EQ(MessageOf([&] {
+                  xml_tools::AttributeToBool(e->first_attribute("unknown"), "b", numbers, strings, true);
+              }).rfind("Invalid argument for attribute ", 0),
               0u);
     EXPECT_EQ(MessageOf([&] { xml_tools::AttributeToBool(nullptr, "knob", numbers, strings, true); }),
               "Attribute empty for node knob");

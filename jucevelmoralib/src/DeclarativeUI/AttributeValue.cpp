@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/AttributeValue.h"
 
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -32,12 +34,9 @@ std::string IntegerText(T value)
     return std::string(buffer, result.ptr);
 }
 
-// printf "%f", without the locale.
 std::string FixedText(double value)
 {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
+    return XMLUtils::FixedText(value);
 }
 
 std::string ShortestText(double value)

@@ -5,6 +5,7 @@
 #include "basictools/xml_tools.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -27,8 +28,7 @@ Attribute* FindOn(std::string_view name, const Node* node)
 {
     if (node == nullptr)
         return nullptr;
-    for (Attribute* attribute = node->first_attribute(); attribute != nullptr;
-         attribute = attribute->next_attribute())
+    for (Attribute* attribute = node->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
         if (NameOf(*attribute) == name)
             return attribute;
     return nullptr;
@@ -38,8 +38,7 @@ bool HasPrefixOn(std::string_view prefix, const Node* node)
 {
     if (node == nullptr)
         return false;
-    for (Attribute* attribute = node->first_attribute(); attribute != nullptr;
-         attribute = attribute->next_attribute())
+    for (Attribute* attribute = node->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
         if (NameOf(*attribute).substr(0, prefix.size()) == prefix)
             return true;
     return false;
@@ -78,34 +77,45 @@ double Evaluate(const Attribute& attribute, const DoubleConstants& constants)
 template <class T>
 std::string NumberText(T value)
 {
-    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>)
-        return std::to_string(static_cast<unsigned>(value));
+    if constexpr (std::is_floating_point_v<T>)
+        return FixedText(static_cast<double>(value));
     else
-        return std::to_string(value);
+    {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), +value);
+        return std::string(buffer, result.ptr);
+    }
 }
 
-template <class T>
-std::string TooBigMessage(std::string_view name, T value, T max)
+std::string TooBigMessage(std::string_view name, const std::string& value, const std::string& max)
 {
     std::string message = "attribute ";
     message.append(name);
-    message += " too big: " + NumberText(value) + " (max " + NumberText(max) + ")";
+    message += " too big: " + value + " (max " + max + ")";
     return message;
 }
 
-// Converts and checks an evaluated value; the required forms put the context in front of the message.
+[[noreturn]] void ThrowTooBig(std::string_view name, const std::string& value, const std::string& max,
+                              const std::string_view* context)
+{
+    if (context == nullptr)
+        THROW_CEXCEPTION(TooBigMessage(name, value, max));
+    std::string message(*context);
+    message += ": " + TooBigMessage(name, value, max);
+    THROW_CEXCEPTION(message);
+}
+
+// Converts and checks an evaluated value; the required forms put the context in front of the message. A
+// value the type cannot hold (a NaN in an integer included) is refused before it is converted, printed as
+// evaluated.
 template <class T>
 T CheckedValue(double evaluated, std::string_view name, T max, const std::string_view* context)
 {
+    if (!IsInConversionRange<T>(evaluated))
+        ThrowTooBig(name, FixedText(evaluated), NumberText(max), context);
     const T value = ConvertEvaluatedValue<T>(evaluated);
     if (value > max)
-    {
-        if (context == nullptr)
-            THROW_CEXCEPTION(TooBigMessage(name, value, max));
-        std::string message(*context);
-        message += ": " + TooBigMessage(name, value, max);
-        THROW_CEXCEPTION(message);
-    }
+        ThrowTooBig(name, NumberText(value), NumberText(max), context);
     return value;
 }
 
@@ -162,6 +172,39 @@ bool ParseBoolWithNumbers(const std::string& text, std::string_view nodeName, st
     return xml_tools::ParseBool(written, nodeName, attributeName);
 }
 } // namespace
+
+std::string FixedText(double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+template <class T>
+bool IsInConversionRange(double value)
+{
+    // Each test is written so that a NaN fails it.
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double>)
+        return true;
+    else if constexpr (std::is_same_v<T, float>)
+        return !(value > static_cast<double>(FLT_MAX) || value < -static_cast<double>(FLT_MAX));
+    else if constexpr (std::is_unsigned_v<T>)
+    {
+        // Negative values wrap through a signed 64-bit integer.
+        constexpr double kLimit = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+        return value >= -9223372036854775808.0 && value < kLimit;
+    }
+    else
+    {
+        // Truncation toward zero: anything above min - 1 and below max + 1 lands inside.
+        constexpr double kLow = static_cast<double>(std::numeric_limits<T>::min()) - 1.0;
+        constexpr double kHigh = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+        if constexpr (sizeof(T) >= 8)
+            return value >= static_cast<double>(std::numeric_limits<T>::min()) && value < kHigh;
+        else
+            return value > kLow && value < kHigh;
+    }
+}
 
 template <class T>
 T ConvertEvaluatedValue(double value)
@@ -262,9 +305,8 @@ std::string GetRequiredStringAttribute(const BasicShared& context, std::string_v
     return ResolveConstants(context, GetRequiredAttribute(name, element, fallback, errorContext));
 }
 
-std::string GetRequiredStringAttributeLenient(const BasicShared& context, std::string_view name,
-                                              const Node* element, const Node* fallback,
-                                              std::string_view errorContext)
+std::string GetRequiredStringAttributeLenient(const BasicShared& context, std::string_view name, const Node* element,
+                                              const Node* fallback, std::string_view errorContext)
 {
     return ResolveConstantsLenient(context, GetRequiredAttribute(name, element, fallback, errorContext));
 }
@@ -295,8 +337,7 @@ bool GetOptionalBoolAttribute(std::string_view name, const Node* element, const 
     return xml_tools::AttributeToBool(attribute, NameOf(*element));
 }
 
-std::optional<double> EvaluateAttributeExpression(std::string_view name, const Node* element,
-                                                  const Node* fallback)
+std::optional<double> EvaluateAttributeExpression(std::string_view name, const Node* element, const Node* fallback)
 {
     const Attribute* attribute = FindAttribute(name, element, fallback);
     if (attribute == nullptr)
@@ -345,9 +386,9 @@ std::optional<T> GetOptionalValueWithMax(std::string_view name, const Node* elem
 }
 
 template <class T>
-std::optional<T> GetPrefixedOptionalValueWithMax(std::string_view name, std::string_view prefix,
-                                                 const Node* element, const Node* fallback,
-                                                 const DoubleConstants& constants, std::type_identity_t<T> max)
+std::optional<T> GetPrefixedOptionalValueWithMax(std::string_view name, std::string_view prefix, const Node* element,
+                                                 const Node* fallback, const DoubleConstants& constants,
+                                                 std::type_identity_t<T> max)
 {
     const Attribute* attribute = FindPrefixedAttribute(name, prefix, element, fallback);
     if (attribute == nullptr)
@@ -364,8 +405,7 @@ double GetAttributeWithMax(std::string_view name, const Node* element, const Nod
 
 template <class T>
 T GetRequiredAttributeWithMax(std::string_view name, const Node* element, const Node* fallback,
-                              const DoubleConstants& constants, std::string_view context,
-                              std::type_identity_t<T> max)
+                              const DoubleConstants& constants, std::string_view context, std::type_identity_t<T> max)
 {
     const Attribute* attribute = FindAttribute(name, element, fallback);
     if (attribute == nullptr)
@@ -384,9 +424,9 @@ T GetRequiredAttributeWithMax(std::string_view name, const Node* element, const 
 }
 
 // The types each family is provided for.
-#define XMLUTILS_OPTIONAL_WITH_CONSTANTS(T)                                                                    \
-    template T GetOptionalAttributeWithMax<T>(std::string_view, const Node*, const Node*, T,                   \
-                                              const DoubleConstants&, std::type_identity_t<T>);
+#define XMLUTILS_OPTIONAL_WITH_CONSTANTS(T)                                                                          \
+    template T GetOptionalAttributeWithMax<T>(std::string_view, const Node*, const Node*, T, const DoubleConstants&, \
+                                              std::type_identity_t<T>);
 XMLUTILS_OPTIONAL_WITH_CONSTANTS(bool)
 XMLUTILS_OPTIONAL_WITH_CONSTANTS(int)
 XMLUTILS_OPTIONAL_WITH_CONSTANTS(unsigned)
@@ -396,9 +436,8 @@ XMLUTILS_OPTIONAL_WITH_CONSTANTS(float)
 XMLUTILS_OPTIONAL_WITH_CONSTANTS(double)
 #undef XMLUTILS_OPTIONAL_WITH_CONSTANTS
 
-#define XMLUTILS_OPTIONAL_WITHOUT_CONSTANTS(T)                                                                 \
-    template T GetOptionalAttributeWithMax<T>(std::string_view, const Node*, const Node*, T,                   \
-                                              std::type_identity_t<T>);
+#define XMLUTILS_OPTIONAL_WITHOUT_CONSTANTS(T) \
+    template T GetOptionalAttributeWithMax<T>(std::string_view, const Node*, const Node*, T, std::type_identity_t<T>);
 XMLUTILS_OPTIONAL_WITHOUT_CONSTANTS(int)
 XMLUTILS_OPTIONAL_WITHOUT_CONSTANTS(unsigned)
 XMLUTILS_OPTIONAL_WITHOUT_CONSTANTS(float)
@@ -408,16 +447,14 @@ template std::optional<int> GetOptionalValueWithMax<int>(std::string_view, const
                                                          const DoubleConstants&, int);
 template std::optional<float> GetOptionalValueWithMax<float>(std::string_view, const Node*, const Node*,
                                                              const DoubleConstants&, float);
-template std::optional<float> GetPrefixedOptionalValueWithMax<float>(std::string_view, std::string_view,
-                                                                     const Node*, const Node*,
-                                                                     const DoubleConstants&, float);
-template std::optional<double> GetPrefixedOptionalValueWithMax<double>(std::string_view, std::string_view,
-                                                                       const Node*, const Node*,
-                                                                       const DoubleConstants&, double);
+template std::optional<float> GetPrefixedOptionalValueWithMax<float>(std::string_view, std::string_view, const Node*,
+                                                                     const Node*, const DoubleConstants&, float);
+template std::optional<double> GetPrefixedOptionalValueWithMax<double>(std::string_view, std::string_view, const Node*,
+                                                                       const Node*, const DoubleConstants&, double);
 
-#define XMLUTILS_REQUIRED_WITH_CONSTANTS(T)                                                                    \
-    template T GetRequiredAttributeWithMax<T>(std::string_view, const Node*, const Node*,                      \
-                                              const DoubleConstants&, std::string_view, std::type_identity_t<T>);
+#define XMLUTILS_REQUIRED_WITH_CONSTANTS(T)                                                                       \
+    template T GetRequiredAttributeWithMax<T>(std::string_view, const Node*, const Node*, const DoubleConstants&, \
+                                              std::string_view, std::type_identity_t<T>);
 XMLUTILS_REQUIRED_WITH_CONSTANTS(int)
 XMLUTILS_REQUIRED_WITH_CONSTANTS(std::int64_t)
 XMLUTILS_REQUIRED_WITH_CONSTANTS(std::size_t)
@@ -427,14 +464,18 @@ XMLUTILS_REQUIRED_WITH_CONSTANTS(double)
 
 template int GetRequiredAttributeWithMax<int>(std::string_view, const Node*, const Node*, std::string_view, int);
 
-template bool ConvertEvaluatedValue<bool>(double);
-template int ConvertEvaluatedValue<int>(double);
-template std::int64_t ConvertEvaluatedValue<std::int64_t>(double);
-template unsigned ConvertEvaluatedValue<unsigned>(double);
-template std::uint8_t ConvertEvaluatedValue<std::uint8_t>(double);
-template std::size_t ConvertEvaluatedValue<std::size_t>(double);
-template float ConvertEvaluatedValue<float>(double);
-template double ConvertEvaluatedValue<double>(double);
+#define XMLUTILS_CONVERSION(T)                   \
+    template T ConvertEvaluatedValue<T>(double); \
+    template bool IsInConversionRange<T>(double);
+XMLUTILS_CONVERSION(bool)
+XMLUTILS_CONVERSION(int)
+XMLUTILS_CONVERSION(std::int64_t)
+XMLUTILS_CONVERSION(unsigned)
+XMLUTILS_CONVERSION(std::uint8_t)
+XMLUTILS_CONVERSION(std::size_t)
+XMLUTILS_CONVERSION(float)
+XMLUTILS_CONVERSION(double)
+#undef XMLUTILS_CONVERSION
 } // namespace XMLUtils
 
 namespace xml_tools
@@ -454,7 +495,6 @@ bool AttributeToBool(const rapidxml::xml_attribute<char>* attribute, std::string
     const std::string substituted = dollarSyntax ? stlutils::ReplaceConstantsLenient(value, stringConstants)
                                                  : stlutils::ResolveConstant(value, stringConstants);
     return XMLUtils::ParseBoolWithNumbers(substituted, nodeName,
-                                          std::string_view(attribute->name(), attribute->name_size()),
-                                          doubleConstants);
+                                          std::string_view(attribute->name(), attribute->name_size()), doubleConstants);
 }
 } // namespace xml_tools

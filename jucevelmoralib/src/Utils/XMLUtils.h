@@ -5,9 +5,10 @@
 // the description's double constants, converted to the target type and checked against a maximum; string
 // attributes pass through the description's string constants. Every failure throws CException.
 //
-// Numeric conversions: integers truncate toward zero and saturate at the type's limits (a NaN gives 0);
-// unsigned types take a negative value modulo 2^N (-1 reads as the type's largest value); float rounds to
-// the nearest float; bool is true when the value is not 0 (a NaN is true).
+// Numeric conversions: integers truncate toward zero; unsigned types take a negative value modulo 2^N (-1
+// reads as the type's largest value); float rounds to the nearest float; bool is true when the value is not
+// 0 (a NaN is true). A value the type cannot hold (a NaN in an integer, 1e20 in an int, 1e39 in a float) is
+// refused with the "too big" message before any conversion, the value printed as evaluated ("%f").
 
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 
@@ -61,9 +62,8 @@ std::string ResolveConstantsLenient(const BasicShared& context, const std::strin
 // The value with constants applied; missing: the required message.
 std::string GetRequiredStringAttribute(const BasicShared& context, std::string_view name, const Node* element,
                                        const Node* fallback, std::string_view errorContext);
-std::string GetRequiredStringAttributeLenient(const BasicShared& context, std::string_view name,
-                                              const Node* element, const Node* fallback,
-                                              std::string_view errorContext);
+std::string GetRequiredStringAttributeLenient(const BasicShared& context, std::string_view name, const Node* element,
+                                              const Node* fallback, std::string_view errorContext);
 // The value with constants applied; missing: the default, unchanged.
 std::string GetOptionalStringAttribute(const BasicShared& context, std::string_view name, const Node* element,
                                        const Node* fallback, const std::string& defaultValue);
@@ -79,8 +79,7 @@ bool GetOptionalBoolAttribute(std::string_view name, const Node* element, const 
 // ---- Numbers ----
 
 // The attribute's value evaluated over an empty table; empty when the attribute is absent.
-std::optional<double> EvaluateAttributeExpression(std::string_view name, const Node* element,
-                                                  const Node* fallback);
+std::optional<double> EvaluateAttributeExpression(std::string_view name, const Node* element, const Node* fallback);
 
 // Absent: the default (not checked). Above the maximum: "attribute <name> too big: <value> (max <max>)".
 // Types: bool, int, unsigned, std::uint8_t, std::size_t, float, double.
@@ -100,9 +99,9 @@ std::optional<T> GetOptionalValueWithMax(std::string_view name, const Node* elem
                                          const DoubleConstants& constants, std::type_identity_t<T> max);
 // Looks the attribute up as prefix + name. Types: float, double.
 template <class T>
-std::optional<T> GetPrefixedOptionalValueWithMax(std::string_view name, std::string_view prefix,
-                                                 const Node* element, const Node* fallback,
-                                                 const DoubleConstants& constants, std::type_identity_t<T> max);
+std::optional<T> GetPrefixedOptionalValueWithMax(std::string_view name, std::string_view prefix, const Node* element,
+                                                 const Node* fallback, const DoubleConstants& constants,
+                                                 std::type_identity_t<T> max);
 double GetAttributeWithMax(std::string_view name, const Node* element, const Node* fallback, double defaultValue,
                            const DoubleConstants& constants, double max);
 
@@ -111,16 +110,22 @@ double GetAttributeWithMax(std::string_view name, const Node* element, const Nod
 // Types: int, std::int64_t, std::size_t, float, double.
 template <class T>
 T GetRequiredAttributeWithMax(std::string_view name, const Node* element, const Node* fallback,
-                              const DoubleConstants& constants, std::string_view context,
-                              std::type_identity_t<T> max);
+                              const DoubleConstants& constants, std::string_view context, std::type_identity_t<T> max);
 // Without constants (an empty table). Types: int.
 template <class T>
 T GetRequiredAttributeWithMax(std::string_view name, const Node* element, const Node* fallback,
                               std::string_view context, std::type_identity_t<T> max);
 
-// The numeric conversion the getters apply to an evaluated value (see the top of this file).
+// Whether the getters of type T accept an evaluated value for conversion (see the top of this file).
+template <class T>
+bool IsInConversionRange(double value);
+// The numeric conversion the getters apply to an accepted value; outside the range it saturates (a NaN gives
+// 0, a float gives an infinity).
 template <class T>
 T ConvertEvaluatedValue(double value);
+
+// printf "%f" (six decimals), whatever the locale.
+std::string FixedText(double value);
 } // namespace XMLUtils
 
 namespace xml_tools

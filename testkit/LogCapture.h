@@ -63,6 +63,16 @@ public:
         return found;
     }
 
+    // The lines whose message holds the text (located lines carry a prefix).
+    std::vector<LoggedLine> Containing(const std::string& text)
+    {
+        std::vector<LoggedLine> found;
+        for (const auto& line : Lines())
+            if (line.message.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
     // Whether a line's message holds the text.
     bool Contains(const std::string& text)
     {

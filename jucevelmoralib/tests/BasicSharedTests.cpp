@@ -1,5 +1,6 @@
 #include "basictools/CException.h"
 #include "testkit/ExceptionMessage.h"
+#include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 
@@ -8,13 +9,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <functional>
-
-namespace JuceVelmoraLib::DeclarativeUI
-{
-class Signals
-{
-};
-} // namespace JuceVelmoraLib::DeclarativeUI
 
 namespace
 {

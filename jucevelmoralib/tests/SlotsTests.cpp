@@ -16,16 +16,6 @@ using JuceVelmoraLib::DeclarativeUI::Slots;
 
 constexpr const char* kLogConf = "internal debug\ngui debug\n";
 
-// Lines whose message holds the text (located lines carry a prefix).
-std::vector<testkit::LoggedLine> Containing(testkit::LogCapture& log, const std::string& text)
-{
-    std::vector<testkit::LoggedLine> found;
-    for (const auto& line : log.Lines())
-        if (line.message.find(text) != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
 // Calls the void() slot of that name; false when it is missing or of another signature.
 bool Trigger(Slots& slots, const std::string& name)
 {
@@ -124,7 +114,7 @@ TEST(SlotsTests, HookCreatesAnUnknownSlotOnceAndLaterLookupsFindIt)
 
     EXPECT_EQ(slots.mAsked, (std::vector<std::string> {"Lazy"}));
     EXPECT_EQ(slots.mLazyCalls, 2);
-    EXPECT_TRUE(Containing(log, "not").empty());
+    EXPECT_TRUE(log.Containing("not").empty());
 }
 
 TEST(SlotsTests, UnknownSlotFailsWithItsLogLineAndLeavesTheEntry)
@@ -151,7 +141,7 @@ TEST(SlotsTests, UnknownSlotFailsWithItsLogLineAndLeavesTheEntry)
         EXPECT_EQ(entry.mName, "kept");
         EXPECT_FALSE(entry.mHolder.has_value());
 
-        const auto lines = Containing(log, c.message);
+        const auto lines = log.Containing(c.message);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].category, "internal");
         EXPECT_EQ(lines[0].level, c.level);

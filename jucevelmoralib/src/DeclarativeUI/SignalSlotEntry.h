@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <unordered_map>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -67,6 +69,17 @@ ZORVEK_SIGNATURE_TYPE(void(const std::string&, double), e_void_string_double)
 template <typename Signature>
 concept UsableSignature = requires { SignatureType<Signature>::kType; };
 
+// The argument types of a signature as values (a text argument as std::string).
+template <typename Signature>
+struct SignatureArguments;
+
+template <typename... Args>
+struct SignatureArguments<void(Args...)>
+{
+    using Values = std::tuple<std::decay_t<Args>...>;
+    static constexpr size_t kCount = sizeof...(Args);
+};
+
 // A registered signal or slot: its name, its signature and a type-erased holder (for a slot, its own copy
 // of the callable). Copying an entry copies the holder.
 struct SignalSlotEntry
@@ -84,4 +97,45 @@ struct SignalSlotEntry
         return std::any_cast<std::function<Signature>>(&mHolder);
     }
 };
+
+// Names hashed and compared where they lie: a lookup copies nothing.
+struct NameHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view> {}(name); }
+};
+
+using NamedMap = std::unordered_map<std::string, SignalSlotEntry, NameHash, std::equal_to<>>;
+
+// What a registry lookup found.
+enum class LookupResult
+{
+    Found,
+    // The name is unknown and the on-demand hook declined it.
+    Declined,
+    // The hook accepted the name but registered nothing under it.
+    NotRegistered,
+};
+
+// Shared by both registries. Insert adds the entry unless the name is taken (then false, nothing changed).
+bool InsertEntry(NamedMap& entries, std::string_view name, SignalType type, std::any holder);
+// Copies the entry of that name into entry, asking createOnDemand once for an unknown name; entry is left
+// untouched unless Found.
+template <typename Hook>
+LookupResult FindEntry(const NamedMap& entries, const std::string& name, SignalSlotEntry& entry, Hook&& createOnDemand)
+{
+    if (const auto found = entries.find(name); found != entries.end())
+    {
+        entry = found->second;
+        return LookupResult::Found;
+    }
+    if (!createOnDemand(name))
+        return LookupResult::Declined;
+    if (const auto found = entries.find(name); found != entries.end())
+    {
+        entry = found->second;
+        return LookupResult::Found;
+    }
+    return LookupResult::NotRegistered;
+}
 } // namespace JuceVelmoraLib::DeclarativeUI

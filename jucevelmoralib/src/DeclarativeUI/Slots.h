@@ -1,32 +1,32 @@
 #pragma once
 
 // The named slots of a GUI component or action: callables registered under a name, looked up by name (the
-// connector joins them to signals), with a hook that may create a slot on first request.
+// connector joins them to signals), with a hook that may create a slot on first request. The registry also
+// keeps a handle of every connection made to its slots and cuts them all when it goes away.
 
 #include "jucevelmoralib/src/DeclarativeUI/SignalSlotEntry.h"
 
 #include "basictools/CLog.h"
 
+#include <boost/signals2/connection.hpp>
+
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
-// Names hashed and compared where they lie: a lookup copies nothing.
-struct NameHash
-{
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view> {}(name); }
-};
-
-using NamedMap = std::unordered_map<std::string, SignalSlotEntry, NameHash, std::equal_to<>>;
+class SignalConnector;
 
 class Slots
 {
 public:
+    Slots() = default;
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    // Cuts every connection still made to these slots.
     virtual ~Slots();
 
     // On-demand hook, asked by GetSlot for a name it does not hold. An override that offers a slot of exactly
@@ -35,7 +35,8 @@ public:
 
     // Stores a copy of the callable under the name. A name registered before keeps its first callable and
     // the second registration is logged. The stored callable catches a standard exception thrown by the
-    // body and logs it, so none reaches the toolkit callback that triggered the slot.
+    // body and logs it, so none reaches the toolkit callback that triggered the slot. An empty callable is
+    // stored empty, and the connector refuses it.
     template <UsableSignature Signature>
     void RegisterSlot(std::string_view name, const std::function<Signature>& callable);
 
@@ -43,20 +44,29 @@ public:
     // entry untouched, when there is none.
     bool GetSlot(const std::string& name, SignalSlotEntry& entry);
 
+    // Cuts every connection made to these slots. The owner of the slots calls it first thing in its
+    // destructor, before the objects its callables use are gone; the destructor of the registry does it again.
+    void DisconnectAll();
+
 private:
+    friend class SignalConnector;
+
     template <typename... Args>
     static std::function<void(Args...)> Guarded(std::string_view name, const std::function<void(Args...)>& callable);
 
-    bool IsRegistered(std::string_view name) const;
-    void LogDuplicate(std::string_view name) const;
     void Insert(std::string_view name, SignalType type, std::any holder);
+    // Remembers a connection made to one of these slots (handles of cut connections are dropped meanwhile).
+    void TrackConnection(const boost::signals2::connection& connection);
 
     NamedMap mEntries;
+    std::vector<boost::signals2::connection> mIncoming;
 };
 
 template <typename... Args>
 std::function<void(Args...)> Slots::Guarded(std::string_view name, const std::function<void(Args...)>& callable)
 {
+    if (!callable)
+        return {};
     return [name = std::string(name), callable](Args... args)
     {
         try
@@ -74,11 +84,6 @@ template <UsableSignature Signature>
 void Slots::RegisterSlot(std::string_view name, const std::function<Signature>& callable)
 {
     std::function<Signature> copy = Guarded(name, callable);
-    if (IsRegistered(name))
-    {
-        LogDuplicate(name);
-        return;
-    }
     Insert(name, SignatureType<Signature>::kType, std::any(std::move(copy)));
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

@@ -9,6 +9,10 @@ TEST(PresetTaxonomy, LegacyTypesConvert)
 {
     auto& types = PresetCatalog::PresetTypeTable(false);
     const auto saved = types;
+    // Without characteristic categories every legacy characteristic files under "Characteristics".
+    auto& categories = PresetCatalog::CharacteristicCategoryTable(false);
+    const auto savedCategories = categories;
+    categories.clear();
     types = {{"Bass", {"Hard Bass", "Sub Bass"}}, {"Keys", {"Plucked Keys", "Classic Synth Keys"}},
              {"Sequence", {"Arpeggio"}}, {"Drums", {}}, {"Pad", {"Classic Synth Pad"}}, {"Custom", {}}};
     struct Case
@@ -64,4 +68,5 @@ TEST(PresetTaxonomy, LegacyTypesConvert)
     EXPECT_EQ(derive.mType, "Bass");
     EXPECT_FALSE(derive.DeriveTypeFromSubtype());
     types = saved;
+    categories = savedCategories;
 }

@@ -7,8 +7,9 @@
 
 namespace JuceVelmoraLib
 {
-// The catalogue lookups the preset files need. The preset database owns the full tables and installs them
-// at start-up through the mutable accessors; until then only the records known here exist.
+// The catalogue lookups the preset files need. The preset database's catalogue and vocabulary hold the
+// tables (one copy); the type and characteristic tables here start as copies of its vocabulary and stay
+// replaceable.
 namespace PresetCatalog
 {
 inline constexpr int32_t kProductId = 87;
@@ -24,6 +25,8 @@ struct VariationSet
 {
     std::string name;
     std::vector<std::string> values;
+    // When false the instrument occupies a single variation slot.
+    bool enabled = false;
 };
 
 using TypeTable = std::map<std::string, std::vector<std::string>>;

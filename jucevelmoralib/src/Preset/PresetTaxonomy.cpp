@@ -1,6 +1,7 @@
 // Conversion of the legacy taxonomy of preset identities.
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
 
 #include <algorithm>
 #include <set>
@@ -9,60 +10,20 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-using TextMap = std::map<std::string, std::string>;
-
-const TextMap& TypeRenames()
+// The rename tables are the preset vocabulary's.
+const RenameTable& TypeRenames()
 {
-    static const TextMap table {{"Percussive", "Drums"}, {"Percussion", "Drums"},      {"Brass", "Brass & Winds"},
-                                {"Synth Lead", "Lead"},  {"SFX", "Sound Effects"}, {"Guitar", "Keys"}};
-    return table;
+    return LegacyTypeRenames();
 }
 
-const std::map<std::string, TextMap>& CharacteristicSubtypes()
+const std::map<std::string, RenameTable>& FactorySubtypeRenames()
 {
-    static const std::map<std::string, TextMap> table {
-        {"Bass",
-         {{"Aggressive", "Hard Bass"}, {"Dark", "Sub Bass"}, {"Digital", "Digital Bass"}, {"Hard", "Hard Bass"},
-          {"Quiet", "Sub Bass"}, {"Short", "Plucked Bass"}}},
-        {"Lead",
-         {{"Aggressive", "Hard Lead"}, {"Ambient", "Soft Lead"}, {"Dark", "Soft Lead"}, {"Ensemble", "Poly Lead"},
-          {"Funky", "Solo Lead"}, {"Hard", "Hard Lead"}, {"Quiet", "Soft Lead"}, {"Short", "Plucked Lead"},
-          {"Simple", "Solo Lead"}, {"Soft", "Soft Lead"}}},
-        {"Pad",
-         {{"Zorvek", "Bright Pad"}, {"Aggressive", "Bright Pad"}, {"Ambient", "Ambient Pad"},
-          {"Bizarre", "Evolving Pad"}, {"Bright", "Bright Pad"}, {"Complex", "Evolving Pad"},
-          {"Dark", "Ambient Pad"}, {"Digital", "Bright Pad"}, {"Hard", "Bright Pad"}, {"Long", "Ambient Pad"},
-          {"Quiet", "Ambient Pad"}, {"Simple", "Ambient Pad"}, {"Soft", "Ambient Pad"},
-          {"Soundtrack", "Evolving Pad"}}},
-        {"SFX", {{"Ambient", "Ambient SFX"}, {"Noise", "Noise"}, {"Soundtrack", "Soundtrack"}}},
-        {"Strings", {{"Ensemble", "String Ensemble"}, {"Long", "Bowed Strings"}, {"Short", "Plucked Strings"}}},
-    };
-    return table;
+    return LegacySubtypeRenames();
 }
 
-const std::map<std::string, TextMap>& FactorySubtypeRenames()
+const RenameTable& CharacteristicRenames()
 {
-    static const std::map<std::string, TextMap> table {
-        {"Piano",
-         {{"Grand Piano", "Acoustic Grand"}, {"Upright Piano", "Acoustic Upright"}, {"Cinematic Piano", "Hybrid"},
-          {"Creative Piano", "Hybrid"}}},
-        {"Brass & Winds",
-         {{"Orchestral Brass", "Brass Acoustic"}, {"Creative Brass", "Brass Hybrid"},
-          {"Wind Ensemble", "Winds Hybrid"}, {"Woodwind", "Winds Acoustic"}, {"Synth Brass", "Brass Synth"}}},
-    };
-    return table;
-}
-
-const TextMap& CharacteristicRenames()
-{
-    static const TextMap table {{"Soundscapes", "Soundscape"}, {"Sequence", "Sequence/Loop"},
-                                {"Overdrive", "Distorted"},    {"Pop/Rock", "Pop"},
-                                {"Hip Hop / Trap", "Hip Hop/Trap"}, {"Aggressive", ""},
-                                {"Arpeggio", ""},              {"Kick", ""},
-                                {"Synth Choir", ""},           {"Woodwind", ""},
-                                {"Initial", ""},               {"Long", ""},
-                                {"Phase", ""},                 {"Quiet", ""}};
-    return table;
+    return LegacyCharacteristicRenames();
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& text)
@@ -104,7 +65,8 @@ void ConvertByLegacyType(PresetDataId& id)
     {
         if (legacy == "SFX")
             id.mType = "Sound Effects";
-        const TextMap& map = CharacteristicSubtypes().at(legacy);
+        // The legacy type "SFX" takes the map of its current name.
+        const RenameTable& map = LegacyCharacteristicSubtypes().at(legacy == "SFX" ? "Sound Effects" : legacy);
         for (const std::string& c : list)
         {
             const auto it = map.find(c);

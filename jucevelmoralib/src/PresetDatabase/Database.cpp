@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -350,6 +351,7 @@ void Database::CloseMainConnection()
 void Database::ReopenMainConnection()
 {
     CloseMainConnection();
+    mMarkerWritten = false;
     OpenDatabase(mPath);
 }
 
@@ -413,6 +415,9 @@ void Database::LogFailure(sqlite3* connection, int result, const std::string& sq
     const char* library = connection ? errmsg(connection) : nullptr;
     const std::string text = (library && *library) ? library : "Unknown sqlite error";
     Log(LogLevel::Error, "[execute] query failed with error code ", result, " (", text, "): ", sql);
+    // A damaged or foreign file: the next opening checks it whole.
+    if ((result == SQLITE_CORRUPT || result == SQLITE_NOTADB) && !mMarkerWritten.exchange(true))
+        std::ofstream(mPath + ".check", std::ios::app).flush();
 }
 
 int Database::Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& values)

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -189,6 +190,7 @@ private:
     std::string mPath;
     int mBusyTimeoutMs = kBusyTimeoutMs;
     bool mLoaded = false;
+    std::atomic<bool> mMarkerWritten{false};
     std::mutex mRegistryMutex;
     std::unordered_map<sqlite3*, int> mOpenTransactions;
     std::mutex mCacheMutex;

@@ -1,0 +1,238 @@
+// Construction of the model: opening, checking, repairing and migrating "db.db3", the schema and the
+// registered instruments.
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetDatabaseSchema.h"
+#include "platform/Clock.h"
+#include "platform/FileLock.h"
+
+#include <system_error>
+
+namespace JuceVelmoraLib
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* const kCategory = "database";
+constexpr int kRepairLockTimeoutMs = 5000;
+
+template <typename... Args>
+void Log(int level, const Args&... args)
+{
+    CLog::GetInstance()->Log(kCategory, level, args...);
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+void RemoveQuietly(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+fs::path CanonicalFolderOf(const std::string& databasePath)
+{
+    const fs::path folder = fs::path(databasePath).parent_path();
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(folder.empty() ? fs::current_path(ec) : folder, ec);
+    return ec ? folder : canonical;
+}
+} // namespace
+
+PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                       PresetBrowserModelSeams seams)
+    : mDatabasePath(databasePath), mSeams(std::move(seams)), mNewDatabase(!IsRegularFile(databasePath)),
+      mDatabase(mSeams.libraryPath.empty() ? Database(databasePath) : Database(databasePath, mSeams.libraryPath)),
+      mPresetRoot(CanonicalFolderOf(databasePath))
+{
+    if (mDatabase.IsLoaded())
+        RepairIfBad();
+    Migrate();
+    AddInstruments(instrumentNames);
+}
+
+PresetBrowserModel::~PresetBrowserModel() = default;
+
+int64_t PresetBrowserModel::Now() const
+{
+    return mSeams.clock ? mSeams.clock() : platform::WallTick100ns() / 10000000;
+}
+
+PresetBrowserModel::FileState PresetBrowserModel::CheckFile()
+{
+    std::string schema;
+    const int rc = mDatabase.Execute("PRAGMA schema_version", Database::SingleValueCallback, &schema);
+    if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+        return FileState::Damaged;
+    if (IsRegularFile(mDatabasePath + ".check"))
+    {
+        std::vector<std::string> answers;
+        const int checked = mDatabase.Execute("PRAGMA quick_check", Database::NameListCallback, &answers);
+        if (checked != 0 || answers.size() != 1 || answers.front() != "ok")
+            return FileState::Damaged;
+        RemoveQuietly(mDatabasePath + ".check");
+    }
+    const int version = mDatabase.ExecuteInt("PRAGMA user_version");
+    const int tables = mDatabase.ExecuteInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+    if (version == 0 && tables > 0)
+        return FileState::Foreign;
+    return FileState::Usable;
+}
+
+void PresetBrowserModel::RepairIfBad()
+{
+    if (CheckFile() == FileState::Usable)
+        return;
+    // Another instance may be repairing the same file: one at a time, and look again under the lock.
+    mDatabase.CloseMainConnection();
+    platform::FileLock lock;
+    if (!lock.Lock(mDatabasePath + ".lock", kRepairLockTimeoutMs))
+    {
+        Log(LogLevel::Error, "Preset database ", mDatabasePath, " is damaged (or foreign) and locked; left for now");
+        mDatabase.ReopenMainConnection();
+        return;
+    }
+    mDatabase.ReopenMainConnection();
+    if (CheckFile() == FileState::Usable)
+        return;
+    MoveAsideAndReopen();
+}
+
+void PresetBrowserModel::MoveAsideAndReopen()
+{
+    mDatabase.CloseMainConnection();
+    const std::string bad = mDatabasePath + ".bad";
+    // The three files move together, so an old write-ahead log never replays into the new file.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        RemoveQuietly(bad + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"})
+    {
+        std::error_code ec;
+        if (fs::exists(mDatabasePath + suffix, ec))
+            fs::rename(mDatabasePath + suffix, bad + suffix, ec);
+    }
+    RemoveQuietly(mDatabasePath + ".check");
+    Log(LogLevel::Error, "Preset database ", mDatabasePath, " is damaged (or foreign); moved to ", bad,
+        " and rebuilt");
+    mDatabase.ReopenMainConnection();
+    mRebuilt = true;
+    mNewDatabase = true;
+}
+
+void PresetBrowserModel::Migrate()
+{
+    const auto tableCount = [this] {
+        return mDatabase.ExecuteInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+    };
+    if (!mDatabase.IsLoaded())
+    {
+        // As the schema's procedure without a library: every statement fails, the creation runs twice.
+        if (mDatabase.ExecuteInt("PRAGMA user_version") < kSchemaVersion)
+            CreateTables();
+        if (tableCount() == 0)
+            CreateTables();
+        return;
+    }
+    if (mDatabase.ExecuteInt("PRAGMA user_version") >= kSchemaVersion && tableCount() > 0)
+        return;
+
+    bool dropped = false;
+    bool failed = false;
+    {
+        ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+        if (!transaction.IsActive())
+        {
+            Log(LogLevel::Error, "Preset database ", mDatabasePath,
+                " could not be locked for its migration; left as it is for this run");
+            return;
+        }
+        if (mSeams.migrationLocked)
+            mSeams.migrationLocked();
+        const int version = mDatabase.ExecuteInt("PRAGMA user_version");
+        if (version > 0 && version < kSchemaVersion)
+        {
+            Log(LogLevel::Notice, "EmptyDatabase");
+            failed = !mDatabase.DropIndexesAndTables();
+            dropped = true;
+        }
+        if (!failed && (version < kSchemaVersion || tableCount() == 0))
+            CreateTables();
+        if (!failed && !transaction.Commit())
+            failed = true;
+    }
+    if (failed && dropped)
+    {
+        // An older file that cannot be emptied is rebuilt like a damaged one.
+        MoveAsideAndReopen();
+        CreateTables();
+        return;
+    }
+    if (dropped)
+        mDatabase.Execute("VACUUM");
+}
+
+void PresetBrowserModel::CreateTables()
+{
+    ScopedTransaction transaction(mDatabase);
+    try
+    {
+        for (const auto& table : PresetDatabaseSchema::Tables())
+        {
+            Log(LogLevel::Notice, "Creating table ", table.label, " : ");
+            mDatabase.Execute(table.sql);
+            Log(LogLevel::Notice, "-> success");
+        }
+        for (const char* index : PresetDatabaseSchema::Indexes())
+            mDatabase.Execute(index);
+        mDatabase.Execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        // Inside the migration's transaction this object is inactive and the migration commits.
+        if (transaction.IsActive() && !transaction.Commit())
+            Log(LogLevel::Error, "Tables not created correctly :(");
+    }
+    catch (const std::runtime_error&)
+    {
+        Log(LogLevel::Notice, "-> fail");
+        throw;
+    }
+}
+
+void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrumentNames)
+{
+    mInstrumentKeys.clear();
+    if (instrumentNames.empty())
+        return;
+    Log(LogLevel::Notice, "Adding Instruments : ");
+    for (const auto& name : instrumentNames)
+    {
+        uint32_t id = InstrumentCatalog::FindIdByDisplayName(name);
+        if (id == 0)
+            id = InstrumentCatalog::FindIdByName(name);
+        if (id == 0)
+        {
+            Log(LogLevel::Notice, "No valid instrument id found for instrument: ", name);
+            continue;
+        }
+        const InstrumentRecord& record = InstrumentCatalog::Get(id);
+        if (record.name.empty())
+            THROW_CEXCEPTION("ERROR: Instrument name is not defined");
+        if (record.version == 0)
+            THROW_CEXCEPTION("ERROR: Instrument major version will never be 0");
+        const auto overrides = InstrumentNameOverrides().find(id);
+        const std::string display = overrides != InstrumentNameOverrides().end() ? overrides->second : record.name;
+        mDatabase.Execute(SqlText("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, "
+                                  "category_id) VALUES (?, ?, ?, ?, ?)",
+                                  {int64_t(id), name, display, std::to_string(record.version),
+                                   int64_t(record.category)}));
+        mInstrumentKeys.push_back(std::to_string(id));
+    }
+    Log(LogLevel::Notice, "-> success");
+}
+} // namespace JuceVelmoraLib

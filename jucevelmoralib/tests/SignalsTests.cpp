@@ -29,7 +29,8 @@ public:
     {
         RegisterSignal("Changed", &mChanged);
         RegisterSignal("Moved", &mMoved);
-        RegisterSlot<void(int32_t)>("Set", [this](int32_t v) { mCalls.push_back(mName + ".Set " + std::to_string(v)); });
+        RegisterSlot<void(int32_t)>("Set",
+                                    [this](int32_t v) { mCalls.push_back(mName + ".Set " + std::to_string(v)); });
         RegisterSlot<void(double)>("SetValue",
                                    [this](double v) { mCalls.push_back(mName + ".SetValue " + std::to_string(v)); });
     }

@@ -45,8 +45,8 @@ void SignalConnector::LogExistingConnection(const std::string& signalName)
     CLOG("internal", LogLevel::Error, "[SignalConnector::Connect] connection already exists ", signalName);
 }
 
-bool SignalConnector::FindBoth(const std::string& signalName, const std::string& slotName,
-                               SignalSlotEntry& signalEntry, SignalSlotEntry& slotEntry)
+bool SignalConnector::FindBoth(const std::string& signalName, const std::string& slotName, SignalSlotEntry& signalEntry,
+                               SignalSlotEntry& slotEntry)
 {
     if (!mSignals.GetSignal(signalName, signalEntry))
     {
@@ -78,17 +78,15 @@ bool SignalConnector::Connect(const std::string& signalName, const std::string& 
     SignalSlotEntry slotEntry;
     if (!CheckConnection(signalName, slotText, signalEntry, slotEntry))
         return false;
-    return CallWithSignature(signalEntry.mType,
-                             [&]<typename Signature>(std::type_identity<Signature>)
-                             {
-                                 const std::function<Signature>* callable = slotEntry.GetSlotCallable<Signature>();
-                                 if (callable == nullptr || !*callable)
-                                 {
-                                     LogMissingSlotCallable();
-                                     return false;
-                                 }
-                                 return Connect<Signature>(mSignals, mSlots, signalEntry, slotEntry, *callable);
-                             });
+    return CallWithSignature(signalEntry.mType, [&]<typename Signature>(std::type_identity<Signature>) {
+        const std::function<Signature>* callable = slotEntry.GetSlotCallable<Signature>();
+        if (callable == nullptr || !*callable)
+        {
+            LogMissingSlotCallable();
+            return false;
+        }
+        return Connect<Signature>(mSignals, mSlots, signalEntry, slotEntry, *callable);
+    });
 }
 
 bool SignalConnector::CheckConnection(const std::string& signalName, const std::string& slotName,
@@ -139,8 +137,7 @@ bool SignalConnector::TokenizeAdapterArgs(std::string_view& arguments, std::vect
     if (last == std::string_view::npos)
         return true;
     arguments = arguments.substr(0, last + 1);
-    const auto fail = [&](const auto&... ending)
-    {
+    const auto fail = [&](const auto&... ending) {
         CLOG_AT("description", LogLevel::Error, "Bad argument list: ", slotName, "(", arguments, ")", ending...);
         return false;
     };
@@ -149,8 +146,7 @@ bool SignalConnector::TokenizeAdapterArgs(std::string_view& arguments, std::vect
 
     const size_t end = arguments.size();
     size_t position = 0;
-    const auto skipBlanks = [&]
-    {
+    const auto skipBlanks = [&] {
         while (position < end && IsBlank(arguments[position]))
             ++position;
     };

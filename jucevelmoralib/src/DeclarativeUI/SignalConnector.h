@@ -75,34 +75,20 @@ bool SignalConnector::CallWithSignature(SignalType type, Operation&& operation)
     using S = std::string;
     switch (type)
     {
-    case SignalType::e_void_void:
-        return operation(std::type_identity<void()> {});
-    case SignalType::e_void_int:
-        return operation(std::type_identity<void(int32_t)> {});
-    case SignalType::e_void_int_int:
-        return operation(std::type_identity<void(int32_t, int32_t)> {});
-    case SignalType::e_void_int_int_int:
-        return operation(std::type_identity<void(int32_t, int32_t, int32_t)> {});
-    case SignalType::e_void_int_float:
-        return operation(std::type_identity<void(int32_t, float)> {});
-    case SignalType::e_void_string:
-        return operation(std::type_identity<void(const S&)> {});
-    case SignalType::e_void_string_string:
-        return operation(std::type_identity<void(const S&, const S&)> {});
-    case SignalType::e_void_string_int:
-        return operation(std::type_identity<void(const S&, int32_t)> {});
-    case SignalType::e_void_string_int_int:
-        return operation(std::type_identity<void(const S&, int32_t, int32_t)> {});
-    case SignalType::e_void_double:
-        return operation(std::type_identity<void(double)> {});
-    case SignalType::e_void_double_double:
-        return operation(std::type_identity<void(double, double)> {});
-    case SignalType::e_void_double_int:
-        return operation(std::type_identity<void(double, int32_t)> {});
-    case SignalType::e_void_string_double:
-        return operation(std::type_identity<void(const S&, double)> {});
-    case SignalType::e_void_bytes:
-        break;
+    case SignalType::e_void_void: return operation(std::type_identity<void()> {});
+    case SignalType::e_void_int: return operation(std::type_identity<void(int32_t)> {});
+    case SignalType::e_void_int_int: return operation(std::type_identity<void(int32_t, int32_t)> {});
+    case SignalType::e_void_int_int_int: return operation(std::type_identity<void(int32_t, int32_t, int32_t)> {});
+    case SignalType::e_void_int_float: return operation(std::type_identity<void(int32_t, float)> {});
+    case SignalType::e_void_string: return operation(std::type_identity<void(const S&)> {});
+    case SignalType::e_void_string_string: return operation(std::type_identity<void(const S&, const S&)> {});
+    case SignalType::e_void_string_int: return operation(std::type_identity<void(const S&, int32_t)> {});
+    case SignalType::e_void_string_int_int: return operation(std::type_identity<void(const S&, int32_t, int32_t)> {});
+    case SignalType::e_void_double: return operation(std::type_identity<void(double)> {});
+    case SignalType::e_void_double_double: return operation(std::type_identity<void(double, double)> {});
+    case SignalType::e_void_double_int: return operation(std::type_identity<void(double, int32_t)> {});
+    case SignalType::e_void_string_double: return operation(std::type_identity<void(const S&, double)> {});
+    case SignalType::e_void_bytes: break;
     }
     LogUnknownSignalType();
     return false;

@@ -7,10 +7,9 @@ namespace JuceVelmoraLib::DeclarativeUI
 namespace
 {
 constexpr std::array<const char*, kSignalTypeCount> kSignalTypeNames = {
-    "e_void_void",           "e_void_int",           "e_void_int_int",        "e_void_int_int_int",
-    "e_void_int_float",      "e_void_string",        "e_void_string_string",  "e_void_string_int",
-    "e_void_string_int_int", "e_void_double",        "e_void_double_double",  "e_void_double_int",
-    "e_void_string_double",  "e_void_bytes",
+    "e_void_void",          "e_void_int",           "e_void_int_int",       "e_void_int_int_int",    "e_void_int_float",
+    "e_void_string",        "e_void_string_string", "e_void_string_int",    "e_void_string_int_int", "e_void_double",
+    "e_void_double_double", "e_void_double_int",    "e_void_string_double", "e_void_bytes",
 };
 } // namespace
 

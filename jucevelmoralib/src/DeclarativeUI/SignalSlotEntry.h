@@ -43,11 +43,11 @@ const char* SignalTypeName(SignalType type);
 template <typename Signature>
 struct SignatureType;
 
-#define ZORVEK_SIGNATURE_TYPE(signature, value)                                                              \
-    template <>                                                                                              \
-    struct SignatureType<signature>                                                                          \
-    {                                                                                                        \
-        static constexpr SignalType kType = SignalType::value;                                               \
+#define ZORVEK_SIGNATURE_TYPE(signature, value)                \
+    template <>                                                \
+    struct SignatureType<signature>                            \
+    {                                                          \
+        static constexpr SignalType kType = SignalType::value; \
     };
 
 ZORVEK_SIGNATURE_TYPE(void(), e_void_void)
@@ -67,7 +67,10 @@ ZORVEK_SIGNATURE_TYPE(void(const std::string&, double), e_void_string_double)
 #undef ZORVEK_SIGNATURE_TYPE
 
 template <typename Signature>
-concept UsableSignature = requires { SignatureType<Signature>::kType; };
+concept UsableSignature = requires
+{
+    SignatureType<Signature>::kType;
+};
 
 // The argument types of a signature as values (a text argument as std::string).
 template <typename Signature>

@@ -43,13 +43,11 @@ bool Signals::GetSignal(const std::string& name, SignalSlotEntry& entry)
 {
     switch (FindEntry(mEntries, name, entry, [this](const std::string& wanted) { return CreateSignal(wanted); }))
     {
-    case LookupResult::Found:
-        return true;
+    case LookupResult::Found: return true;
     case LookupResult::Declined:
         CLOG_AT("internal", LogLevel::Warning, "this signal has not been created: ", name);
         return false;
-    case LookupResult::NotRegistered:
-        break;
+    case LookupResult::NotRegistered: break;
     }
     CLOG_AT("internal", LogLevel::Error, "SHOULD NEVER HAPPEN - this signal is not registered: ", name);
     return false;
@@ -138,8 +136,8 @@ bool ConvertAdapterArgument(std::string_view token, T& constant, int32_t& source
     if (token.size() == 2 && token[0] == '$' && token[1] >= '1' && token[1] <= '3')
     {
         const auto k = static_cast<size_t>(token[1] - '0');
-        constexpr auto kSameType =
-            PositionsOfType<typename Arguments::Values, T>(std::make_index_sequence<Arguments::kCount> {});
+        constexpr auto kSameType = PositionsOfType<typename Arguments::Values, T>(
+            std::make_index_sequence<Arguments::kCount> {});
         if (k > Arguments::kCount)
         {
             CLOG("description", LogLevel::Error, "Can't connect argument ", token, " of signal ", signalEntry.mName,
@@ -208,8 +206,8 @@ struct SignalAdapter<void(SlotArgs...)>
     {
         if (tokens.size() != kArity)
         {
-            CLOG_AT("description", LogLevel::Error, "Bad number of arguments for slot ", slotEntry.mName,
-                    ". Expected ", kArity, ", got ", tokens.size(), ".");
+            CLOG_AT("description", LogLevel::Error, "Bad number of arguments for slot ", slotEntry.mName, ". Expected ",
+                    kArity, ", got ", tokens.size(), ".");
             return false;
         }
         return ConvertAll<SignalSignature>(bindings, tokens, signalEntry, slotEntry,
@@ -259,16 +257,11 @@ bool SignalConnector::ConnectWithAdapter(const std::string& signalName, const st
     SignalSlotEntry slotEntry;
     if (!FindBoth(signalName, slotName, signalEntry, slotEntry))
         return false;
-    return CallWithSignature(signalEntry.mType,
-                             [&]<typename SignalSignature>(std::type_identity<SignalSignature>)
-                             {
-                                 return CallWithSignature(
-                                     slotEntry.mType,
-                                     [&]<typename SlotSignature>(std::type_identity<SlotSignature>)
-                                     {
-                                         return SignalAdapter<SlotSignature>::template ParseAdapterArgs<
-                                             SignalSignature>(mSignals, mSlots, signalEntry, slotEntry, arguments);
-                                     });
-                             });
+    return CallWithSignature(signalEntry.mType, [&]<typename SignalSignature>(std::type_identity<SignalSignature>) {
+        return CallWithSignature(slotEntry.mType, [&]<typename SlotSignature>(std::type_identity<SlotSignature>) {
+            return SignalAdapter<SlotSignature>::template ParseAdapterArgs<SignalSignature>(
+                mSignals, mSlots, signalEntry, slotEntry, arguments);
+        });
+    });
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

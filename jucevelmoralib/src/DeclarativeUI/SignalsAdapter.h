@@ -45,7 +45,8 @@ private:
     template <typename Arguments, size_t... I>
     void CallSlot(const Arguments& arguments, std::index_sequence<I...>) const
     {
-        mSlot(Select<std::tuple_element_t<I, Constants>, 0>(arguments, mSourcePositions[I], std::get<I>(mConstants))...);
+        mSlot(
+            Select<std::tuple_element_t<I, Constants>, 0>(arguments, mSourcePositions[I], std::get<I>(mConstants))...);
     }
 
     // The signal argument at the position when it is one of exactly that type, else the constant.

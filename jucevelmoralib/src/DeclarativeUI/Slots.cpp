@@ -24,13 +24,11 @@ bool Slots::GetSlot(const std::string& name, SignalSlotEntry& entry)
 {
     switch (FindEntry(mEntries, name, entry, [this](const std::string& wanted) { return CreateSlot(wanted); }))
     {
-    case LookupResult::Found:
-        return true;
+    case LookupResult::Found: return true;
     case LookupResult::Declined:
         CLOG_AT("internal", LogLevel::Warning, "this slot has not been created: ", name);
         return false;
-    case LookupResult::NotRegistered:
-        break;
+    case LookupResult::NotRegistered: break;
     }
     CLOG_AT("internal", LogLevel::Error, "SHOULD NEVER HAPPEN - this slot is not registered: ", name);
     return false;

@@ -67,8 +67,7 @@ std::function<void(Args...)> Slots::Guarded(std::string_view name, const std::fu
 {
     if (!callable)
         return {};
-    return [name = std::string(name), callable](Args... args)
-    {
+    return [name = std::string(name), callable](Args... args) {
         try
         {
             callable(args...);

@@ -45,6 +45,19 @@ struct ScaleContext
 
     // The relative path of a theme's shader source, "shaders/" + theme + "/" + file.
     static std::string GetShaderRelativePath(const std::string& theme, const std::string& file);
+    // The path of a theme's shader source in the folder of the resource lookup that holds it; just the
+    // relative path after a '/' when no folder does.
+    static std::string GetShaderPath(const std::string& theme, const std::string& file);
+
+    // OpenGL, with the tree's context current on this thread.
+    // Selects the theme's program, compiling it on first use ("common/Default" is no program); the same
+    // theme twice in a row does nothing. A theme that fails to build stays cached as it is, its log printed.
+    void SetShaderTheme(const std::string& theme);
+    // Enables the scissor test with the top clip and sets the viewport to the top viewport (nothing when
+    // the stacks are empty).
+    void ApplyClip() const;
+    // Copies the framebuffer into the snapshot image as BGRA rows, bottom row first.
+    void ReadSnapshot();
 
     // Owner of the context, set when OpenGL attaches.
     juce::Component* mOwner = nullptr;

@@ -1,0 +1,495 @@
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/stlutils.h"
+#include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/debug/ScopedTimer.h"
+#include "platform/KnownFolders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+namespace
+{
+using xml_tools::NameOf;
+using xml_tools::ValueOf;
+using Performance::ScopedTimer;
+
+const UIBuilder::Node* FirstChild(const UIBuilder::Node* element, const char* name)
+{
+    return element != nullptr ? element->first_node(name) : nullptr;
+}
+
+std::string OwnText(const UIBuilder::Node* element, std::string_view name)
+{
+    const auto* attribute = XMLUtils::FindAttribute(name, element, nullptr);
+    return attribute != nullptr ? std::string(ValueOf(*attribute)) : std::string();
+}
+
+// The system tick counter in 100 ns units.
+std::int64_t Ticks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
+std::string Spaces(int depth)
+{
+    return std::string(static_cast<size_t>(std::max(depth, 0)) * 4, ' ');
+}
+} // namespace
+
+UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager,
+                     juce::Component* root, std::int32_t builderIndex)
+    : mRoot(root), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager)
+{
+    ResetLayoutVariables();
+    mContext.mRootComponent = root;
+    mContext.mBuilderIndex = builderIndex;
+    mContext.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    mContext.mParamIdLookup = [this](const std::string& context, const std::string& name, bool& flag)
+    { return GetParamId(context, name, flag); };
+    mContext.mStandaloneHost = juce::JUCEApplicationBase::isStandaloneApp();
+    SetOptions(mOptions);
+    mContext.mComponents["View Component"] = root;
+}
+
+UIBuilder::~UIBuilder() = default;
+
+void UIBuilder::SetOptions(std::int32_t options)
+{
+    mOptions = options;
+    mContext.mStrictParamIds = (options & 2) != 0;
+    mContext.mRecordUsedComponents = (options & 4) != 0;
+}
+
+bool UIBuilder::BuildUI(const std::string& mainFile, const std::string& instrumentFolderName,
+                        const std::string& alternativeFile, bool addResourceFolders, const Node* componentsElement)
+{
+    bool result = false;
+    {
+        ScopedTimer timer("UIBuilder::BuildUI", mTimingListener, LogLevel::Notice);
+        mMainFile = mainFile;
+        mInstrumentFolder = instrumentFolderName;
+        if (!std::ifstream(mainFile).is_open())
+        {
+            mLastError = "[XML] File not existing " + mainFile;
+            CLOG_AT("gui", LogLevel::Error, mLastError);
+        }
+        else
+        {
+            CLOG("gui", LogLevel::Notice, "[XML] Parse file ", mainFile);
+            if (addResourceFolders)
+            {
+                auto* resources = Velmora::Resources::GetInstance();
+                if (instrumentFolderName.empty())
+                    resources->AddNewResourcesPath(stlutils::GetParentFolder(mainFile));
+                else
+                {
+                    const std::string base = stlutils::GetParentFolder(
+                        stlutils::GetParentFolder(stlutils::GetParentFolder(mainFile)));
+                    const std::string first = base + "/" + instrumentFolderName + "/resources";
+                    std::string dataParent;
+                    const bool isData = Velmora::Resources::FindDataFolderParent(base, dataParent);
+                    const std::string second =
+                        isData ? first
+                               : stlutils::GetParentFolder(dataParent) + "/" + instrumentFolderName + "/resources";
+                    CLOG("init", LogLevel::Notice, "[BuildUI Slot] Tonarium : instrument_resources_path : ", second);
+                    resources->AddNewResourcesPath(second);
+                    resources->AddNewResourcesPath(first);
+                }
+            }
+            BeforeBuild();
+            result = alternativeFile.empty() ? BuildUIFromXML(mainFile, componentsElement)
+                                             : UIBuilder::BuildUIFromXML(alternativeFile, nullptr);
+        }
+        WriteUsedComponents();
+        ClearBuildDocuments();
+    }
+    return result;
+}
+
+void UIBuilder::ClearBuildDocuments()
+{
+    // The style table points into these documents: it empties with them.
+    mContext.mPredefinedStyles.clear();
+    mStyleDocuments.clear();
+    mMergedStyleDocuments.clear();
+    mTemplateDocuments.clear();
+}
+
+bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsElement)
+{
+    bool result = true;
+    mCurrentFile = file;
+    try
+    {
+        std::unique_ptr<Document> parsed;
+        std::string text = xml_tools::ReadWholeFile(std::filesystem::path(file));
+        if (!text.empty())
+        {
+            std::string sourceName = file;
+            std::replace(sourceName.begin(), sourceName.end(), '\\', '/');
+            parsed = std::make_unique<Document>(std::move(text), false, sourceName);
+        }
+        const Node* root = parsed != nullptr ? parsed->mRoot : nullptr;
+        if (root != nullptr && root->type() != rapidxml::node_element)
+            root = nullptr;
+        if (root == nullptr)
+        {
+            CLOG_AT("gui", LogLevel::Error, " Error on opening XML document ", mMainFile);
+            THROW_CEXCEPTION("Node (rootnode) required not defined ");
+        }
+
+        mContext.mSyntaxVersion =
+            XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", root, nullptr, 1, INT_MAX);
+        mContext.mDollarSyntax = mContext.mSyntaxVersion >= 2;
+
+        PrepareSkins();
+        result &= BuildConstantsAndMacrosNode(FirstChild(root, "constants"), true);
+        if (mContext.mBuilderIndex == 0)
+            result &= BuildLookAndFeelNode(FirstChild(root, "lookandfeel"), true);
+        result &= BuildResolutionsNode(FirstChild(root, "resolutions"));
+        result &= BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
+        result &= BuildSharedComponentsNode(FirstChild(root, "sharedcomponents"));
+        if (const Node* templates = FirstChild(root, "templates"))
+            ReadComponentTemplates(templates, *this);
+
+        {
+            ScopedTimer timer("BuildComponentsNode", mTimingListener, LogLevel::Info);
+            const Node* components = componentsElement != nullptr ? componentsElement : FirstChild(root, "components");
+            if (components == nullptr)
+                THROW_CEXCEPTION("Node (components) required not defined ");
+            if (mRoot != nullptr && mRoot->getParentComponent() == nullptr)
+            {
+                if (mRoot->getWidth() != 0)
+                    mContext.mDoubleConstants["PW"] = mRoot->getWidth();
+                if (mRoot->getHeight() != 0)
+                    mContext.mDoubleConstants["PH"] = mRoot->getHeight();
+            }
+            result &= BuildComponentsNode(components, mRoot, 0);
+        }
+        if (componentsElement == nullptr)
+            if (const Node* actions = FirstChild(root, "actions"))
+                result &= BuildActionsNode(actions);
+        mContext.mComponentTemplates.clear();
+
+        if (mHasMessageManager && componentsElement == nullptr && !mMessageManagerParent.empty() &&
+            FindComponent(mMessageManagerParent) == nullptr)
+            THROW_CEXCEPTION("Couldn't find component " + mMessageManagerParent + " (parent of messagemanager)");
+
+        {
+            ScopedTimer timer("InitAfterAllGUILoaded", mTimingListener, LogLevel::Info);
+        }
+        {
+            ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener,
+                              LogLevel::Info);
+        }
+        ReportTimings();
+    }
+    catch (const std::exception& e)
+    {
+        if (std::string_view(e.what()) == "expected element name")
+            CLOG_AT("gui", LogLevel::Error,
+                    " Error parsing the XML document, you might have too many closing brackets ", mMainFile);
+        mLastError = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : " + e.what();
+        CLOG_AT("gui", LogLevel::Error, mLastError);
+        result = false;
+    }
+    catch (...)
+    {
+        mLastError = "[XML] Error on parse file " + RelativeToResources(mCurrentFile);
+        CLOG_AT("gui", LogLevel::Error, mLastError);
+        result = false;
+    }
+    mCurrentFile.clear();
+    return result;
+}
+
+std::string UIBuilder::RelativeToResources(const std::string& path) const
+{
+    std::string text = path;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::string folder = mContext.mResourcesFolder;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (folder.empty())
+        return text;
+    const std::filesystem::path relative =
+        std::filesystem::path(text).lexically_normal().lexically_relative(std::filesystem::path(folder).lexically_normal());
+    if (relative.empty())
+        return text;
+    return relative.generic_string();
+}
+
+void UIBuilder::ReportTimings()
+{
+    std::int64_t sum = 0;
+    for (const auto* times : {&mComponentTimes, &mSharedComponentTimes})
+        for (const auto& [name, micros] : *times)
+        {
+            CLOG("timing", LogLevel::Debug, "[", name, "] BuildUI Loading time : ", micros / 1000, " ms.");
+            sum += micros;
+        }
+    CLOG("timing", LogLevel::Info, "[CONSTANTS] BuildUI Loading time : ", mConstantsTime / 1000, " ms.");
+    CLOG("timing", LogLevel::Info, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", sum / 1000, " ms.");
+    CLOG("timing", LogLevel::Info, "[XML] Parse file OK. (", mContext.mComponents.size(), " Components)");
+}
+
+void UIBuilder::AddComponentTime(const std::string& tag, std::int64_t ticks)
+{
+    mComponentTimes[tag] += static_cast<std::int32_t>(ticks / 10);
+}
+
+void UIBuilder::WriteUsedComponents()
+{
+    if (!mContext.mRecordUsedComponents)
+        return;
+    const std::string path = stlutils::GetParentFolder(mMainFile) + "/usedcomponents_" +
+                             stlutils::RemoveExtension(stlutils::GetFileName(mMainFile)) + ".csv";
+    CLOG("description", LogLevel::Notice, "Record all used components on file ", path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& name : mContext.mUsedComponentNames)
+        out << name << ',';
+}
+
+juce::Component* UIBuilder::FindComponent(const std::string& name) const
+{
+    const auto found = mContext.mComponents.find(name);
+    return found != mContext.mComponents.end() ? found->second : nullptr;
+}
+
+bool UIBuilder::BuildCustomSharedComponent(const Node*)
+{
+    return true;
+}
+
+juce::Component* UIBuilder::CreateCustomComponentWithChildren(const Node*, const std::string&, bool& buildChildren)
+{
+    buildChildren = true;
+    return nullptr;
+}
+
+juce::Component* UIBuilder::CreateCustomComponent(const Node*, const std::string&)
+{
+    return nullptr;
+}
+
+std::uint32_t UIBuilder::GetParamId(const std::string&, const std::string& name, bool&)
+{
+    return static_cast<std::uint32_t>(std::stoi(name));
+}
+
+std::string UIBuilder::GetProductName(std::string& out)
+{
+    out = std::string(ProductInfo::kProductName) + " " + ProductInfo::kVersion;
+    return out;
+}
+
+bool UIBuilder::BuildLookAndFeelNode(const Node*, bool)
+{
+    return true;
+}
+
+ISmartComponentListener* UIBuilder::CreateAction(const Node*, const std::string&, const std::string&)
+{
+    return nullptr;
+}
+
+// ---- Shared components ----
+
+bool UIBuilder::BuildSharedComponentsNode(const Node* element)
+{
+    ScopedTimer timer("UIBuilder::BuildSharedComponentsNode", mTimingListener, LogLevel::Info);
+    mHasTextTooltip = false;
+    mHasMessageManager = false;
+    mMessageManagerParent.clear();
+    if (element != nullptr)
+        UIBuilderUtils::BuildArrayNode(
+            element, mContext, [this](const Node* child) { BuildSharedComponent(child); }, 0);
+    return true;
+}
+
+void UIBuilder::BuildSharedComponent(const Node* element)
+{
+    const std::string name(NameOf(*element));
+    if (mContext.mRecordUsedComponents)
+        mContext.mUsedComponentNames.insert(name);
+    const std::int64_t start = Ticks();
+    if (name == "text_tooltip")
+        mHasTextTooltip = true;
+    else if (name == "messagemanager")
+    {
+        if (mHasTextTooltip)
+            THROW_CEXCEPTION("Can't have both \"text_tooltip\" and \"messagemanager\".");
+        mHasMessageManager = true;
+        mHasTextTooltip = true;
+        if (XMLUtils::FindAttribute("parent", element, nullptr) != nullptr)
+            mMessageManagerParent = OwnText(element, "parent");
+    }
+    else if (name == "predef-xml-file")
+        BuildPredefXmlFileNode(element);
+    else if (name == "predefined-style")
+        AddPredefinedStyle(element);
+    else if (name == "template-xml-file")
+        BuildTemplateXmlFileNode(element);
+    else if (name == "dialog_midi_assign" || name == "color_selector" || name == "multi_sample_memory" ||
+             name == "swappable_sample_memory")
+    {
+        // Accepted; their objects join with the widgets that make them.
+    }
+    else if (!BuildCustomSharedComponent(element))
+        THROW_CEXCEPTION("sharedcomponent - Node not existing " + name);
+    mSharedComponentTimes[name] += static_cast<std::int32_t>((Ticks() - start) / 10);
+}
+
+// ---- Components ----
+
+bool UIBuilder::BuildComponentsNode(const Node* element, juce::Component* parent, int depth)
+{
+    const auto setParentSize = [this, parent]
+    {
+        if (parent == nullptr)
+            return;
+        mContext.mDoubleConstants["PW"] = parent->getWidth();
+        mContext.mDoubleConstants["PH"] = parent->getHeight();
+    };
+    setParentSize();
+    UIBuilderUtils::BuildArrayNode(
+        element, mContext,
+        [&](const Node* child)
+        {
+            const std::string_view name = NameOf(*child);
+            if (name == "components")
+                BuildComponentsNode(child, parent, depth);
+            else if (name != "params")
+                BuildComponentNode(child, parent, depth);
+            setParentSize();
+        },
+        UIBuilderUtils::kDefineDoubles | UIBuilderUtils::kTimeTitled);
+    return true;
+}
+
+void UIBuilder::BuildComponentNode(const Node* element, juce::Component* parent, int depth)
+{
+    std::string tag(NameOf(*element));
+    if (tag == "component")
+    {
+        const Node* style = mContext.GetPredefinedStyleNode(element);
+        tag = XMLUtils::GetOptionalStringAttribute(mContext, "component", element, style, "smartcomponent");
+        if (tag.empty())
+            THROW_CEXCEPTION("Use of generic component tag <component/> but \" component\" attribute is left empty.");
+    }
+    if (mContext.mRecordUsedComponents)
+        mContext.mUsedComponentNames.insert(tag);
+
+    const std::int64_t start = Ticks();
+    const auto* titleAttribute = XMLUtils::FindAttribute("title", element, nullptr);
+    if (titleAttribute == nullptr)
+        THROW_CEXCEPTION(tag + ": Attribute (title) required not defined. Parent: " +
+                         (parent != nullptr ? parent->getName().toStdString() : std::string()));
+    const std::string title = mContext.SubstituteConstants(std::string(ValueOf(*titleAttribute)));
+    bool buildChildren = true;
+    juce::Component* component = CreateComponent(element, tag, title, buildChildren);
+    if (component == nullptr)
+        THROW_CEXCEPTION("[XML] " + Spaces(depth) + "(" + std::to_string(depth) + ") Node not existing " + tag +
+                         " title = " + title);
+    if (parent != nullptr)
+    {
+        component->setVisible(true);
+        parent->addAndMakeVisible(component);
+    }
+    mContext.mComponents[title] = component;
+    AddComponentTime(tag, Ticks() - start);
+    if (buildChildren && !BuildComponentsNode(element, component, depth + 1))
+        THROW_CEXCEPTION("[XML] Error to build children of node " + tag + " title = " + title);
+}
+
+juce::Component* UIBuilder::CreateComponent(const Node* element, const std::string&, const std::string& title,
+                                            bool& buildChildren)
+{
+    if (juce::Component* component = CreateCustomComponentWithChildren(element, title, buildChildren))
+        return component;
+    return CreateCustomComponent(element, title);
+}
+
+// ---- Actions ----
+
+bool UIBuilder::BuildActionsNode(const Node* element)
+{
+    UIBuilderUtils::BuildArrayNode(
+        element, mContext,
+        [this](const Node* child)
+        {
+            const std::string name(NameOf(*child));
+            if (name == "actions")
+            {
+                BuildActionsNode(child);
+                return;
+            }
+            if (mContext.mRecordUsedComponents)
+                mContext.mUsedComponentNames.insert(name);
+            const std::int64_t start = Ticks();
+            if (name == "connect")
+                Connect(child);
+            else if (name == "multi_connect")
+                MultiConnect(child);
+            else
+            {
+                const std::string title =
+                    XMLUtils::GetOptionalStringAttribute(mContext, "title", child, nullptr, std::string());
+                CLOG("gui", LogLevel::Notice, "[XML] Add actions ", name, " (", title, ")");
+                ISmartComponentListener* action = CreateAction(child, name, title);
+                if (action == nullptr)
+                {
+                    if (name == "tuto_action")
+                        return;
+                    THROW_CEXCEPTION("Actions - Node not existing " + name + " title = " + title);
+                }
+                if (mContext.mComponents.count(title) != 0)
+                    THROW_CEXCEPTION("Name already used for component " + title + ".");
+                if (!mContext.mActions.emplace(title, action).second)
+                    THROW_CEXCEPTION("ComponentListener " + title + " already found.");
+            }
+            AddComponentTime(name, Ticks() - start);
+        },
+        UIBuilderUtils::kDefineDoubles);
+    return true;
+}
+
+void UIBuilder::Connect(const Node* element)
+{
+    std::string signal;
+    std::string source;
+    std::string slot;
+    std::string destination;
+    mContext.GetConnectorSource(element, signal, source);
+    mContext.GetConnectorDestination(element, slot, destination);
+}
+
+void UIBuilder::MultiConnect(const Node* element)
+{
+    Connect(element);
+}
+
+// ---- Developer modes ----
+
+bool IsModeEnabled(const std::string& mode)
+{
+    const std::string path = platform::ProgramDataFolder() + "/Velmora/" + mode + "mode.txt";
+    std::ifstream stream(path);
+    return stream.is_open() && stream.good();
+}
+} // namespace JuceVelmoraLib::DeclarativeUI

@@ -1,0 +1,230 @@
+#pragma once
+
+// The UI builder: reads a GUI description (an XML file with its included files) and builds the view under a
+// root component that its owner gives it. Sections are read in a fixed order whatever their order in the
+// file: constants and built-in macros, look and feel, resolutions, predefined styles, shared components,
+// templates, components, actions. The first error ends the build and becomes the last error. GUI thread only.
+
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace juce
+{
+class Component;
+}
+
+namespace xml_tools
+{
+struct XmlDocument;
+}
+
+namespace JuceVelmoraLib
+{
+class IPresetManager;
+class IMidiConfigManager;
+namespace Performance
+{
+class IPerformanceManager;
+}
+} // namespace JuceVelmoraLib
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+// One listed skin.
+struct SkinRecord
+{
+    std::string mName;
+    std::string mDisplayName;
+    std::string mSubskinFile;
+};
+
+class UIBuilder
+{
+public:
+    using Node = rapidxml::xml_node<char>;
+    using Document = xml_tools::XmlDocument;
+
+    UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager, juce::Component* root,
+              std::int32_t builderIndex);
+    virtual ~UIBuilder();
+    UIBuilder(const UIBuilder&) = delete;
+    UIBuilder& operator=(const UIBuilder&) = delete;
+
+    // Stores the option word; bit value 2 makes parameter names strict, 4 records the used components.
+    void SetOptions(std::int32_t options);
+    std::int32_t GetOptions() const { return mOptions; }
+    void SetTimingListener(Performance::IPerformanceManager* listener) { mTimingListener = listener; }
+
+    virtual IPresetManager* GetPresetManager() { return mPresetManager; }
+
+    // Builds the view from the main file (or the alternative file when not empty); true when every section
+    // succeeded. A components element, when given, replaces the file's "components" section.
+    virtual bool BuildUI(const std::string& mainFile, const std::string& instrumentFolderName,
+                         const std::string& alternativeFile, bool addResourceFolders,
+                         const Node* componentsElement);
+    virtual bool BuildUIFromXML(const std::string& file, const Node* componentsElement);
+
+    // Resolutions.
+    virtual void UpdateRootCompSize();
+    virtual void SetResolution(const std::string& name);
+    virtual void SelectImageSetForResolution();
+    bool SetNextResolution();
+    bool SetPreviousResolution();
+    void FitResolutionToScreen(int screenWidth, int screenHeight, float factor);
+    bool BuildResolutionsNode(const Node* element);
+
+    // Skins.
+    virtual std::string GetSkinsFolder() { return "gui_xml/skins/"; }
+    void PrepareSkins();
+    const std::vector<SkinRecord>& GetSkins() const { return mSkins; }
+
+    // Product hooks.
+    virtual bool BuildCustomSharedComponent(const Node* element);
+    virtual juce::Component* CreateCustomComponentWithChildren(const Node* element, const std::string& title,
+                                                               bool& buildChildren);
+    virtual juce::Component* CreateCustomComponent(const Node* element, const std::string& title);
+    virtual std::uint32_t GetParamId(const std::string& context, const std::string& name, bool& flag);
+    virtual void BeforeBuild() {}
+    virtual std::string GetProductName(std::string& out);
+
+    // Components. The tag factory answers null for a tag it does not know.
+    virtual bool BuildComponentsNode(const Node* element, juce::Component* parent, int depth);
+    virtual void BuildComponentNode(const Node* element, juce::Component* parent, int depth);
+    virtual juce::Component* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
+                                             bool& buildChildren);
+
+    // Actions and connections.
+    bool BuildActionsNode(const Node* element);
+    virtual void Connect(const Node* element);
+    virtual void MultiConnect(const Node* element);
+
+    // Constants.
+    bool BuildConstantsAndMacrosNode(const Node* element, bool withMacros);
+    void BuildConstant(const Node* element);
+    void ReadIncludedResolutionsFile(const Node* element);
+    void ResetLayoutVariables();
+
+    // Predefined styles.
+    bool BuildPredefinedStylesNode(const Node* node);
+    void AddPredefinedStyle(const Node* node);
+    void BuildPredefinedStylesArray(const Node* node);
+    void RemovePredefinedStyle(const Node* node);
+    // Removes the styles a "predefined-styles" element declared (loops and arrays expanded again).
+    void RemovePredefinedStyles(const Node* stylesElement);
+    // A new element called name under parent, in the document, copying source with constants substituted.
+    static Node* CopyNodeWithConstants(rapidxml::xml_document<char>& document, const std::string& name,
+                                       Node* parent, const Node* source, const BasicShared& constants,
+                                       bool dollarSyntax);
+
+    // Shared components.
+    bool BuildSharedComponentsNode(const Node* element);
+    void BuildSharedComponent(const Node* element);
+
+    // Included files.
+    std::unique_ptr<Document> ReadGUIFile(const std::string& fullPath, std::int32_t& syntaxVersion);
+    std::unique_ptr<Document> OpenFileWithSyntaxCheck(const std::string& fullPath);
+    std::unique_ptr<Document> OpenIncludedFile(const std::string& name);
+    // The full path of an included file found through the resource lookup; throws when none is found.
+    std::string FindIncludedFile(const std::string& name);
+    void ParseIncludedFile(const std::string& name, const std::function<void(const Node*)>& callback);
+    void BuildPredefXmlFileNode(const Node* node);
+    void BuildTemplateXmlFileNode(const Node* node);
+
+    void WriteUsedComponents();
+
+    juce::Component* FindComponent(const std::string& name) const;
+    SShared& GetContext() { return mContext; }
+    const SShared& GetContext() const { return mContext; }
+    const std::string& GetLastError() const { return mLastError; }
+    const std::string& GetCurrentDescriptionFile() const { return mCurrentFile; }
+    std::int32_t GetBuilderIndex() const { return mContext.mBuilderIndex; }
+
+    // The display scale under the root component (2 on a high-density display); empty without a display.
+    // Replaceable for tests; by default the toolkit's display list.
+    std::function<std::optional<float>(const juce::Component&)> mDisplayScaleQuery;
+    // Receives the image set of the chosen resolution (the image manager's "__SIZE__").
+    std::function<void(const std::string&)> mImageSizeListener;
+    // Resolution listeners, told after every completed change.
+    std::vector<std::function<void()>> mResolutionListeners;
+    bool mFollowResolutionImages = true;
+
+    // Set by the owner before building.
+    bool mHosted = false;
+
+    // What the builder reads of a parameter: its normalised value, items and current index.
+    struct ParamInfo
+    {
+        float mValue = 0.0f;
+        int mItemCount = 0;
+        int mItemIndex = 0;
+        std::string mValueText;
+        std::vector<std::string> mItems;
+    };
+    // The parameter's state through a controller of the owner; empty without one (the library's builder).
+    virtual std::optional<ParamInfo> QueryParam(std::int32_t paramId);
+    // Sets the parameter's normalised value without notification.
+    virtual void SetParamValue(std::int32_t paramId, float value);
+    // The id of the parameter named by the element's attribute; -1 for an unknown name.
+    std::int32_t ReadParamAttribute(const Node* element, const std::string& attributeName);
+
+protected:
+    // The look-and-feel section (builder index 0 only); the look and feel is told even without one.
+    virtual bool BuildLookAndFeelNode(const Node* element, bool mainFile);
+    // The action factory; null for an unknown tag.
+    virtual ISmartComponentListener* CreateAction(const Node* element, const std::string& tag,
+                                                  const std::string& title);
+
+private:
+    void DefineMacros();
+    void BuildStringConstant(const Node* element, const std::string& name, bool ignoreIfExists);
+    ParamInfo RequireParam(const Node* element, std::int32_t& paramId);
+    double ReadParamDependentDouble(const Node* element, const std::string& constantName);
+    std::string ReadParamDependentString(const Node* element, const std::string& constantName);
+    void ReportTimings();
+    std::string RelativeToResources(const std::string& path) const;
+    void AddComponentTime(const std::string& tag, std::int64_t ticks);
+    void ClearBuildDocuments();
+
+    std::int32_t mOptions = 0;
+    std::string mMainFile;
+    std::string mInstrumentFolder;
+    std::string mLastError;
+    std::string mCurrentFile;
+    juce::Component* mRoot = nullptr;
+    SShared mContext;
+    std::map<std::string, std::int32_t> mComponentTimes;
+    std::map<std::string, std::int32_t> mSharedComponentTimes;
+    std::int64_t mConstantsTime = 0;
+    Performance::IPerformanceManager* mTimingListener = nullptr;
+    // Copies made for loops and arrays of predefined styles; freed with the builder.
+    std::vector<std::unique_ptr<rapidxml::xml_document<char>>> mClonedElements;
+    // Predefined-style files, documents made for style inheritance and component-template files; kept until
+    // BuildUI returns.
+    std::vector<std::unique_ptr<Document>> mStyleDocuments;
+    std::vector<std::unique_ptr<rapidxml::xml_document<char>>> mMergedStyleDocuments;
+    std::vector<std::unique_ptr<Document>> mTemplateDocuments;
+    bool mResolutionChangeRunning = false;
+    IPresetManager* mPresetManager = nullptr;
+    IMidiConfigManager* mMidiAssignmentManager = nullptr;
+    std::vector<SkinRecord> mSkins;
+    bool mHasTextTooltip = false;
+    bool mHasMessageManager = false;
+    std::string mMessageManagerParent;
+    // The section result that an unknown constant element clears.
+    bool mConstantsResult = true;
+    // The value text of the size parameter once "__SIZE__" was read.
+    std::optional<std::string> mSizeParamText;
+};
+
+// Whether the developer-mode marker file of the mode ("debug", "tutoeditor", "nks2") can be opened.
+bool IsModeEnabled(const std::string& mode);
+} // namespace JuceVelmoraLib::DeclarativeUI

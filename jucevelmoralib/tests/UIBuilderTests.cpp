@@ -1,0 +1,418 @@
+#include "BuilderFixture.h"
+
+#include "testkit/ExceptionMessage.h"
+#include "testkit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+using buildertest::FakePresetManager;
+using buildertest::Resources;
+using buildertest::TestBuilder;
+
+// The last error without the exception's location suffix.
+std::string ErrorText(const TestBuilder& builder)
+{
+    const std::string& text = builder.GetLastError();
+    const size_t location = text.rfind('(');
+    return location == std::string::npos || text.back() != ')' ? text : text.substr(0, location);
+}
+
+double Double(const TestBuilder& builder, const std::string& name)
+{
+    return builder.GetContext().mDoubleConstants.at(name);
+}
+
+const std::string& String(const TestBuilder& builder, const std::string& name)
+{
+    return builder.GetContext().mStringConstants.at(name);
+}
+} // namespace
+
+TEST(UIBuilderTests, SectionsAreReadInTheirFixedOrderWhateverTheFileOrder)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    EXPECT_TRUE(resources.Build(builder, R"(<gui><components/><predefined-styles><predefined-style title="S" w="W"/>
+        </predefined-styles><constants><double name="W" value="100"/><double name="H" value="W/2"/></constants>
+        <constants><double name="IGNORED" value="1"/></constants></gui>)"));
+    EXPECT_EQ(Double(builder, "H"), 50.0);
+    EXPECT_EQ(builder.GetContext().mDoubleConstants.count("IGNORED"), 0u);
+    EXPECT_TRUE(builder.GetLastError().empty());
+    EXPECT_TRUE(builder.GetCurrentDescriptionFile().empty());
+}
+
+TEST(UIBuilderTests, BuiltInMacrosDescribeTheProductAndHost)
+{
+    Resources resources;
+    FakePresetManager presets;
+    presets.mSoundDesign = true;
+    TestBuilder builder(&presets);
+    builder.mHosted = true;
+    ASSERT_TRUE(resources.Build(builder, "<gui><components/></gui>"));
+    EXPECT_EQ(Double(builder, "__HOSTED__"), 1.0);
+    EXPECT_EQ(Double(builder, "SOUND_DESIGN_MODE"), 1.0);
+    EXPECT_FALSE(String(builder, "PRODUCT_NAME").empty());
+    EXPECT_EQ(builder.GetContext().mDoubleConstants.count("INSTRUMENTS_NB"), 0u);
+    for (const char* layout : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+        EXPECT_EQ(Double(builder, layout), 0.0) << layout;
+}
+
+TEST(UIBuilderTests, ConstantsOfThreeKindsFollowTheirRules)
+{
+    struct Case
+    {
+        const char* constants;
+        int syntaxVersion;
+        const char* error; // empty: builds
+    };
+    const Case cases[] = {
+        {R"(<double name="-X" value="1"/>)", 1, "Constants can't begin with a '-' or a number: -X"},
+        {R"(<double name="2X" value="1"/>)", 1, "Constants can't begin with a '-' or a number: 2X"},
+        {R"(<double name="" value="1"/>)", 1, "Constants can't begin with a '-' or a number: "},
+        {R"(<double name="A" value="1"/><double name="A" value="2" ignore-if-exists="1"/>)", 1, ""},
+        {R"(<color name="A" value="FF000000"/><color name="A" value="FF000000"/>)", 1,
+         "Color constant A already exists !"},
+        {R"(<string name="MY_BLOCK_IDX_2" value="x"/>)", 1,
+         "Constant MY_BLOCK_IDX_2 conflicts with macro BLOCK_IDX reserved by ParamBlockSelector."},
+        {R"(<string name="MY_BLOCK_IDX_2" value="x"/>)", 2, ""},
+        {R"(<string name="BLOCK_IDX" value="x"/>)", 2, "Constant BLOCK_IDX is reserved by ParamBlockSelector."},
+        {R"(<double name="V"/>)", 1, "Attribute (value) required not defined"},
+        {R"(<double value="1"/>)", 1, "Attribute (name) required not defined"},
+        {R"(<string name="S" value="${NOPE}"/>)", 2, "In string \"${NOPE}\", constant not found: NOPE"},
+    };
+    for (const Case& c : cases)
+    {
+        Resources resources;
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        const bool built = resources.Build(builder, "<gui syntax_version=\"" + std::to_string(c.syntaxVersion) +
+                                                        "\"><constants>" + c.constants +
+                                                        "</constants><components/></gui>");
+        const std::string expected = *c.error == '\0'
+                                         ? std::string()
+                                         : std::string("[XML] Error on parse file main_gui.xml : ") + c.error;
+        EXPECT_EQ(built, *c.error == '\0') << c.constants;
+        EXPECT_EQ(ErrorText(builder), expected) << c.constants;
+    }
+}
+
+TEST(UIBuilderTests, StringConstantsResolveAndTheFirstValueStays)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    ASSERT_TRUE(resources.Build(builder, R"(<gui syntax_version="2"><constants><string name="A" value="a"/>
+        <string name="AB" value="${A}b"/><string name="AB" value="zz" ignore-if-exists="1"/>
+        <for src="i" in="x,y"><string name="S" value="${i}" ignore-if-exists="1"/></for></constants><components/>
+        </gui>)"));
+    EXPECT_EQ(String(builder, "AB"), "ab");
+    EXPECT_EQ(String(builder, "S"), "x");
+    EXPECT_EQ(builder.GetContext().mStringConstants.count("i"), 0u);
+}
+
+TEST(UIBuilderTests, AnUnknownConstantElementLogsAndTheBuildAnswersFalse)
+{
+    testkit::LogCapture log("gui debug\n");
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    EXPECT_FALSE(resources.Build(builder, R"(<gui><constants><integer name="N" value="1"/><double name="D"
+        value="2"/></constants><components/></gui>)"));
+    EXPECT_EQ(Double(builder, "D"), 2.0);
+    EXPECT_TRUE(builder.GetLastError().empty());
+    EXPECT_EQ(log.Starting("UIBuilderConstants.cpp").size(), 1u);
+    EXPECT_TRUE(log.Contains("[XML] Constants Node not existing integer title = N"));
+}
+
+TEST(UIBuilderTests, ParameterDependentConstantsTakeTheValueOfTheCurrentItem)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    builder.mParams[7] = buildertest::Items({"a", "b", "c"}, 1);
+    ASSERT_TRUE(resources.Build(builder, R"(<gui><constants><double name="D" param="7"><v val="10"/><v val="20"/><v
+        val="30"/></double><string name="S" param="7"><v val="x"/><v val="y"/><v val="z"/></string></constants>
+        <components/></gui>)"));
+    EXPECT_EQ(Double(builder, "D"), 20.0);
+    EXPECT_EQ(String(builder, "S"), "y");
+
+    TestBuilder mismatch(&presets);
+    mismatch.mParams[7] = buildertest::Items({"a", "b", "c"}, 1);
+    EXPECT_FALSE(resources.Build(mismatch, R"(<gui><constants><double name="D" param="7"><v val="10"/><v val="20"/>
+        </double></constants><components/></gui>)"));
+    EXPECT_EQ(ErrorText(mismatch), "[XML] Error on parse file main_gui.xml : Number of values node of constant D "
+                                   "doesn't match with nb of discrete values of param 7 : 2 vs 3 ");
+}
+
+TEST(UIBuilderTests, FailuresEndTheBuildWithTheirTextAndANewBuilderBuildsAgain)
+{
+    struct Case
+    {
+        const char* name;
+        const char* main;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing components", "<gui><constants/></gui>",
+         "[XML] Error on parse file main_gui.xml : Node (components) required not defined "},
+        {"empty file", "", "[XML] Error on parse file main_gui.xml : Node (rootnode) required not defined "},
+        {"malformed XML", "<gui><components></gui>", "[XML] Error on parse file main_gui.xml : "},
+        {"unknown tag", R"(<gui><components><knob title="K"/></components></gui>)",
+         "[XML] Error on parse file main_gui.xml : [XML] (0) Node not existing knob title = K"},
+        {"missing title", R"(<gui><components><knob/></components></gui>)",
+         "[XML] Error on parse file main_gui.xml : knob: Attribute (title) required not defined. Parent: "},
+        {"inc 0", R"(<gui><constants><for src="i" from="0" to="3" inc="0"/></constants><components/></gui>)",
+         "[XML] Error on parse file main_gui.xml : <for>: src needs 'inc' of 1 or more"},
+        {"include cycle",
+         R"(<gui><sharedcomponents><predef-xml-file filename="a.xml"/></sharedcomponents><components/></gui>)",
+         "[XML] Error on parse file a.xml : Include cycle: "},
+        {"template cycle", R"(<gui><templates><template id="T"><template:T/></template></templates>
+            <components><template:T/></components></gui>)",
+         "[XML] Error on parse file main_gui.xml : Nesting too deep: template:T"},
+        {"unknown action", R"(<gui><components/><actions><blink title="b"/></actions></gui>)",
+         "[XML] Error on parse file main_gui.xml : Actions - Node not existing blink title = b"},
+        {"unknown shared component", R"(<gui><sharedcomponents><messagemanager/><messagemanager/></sharedcomponents>
+            <components/></gui>)",
+         "[XML] Error on parse file main_gui.xml : Can't have both \"text_tooltip\" and \"messagemanager\"."},
+    };
+    for (const Case& c : cases)
+    {
+        Resources resources;
+        resources.Write("a.xml", R"(<f><predefined-styles><predef-xml-file filename="b.xml"/></predefined-styles></f>)");
+        resources.Write("b.xml", R"(<f><predefined-styles><predef-xml-file filename="a.xml"/></predefined-styles></f>)");
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        EXPECT_FALSE(resources.Build(builder, c.main)) << c.name;
+        EXPECT_EQ(ErrorText(builder).substr(0, std::string(c.error).size()), c.error) << c.name;
+
+        TestBuilder next(&presets);
+        EXPECT_TRUE(resources.Build(next, "<gui><components/></gui>")) << c.name;
+    }
+}
+
+TEST(UIBuilderTests, AMissingMainFileIsReportedWithoutBuilding)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    const std::string missing = (resources.Path() / "none_gui.xml").string();
+    EXPECT_FALSE(builder.BuildUI(missing, "", "", false, nullptr));
+    EXPECT_EQ(builder.GetLastError(), "[XML] File not existing " + missing);
+}
+
+TEST(UIBuilderTests, SharedComponentsAcceptATextTooltipAfterTheMessageManager)
+{
+    struct Case
+    {
+        const char* shared;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"<messagemanager/><text_tooltip/>", true},
+        {"<text_tooltip/><messagemanager/>", false},
+        {"<foo/><dialog_midi_assign/>", true},
+        {R"(<messagemanager parent="Nowhere"/>)", false},
+    };
+    for (const Case& c : cases)
+    {
+        Resources resources;
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        EXPECT_EQ(resources.Build(builder, std::string("<gui><sharedcomponents>") + c.shared +
+                                               "</sharedcomponents><components/></gui>"),
+                  c.builds)
+            << c.shared << " " << builder.GetLastError();
+    }
+}
+
+TEST(UIBuilderTests, UsedComponentsAreRecordedOnceSortedOnOneLine)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    builder.SetOptions(4);
+    resources.Build(builder, R"(<gui><sharedcomponents><text_tooltip/><dialog_midi_assign/><text_tooltip/>
+        </sharedcomponents><components/></gui>)");
+    EXPECT_EQ(testkit::ReadFile(resources.Path() / "usedcomponents_main_gui.csv"), "dialog_midi_assign,text_tooltip,");
+}
+
+TEST(UIBuilderTests, PredefinedStylesInheritAndMergeTheirAttributes)
+{
+    Resources resources;
+    FakePresetManager presets;
+    resources.Write("main_gui.xml", R"(<gui><predefined-styles><predefined-style title="Base" a="1" b="2"><x/>
+        </predefined-style><predefined-style title="Big:Base" b="3" c="4"><y/></predefined-style>
+        <predefined-style title="Bigger:Big" d="5"/></predefined-styles><components/></gui>)");
+    // The table serves while the build runs: read it from the components section.
+    struct Probe : TestBuilder
+    {
+        using TestBuilder::TestBuilder;
+        bool BuildComponentsNode(const Node*, juce::Component*, int) override
+        {
+            for (const char* name : {"Big", "Bigger"})
+            {
+                std::string text;
+                const Node* style = GetContext().mPredefinedStyles.at(name);
+                for (const auto* a = style->first_attribute(); a != nullptr; a = a->next_attribute())
+                    text += std::string(a->name(), a->name_size()) + "=" + std::string(a->value(), a->value_size()) +
+                            " ";
+                for (const Node* child = style->first_node(); child != nullptr; child = child->next_sibling())
+                    text += std::string(child->name(), child->name_size()) + " ";
+                mSeen.push_back(text);
+            }
+            mBaseTitle = GetContext().mPredefinedStyles.at("Base")->first_attribute("title") != nullptr;
+            return true;
+        }
+        std::vector<std::string> mSeen;
+        bool mBaseTitle = false;
+    };
+    Probe probe(&presets);
+    ASSERT_TRUE(probe.BuildUI(resources.Main(), "", "", false, nullptr)) << probe.GetLastError();
+    EXPECT_EQ(probe.mSeen, (std::vector<std::string> {"c=4 b=3 a=1 x y ", "d=5 c=4 b=3 a=1 x y "}));
+    EXPECT_TRUE(probe.mBaseTitle);
+    EXPECT_TRUE(probe.GetContext().mPredefinedStyles.empty()) << "the table outlived its documents";
+}
+
+TEST(UIBuilderTests, PredefinedStyleFaultsCarryTheirMessages)
+{
+    struct Case
+    {
+        const char* styles;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(<predefined-style title="A:"/>)", "Style     not found in predefined styles so A can't inherits from"},
+        {R"(<predefined-style title="A:B:C"/>)", "Style    B:C not found in predefined styles so A can't inherits from"},
+        {R"(<predefined-style title="A"/><predefined-style title="A"/>)",
+         "Style    A already found    in predefined styles"},
+        {R"(<predefined-style/>)", "Attribute (title) required not defined"},
+        {R"(<knob/>)", "predefined-styles    - Node not existing    knob"},
+        {R"(<if constant="2"><predefined-style title="A"/></if>)", "<if>: constant must evaluate to 0 or 1."},
+        {R"(<if constant="-1" positive_or_negative="1"/>)", "<if>: constant must evaluate to 0 or 1."},
+        {R"(<if/>)", "if: Attribute (constant) required not defined"},
+        {R"(<array><replace src="Q" from="1" to="1"/></array>)",
+         "Node (predefined-styles) required not defined "},
+    };
+    for (const Case& c : cases)
+    {
+        Resources resources;
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        EXPECT_FALSE(resources.Build(builder, std::string(R"(<gui><constants><string name="Q" value=""/></constants>
+            <predefined-styles>)") + c.styles + "</predefined-styles><components/></gui>"))
+            << c.styles;
+        EXPECT_EQ(ErrorText(builder), std::string("[XML] Error on parse file main_gui.xml : ") + c.error) << c.styles;
+    }
+}
+
+TEST(UIBuilderTests, StyleLoopsConditionsAndArraysDeclareWithTheirValues)
+{
+    struct Probe : TestBuilder
+    {
+        using TestBuilder::TestBuilder;
+        bool BuildComponentsNode(const Node*, juce::Component*, int) override
+        {
+            for (const auto& entry : GetContext().mPredefinedStyles)
+                mNames.push_back(entry.first + "=" +
+                                 std::string(entry.second->first_attribute("w")
+                                                 ? entry.second->first_attribute("w")->value()
+                                                 : ""));
+            return true;
+        }
+        std::vector<std::string> mNames;
+    };
+    Resources resources;
+    FakePresetManager presets;
+    Probe probe(&presets);
+    resources.Write("main_gui.xml", R"(<gui syntax_version="2"><constants><string name="X" value=""/></constants>
+        <predefined-styles><for src="i" from="1" to="2"><predefined-style title="S${i}" w="${i}0" u="${UNKNOWN}"/>
+        </for><if constant="2" positive_or_negative="1"><predefined-style title="P" w="p"/></if><if
+        constant="0.9"><predefined-style title="Q"/></if><array><replace src="X" from="a" to="b"/><predefined-styles>
+        <predefined-style title="A${X}" w="${X}"/></predefined-styles></array></predefined-styles><components/></gui>)");
+    ASSERT_TRUE(probe.BuildUI(resources.Main(), "", "", false, nullptr)) << probe.GetLastError();
+    EXPECT_EQ(probe.mNames, (std::vector<std::string> {"Aa=a", "Ab=b", "P=p", "S1=10", "S2=20"}));
+}
+
+TEST(UIBuilderTests, IncludedFilesCheckTheirSyntaxVersionAndReportAgainstTheirOwnName)
+{
+    struct Case
+    {
+        const char* mainVersion;
+        const char* included;
+        const char* error; // empty: builds
+    };
+    const Case cases[] = {
+        {"", R"(<f><predefined-styles><predefined-style title="S"/></predefined-styles></f>)", ""},
+        {"", "<f><other/></f>", ""},
+        {R"( syntax_version="2")", "<f/>",
+         "[XML] Error on parse file styles.xml : The file has an incompatible syntax version.\n  main_gui.xml uses "
+         "version 2.\n  styles.xml uses version 1.\n"},
+        {"", "", "[XML] Error on parse file styles.xml : Failed to read file "},
+        {"", R"(<f><predefined-styles><knob/></predefined-styles></f>)",
+         "[XML] Error on parse file styles.xml : predefined-styles    - Node not existing    knob"},
+        {"", R"(<f><constants><double name="X"/></constants></f>)",
+         "[XML] Error on parse file styles.xml : Attribute (value) required not defined"},
+    };
+    for (const Case& c : cases)
+    {
+        Resources resources;
+        resources.Write("styles.xml", c.included);
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        const bool built = resources.Build(builder, std::string("<gui") + c.mainVersion +
+                                                        R"(><sharedcomponents><predef-xml-file filename="styles.xml"/>
+            </sharedcomponents><components/></gui>)");
+        EXPECT_EQ(built, *c.error == '\0') << c.included;
+        EXPECT_EQ(ErrorText(builder).substr(0, std::string(c.error).size()), c.error) << c.included;
+    }
+}
+
+TEST(UIBuilderTests, TemplateFilesAndMissingIncludesAreReported)
+{
+    struct Case
+    {
+        const char* shared;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(<template-xml-file filename="t.xml"/>)", ""},
+        {R"(<template-xml-file filename="none.xml"/>)",
+         "[XML] Error on parse file none.xml : template-xml-file: File none.xml not found"},
+        {R"(<predef-xml-file filename="none.xml"/>)",
+         "[XML] Error on parse file none.xml : template-xml-file: File none.xml not found"},
+        {R"(<template-xml-file filename="notemplates.xml"/>)",
+         "[XML] Error on parse file notemplates.xml : template-xml-file: No node templates found"},
+        {R"(<template-xml-file/>)", "[XML] Error on parse file main_gui.xml : Attribute (filename) required not defined"},
+    };
+    for (const Case& c : cases)
+    {
+        Resources resources;
+        resources.Write("t.xml", R"(<f><constants><string name="LABEL" value="hi"/></constants><templates><template
+            id="T"/></templates></f>)");
+        resources.Write("notemplates.xml", "<f/>");
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        const bool built = resources.Build(builder, std::string("<gui><sharedcomponents>") + c.shared +
+                                                        "</sharedcomponents><components><template:T/></components></gui>");
+        EXPECT_EQ(built, *c.error == '\0') << c.shared;
+        EXPECT_EQ(ErrorText(builder), c.error) << c.shared;
+    }
+}
+
+TEST(UIBuilderTests, TemplatesSectionAcceptsTemplateFilesThroughTheSameHandler)
+{
+    Resources resources;
+    resources.Write("t.xml", R"(<f><templates><template id="T"/></templates></f>)");
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    EXPECT_TRUE(resources.Build(builder, R"(<gui><templates><template-xml-file filename="t.xml"/></templates>
+        <components><template:T/></components></gui>)"))
+        << builder.GetLastError();
+    EXPECT_TRUE(builder.GetContext().mComponentTemplates.empty());
+}

@@ -16,7 +16,7 @@ using xml_tools::ValueOf;
 
 char* Keep(XmlDoc& document, std::string_view text)
 {
-    return document.allocate_string(text.data(), text.size());
+    return UIBuilderUtils::AllocateText(document, text);
 }
 
 rapidxml::xml_attribute<char>* CopyAttribute(XmlDoc& document, const rapidxml::xml_attribute<char>& source)

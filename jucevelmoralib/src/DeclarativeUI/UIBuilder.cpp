@@ -6,6 +6,7 @@
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
@@ -475,8 +476,10 @@ void UIBuilder::Connect(const Node* element)
     std::string source;
     std::string slot;
     std::string destination;
-    mContext.GetConnectorSource(element, signal, source);
-    mContext.GetConnectorDestination(element, slot, destination);
+    Signals* signals = mContext.GetConnectorSource(element, signal, source);
+    Slots* slots = mContext.GetConnectorDestination(element, slot, destination);
+    if (signals != nullptr && slots != nullptr)
+        SignalConnector(*signals, *slots).Connect(signal, slot);
 }
 
 void UIBuilder::MultiConnect(const Node* element)

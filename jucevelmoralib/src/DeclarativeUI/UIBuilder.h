@@ -193,6 +193,9 @@ private:
     std::string RelativeToResources(const std::string& path) const;
     void AddComponentTime(const std::string& tag, std::int64_t ticks);
     void ClearBuildDocuments();
+    // Reads an included file kept until the build ends: its constants with the macros, then read(root).
+    void IncludeKeptFile(const Node* node, std::vector<std::unique_ptr<Document>>& documents,
+                         const std::function<void(const Node*)>& read);
 
     std::int32_t mOptions = 0;
     std::string mMainFile;

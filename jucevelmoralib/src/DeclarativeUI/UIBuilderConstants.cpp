@@ -248,8 +248,8 @@ UIBuilder::Node* UIBuilder::CopyNodeWithConstants(rapidxml::xml_document<char>& 
                                                   Node* parent, const Node* source, const BasicShared& constants,
                                                   bool dollarSyntax)
 {
-    Node* copy = document.allocate_node(rapidxml::node_element, document.allocate_string(name.c_str(), name.size()),
-                                        nullptr, name.size());
+    const auto keep = [&document](std::string_view text) { return UIBuilderUtils::AllocateText(document, text); };
+    Node* copy = document.allocate_node(rapidxml::node_element, keep(name), nullptr, name.size());
     parent->append_node(copy);
     for (const auto* attribute = source->first_attribute(); attribute != nullptr;
          attribute = attribute->next_attribute())
@@ -259,9 +259,8 @@ UIBuilder::Node* UIBuilder::CopyNodeWithConstants(rapidxml::xml_document<char>& 
                                                                           constants.mStringConstants)
                                       : stlutils::ResolveConstant(std::string(ValueOf(*attribute)),
                                                                   constants.mStringConstants);
-        copy->append_attribute(document.allocate_attribute(
-            document.allocate_string(attribute->name(), attribute->name_size()),
-            document.allocate_string(value.c_str(), value.size()), attribute->name_size(), value.size()));
+        copy->append_attribute(
+            document.allocate_attribute(keep(NameOf(*attribute)), keep(value), attribute->name_size(), value.size()));
     }
     for (const Node* child = source->first_node(); child != nullptr; child = child->next_sibling())
         if (child->type() == rapidxml::node_element)

@@ -83,33 +83,39 @@ void UIBuilder::ParseIncludedFile(const std::string& name, const std::function<v
     current.Restore();
 }
 
-void UIBuilder::BuildPredefXmlFileNode(const Node* node)
+void UIBuilder::IncludeKeptFile(const Node* node, std::vector<std::unique_ptr<Document>>& documents,
+                                const std::function<void(const Node*)>& read)
 {
     const std::string name = XMLUtils::GetRequiredStringAttribute(mContext, "filename", node, nullptr, "");
     CurrentFileSwap current(mCurrentFile, name);
     const std::string fullPath = FindIncludedFile(name);
     ScopedNesting nesting(mContext, fullPath, true);
-    mStyleDocuments.push_back(OpenFileWithSyntaxCheck(fullPath));
-    const Node* root = mStyleDocuments.back()->mRoot;
+    documents.push_back(OpenFileWithSyntaxCheck(fullPath));
+    const Node* root = documents.back()->mRoot;
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);
-    if (const Node* styles = root->first_node("predefined-styles"))
-        BuildPredefinedStylesNode(styles);
+    read(root);
     current.Restore();
+}
+
+void UIBuilder::BuildPredefXmlFileNode(const Node* node)
+{
+    IncludeKeptFile(node, mStyleDocuments,
+                    [this](const Node* root)
+                    {
+                        if (const Node* styles = root->first_node("predefined-styles"))
+                            BuildPredefinedStylesNode(styles);
+                    });
 }
 
 void UIBuilder::BuildTemplateXmlFileNode(const Node* node)
 {
-    const std::string name = XMLUtils::GetRequiredStringAttribute(mContext, "filename", node, nullptr, "");
-    CurrentFileSwap current(mCurrentFile, name);
-    const std::string fullPath = FindIncludedFile(name);
-    ScopedNesting nesting(mContext, fullPath, true);
-    mTemplateDocuments.push_back(OpenFileWithSyntaxCheck(fullPath));
-    const Node* root = mTemplateDocuments.back()->mRoot;
-    BuildConstantsAndMacrosNode(root->first_node("constants"), true);
-    const Node* templates = root->first_node("templates");
-    if (templates == nullptr)
-        THROW_CEXCEPTION("template-xml-file: No node templates found");
-    ReadComponentTemplates(templates, *this);
-    current.Restore();
+    IncludeKeptFile(node, mTemplateDocuments,
+                    [this](const Node* root)
+                    {
+                        const Node* templates = root->first_node("templates");
+                        if (templates == nullptr)
+                            THROW_CEXCEPTION("template-xml-file: No node templates found");
+                        ReadComponentTemplates(templates, *this);
+                    });
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

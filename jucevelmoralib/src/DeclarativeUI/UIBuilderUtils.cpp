@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace JuceVelmoraLib::DeclarativeUI::UIBuilderUtils
@@ -125,6 +126,14 @@ void LogMessage(const Node* message, SShared& context)
     CLOG("gui", LogLevel::Notice, line);
 }
 } // namespace
+
+char* AllocateText(rapidxml::xml_document<char>& document, std::string_view text)
+{
+    char* copy = document.allocate_string(nullptr, text.size() + 1);
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = '\0';
+    return copy;
+}
 
 int EvaluateCondition(const Node* element, SShared& context, bool strict)
 {

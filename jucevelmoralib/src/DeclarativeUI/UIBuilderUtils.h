@@ -48,6 +48,9 @@ WithConstants ReadWithNode(const Node* element, SShared& context);
 const Node* GetPredefinedStyle(const rapidxml::xml_attribute<char>* attribute,
                                const std::map<std::string, const Node*, std::less<>>& table);
 
+// The text copied into the document's memory, NUL-terminated like parsed texts.
+char* AllocateText(rapidxml::xml_document<char>& document, std::string_view text);
+
 // The value of an "if" element's "constant": constants applied leniently, evaluated, truncated toward zero.
 int EvaluateCondition(const Node* element, SShared& context, bool strict);
 } // namespace UIBuilderUtils

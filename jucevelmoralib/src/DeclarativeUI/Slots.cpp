@@ -34,6 +34,13 @@ bool Slots::GetSlot(const std::string& name, SignalSlotEntry& entry)
     return false;
 }
 
+bool Slots::HasSlot(const std::string& name)
+{
+    SignalSlotEntry entry;
+    return FindEntry(mEntries, name, entry, [this](const std::string& wanted) { return CreateSlot(wanted); }) ==
+           LookupResult::Found;
+}
+
 void Slots::DisconnectAll()
 {
     // Moved out first: nothing released with a cut connection can change the list while it is walked.

@@ -43,6 +43,8 @@ public:
     // Copies the entry of that name into entry (asking CreateSlot once when it is unknown); false, with
     // entry untouched, when there is none.
     bool GetSlot(const std::string& name, SignalSlotEntry& entry);
+    // Whether a slot of exactly that name is registered or the hook creates it; logs nothing.
+    bool HasSlot(const std::string& name);
 
     // Cuts every connection made to these slots. The owner of the slots calls it first thing in its
     // destructor, before the objects its callables use are gone; the destructor of the registry does it again.

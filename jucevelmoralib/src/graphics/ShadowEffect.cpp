@@ -2,9 +2,16 @@
 
 #include "jucevelmoralib/src/graphics/ShadowMask.h"
 
+#include "basictools/ArithmeticExpression.h"
+#include "basictools/CException.h"
+#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -106,7 +113,63 @@ juce::Image MaskFromFunction(const MaskFrame& frame, const std::function<float(f
     }
     return image;
 }
+// One piece of an offset text, evaluated and truncated; a value no int holds is refused as the readers do.
+int32_t OffsetPiece(const std::string& piece, const std::string& name, const DoubleConstants& constants)
+{
+    const double value = ArithmeticExpression::Evaluate(piece, constants);
+    if (!XMLUtils::IsInConversionRange<int>(value))
+        THROW_CEXCEPTION("attribute " + name + " too big: " + XMLUtils::FixedText(value) + " (max " +
+                         std::to_string(std::numeric_limits<int>::max()) + ")");
+    return XMLUtils::ConvertEvaluatedValue<int>(value);
+}
 } // namespace
+
+void ShadowEffect::InitFromXML(ShadowEffect& effect, const Node* node, const Node* fallback, const BasicShared& context,
+                               const std::string& prefix)
+{
+    const auto& constants = context.mDoubleConstants;
+    effect.mEnabled = XMLUtils::GetOptionalBoolAttribute(prefix + "shadow", node, fallback, false, constants);
+    if (const auto* colour = XMLUtils::FindAttribute(prefix + "shadow-color", node, fallback))
+        effect.mColour = AColour::GetColourFromAttribute(colour, context);
+    if (const auto radius = XMLUtils::GetOptionalValueWithMax<float>(prefix + "shadow-radius", node, fallback, constants,
+                                                                    std::numeric_limits<float>::max()))
+        effect.mRadius = *radius;
+
+    const std::string offsetName = prefix + "shadow-offset";
+    const auto* offset = XMLUtils::FindAttribute(offsetName, node, fallback);
+    if (offset == nullptr)
+        return;
+    const std::string text = XMLUtils::ResolveConstants(context, std::string(offset->value(), offset->value_size()));
+    if (text.empty())
+        return;
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        if (comma > start)
+            pieces.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (pieces.size() != 2)
+        THROW_CEXCEPTION("[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"" + text + "\".");
+    const int32_t x = OffsetPiece(pieces[0], offsetName, constants);
+    const int32_t y = OffsetPiece(pieces[1], offsetName, constants);
+    effect.mOffsetX = x;
+    effect.mOffsetY = y;
+}
+
+void ShadowEffect::InitDropShadowFromXML(ShadowEffect& effect, const Node* node, const Node* fallback,
+                                         const BasicShared& context, const std::string& prefix)
+{
+    InitFromXML(effect, node, fallback, context, prefix + "drop-");
+}
+
+void ShadowEffect::InitInnerShadowFromXML(ShadowEffect& effect, const Node* node, const Node* fallback,
+                                          const BasicShared& context, const std::string& prefix)
+{
+    InitFromXML(effect, node, fallback, context, prefix + "inner-");
+}
 
 int ShadowEffect::RadiusInPixels(float scale) const
 {

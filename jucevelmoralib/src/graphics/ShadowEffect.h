@@ -1,8 +1,13 @@
 #pragma once
 
+#include "jucevelmoralib/src/Utils/BasicShared.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <rapidxml/rapidxml.hpp>
+
 #include <cstdint>
+#include <string>
 
 namespace JuceVelmoraLib
 {
@@ -16,6 +21,19 @@ struct ShadowEffect
     int32_t mOffsetX = 0;
     int32_t mOffsetY = 0;
     bool mInner = false;
+
+    using Node = rapidxml::xml_node<char>;
+
+    // Reads prefix + "shadow" (on; absent: off), "shadow-color", "shadow-radius" and "shadow-offset" ("x,y",
+    // each an expression) from the node, else the fallback node; other absent values are kept. An offset that
+    // is not two pieces throws CException.
+    static void InitFromXML(ShadowEffect& effect, const Node* node, const Node* fallback, const BasicShared& context,
+                            const std::string& prefix);
+    // InitFromXML with prefix + "drop-" and prefix + "inner-".
+    static void InitDropShadowFromXML(ShadowEffect& effect, const Node* node, const Node* fallback,
+                                      const BasicShared& context, const std::string& prefix);
+    static void InitInnerShadowFromXML(ShadowEffect& effect, const Node* node, const Node* fallback,
+                                       const BasicShared& context, const std::string& prefix);
 
     // The radius in pixels at the scale: the integer part of radius x scale.
     int RadiusInPixels(float scale) const;

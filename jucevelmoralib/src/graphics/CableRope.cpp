@@ -30,11 +30,6 @@ Vec UnitFrom(double x0, double y0, double x1, double y1)
         return {};
     return {dx / length, dy / length};
 }
-
-int RoundedPixel(double v)
-{
-    return static_cast<int>(v + 0.5);
-}
 } // namespace
 
 PatchCable::PatchCable(const std::string& name, double x0, double y0, double x1, double y1,
@@ -202,8 +197,8 @@ void PatchCable::UpdateIfMoved()
     for (size_t i = 0; i < mPoints.size(); ++i)
     {
         const juce::Point<int> last = i < drawn.size() ? drawn[i] : juce::Point<int>();
-        const int dx = RoundedPixel(mPoints[i].mX) - last.x;
-        const int dy = RoundedPixel(mPoints[i].mY) - last.y;
+        const int dx = CablePixel(mPoints[i].mX) - last.x;
+        const int dy = CablePixel(mPoints[i].mY) - last.y;
         moved += static_cast<int>(std::sqrt(static_cast<double>(std::abs(dx) + std::abs(dy))));
         if (moved > 10)
         {

@@ -11,6 +11,12 @@ namespace JuceVelmoraLib
 {
 class CableStyle;
 
+// A rope coordinate as a drawn pixel: 0.5 added, then truncated.
+inline int CablePixel(double v)
+{
+    return static_cast<int>(v + 0.5);
+}
+
 // The physics shared by every cable of a cable manager, owned by the manager.
 struct CablePhysicsSettings
 {

@@ -7,11 +7,6 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-int RoundedPixel(double v)
-{
-    return static_cast<int>(v + 0.5);
-}
-
 juce::Rectangle<int> SegmentBox(juce::Point<int> a, juce::Point<int> b, int grow)
 {
     return juce::Rectangle<int>(a, b).expanded(grow);
@@ -50,7 +45,7 @@ void CableStyle::UpdatePath(const std::vector<RopePoint>& points)
     std::vector<juce::Point<int>> fresh;
     fresh.reserve(points.size());
     for (const auto& p : points)
-        fresh.push_back({RoundedPixel(p.mX), RoundedPixel(p.mY)});
+        fresh.push_back({CablePixel(p.mX), CablePixel(p.mY)});
 
     int minX = fresh.front().x, maxX = minX, minY = fresh.front().y, maxY = minY;
     for (const auto& p : fresh)

@@ -1,0 +1,140 @@
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+
+#include "basictools/CLog.h"
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+namespace
+{
+class ToolkitDisplays : public IDisplayQuery
+{
+public:
+    std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int> screenPoint) const override
+    {
+        const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
+        for (const juce::Displays::Display& display : displays.displays)
+            if (display.totalArea.contains(screenPoint))
+                return display.userArea;
+        return std::nullopt;
+    }
+
+    float GetLargestDisplayScale() const override
+    {
+        double largest = 0.0;
+        for (const juce::Displays::Display& display : juce::Desktop::getInstance().getDisplays().displays)
+            largest = std::max(largest, display.scale);
+        return largest > 0.0 ? static_cast<float>(largest) : 1.0f;
+    }
+};
+
+class ToolkitPointer : public IPointer
+{
+public:
+    void EndUnboundedMovement(juce::MouseInputSource source) override { source.enableUnboundedMouseMovement(false); }
+    void MoveTo(juce::Point<float> screenPosition) override
+    {
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(screenPosition);
+    }
+};
+
+class ToolkitLauncher : public IUrlLauncher
+{
+public:
+    bool Launch(const std::string& address) override
+    {
+        return juce::URL(juce::String::fromUTF8(address.c_str())).launchInDefaultBrowser();
+    }
+};
+
+class ToolkitModalRunner : public IModalRunner
+{
+public:
+    void ShowMessageBox(const juce::MessageBoxOptions& options, std::function<void(int)> onResult) override
+    {
+        juce::AlertWindow::showAsync(options, [onResult = std::move(onResult)](int result) {
+            if (onResult)
+                onResult(result);
+        });
+    }
+
+    void ShowMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                  std::function<void(int)> onResult) override
+    {
+        menu.showMenuAsync(options, [onResult = std::move(onResult)](int result) {
+            if (onResult)
+                onResult(result);
+        });
+    }
+};
+
+GuiServices MakeDefaults()
+{
+    static ToolkitDisplays displays;
+    static ToolkitPointer pointer;
+    static ToolkitLauncher launcher;
+    static ToolkitModalRunner runner;
+    GuiServices services;
+    services.mDisplay = &displays;
+    services.mPointer = &pointer;
+    services.mUrlLauncher = &launcher;
+    services.mModalRunner = &runner;
+    return services;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+} // namespace
+
+GuiServices& GetGuiServices()
+{
+    static GuiServices services = MakeDefaults();
+    return services;
+}
+
+ScopedGuiServices::ScopedGuiServices(const GuiServices& replacement) : mPrevious(GetGuiServices())
+{
+    GuiServices& current = GetGuiServices();
+    if (replacement.mDisplay != nullptr)
+        current.mDisplay = replacement.mDisplay;
+    if (replacement.mPointer != nullptr)
+        current.mPointer = replacement.mPointer;
+    if (replacement.mUrlLauncher != nullptr)
+        current.mUrlLauncher = replacement.mUrlLauncher;
+    if (replacement.mModalRunner != nullptr)
+        current.mModalRunner = replacement.mModalRunner;
+    if (replacement.mImages != nullptr)
+        current.mImages = replacement.mImages;
+}
+
+ScopedGuiServices::~ScopedGuiServices()
+{
+    GetGuiServices() = mPrevious;
+}
+
+bool IsLaunchableAddress(std::string_view address)
+{
+    if (StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://"))
+        return address.find_first_of(" \t\r\n") == std::string_view::npos;
+    // The toolkit opens such an address as "mailto:".
+    return address.find('@') != std::string_view::npos && address.find(':') == std::string_view::npos &&
+           address.find_first_of("/\\ \t\r\n") == std::string_view::npos;
+}
+
+bool OpenLink(const std::string& address)
+{
+    if (!IsLaunchableAddress(address))
+    {
+        CLOG("gui", LogLevel::Warning, "Link not opened, only http, https and mail addresses are: ", address);
+        return false;
+    }
+    IUrlLauncher* launcher = GetGuiServices().mUrlLauncher;
+    return launcher != nullptr && launcher->Launch(address);
+}
+} // namespace JuceVelmoraLib::DeclarativeUI

@@ -1,0 +1,104 @@
+#pragma once
+
+// The services a smart component reaches outside itself, behind small interfaces that tests replace: the
+// display under a screen point, the mouse pointer, the link launcher, the asynchronous dialog runner and the
+// image cache. The defaults use the toolkit (and, for images, whatever image manager is installed).
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+class IDisplayQuery
+{
+public:
+    virtual ~IDisplayQuery() = default;
+    // The user area of the display holding the screen point; empty when no display holds it.
+    virtual std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int> screenPoint) const = 0;
+    // The largest scale of the desktop's displays, 1 without any.
+    virtual float GetLargestDisplayScale() const = 0;
+};
+
+class IPointer
+{
+public:
+    virtual ~IPointer() = default;
+    // Ends the unbounded movement a dragging widget started on the source.
+    virtual void EndUnboundedMovement(juce::MouseInputSource source) = 0;
+    virtual void MoveTo(juce::Point<float> screenPosition) = 0;
+};
+
+class IUrlLauncher
+{
+public:
+    virtual ~IUrlLauncher() = default;
+    // Opens an address already checked by OpenLink; answers whether it was handed on.
+    virtual bool Launch(const std::string& address) = 0;
+};
+
+// Runs dialogs and menus without a nested loop; the result reaches the callback later.
+class IModalRunner
+{
+public:
+    virtual ~IModalRunner() = default;
+    // The result is the index of the button pressed (0 when dismissed).
+    virtual void ShowMessageBox(const juce::MessageBoxOptions& options, std::function<void(int)> onResult) = 0;
+    // The result is the chosen item's id (0 when dismissed).
+    virtual void ShowMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                          std::function<void(int)> onResult) = 0;
+};
+
+// The shared image cache that image roles resolve and load through.
+class IImageSource
+{
+public:
+    virtual ~IImageSource() = default;
+    // The resolved name of the file behind name (with filmstrip naming when strips is set); false when none
+    // is found, the miss logged at warning level with warn, else at info level.
+    virtual bool ResolveImageFile(const std::string& name, std::string& resolved, bool strips, bool warn) = 0;
+    // The cached image of a resolved name; null when it is not cached.
+    virtual juce::Image FindImage(const std::string& name) = 0;
+    virtual void ReloadImage(const std::string& name) = 0;
+    virtual void ReloadImageStrip(const std::string& name) = 0;
+    virtual std::string GetImagePath(const std::string& name) = 0;
+    virtual bool GetImageSize(const std::string& path, int& width, int& height) = 0;
+    virtual bool GetImageStripFrameSize(const std::string& name, int frameCount, int& width, int& height) = 0;
+    virtual juce::Image GetImageFromStrip(const std::string& name, int index) = 0;
+};
+
+struct GuiServices
+{
+    IDisplayQuery* mDisplay = nullptr;
+    IPointer* mPointer = nullptr;
+    IUrlLauncher* mUrlLauncher = nullptr;
+    IModalRunner* mModalRunner = nullptr;
+    // None until an image manager is installed: every image name is then unresolved.
+    IImageSource* mImages = nullptr;
+};
+
+// The services in use: the toolkit defaults unless replaced.
+GuiServices& GetGuiServices();
+
+// Replaces the services it is given (null members keep the current ones) for its lifetime.
+class ScopedGuiServices
+{
+public:
+    explicit ScopedGuiServices(const GuiServices& replacement);
+    ~ScopedGuiServices();
+    ScopedGuiServices(const ScopedGuiServices&) = delete;
+    ScopedGuiServices& operator=(const ScopedGuiServices&) = delete;
+
+private:
+    GuiServices mPrevious;
+};
+
+// Whether a link may be opened: an "http://" or "https://" address, or a mail address (an "@" and no ":").
+bool IsLaunchableAddress(std::string_view address);
+// Hands a launchable address to the launcher; anything else is refused with a "gui" warning. Answers
+// whether it was handed on.
+bool OpenLink(const std::string& address);
+} // namespace JuceVelmoraLib::DeclarativeUI

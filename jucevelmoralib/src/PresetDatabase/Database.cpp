@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
 
-#include "basictools/CLog.h"
+#include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "basictools/Resources.h"
 
 #include <charconv>
@@ -15,13 +15,7 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-const char* const kCategory = "database";
-
-template <typename... Args>
-void Log(int level, const Args&... args)
-{
-    CLog::GetInstance()->Log(kCategory, level, args...);
-}
+using DatabaseLog::Log;
 
 bool IsBlank(const char* text)
 {

@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 
 #include "basictools/CException.h"
-#include "basictools/CLog.h"
+#include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetDatabaseSchema.h"
 #include "platform/Clock.h"
@@ -17,14 +17,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const kCategory = "database";
+using DatabaseLog::Log;
 constexpr int kRepairLockTimeoutMs = 5000;
-
-template <typename... Args>
-void Log(int level, const Args&... args)
-{
-    CLog::GetInstance()->Log(kCategory, level, args...);
-}
 
 bool IsRegularFile(const std::string& path)
 {
@@ -53,6 +47,7 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
       mDatabase(mSeams.libraryPath.empty() ? Database(databasePath) : Database(databasePath, mSeams.libraryPath)),
       mPresetRoot(CanonicalFolderOf(databasePath))
 {
+    mResultList.reserve(10000);
     if (mDatabase.IsLoaded())
         RepairIfBad();
     Migrate();

@@ -4,6 +4,7 @@
 // featured, tag and playlist tables. Every value reaches SQLite as a bound value.
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
+#include "jucevelmoralib/src/PresetDatabase/IPresetDatabase.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,7 +52,23 @@ struct PresetBrowserModelSeams
     std::function<void()> migrationLocked;
 };
 
-class PresetBrowserModel
+struct TagRecord
+{
+    std::string name;
+    std::string displayName;
+    std::string color;
+};
+
+// The comparable form of a path: canonical (canonical set; the file must exist) or weakly canonical, in the
+// generic '/' form; a drive letter is upper-cased. A file-system error gives the path as given.
+std::string MakeComparablePath(const std::filesystem::path& path, bool canonical);
+
+// Fills an identity from a row of the preset record query (columns 1 to 17); a missing column reads as NULL.
+void ReadPresetRecordRow(PresetDataId& id, int columnCount, char** values);
+// Row callback: appends a record filled from the row to the std::vector<PresetDataId> user.
+int AppendPresetRecordRow(void* user, int columnCount, char** values, char** names);
+
+class PresetBrowserModel : public IPresetDatabase
 {
 public:
     static constexpr int32_t kSchemaVersion = 50;
@@ -60,7 +77,7 @@ public:
     // registers the named instruments. Throws DatabaseError when the file cannot be opened or created.
     PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                        PresetBrowserModelSeams seams = {});
-    ~PresetBrowserModel();
+    ~PresetBrowserModel() override;
     PresetBrowserModel(const PresetBrowserModel&) = delete;
     PresetBrowserModel& operator=(const PresetBrowserModel&) = delete;
 
@@ -78,7 +95,162 @@ public:
     void CreateTables();
     void AddInstruments(const std::vector<std::string>& instrumentNames);
 
+    // ---- Result list. ----
+    std::vector<PresetListEntry>& GetResultList() { return mResultList; }
+    const PresetDataId& GetCurrentPreset() const { return mCurrentPreset; }
+    const std::string& GetCurrentPath() const { return mCurrentPath; }
+    int32_t GetCurrentIndex() const { return mCurrentIndex; }
+    int32_t GetHighlightedIndex() const { return mHighlightedIndex; }
+    void SetHighlightedIndex(int32_t index) { mHighlightedIndex = index; }
+    void SetCurrentPreset(const PresetListEntry& row, const std::string& path, int index);
+    void ClearCurrentPreset();
+    void ClearPresetList();
+    int ApplyPendingIndex();
+    std::vector<std::string> GetFilePathsAt(const std::vector<int>& indices) const;
+    int FindPresetIndex(const PresetDataId& id, int hint) const;
+    void SelectNextFrom(int index);
+    void SelectPreviousFrom(int index);
+
+    // ---- Preset rows. ----
+    int AddOrUpdatePresetRow(const PresetDataId& id, const std::string& path, uint64_t fileTime);
+    struct PresetKeys
+    {
+        int64_t type = 0;
+        int64_t subtype = 0;
+        int64_t instrument = 0;
+        int64_t designer = 0;
+        int64_t pack = 0;
+        int64_t variation = 1;
+        int64_t artist = 0;
+        int64_t part1Instrument = 0;
+        int64_t part2Instrument = 0;
+        int64_t part1Variation = 1;
+        int64_t part2Variation = 1;
+        int64_t legacyType = 0;
+    };
+    int InsertPreset(const PresetDataId& id, const PresetKeys& keys, const std::string& path, uint64_t fileTime,
+                     bool hideInBrowser);
+    // Texts of empty keys leave their columns unchanged.
+    struct PresetUpdate
+    {
+        std::string designerKey;
+        std::string typeKey;
+        std::string subtypeKey;
+        std::string packKey;
+        std::string artistKey;
+        std::string variationKey;
+        std::string modeText;
+        bool writeComment = false;
+        bool writeFavorite = false;
+        bool writeMetadata = false;
+        bool hideInBrowser = false;
+        int64_t part1Variation = 1;
+        int64_t part2Variation = 1;
+    };
+    void UpdatePreset(const std::string& key, const PresetDataId& id, const std::string& path, uint64_t fileTime,
+                      const PresetUpdate& update);
+    void ReplacePresetMetadata(const std::string& key, const std::map<std::string, std::string>& metadata);
+    void LinkPresetToCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
+                                     const std::string& key,
+                                     const std::map<std::pair<std::string, std::string>, int32_t>& known);
+    void DeletePresetRows(const std::string& key, bool inOwnTransaction);
+    std::string GetPresetKey(const std::string& path);
+    std::string GetPresetFilePath(const PresetDataId& id, bool matchFactory);
+    bool IsPresetNameTaken(const PresetDataId& id, bool matchFactory);
+    void UpdatePresetFilePath(const std::string& oldPath, const std::string& newPath);
+    void RenamePreset(const std::string& oldPath, const std::string& newName, const std::string& newPath);
+    void SetFavorite(const std::string& key, bool on);
+    void SetFavorites(const std::vector<std::string>& keys, bool on);
+    // The key of a preset in tag and playlist files: its comparable path under the preset root, or the whole
+    // comparable path (with a warning) for a file outside it.
+    std::string GetRelativePresetPath(const std::string& path) const;
+
+    // ---- Taxonomy rows. ----
+    void AddInstrument(uint32_t id);
+    void RegisterInstruments(const std::set<uint32_t>& ids);
+    int GetOrAddVariation(int index, uint32_t id, bool write);
+    int GetOrAddPack(const std::string& name, bool factory);
+    void AddPacks(const std::set<std::pair<std::string, bool>>& packs);
+    std::string GetPackKey(const std::string& name, bool factory);
+    void RenamePack(const std::string& oldName, const std::string& newName);
+    int GetOrAddSoundDesigner(const std::string& name);
+    void AddSoundDesigners(const std::set<std::string>& names);
+    int GetOrAddArtist(const std::string& name);
+    void AddArtists(std::set<std::string> names);
+    int GetOrAddType(const std::string& name);
+    void AddTypes(const std::set<std::string>& names);
+    void AddLegacyTypes(const std::set<std::string>& names);
+    std::string GetTypeKey(const std::string& name);
+    int GetOrAddSubtype(const std::string& subtype, const std::string& type);
+    void AddSubtypes(const std::vector<std::pair<std::string, std::string>>& pairs);
+    std::string GetSubtypeKey(const std::string& subtype, const std::string& type);
+    std::vector<std::string> GetSubtypeNames(const std::string& type, uint32_t instrumentId);
+    std::string GetCharacteristicTypeKey(const std::string& type);
+    std::map<std::pair<std::string, std::string>, int32_t> GetCharacteristics();
+    void AddCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics);
+    TaxonomyCache LoadTaxonomyCache();
+    // Deletes the rows of the table whose column no row of refTable refers to. The names must be the
+    // schema's; anything else is refused with an error line and runs nothing.
+    void DeleteUnreferencedRows(const std::string& table, const std::string& refColumn, const std::string& refTable,
+                                const SqlText& condition = {}, const std::string& column = "key_id");
+
+    // ---- List query pieces. ----
+    int32_t mSortKey = 1;
+    bool mSortDescending = false;
+    static std::string GetSortColumn(int key, bool descending);
+    static std::string BuildOrderByClause(bool favouritesFirst, bool nameSortVariant, int key, bool descending,
+                                          int secondaryKey, bool secondaryDescending, bool searchActive);
+    static SqlText BuildSearchRankColumn(const std::string& searchText);
+    static SqlText BuildSearchSelect(const std::string& searchText);
+    static void AppendCondition(SqlText& conditions, const SqlText& condition);
+    static std::pair<std::string, std::string> BuildInstrumentCondition(const std::vector<std::string>& keys,
+                                                                        bool ignoreReplaced);
+    static int ReadPresetListRow(void* user, int columnCount, char** values, char** names);
+    std::string GetTypeDisplayText(const PresetListEntry& entry) const;
+
+    // ---- Status and featured presets. ----
+    int SetStatus(const std::string& name, const std::string& value);
+    int GetStatus(const std::string& name, std::string& value, uint64_t& timestamp);
+    int ExchangeUpdateStatus(std::string& value, uint64_t& timestamp);
+    bool LoadFeaturedPresets(uint32_t instrumentKey);
+
+    // ---- Tags and playlists. ----
+    std::vector<TagRecord> GetTags(bool onlyShown);
+    void DeleteNonDefaultTags();
+    std::vector<std::string> GetPresetTagNames(const std::string& path);
+    std::set<std::string> GetTagNamesOfPresets(const std::vector<std::string>& paths);
+    std::string GetTagKey(const std::string& name);
+    std::string GetTagNameFromDisplayName(const std::string& displayName);
+    void AddTag(const std::string& name, const std::string& displayName, int idx, bool shown, const std::string& color);
+    void UpdateTag(const std::string& key, const std::string& name, const std::string& displayName, int idx,
+                   bool shown, const std::string& color);
+    void SetTagShownInMenu(const std::string& key, bool shown);
+    std::vector<std::string> GetPlaylistNames(const std::string& instrumentKey);
+    void AddPlaylist(const std::string& name, const std::string& instrumentKey, int idx);
+    void TouchPlaylist(const std::string& name);
+    std::string GetPlaylistKey(const std::string& name, const std::string& instrumentKey);
+    void DeletePlaylist(const std::string& key);
+    void DeletePlaylistPresets(const std::string& key);
+    void AddPlaylistSong(const std::string& playlistKey, const std::string& name, int idx);
+    void SetPlaylistSongIndex(const std::string& playlistKey, const std::string& name, int idx);
+    std::string GetSongKey(const std::string& playlistKey, const std::string& name);
+    bool GetPlaylistSongKey(const std::string& playlistName, const std::string& instrumentKey,
+                            const std::string& songName);
+    void RenamePlaylistSong(const std::string& playlistKey, const std::string& oldName, const std::string& newName);
+
+    // ---- IPresetDatabase. ----
+    std::filesystem::path GetDatabaseFolder() const override;
+    std::string GetPresetFilePath(const PresetDataId& id) override;
+    bool AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t saveTime) override;
+    bool PresetExists(const PresetDataId& id, bool withFactory) override;
+    bool PresetNameExists(const std::string& name) override;
+    bool PackNameExists(const std::string& name) override;
+
 private:
+    // A key text bound as an integer; false (with the error line of a failed statement) when it is no number.
+    bool Key(const std::string& key, const std::string& sql, SqlValue& out) const;
+    std::string LookupText(const SqlText& query);
+
     enum class FileState
     {
         Usable,
@@ -98,5 +270,10 @@ private:
     Database mDatabase;
     std::filesystem::path mPresetRoot;
     std::vector<std::string> mInstrumentKeys;
+    PresetDataId mCurrentPreset;
+    int32_t mCurrentIndex = -1;
+    int32_t mHighlightedIndex = -1;
+    std::string mCurrentPath;
+    std::vector<PresetListEntry> mResultList;
 };
 } // namespace JuceVelmoraLib

@@ -4,7 +4,11 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+
 #include "basictools/CException.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -331,5 +335,48 @@ TEST(SignalConnectorElementsTests, DiscreteConverterConnectsItsInputThenItsOutpu
                   c.message);
         EXPECT_EQ(converter.mCalls, c.calls);
     }
+}
+} // namespace
+
+namespace
+{
+using JuceVelmoraLib::DeclarativeUI::BuildContextTargets;
+using JuceVelmoraLib::DeclarativeUI::SShared;
+
+// A component of the builder's table with a signal "Changed" and a slot "Set".
+class SmartWidget : public juce::Component, public Widget
+{
+public:
+    SmartWidget(const std::string& name, std::vector<std::string>& calls) : Widget(name, calls, true) {}
+};
+
+TEST(SignalConnectorElementsTests, BuildContextGivesTheRegistriesOfItsComponents)
+{
+    std::vector<std::string> calls;
+    SmartWidget knob("knob", calls);
+    SmartWidget label("label", calls);
+    juce::Component plain;
+    SShared context;
+    context.mComponents = {{"knob", &knob}, {"label", &label}};
+    BuildContextTargets targets(context);
+
+    const testkit::XmlDocument every(R"x(<connect signal="Changed" src="knob" slot="Set" dest="*"/>)x");
+    EXPECT_EQ(MessageOf([&] { ConnectElement(targets, every.First()); }), "<no exception>");
+    knob.mChanged(1);
+    EXPECT_EQ(calls.size(), 2u);
+
+    // A component without registries fails as one that lacks the slot.
+    context.mComponents.emplace("plain", &plain);
+    const testkit::XmlDocument fromLabel(R"x(<connect signal="Changed" src="label" slot="Set" dest="*"/>)x");
+    EXPECT_EQ(MessageOf([&] { ConnectElement(targets, fromLabel.First()); }),
+              "Cannot connect signal Changed from component  (label) to slot Set for component (plain)");
+    const testkit::XmlDocument multi(
+        R"x(<multi_connect signal="Changed" slot="Set"><src name="plain"/><dest name="knob"/></multi_connect>)x");
+    EXPECT_EQ(MessageOf([&] { MultiConnectElement(targets, multi.First()); }),
+              "[multi_connect] Connector src (plain) not found on component or listener");
+
+    EXPECT_FALSE(targets.IsSlotBuilder());
+    context.mBuilderIndex = 1;
+    EXPECT_TRUE(targets.IsSlotBuilder());
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -54,6 +55,58 @@ std::string CannotConnect(const std::string& signalName, const std::string& sour
 } // namespace
 
 IConnectionTargets::~IConnectionTargets() = default;
+
+namespace
+{
+// The registry the context gives for the name; null when it refuses the name.
+template <typename Registry, typename Lookup>
+Registry* RegistryOf(const std::string& name, Lookup&& lookup)
+{
+    try
+    {
+        return lookup(name);
+    }
+    catch (const Velmora::CException&)
+    {
+        return nullptr;
+    }
+}
+
+template <typename Table>
+void VisitSlots(SShared& context, const Table& table, const IConnectionTargets::Visit& visit)
+{
+    for (const auto& entry : table)
+        visit(entry.first,
+              RegistryOf<Slots>(entry.first, [&](const std::string& name) { return context.GetSlotsOf(name); }));
+}
+} // namespace
+
+BasicShared& BuildContextTargets::GetContext()
+{
+    return mContext;
+}
+
+bool BuildContextTargets::IsSlotBuilder() const
+{
+    return mContext.mBuilderIndex != 0;
+}
+
+void BuildContextTargets::ForEachComponent(const Visit& visit)
+{
+    VisitSlots(mContext, mContext.mComponents, visit);
+}
+
+void BuildContextTargets::ForEachAction(const Visit& visit)
+{
+    VisitSlots(mContext, mContext.mActions, visit);
+}
+
+Signals* BuildContextTargets::FindSignals(const std::string& name)
+{
+    if (mContext.mComponents.count(name) == 0 && mContext.mActions.count(name) == 0)
+        return nullptr;
+    return RegistryOf<Signals>(name, [&](const std::string& wanted) { return mContext.GetSignalsOf(wanted); });
+}
 
 bool IsMainViewOnlyComponent(std::string_view name)
 {

@@ -15,6 +15,7 @@ namespace JuceVelmoraLib::DeclarativeUI
 {
 class Signals;
 class Slots;
+class SShared;
 
 // What the connection elements need of the builder.
 class IConnectionTargets
@@ -33,6 +34,23 @@ public:
     virtual void ForEachAction(const Visit& visit) = 0;
     // The signal registry of the component of that name, else of the action of that name; null for neither.
     virtual Signals* FindSignals(const std::string& name) = 0;
+};
+
+// The targets of a builder's context: its component and action tables, each name's registries as the context's
+// GetSignalsOf and GetSlotsOf give them (a name they refuse has none), and its builder index.
+class BuildContextTargets : public IConnectionTargets
+{
+public:
+    explicit BuildContextTargets(SShared& context) : mContext(context) {}
+
+    BasicShared& GetContext() override;
+    bool IsSlotBuilder() const override;
+    void ForEachComponent(const Visit& visit) override;
+    void ForEachAction(const Visit& visit) override;
+    Signals* FindSignals(const std::string& name) override;
+
+private:
+    SShared& mContext;
 };
 
 // The components that only the main view has; connections from them are skipped in a slot builder.

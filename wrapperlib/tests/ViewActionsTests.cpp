@@ -35,15 +35,15 @@ public:
     bool SlotMappingFlag(uint32_t, int) const override { return false; }
     bool GetParamMapping(ParamId, ParamId&) const override { return false; }
     std::vector<Destination> GetMappedDestinations(ParamId) const override { return {}; }
-    std::optional<ParamId> FindMappingEntry(const std::string&, int32_t, bool) override { return {}; }
-    void PropagateSourceValue(int, ParamId, const ParamValue&) override {}
-    void PropagateMappedValue(ParamId, const ParamValue&) override {}
-    void OnSourceChanged(int, ParamId) override {}
-    void ApplyMappingEntry(int, ParamId, const ParamValue&) override {}
-    void UpdateMacroLabel(ParamId) override {}
+    std::optional<ParamId> GetParamMappingByName(const std::string&, int32_t, int32_t) override { return {}; }
+    void ForwardProxyEdit(int, ParamId, const ParamValue&) override {}
+    void SetMacroValue(ParamId, const ParamValue&) override {}
+    void OnCompanionEdited(int, ParamId) override {}
+    void ApplyBaseValue(int, ParamId, const ParamValue&) override {}
+    void OnMacroNameChanged(ParamId) override {}
     bool Initialize(int32_t) override { return true; }
     void InitializeSlot(uint32_t, int32_t) override {}
-    void SwapSlotData(uint32_t) override {}
+    void SwapSlotMappings(uint32_t) override {}
     void SelectSlot(uint32_t) override {}
     void ClearSlot(uint32_t) override {}
     void SetControllerNames(const std::vector<std::string>&) override {}

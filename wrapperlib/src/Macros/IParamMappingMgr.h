@@ -27,17 +27,20 @@ public:
     virtual bool SlotMappingFlag(uint32_t slot, int which) const = 0;
     virtual bool GetParamMapping(ParamId id, ParamId& outId) const = 0;
     virtual std::vector<Destination> GetMappedDestinations(ParamId id) const = 0;
-    virtual std::optional<ParamId> FindMappingEntry(const std::string& name, int32_t index, bool slotAboveZero) = 0;
-    virtual void PropagateSourceValue(int source, ParamId id, const ParamValue& value) = 0;
-    virtual void PropagateMappedValue(ParamId id, const ParamValue& value) = 0;
-    virtual void OnSourceChanged(int source, ParamId id) = 0;
-    virtual void ApplyMappingEntry(int source, ParamId entryId, const ParamValue& value) = 0;
-    virtual void UpdateMacroLabel(ParamId id) = 0;
+    // The target of the position-th mapping of the source named so whose mapped slot is slot.
+    virtual std::optional<ParamId> GetParamMappingByName(const std::string& name, int32_t position, int32_t slot) = 0;
+    // The edit handlers of every user edit: a proxy's edit goes on to what it stands for, a macro moves its
+    // destinations, a companion keeps its destination's range consistent, a base value is applied.
+    virtual void ForwardProxyEdit(int source, ParamId id, const ParamValue& value) = 0;
+    virtual void SetMacroValue(ParamId id, const ParamValue& value) = 0;
+    virtual void OnCompanionEdited(int source, ParamId id) = 0;
+    virtual void ApplyBaseValue(int source, ParamId target, const ParamValue& value) = 0;
+    virtual void OnMacroNameChanged(ParamId id) = 0;
 
     // Start-up and slot changes.
     virtual bool Initialize(int32_t instrumentId) = 0;
     virtual void InitializeSlot(uint32_t slot, int32_t instrumentId) = 0;
-    virtual void SwapSlotData(uint32_t slot) = 0;
+    virtual void SwapSlotMappings(uint32_t slot) = 0;
     virtual void SelectSlot(uint32_t slot) = 0;
     virtual void ClearSlot(uint32_t slot) = 0;
     virtual void SetControllerNames(const std::vector<std::string>& names) = 0;

@@ -14,6 +14,7 @@
 #include "platform/SharedLibrary.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/actions/ActionsLoader.h"
@@ -206,6 +207,8 @@ BaseController::BaseController()
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
     mNotifier = std::make_unique<ParameterNotifier>();
     mUndo.SetParamManager(this);
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(*this, &mMappingHost);
+    mMappingMgr = mOwnedMappingMgr.get();
 
     {
         std::lock_guard<std::mutex> lock(FirstCtorMutex());
@@ -228,6 +231,22 @@ BaseController::BaseController()
 
     const std::string programData = platform::ProgramDataFolder();
     mAccessibilityStateFile = JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt");
+}
+
+JuceVelmoraLib::IUndoSystem* BaseController::MappingHost::GetUndoSystem()
+{
+    return &mOwner.mUndo.GetHistory();
+}
+
+bool BaseController::MappingHost::IsPresetLoading()
+{
+    return mOwner.mPresetManager != nullptr && mOwner.mPresetManager->IsPresetLoading();
+}
+
+void BaseController::MappingHost::MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId)
+{
+    if (mOwner.mPresetManager != nullptr && id != kNoParamId)
+        mOwner.mPresetManager->MarkPresetModified(id, slot, singleId);
 }
 
 BaseController::~BaseController()
@@ -480,7 +499,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             if (!mMappingMgr->Initialize(instrumentId))
                 return kResultFalse;
             mMappingMgr->InitializeSlot(0, instrumentId);
-            mMappingMgr->SwapSlotData(0);
+            mMappingMgr->SwapSlotMappings(0);
         }
 
         BuildUnitsAndProgramLists();

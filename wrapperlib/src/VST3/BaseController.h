@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Macros/IMappingHost.h"
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
@@ -68,6 +69,7 @@ class IGuiBuilder;
 class IOutputHWManager;
 class IOutputMidiManager;
 class IParamMappingMgr;
+class ParamMappingMgr;
 class IPresetManagerLink;
 class IRemoteController;
 struct SampleSettings;
@@ -815,5 +817,26 @@ protected:
     PresetHost mPresetHost {*this};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
+
+    // The mapping manager's view of the undo history and the preset manager.
+    class MappingHost : public IMappingHost
+    {
+    public:
+        explicit MappingHost(BaseController& owner) : mOwner(owner) {}
+        JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
+        const JuceVelmoraLib::PresetData* GetCurrentPreset() override { return nullptr; }
+        bool IsPresetLoading() override;
+        bool HasPresetBrowser() override { return false; }
+        bool SelectBrowserPart(int, int) override { return false; }
+        void ShowBrowserPart(int) override {}
+        void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
+        void StorePresetValue(ParamId, float) override {}
+
+    private:
+        BaseController& mOwner;
+    };
+    MappingHost mMappingHost {*this};
+    // Declared last: it unregisters from the parameters before they go.
+    std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
 };
 } // namespace WrapperLib

@@ -925,24 +925,25 @@ void BaseController::PropagateEditMappings(int source, ParamId id, const ParamVa
     if (roles & MappingRole::Mappable)
     {
         if (descriptor.mMappingCount == 1)
-            mMappingMgr->PropagateSourceValue(source, id, value);
+            mMappingMgr->ForwardProxyEdit(source, id, value);
         else
-            mMappingMgr->PropagateMappedValue(id, value);
+            mMappingMgr->SetMacroValue(id, value);
     }
     if (roles & (MappingRole::MappingAmount | MappingRole::MappingAmountEnv | MappingRole::MappingMinValue |
                  MappingRole::MappingMaxValue))
-        mMappingMgr->OnSourceChanged(source, id);
+        mMappingMgr->OnCompanionEdited(source, id);
     if (roles & (MappingRole::MappingBaseValue | MappingRole::MappingTotalValue))
-        if (const auto entry =
-                mMappingMgr->FindMappingEntry(descriptor.mMappingParamName, descriptor.mMappingIndex, false))
+        if (const auto entry = mMappingMgr->GetParamMappingByName(descriptor.mMappableParamName,
+                                                                  descriptor.mMappingIndex,
+                                                                  static_cast<int32_t>(GetParamSlot(id))))
         {
             if (roles & MappingRole::MappingBaseValue)
-                mMappingMgr->ApplyMappingEntry(source, *entry, value);
+                mMappingMgr->ApplyBaseValue(source, *entry, value);
             if (roles & MappingRole::MappingTotalValue)
                 SetParamValue(source, *entry, ParamValue(value));
         }
     if (roles & MappingRole::MacroName)
-        mMappingMgr->UpdateMacroLabel(id);
+        mMappingMgr->OnMacroNameChanged(id);
 }
 
 void BaseController::ForwardEdit(int source, ParamId id, BaseParameter& parameter, uint32_t slot,
@@ -1009,8 +1010,8 @@ ParamId BaseController::ResolveHostEditId(const ParamDescriptor& descriptor, Par
     if (mMappingMgr != nullptr &&
         (roles & (MappingRole::MappingAmountEnv | MappingRole::MappingMinValue | MappingRole::MappingMaxValue)))
     {
-        const auto entry =
-            mMappingMgr->FindMappingEntry(descriptor.mMappingParamName, descriptor.mMappingIndex, GetParamSlot(id) > 0);
+        const auto entry = mMappingMgr->GetParamMappingByName(descriptor.mMappableParamName, descriptor.mMappingIndex,
+                                                              static_cast<int32_t>(GetParamSlot(id)));
         b = c = entry.value_or(kNoParamId);
     }
     if (mMappingMgr != nullptr && b != kNoParamId && GetParamSlot(b) > 0)

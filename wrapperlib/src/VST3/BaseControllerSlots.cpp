@@ -62,7 +62,7 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     {
         live.mMappingReload = false;
         if (mMappingMgr != nullptr)
-            mMappingMgr->SwapSlotData(slot);
+            mMappingMgr->SwapSlotMappings(slot);
     }
 }
 

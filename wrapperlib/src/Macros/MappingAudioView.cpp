@@ -1,0 +1,204 @@
+#include "wrapperlib/src/Macros/MappingAudioView.h"
+
+#include "basictools/InterpolateCurve.h"
+
+#include <algorithm>
+
+namespace WrapperLib
+{
+void MappingAudioView::Clear()
+{
+    mBaseValues.clear();
+    mTargets.clear();
+    mRecords.clear();
+    mSources.clear();
+    mSourceTargets.clear();
+    mDropped = 0;
+}
+
+void MappingAudioView::AddTarget(ParamId target, bool twoState, const DestinationRecordList& records)
+{
+    Target entry {target, twoState, static_cast<uint32_t>(mRecords.size()), 0};
+    for (const DestinationRecord& record : records)
+    {
+        mRecords.push_back({record.mSource, record.mAmount, record.mMinimum, record.mEnvelope});
+        ++entry.mCount;
+    }
+    mDropped += records.Dropped();
+    mTargets.push_back(entry);
+}
+
+void MappingAudioView::Finish()
+{
+    std::sort(mTargets.begin(), mTargets.end(), [](const Target& a, const Target& b) { return a.mId < b.mId; });
+    std::vector<std::pair<ParamId, ParamId>> pairs;
+    for (const Target& target : mTargets)
+        for (uint32_t i = 0; i < target.mCount; ++i)
+            pairs.emplace_back(mRecords[target.mFirst + i].mSource, target.mId);
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& [source, target] : pairs)
+    {
+        if (mSources.empty() || mSources.back().mSource != source)
+            mSources.push_back({source, static_cast<uint32_t>(mSourceTargets.size()), 0});
+        if (mSources.back().mCount == kMaxSourceTargets)
+        {
+            ++mDropped;
+            continue;
+        }
+        mSourceTargets.push_back(target);
+        ++mSources.back().mCount;
+    }
+    std::sort(mBaseValues.begin(), mBaseValues.end());
+}
+
+size_t MappingAudioView::CopyBaseValues(BaseValue* out, size_t capacity) const
+{
+    const size_t count = std::min(capacity, mBaseValues.size());
+    std::copy_n(mBaseValues.begin(), count, out);
+    return count;
+}
+
+bool MappingAudioView::FindBaseValue(ParamId id, float& out) const
+{
+    const auto it = std::lower_bound(mBaseValues.begin(), mBaseValues.end(), id,
+                                     [](const BaseValue& entry, ParamId key) { return entry.first < key; });
+    if (it == mBaseValues.end() || it->first != id)
+        return false;
+    out = it->second;
+    return true;
+}
+
+const MappingAudioView::Target* MappingAudioView::FindTarget(ParamId id) const
+{
+    const auto it = std::lower_bound(mTargets.begin(), mTargets.end(), id,
+                                     [](const Target& entry, ParamId key) { return entry.mId < key; });
+    return it != mTargets.end() && it->mId == id ? &*it : nullptr;
+}
+
+float MappingAudioView::Contribution(const Record& record, bool twoState, float sourceValue,
+                                     const IMappingValues& values)
+{
+    if (record.mSource == kNoParamId || record.mAmount == kNoParamId)
+        return 0.0f;
+    const float depth = (values.Get(record.mAmount) - 0.5f) * 2.0f;
+    const MappingEnvelope& envelope = record.mEnvelope;
+    const uint32_t points = std::min(envelope.mXCount, envelope.mYCount);
+    uint32_t segments = 0;
+    if (points > 0 && envelope.mPointCount != kNoParamId)
+    {
+        const float scaled = static_cast<float>(points) * values.Get(envelope.mPointCount);
+        segments = scaled > 0.0f ? std::min(static_cast<uint32_t>(scaled), points - 1) : 0;
+    }
+    float f = sourceValue;
+    for (uint32_t i = 0; i < segments; ++i)
+    {
+        const float x0 = values.Get(envelope.mX[i]);
+        const float x1 = values.Get(envelope.mX[i + 1]);
+        const float y0 = values.Get(envelope.mY[i]);
+        const float y1 = values.Get(envelope.mY[i + 1]);
+        if (x0 == x1)
+            continue;
+        if (sourceValue >= x0 && sourceValue < x1)
+            f = twoState ? y0 : InterpolateCurve(x0, y0, x1, y1, sourceValue, 0.0f);
+        else if (sourceValue == 1.0f && x1 == 1.0f)
+            f = y1;
+    }
+    return f * depth;
+}
+
+float MappingAudioView::ComputeDestination(ParamId target, const IMappingValues& values) const
+{
+    float base = 0.0f;
+    if (!FindBaseValue(target, base))
+        base = values.Get(target);
+    const Target* entry = FindTarget(target);
+    if (entry == nullptr)
+        return base;
+    float sum = base;
+    for (uint32_t i = 0; i < entry->mCount; ++i)
+    {
+        const Record& record = mRecords[entry->mFirst + i];
+        sum += Contribution(record, entry->mTwoState, values.Get(record.mSource), values);
+    }
+    return std::clamp(sum, 0.0f, 1.0f);
+}
+
+size_t MappingAudioView::EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values,
+                                              BaseValue* out, size_t capacity) const
+{
+    const auto it = std::lower_bound(mSources.begin(), mSources.end(), source,
+                                     [](const SourceTargets& entry, ParamId key) { return entry.mSource < key; });
+    if (it == mSources.end() || it->mSource != source)
+        return 0;
+    size_t written = 0;
+    for (uint32_t t = 0; t < it->mCount && written < capacity; ++t)
+    {
+        const Target* target = FindTarget(mSourceTargets[it->mFirst + t]);
+        if (target == nullptr)
+            continue;
+        float base = 0.0f;
+        const bool hasBase = FindBaseValue(target->mId, base);
+        float sum = 0.0f;
+        bool baseSet = false;
+        for (uint32_t i = 0; i < target->mCount; ++i)
+        {
+            const Record& record = mRecords[target->mFirst + i];
+            const bool own = record.mSource == source;
+            if (own && record.mAmount == kNoParamId)
+            {
+                base = value;
+                baseSet = true;
+            }
+            else if (own && !hasBase && record.mMinimum != kNoParamId && !baseSet)
+            {
+                base = values.Get(record.mMinimum);
+                baseSet = true;
+            }
+            sum += Contribution(record, target->mTwoState, own ? value : values.Get(record.mSource), values);
+        }
+        if (!hasBase && !baseSet)
+            base = values.Get(target->mId);
+        out[written++] = {target->mId, std::clamp(base + sum, 0.0f, 1.0f)};
+    }
+    return written;
+}
+
+MappingAudioView* MappingViewPublisher::BeginWrite()
+{
+    const int front = mFront.load(std::memory_order_seq_cst);
+    const int idle = front < 0 ? 0 : 1 - front;
+    if (mReader.load(std::memory_order_seq_cst) == idle)
+        return nullptr;
+    mWriting = idle;
+    return &mViews[static_cast<size_t>(idle)];
+}
+
+void MappingViewPublisher::EndWrite()
+{
+    if (mWriting >= 0)
+        mFront.store(mWriting, std::memory_order_seq_cst);
+    mWriting = -1;
+}
+
+const MappingAudioView* MappingViewPublisher::Acquire()
+{
+    int front = mFront.load(std::memory_order_seq_cst);
+    // The GUI side flips at most once per announcement, so this settles at once in practice.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        mReader.store(front, std::memory_order_seq_cst);
+        const int again = mFront.load(std::memory_order_seq_cst);
+        if (again == front)
+            return front < 0 ? nullptr : &mViews[static_cast<size_t>(front)];
+        front = again;
+    }
+    mReader.store(-1, std::memory_order_seq_cst);
+    return nullptr;
+}
+
+void MappingViewPublisher::Release()
+{
+    mReader.store(-1, std::memory_order_seq_cst);
+}
+} // namespace WrapperLib

@@ -1,0 +1,68 @@
+#include "wrapperlib/src/Macros/MappingIds.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace WrapperLib
+{
+float IdToFloat(ParamId id)
+{
+    return id == kNoParamId ? -1.0f : static_cast<float>(static_cast<uint32_t>(id));
+}
+
+ParamId FloatToId(float value)
+{
+    if (!std::isfinite(value) || value < 0.0f)
+        return kNoParamId;
+    const double wide = static_cast<double>(value);
+    if (wide > 4294967295.0)
+        return kNoParamId;
+    return static_cast<ParamId>(static_cast<uint32_t>(wide));
+}
+
+std::optional<int32_t> ReadMappingValue(const ParamValue& value)
+{
+    if (!value.IsData() || value.GetLength() != sizeof(int32_t))
+        return std::nullopt;
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    value.GetData(bytes, length);
+    if (bytes == nullptr || length != sizeof(int32_t))
+        return std::nullopt;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes, sizeof stored);
+    return stored;
+}
+
+ParamValue MakeMappingValue(int32_t stored)
+{
+    return ParamValue(&stored, sizeof stored);
+}
+
+std::string StripTrailingDigits(const std::string& name)
+{
+    size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+        --end;
+    return end == 0 ? name : name.substr(0, end);
+}
+
+int64_t TrailingNumber(const std::string& name)
+{
+    size_t start = name.size();
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+        --start;
+    if (start == name.size() || name.size() - start > 9)
+        return -1;
+    return std::stoll(name.substr(start));
+}
+
+std::optional<ParamId> AbsoluteMappedId(int64_t stored, int64_t slotOffset)
+{
+    const uint32_t bits = static_cast<uint32_t>(stored);
+    const int64_t plain = static_cast<int64_t>(bits & ~kInternalParamBit) + slotOffset;
+    if (plain < 0 || plain >= static_cast<int64_t>(kControllerSlotCount) * kParamSlotStride)
+        return std::nullopt;
+    return static_cast<ParamId>(plain) | (bits & kInternalParamBit);
+}
+} // namespace WrapperLib

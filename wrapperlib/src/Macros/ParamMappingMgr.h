@@ -1,0 +1,309 @@
+#pragma once
+// The controller-side owner of macros and of parameter-to-parameter mappings: for each of the three slots,
+// which source (a hardware control, a macro, a proxy) drives which target with what amount, range and
+// envelope; base and effective values; the mapping file; assignment as undo steps; the audio side's view.
+#include "wrapperlib/src/Macros/IMappingHost.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Macros/MappingAudioView.h"
+#include "wrapperlib/src/Macros/MappingRecords.h"
+#include "wrapperlib/src/Macros/ParamMappingInstrumentData.h"
+#include "wrapperlib/src/Params/IParamListener.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+class PresetData;
+}
+
+namespace WrapperLib
+{
+class IParamManager;
+class ParamInterface;
+struct ParamDescriptor;
+
+// What the manager calls on the macro panel while one is registered.
+class IMacroPanel
+{
+public:
+    virtual ~IMacroPanel() = default;
+    virtual void Refresh() = 0;
+    virtual void UpdateMacroKnobsEnabled() = 0;
+    virtual void RebindToFirstSlot(uint32_t slot) = 0;
+    // The add-destination button: repainted when the mapping mode changes, untoggled after an assignment.
+    virtual void RepaintAddDestination() {}
+    virtual void UntoggleAddDestination() {}
+};
+
+// The free scans of a preset's stored mapping data.
+bool PresetHasMacroData(const JuceVelmoraLib::PresetData& preset, uint32_t slot);
+bool PresetHasHardwareMappings(const JuceVelmoraLib::PresetData& preset, uint32_t slot);
+
+class ParamMappingMgr : public IParamMappingMgr, public IParamListener
+{
+public:
+    // Change sources of the manager's writes and of the notifications it tells apart.
+    enum Source : int
+    {
+        kWriteMapping = 2,
+        kSlotSelection = 4,
+        kHardwareHold = 5,
+        kNotifyOnly = 6,
+        kWriteCompanion = 8,
+        kWriteEffective = 9,
+        kWriteRepair = 11,
+    };
+    // Positions in the plug-in's reserved table and in the internal one.
+    enum Reserved : int
+    {
+        kControllerTabSelect1 = 3,
+        kMapAssignModeOn = 12,
+        kMapControllerTab = 13,
+        kMacroEdited = 14,
+        kCurrentMapAssignTarget = 15,
+        kMacroAssignedParamIdChanged = 16,
+        kSplitPointMode = 40,
+    };
+    enum ReservedInternal : int
+    {
+        kMidiAssign = 2,
+        kMidiAssignTarget = 3,
+        kMidiController = 7,
+        kMidiControllerName = 8,
+        kHardwareMappingChanged = 19,
+    };
+
+    ParamMappingMgr(IParamManager& params, IMappingHost* host);
+    ~ParamMappingMgr() override;
+
+    // ---- lifecycle ----
+    bool Init(IMappingHost* host, int32_t instrumentId);
+    bool InitMacroParameters(SlotMapping& tables, uint32_t slot, int32_t instrumentId, size_t expected);
+    void InitMappableParameters(SlotMapping& tables, uint32_t slot, int32_t instrumentId);
+    bool InitializeSlot(uint32_t slot, int32_t instrumentId, bool load);
+    void SwapSlotMappings(uint32_t slot) override;
+    void LoadCurrentSlot(int32_t source, bool defaults, bool macros, bool hardwareOdd, int32_t slot,
+                         std::optional<int32_t> macro = std::nullopt) override;
+    bool ClearSlot(uint32_t slot, bool reapplyMacros);
+    void Terminate();
+    // The mapping file; the resources folder's "mapping.pref.xml" unless set.
+    void SetMappingFilePath(const std::string& path) { mMappingFile = path; }
+    bool LoadConfig();
+
+    // ---- queries ----
+    ParamId GetMappedTarget(ParamId mappingParam, int32_t slot) const;
+    bool GetParamMappingEntry(ParamId source, ParamId& outTarget, uint64_t position) const;
+    bool GetParamMappingByName(const std::string& sourceName, ParamId& outTarget, uint64_t position,
+                               int32_t slot) const;
+    std::vector<ParamId> GetSourcesMappedTo(ParamId target) const;
+    bool GetDestinationRecord(ParamId source, uint64_t k, ParamId& outMappingParam, DestinationRecord& outRecord,
+                              DestinationLocation& outLocation);
+    DestinationRecordList CollectDestinations(ParamId target) const;
+    bool IsListened(ParamId id) const;
+    bool IsMacroMapped(size_t macro) const;
+    bool HasMacroMappedToInternalParam() const;
+    const MappableInfo* FindSource(ParamId id) const;
+    std::optional<ParamId> FindSourceByName(const std::string& name, int32_t mappedSlot) const;
+    std::string BuildDisplayName(ParamId target, bool withPrefix) const;
+    const MappingFamily* FindMacroFamily(const SlotMapping& tables, size_t macro) const;
+    const SlotMapping& CurrentTables(uint32_t slot) const { return mCurrent[slot]; }
+    const SlotMapping& StagedTables(uint32_t slot) const { return mStaged[slot]; }
+    const std::vector<MappingEntry>& Families() const { return mFamilies; }
+    const ParamMappingInstrumentData::DefaultMacroLists& DefaultMacros() const { return mDefaultMacros; }
+    const ParamMappingInstrumentData::InstrumentRecords& InstrumentData() const { return mInstrumentData; }
+    uint32_t GetCurrentMappingPage(int32_t kind) const;
+    uint32_t GetCurrentSlot() const { return mCurrentSlot; }
+    uint32_t GetWorkingSlot() const { return mWorkingSlot; }
+    bool IsMappingInProgress() const { return mMappingInProgress; }
+    size_t ListenedParameterCount() const { return mListening.size(); }
+
+    // ---- values ----
+    void SetMapping(ParamId mappingParam, int32_t slot, ParamId target, MappingFamily* family = nullptr,
+                    std::optional<size_t> position = std::nullopt);
+    float GetOrAddBaseValue(ParamId id, float fallback);
+    void SetBaseValue(ParamId id, float value);
+    bool FindBaseValue(ParamId id, float& out) const;
+    void RemoveBaseValue(ParamId id);
+    void ApplyBaseValue(int source, ParamId target, float base);
+    void OnSourceValueChanged(int source, ParamId id, float value);
+    void SetMacroValue(ParamId macro, float value);
+    void OnCompanionEdited(int source, ParamId companion) override;
+    void ForwardProxyEdit(int source, ParamId id, float value);
+    void OnMacroNameChanged(ParamId id) override;
+    void UpdateMappingRange(int source, int32_t macro, size_t position);
+    bool InsertEnvelopePoint(const MappingEnvelope& envelope, float x, float y);
+    float ComputeDestinationOffset(const DestinationRecord& record, ParamId target) const;
+    float SumDestinationOffsets(const DestinationRecordList& records, ParamId target) const;
+    void ResetDestinationCompanions(const DestinationRecord& record);
+    float EvaluateFormula(const std::string& formula, float fallback, float current) const;
+
+    // ---- assignment ----
+    void AssignMacroDestination(ParamId source, ParamId target, int64_t k);
+    ParamId SetAssignSource(ParamId source);
+    void AssignTargetToEditedMacro(ParamId target);
+    bool AssignDestinationByName(const std::string& sourceName, const std::string& destinationName, int64_t k,
+                                 int indirection);
+    // True when target leads back to source along mappings (target == source included).
+    bool DrivesSource(ParamId target, ParamId source) const;
+
+    // ---- reserved-parameter accessors ----
+    void SetMappingMode(bool on);
+    void SetSplitPointMode(bool on);
+    void SetCurrentMapAssignTarget(ParamId id);
+    void NotifyMacroAssignmentChanged(ParamId id, bool flag);
+    std::optional<int32_t> GetEditedMacro() const;
+    void SetEditedMacro(int32_t macro);
+
+    // ---- events ----
+    void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
+    void SelectSlot(uint32_t part) override;
+    void ProcessHwSlotSelection(uint32_t currentSlot, uint32_t index);
+    // The part-select hold state of the hardware slot buttons.
+    bool AreTwoSlotButtonsHeld() const { return mTwoButtonsHeld; }
+    bool IsSlotButtonHeld(uint32_t slot) const { return slot < kControllerSlotCount && mCurrent[slot].mButtonHeld; }
+    bool IsHardwareSelectionBusy() const { return mHwSelectionBusy; }
+    void SetSelectionEnabled(bool enabled) { mSelectionEnabled = enabled; }
+    void SetBatchUpdate(bool batch) { mBatchUpdate = batch; }
+
+    void SetMacroPanel(IMacroPanel* panel) { mPanel = panel; }
+
+    // ---- the audio side ----
+    // Read and cleared by the process-data manager.
+    bool ExchangeMappingsChanged() { return mMappingsChanged.exchange(false); }
+    MappingViewPublisher& GetAudioView() { return mAudioView; }
+    // Publishes a pending rebuild; false while the audio side still reads the idle view.
+    bool PublishAudioView();
+    bool HasPendingAudioView() const { return mAudioViewDirty; }
+
+    // ---- IParamMappingMgr ----
+    bool IsEditingMapping() const override { return mEditingMapping; }
+    bool SlotMappingFlag(uint32_t, int) const override { return false; }
+    bool GetParamMapping(ParamId id, ParamId& outId) const override;
+    std::vector<Destination> GetMappedDestinations(ParamId id) const override;
+    std::optional<ParamId> GetParamMappingByName(const std::string& name, int32_t index, int32_t slot) override;
+    void ForwardProxyEdit(int source, ParamId id, const ParamValue& value) override;
+    void SetMacroValue(ParamId id, const ParamValue& value) override;
+    void ApplyBaseValue(int source, ParamId entryId, const ParamValue& value) override;
+    bool Initialize(int32_t instrumentId) override { return Init(mHost, instrumentId); }
+    void InitializeSlot(uint32_t slot, int32_t instrumentId) override;
+    void ClearSlot(uint32_t slot) override { ClearSlot(slot, false); }
+    void SetControllerNames(const std::vector<std::string>& names) override { mControllerNames = names; }
+    void SetGuiBuilding(bool) override {}
+    void SetStateLoading(bool) override {}
+    void Shutdown() override { Terminate(); }
+    bool IsAssignMode() const override { return mMappingInProgress; }
+    ParamId GetCurrentTarget() const override;
+    bool HasMultipleMappings(ParamId source) const override;
+    std::vector<ParamId> GetParamsMappedToTarget(ParamId target) const override { return GetSourcesMappedTo(target); }
+    void MapToTarget(ParamId target, ParamId id, int32_t entry) override { AssignMacroDestination(id, target, entry); }
+    void RemoveMapping(ParamId id, ParamId) override { AssignMacroDestination(id, kNoParamId, 0); }
+    void AssignToCurrentMacro(ParamId id) override { AssignTargetToEditedMacro(id); }
+    void SetMappingMode(int32_t mode) override { SetMappingMode(mode != 0); }
+    bool HasUserChangedMacro() const override { return mMacroDataChanged; }
+
+private:
+    struct Pending
+    {
+        ParamId mSource = kNoParamId;
+        ParamId mTarget = kNoParamId;
+        uint64_t mRun = 0;
+    };
+    // Top-level operations publish the audio view once they end.
+    class Operation
+    {
+    public:
+        explicit Operation(ParamMappingMgr& owner) : mOwner(owner) { ++mOwner.mOperationDepth; }
+        ~Operation()
+        {
+            if (--mOwner.mOperationDepth == 0 && mOwner.mAudioViewDirty)
+                mOwner.PublishAudioView();
+        }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        ParamMappingMgr& mOwner;
+    };
+
+    const ParamDescriptor* Descriptor(ParamId id) const;
+    ParamInterface* Param(ParamId id) const;
+    float Value(ParamId id, float fallback = 0.0f) const;
+    void Write(int source, ParamId id, float value);
+    void WriteData(int source, ParamId id, const void* bytes, size_t length);
+    std::optional<ParamId> Reserved(int index) const;
+    std::optional<ParamId> ReservedInternal(int index) const;
+    int32_t SlotInstrument(uint32_t slot) const;
+    std::optional<ParamId> ResolveName(int32_t instrumentId, uint32_t slot, const std::string& name) const;
+    std::pair<uint32_t, int32_t> GetFamilyType(const std::string& name, uint32_t slot,
+                                               std::map<std::string, std::pair<uint32_t, int32_t>>& cache) const;
+    const MappingEntry* FindEntry(const std::string& name) const;
+    bool LoadMappedParams(const xml_tools::Node& node, const std::string& prefix, int32_t index, int depth);
+    bool LoadSlotPages(const xml_tools::Node& param, MappingEntry& entry);
+    bool LoadInstrumentPages(const xml_tools::Node& param, MappingEntry& entry);
+    void Listen(ParamId id);
+    void Unlisten(ParamId id);
+    bool ListenToTarget(ParamId target);
+    bool FindMappingTarget(ParamId source, const MappableInfo& info, ParamId& outTarget, uint64_t position) const;
+    void ApplyTargetValue(const DestinationRecordList& records, ParamId target, float base, float total);
+    void WriteDestinationValues(const DestinationRecordList& records, ParamId target, float base, float total);
+    bool IsSourceParam(ParamId id) const { return FindSource(id) != nullptr; }
+    uint64_t MappingCount(ParamId id) const;
+    void ApplyMacroDefaults(MappingFamily& family, const MappingEntry& entry, size_t position, int32_t destSlot,
+                            ParamId& target);
+    void PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,
+                            const MappingRange& range);
+    void WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position,
+                            uint32_t point, float x, float y);
+    void DropCycles(uint32_t slot);
+    void MarkAudioViewDirty() { mAudioViewDirty = true; }
+    void RebuildAudioView(MappingAudioView& view) const;
+    void ForEachSlotFamily(const std::function<void(uint32_t, const std::string&, MappingFamily&)>& visit);
+    SlotMapping& Working() { return mCurrent[mWorkingSlot]; }
+    const SlotMapping& Working() const { return mCurrent[mWorkingSlot]; }
+    void ApplyInstrumentRules(ParamId id);
+    void Guarded(const char* operation, const std::function<void()>& body);
+
+    IParamManager& mParams;
+    IMappingHost* mHost = nullptr;
+    bool mInitialised = false;
+    std::string mMappingFile;
+    std::vector<std::string> mControllerNames;
+    std::vector<MappingEntry> mFamilies;
+    IMacroPanel* mPanel = nullptr;
+    bool mMappingInProgress = false;
+    ParamId mAssignSource = kNoParamId;
+    uint32_t mCurrentSlot = 0;
+    int32_t mSelectedPart = 0;
+    uint32_t mWorkingSlot = 0;
+    int32_t mInitInstrument = 0;
+    bool mHwSelectionBusy = false;
+    bool mReselecting = false;
+    bool mBatchUpdate = false;
+    bool mSelectionEnabled = true;
+    bool mSelectionRunning = false;
+    bool mEditingMapping = false;
+    std::vector<BaseValue> mBaseValues;
+    std::array<SlotMapping, kControllerSlotCount> mCurrent;
+    std::array<SlotMapping, kControllerSlotCount> mStaged;
+    ParamMappingInstrumentData::DefaultMacroLists mDefaultMacros;
+    ParamMappingInstrumentData::InstrumentRecords mInstrumentData;
+    bool mMacroDataChanged = false;
+    std::atomic<bool> mMappingsChanged {false};
+    bool mTwoButtonsHeld = false;
+    std::vector<ParamId> mRegisteredReserved;
+    // Every parameter the manager registered on.
+    std::set<ParamId> mListening;
+    int mOperationDepth = 0;
+    bool mAudioViewDirty = false;
+    MappingViewPublisher mAudioView;
+    // Undo steps hold a weak reference: they do nothing once the manager is gone.
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+};
+} // namespace WrapperLib

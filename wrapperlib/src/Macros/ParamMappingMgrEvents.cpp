@@ -1,0 +1,751 @@
+// Parameter events, slot selection, loading and clearing a slot's mappings, and the audio side's view.
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "wrapperlib/src/Macros/MappingIds.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+namespace WrapperLib
+{
+namespace
+{
+constexpr const char* kNoBrowser = "The preset Browser Controller hasn't been created yet";
+
+// The first four bytes of a stored text as an integer; -1 (with a log line) when there are fewer.
+int32_t StoredMapping(const std::string& key, const std::string& bytes)
+{
+    if (bytes.size() < sizeof(int32_t))
+    {
+        CLOG("parameters", LogLevel::Error, "Preset mapping data ", key, " holds ", bytes.size(),
+             " bytes; read as unmapped");
+        return -1;
+    }
+    int32_t value = 0;
+    std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+}
+
+std::string SlotPrefix(uint32_t slot)
+{
+    return slot == 0 ? std::string() : "_Slot" + std::to_string(slot) + "_";
+}
+} // namespace
+
+bool PresetHasMacroData(const JuceVelmoraLib::PresetData& preset, uint32_t slot)
+{
+    const std::string prefix = SlotPrefix(slot);
+    for (int i = 1; i <= 4; ++i)
+    {
+        if (const auto it = preset.mParamValues.find(prefix + "__Macro" + std::to_string(i));
+            it != preset.mParamValues.end() && it->second > 0.0f)
+            return true;
+        for (int j = 1; j <= 32; ++j)
+        {
+            const std::string key = prefix + "Macro" + std::to_string(i) + "_Mapped" + std::to_string(j);
+            if (const auto it = preset.mStringValues.find(key); it != preset.mStringValues.end())
+                if (StoredMapping(key, it->second) != -1)
+                    return true;
+        }
+    }
+    return false;
+}
+
+bool PresetHasHardwareMappings(const JuceVelmoraLib::PresetData& preset, uint32_t slot)
+{
+    if (slot != 1 && slot != 2)
+        return false;
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string key = SlotPrefix(slot) + kHardwareFamilyName + std::to_string(i);
+        if (const auto it = preset.mStringValues.find(key); it != preset.mStringValues.end())
+            if (StoredMapping(key, it->second) != -1)
+                return true;
+    }
+    return false;
+}
+
+// ---- events ----
+
+void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
+{
+    if (source == kNotifyOnly || source == kWriteCompanion)
+        return;
+    Guarded("ParamChangedNotification", [&] {
+        const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
+        if (const auto name = ReservedInternal(kMidiControllerName); name && *name == id)
+        {
+            if (source != kSlotSelection && !mBatchUpdate)
+            {
+                mReselecting = true;
+                struct Clear
+                {
+                    bool& mFlag;
+                    ~Clear() { mFlag = false; }
+                } clear {mReselecting};
+                SelectSlot(0);
+            }
+            return;
+        }
+        if (const auto mode = Reserved(kMapAssignModeOn); mode && *mode == id)
+        {
+            if (v > 0.0f)
+            {
+                if (const auto learn = ReservedInternal(kMidiAssign))
+                    Write(kWriteMapping, *learn, 0.0f);
+                if (const auto selected = ReservedInternal(kMidiAssignTarget))
+                    Write(kWriteMapping, *selected, -1.0f);
+                SetAssignSource(kNoParamId);
+            }
+            mMappingInProgress = v > 0.0f;
+            return;
+        }
+        const auto edited = Reserved(kMacroEdited);
+        if (edited && *edited == id && source > 10)
+        {
+            SetCurrentMapAssignTarget(kNoParamId);
+            if (mPanel != nullptr)
+                mPanel->Refresh();
+        }
+        if (const auto learn = ReservedInternal(kMidiAssign); learn && *learn == id)
+        {
+            if (v > 0.0f)
+                SetMappingMode(false);
+            if (mPanel != nullptr)
+                mPanel->UpdateMacroKnobsEnabled();
+            return;
+        }
+        const auto tab = Reserved(kMapControllerTab);
+        if (tab && *tab == id)
+        {
+            if (source == kSlotSelection || mBatchUpdate)
+                return;
+            if (source == kHardwareHold)
+            {
+                const bool held = v > 0.5f;
+                SetSplitPointMode(held);
+                mCurrent[0].mButtonHeld = held;
+                return;
+            }
+            const uint32_t slot = static_cast<uint32_t>(std::clamp(static_cast<int>(v * 3.0f), 0, 2));
+            if (slot == mCurrentSlot)
+                return;
+            mCurrentSlot = slot;
+            mWorkingSlot = slot;
+            if (mHost != nullptr && !mHost->IsPresetLoading())
+                LoadCurrentSlot(kWriteMapping, false, false, false, static_cast<int32_t>(slot));
+            if (mHost == nullptr || !mHost->HasPresetBrowser())
+                throw std::runtime_error(kNoBrowser);
+            mHost->ShowBrowserPart(static_cast<int>(slot));
+            if (mPanel != nullptr)
+                mPanel->Refresh();
+            SetMappingMode(false);
+            mHost->ControlledPartChanged();
+            return;
+        }
+        if (const auto first = Reserved(kControllerTabSelect1); first && id >= *first && id < *first + 3 && tab &&
+                                                                 value.IsFloat())
+        {
+            const uint32_t button = id - *first;
+            bool rewrite = true;
+            if (mMappingInProgress)
+                CLOG("gui", LogLevel::Notice, "Cannot process hw event to select slot : mapping in progress");
+            else if (v == 1.0f)
+            {
+                mCurrent[button].mButtonHeld = true;
+                SetSplitPointMode(true);
+                if (mCurrent[1].mButtonHeld && mCurrent[2].mButtonHeld)
+                    mTwoButtonsHeld = true;
+            }
+            else if (v == 0.0f)
+            {
+                if (!mCurrent[button].mButtonHeld)
+                    rewrite = false;
+                else
+                {
+                    mCurrent[button].mButtonHeld = false;
+                    SetSplitPointMode(false);
+                    if (!mTwoButtonsHeld)
+                        ProcessHwSlotSelection(mCurrentSlot, button);
+                    else if (!mCurrent[0].mButtonHeld && !mCurrent[1].mButtonHeld && !mCurrent[2].mButtonHeld)
+                        mTwoButtonsHeld = false;
+                }
+            }
+            if (rewrite)
+                Write(kWriteMapping, *tab, Value(*tab));
+            return;
+        }
+        const bool replaying = mParams.IsReplayingUndo();
+        if (value.IsFloat() && (source == 0 || source == 3 || source == 5 || source > 9 || replaying))
+            OnSourceValueChanged(source, id, v);
+        for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        {
+            SlotMapping& tables = mCurrent[slot];
+            const auto it = tables.mMappingIndex.find(id);
+            if (it == tables.mMappingIndex.end())
+                continue;
+            const auto family = tables.mFamilies.find(it->second.mFamily);
+            if (family != tables.mFamilies.end() && it->second.mPosition < family->second.mTargets.size())
+            {
+                family->second.mTargets[it->second.mPosition] = GetMappedTarget(id, family->second.mDestSlot);
+                MarkAudioViewDirty();
+            }
+        }
+    });
+}
+
+void ParamMappingMgr::ProcessHwSlotSelection(uint32_t currentSlot, uint32_t index)
+{
+    const auto tab = Reserved(kMapControllerTab);
+    if (!tab)
+        return;
+    mHwSelectionBusy = true;
+    struct Clear
+    {
+        bool& mFlag;
+        ~Clear() { mFlag = false; }
+    } clear {mHwSelectionBusy};
+    if (mHost == nullptr)
+        return;
+    if (!mHost->HasPresetBrowser())
+        throw std::runtime_error(kNoBrowser);
+    if (mHost->SelectBrowserPart(static_cast<int>(currentSlot), static_cast<int>(index)))
+    {
+        mHwSelectionBusy = false;
+        CLOG("gui", LogLevel::Info, "Process hw event to select slot - idx = ", index);
+        Write(kWriteMapping, *tab, static_cast<float>(index) * 0.5f);
+    }
+}
+
+void ParamMappingMgr::SelectSlot(uint32_t part)
+{
+    if (!mSelectionEnabled)
+        return;
+    Guarded("SelectSlot", [&] {
+        mSelectionRunning = true;
+        struct Clear
+        {
+            bool& mFlag;
+            ~Clear() { mFlag = false; }
+        } clear {mSelectionRunning};
+        const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->GetCurrentPreset() : nullptr;
+        const uint32_t previous = mCurrentSlot;
+        mCurrentSlot = 0;
+        mWorkingSlot = 0;
+        // Without a preset to look at, the stored mappings stand as they are.
+        bool macros = false;
+        bool defaults = false;
+        bool macroDefaults = false;
+        if (preset != nullptr)
+        {
+            macros = PresetHasMacroData(*preset, 0);
+            macroDefaults = !macros;
+            defaults = !PresetHasHardwareMappings(*preset, 0);
+        }
+        if (const auto changed = ReservedInternal(kHardwareMappingChanged); changed && Value(*changed) > 0.0f)
+            defaults = false;
+        (void)part;
+        LoadCurrentSlot(kSlotSelection, defaults, macroDefaults, false, 0);
+        if (const auto tab = Reserved(kMapControllerTab); tab && !mHwSelectionBusy)
+        {
+            Write(kWriteCompanion, *tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
+            if (mHost == nullptr || !mHost->HasPresetBrowser())
+                throw std::runtime_error(kNoBrowser);
+            mHost->ShowBrowserPart(static_cast<int>(mCurrentSlot));
+        }
+        (void)previous;
+        mMacroDataChanged = macros;
+        if (mPanel != nullptr)
+            mPanel->UpdateMacroKnobsEnabled();
+    });
+}
+
+// ---- loading and clearing ----
+
+void ParamMappingMgr::WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position,
+                                         uint32_t point, float x, float y)
+{
+    const MappingEnvelope& envelope = family.mEnvelopes[position];
+    if (point >= envelope.mXCount || point >= envelope.mYCount)
+    {
+        CLOG("parameters", LogLevel::Error, "Envelope point ", point, " of ", familyName, " position ", position,
+             " is beyond the envelope's ", std::min(envelope.mXCount, envelope.mYCount), " points");
+        return;
+    }
+    Write(kWriteCompanion, envelope.mX[point], x);
+    Write(kWriteCompanion, envelope.mY[point], y);
+}
+
+void ParamMappingMgr::PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,
+                                         const MappingRange& range)
+{
+    const float current = Value(target);
+    auto at = [&](const std::vector<ParamId>& list) { return position < list.size() ? list[position] : kNoParamId; };
+    Write(kWriteCompanion, at(family.mTotalValues), current);
+    const std::string name = "Macro" + std::to_string(macro + 1) + "_Mapped";
+    if (position < family.mEnvelopes.size())
+    {
+        const MappingEnvelope& envelope = family.mEnvelopes[position];
+        const uint32_t n = std::min(envelope.mXCount, envelope.mYCount);
+        if (envelope.mPointCount != kNoParamId && n > 0)
+        {
+            Write(kWriteCompanion, envelope.mPointCount, 1.0f / static_cast<float>(n));
+            WriteEnvelopePoint(family, name, position, 0, 0.0f, EvaluateFormula(range.mEnvYMin, 0.0f, current));
+            WriteEnvelopePoint(family, name, position, 1, 1.0f, EvaluateFormula(range.mEnvYMax, 1.0f, current));
+            if (!range.mEnvYMid.empty())
+                InsertEnvelopePoint(envelope, EvaluateFormula(range.mEnvXMid, 0.5f, current),
+                                    EvaluateFormula(range.mEnvYMid, 0.5f, current));
+            else if (!range.mSteps.empty())
+            {
+                std::vector<std::string> steps = range.mSteps;
+                steps.push_back(steps.back());
+                const size_t k = range.mSteps.size();
+                for (size_t point = 0; point <= k; ++point)
+                    WriteEnvelopePoint(family, name, position, static_cast<uint32_t>(point),
+                                       static_cast<float>(point) / static_cast<float>(k),
+                                       EvaluateFormula(steps[point], 0.0f, current));
+                Write(kWriteCompanion, envelope.mPointCount,
+                      static_cast<float>(std::min<size_t>(k, n - 1)) / static_cast<float>(n));
+            }
+        }
+    }
+    const float lo = EvaluateFormula(range.mMin, 0.0f, current);
+    const float hi = EvaluateFormula(range.mMax, 1.0f, current);
+    if (lo < hi)
+    {
+        Write(kWriteCompanion, at(family.mMinimums), std::min(lo, current));
+        Write(kWriteCompanion, at(family.mMaximums), std::max(hi, current));
+    }
+    else
+    {
+        Write(kWriteCompanion, at(family.mMinimums), std::max(lo, current));
+        Write(kWriteCompanion, at(family.mMaximums), std::min(hi, current));
+    }
+    UpdateMappingRange(kWriteMapping, macro, position);
+}
+
+void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEntry& entry, size_t position,
+                                         int32_t destSlot, ParamId& target)
+{
+    const int32_t macro = entry.mIndex;
+    const int32_t instrument = Working().mInstrument;
+    const DefaultMacro* defaults = nullptr;
+    if (instrument >= 0 && static_cast<size_t>(instrument) < kMappingInstrumentCount && macro >= 0)
+    {
+        const auto& list = mDefaultMacros[static_cast<size_t>(instrument)];
+        if (static_cast<size_t>(macro) < list.size())
+            defaults = &list[static_cast<size_t>(macro)];
+    }
+    std::string name;
+    MappingRange range;
+    if (defaults != nullptr && position < defaults->mDestinations.size())
+    {
+        const ResolvedDestination resolved = ResolveMappingDestination(
+            defaults->mDestinations[position], mWorkingSlot,
+            [&](const std::string& n) { return ResolveName(instrument, mWorkingSlot, n); }, mParams);
+        name = resolved.mName;
+        range = resolved.mRange;
+    }
+    const ParamId mappingParam = family.mMappingParams[position];
+    if (!name.empty())
+    {
+        if (const auto resolved = ResolveName(instrument, mWorkingSlot, name))
+        {
+            for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+                for (auto& [otherName, other] : mCurrent[slot].mFamilies)
+                {
+                    if (other.mType == kSpecialFamilyType || otherName.rfind("Macro", 0) != 0)
+                        continue;
+                    for (size_t i = 0; i < other.mMappingParams.size(); ++i)
+                    {
+                        if (&other == &family && i == position)
+                            continue;
+                        if (GetMappedTarget(other.mMappingParams[i], kAnySlot) != *resolved)
+                            continue;
+                        CLOG("macro", LogLevel::Error,
+                             "Safety handling of parameters shared between multiple macros - should never happen");
+                        SetMapping(other.mMappingParams[i], kAnySlot, kNoParamId, &other, i);
+                    }
+                }
+            target = *resolved;
+            SetMapping(mappingParam, destSlot, target, &family, position);
+        }
+        else
+            CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", name, "' in slot ",
+                 mWorkingSlot);
+    }
+    else
+    {
+        SetMapping(mappingParam, kAnySlot, kNoParamId, &family, position);
+        if (position == 0 && static_cast<size_t>(macro) < Working().mMacros.size())
+            Write(kWriteCompanion, Working().mMacros[static_cast<size_t>(macro)], 0.0f);
+    }
+    if (position == 0 && static_cast<size_t>(macro) < Working().mMacroNames.size())
+    {
+        const ParamId nameParam = Working().mMacroNames[static_cast<size_t>(macro)];
+        const std::string text = defaults != nullptr ? defaults->mName : std::string();
+        if (nameParam != kNoParamId)
+            WriteData(kWriteMapping, nameParam, text.data(), text.size());
+    }
+    const ParamId mapped = GetMappedTarget(mappingParam, kAnySlot);
+    if (mapped != kNoParamId && !name.empty())
+        PrepareDestination(family, position, macro, mapped, range);
+}
+
+void ParamMappingMgr::DropCycles(uint32_t slot)
+{
+    (void)slot;
+    for (uint32_t s = 0; s < kControllerSlotCount; ++s)
+        for (auto& [name, family] : mCurrent[s].mFamilies)
+            for (size_t i = 0; i < family.mTargets.size() && i < family.mSources.size(); ++i)
+            {
+                const ParamId source = family.mSources[i];
+                const ParamId target = family.mTargets[i];
+                if (source == kNoParamId || target == kNoParamId || !DrivesSource(target, source))
+                    continue;
+                CLOG("parameters", LogLevel::Error, "Mapping cycle: ", source, " drives ", target,
+                     ", which drives it back; the mapping of ", source, " onto ", target, " is dropped");
+                SetMapping(family.mMappingParams[i], kAnySlot, kNoParamId, &family, i);
+            }
+}
+
+void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroDefaults, bool hardwareOdd,
+                                      int32_t slot, std::optional<int32_t> macro)
+{
+    Guarded("LoadCurrentSlot", [&] {
+        Velmora::CTiming timing("LoadCurrentSlot " + std::to_string(slot) + " Mappings (" + std::to_string(defaults ? 1 : 0) +
+                           ") and macros (" + std::to_string(macroDefaults ? 1 : 0) + ")",
+                       LogLevel::Info, "timing");
+        const uint32_t savedWorking = mWorkingSlot;
+        if (macro && slot >= 0 && slot < static_cast<int32_t>(kControllerSlotCount))
+            mWorkingSlot = static_cast<uint32_t>(slot);
+        struct Restore
+        {
+            uint32_t& mSlot;
+            uint32_t mValue;
+            bool mActive;
+            ~Restore()
+            {
+                if (mActive)
+                    mSlot = mValue;
+            }
+        } restore {mWorkingSlot, savedWorking, macro.has_value()};
+        if (mWorkingSlot >= kControllerSlotCount)
+            return;
+        const uint32_t s = mWorkingSlot;
+        SlotMapping& tables = mCurrent[s];
+        std::vector<Pending> pending;
+
+        for (auto& [familyName, family] : tables.mFamilies)
+        {
+            const MappingEntry* entry = FindEntry(familyName);
+            if (entry == nullptr)
+            {
+                CLOG("parameters", LogLevel::Notice, "Can't find mapping family ", familyName);
+                continue;
+            }
+            const int32_t d = entry->mDestSlot == kCurrentSlot ? static_cast<int32_t>(s) : entry->mDestSlot;
+            const int32_t instrument = d >= 0 && d < static_cast<int32_t>(kControllerSlotCount)
+                                           ? mCurrent[static_cast<size_t>(d)].mInstrument
+                                           : 0;
+            const uint32_t page = GetCurrentMappingPage(entry->mKind);
+            if (page >= entry->mPages.size())
+            {
+                CLOG("parameters", LogLevel::Error, "No mapping for param ", familyName,
+                     entry->mKind == MappingEntry::PerSlot ? " in slot " + std::to_string(page) : std::string());
+                continue;
+            }
+            const MappingPage& destinations = entry->mPages[page];
+            const bool special = familyName == kHardwareFamilyName || familyName == kPlainFamilyName;
+            uint64_t run = 0;
+            for (size_t i = 0; i < family.mMappingParams.size(); ++i)
+            {
+                const ParamId mappingParam = family.mMappingParams[i];
+                const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
+                run = (owner == kNoParamId || i == 0 || family.mSources[i - 1] != owner) ? 0 : run + 1;
+                const ParamInterface* parameter = Param(mappingParam);
+                if (parameter == nullptr)
+                    continue;
+                ParamId target = kNoParamId;
+                const auto stored = ReadMappingValue(parameter->GetValue());
+                if (!stored)
+                {
+                    CLOG("parameters", LogLevel::Error, "Mapping parameter ", parameter->GetName(), " holds ",
+                         parameter->GetValue().GetLength(), " bytes instead of 4; unmapped");
+                    SetMapping(mappingParam, kAnySlot, kNoParamId, &family, i);
+                }
+                else if (*stored == -1)
+                    family.mTargets[i] = kNoParamId;
+                else
+                {
+                    const int64_t offset = d == kAnySlot ? 0 : static_cast<int64_t>(std::max(0, d)) * kParamSlotStride;
+                    const auto absolute = AbsoluteMappedId(*stored, offset);
+                    if (!absolute)
+                    {
+                        const uint64_t shown = (static_cast<uint64_t>(static_cast<uint32_t>(*stored)) & 0x7FFFFFFFu) +
+                                               static_cast<uint64_t>(offset);
+                        CLOG("common", LogLevel::Error, "Incorrect mapped id ", shown, " on slot ", s,
+                             " mapping_family ", familyName, " idx ", i);
+                        SetMapping(mappingParam, d, kNoParamId, &family, i);
+                    }
+                    else
+                    {
+                        target = *absolute;
+                        family.mTargets[i] = target;
+                    }
+                }
+
+                const bool hold = defaults || (hardwareOdd && (i % 2) == 1);
+                if (familyName == kHardwareFamilyName && !macro)
+                {
+                    if (hold && i < destinations.size())
+                    {
+                        const std::string& name = destinations[i].mName;
+                        if (const auto resolved = ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), name))
+                        {
+                            target = *resolved;
+                            SetMapping(mappingParam, d, target, &family, i);
+                            if (mHost != nullptr && owner != kNoParamId)
+                                mHost->StorePresetValue(owner, Value(target));
+                        }
+                        else if (!name.empty() && name != "-")
+                            CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", name,
+                                 "' in slot ", d);
+                    }
+                    else if (!hold && target != kNoParamId)
+                        SetMapping(mappingParam, d, target, &family, i);
+                }
+                else if (familyName == kPlainFamilyName && !macro)
+                {
+                    if (hold)
+                    {
+                        target = kNoParamId;
+                        if (entry->mDefaultMapping && i < destinations.size())
+                        {
+                            const ResolvedDestination resolved = ResolveMappingDestination(
+                                destinations[i], static_cast<uint32_t>(std::max(0, d)),
+                                [&](const std::string& n) {
+                                    return ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), n);
+                                },
+                                mParams);
+                            if (const auto id =
+                                    ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), resolved.mName))
+                                target = *id;
+                            else if (!resolved.mName.empty() && resolved.mName != "-")
+                                CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '",
+                                     resolved.mName, "' in slot ", d);
+                            SetMapping(mappingParam, d, target, &family, i);
+                        }
+                        else
+                            continue;
+                    }
+                    else if (target != kNoParamId)
+                    {
+                        const ParamDescriptor* descriptor = Descriptor(target);
+                        const bool known = descriptor != nullptr &&
+                                           std::any_of(destinations.begin(), destinations.end(),
+                                                       [&](const MappingDestination& destination) {
+                                                           return destination.mName == descriptor->mName;
+                                                       });
+                        if (descriptor != nullptr && !known)
+                            family.mCustomTargets.insert(descriptor->mName);
+                    }
+                }
+                else if (!special || macro)
+                {
+                    if (macroDefaults || (macro && *macro == entry->mIndex))
+                        ApplyMacroDefaults(family, *entry, i, d, target);
+                }
+
+                if (target == kNoParamId)
+                    continue;
+                if (Param(target) == nullptr)
+                {
+                    CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target));
+                    SetMapping(mappingParam, d, kNoParamId, &family, i);
+                    continue;
+                }
+                try
+                {
+                    ListenToTarget(target);
+                }
+                catch (const std::exception& error)
+                {
+                    CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target), " (",
+                         error.what(), ")");
+                    SetMapping(mappingParam, d, kNoParamId, &family, i);
+                    continue;
+                }
+                pending.push_back({owner, target, run});
+            }
+        }
+
+        DropCycles(s);
+
+        std::set<ParamId> applied;
+        for (const Pending& entry : pending)
+        {
+            if (entry.mSource == kNoParamId)
+                continue;
+            ParamId mappingParam = kNoParamId;
+            DestinationRecord record;
+            DestinationLocation location;
+            const bool found = GetDestinationRecord(entry.mSource, entry.mRun, mappingParam, record, location);
+            if (found && record.mAmount != kNoParamId && GetMappedTarget(mappingParam, kAnySlot) == kNoParamId)
+                ResetDestinationCompanions(record);
+            if (!applied.insert(entry.mTarget).second)
+                continue;
+            const float current = Value(entry.mTarget);
+            if (found && record.mMinimum != kNoParamId && record.mMaximum != kNoParamId)
+            {
+                const float lo = Value(record.mMinimum);
+                const float hi = Value(record.mMaximum);
+                if (lo >= 0.0f && lo <= 1.0f && hi >= 0.0f && hi <= 1.0f)
+                    OnSourceValueChanged(source, entry.mTarget, current);
+                else
+                    ApplyBaseValue(source, entry.mTarget, lo);
+            }
+            else if (MappingCount(entry.mTarget) < 2)
+                OnSourceValueChanged(source, entry.mTarget, current);
+            else
+                SetMacroValue(entry.mTarget, current);
+        }
+
+        for (ParamId nameParam : tables.mMacroNames)
+            if (nameParam != kNoParamId)
+                OnMacroNameChanged(nameParam);
+
+        if (const auto it = tables.mFamilies.find(kHardwareFamilyName); it != tables.mFamilies.end())
+            for (ParamId owner : it->second.mSources)
+            {
+                ParamId target = kNoParamId;
+                if (owner != kNoParamId && GetParamMapping(owner, target))
+                    Write(kWriteEffective, owner, Value(target));
+            }
+        MarkAudioViewDirty();
+    });
+}
+
+bool ParamMappingMgr::ClearSlot(uint32_t slot, bool reapplyMacros)
+{
+    if (slot >= kControllerSlotCount)
+        return true;
+    Operation scope(*this);
+    if (mPanel != nullptr)
+        mPanel->RebindToFirstSlot(slot);
+    SlotMapping& tables = mCurrent[slot];
+    for (ParamId id : tables.mListened)
+    {
+        Unlisten(id);
+        RemoveBaseValue(id);
+    }
+    for (const auto& [id, index] : tables.mMappingIndex)
+        Unlisten(id);
+    tables.mMappingIndex.clear();
+    tables.mListened.clear();
+    tables.mFamilies.clear();
+    tables.mMacros.clear();
+    tables.mMacroNames.clear();
+    tables.mMacroTexts.clear();
+    for (uint32_t s = 0; s < kControllerSlotCount; ++s)
+        for (auto& [name, family] : mCurrent[s].mFamilies)
+            for (size_t i = 0; i < family.mMappingParams.size(); ++i)
+            {
+                const ParamInterface* parameter = Param(family.mMappingParams[i]);
+                if (parameter == nullptr)
+                    continue;
+                const auto stored = ReadMappingValue(parameter->GetValue());
+                if (!stored || *stored == -1)
+                    continue;
+                const uint32_t storedSlot = GetParamSlot(static_cast<ParamId>(*stored));
+                const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
+                const bool macroOwner = MappingCount(owner) > 1 && IsSourceParam(owner);
+                if (storedSlot == slot || (reapplyMacros && s == 0 && macroOwner))
+                {
+                    SetMapping(family.mMappingParams[i], kAnySlot, kNoParamId, &family, i);
+                    if (reapplyMacros && s == 0 && macroOwner)
+                        OnSourceValueChanged(kWriteMapping, static_cast<ParamId>(*stored),
+                                             Value(static_cast<ParamId>(*stored)));
+                }
+            }
+    for (uint32_t s = 0; s < kControllerSlotCount; ++s)
+    {
+        std::set<ParamId>& listened = mCurrent[s].mListened;
+        for (auto it = listened.begin(); it != listened.end();)
+        {
+            if (GetParamSlot(*it) == slot)
+            {
+                Unlisten(*it);
+                RemoveBaseValue(*it);
+                it = listened.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+    MarkAudioViewDirty();
+    return true;
+}
+
+void ParamMappingMgr::Terminate()
+{
+    Operation scope(*this);
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        ClearSlot(slot, false);
+    for (ParamId id : mRegisteredReserved)
+        Unlisten(id);
+    mRegisteredReserved.clear();
+    mInitialised = false;
+}
+
+// ---- the audio side's view ----
+
+void ParamMappingMgr::RebuildAudioView(MappingAudioView& view) const
+{
+    view.Clear();
+    for (const BaseValue& entry : mBaseValues)
+        view.AddBaseValue(entry.first, entry.second);
+    std::set<ParamId> targets;
+    for (const SlotMapping& tables : mCurrent)
+        for (const auto& [name, family] : tables.mFamilies)
+            for (ParamId target : family.mTargets)
+                if (target != kNoParamId)
+                    targets.insert(target);
+    for (ParamId target : targets)
+    {
+        const ParamInterface* parameter = Param(target);
+        const bool twoState = parameter != nullptr && parameter->IsList() && parameter->GetItemCount() == 2;
+        view.AddTarget(target, twoState, CollectDestinations(target));
+    }
+    view.Finish();
+}
+
+bool ParamMappingMgr::PublishAudioView()
+{
+    try
+    {
+        MappingAudioView* view = mAudioView.BeginWrite();
+        if (view == nullptr)
+            return false;
+        RebuildAudioView(*view);
+        mAudioView.EndWrite();
+        mAudioViewDirty = false;
+        mMappingsChanged.store(true);
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("parameters", LogLevel::Error, "[ParamMappingMgr] PublishAudioView: ", error.what());
+        return false;
+    }
+}
+} // namespace WrapperLib

@@ -1,0 +1,125 @@
+// The audio side's view of the mappings: what it computes, and reading it while the GUI thread reassigns.
+#include "MappingFixture.h"
+
+#include "testkit/CountingAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace mappingtest;
+
+namespace
+{
+// Parameter values mirrored for the audio side: one atomic per index of slot 0.
+class Mirror : public IMappingValues
+{
+public:
+    float Get(ParamId id) const override
+    {
+        const uint32_t index = GetParamIndex(id);
+        return index < mValues.size() ? mValues[index].load(std::memory_order_relaxed) : 0.0f;
+    }
+    void CopyFrom(FakeParams& params)
+    {
+        for (auto& [id, parameter] : params.mParams)
+            if (parameter.GetValue().IsFloat() && GetParamIndex(id) < mValues.size())
+                mValues[GetParamIndex(id)].store(parameter.GetValue().GetFloat(), std::memory_order_relaxed);
+    }
+
+private:
+    std::array<std::atomic<float>, 256> mValues {};
+};
+} // namespace
+
+TEST_F(MappingFixture, TheAudioViewComputesWhatTheGuiWrites)
+{
+    mParams.SetFloat(Id("Cutoff"), 0.4f);
+    mParams.SetFloat(Id("Reso"), 0.1f);
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    mManager->AssignMacroDestination(Macro(0), Id("Reso"), 1);
+    mManager->SetMacroValue(Macro(0), 0.9f);
+
+    Mirror mirror;
+    mirror.CopyFrom(mParams);
+    const MappingAudioView* view = mManager->GetAudioView().Acquire();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->TargetCount(), 2u);
+    EXPECT_NEAR(view->ComputeDestination(Id("Cutoff"), mirror), Float("Cutoff"), 1e-6f);
+    EXPECT_NEAR(view->ComputeDestination(Id("Reso"), mirror), Float("Reso"), 1e-6f);
+    std::array<BaseValue, 8> bases {};
+    EXPECT_EQ(view->CopyBaseValues(bases.data(), bases.size()), 2u);
+
+    // Offline evaluation with the macro elsewhere matches moving it there.
+    std::array<BaseValue, 8> results {};
+    ASSERT_EQ(view->EvaluateMacroOffline(Macro(0), 0.2f, mirror, results.data(), results.size()), 2u);
+    mManager->GetAudioView().Release();
+    mManager->SetMacroValue(Macro(0), 0.2f);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(results[i].second, mParams.Float(results[i].first), 1e-6f) << results[i].first;
+}
+
+TEST_F(MappingFixture, TheAudioSideReadsWithoutAllocatingWhileTheGuiReassigns)
+{
+    const ParamId targets[] = {Id("Cutoff"), Id("Reso"), Id("Drive")};
+    Mirror mirror;
+    mirror.CopyFrom(mParams);
+    std::atomic<bool> stop {false};
+    std::atomic<uint64_t> allocations {0};
+    std::atomic<uint64_t> reads {0};
+    std::thread audio([&] {
+        std::array<BaseValue, 128> bases {};
+        testkit::ScopedAllocationCounter counter;
+        while (!stop.load())
+        {
+            if (const MappingAudioView* view = mManager->GetAudioView().Acquire())
+            {
+                view->CopyBaseValues(bases.data(), bases.size());
+                float sum = 0.0f;
+                for (ParamId target : targets)
+                    sum += view->ComputeDestination(target, mirror);
+                if (sum >= 0.0f)
+                    reads.fetch_add(1);
+            }
+            std::this_thread::yield();
+        }
+        allocations.store(counter.Allocations());
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const uint32_t macro = static_cast<uint32_t>(i % 2);
+        const ParamId target = targets[i % 3];
+        mManager->AssignMacroDestination(Macro(macro), target, i % 4);
+        mManager->SetMacroValue(Macro(macro), static_cast<float>(i % 10) / 10.0f);
+        if (i % 3 == 2)
+            mManager->AssignMacroDestination(Macro(macro), kNoParamId, i % 4);
+        mParams.SetParamValue(11, target, ParamValue(static_cast<float>(i % 7) / 7.0f));
+        mirror.CopyFrom(mParams);
+        mManager->PublishAudioView();
+        // Let the audio side read between the changes (bounded, in case it never gets the processor).
+        const uint64_t seen = reads.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (i % 4 == 0 && reads.load() == seen && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    // Once quiet, the audio side's view agrees with the GUI's effective values.
+    while (mManager->HasPendingAudioView())
+    {
+        mManager->PublishAudioView();
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(allocations.load(), 0u);
+    EXPECT_GT(reads.load(), 0u);
+
+    mirror.CopyFrom(mParams);
+    const MappingAudioView* view = mManager->GetAudioView().Acquire();
+    ASSERT_NE(view, nullptr);
+    for (ParamId target : targets)
+        EXPECT_NEAR(view->ComputeDestination(target, mirror), mParams.Float(target), 1e-5f) << target;
+}

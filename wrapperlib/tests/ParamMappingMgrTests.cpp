@@ -1,0 +1,256 @@
+// The mapping manager over a small instrument: tables, propagation, assignment with undo, cycles, stored
+// mapping data and the slot tab.
+#include "MappingFixture.h"
+
+#include "testkit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace mappingtest;
+
+namespace
+{
+size_t Count(const std::vector<testkit::LoggedLine>& lines, const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const testkit::LoggedLine& line) {
+        return line.message.find(text) != std::string::npos;
+    }));
+}
+} // namespace
+
+TEST(MappingIds, FloatsCarryInternalIdsAndNamesStripTheirNumbers)
+{
+    // An internal id is carried as a float of 2^31 or more and compared as that float.
+    const ParamId internal = 0x80000000u + 2000123u;
+    EXPECT_GE(IdToFloat(internal), 2147483648.0f);
+    EXPECT_TRUE(IsInternalParam(FloatToId(IdToFloat(internal))));
+    EXPECT_EQ(IdToFloat(FloatToId(IdToFloat(internal))), IdToFloat(internal));
+    EXPECT_EQ(FloatToId(4294967296.0f), kNoParamId);
+    EXPECT_EQ(IdToFloat(kNoParamId), -1.0f);
+    EXPECT_EQ(FloatToId(-1.0f), kNoParamId);
+    EXPECT_EQ(FloatToId(IdToFloat(2000005)), 2000005u);
+
+    const std::pair<const char*, const char*> stems[] = {
+        {"Cutoff12", "Cutoff"}, {"Macro1_Mapped10", "Macro1_Mapped"}, {"123", "123"}, {"Plain", "Plain"}};
+    for (const auto& [name, stem] : stems)
+        EXPECT_EQ(StripTrailingDigits(name), stem) << name;
+
+    EXPECT_EQ(AbsoluteMappedId(5, 2000000), std::optional<ParamId>(2000005));
+    EXPECT_FALSE(AbsoluteMappedId(0x7FFFFFFF, 2000000));
+    EXPECT_FALSE(AbsoluteMappedId(1000000, 2000000));
+}
+
+TEST_F(MappingFixture, SlotTablesHoldMacrosFamiliesCompanionsAndEnvelopes)
+{
+    const SlotMapping& tables = mManager->CurrentTables(0);
+    ASSERT_EQ(tables.mMacros.size(), kMacros);
+    EXPECT_EQ(tables.mMacroNames, std::vector<ParamId>(kMacros, kNoParamId));
+    for (uint32_t m = 0; m < kMacros; ++m)
+    {
+        const MappingFamily* family = mManager->FindMacroFamily(tables, m);
+        ASSERT_NE(family, nullptr);
+        ASSERT_EQ(family->mMappingParams.size(), kDestinations);
+        EXPECT_EQ(family->mSources, std::vector<ParamId>(kDestinations, Macro(m)));
+        ASSERT_EQ(family->mEnvelopes.size(), kDestinations);
+        for (uint32_t j = 0; j < kDestinations; ++j)
+        {
+            EXPECT_EQ(family->mAmounts[j], Id(Companion(m, j, "Amount")));
+            EXPECT_EQ(family->mMinimums[j], Id(Companion(m, j, "Min")));
+            const MappingEnvelope& envelope = family->mEnvelopes[j];
+            EXPECT_EQ(envelope.mPointCount, Id(Companion(m, j, "Points")));
+            EXPECT_EQ(envelope.mXCount, kPoints);
+            EXPECT_EQ(envelope.mY[kPoints - 1], Id(Companion(m, j, "Y3")));
+        }
+    }
+    ASSERT_EQ(mManager->Families().size(), kMacros + 1);
+    EXPECT_EQ(mManager->Families()[2].mName, "Macro2_Mapped");
+    EXPECT_EQ(mManager->Families()[2].mDestSlot, kAnySlot);
+    EXPECT_EQ(mManager->Families()[2].mIndex, 1);
+}
+
+TEST_F(MappingFixture, AMacroDrivesItsTargetThroughItsAmountWithinZeroToOne)
+{
+    mParams.SetFloat(Id("Cutoff"), 0.3f);
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    EXPECT_EQ(Target(0, 0), Id("Cutoff"));
+    // Assignment keeps the target where it was: the macro moves to the curve's matching position.
+    EXPECT_FLOAT_EQ(Float("Cutoff"), 0.3f);
+    EXPECT_FLOAT_EQ(mParams.Float(Macro(0)), 0.3f);
+
+    mManager->SetMacroValue(Macro(0), 0.0f);
+    mManager->ApplyBaseValue(2, Id("Cutoff"), 0.3f);
+    const std::pair<float, float> cases[] = {{1.0f, 1.0f}, {0.5f, 0.3f}, {0.0f, 0.0f}};
+    for (const auto& [amount, expected] : cases)
+    {
+        mParams.SetFloat(Id(Companion(0, 0, "Amount")), amount);
+        mManager->SetMacroValue(Macro(0), 1.0f);
+        EXPECT_FLOAT_EQ(Float("Cutoff"), expected) << "amount " << amount;
+    }
+
+    // The user moves the target to 0.8 while the macro contributes 0.2: the base becomes 0.6.
+    mParams.SetFloat(Id(Companion(0, 0, "Amount")), 0.6f);
+    mManager->SetMacroValue(Macro(0), 1.0f);
+    mParams.SetParamValue(11, Id("Cutoff"), ParamValue(0.8f));
+    float base = 0.0f;
+    ASSERT_TRUE(mManager->FindBaseValue(Id("Cutoff"), base));
+    EXPECT_NEAR(base, 0.6f, 1e-6f);
+}
+
+TEST_F(MappingFixture, EditingTheMinimumSetsAmountAndBase)
+{
+    mManager->AssignMacroDestination(Macro(0), Id("Reso"), 0);
+    mParams.SetFloat(Id(Companion(0, 0, "Max")), 0.6f);
+    mParams.SetFloat(Id(Companion(0, 0, "Min")), 0.2f);
+    mManager->OnCompanionEdited(11, Id(Companion(0, 0, "Min")));
+    EXPECT_NEAR(Float(Companion(0, 0, "Amount")), 0.7f, 1e-6f);
+    float base = 0.0f;
+    ASSERT_TRUE(mManager->FindBaseValue(Id("Reso"), base));
+    EXPECT_NEAR(base, 0.2f, 1e-6f);
+}
+
+TEST_F(MappingFixture, AssignmentAndRemovalAreSingleUndoSteps)
+{
+    FakeUndo& undo = mHost.mUndo;
+    mParams.SetFloat(Id("Drive"), 0.25f);
+    mManager->AssignMacroDestination(Macro(1), Id("Drive"), 2);
+    ASSERT_EQ(undo.GetSize(), 1u);
+    EXPECT_EQ(undo.GetDescription(0), MacroName(1) + " :  --> Drive");
+    EXPECT_TRUE(undo.IsEnabled());
+
+    mManager->AssignMacroDestination(Macro(1), kNoParamId, 2);
+    ASSERT_EQ(undo.GetSize(), 2u);
+    EXPECT_EQ(undo.GetDescription(1), MacroName(1) + " : Drive --> ");
+    EXPECT_EQ(Target(1, 2), kNoParamId);
+    // The removed target got its own value back and the companions a straight full-range curve.
+    EXPECT_FLOAT_EQ(Float("Drive"), 0.25f);
+    EXPECT_FLOAT_EQ(Float(Companion(1, 2, "Amount")), 1.0f);
+    EXPECT_FLOAT_EQ(Float(Companion(1, 2, "Y1")), 1.0f);
+
+    undo.Undo();
+    EXPECT_EQ(Target(1, 2), Id("Drive"));
+    undo.Undo();
+    EXPECT_EQ(Target(1, 2), kNoParamId);
+    undo.Redo();
+    EXPECT_EQ(Target(1, 2), Id("Drive"));
+    undo.Redo();
+    EXPECT_EQ(Target(1, 2), kNoParamId);
+    EXPECT_EQ(undo.GetSize(), 2u);
+}
+
+TEST_F(MappingFixture, ATargetBelongsToOneMacroDestinationAtATime)
+{
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 1);
+    mManager->AssignMacroDestination(Macro(1), Id("Cutoff"), 0);
+    EXPECT_EQ(Target(0, 1), kNoParamId);
+    EXPECT_EQ(Target(1, 0), Id("Cutoff"));
+    EXPECT_EQ(mManager->GetSourcesMappedTo(Id("Cutoff")), std::vector<ParamId>{Macro(1)});
+}
+
+TEST_F(MappingFixture, CyclesAreRefusedWhenAssignedAndDroppedWhenLoaded)
+{
+    testkit::LogCapture log("macro debug\nparameters debug\n");
+    mManager->AssignMacroDestination(Macro(0), Macro(1), 0);
+    ASSERT_EQ(Target(0, 0), Macro(1));
+    mManager->AssignMacroDestination(Macro(1), Macro(0), 0);
+    EXPECT_EQ(Target(1, 0), kNoParamId);
+    EXPECT_EQ(Count(log.Lines(), "Cannot assign a destination that drives its own source."), 1u);
+    mManager->AssignMacroDestination(Macro(0), Macro(0), 1);
+    EXPECT_EQ(Target(0, 1), kNoParamId);
+
+    // A preset whose two macros map onto each other: one mapping goes, with one line.
+    mParams.SetRaw(Id(Mapping(1, 0)), MakeMappingValue(static_cast<int32_t>(Macro(0))));
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    const bool first = Target(0, 0) == Macro(1);
+    const bool second = Target(1, 0) == Macro(0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Count(log.Lines(), "Mapping cycle"), 1u);
+    mManager->SetMacroValue(Macro(0), 0.7f);
+    mManager->SetMacroValue(Macro(1), 0.2f);
+}
+
+TEST_F(MappingFixture, CorruptStoredMappingDataIsUnmappedWithOneLineEach)
+{
+    const uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint8_t three[3] = {1, 2, 3};
+    const int32_t huge = 0x7FFFFFFF;
+    struct Case
+    {
+        const char* mName;
+        ParamValue mValue;
+        const char* mLine;
+    };
+    const Case cases[] = {{"empty", ParamValue(eight, 0), "instead of 4"},
+                          {"three", ParamValue(three, 3), "instead of 4"},
+                          {"eight", ParamValue(eight, 8), "instead of 4"},
+                          {"huge", ParamValue(&huge, 4), "Incorrect mapped id"}};
+    for (const Case& c : cases)
+    {
+        testkit::LogCapture log("common debug\nparameters debug\n");
+        mParams.SetRaw(Id(Mapping(0, 3)), c.mValue);
+        mManager->LoadCurrentSlot(2, false, false, false, 2);
+        EXPECT_EQ(Target(0, 3), kNoParamId) << c.mName;
+        EXPECT_EQ(ReadMappingValue(mParams.GetParamInterface(Id(Mapping(0, 3))).GetValue()), -1) << c.mName;
+        EXPECT_EQ(Count(log.Lines(), c.mLine), 1u) << c.mName;
+    }
+}
+
+TEST_F(MappingFixture, StoredTargetsComeBackOnLoad)
+{
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    mManager->AssignMacroDestination(Macro(1), Id("Reso"), 3);
+    const ParamValue first = mParams.GetParamInterface(Id(Mapping(0, 0))).GetValue();
+    const ParamValue second = mParams.GetParamInterface(Id(Mapping(1, 3))).GetValue();
+    mManager->Terminate();
+    EXPECT_TRUE(mParams.mListeners.empty());
+
+    // A new manager over the restored values, as after a reload of the state.
+    mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+    mManager->SetMappingFilePath(MappingFile());
+    mParams.SetRaw(Id(Mapping(0, 0)), first);
+    mParams.SetRaw(Id(Mapping(1, 3)), second);
+    ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+    ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));
+    mManager->SwapSlotMappings(0);
+    mManager->SelectSlot(0);
+    EXPECT_EQ(Target(0, 0), Id("Cutoff"));
+    EXPECT_EQ(Target(1, 3), Id("Reso"));
+    EXPECT_EQ(mManager->CurrentTables(0).mFamilies.at("Macro2_Mapped").mTargets[3], Id("Reso"));
+    EXPECT_TRUE(mManager->IsListened(Id("Reso")));
+}
+
+TEST_F(MappingFixture, TheSlotTabWithoutABrowserLogsOnceAndSelectsTheSlot)
+{
+    testkit::LogCapture log("parameters debug\n");
+    const std::pair<float, uint32_t> tabs[] = {{0.5f, 1}, {0.6666667f, 2}, {1.0f, 2}, {0.0f, 0}};
+    for (const auto& [value, slot] : tabs)
+    {
+        mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(value));
+        EXPECT_EQ(mManager->GetCurrentSlot(), slot) << value;
+    }
+    EXPECT_EQ(Count(log.Lines(), "The preset Browser Controller hasn't been created yet"), 3u);
+
+    mHost.mBrowser = true;
+    mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(0.5f));
+    EXPECT_EQ(mHost.mShown, std::vector<int>{1});
+    // Ignored sources.
+    mParams.SetParamValue(4, Id("MapControllerTab"), ParamValue(1.0f));
+    mParams.SetParamValue(8, Id("MapControllerTab"), ParamValue(1.0f));
+    EXPECT_EQ(mManager->GetCurrentSlot(), 1u);
+}
+
+TEST_F(MappingFixture, AssignToTheEditedMacroTakesTheFirstFreePositionAfterTheLastUsed)
+{
+    mParams.SetFloat(Id("Macro Edited"), 1.0f);
+    ASSERT_EQ(mManager->GetEditedMacro(), 1);
+    mManager->AssignTargetToEditedMacro(Id("Cutoff"));
+    EXPECT_EQ(Target(1, 0), Id("Cutoff"));
+    mManager->AssignMacroDestination(Macro(1), Id("Reso"), 3);
+    mManager->AssignTargetToEditedMacro(Id("Drive"));
+    // The last position is used: nothing is assigned, though earlier ones are free.
+    for (uint32_t j = 1; j < 3; ++j)
+        EXPECT_EQ(Target(1, j), kNoParamId);
+    mManager->SetEditedMacro(0);
+    EXPECT_EQ(mManager->GetEditedMacro(), 0);
+}

@@ -46,6 +46,7 @@ SmartComponent::SmartComponent(const std::string& name) : juce::Component(juce::
 
 SmartComponent::~SmartComponent()
 {
+    DisconnectAll();
     const std::vector<ISmartComponentListener*> listeners(mListeners.begin(), mListeners.end());
     for (ISmartComponentListener* listener : listeners)
     {
@@ -69,6 +70,9 @@ SmartComponent::~SmartComponent()
     // A parent that still holds a record of this component must not delete it again.
     if (auto* parent = dynamic_cast<SmartComponent*>(getParentComponent()))
         parent->ForgetDeletedChild(this);
+    mSignalSlotDelegate = nullptr;
+    for (auto signal = mBuiltInSignals.rbegin(); signal != mBuiltInSignals.rend(); ++signal)
+        signal->reset();
     ClearNamedChildren();
 }
 

@@ -7,6 +7,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/DeclarativeUI/Signals.h"
+#include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -33,7 +35,22 @@ struct BasicShared;
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
-class SmartComponent : public juce::Component, public AttributesHolder
+class SmartComponent;
+
+// Asked by a component for the signals and slots it does not know itself (a parameter binding adds its own).
+class IRegisterSignalSlotListener
+{
+public:
+    virtual ~IRegisterSignalSlotListener() = default;
+    // Each registers the signal or slot of that name on the component and answers true, or answers false.
+    virtual bool CreateSignal(SmartComponent& component, const std::string& name) = 0;
+    virtual bool CreateSlot(SmartComponent& component, const std::string& name) = 0;
+};
+
+// "BgImage" gives "bg-image", "TextDisableColor" "text-disable-color", "URLPath" "url-path".
+std::string CamelCaseToAttributeName(std::string_view camel);
+
+class SmartComponent : public juce::Component, public AttributesHolder, public Slots, public Signals
 {
 public:
     // Placement of a named child by its parent.
@@ -243,6 +260,14 @@ public:
     void resized() override;
     void moved() override;
 
+    // ---- Signals and slots, created on first request ----
+    bool CreateSignal(const std::string& name) override;
+    bool CreateSlot(const std::string& name) override;
+    void SetSignalSlotDelegate(IRegisterSignalSlotListener* delegate) { mSignalSlotDelegate = delegate; }
+    IRegisterSignalSlotListener* GetSignalSlotDelegate() const { return mSignalSlotDelegate; }
+    // The built-in signal's name ("MouseDown", ...).
+    static const char* BuiltInSignalName(BuiltInSignal signal);
+
     // ---- Image roles ----
     bool SetImagePath(const std::string& role, const std::string& name, bool warn);
     bool SetImagePathAndLoad(const std::string& role, const std::string& name);
@@ -320,6 +345,10 @@ protected:
 private:
     void ApplyRotation();
     void EmitVisibilitySignals(bool visible, bool wasVisible);
+    bool CreateBuiltInSlot(const std::string& name);
+    bool CreateAttributeSlot(const std::string& name);
+    // Sets an attribute by name for the "SetAttribute..." slots: unknown and read-only names are logged.
+    void SetAttributeFromSlot(const std::string& slot, const std::string& attribute, const AttributeValue& value);
     std::vector<NamedChild>::iterator FindRecord(const SmartComponent* child);
     // Finds a record by name, recursively; the owner of the record found goes into owner.
     NamedChild* SearchRecord(const std::string& name, bool recursive, int depth, SmartComponent*& owner);
@@ -343,6 +372,9 @@ private:
     int mDebugFlags = 0;
     ScaleContext* mScaleContext = nullptr;
     juce::Rectangle<float> mReferenceSize;
+    IRegisterSignalSlotListener* mSignalSlotDelegate = nullptr;
+    std::array<std::unique_ptr<boost::signals2::signal_base>, static_cast<size_t>(BuiltInSignal::Count)>
+        mBuiltInSignals;
 };
 
 template <class Call>

@@ -85,6 +85,7 @@ juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
     if (!Velmora::Resources::GetInstance()->FindFile(relative, folder, false))
         THROW_CEXCEPTION("Font " + name + " not existing on folder fonts/");
     const std::string path = folder + relative;
+    CheckPath(path);
 
     std::ifstream file(path, std::ios::binary);
     if (!file)

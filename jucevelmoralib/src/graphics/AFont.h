@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basictools/CSingleton.h"
+#include "jucevelmoralib/src/CaseChecker.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -13,8 +14,9 @@ namespace JuceVelmoraLib
 {
 // The GUI's fonts by the names the GUI and look-and-feel files give them: a typeface installed on the
 // system, else the file of that name in the resources' "fonts/" folder. Fonts are cached for the life of
-// the process under the name they were asked for. GUI thread only.
-class AFont : public CSingleton<AFont>
+// the process under the name they were asked for. Font file paths go through the case check when it is on.
+// GUI thread only.
+class AFont : public CSingleton<AFont>, public CaseChecker
 {
 public:
     // Height of a font read from a file.

@@ -68,6 +68,7 @@ juce::Path Outline(const juce::Font& font, const juce::String& text)
 TEST_F(FontManager, FontFromAFileIsCachedUnderItsNameAndReadOnce)
 {
     const auto file = Install("Inter-Regular.ttf", "Inter-Regular.ttf");
+    AFont::GetInstance()->SetCaseCheckEnabled(true);
     const juce::Font first = AFont::GetInstance()->GetFont("Inter-Regular.ttf");
     EXPECT_EQ(first.getTypefaceName(), "Inter");
     EXPECT_FLOAT_EQ(first.getHeight(), AFont::kFileFontHeight);

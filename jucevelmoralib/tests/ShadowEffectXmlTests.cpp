@@ -1,10 +1,9 @@
 #include "jucevelmoralib/src/graphics/ShadowEffect.h"
 
+#include "jucevelmoralib/tests/DescriptionNodes.h"
 #include "testkit/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
-
-#include <rapidxml/rapidxml.hpp>
 
 #include <string>
 
@@ -12,33 +11,8 @@ using JuceVelmoraLib::ShadowEffect;
 
 namespace
 {
-struct Context : JuceVelmoraLib::BasicShared
-{
-    Context()
-    {
-        mDollarSyntax = true;
-        mSyntaxVersion = 2;
-        mDoubleConstants = {{"GAP", 5.0}, {"ON", 1.0}};
-        mStringConstants = {{"PAIR", "4,6"}, {"ONE", "7"}};
-    }
-    JuceVelmoraLib::DeclarativeUI::Signals* GetSignalsOf(const std::string&) override { return nullptr; }
-    JuceVelmoraLib::DeclarativeUI::Slots* GetSlotsOf(const std::string&) override { return nullptr; }
-};
-
-// An element and its style element, parsed from "<e .../><style .../>".
-struct Nodes
-{
-    explicit Nodes(const std::string& element, const std::string& style = "")
-        : text("<root><e " + element + "/><style " + style + "/></root>")
-    {
-        text.push_back('\0');
-        document.parse<0>(text.data());
-    }
-    const rapidxml::xml_node<char>* Element() const { return document.first_node()->first_node("e"); }
-    const rapidxml::xml_node<char>* Style() const { return document.first_node()->first_node("style"); }
-    std::string text;
-    rapidxml::xml_document<char> document;
-};
+using Context = jvltest::DescriptionContext;
+using Nodes = jvltest::DescriptionNodes;
 
 ShadowEffect Read(const Nodes& nodes, const ShadowEffect& start = {})
 {

@@ -10,42 +10,59 @@ float SigmaForRadius(float radius)
     return std::max(radius * 0.5f, 0.25f);
 }
 
-std::vector<float> Kernel(float radius)
+std::vector<int> BoxHalfWidths(float radius)
 {
-    const float sigma = SigmaForRadius(radius);
-    const int half = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
-    std::vector<float> taps(static_cast<size_t>(2 * half + 1));
-    float sum = 0.0f;
-    for (int i = -half; i <= half; ++i)
-    {
-        const float v = std::exp(-0.5f * static_cast<float>(i * i) / (sigma * sigma));
-        taps[static_cast<size_t>(i + half)] = v;
-        sum += v;
-    }
-    for (auto& v : taps)
-        v /= sum;
-    return taps;
+    // Widths wl and wl + 2 (odd) whose three passes have the Gaussian's variance.
+    constexpr int kPasses = 3;
+    const double sigma = SigmaForRadius(radius);
+    const double ideal = std::sqrt(12.0 * sigma * sigma / kPasses + 1.0);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    lower = std::max(lower, 1);
+    const int upper = lower + 2;
+    const double m = (12.0 * sigma * sigma - kPasses * lower * lower - 4.0 * kPasses * lower - 3.0 * kPasses) /
+                     (-4.0 * lower - 4.0);
+    const int lowerCount = std::clamp(static_cast<int>(std::lround(m)), 0, kPasses);
+    std::vector<int> halves;
+    for (int i = 0; i < kPasses; ++i)
+        halves.push_back(((i < lowerCount ? lower : upper) - 1) / 2);
+    return halves;
 }
 
 namespace
 {
-// One line of `count` samples `stride` bytes apart, blurred with the taps.
-void BlurLine(uint8_t* line, int count, int stride, const std::vector<float>& taps, std::vector<float>& scratch)
+// One box pass of half-width h over the samples, edges repeated, into out.
+void BoxPass(const std::vector<float>& in, std::vector<float>& out, int h)
 {
-    const int half = static_cast<int>(taps.size() / 2);
-    scratch.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        scratch[static_cast<size_t>(i)] = line[i * stride];
+    const int count = static_cast<int>(in.size());
+    const auto at = [&](int i) { return in[static_cast<size_t>(std::clamp(i, 0, count - 1))]; };
+    const float norm = 1.0f / static_cast<float>(2 * h + 1);
+    float sum = 0.0f;
+    for (int k = -h; k <= h; ++k)
+        sum += at(k);
     for (int i = 0; i < count; ++i)
     {
-        float acc = 0.0f;
-        for (int k = -half; k <= half; ++k)
-        {
-            const int j = std::clamp(i + k, 0, count - 1);
-            acc += taps[static_cast<size_t>(k + half)] * scratch[static_cast<size_t>(j)];
-        }
-        line[i * stride] = static_cast<uint8_t>(std::clamp(static_cast<int>(acc + 0.5f), 0, 255));
+        out[static_cast<size_t>(i)] = sum * norm;
+        sum += at(i + h + 1) - at(i - h);
     }
+}
+
+// One line of `count` samples `stride` bytes apart, blurred with the boxes.
+void BlurLine(uint8_t* line, int count, int stride, const std::vector<int>& halves, std::vector<float>& a,
+              std::vector<float>& b)
+{
+    a.resize(static_cast<size_t>(count));
+    b.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        a[static_cast<size_t>(i)] = line[i * stride];
+    for (const int h : halves)
+    {
+        BoxPass(a, b, h);
+        a.swap(b);
+    }
+    for (int i = 0; i < count; ++i)
+        line[i * stride] = static_cast<uint8_t>(std::clamp(static_cast<int>(a[static_cast<size_t>(i)] + 0.5f), 0, 255));
 }
 } // namespace
 
@@ -53,13 +70,14 @@ void Blur(juce::Image& mask, float radius)
 {
     if (!mask.isValid() || radius <= 0.0f)
         return;
-    const auto taps = Kernel(radius);
-    std::vector<float> scratch;
+    const auto halves = BoxHalfWidths(radius);
+    std::vector<float> a;
+    std::vector<float> b;
     juce::Image::BitmapData data(mask, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < data.height; ++y)
-        BlurLine(data.getLinePointer(y), data.width, data.pixelStride, taps, scratch);
+        BlurLine(data.getLinePointer(y), data.width, data.pixelStride, halves, a, b);
     for (int x = 0; x < data.width; ++x)
-        BlurLine(data.getPixelPointer(x, 0), data.height, data.lineStride, taps, scratch);
+        BlurLine(data.getPixelPointer(x, 0), data.height, data.lineStride, halves, a, b);
 }
 
 void Paint(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, float physicalScale,

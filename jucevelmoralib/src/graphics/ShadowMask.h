@@ -9,10 +9,11 @@ namespace JuceVelmoraLib::ShadowMask
 // The spread of a blur of that radius: a Gaussian of standard deviation radius / 2.
 float SigmaForRadius(float radius);
 
-// The normalised taps of the Gaussian for the radius (an odd count, centre in the middle).
-std::vector<float> Kernel(float radius);
+// The half-widths of three box blurs that together approximate the Gaussian of the radius.
+std::vector<int> BoxHalfWidths(float radius);
 
-// Blurs a single-channel image in place with the separable kernel of the radius (edges repeat).
+// Blurs a single-channel image in place, rows then columns, with the three boxes of the radius (edges
+// repeat): the cost does not grow with the radius.
 void Blur(juce::Image& mask, float radius);
 
 // Paints a single-channel mask laid over the area (logical pixels) in the colour; the mask holds

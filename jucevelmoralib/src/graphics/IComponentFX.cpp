@@ -1,0 +1,205 @@
+#include "jucevelmoralib/src/graphics/IComponentFX.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+ShadowEffect DefaultShadow(bool inner)
+{
+    ShadowEffect shadow;
+    shadow.mEnabled = true;
+    shadow.mColour = juce::Colour(0xff000000);
+    shadow.mInner = inner;
+    return shadow;
+}
+
+// Logs, from the copying function, that a copy went to another class.
+#define JVL_FX_WRONG_TARGET(className)                                                                          \
+    CLOG_AT("gui", LogLevel::Error, "Trying to copy an " className " into a component FX that is not a " className \
+            ".")
+} // namespace
+
+IComponentFX::IComponentFX(DeclarativeUI::SmartComponent& component, int layer)
+    : mComponent(component)
+    , mLayer(layer)
+{
+    mComponent.addComponentListener(this);
+}
+
+IComponentFX::~IComponentFX()
+{
+    mComponent.removeComponentListener(this);
+    DropCache();
+}
+
+void IComponentFX::componentMovedOrResized(juce::Component&, bool, bool)
+{
+    if (mUseCache)
+        DropCache();
+}
+
+void IComponentFX::ApplyToComponent(juce::Graphics& g, juce::Rectangle<int> area)
+{
+    if (!mEnabled)
+        return;
+    if (!mUseCache)
+    {
+        Draw(g, area);
+        return;
+    }
+    if (area.isEmpty())
+        return;
+    // The image holds the area at the context's physical scale, so that a blit is one pixel per pixel.
+    const float scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    if (!mCachedImage.isValid() || mCachedScale != scale)
+    {
+        juce::Image image(juce::Image::ARGB, std::max(1, juce::roundToInt(static_cast<float>(area.getWidth()) * scale)),
+                          std::max(1, juce::roundToInt(static_cast<float>(area.getHeight()) * scale)), true);
+        {
+            juce::Graphics ig(image);
+            ig.addTransform(juce::AffineTransform::scale(scale));
+            ig.setOrigin(-area.getPosition());
+            Draw(ig, area);
+        }
+        mCachedImage = image;
+        mCachedScale = scale;
+    }
+    g.drawImageTransformed(mCachedImage, juce::AffineTransform::scale(1.0f / scale)
+                                             .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())));
+}
+
+DrawableArea IComponentFX::ShapeOutline() const
+{
+    return mOutlines.mShape ? mOutlines.mShape() : DrawableArea::OfRectangle(mComponent.getLocalBounds().toFloat());
+}
+
+DrawableArea IComponentFX::BorderOutline() const
+{
+    return mOutlines.mBorder ? mOutlines.mBorder() : DrawableArea::OfRectangle(mComponent.getLocalBounds().toFloat());
+}
+
+float IComponentFX::ScaleFactor() const
+{
+    return mComponent.GetScaleFactor();
+}
+
+void IComponentFX::DrawShadow(const ShadowEffect& shadow, juce::Graphics& g, const DrawableArea& outline, float scale,
+                              bool allowApproximation)
+{
+    if (allowApproximation && outline.mKind == DrawableArea::Rectangle)
+        shadow.DrawForRectangle(g, outline.mRect, scale);
+    else if (allowApproximation && outline.mKind == DrawableArea::Ellipse)
+        shadow.DrawForEllipse(g, outline.mRect, scale);
+    else
+        shadow.DrawForPath(g, outline.ToPath(), scale);
+}
+
+ComponentDropShadow::ComponentDropShadow(DeclarativeUI::SmartComponent& component)
+    : IComponentFX(component, BeforeContent)
+    , mShadow(DefaultShadow(false))
+{
+}
+
+juce::Rectangle<int> ComponentDropShadow::GetFXBounds() const
+{
+    const float s = ScaleFactor();
+    const int d = juce::roundToInt(mShadow.mRadius * s);
+    const auto bounds = GetComponent().getBounds();
+    return {bounds.getX() + static_cast<int>(static_cast<float>(mShadow.mOffsetX) * s) - d,
+            bounds.getY() + static_cast<int>(static_cast<float>(mShadow.mOffsetY) * s) - d,
+            std::max(0, bounds.getWidth() + 2 * d), std::max(0, bounds.getHeight() + 2 * d)};
+}
+
+void ComponentDropShadow::Draw(juce::Graphics& g, juce::Rectangle<int>)
+{
+    DrawShadow(mShadow, g, ShapeOutline(), ScaleFactor(), mAllowApproximation);
+}
+
+void ComponentDropShadow::CopyToImpl(IComponentFX& target) const
+{
+    auto* same = dynamic_cast<ComponentDropShadow*>(&target);
+    if (same == nullptr)
+        JVL_FX_WRONG_TARGET("ComponentDropShadow");
+    else
+    {
+        same->mShadow = mShadow;
+        same->mAllowApproximation = mAllowApproximation;
+    }
+}
+
+ComponentInnerShadow::ComponentInnerShadow(DeclarativeUI::SmartComponent& component)
+    : IComponentFX(component, AfterContent)
+    , mShadow(DefaultShadow(true))
+{
+}
+
+juce::Rectangle<int> ComponentInnerShadow::GetFXBounds() const
+{
+    return GetComponent().getBounds();
+}
+
+void ComponentInnerShadow::Draw(juce::Graphics& g, juce::Rectangle<int>)
+{
+    DrawShadow(mShadow, g, BorderOutline(), ScaleFactor(), mAllowApproximation);
+}
+
+void ComponentInnerShadow::CopyToImpl(IComponentFX& target) const
+{
+    auto* same = dynamic_cast<ComponentInnerShadow*>(&target);
+    if (same == nullptr)
+        JVL_FX_WRONG_TARGET("ComponentInnerShadow");
+    else
+    {
+        same->mShadow = mShadow;
+        same->mAllowApproximation = mAllowApproximation;
+    }
+}
+
+ComponentDualInnerShadow::ComponentDualInnerShadow(DeclarativeUI::SmartComponent& component)
+    : IComponentFX(component, AfterContent)
+    , mShadow(DefaultShadow(true))
+{
+    MakeDerivedEffect();
+}
+
+void ComponentDualInnerShadow::MakeDerivedEffect()
+{
+    mDerived.mEnabled = true;
+    mDerived.mColour = mShadow.mColour;
+    mDerived.mRadius = mShadow.mRadius;
+    mDerived.mOffsetX = static_cast<int32_t>(static_cast<float>(mShadow.mOffsetX));
+    mDerived.mOffsetY = static_cast<int32_t>(static_cast<float>(mShadow.mOffsetY));
+    mDerived.mInner = false;
+}
+
+juce::Rectangle<int> ComponentDualInnerShadow::GetFXBounds() const
+{
+    return GetComponent().getBounds();
+}
+
+void ComponentDualInnerShadow::Draw(juce::Graphics& g, juce::Rectangle<int>)
+{
+    const float s = ScaleFactor();
+    DrawShadow(mShadow, g, ShapeOutline(), s, mAllowApproximation);
+    DrawShadow(mDerived, g, BorderOutline(), s, mAllowApproximation);
+}
+
+void ComponentDualInnerShadow::CopyToImpl(IComponentFX& target) const
+{
+    auto* same = dynamic_cast<ComponentDualInnerShadow*>(&target);
+    if (same == nullptr)
+        JVL_FX_WRONG_TARGET("ComponentDualInnerShadow");
+    else
+    {
+        same->mShadow = mShadow;
+        same->mDerived = mDerived;
+        same->mAllowApproximation = mAllowApproximation;
+    }
+}
+} // namespace JuceVelmoraLib

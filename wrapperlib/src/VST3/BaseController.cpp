@@ -30,14 +30,14 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/vst/vstparameters.h>
 
+#include "platform/runloop/MessageThread.h"
+
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <set>
 #include <filesystem>
 #include <optional>
 #include <fstream>
-#include <thread>
 
 namespace WrapperLib
 {
@@ -47,42 +47,7 @@ namespace
 {
 // ---- the toolkit's message thread when no one else runs one ----
 int sInitFirstCount = 0;
-std::thread sMessageThread;
 bool sOwnsMessageManager = false;
-
-void StartMessageThread()
-{
-    std::mutex mutex;
-    std::condition_variable ready;
-    bool started = false;
-    sMessageThread = std::thread([&] {
-        // Held for the thread's life, so that other holders of the toolkit (the process data manager's
-        // timer) never shut it down under the running loop; the last one out deletes it, here.
-        juce::ScopedJuceInitialiser_GUI toolkit;
-        juce::MessageManager* manager = juce::MessageManager::getInstance();
-        manager->setCurrentThreadAsMessageThread();
-        {
-            // Notified under the lock: the waiting thread owns the condition and may destroy it as soon as
-            // it sees the flag.
-            std::lock_guard<std::mutex> lock(mutex);
-            started = true;
-            ready.notify_one();
-        }
-        manager->runDispatchLoop();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    ready.wait(lock, [&] { return started; });
-}
-
-void StopMessageThread()
-{
-    // The loop is stopped from inside itself: once the request is posted this thread no longer touches the
-    // message manager, which the loop's thread deletes as it ends.
-    if (sMessageThread.joinable() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-    if (sMessageThread.joinable())
-        sMessageThread.join();
-}
 
 // ---- first-controller logging set-up and last-controller teardown ----
 std::mutex& FirstCtorMutex()
@@ -179,7 +144,7 @@ BaseControllerInitFirst::BaseControllerInitFirst()
 {
     if (sInitFirstCount++ == 0 && juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
-        StartMessageThread();
+        platform::MessageThread::Start();
         sOwnsMessageManager = true;
     }
 }
@@ -188,7 +153,7 @@ BaseControllerInitFirst::~BaseControllerInitFirst()
 {
     if (--sInitFirstCount == 0 && sOwnsMessageManager)
     {
-        StopMessageThread();
+        platform::MessageThread::Stop();
         sOwnsMessageManager = false;
     }
 }

@@ -1,0 +1,154 @@
+#include "platform/runloop/MessageThread.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace juce
+{
+// One step of the toolkit's Linux dispatch loop; never run by two threads at once.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace platform
+{
+namespace
+{
+struct State
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+    bool running = false;
+    bool quit = false;
+    // Asked for by HandOver, cleared by TakeBack.
+    bool handOverRequested = false;
+    // Our thread has stopped dispatching and waits.
+    bool waiting = false;
+};
+
+State& Shared()
+{
+    static State state;
+    return state;
+}
+
+// Wakes our thread out of its poll: any message makes the dispatch step return.
+void Wake()
+{
+    juce::MessageManager::callAsync([] {});
+}
+
+void Run()
+{
+    State& state = Shared();
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::MessageManager* manager = juce::MessageManager::getInstance();
+    manager->setCurrentThreadAsMessageThread();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.running = true;
+        state.changed.notify_all();
+    }
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(state.mutex);
+            if (state.quit)
+                break;
+            if (state.handOverRequested)
+            {
+                state.waiting = true;
+                state.changed.notify_all();
+                state.changed.wait(lock, [&] { return !state.handOverRequested || state.quit; });
+                state.waiting = false;
+                if (state.quit)
+                    break;
+                lock.unlock();
+                manager->setCurrentThreadAsMessageThread();
+                continue;
+            }
+        }
+        juce::dispatchNextMessageOnSystemQueue(false);
+    }
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.running = false;
+}
+} // namespace
+
+void MessageThread::Start()
+{
+    State& state = Shared();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (state.thread.joinable())
+        return;
+    state.quit = false;
+    state.handOverRequested = false;
+    state.thread = std::thread(Run);
+    state.changed.wait(lock, [&] { return state.running; });
+}
+
+void MessageThread::Stop()
+{
+    State& state = Shared();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.thread.joinable())
+            return;
+        state.quit = true;
+        state.changed.notify_all();
+    }
+    if (!IsHandedOver())
+        Wake();
+    state.thread.join();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.thread = std::thread();
+    state.handOverRequested = false;
+}
+
+bool MessageThread::IsRunning()
+{
+    State& state = Shared();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.running;
+}
+
+bool MessageThread::HandOver()
+{
+    State& state = Shared();
+    {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.running)
+            return false;
+        if (!state.handOverRequested)
+        {
+            state.handOverRequested = true;
+            lock.unlock();
+            Wake();
+            lock.lock();
+        }
+        state.changed.wait(lock, [&] { return state.waiting || !state.running; });
+        if (!state.running)
+            return false;
+    }
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    return true;
+}
+
+void MessageThread::TakeBack()
+{
+    State& state = Shared();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.handOverRequested = false;
+    state.changed.notify_all();
+}
+
+bool MessageThread::IsHandedOver()
+{
+    State& state = Shared();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.waiting;
+}
+} // namespace platform

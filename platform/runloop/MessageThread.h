@@ -1,0 +1,26 @@
+#pragma once
+
+// The toolkit's message thread when the plug-in runs its own: a thread of ours holds JUCE, becomes its message
+// thread and dispatches its queue. While a host's UI thread serves JUCE through the host's run loop, our thread
+// waits and the host's thread is the message thread; when the host lets go, our thread takes the role back.
+
+namespace platform
+{
+class MessageThread
+{
+public:
+    // Starts the thread; returns once it is the message thread and dispatching.
+    static void Start();
+    // Ends the loop and joins the thread; its hold on the toolkit ends with it.
+    static void Stop();
+    static bool IsRunning();
+
+    // Makes the calling thread the message thread: our thread stops dispatching first (this returns once it
+    // has). False, with nothing changed, when no thread of ours runs. Never call it while holding the
+    // toolkit's message-manager lock.
+    static bool HandOver();
+    // Our thread becomes the message thread again and dispatches; the caller must no longer dispatch.
+    static void TakeBack();
+    static bool IsHandedOver();
+};
+} // namespace platform

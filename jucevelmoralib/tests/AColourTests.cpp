@@ -2,6 +2,7 @@
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
+#include "testkit/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +42,6 @@ struct Case
     bool dollar = true;
 };
 
-class Element
-{
-public:
-    explicit Element(std::string text) : mText(std::move(text))
-    {
-        mText.push_back('\0');
-        mDocument.parse<0>(mText.data());
-    }
-    const rapidxml::xml_node<char>* Node(const char* name) const { return mDocument.first_node(name); }
-
-private:
-    std::string mText;
-    rapidxml::xml_document<char> mDocument;
-};
 } // namespace
 
 TEST(AColourTests, ColourSyntaxTable)
@@ -198,9 +185,9 @@ TEST(AColourTests, PaletteLooksUpByExactNameAndNeverGrows)
 TEST(AColourTests, AttributeGettersFallBackToTheStyleNode)
 {
     const Context context(true);
-    const Element xml("<root><knob fg=\"BG/50\"/><style bg=\"${BG}\" fg=\"red\"/></root>");
-    const auto* knob = xml.Node("root")->first_node("knob");
-    const auto* style = xml.Node("root")->first_node("style");
+    const testkit::XmlDocument xml("<root><knob fg=\"BG/50\"/><style bg=\"${BG}\" fg=\"red\"/></root>");
+    const auto* knob = xml.First("root")->first_node("knob");
+    const auto* style = xml.First("root")->first_node("style");
 
     EXPECT_EQ(AColour::GetRequiredColourAttribute("fg", knob, style, context, "knob").getARGB(), 0x80336699u);
     EXPECT_EQ(AColour::GetRequiredColourAttribute("bg", knob, style, context, "knob").getARGB(), 0xFF336699u);

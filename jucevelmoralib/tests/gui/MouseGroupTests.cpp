@@ -1,0 +1,135 @@
+#include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
+
+#include "jucevelmoralib/src/Utils/BasicShared.h"
+
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using JuceVelmoraLib::BasicShared;
+using JuceVelmoraLib::DeclarativeUI::DropComponentMouseGroup;
+using JuceVelmoraLib::DeclarativeUI::GetSignalObject;
+using JuceVelmoraLib::DeclarativeUI::Signals;
+using JuceVelmoraLib::DeclarativeUI::SignalSlotEntry;
+using JuceVelmoraLib::DeclarativeUI::Slots;
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
+using JuceVelmoraLib::DeclarativeUI::SmartComponentMouseGroup;
+namespace gui = testkit::gui;
+
+namespace
+{
+struct NoLookups : BasicShared
+{
+    JuceVelmoraLib::DeclarativeUI::Signals* GetSignalsOf(const std::string&) override { return nullptr; }
+    JuceVelmoraLib::DeclarativeUI::Slots* GetSlotsOf(const std::string&) override { return nullptr; }
+};
+
+// Records the three group signals of a component.
+class GroupJournal
+{
+public:
+    GroupJournal(SmartComponent& group, const char* enter, const char* exit, const char* over)
+    {
+        SignalSlotEntry entry;
+        for (const char* name : {enter, exit})
+        {
+            EXPECT_TRUE(group.GetSignal(name, entry));
+            mConnections.push_back(GetSignalObject<void()>(entry)->connect([this, name] { mLines.push_back(name); }));
+        }
+        EXPECT_TRUE(group.GetSignal(over, entry));
+        mConnections.push_back(GetSignalObject<void(int32_t)>(entry)->connect(
+            [this, over](int32_t v) { mLines.push_back(std::string(over) + "(" + std::to_string(v) + ")"); }));
+    }
+    ~GroupJournal()
+    {
+        for (auto& c : mConnections)
+            c.disconnect();
+    }
+    std::vector<std::string> mLines;
+
+private:
+    std::vector<boost::signals2::connection> mConnections;
+};
+
+// As the toolkit does, the group's listener hears the events of the group and of its children.
+void Enter(SmartComponentMouseGroup& group, juce::Component& target)
+{
+    group.GetGroupListener().mouseEnter(gui::MakeMouseEvent(target, {1, 1}));
+}
+void Exit(SmartComponentMouseGroup& group, juce::Component& target)
+{
+    group.GetGroupListener().mouseExit(gui::MakeMouseEvent(target, {1, 1}));
+}
+// Delivers the group's pending update.
+void Settle(SmartComponentMouseGroup& group)
+{
+    EXPECT_TRUE(gui::PumpUntil([&] { return !group.IsUpdatePending(); }));
+}
+} // namespace
+
+TEST(MouseGroup, ReportsEnteringAndLeavingTheWholeGroupOncePerChange)
+{
+    SmartComponentMouseGroup group("group");
+    group.setBounds(0, 0, 100, 100);
+    SmartComponent child("child");
+    child.setBounds(10, 10, 20, 20);
+    group.addAndMakeVisible(child);
+    GroupJournal journal(group, "MouseEnterVoid", "MouseExitVoid", "MouseIsOverGroup");
+
+    NoLookups context;
+    group.InitAfterAllGUILoaded(context);
+    EXPECT_EQ(journal.mLines, std::vector<std::string> {"MouseIsOverGroup(0)"});
+    journal.mLines.clear();
+
+    Enter(group, group);
+    Settle(group);
+    EXPECT_EQ(journal.mLines, (std::vector<std::string> {"MouseEnterVoid", "MouseIsOverGroup(1)"}));
+    // From the background onto a child: nothing.
+    Exit(group, group);
+    Enter(group, child);
+    Settle(group);
+    EXPECT_EQ(journal.mLines.size(), 2u);
+    // Leaving from the child.
+    Exit(group, child);
+    Settle(group);
+    EXPECT_EQ(journal.mLines, (std::vector<std::string> {"MouseEnterVoid", "MouseIsOverGroup(1)", "MouseExitVoid",
+                                                         "MouseIsOverGroup(0)"}));
+
+    // Disabled group events: nothing, until enabled again.
+    SignalSlotEntry slot;
+    ASSERT_TRUE(group.GetSlot("DisableMouseEvents", slot));
+    (*slot.GetSlotCallable<void(int32_t)>())(1);
+    journal.mLines.clear();
+    Enter(group, child);
+    Settle(group);
+    EXPECT_TRUE(journal.mLines.empty());
+    (*slot.GetSlotCallable<void(int32_t)>())(0);
+    Exit(group, child);
+    Settle(group);
+    EXPECT_EQ(journal.mLines, (std::vector<std::string> {"MouseExitVoid", "MouseIsOverGroup(0)"}));
+    group.removeChildComponent(&child);
+}
+
+TEST(MouseGroup, DropGroupsEnterOnceAndLeaveOnlyOnAnExitAtTheOrigin)
+{
+    DropComponentMouseGroup drop("drop");
+    drop.setBounds(0, 0, 50, 50);
+    GroupJournal journal(drop, "ItemDragEnterVoid", "ItemDragExitVoid", "ItemDragIsOverGroup");
+    juce::Component source;
+    using Details = juce::DragAndDropTarget::SourceDetails;
+    EXPECT_TRUE(drop.isInterestedInDragSource(Details({}, &source, {5, 5})));
+    drop.itemDragEnter(Details({}, &source, {5, 5}));
+    drop.itemDragEnter(Details({}, &source, {6, 6}));
+    EXPECT_EQ(journal.mLines, (std::vector<std::string> {"ItemDragEnterVoid", "ItemDragIsOverGroup(1)"}));
+    drop.itemDragExit(Details({}, &source, {7, 7}));
+    EXPECT_TRUE(drop.IsDragOver());
+    drop.itemDragExit(Details({}, &source, {0, 0}));
+    EXPECT_FALSE(drop.IsDragOver());
+    EXPECT_EQ(journal.mLines, (std::vector<std::string> {"ItemDragEnterVoid", "ItemDragIsOverGroup(1)",
+                                                         "ItemDragExitVoid", "ItemDragIsOverGroup(0)"}));
+}

@@ -2,7 +2,7 @@
 
 namespace JuceVelmoraLib
 {
-const AttributeTable& FilledDrawable::GetAttributeTable() const
+const AttributeTable& FilledDrawable::Table()
 {
     static const AttributeTable table = [] {
         AttributeTable t("filled-drawable");

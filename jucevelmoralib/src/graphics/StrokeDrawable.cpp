@@ -6,7 +6,7 @@
 
 namespace JuceVelmoraLib
 {
-const AttributeTable& StrokeDrawable::GetAttributeTable() const
+const AttributeTable& StrokeDrawable::Table()
 {
     static const AttributeTable table = [] {
         AttributeTable t("stroke-drawable");

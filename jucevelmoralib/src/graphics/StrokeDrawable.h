@@ -12,7 +12,8 @@ class StrokeDrawable : public DrawablePaint<StrokeDrawable>
 public:
     using DrawablePaint::DrawablePaint;
 
-    const AttributeTable& GetAttributeTable() const override;
+    static const AttributeTable& Table();
+    const AttributeTable& GetAttributeTable() const override { return Table(); }
     // Strokes the area, else the bounds.
     void Draw(juce::Graphics& g) override;
     void InitFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view prefix,

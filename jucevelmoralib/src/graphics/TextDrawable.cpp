@@ -26,7 +26,7 @@ void AddModeView(AttributeTable& table, std::string name)
 }
 } // namespace
 
-const AttributeTable& TextDrawable::GetAttributeTable() const
+const AttributeTable& TextDrawable::Table()
 {
     static const AttributeTable table = [] {
         using T = TextDrawable;

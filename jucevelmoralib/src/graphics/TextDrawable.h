@@ -37,7 +37,8 @@ public:
 
     TextDrawable() = default;
 
-    const AttributeTable& GetAttributeTable() const override;
+    static const AttributeTable& Table();
+    const AttributeTable& GetAttributeTable() const override { return Table(); }
     void Draw(juce::Graphics& g) override;
     void InitFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view prefix,
                      bool readBounds) override;

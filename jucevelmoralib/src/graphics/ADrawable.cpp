@@ -7,6 +7,7 @@
 #include "basictools/CException.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -108,16 +109,14 @@ void ADrawable::SetReferenceSize(const DrawableRect& reference)
 {
     IDrawable::SetReferenceSize(reference);
     const DrawableRect bounds = GetBounds();
-    for (IDrawable* member : {static_cast<IDrawable*>(&mBackground), static_cast<IDrawable*>(&mBorder),
-                              static_cast<IDrawable*>(&mText), static_cast<IDrawable*>(&mForeground)})
+    for (IDrawable* member : Members())
         member->SetReferenceSize(bounds);
 }
 
 void ADrawable::SetBounds(const DrawableRect& bounds)
 {
     IDrawable::SetBounds(bounds);
-    for (IDrawable* member : {static_cast<IDrawable*>(&mBackground), static_cast<IDrawable*>(&mBorder),
-                              static_cast<IDrawable*>(&mText), static_cast<IDrawable*>(&mForeground)})
+    for (IDrawable* member : Members())
         member->SetReferenceSize(bounds);
 }
 
@@ -134,19 +133,20 @@ void ADrawable::SetParent(IDrawable* parent)
 void ADrawable::SetScaleContext(ScaleContext* context)
 {
     IDrawable::SetScaleContext(context);
-    mBackground.SetScaleContext(context);
-    mBorder.SetScaleContext(context);
-    mText.SetScaleContext(context);
-    mForeground.SetScaleContext(context);
+    for (IDrawable* member : Members())
+        member->SetScaleContext(context);
 }
 
 void ADrawable::SetRepaintHandler(RepaintHandler* handler)
 {
     IDrawable::SetRepaintHandler(handler);
-    mBackground.SetRepaintHandler(handler);
-    mBorder.SetRepaintHandler(handler);
-    mText.SetRepaintHandler(handler);
-    mForeground.SetRepaintHandler(handler);
+    for (IDrawable* member : Members())
+        member->SetRepaintHandler(handler);
+}
+
+std::array<IDrawable*, 4> ADrawable::Members()
+{
+    return {&mBackground, &mBorder, &mText, &mForeground};
 }
 
 void ADrawable::SetText(const std::string& text)

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/graphics/StrokeDrawable.h"
 #include "jucevelmoralib/src/graphics/TextDrawable.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -107,6 +108,8 @@ public:
     const FilledDrawable& Foreground() const { return mForeground; }
 
 private:
+    std::array<IDrawable*, 4> Members();
+
     FilledDrawable mBackground;
     StrokeDrawable mBorder;
     TextDrawable mText;

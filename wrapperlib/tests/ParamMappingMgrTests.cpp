@@ -207,7 +207,7 @@ TEST_F(MappingFixture, StoredTargetsComeBackOnLoad)
 
     // A new manager over the restored values, as after a reload of the state.
     mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
-    mManager->SetMappingFilePath(MappingFile());
+    mManager->SetMappingFilePath((mDir.Path() / "mapping.pref.xml").string());
     mParams.SetRaw(Id(Mapping(0, 0)), first);
     mParams.SetRaw(Id(Mapping(1, 3)), second);
     ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
@@ -253,4 +253,123 @@ TEST_F(MappingFixture, AssignToTheEditedMacroTakesTheFirstFreePositionAfterTheLa
         EXPECT_EQ(Target(1, j), kNoParamId);
     mManager->SetEditedMacro(0);
     EXPECT_EQ(mManager->GetEditedMacro(), 0);
+}
+
+TEST_F(MappingFixture, SlotButtonsSelectOnReleaseUnlessBothPartsWereHeld)
+{
+    mParams.mReserved[ParamMappingMgr::kControllerTabSelect1] = Id("Cutoff");
+    mParams.mReserved[ParamMappingMgr::kSplitPointMode] = Id("Switch");
+    mHost.mBrowser = true;
+    // The buttons are the three ids from the first one: Cutoff, Reso, Drive stand in for them here.
+    mManager->Terminate();
+    ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+    const ParamId button0 = Id("Cutoff");
+    const ParamId button2 = button0 + 2;
+
+    mParams.SetParamValue(0, button2, ParamValue(1.0f));
+    EXPECT_TRUE(mManager->IsSlotButtonHeld(2));
+    mParams.SetParamValue(0, button2, ParamValue(0.0f));
+    EXPECT_EQ(mHost.mSelected, std::vector<int>{2});
+    EXPECT_FLOAT_EQ(Float("MapControllerTab"), 1.0f);
+
+    mParams.SetParamValue(0, button0 + 1, ParamValue(1.0f));
+    mParams.SetParamValue(0, button2, ParamValue(1.0f));
+    EXPECT_TRUE(mManager->AreTwoSlotButtonsHeld());
+    mParams.SetParamValue(0, button0 + 1, ParamValue(0.0f));
+    mParams.SetParamValue(0, button2, ParamValue(0.0f));
+    EXPECT_EQ(mHost.mSelected.size(), 1u);
+    EXPECT_FALSE(mManager->AreTwoSlotButtonsHeld());
+}
+
+TEST_F(MappingFixture, MappingModeAndMidiLearnSwitchEachOtherOff)
+{
+    mParams.mReserved[ParamMappingMgr::kMapAssignModeOn] = Id("Cutoff");
+    mParams.mReservedInternal[ParamMappingMgr::kMidiAssign] = Id("Reso");
+    mManager->Terminate();
+    ASSERT_TRUE(mManager->Init(&mHost, kInstrument));
+    mParams.SetParamValue(11, Id("Reso"), ParamValue(1.0f));
+    mParams.SetParamValue(11, Id("Cutoff"), ParamValue(1.0f));
+    EXPECT_FLOAT_EQ(Float("Reso"), 0.0f);
+    EXPECT_TRUE(mManager->IsAssignMode());
+    mParams.SetParamValue(11, Id("Reso"), ParamValue(1.0f));
+    EXPECT_FLOAT_EQ(Float("Cutoff"), 0.0f);
+    EXPECT_FALSE(mManager->IsAssignMode());
+}
+
+TEST_F(MappingFixture, OldPresetIdsAreRepairedByTheirVersion)
+{
+    AddParam(61234, 0.5f);
+    AddParam(1001234, 0.5f);
+    mHost.mHasPreset = true;
+    mHost.mPreset.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Multi;
+    const std::pair<const char*, ParamId> versions[] = {{"5.1.9", 1001234}, {"5.2.0", 61234}, {"", 1001234}};
+    for (const auto& [version, expected] : versions)
+    {
+        mHost.mPreset.mId.mHostVersionLast = version;
+        mParams.SetRaw(Id("__HW_Mapped__0"), MakeMappingValue(61234));
+        mManager->LoadCurrentSlot(2, false, false, false, 0);
+        EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), 0), expected) << version;
+    }
+    // A single preset applies no rule; a stored id of 3,000,000 is incorrect whatever the preset.
+    mHost.mPreset.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Single;
+    mHost.mPreset.mId.mHostVersionLast = "5.1.9";
+    mParams.SetRaw(Id("__HW_Mapped__0"), MakeMappingValue(61234));
+    mParams.SetRaw(Id("__HW_Mapped__1"), MakeMappingValue(3000000));
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), 0), 61234u);
+    EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__1"), 0), kNoParamId);
+}
+
+TEST_F(MappingFixture, GenerationAndRepairOfMacros)
+{
+    testkit::LogCapture log("common debug\ngui debug\n");
+    EXPECT_FALSE(mManager->GenerateMacro(1, 5));
+    EXPECT_EQ(Count(log.Lines(), "Trying to generate macro at 5"), 1u);
+
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    EXPECT_FALSE(mManager->UnmapRemapMacro(0, 0));
+    EXPECT_EQ(Count(log.Lines(), "No changes."), 1u);
+    mParams.SetFloat(Id(Companion(0, 0, "Min")), -0.1f);
+    EXPECT_TRUE(mManager->UnmapRemapMacro(0, 0));
+    EXPECT_EQ(Target(0, 0), Id("Cutoff"));
+    EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Min")), 0.0f);
+    // No part has a hardware control leading to a macro.
+    EXPECT_EQ(mManager->FindPartMacroForHardwareControl(0), kNoParamId);
+}
+
+namespace
+{
+class MappingDefaultsFixture : public MappingFixture
+{
+protected:
+    std::string MappingText() const override
+    {
+        return R"(<rootnode>
+          <param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff"/><dest name="Reso"/></param>
+          <defaultmappingmacro name="Rig">
+            <macro name="Bright"><dest name="Cutoff" min="0.2" max="0.8"/><dest name="Nope"/></macro>
+            <macro name="Steps"><dest name="Drive" env_step1="0" env_step2="0.25" env_step3="0.5" env_step4="0.75" env_step5="1"/></macro>
+          </defaultmappingmacro>
+        </rootnode>)";
+    }
+};
+} // namespace
+
+TEST_F(MappingDefaultsFixture, DefaultMacrosMapTheirDestinationsWithRangesAndBoundedEnvelopes)
+{
+    testkit::LogCapture log("parameters debug\nmacro debug\n");
+    mParams.SetFloat(Id("Cutoff"), 0.9f);
+    mManager->LoadCurrentSlot(2, false, true, false, 0);
+    EXPECT_EQ(Target(0, 0), Id("Cutoff"));
+    EXPECT_EQ(Target(0, 1), kNoParamId);
+    EXPECT_EQ(Count(log.Lines(), "Can't find parameter 'Nope'"), 1u);
+    // The range is widened to hold the current value.
+    EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Min")), 0.2f);
+    EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Max")), 0.9f);
+
+    // Five steps on a four-point envelope: four points, one line.
+    EXPECT_EQ(Target(1, 0), Id("Drive"));
+    EXPECT_EQ(Count(log.Lines(), "is beyond the envelope's 4 points"), 1u);
+    EXPECT_FLOAT_EQ(Float(Companion(1, 0, "X3")), 0.6f);
+    EXPECT_FLOAT_EQ(Float(Companion(1, 0, "Y3")), 0.75f);
 }

@@ -2,7 +2,7 @@
 // A small parameter manager over real parameter objects and a notifier, for listener and action tests.
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamListener.h"
-#include "wrapperlib/tests/ParamManagerStub.h"
+#include "testkit/ParamManagerStub.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 

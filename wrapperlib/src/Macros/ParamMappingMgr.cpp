@@ -651,10 +651,8 @@ bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::s
         }
         else if (tag == "defaultmappingmacro")
         {
-            const int32_t instrument =
-                mInitInstrument >= 0 && static_cast<size_t>(mInitInstrument) < kMappingInstrumentCount ? mInitInstrument
-                                                                                                       : 0;
-            Data::LoadDefaultMacros(child, mDefaultMacros, mInstrumentData, instrument);
+            Data::LoadDefaultMacros(child, mDefaultMacros, mInstrumentData,
+                                    static_cast<int32_t>(MappingListIndex(mInitInstrument)));
         }
     }
     return true;

@@ -153,6 +153,11 @@ public:
     // True when target leads back to source along mappings (target == source included).
     bool DrivesSource(ParamId target, ParamId source) const;
 
+    // ---- macro generation and repair ----
+    bool GenerateMacro(int32_t part, std::optional<int32_t> macro = std::nullopt);
+    ParamId FindPartMacroForHardwareControl(int32_t macro);
+    bool UnmapRemapMacro(uint32_t slot, int32_t macro);
+
     // ---- reserved-parameter accessors ----
     void SetMappingMode(bool on);
     void SetSplitPointMode(bool on);
@@ -259,8 +264,10 @@ private:
                             ParamId& target);
     void PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,
                             const MappingRange& range);
-    void WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position,
+    bool WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position,
                             uint32_t point, float x, float y);
+    // The old-id repairs of a stored target; kNoParamId stays.
+    ParamId RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const;
     void DropCycles(uint32_t slot);
     void MarkAudioViewDirty() { mAudioViewDirty = true; }
     void RebuildAudioView(MappingAudioView& view) const;

@@ -2,6 +2,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
+#include "basictools/Versions.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
@@ -271,18 +272,54 @@ void ParamMappingMgr::SelectSlot(uint32_t part)
 
 // ---- loading and clearing ----
 
-void ParamMappingMgr::WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position,
+ParamId ParamMappingMgr::RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const
+{
+    const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->GetCurrentPreset() : nullptr;
+    if (preset == nullptr || target == kNoParamId || slotArgument != 0 ||
+        preset->mId.mMode != JuceVelmoraLib::PresetDataId::eMode_Multi)
+        return target;
+    // Versions compare number by number; a missing text is older than any.
+    const std::string& text = preset->mId.mHostVersionLast;
+    const VersionNumbers last = text.empty() ? VersionNumbers {} : ParseVersion(text);
+    auto older = [&](const VersionNumbers& version) { return text.empty() || last < version; };
+    const int32_t parts[2] = {preset->mId.mInstrumentPart1, preset->mId.mInstrumentPart2};
+    const uint32_t plain = target & ~kInternalParamBit;
+    if (destSlot == 0 && older({5, 2, 0}) && plain < 180000)
+        target = (plain + (plain / 60000) * 940000) | (target & kInternalParamBit);
+    if (slot != 0)
+        return target;
+    const uint32_t targetSlot = GetParamSlot(target);
+    const uint32_t index = GetParamIndex(target);
+    if (targetSlot == 1 || targetSlot == 2)
+    {
+        const int32_t part = parts[targetSlot - 1];
+        auto macroOne = [&](uint32_t offset) {
+            const auto first = ResolveName(part, targetSlot, "__Macro1");
+            return first ? *first + offset : target;
+        };
+        if (older({5, 2, 0}) && part == 22 && !IsInternalParam(target) && index >= 1180 && index <= 1183)
+            return macroOne(index - 1180);
+        constexpr int32_t kRenumbered[] = {71, 77, 78, 82, 84, 86, 96, 101};
+        if (older({5, 8, 5}) && std::find(std::begin(kRenumbered), std::end(kRenumbered), part) != std::end(kRenumbered) &&
+            IsInternalParam(target) && index >= 142 && index <= 145)
+            return macroOne(index - 142);
+    }
+    return target;
+}
+
+bool ParamMappingMgr::WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position,
                                          uint32_t point, float x, float y)
 {
     const MappingEnvelope& envelope = family.mEnvelopes[position];
     if (point >= envelope.mXCount || point >= envelope.mYCount)
     {
         CLOG("parameters", LogLevel::Error, "Envelope point ", point, " of ", familyName, " position ", position,
-             " is beyond the envelope's ", std::min(envelope.mXCount, envelope.mYCount), " points");
-        return;
+             " is beyond the envelope's ", std::min(envelope.mXCount, envelope.mYCount), " points; not written");
+        return false;
     }
     Write(kWriteCompanion, envelope.mX[point], x);
     Write(kWriteCompanion, envelope.mY[point], y);
+    return true;
 }
 
 void ParamMappingMgr::PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,
@@ -310,9 +347,10 @@ void ParamMappingMgr::PrepareDestination(MappingFamily& family, size_t position,
                 steps.push_back(steps.back());
                 const size_t k = range.mSteps.size();
                 for (size_t point = 0; point <= k; ++point)
-                    WriteEnvelopePoint(family, name, position, static_cast<uint32_t>(point),
-                                       static_cast<float>(point) / static_cast<float>(k),
-                                       EvaluateFormula(steps[point], 0.0f, current));
+                    if (!WriteEnvelopePoint(family, name, position, static_cast<uint32_t>(point),
+                                            static_cast<float>(point) / static_cast<float>(k),
+                                            EvaluateFormula(steps[point], 0.0f, current)))
+                        break;
                 Write(kWriteCompanion, envelope.mPointCount,
                       static_cast<float>(std::min<size_t>(k, n - 1)) / static_cast<float>(n));
             }
@@ -339,9 +377,9 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
     const int32_t macro = entry.mIndex;
     const int32_t instrument = Working().mInstrument;
     const DefaultMacro* defaults = nullptr;
-    if (instrument >= 0 && static_cast<size_t>(instrument) < kMappingInstrumentCount && macro >= 0)
+    if (macro >= 0)
     {
-        const auto& list = mDefaultMacros[static_cast<size_t>(instrument)];
+        const auto& list = mDefaultMacros[MappingListIndex(instrument)];
         if (static_cast<size_t>(macro) < list.size())
             defaults = &list[static_cast<size_t>(macro)];
     }
@@ -500,6 +538,12 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
                     else
                     {
                         target = *absolute;
+                        const ParamId repaired = RepairStoredTarget(target, d, s, slot);
+                        if (repaired != target)
+                        {
+                            target = repaired;
+                            SetMapping(mappingParam, d, target, &family, i);
+                        }
                         family.mTargets[i] = target;
                     }
                 }

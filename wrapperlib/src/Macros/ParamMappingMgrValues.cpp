@@ -515,6 +515,7 @@ void ParamMappingMgr::ApplyTargetValue(const DestinationRecordList& records, Par
 
 void ParamMappingMgr::ApplyBaseValue(int source, ParamId target, float base)
 {
+    Operation scope(*this);
     if (target == kNoParamId)
         return;
     mMacroDataChanged = true;
@@ -543,6 +544,7 @@ void ParamMappingMgr::ApplyBaseValue(int source, ParamId target, const ParamValu
 
 void ParamMappingMgr::OnSourceValueChanged(int source, ParamId id, float value)
 {
+    Operation scope(*this);
     if (id == kNoParamId)
         return;
     mMacroDataChanged = true;
@@ -568,6 +570,7 @@ void ParamMappingMgr::OnSourceValueChanged(int source, ParamId id, float value)
 
 void ParamMappingMgr::SetMacroValue(ParamId macro, float value)
 {
+    Operation scope(*this);
     const MappableInfo* info = FindSource(macro);
     if (info == nullptr || info->mMappingCount == 1)
         return;
@@ -628,6 +631,7 @@ void ParamMappingMgr::OnCompanionEdited(int source, ParamId companion)
 
 void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
 {
+    Operation scope(*this);
     ParamId proxy = id;
     for (int depth = 0; depth <= kMaxMappingDepth; ++depth)
     {
@@ -682,10 +686,8 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, const ParamValue&
 void ParamMappingMgr::ApplyInstrumentRules(ParamId id)
 {
     const int32_t instrument = Working().mInstrument;
-    if (instrument < 0 || static_cast<size_t>(instrument) >= kMappingInstrumentCount)
-        return;
     const uint32_t slot = mWorkingSlot;
-    for (const MappingLink& link : mInstrumentData[static_cast<size_t>(instrument)].mLinks)
+    for (const MappingLink& link : mInstrumentData[MappingListIndex(instrument)].mLinks)
     {
         if (ResolveName(instrument, slot, link.mName) != id)
             continue;

@@ -1,5 +1,5 @@
 #pragma once
-// A parameter manager whose operations do nothing; test fakes override what they need.
+// A parameter manager whose operations do nothing; test and benchmark fakes override what they need.
 #include "wrapperlib/src/Params/IParamManager.h"
 
 #include <stdexcept>

@@ -72,13 +72,26 @@ void CutByShape(juce::Image& mask, const juce::Image& shape, bool inner)
     juce::Image::BitmapData m(mask, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData c(shape, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < m.height; ++y)
-        for (int x = 0; x < m.width; ++x)
+    {
+        uint8_t* value = m.getLinePointer(y);
+        const uint8_t* cover = c.getLinePointer(y);
+        for (int x = 0; x < m.width; ++x, value += m.pixelStride, cover += c.pixelStride)
         {
-            uint8_t* value = m.getPixelPointer(x, y);
-            const int cover = *c.getPixelPointer(x, y);
-            const int keep = inner ? cover : 255 - cover;
+            const int keep = inner ? *cover : 255 - *cover;
             *value = static_cast<uint8_t>((*value * keep + 127) / 255);
         }
+    }
+}
+
+void Invert(juce::Image& mask)
+{
+    juce::Image::BitmapData data(mask, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < data.height; ++y)
+    {
+        uint8_t* value = data.getLinePointer(y);
+        for (int x = 0; x < data.width; ++x, value += data.pixelStride)
+            *value = static_cast<uint8_t>(255 - *value);
+    }
 }
 
 // Coverage in [0, 1] of a pixel of the given width centred at x by the span [lo, hi].
@@ -192,12 +205,7 @@ void ShadowEffect::DrawForPath(juce::Graphics& g, const juce::Path& path, float 
 
     juce::Image mask = Coverage(frame, path, frame.offsetX, frame.offsetY);
     if (mInner)
-    {
-        juce::Image::BitmapData data(mask, juce::Image::BitmapData::readWrite);
-        for (int y = 0; y < data.height; ++y)
-            for (int x = 0; x < data.width; ++x)
-                *data.getPixelPointer(x, y) = static_cast<uint8_t>(255 - *data.getPixelPointer(x, y));
-    }
+        Invert(mask);
     ShadowMask::Blur(mask, frame.radius * frame.physicalScale);
     CutByShape(mask, Coverage(frame, path, 0, 0), mInner);
     ShadowMask::Paint(g, mask, frame.area, frame.physicalScale, mColour);

@@ -32,37 +32,50 @@ std::vector<int> BoxHalfWidths(float radius)
 
 namespace
 {
-// One box pass of half-width h over the samples, edges repeated, into out.
-void BoxPass(const std::vector<float>& in, std::vector<float>& out, int h)
+// One box pass of half-width h along a row of count samples held at [pad, pad + count) of in, into out. The
+// padding repeats the edge samples, so the running sum needs no bounds checks.
+void RowPass(std::vector<float>& in, std::vector<float>& out, int count, int pad, int h)
 {
-    const int count = static_cast<int>(in.size());
-    const auto at = [&](int i) { return in[static_cast<size_t>(std::clamp(i, 0, count - 1))]; };
+    std::fill(in.begin(), in.begin() + pad, in[static_cast<size_t>(pad)]);
+    std::fill(in.begin() + pad + count, in.end(), in[static_cast<size_t>(pad + count - 1)]);
     const float norm = 1.0f / static_cast<float>(2 * h + 1);
+    const float* src = in.data() + pad;
+    float* dst = out.data() + pad;
     float sum = 0.0f;
     for (int k = -h; k <= h; ++k)
-        sum += at(k);
+        sum += src[k];
     for (int i = 0; i < count; ++i)
     {
-        out[static_cast<size_t>(i)] = sum * norm;
-        sum += at(i + h + 1) - at(i - h);
+        dst[i] = sum * norm;
+        sum += src[i + h + 1] - src[i - h];
     }
 }
 
-// One line of `count` samples `stride` bytes apart, blurred with the boxes.
-void BlurLine(uint8_t* line, int count, int stride, const std::vector<int>& halves, std::vector<float>& a,
-              std::vector<float>& b)
+// One box pass of half-width h down every column of a width x height plane at once, edges repeated; each
+// step reads and writes whole rows.
+void ColumnPass(const std::vector<float>& in, std::vector<float>& out, int width, int height, int h,
+                std::vector<float>& sums)
 {
-    a.resize(static_cast<size_t>(count));
-    b.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        a[static_cast<size_t>(i)] = line[i * stride];
-    for (const int h : halves)
+    const auto row = [&](int y) { return in.data() + static_cast<size_t>(std::clamp(y, 0, height - 1)) * width; };
+    const float norm = 1.0f / static_cast<float>(2 * h + 1);
+    sums.assign(static_cast<size_t>(width), 0.0f);
+    for (int k = -h; k <= h; ++k)
     {
-        BoxPass(a, b, h);
-        a.swap(b);
+        const float* r = row(k);
+        for (int x = 0; x < width; ++x)
+            sums[static_cast<size_t>(x)] += r[x];
     }
-    for (int i = 0; i < count; ++i)
-        line[i * stride] = static_cast<uint8_t>(std::clamp(static_cast<int>(a[static_cast<size_t>(i)] + 0.5f), 0, 255));
+    for (int y = 0; y < height; ++y)
+    {
+        float* dst = out.data() + static_cast<size_t>(y) * width;
+        const float* enter = row(y + h + 1);
+        const float* leave = row(y - h);
+        for (int x = 0; x < width; ++x)
+        {
+            dst[x] = sums[static_cast<size_t>(x)] * norm;
+            sums[static_cast<size_t>(x)] += enter[x] - leave[x];
+        }
+    }
 }
 } // namespace
 
@@ -71,13 +84,42 @@ void Blur(juce::Image& mask, float radius)
     if (!mask.isValid() || radius <= 0.0f)
         return;
     const auto halves = BoxHalfWidths(radius);
-    std::vector<float> a;
-    std::vector<float> b;
     juce::Image::BitmapData data(mask, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < data.height; ++y)
-        BlurLine(data.getLinePointer(y), data.width, data.pixelStride, halves, a, b);
-    for (int x = 0; x < data.width; ++x)
-        BlurLine(data.getPixelPointer(x, 0), data.height, data.lineStride, halves, a, b);
+    const int width = data.width;
+    const int height = data.height;
+
+    std::vector<float> plane(static_cast<size_t>(width) * height);
+    const int pad = *std::max_element(halves.begin(), halves.end()) + 1;
+    std::vector<float> a(static_cast<size_t>(width + 2 * pad));
+    std::vector<float> b(a.size());
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* line = data.getLinePointer(y);
+        for (int x = 0; x < width; ++x)
+            a[static_cast<size_t>(pad + x)] = line[x * data.pixelStride];
+        for (const int h : halves)
+        {
+            RowPass(a, b, width, pad, h);
+            a.swap(b);
+        }
+        std::copy(a.begin() + pad, a.begin() + pad + width, plane.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    }
+
+    std::vector<float> other(plane.size());
+    std::vector<float> sums;
+    for (const int h : halves)
+    {
+        ColumnPass(plane, other, width, height, h, sums);
+        plane.swap(other);
+    }
+
+    for (int y = 0; y < height; ++y)
+    {
+        uint8_t* line = data.getLinePointer(y);
+        const float* src = plane.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            line[x * data.pixelStride] = static_cast<uint8_t>(std::clamp(static_cast<int>(src[x] + 0.5f), 0, 255));
+    }
 }
 
 void Paint(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, float physicalScale,

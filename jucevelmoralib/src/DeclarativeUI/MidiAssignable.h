@@ -1,0 +1,47 @@
+#pragma once
+
+// The MIDI-learn record of one parameter binding: whether the parameter can be learnt, its current
+// controller and channel, and the display state a widget draws for MIDI learn and mapping.
+
+#include <cstdint>
+
+namespace juce
+{
+class Component;
+}
+
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+class IParameterController;
+
+class MidiAssignable
+{
+public:
+    // Gives the controller a back pointer to this record; assignable when there is a parent and the
+    // controller says the parameter can be learnt; reads the current assignment from the configuration
+    // manager (-1 when none); repaints the parent when assignable; copies the controller's mapping flags.
+    void Init(IParameterController& controller, std::int32_t paramId);
+
+    IMidiConfigManager* mConfigManager = nullptr;
+    juce::Component* mParent = nullptr;
+    IParameterController* mController = nullptr;
+    std::int32_t mParamId = -1;
+    bool mAssignable = false;
+    std::int32_t mControllerNumber = -1;
+    std::int32_t mChannel = -1;
+    // Copied from the controller.
+    bool mMappable = false;
+    bool mMapAssignTarget = false;
+    bool mPartTransferable = false;
+    // Display state, set by the plug-in's parameter controller.
+    bool mLearnMode = false;
+    bool mSelected = false;
+    bool mMacroAssigned = false;
+    bool mMapTarget = false;
+    bool mMapAvailable = false;
+    bool mMapMode = false;
+    bool mTransferMode = false;
+    bool mTransferTarget = false;
+};
+} // namespace JuceVelmoraLib

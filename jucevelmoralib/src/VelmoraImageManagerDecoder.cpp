@@ -18,6 +18,12 @@ namespace
 {
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// A header announcing more is taken for corrupt rather than allocated for.
+bool IsPlausibleSize(std::uint64_t width, std::uint64_t height)
+{
+    return width > 0 && height > 0 && width <= 16384 && height <= 16384 && width * height <= (1u << 26);
+}
+
 std::uint32_t BigEndian32(const unsigned char* bytes)
 {
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
@@ -115,7 +121,7 @@ juce::Image DecodePng(const unsigned char* data, std::size_t size)
     if (png_image_begin_read_from_memory(&png, data, size) == 0)
         return {};
     png.format = PNG_FORMAT_BGRA;
-    if (png.width == 0 || png.height == 0 || png.width > 32768 || png.height > 32768)
+    if (!IsPlausibleSize(png.width, png.height))
     {
         png_image_free(&png);
         return {};
@@ -173,8 +179,7 @@ bool ReadJpeg(const unsigned char* data, std::size_t size, std::vector<unsigned 
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    if (info.output_width == 0 || info.output_height == 0 || info.output_width > 32768 ||
-        info.output_height > 32768)
+    if (!IsPlausibleSize(info.output_width, info.output_height))
         JpegFail(reinterpret_cast<j_common_ptr>(&info));
     width = int(info.output_width);
     height = int(info.output_height);
@@ -201,7 +206,8 @@ juce::Image DecodeJpeg(const unsigned char* data, std::size_t size)
 
 juce::Image DecodeGif(const unsigned char* data, std::size_t size)
 {
-    if (!GifIsComplete(data, size))
+    if (!GifIsComplete(data, size) || !IsPlausibleSize(std::uint32_t(data[6]) | std::uint32_t(data[7]) << 8,
+                                                       std::uint32_t(data[8]) | std::uint32_t(data[9]) << 8))
         return {};
     juce::MemoryInputStream stream(data, size, false);
     return juce::GIFImageFormat().decodeImage(stream);

@@ -29,6 +29,7 @@ constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kMakeFixtures = R"(
 import os, sys
 from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
 out = sys.argv[1]
 def save(name, mode, size, colour, **options):
     Image.new(mode, size, colour).save(os.path.join(out, name), **options)
@@ -39,6 +40,16 @@ save("progressive.jpg", "RGB", (270, 9), (0, 0, 255), progressive=True)
 save("frame-jpeg.jpg", "RGB", (16, 12), (0, 0, 255))
 save("frame-png.png", "RGBA", (16, 12), (0, 255, 0, 255))
 save("frame-gif.gif", "RGB", (16, 12), (255, 0, 0))
+# Headers announcing huge images, with valid checksums: PIL reads their size without decoding.
+import struct, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(os.path.join(out, "huge.png"), "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 20000, 30000, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+with open(os.path.join(out, "huge.gif"), "wb") as f:
+    f.write(b"GIF89a" + struct.pack("<HHBBB", 60000, 50000, 0, 0, 0)
+            + b"\x2c" + struct.pack("<HHHHB", 0, 0, 60000, 50000, 0) + b"\x02\x02\x44\x01\x00\x3b")
 for name in sorted(os.listdir(out)):
     with Image.open(os.path.join(out, name)) as image:
         print(name, image.size[0], image.size[1])
@@ -108,7 +119,7 @@ TEST(ImageFileTests, HeaderSizesEqualPilsForEveryFormat)
 {
     const PilFixtures& fixtures = Fixtures();
     ASSERT_TRUE(fixtures.error.empty()) << fixtures.error;
-    ASSERT_EQ(fixtures.sizes.size(), 7u);
+    ASSERT_EQ(fixtures.sizes.size(), 9u);
     ASSERT_TRUE(HasProgressiveFrameMarker(testkit::gui::ReadFileBytes(FixturePath("progressive.jpg"))));
 
     // A strip reports its header's size, whatever its frames' own sizes.
@@ -259,6 +270,12 @@ TEST(ImageFileTests, TruncatedImageFilesLogAndGiveNoImage)
             EXPECT_TRUE(images.FindImage(path.string()).isNull()) << kept << " bytes";
             EXPECT_TRUE(log.Contains("image was not found : " + path.string())) << kept << " bytes";
         }
+    }
+    // Complete files whose headers announce images too large to be real.
+    for (const char* name : {"huge.png", "huge.gif"})
+    {
+        images.ReloadImage(FixturePath(name));
+        EXPECT_TRUE(images.FindImage(FixturePath(name)).isNull()) << name;
     }
     // Corrupt in the middle, whole length kept: a PNG fails its checksum; any JPEG only must not crash.
     for (const char* name : {"plain.png", "baseline.jpg", "progressive.jpg"})

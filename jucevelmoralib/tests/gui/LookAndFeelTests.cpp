@@ -405,7 +405,8 @@ TEST_F(LookAndFeelTest, SoftShadowStrokesWidestFaintest)
         juce::Graphics g(image);
         lookAndFeel.DrawShadow(g, line, 10.0f, juce::Colours::black);
     }
-    // Strokes 10, 8, 6.5 and 4 wide at alphas 5, 10, 15 and 26: rows covered by one, three and four of them.
+    // Strokes 10, 8, 6.5 and 4 wide at alphas 5, 10, 15 and 26: rows covered by one, three and four of them
+    // (the toolkit's 8-bit blending rounds each layer).
     const auto over = [](std::initializer_list<int> alphas)
     {
         double clear = 1.0;
@@ -416,8 +417,20 @@ TEST_F(LookAndFeelTest, SoftShadowStrokesWidestFaintest)
     EXPECT_NEAR(image.getPixelAt(30, 24).getAlpha(), over({5}), 1);
     EXPECT_NEAR(image.getPixelAt(30, 15).getAlpha(), over({5}), 1);
     EXPECT_NEAR(image.getPixelAt(30, 22).getAlpha(), over({5, 10, 15}), 1);
-    EXPECT_NEAR(image.getPixelAt(30, 20).getAlpha(), over({5, 10, 15, 26}), 1);
+    EXPECT_NEAR(image.getPixelAt(30, 20).getAlpha(), over({5, 10, 15, 26}), 3);
     EXPECT_EQ(image.getPixelAt(30, 26).getAlpha(), 0);
+
+    // The gradient form narrows instead: widths 4, 6.5, 8 and 10 at the stops' alpha times 0.2, then that
+    // rounded times 0.5, 0.6 and 0.8 (51, 26, 16, 13).
+    image = Canvas(60, 40);
+    {
+        juce::Graphics g(image);
+        lookAndFeel.DrawGradientShadow(g, line, 10.0f,
+                                       juce::ColourGradient(juce::Colours::black, 0, 0, juce::Colours::black, 60, 0, false));
+    }
+    EXPECT_NEAR(image.getPixelAt(30, 24).getAlpha(), over({13}), 1);
+    EXPECT_NEAR(image.getPixelAt(30, 22).getAlpha(), over({26, 16, 13}), 1);
+    EXPECT_NEAR(image.getPixelAt(30, 20).getAlpha(), over({51, 26, 16, 13}), 3);
 }
 
 TEST_F(LookAndFeelTest, TooltipsDrawNothingAndLog)

@@ -109,10 +109,12 @@ ComponentDropShadow::ComponentDropShadow(DeclarativeUI::SmartComponent& componen
 juce::Rectangle<int> ComponentDropShadow::GetFXBounds() const
 {
     const float s = ScaleFactor();
-    const int d = juce::roundToInt(mShadow.mRadius * s);
+    const float radius = mShadow.mRadius * s;
+    const auto limit = static_cast<float>(ShadowEffect::kMaxPixels);
+    const int d = std::isnan(radius) ? 0 : juce::roundToInt(std::clamp(radius, -limit, limit));
     const auto bounds = GetComponent().getBounds();
-    return {bounds.getX() + static_cast<int>(static_cast<float>(mShadow.mOffsetX) * s) - d,
-            bounds.getY() + static_cast<int>(static_cast<float>(mShadow.mOffsetY) * s) - d,
+    return {bounds.getX() + ShadowEffect::OffsetInPixels(mShadow.mOffsetX, s) - d,
+            bounds.getY() + ShadowEffect::OffsetInPixels(mShadow.mOffsetY, s) - d,
             std::max(0, bounds.getWidth() + 2 * d), std::max(0, bounds.getHeight() + 2 * d)};
 }
 

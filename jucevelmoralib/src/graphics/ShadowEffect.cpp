@@ -34,8 +34,8 @@ bool MakeFrame(const ShadowEffect& effect, juce::Graphics& g, juce::Rectangle<fl
 {
     const int r = effect.RadiusInPixels(scale);
     frame.radius = static_cast<float>(r);
-    frame.offsetX = static_cast<int>(static_cast<float>(effect.mOffsetX) * scale);
-    frame.offsetY = static_cast<int>(static_cast<float>(effect.mOffsetY) * scale);
+    frame.offsetX = effect.OffsetInPixels(effect.mOffsetX, scale);
+    frame.offsetY = effect.OffsetInPixels(effect.mOffsetY, scale);
     const auto shape = bounds.getSmallestIntegerContainer();
     auto area = shape.translated(frame.offsetX, frame.offsetY).expanded(r + 1);
     area = area.getIntersection(g.getClipBounds().expanded(r + 1));
@@ -187,9 +187,17 @@ void ShadowEffect::InitInnerShadowFromXML(ShadowEffect& effect, const Node* node
 int ShadowEffect::RadiusInPixels(float scale) const
 {
     const float r = mRadius * scale;
-    if (!std::isfinite(r) || r >= 1.0e6f)
-        return r > 0.0f ? 1000000 : 0;
-    return static_cast<int>(r);
+    if (!(r > 0.0f))
+        return 0;
+    return r >= static_cast<float>(kMaxPixels) ? kMaxPixels : static_cast<int>(r);
+}
+
+int ShadowEffect::OffsetInPixels(int32_t offset, float scale)
+{
+    const float o = static_cast<float>(offset) * scale;
+    if (!(std::abs(o) < static_cast<float>(kMaxPixels)))
+        return o < 0.0f ? -kMaxPixels : (o > 0.0f ? kMaxPixels : 0);
+    return static_cast<int>(o);
 }
 
 bool ShadowEffect::Draws(float scale) const

@@ -35,8 +35,14 @@ struct ShadowEffect
     static void InitInnerShadowFromXML(ShadowEffect& effect, const Node* node, const Node* fallback,
                                        const BasicShared& context, const std::string& prefix);
 
+    // Radii and offsets beyond this many pixels are drawn at it: a larger blur shows nothing more, and its mask
+    // would not fit in memory.
+    static constexpr int kMaxPixels = 512;
+
     // The radius in pixels at the scale: the integer part of radius x scale.
     int RadiusInPixels(float scale) const;
+    // The integer part of offset x scale.
+    static int OffsetInPixels(int32_t offset, float scale);
     // False when the effect is off, transparent or thinner than one pixel at the scale.
     bool Draws(float scale) const;
 

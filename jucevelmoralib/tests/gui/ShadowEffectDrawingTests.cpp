@@ -172,3 +172,22 @@ TEST(ShadowDrawing, EmptyOutlinesAndTinyAreasDrawNothing)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 0);
 }
+
+TEST(ShadowDrawing, HugeRadiiAndOffsetsDrawAtTheLimit)
+{
+    // A radius up to the largest float is accepted from descriptions; the mask stays near the clip.
+    for (const bool inner : {false, true})
+    {
+        auto effect = Shadow(inner, 3.0e38f, 2147483647, -2147483647);
+        EXPECT_EQ(effect.RadiusInPixels(2.0f), ShadowEffect::kMaxPixels);
+        EXPECT_EQ(ShadowEffect::OffsetInPixels(effect.mOffsetX, 2.0f), ShadowEffect::kMaxPixels);
+        EXPECT_EQ(ShadowEffect::OffsetInPixels(effect.mOffsetY, 2.0f), -ShadowEffect::kMaxPixels);
+        const auto image = testkit::gui::PaintPicture(40, 40, 1.0f, [&](juce::Graphics& g) {
+            juce::Path path;
+            path.addRectangle(kBox);
+            effect.DrawForPath(g, path, 2.0f);
+            effect.DrawForRectangle(g, kBox, 2.0f);
+        });
+        EXPECT_EQ(image.getWidth(), 40);
+    }
+}

@@ -373,3 +373,24 @@ TEST_F(MappingDefaultsFixture, DefaultMacrosMapTheirDestinationsWithRangesAndBou
     EXPECT_FLOAT_EQ(Float(Companion(1, 0, "X3")), 0.6f);
     EXPECT_FLOAT_EQ(Float(Companion(1, 0, "Y3")), 0.75f);
 }
+
+TEST_F(MappingFixture, AHardwareControlIsAssignedByNameAndForwardsItsEdits)
+{
+    const auto choices = mManager->GetDestinationChoices("HwKnob", false);
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[1].mName, "Reso");
+    EXPECT_EQ(choices[1].mText, "Reso");
+    EXPECT_EQ(choices[1].mGroup, 0);
+
+    EXPECT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    ParamId target = kNoParamId;
+    ASSERT_TRUE(mManager->GetParamMapping(Id("HwKnob"), target));
+    EXPECT_EQ(target, Id("Reso"));
+    EXPECT_EQ(mManager->BuildDisplayName(Id("HwKnob"), false), "Reso");
+
+    mManager->ForwardProxyEdit(12, Id("HwKnob"), ParamValue(0.7f));
+    EXPECT_FLOAT_EQ(Float("Reso"), 0.7f);
+
+    EXPECT_FALSE(mManager->AssignDestinationByName("HwKnob", "-", 0, 0));
+    EXPECT_FALSE(mManager->GetParamMapping(Id("HwKnob"), target));
+}

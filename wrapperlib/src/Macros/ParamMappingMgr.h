@@ -150,6 +150,18 @@ public:
     void AssignTargetToEditedMacro(ParamId target);
     bool AssignDestinationByName(const std::string& sourceName, const std::string& destinationName, int64_t k,
                                  int indirection);
+    // Enters assign mode for the named source of slot 0; always -1.
+    ParamId StartAssignMode(const std::string& sourceName);
+    std::optional<size_t> GetMacroPosition(ParamId id) const;
+    bool MapsToEndTarget(ParamId source) const;
+    struct DestinationChoice
+    {
+        int32_t mGroup = 0;
+        std::string mName;
+        std::string mText;
+    };
+    // What a source's selector offers: the current page's selectable destinations and the custom targets.
+    std::vector<DestinationChoice> GetDestinationChoices(const std::string& sourceName, bool showPrefix) const;
     // True when target leads back to source along mappings (target == source included).
     bool DrivesSource(ParamId target, ParamId source) const;
 

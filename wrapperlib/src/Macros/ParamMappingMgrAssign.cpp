@@ -279,6 +279,108 @@ bool ParamMappingMgr::AssignDestinationByName(const std::string& sourceName, con
     return answer;
 }
 
+std::optional<size_t> ParamMappingMgr::GetMacroPosition(ParamId id) const
+{
+    for (int depth = 0; depth <= kMaxMappingDepth && id != kNoParamId; ++depth)
+    {
+        const uint32_t slot = GetParamSlot(id);
+        if (slot >= kControllerSlotCount)
+            return std::nullopt;
+        const auto& macros = mCurrent[slot].mMacros;
+        if (const auto it = std::find(macros.begin(), macros.end(), id); it != macros.end())
+            return static_cast<size_t>(it - macros.begin()) + 1;
+        ParamId next = kNoParamId;
+        if (!GetParamMapping(id, next))
+            return std::nullopt;
+        id = next;
+    }
+    return std::nullopt;
+}
+
+bool ParamMappingMgr::MapsToEndTarget(ParamId source) const
+{
+    if (!IsSourceParam(source))
+        return false;
+    ParamId target = kNoParamId;
+    if (!GetParamMappingEntry(source, target, 0))
+        return mCurrentSlot == 0;
+    return !IsSourceParam(target);
+}
+
+ParamId ParamMappingMgr::StartAssignMode(const std::string& sourceName)
+{
+    Operation scope(*this);
+    const auto source = ResolveName(SlotInstrument(0), 0, sourceName);
+    if (!source)
+        return kNoParamId;
+    SetMappingMode(true);
+    ParamId chosen = SetAssignSource(*source);
+    ParamId target = kNoParamId;
+    if (HasMultipleMappings(*source))
+    {
+        mAssignSource = kNoParamId;
+        chosen = kNoParamId;
+    }
+    else if (MapsToEndTarget(*source) && GetParamMappingEntry(*source, target, 0))
+    {
+        mAssignSource = *source;
+        chosen = target;
+        SetCurrentMapAssignTarget(target);
+    }
+    if (chosen != kNoParamId)
+        if (const auto selected = ReservedInternal(kMidiAssignTarget))
+            Write(kWriteMapping, *selected, IdToFloat(chosen));
+    return kNoParamId;
+}
+
+std::vector<ParamMappingMgr::DestinationChoice> ParamMappingMgr::GetDestinationChoices(const std::string& sourceName,
+                                                                                      bool showPrefix) const
+{
+    std::vector<DestinationChoice> choices;
+    if (mWorkingSlot >= kControllerSlotCount)
+        return choices;
+    const auto source = ResolveName(SlotInstrument(0), 0, sourceName);
+    const MappableInfo* info = source ? FindSource(*source) : nullptr;
+    if (info == nullptr || info->mEntry == nullptr)
+        return choices;
+    const MappingEntry& entry = *info->mEntry;
+    const uint32_t page = GetCurrentMappingPage(entry.mKind);
+    if (page >= entry.mPages.size())
+        return choices;
+    std::vector<MappingDestination> candidates = entry.mPages[page];
+    if (const auto it = Working().mFamilies.find(entry.mName); it != Working().mFamilies.end())
+        for (const std::string& name : it->second.mCustomTargets)
+        {
+            MappingDestination custom;
+            custom.mName = name;
+            candidates.push_back(std::move(custom));
+        }
+    int32_t destSlot = info->mMappedSlot < 0 ? static_cast<int32_t>(mWorkingSlot) : info->mMappedSlot;
+    if (entry.mDestSlot != kCurrentSlot && entry.mDestSlot != kAnySlot)
+        destSlot = entry.mDestSlot;
+    if (destSlot < 0 || destSlot >= static_cast<int32_t>(kControllerSlotCount))
+        return choices;
+    const uint32_t slot = static_cast<uint32_t>(destSlot);
+    for (const MappingDestination& candidate : candidates)
+    {
+        if (!candidate.mSelectable || candidate.mName == "-")
+            continue;
+        const auto target = ResolveName(SlotInstrument(slot), slot, candidate.mName);
+        if (!target)
+            continue;
+        const std::string text = (showPrefix ? entry.mPrefixSlot[slot] : std::string()) + BuildDisplayName(*target, showPrefix);
+        if (text.empty())
+            continue;
+        const MappableInfo* targetInfo = FindSource(*target);
+        if (targetInfo != nullptr && GetMacroPosition(*target))
+            continue;
+        const ParamDescriptor* descriptor = Descriptor(*target);
+        const int32_t group = targetInfo != nullptr && descriptor != nullptr ? descriptor->mMappedSlot : 0;
+        choices.push_back({group, candidate.mName, text});
+    }
+    return choices;
+}
+
 // ---- reserved parameters ----
 
 void ParamMappingMgr::SetMappingMode(bool on)

@@ -4,6 +4,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -131,8 +132,8 @@ int32_t ControllerMidiLearn::GetSelectedParamId()
     const ParamValue& value = *found;
     if (value.IsFloat())
     {
-        const float selected = value.GetFloat();
-        return selected == -1.0f ? -1 : static_cast<int32_t>(selected);
+        // Internal ids are floats of 2^31 or more: read through the unsigned id.
+        return static_cast<int32_t>(FloatToId(value.GetFloat()));
     }
     if (value.GetLength() != 4)
     {

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,6 +422,8 @@ void SmartComponent::CopyAppearanceFrom(SmartComponent& source)
     if (FindScaleContext() == nullptr)
         mScaleContext = source.FindScaleContext();
     CopyAttributesFrom(source);
+    if (source.mEffects != nullptr)
+        source.mEffects->CopyTo(mEffects, *this);
 }
 
 // ---- Listeners and input ----

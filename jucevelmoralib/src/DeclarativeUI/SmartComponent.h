@@ -30,12 +30,14 @@
 namespace JuceVelmoraLib
 {
 class AccessibilityLayer;
+class ComponentFXStack;
 struct BasicShared;
 } // namespace JuceVelmoraLib
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class SmartComponent;
+class SShared;
 
 // Asked by a component for the signals and slots it does not know itself (a parameter binding adds its own).
 class IRegisterSignalSlotListener
@@ -129,6 +131,21 @@ public:
 
     const AttributeTable& GetAttributeTable() const override;
     std::string GetNameUtf8() const { return getName().toStdString(); }
+
+    // ---- Reading the description ----
+    // Reads the attributes every widget element accepts (the element's predefined style as fallback) and
+    // applies them; then the widget's own ReadWidgetAttributes. Throws CException on a bad description.
+    static void GetSmartComponentAttribute(const rapidxml::xml_node<char>* element, SmartComponent& component,
+                                           SShared& context);
+    // The item settings of a flex container's child.
+    static void ReadFlexItemAttributes(SmartComponent& component, const rapidxml::xml_node<char>* element,
+                                       const rapidxml::xml_node<char>* style, SShared& context);
+    // A "lookandfeel" child of the element (else of its style): a copy of the nearest look and feel, read
+    // from it, becomes the component's own.
+    static void ReadLookAndFeel(SmartComponent& component, const rapidxml::xml_node<char>* element,
+                                const rapidxml::xml_node<char>* style, SShared& context);
+    // Whether children read flex item attributes; true for the flex container.
+    virtual bool IsFlexContainer() const;
 
     // ---- Build phases ----
     virtual void UpdateAfterChildrenLoading();
@@ -284,6 +301,8 @@ public:
 
     // ---- Shared state read by widgets, the attribute reader and the builder ----
     bool mEditorHighlight = false;
+    // The bounds the description gave.
+    juce::Rectangle<int> mDescriptionBounds;
     FlexItem mFlexItem;
     AccessibilityLayer* mAccessibilityLayer = nullptr;
     std::array<float, 4> mExcludedRegion {};
@@ -322,6 +341,8 @@ public:
     bool mTooltipOnlyParamName = false;
     std::string mTooltipText;
     std::unique_ptr<juce::LookAndFeel> mOwnLookAndFeel;
+    // The effects (shadows), made when the first one is added.
+    std::unique_ptr<ComponentFXStack> mEffects;
 
 protected:
     // Emissions of built-in signals; a signal never asked for emits nothing.

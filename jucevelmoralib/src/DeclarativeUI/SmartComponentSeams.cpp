@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 
+#include "jucevelmoralib/src/VelmoraImageManager.h"
+
 #include "basictools/CLog.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
@@ -67,17 +69,47 @@ public:
     }
 };
 
+class ImageManagerSource : public IImageSource
+{
+public:
+    bool ResolveImageFile(const std::string& name, std::string& resolved, bool strips, bool warn) override
+    {
+        return Manager().ResolveImageFile(name, resolved, strips, warn);
+    }
+    juce::Image FindImage(const std::string& name) override { return Manager().FindImage(name); }
+    void ReloadImage(const std::string& name) override { Manager().ReloadImage(name); }
+    void ReloadImageStrip(const std::string& name) override { Manager().ReloadImageStrip(name); }
+    std::string GetImagePath(const std::string& name) override { return Manager().GetImagePath(name); }
+    bool GetImageSize(const std::string& path, int& width, int& height) override
+    {
+        return Manager().GetImageSize(path, width, height, true);
+    }
+    bool GetImageStripFrameSize(const std::string& name, int frameCount, int& width, int& height) override
+    {
+        return Manager().GetStripFrameSize(name, frameCount, width, height);
+    }
+    juce::Image GetImageFromStrip(const std::string& name, int index) override
+    {
+        return Manager().GetImageFromStrip(name, index);
+    }
+
+private:
+    static VelmoraImageManager& Manager() { return *VelmoraImageManager::GetInstance(); }
+};
+
 GuiServices MakeDefaults()
 {
     static ToolkitDisplays displays;
     static ToolkitPointer pointer;
     static ToolkitLauncher launcher;
     static ToolkitModalRunner runner;
+    static ImageManagerSource images;
     GuiServices services;
     services.mDisplay = &displays;
     services.mPointer = &pointer;
     services.mUrlLauncher = &launcher;
     services.mModalRunner = &runner;
+    services.mImages = &images;
     return services;
 }
 

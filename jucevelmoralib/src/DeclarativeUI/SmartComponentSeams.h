@@ -2,7 +2,7 @@
 
 // The services a smart component reaches outside itself, behind small interfaces that tests replace: the
 // display under a screen point, the mouse pointer, the link launcher, the asynchronous dialog runner and the
-// image cache. The defaults use the toolkit (and, for images, whatever image manager is installed).
+// image cache. The defaults use the toolkit and the process's image manager.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -76,7 +76,7 @@ struct GuiServices
     IPointer* mPointer = nullptr;
     IUrlLauncher* mUrlLauncher = nullptr;
     IModalRunner* mModalRunner = nullptr;
-    // None until an image manager is installed: every image name is then unresolved.
+    // The process's image manager by default.
     IImageSource* mImages = nullptr;
 };
 

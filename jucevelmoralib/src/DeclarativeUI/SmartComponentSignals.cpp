@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
 #include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
 
 #include <cctype>
 #include <cstdint>
@@ -149,6 +150,26 @@ bool SmartComponent::CreateSlot(const std::string& name)
 {
     if (CreateBuiltInSlot(name))
         return true;
+    if (mEffects != nullptr)
+    {
+        const auto& effects = mEffects->GetEffects();
+        for (size_t n = 1; n <= effects.size(); ++n)
+        {
+            if (name != "ActivateComponentFX_" + std::to_string(n))
+                continue;
+            // Looked up at each call: the stack may be replaced later.
+            RegisterSlot<void(int32_t)>(name, [this, n](int32_t value) {
+                if (mEffects == nullptr || n > mEffects->GetEffects().size())
+                    return;
+                IComponentFX& effect = *mEffects->GetEffects()[n - 1];
+                if (value > 0 && !effect.IsEnabled())
+                    effect.DropCache();
+                effect.SetEnabled(value > 0);
+                repaint();
+            });
+            return true;
+        }
+    }
     if (name == "TooltipDisplayOnlyParamName")
     {
         RegisterSlot<void(int32_t)>(name, [this](int32_t value) { mTooltipOnlyParamName = value > 0; });

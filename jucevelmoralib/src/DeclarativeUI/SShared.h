@@ -25,6 +25,7 @@ class Component;
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
+class IParameterControllerGenerator;
 class ISmartComponentListener;
 
 // One declared resolution.
@@ -109,6 +110,8 @@ public:
     // Parameter name to id: (context word, name, in-out flag).
     std::function<std::uint32_t(const std::string&, const std::string&, bool&)> mParamIdLookup;
     bool mStrictParamIds = false;
+    // Makes the controllers of bound widgets (the builder, or a test's fake).
+    IParameterControllerGenerator* mParamControllerGenerator = nullptr;
     bool mSlotView = false;
     bool mStandaloneHost = false;
     std::int32_t mHostSetting = 0;

@@ -6,15 +6,18 @@
 
 namespace platform
 {
-std::uint64_t ResidentMemoryBytes()
+namespace
+{
+// One "Name:   123 kB" line of the process status, in bytes.
+std::uint64_t StatusBytes(const std::string& name)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
     {
-        if (line.rfind("VmRSS:", 0) != 0)
+        if (line.rfind(name, 0) != 0)
             continue;
-        std::istringstream fields(line.substr(6));
+        std::istringstream fields(line.substr(name.size()));
         std::uint64_t kilobytes = 0;
         std::string unit;
         if (fields >> kilobytes >> unit && unit == "kB")
@@ -22,5 +25,16 @@ std::uint64_t ResidentMemoryBytes()
         return 0;
     }
     return 0;
+}
+} // namespace
+
+std::uint64_t ResidentMemoryBytes()
+{
+    return StatusBytes("VmRSS:");
+}
+
+std::uint64_t PeakResidentMemoryBytes()
+{
+    return StatusBytes("VmHWM:");
 }
 } // namespace platform

@@ -15,4 +15,6 @@ TEST(ProcessMemory, ResidentMemoryGrowsWithTouchedPages)
     const std::uint64_t after = platform::ResidentMemoryBytes();
     EXPECT_GT(after, before + kBytes / 2) << "before " << before << ", after " << after;
     EXPECT_EQ(block[kBytes - 1], 1);
+    // The peak never lies below what is resident now.
+    EXPECT_GE(platform::PeakResidentMemoryBytes(), after);
 }

@@ -1,0 +1,853 @@
+// Start-up, the population task and the population run of the preset browser controller.
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "platform/ThreadInfo.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <chrono>
+#include <system_error>
+
+namespace JuceVelmoraLib
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+template <typename... Args>
+void Log(const char* category, int level, const Args&... args)
+{
+    CLog::GetInstance()->Log(category, level, args...);
+}
+
+// Folders of the presets folder that are no instrument folders.
+bool IsSkippedFolder(const std::string& name)
+{
+    return name == "Zorvek" || name == "FactoryEdit" || name == "tmp" || name == "Shared";
+}
+
+// A folder's entries sorted by name (byte order), so every file system walks them alike.
+std::vector<fs::directory_entry> SortedEntries(const fs::path& folder)
+{
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
+    return entries;
+}
+
+bool IsDirectory(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+constexpr uintmax_t kMaxPresetFileBytes = 16u * 1024u * 1024u;
+} // namespace
+
+struct PresetBrowserController::ScannedNames
+{
+    std::set<uint32_t> instruments;
+    std::set<std::pair<std::string, bool>> packs;
+    std::set<std::string> types;
+    std::set<std::string> legacyTypes;
+    std::vector<std::pair<std::string, std::string>> subtypes;
+    std::set<std::pair<std::string, std::string>> subtypeSet;
+    std::set<std::string> designers;
+    std::set<std::string> artists;
+    std::map<std::string, std::vector<std::string>> characteristics;
+
+    void Add(const PresetDataId& id)
+    {
+        if (id.mInstrumentId > 0)
+            instruments.insert(static_cast<uint32_t>(id.mInstrumentId));
+        if (id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60)
+            for (const int32_t part : {id.mInstrumentPart1, id.mInstrumentPart2})
+                if (part > 0)
+                    instruments.insert(static_cast<uint32_t>(part));
+        if (!id.mPackName.empty())
+            packs.insert({id.mPackName, id.mIsFactory});
+        if (!id.mType.empty())
+            types.insert(id.mType);
+        if (!id.mLegacyType.empty())
+            legacyTypes.insert(id.mLegacyType);
+        if (!id.mType.empty() && subtypeSet.insert({id.mSubtype, id.mType}).second)
+            subtypes.emplace_back(id.mSubtype, id.mType);
+        if (!id.mSoundDesigner.empty())
+            designers.insert(id.mSoundDesigner);
+        if (!id.mArtist.empty())
+            artists.insert(id.mArtist);
+        for (const auto& [category, list] : id.mCharacteristics)
+        {
+            auto& names = characteristics[category];
+            for (const auto& name : list)
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+        }
+    }
+};
+
+PresetBrowserController::PresetBrowserController(IPresetManager* presetManager, PresetBrowserControllerSeams seams)
+    : mPresetManager(presetManager), mSeams(std::move(seams))
+{
+}
+
+PresetBrowserController::~PresetBrowserController()
+{
+    mTimerPeriodMs = 0;
+    if (mPopulationTask.valid())
+    {
+        mStopPopulation = true;
+        try
+        {
+            mPopulationTask.get();
+        }
+        catch (const std::exception& e)
+        {
+            Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::~PresetBrowserController: ",
+                e.what());
+        }
+    }
+    if (mPresetManager && mModel && mPresetManager->GetPresetDatabase() == mModel.get())
+        mPresetManager->SetPresetDatabase(nullptr);
+}
+
+void PresetBrowserController::Open(const std::string& databasePath, const std::vector<std::string>& instrumentNames)
+{
+    mModel = std::make_unique<PresetBrowserModel>(databasePath, instrumentNames, mSeams.model);
+    if (mModel->IsNewDatabase())
+        mFirstPopulation = true;
+    if (mPresetManager)
+        mPresetManager->SetPresetDatabase(mModel.get());
+}
+
+bool PresetBrowserController::Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames)
+{
+    try
+    {
+        Open(databasePath, instrumentNames);
+    }
+    catch (const std::exception& e)
+    {
+        Log("database", LogLevel::Error, "Preset database not opened: ", e.what());
+        return false;
+    }
+    Start(true);
+    return true;
+}
+
+void PresetBrowserController::Start(bool asynchronous)
+{
+    mIsPopulating = asynchronous;
+    std::string previous = "1";
+    uint64_t stamp = 0;
+    const bool swapped = mModel->ExchangeUpdateStatus(previous, stamp) == 0;
+    const int64_t now = mModel->Now();
+    const int64_t age = stamp == 0 ? INT64_MAX : now - static_cast<int64_t>(stamp);
+    const bool recent = stamp != 0 && age < 10 && asynchronous;
+    mWaitingForOtherUpdate = true;
+    const bool populate = swapped && (previous.empty() || (previous == "0" && !recent) || age > kStaleMarkSeconds);
+    if (!populate)
+    {
+        if (previous == "0")
+            mModel->SetStatus("DBUpdate", "0");
+        mIsPopulating = false;
+        mTimerPeriodMs = 500;
+        return;
+    }
+    mLastMarkTime = now;
+    if (!asynchronous)
+    {
+        populateDatabase();
+        return;
+    }
+    mPopulationTask = std::async(std::launch::async, [this] { PopulateDatabaseJob(); });
+    mTimerPeriodMs = 1000;
+}
+
+void PresetBrowserController::PopulateDatabaseJob()
+{
+    platform::SetNativeThreadName("PresetDbScan");
+    Database& db = mModel->GetDatabase();
+    try
+    {
+        db.OpenThreadConnection();
+        populateDatabase();
+    }
+    catch (...)
+    {
+        mIsPopulating = false;
+        db.CloseThreadConnection();
+        throw;
+    }
+    mIsPopulating = false;
+    db.CloseThreadConnection();
+}
+
+void PresetBrowserController::CompleteDatabasePopulation()
+{
+    try
+    {
+        mPopulationTask.get();
+    }
+    catch (const std::exception& e)
+    {
+        Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::timerCallback: ", e.what());
+    }
+    if (mPresetManager)
+        mPresetManager->RefreshPresetBrowser();
+    mRefreshAfterPopulation = false;
+}
+
+void PresetBrowserController::WaitForDatabasePopulation()
+{
+    if (mBrowserOpenedOnce)
+        return;
+    mBrowserOpenedOnce = true;
+    if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        CompleteDatabasePopulation();
+}
+
+void PresetBrowserController::timerCallback(int timerId)
+{
+    if (timerId != 0)
+        return;
+    mTimerPeriodMs = 5000;
+    try
+    {
+        if (mPopulationTask.valid())
+        {
+            // The GUI thread never waits for the task.
+            if (mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                CompleteDatabasePopulation();
+            return;
+        }
+        if (mRefreshAfterPopulation.exchange(false) && mPresetManager)
+            mPresetManager->RefreshPresetBrowser();
+        std::string counter;
+        uint64_t stamp = 0;
+        mModel->GetStatus("UpdateCounter", counter, stamp);
+        bool changed = counter != mLastUpdateCounter;
+        if (mWaitingForOtherUpdate)
+        {
+            std::string update;
+            mModel->GetStatus("DBUpdate", update, stamp);
+            if (update == "0")
+            {
+                mWaitingForOtherUpdate = false;
+                mIsPopulating = false;
+                changed = true;
+            }
+        }
+        if (changed)
+        {
+            mLastUpdateCounter = counter;
+            if (mPresetManager)
+                mPresetManager->RefreshPresetBrowser();
+        }
+    }
+    catch (const std::exception& e)
+    {
+        Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::timerCallback: ", e.what());
+    }
+}
+
+bool PresetBrowserController::StopRequested()
+{
+    if (mStopPopulation)
+        return true;
+    const int64_t now = mModel->Now();
+    if (mLastMarkTime != 0 && now - mLastMarkTime >= kMarkRefreshSeconds)
+    {
+        // A live run keeps its mark young; only a dead populator's mark ages past the stale limit.
+        mLastMarkTime = now;
+        mModel->SetStatus("DBUpdate", "1");
+    }
+    return false;
+}
+
+void PresetBrowserController::Checkpoint(int mode)
+{
+    Database& db = mModel->GetDatabase();
+    if (db.IsLoaded())
+        db.wal_checkpoint_v2(db.GetConnection(), nullptr, mode, nullptr, nullptr);
+}
+
+void PresetBrowserController::populateDatabase()
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (!mStopPopulation)
+    {
+        try
+        {
+            if (mCompanions && !mCompanions->ImportLegacyPlaylists())
+                Log("init", LogLevel::Error,
+                    "[PresetBrowserController::populateDatabase] Couldn't parse legacy playlists");
+            if (mCompanions)
+                mCompanions->RemoveMissingPlaylists();
+            RemoveMissingPresetFiles();
+            const fs::path root = mModel->GetPresetRoot();
+            if (root.empty())
+                return;
+            {
+                ScopedTransaction transaction(mModel->GetDatabase());
+                for (uint32_t id = 0; id < InstrumentCatalog::Size; ++id)
+                {
+                    const auto it = InstrumentVariations().find(static_cast<int32_t>(id));
+                    if (it == InstrumentVariations().end())
+                        mModel->GetOrAddVariation(0, id, true);
+                    else
+                        for (size_t i = 0; i < it->second.values.size(); ++i)
+                            mModel->GetOrAddVariation(static_cast<int>(i), id, true);
+                }
+                transaction.Commit();
+            }
+            KnownPresetFiles known;
+            FillPathsAndStamps(known, InstrumentCatalog::Size);
+            const fs::path own = root / InstrumentCatalog::ProductDisplayName();
+            if (IsDirectory(own) && processPresetsFiles(own.generic_string(), known, "", false))
+            {
+                IncrementUpdateCounter();
+                mRefreshAfterPopulation = true;
+            }
+            bool othersChanged = false;
+            for (const auto& entry : SortedEntries(root))
+            {
+                if (StopRequested())
+                    break;
+                const std::string name = entry.path().filename().string();
+                if (IsSkippedFolder(name) || !IsDirectory(entry.path()))
+                    continue;
+                if (processPresetsFiles(entry.path().generic_string(), known, "", false))
+                {
+                    othersChanged = true;
+                    if (mFirstPopulation)
+                    {
+                        mRefreshAfterPopulation = true;
+                        IncrementUpdateCounter();
+                    }
+                }
+            }
+            if (othersChanged || mRefreshAfterPopulation)
+            {
+                mRefreshAfterPopulation = true;
+                if (othersChanged && !mFirstPopulation)
+                    IncrementUpdateCounter();
+            }
+            else
+                mRefreshAfterPopulation = false;
+            mModel->LoadFeaturedPresets(kInstrumentId);
+            LoadDescriptions();
+            if (mCompanions)
+                mCompanions->InitDefaultTags();
+            mModel->GetDatabase().Execute("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
+        }
+        catch (const std::exception& e)
+        {
+            Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::populateDatabase: ",
+                e.what());
+        }
+        catch (...)
+        {
+            Log("database", LogLevel::Error, "Unknown Exception caught in PresetBrowserController::populateDatabase");
+        }
+    }
+    mLastMarkTime = 0;
+    mModel->SetStatus("DBUpdate", "0");
+    mModel->SetStatus("UpdateCounter", "0");
+    Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+    mWaitingForOtherUpdate = false;
+    Log("timing", LogLevel::Notice, "populateDatabase: ",
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+        " ms");
+}
+
+void PresetBrowserController::IncrementUpdateCounter()
+{
+    std::string value;
+    uint64_t stamp = 0;
+    if (mModel->GetStatus("UpdateCounter", value, stamp) != 0)
+        return;
+    uint64_t counter = 0;
+    const char* end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, counter);
+    const bool number = !value.empty() && ec == std::errc() && ptr == end;
+    mModel->SetStatus("UpdateCounter", number ? std::to_string(counter + 1) : "0");
+    Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+}
+
+int PresetBrowserController::ExistenceError(const std::string& path)
+{
+    if (mSeams.existenceCheck)
+        return mSeams.existenceCheck(path);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
+}
+
+int64_t PresetBrowserController::FileSeconds(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_mtim.tv_sec);
+}
+
+void PresetBrowserController::RemoveMissingPresetFiles()
+{
+    const auto [prefix, condition] = PresetBrowserModel::BuildInstrumentCondition(mModel->GetInstrumentKeys(), false);
+    std::vector<std::pair<std::string, std::string>> rows;
+    mModel->GetDatabase().Execute(prefix + "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
+                                           "p.key_id = pi.pack WHERE " +
+                                      condition + " ORDER BY pi.file_path",
+                                  [&](int columns, char** values, char**) {
+                                      if (columns == 2 && values[0] && values[1])
+                                          rows.emplace_back(values[0], values[1]);
+                                      return 0;
+                                  });
+    std::vector<int64_t> gone;
+    bool warned = false;
+    for (const auto& [key, path] : rows)
+    {
+        const int error = ExistenceError(path);
+        // Only a file that is not there counts as gone; a file that cannot be examined now keeps its row.
+        if (error == ENOENT || error == ENOTDIR)
+        {
+            int64_t value = 0;
+            if (ParseKey(key, value))
+                gone.push_back(value);
+        }
+        else if (error != 0 && !warned)
+        {
+            warned = true;
+            Log("database", LogLevel::Warning, "Preset file could not be examined; its row is kept: ", path);
+        }
+    }
+    if (!gone.empty())
+    {
+        ScopedTransaction transaction(mModel->GetDatabase());
+        for (const int64_t key : gone)
+            mModel->GetDatabase().Execute(SqlText("DELETE FROM Preset_Id WHERE key_id = ?", {key}));
+        transaction.Commit();
+    }
+    RemoveOrphanRows(true);
+    IncrementUpdateCounter();
+}
+
+void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
+{
+    struct Rule
+    {
+        const char* table;
+        const char* column;
+        const char* refColumn;
+        const char* refTable;
+        const char* condition;
+    };
+    // The product-id rule of the original list has no table in this schema.
+    static const Rule rules[] = {
+        {"Packs", "key_id", "pack", "Preset_Id", "factory = 0"},
+        {"Types", "key_id", "type", "Preset_Id", ""},
+        {"Types_V2", "key_id", "type_v2", "Preset_Id", ""},
+        {"Subtypes_V2", "key_id", "subtype_v2", "Preset_Id", ""},
+        {"Sound_Designers", "key_id", "sound_designer", "Preset_Id", ""},
+        {"Artists", "key_id", "artist", "Preset_Id", ""},
+        {"Characteristics", "key_id", "characteristic_key", "Preset_Characteristics", ""},
+        {"Characteristics_Types", "key_id", "type_key", "Characteristics", ""},
+        {"Preset_Tags_V2", "tag_key", "key_id", "Tags_V2", ""},
+        {"Preset_Metadata", "preset_key", "key_id", "Preset_Id", ""},
+        {"Preset_Characteristics", "preset_key", "key_id", "Preset_Id", ""},
+        {"Variations", "instrument_id", "key_id", "Instruments", ""},
+    };
+    std::optional<ScopedTransaction> transaction;
+    if (ownTransaction && !mIsPopulating)
+        transaction.emplace(mModel->GetDatabase());
+    for (const Rule& rule : rules)
+        mModel->DeleteUnreferencedRows(rule.table, rule.refColumn, rule.refTable, SqlText(rule.condition), rule.column);
+    if (transaction)
+        transaction->Commit();
+}
+
+void PresetBrowserController::FillPathsAndStamps(KnownPresetFiles& knownFiles, uint32_t instrumentKey)
+{
+    SqlText sql("SELECT file_path, COALESCE(time_last_save, ''), key_id FROM Preset_Id");
+    if (instrumentKey != InstrumentCatalog::Size)
+        sql += SqlText(" WHERE instrument_key = ?", {int64_t(instrumentKey)});
+    mModel->GetDatabase().Execute(sql, [&](int columns, char** values, char**) {
+        if (columns == 3 && values[0] && values[0][0] != '\0')
+            knownFiles.emplace(values[0], std::make_pair(std::string(values[1] ? values[1] : ""),
+                                                         std::string(values[2] ? values[2] : "")));
+        return 0;
+    });
+}
+
+bool PresetBrowserController::ReadIdentity(const fs::path& path, PresetDataId& id, unsigned flags)
+{
+    // Only regular files of a sane size are opened: a FIFO, a device or a huge file is no preset.
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec || status.type() != fs::file_type::regular || fs::file_size(path, ec) > kMaxPresetFileBytes || ec)
+    {
+        Log("preset", LogLevel::Error, "Invalid preset : could not read data \"", path.string(), "\"");
+        return false;
+    }
+    return mSeams.readPresetId ? mSeams.readPresetId(path, id, flags) : PresetData::ReadPresetId(path, id, flags);
+}
+
+bool PresetBrowserController::AcceptFile(const fs::path& file, KnownPresetFiles& knownFiles, bool inPlaylists,
+                                         std::vector<ScannedPreset>& changed, std::vector<ScannedPreset>& added,
+                                         ScannedNames& names)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return false;
+    const std::string fileName = file.filename().string();
+    if (fileName.size() >= 2 && fileName.front() == '.')
+        return false;
+    const std::string path = MakeComparablePath(file, true);
+    const unsigned flags = inPlaylists ? PresetData::eRead_Convert
+                                       : (PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert);
+    const auto known = knownFiles.find(path);
+    if (known != knownFiles.end())
+    {
+        uint64_t stored = 0;
+        const std::string& text = known->second.first;
+        const auto [ptr, parseError] = std::from_chars(text.data(), text.data() + text.size(), stored);
+        if (text.empty() || parseError != std::errc() || ptr != text.data() + text.size())
+            return false;
+        if (static_cast<int64_t>(stored) == FileSeconds(path))
+            return true;
+        PresetDataId id;
+        if (!ReadIdentity(path, id, flags))
+        {
+            knownFiles.erase(known);
+            return false;
+        }
+        names.Add(id);
+        // The stamp after the read: reading may repair and so rewrite the file.
+        changed.push_back({id, known->second.second, static_cast<uint64_t>(std::max<int64_t>(0, FileSeconds(path))),
+                           inPlaylists});
+        return true;
+    }
+    PresetDataId id;
+    if (!ReadIdentity(path, id, flags))
+        return false;
+    if (id.mSoundDesigner.empty())
+        id.mSoundDesigner = fileName;
+    names.Add(id);
+    added.push_back({id, path, static_cast<uint64_t>(std::max<int64_t>(0, FileSeconds(path))), inPlaylists});
+    return true;
+}
+
+bool PresetBrowserController::processPresetsFiles(const std::string& folder, KnownPresetFiles& knownFiles,
+                                                  const std::string& packFilter, bool hideAll)
+{
+    if (!IsDirectory(folder))
+    {
+        CLOG_AT("preset", LogLevel::Error, "[DIR NOT FOUND] Cannot process presets ", folder);
+        return false;
+    }
+    if (StopRequested())
+        return false;
+    std::vector<ScannedPreset> changed;
+    std::vector<ScannedPreset> added;
+    ScannedNames names;
+    for (const auto& branch : SortedEntries(folder))
+    {
+        if (!IsDirectory(branch.path()))
+            continue;
+        const bool playlists = branch.path().filename() == "Playlists";
+        if (!playlists)
+        {
+            for (const auto& pack : SortedEntries(branch.path()))
+            {
+                if (!IsDirectory(pack.path()))
+                    continue;
+                if (!packFilter.empty() && !EqualsIgnoreCase(pack.path().filename().string(), packFilter))
+                    continue;
+                for (const auto& file : SortedEntries(pack.path()))
+                {
+                    if (StopRequested())
+                        return false;
+                    AcceptFile(file.path(), knownFiles, false, changed, added, names);
+                }
+            }
+            continue;
+        }
+        // Playlist branch: playlist / song / slot / the slot's first accepted file. Stray entries are removed
+        // only from a real folder, never through a link.
+        std::error_code ec;
+        const bool realFolder = fs::symlink_status(branch.path(), ec).type() == fs::file_type::directory;
+        for (const auto& playlist : SortedEntries(branch.path()))
+        {
+            if (!IsDirectory(playlist.path()))
+            {
+                if (realFolder)
+                    fs::remove(playlist.path(), ec);
+                continue;
+            }
+            for (const auto& song : SortedEntries(playlist.path()))
+            {
+                if (!IsDirectory(song.path()))
+                    continue;
+                for (const auto& slot : SortedEntries(song.path()))
+                {
+                    if (!IsDirectory(slot.path()))
+                        continue;
+                    for (const auto& file : SortedEntries(slot.path()))
+                    {
+                        if (StopRequested())
+                            return false;
+                        if (AcceptFile(file.path(), knownFiles, true, changed, added, names))
+                            break;
+                    }
+                }
+            }
+        }
+    }
+
+    Database& db = mModel->GetDatabase();
+    {
+        ScopedTransaction transaction(db);
+        mModel->RegisterInstruments(names.instruments);
+        mModel->AddTypes(names.types);
+        mModel->AddLegacyTypes(names.legacyTypes);
+        mModel->AddSubtypes(names.subtypes);
+        mModel->AddSoundDesigners(names.designers);
+        mModel->AddArtists(names.artists);
+        mModel->AddPacks(names.packs);
+        mModel->AddCharacteristics(names.characteristics);
+        transaction.Commit();
+    }
+    const TaxonomyCache cache = mModel->LoadTaxonomyCache();
+    ScopedTransaction transaction(db);
+    size_t written = 0;
+    const auto afterRow = [&] {
+        if (++written % kBatchRows != 0)
+            return true;
+        if (StopRequested())
+            return false;
+        transaction.CommitAndRestart();
+        return true;
+    };
+    for (const auto& row : changed)
+    {
+        updatePresetFromFile(row.id, row.keyOrPath, cache, row.stamp, hideAll || row.inPlaylists);
+        if (!afterRow())
+        {
+            transaction.Commit();
+            return false;
+        }
+    }
+    for (const auto& row : added)
+    {
+        AddPresetToDatabase(row.id, row.keyOrPath, cache, row.stamp, false, hideAll || row.inPlaylists);
+        if (!afterRow())
+        {
+            transaction.Commit();
+            return false;
+        }
+    }
+    transaction.Commit();
+    return !changed.empty() || !added.empty();
+}
+
+namespace
+{
+int CacheKey(const std::map<std::string, int32_t>& map, const std::string& name)
+{
+    const auto it = map.find(name);
+    return it == map.end() ? 0 : it->second;
+}
+
+struct ResolvedKeys
+{
+    int64_t pack = 0;
+    int64_t designer = 0;
+    int64_t artist = 0;
+    int64_t legacyType = 0;
+    int64_t type = 0;
+    int64_t subtype = 0;
+};
+
+ResolvedKeys Resolve(const PresetDataId& id, const TaxonomyCache& cache)
+{
+    ResolvedKeys keys;
+    const auto pack = cache.packs.find({id.mPackName, id.mIsFactory});
+    keys.pack = pack == cache.packs.end() ? 0 : pack->second;
+    keys.designer = CacheKey(cache.soundDesigners, id.mSoundDesigner);
+    keys.artist = CacheKey(cache.artists, id.mArtist);
+    keys.legacyType = CacheKey(cache.legacyTypes, id.mLegacyType);
+    keys.type = CacheKey(cache.types, id.mType);
+    const auto subtype = cache.subtypes.find({id.mSubtype, static_cast<int32_t>(keys.type)});
+    keys.subtype = subtype == cache.subtypes.end() ? 0 : subtype->second;
+    return keys;
+}
+} // namespace
+
+void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const std::string& key,
+                                                   const TaxonomyCache& cache, uint64_t stamp, bool hidden)
+{
+    try
+    {
+        const ResolvedKeys keys = Resolve(id, cache);
+        const auto variation = [this](int32_t index, int32_t instrument) {
+            return instrument < 0 ? 0 : mModel->GetOrAddVariation(index, static_cast<uint32_t>(instrument), false);
+        };
+        PresetBrowserModel::PresetUpdate update;
+        update.designerKey = std::to_string(keys.designer);
+        update.artistKey = std::to_string(keys.artist);
+        update.typeKey = std::to_string(keys.type);
+        update.subtypeKey = std::to_string(keys.subtype);
+        update.packKey = std::to_string(keys.pack);
+        update.variationKey = std::to_string(variation(id.mVariationIndex, id.mInstrumentId));
+        update.modeText = std::to_string(id.mMode);
+        update.writeComment = true;
+        update.writeFavorite = true;
+        update.writeMetadata = true;
+        update.hideInBrowser = hidden;
+        update.part1Variation = variation(id.mVariationIndexPart1, id.mInstrumentPart1);
+        update.part2Variation = variation(id.mVariationIndexPart2, id.mInstrumentPart2);
+        // The row's name and path stay as they are.
+        PresetDataId kept = id;
+        kept.mName.clear();
+        mModel->UpdatePreset(key, kept, "", stamp, update);
+        mModel->LinkPresetToCharacteristics(id.mCharacteristics, key, cache.characteristics);
+    }
+    catch (const std::exception&)
+    {
+        Log("database", LogLevel::Error, "Error on updatePresetFromFile ", id.ToString());
+    }
+}
+
+int PresetBrowserController::AddPresetToDatabase(const PresetDataId& id, const std::string& path,
+                                                 const TaxonomyCache& cache, uint64_t time, bool useTransaction,
+                                                 bool hidden)
+{
+    std::optional<ScopedTransaction> transaction;
+    if (useTransaction && !mIsPopulating)
+        transaction.emplace(mModel->GetDatabase());
+    try
+    {
+        if (time == 0)
+        {
+            const int64_t seconds = FileSeconds(path);
+            time = static_cast<uint64_t>(seconds >= 0 ? seconds : mModel->Now());
+        }
+        const ResolvedKeys resolved = Resolve(id, cache);
+        PresetBrowserModel::PresetKeys keys;
+        keys.pack = resolved.pack;
+        keys.designer = resolved.designer;
+        keys.artist = resolved.artist;
+        keys.legacyType = resolved.legacyType;
+        keys.type = resolved.type;
+        keys.subtype = resolved.subtype;
+        keys.instrument = id.mInstrumentId;
+        keys.part1Instrument = id.mInstrumentPart1;
+        keys.part2Instrument = id.mInstrumentPart2;
+        const auto variation = [this](int32_t index, int32_t instrument) {
+            return instrument < 0 ? 0 : mModel->GetOrAddVariation(index, static_cast<uint32_t>(instrument), false);
+        };
+        keys.variation = variation(id.mVariationIndex, id.mInstrumentId);
+        keys.part1Variation = variation(id.mVariationIndexPart1, id.mInstrumentPart1);
+        keys.part2Variation = variation(id.mVariationIndexPart2, id.mInstrumentPart2);
+        const int key = mModel->InsertPreset(id, keys, path, time, hidden);
+        if (key != 0)
+            mModel->LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), cache.characteristics);
+        if (transaction)
+            transaction->Commit();
+        return key;
+    }
+    catch (const std::exception&)
+    {
+        Log("database", LogLevel::Error, "Error on addPresetFromFile ", id.ToString());
+        return -1;
+    }
+}
+
+int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                               bool useTransaction)
+{
+    std::optional<ScopedTransaction> transaction;
+    if (useTransaction && !mIsPopulating)
+        transaction.emplace(mModel->GetDatabase());
+    if (time == 0)
+    {
+        const int64_t seconds = FileSeconds(path);
+        time = static_cast<uint64_t>(seconds >= 0 ? seconds : mModel->Now());
+    }
+    const int key = mModel->AddOrUpdatePresetRow(id, path, time);
+    mModel->LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), mModel->GetCharacteristics());
+    if (transaction)
+        transaction->Commit();
+    return key;
+}
+
+void PresetBrowserController::UpdateLastOpenTime(const std::string& path)
+{
+    const int64_t now = mModel->Now();
+    Database& db = mModel->GetDatabase();
+    const int key =
+        db.ExecuteInt(SqlText("SELECT key_id FROM Preset_Id WHERE file_path=?", {MakeComparablePath(path, true)}));
+    if (key > 0)
+        db.Execute(SqlText("UPDATE Preset_Id SET time_last_open=? WHERE key_id = ?", {std::to_string(now), int64_t(key)}));
+}
+
+std::string PresetBrowserController::MakeLikePattern(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return "%" + EscapeLikeOperand(lower) + "%";
+}
+
+bool PresetBrowserController::LoadDescriptions()
+{
+    std::string folder = mSeams.resourcesFolder;
+    if (folder.empty())
+        folder = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    // Without a resources folder there is nothing to read, and the working folder is never tried.
+    if (folder.empty())
+        return false;
+    const fs::path file = fs::path(folder) / "descriptions.xml";
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return false;
+    std::unique_ptr<xml_tools::XmlDocument> document;
+    try
+    {
+        if (!xml_tools::LoadXmlFromFile(file, document) || !document || !document->mRoot)
+            return false;
+    }
+    catch (const std::exception& e)
+    {
+        Log("database", LogLevel::Error, "Descriptions not read from ", file.string(), ": ", e.what());
+        return false;
+    }
+    Database& db = mModel->GetDatabase();
+    ScopedTransaction transaction(db);
+    for (auto* item = document->mRoot->first_node("item"); item; item = item->next_sibling("item"))
+    {
+        const std::string table = xml_tools::GetRequiredAttribute(item, "table_display_name");
+        const std::string name = xml_tools::GetRequiredAttribute(item, "name");
+        const std::string description = xml_tools::GetRequiredAttribute(item, "description");
+        db.Execute(SqlText("INSERT INTO Descriptions (table_display_name, name, description) VALUES (?, ?, ?) "
+                           "ON CONFLICT (table_display_name, name) DO UPDATE SET description = excluded.description",
+                           {table, name, description}));
+    }
+    return transaction.Commit();
+}
+} // namespace JuceVelmoraLib

@@ -1,0 +1,298 @@
+// Filling "db.db3" from preset trees written by the preset writer: first runs, rescans, touched and missing
+// files, hostile files, the start-up decision between instances and stopping a background run.
+#include "DatabaseTestSupport.h"
+
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "testkit/LogCapture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace JuceVelmoraLib;
+namespace fs = std::filesystem;
+
+namespace
+{
+// A preset root with "db.db3" beside its instrument folders, and a controller on it whose reads are counted.
+class PopulationTest : public ::testing::Test
+{
+protected:
+    fs::path Root() const { return mDir.Path(); }
+    std::string DbPath() const { return (Root() / "db.db3").string(); }
+
+    // The writer's bytes without its flush to disk: for fixtures of thousands of files.
+    fs::path WritePresetQuickly(const std::string& pack, const std::string& name)
+    {
+        PresetData record = Record(pack, name, "Bass", "Ada");
+        const fs::path path = Root() / "Zorvek/User" / pack / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << PresetArchive::Write(record);
+        return path;
+    }
+
+    static PresetData Record(const std::string& pack, const std::string& name, const std::string& type,
+                             const std::string& designer)
+    {
+        PresetData record;
+        record.mId.mName = name;
+        record.mId.mPackName = pack;
+        record.mId.mInstrumentId = 87;
+        record.mId.mSoundDesigner = designer;
+        record.mId.mType = type;
+        record.mId.mSubtype = type == "Bass" ? "Sub Bass" : "";
+        record.mId.mCharacteristics = {{"Styles", {"Dark"}}, {"Genres", {"Techno"}}};
+        record.mParamValues["Cutoff"] = 0.5f;
+        return record;
+    }
+
+    fs::path WritePreset(const std::string& pack, const std::string& name, const std::string& type = "Bass",
+                         const std::string& designer = "Ada")
+    {
+        PresetData record = Record(pack, name, type, designer);
+        const fs::path path = Root() / "Zorvek/User" / pack / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(path, record));
+        return path;
+    }
+
+    PresetBrowserControllerSeams Seams()
+    {
+        PresetBrowserControllerSeams seams;
+        seams.model.libraryPath = dbtest::ShimPath();
+        seams.model.clock = [this] { return mNow.load(); };
+        seams.readPresetId = [this](const fs::path& path, PresetDataId& id, unsigned flags) {
+            ++mReads;
+            if (mOnRead)
+                mOnRead();
+            return PresetData::ReadPresetId(path, id, flags);
+        };
+        seams.existenceCheck = [this](const std::string& path) -> int {
+            if (path == mFailingPath)
+                return EIO;
+            struct stat info {};
+            return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
+        };
+        seams.resourcesFolder = (Root() / "resources").string();
+        return seams;
+    }
+
+    std::unique_ptr<PresetBrowserController> Run(const std::string& dbPath = "")
+    {
+        auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        controller->Open(dbPath.empty() ? DbPath() : dbPath, {"Zorvek"});
+        controller->Start(false);
+        return controller;
+    }
+
+    std::map<std::string, std::string> KeysByPath(PresetBrowserController& controller)
+    {
+        std::map<std::string, std::string> keys;
+        controller.GetModel().GetDatabase().Execute("SELECT file_path, key_id FROM Preset_Id",
+                                                    [&](int, char** values, char**) {
+                                                        keys[values[0]] = values[1];
+                                                        return 0;
+                                                    });
+        return keys;
+    }
+
+    int Count(PresetBrowserController& controller, const std::string& sql)
+    {
+        return controller.GetModel().GetDatabase().ExecuteInt(sql);
+    }
+
+    testkit::TempDir mDir;
+    std::atomic<int64_t> mNow {1700000000};
+    std::atomic<int> mReads {0};
+    std::function<void()> mOnRead;
+    std::string mFailingPath;
+};
+
+void SetFileTime(const fs::path& path, int64_t seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+} // namespace
+
+TEST_F(PopulationTest, ATreeIndexesOnceAndARescanReadsOnlyTouchedFiles)
+{
+    std::vector<fs::path> files;
+    for (int i = 0; i < 100; ++i)
+        files.push_back(WritePreset(i % 2 ? "Acid" : "Dub", "Preset " + std::to_string(i), i % 3 ? "Bass" : "Lead",
+                                    i % 4 ? "Ada" : "Bo"));
+    mDir.Write("resources/descriptions.xml",
+               "<descriptions><item table_display_name=\"Banks\" name=\"Acid\" description=\"Squelch'n\"/></descriptions>");
+    auto first = Run();
+    EXPECT_EQ(mReads.load(), 100);
+    EXPECT_EQ(Count(*first, "SELECT COUNT(*) FROM Preset_Id"), 100);
+    EXPECT_EQ(Count(*first, "SELECT COUNT(*) FROM Packs"), 2);
+    EXPECT_EQ(Count(*first, "SELECT COUNT(*) FROM Sound_Designers"), 2);
+    EXPECT_EQ(Count(*first, "SELECT COUNT(*) FROM Preset_Characteristics"), 200);
+    EXPECT_EQ(first->GetModel().GetDatabase().ExecuteText("SELECT description FROM Descriptions"), "Squelch'n");
+    std::string update;
+    uint64_t stamp = 0;
+    first->GetModel().GetStatus("DBUpdate", update, stamp);
+    EXPECT_EQ(update, "0");
+    EXPECT_EQ(first->GetTimerPeriodMs(), 0); // a synchronous start starts no timer
+    const auto keys = KeysByPath(*first);
+    first.reset();
+
+    // An unchanged tree reads no file, also when its root is reached through a link.
+    mReads = 0;
+    auto second = Run();
+    EXPECT_EQ(mReads.load(), 0);
+    EXPECT_EQ(KeysByPath(*second), keys);
+    EXPECT_FALSE(second->mRefreshAfterPopulation.load());
+    second.reset();
+    testkit::TempDir other;
+    fs::create_symlink(Root(), other.Path() / "root");
+    auto linked = Run((other.Path() / "root/db.db3").string());
+    EXPECT_EQ(mReads.load(), 0);
+    EXPECT_EQ(KeysByPath(*linked), keys);
+    linked.reset();
+
+    // Touching one file in a hundred rewrites that row only.
+    SetFileTime(files[7], 1800000000);
+    auto third = Run();
+    EXPECT_EQ(mReads.load(), 1);
+    EXPECT_EQ(KeysByPath(*third), keys);
+    EXPECT_EQ(Count(*third, "SELECT COUNT(*) FROM Preset_Id WHERE time_last_save = '1800000000'"), 1);
+}
+
+TEST_F(PopulationTest, MissingFilesLoseTheirRowsAndUnexaminableOnesKeepThem)
+{
+    const fs::path kept = WritePreset("Acid", "Kept");
+    const fs::path gone = WritePreset("Gone pack", "Gone");
+    const fs::path unreadable = WritePreset("Acid", "Unreadable");
+    Run().reset();
+    fs::remove(gone);
+    fs::remove(unreadable);
+    mFailingPath = MakeComparablePath(unreadable, false);
+    testkit::LogCapture log("database debug\n");
+    auto controller = Run();
+    EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2);
+    EXPECT_EQ(controller->GetModel().GetPresetKey(gone.string()), "");
+    EXPECT_FALSE(controller->GetModel().GetPresetKey(kept.string()).empty());
+    // The user pack nothing uses any more is removed, a factory pack stays.
+    EXPECT_EQ(controller->GetModel().GetPackKey("Gone pack", false), "");
+    EXPECT_TRUE(log.Contains("Preset file could not be examined; its row is kept: "));
+}
+
+TEST_F(PopulationTest, HostileFilesAreSkippedAndTheirNeighboursIndexed)
+{
+    WritePreset("Acid", "Before");
+    WritePreset("Acid", "Zafter");
+    const fs::path pack = Root() / "Zorvek/User/Acid";
+    ASSERT_EQ(::mkfifo((pack / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", pack / "zero");
+    {
+        std::ofstream big(pack / "big", std::ios::binary);
+        big.seekp(20 * 1024 * 1024);
+        big << 'x';
+    }
+    std::ofstream(pack / "garbage") << "22 serialization::archive 10 99999999999 x";
+    std::ofstream(pack / "bad\xff\xfename") << "not a preset";
+    std::ofstream(pack / ".hidden") << "x";
+    fs::create_directories(Root() / "Zorvek/User/../../escape");
+    const auto started = std::chrono::steady_clock::now();
+    auto controller = Run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 30.0);
+    std::vector<std::string> names;
+    controller->GetModel().GetDatabase().Execute("SELECT name FROM Preset_Id ORDER BY name", Database::NameListCallback,
+                                                 &names);
+    EXPECT_EQ(names, std::vector<std::string>({"Before", "Zafter"}));
+}
+
+TEST_F(PopulationTest, TheStartUpDecisionFollowsTheOtherInstancesMark)
+{
+    WritePreset("Acid", "One");
+    Run().reset();
+    struct Case
+    {
+        const char* label;
+        const char* mark;
+        int64_t age;
+        bool asynchronous;
+        bool populates;
+    };
+    const Case cases[] = {
+        {"a live populator", "1", 100, false, false},
+        {"a dead populator", "1", 121, false, true},
+        {"a fresh finish, background", "0", 5, true, false},
+        {"a fresh finish, inline", "0", 5, false, true},
+        {"an old finish", "0", 50, true, true},
+    };
+    int64_t fileTime = 1600000000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        {
+            PresetBrowserModel setter(DbPath(), {"Zorvek"}, Seams().model);
+            setter.SetStatus("DBUpdate", c.mark);
+        }
+        mNow += c.age;
+        auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        controller->Open(DbPath(), {"Zorvek"});
+        mReads = 0;
+        SetFileTime(Root() / "Zorvek/User/Acid/One", ++fileTime);
+        controller->Start(c.asynchronous);
+        for (int i = 0; i < 2000 && controller->mIsPopulating.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        controller.reset();
+        EXPECT_EQ(mReads.load() > 0, c.populates);
+    }
+}
+
+TEST_F(PopulationTest, ALongLiveRunKeepsItsMarkFresh)
+{
+    for (int i = 0; i < 6; ++i)
+        WritePreset("Acid", "P" + std::to_string(i));
+    // Each file read takes 40 s on the clock: the run lasts longer than the stale limit.
+    bool otherPopulated = true;
+    int other = 0;
+    mOnRead = [&] {
+        mNow += 40;
+        if (++other == 5)
+        {
+            PresetBrowserControllerSeams seams = Seams();
+            seams.readPresetId = nullptr;
+            PresetBrowserController second(nullptr, seams);
+            second.Open(DbPath(), {"Zorvek"});
+            second.Start(false);
+            otherPopulated = second.GetTimerPeriodMs() != 500;
+        }
+    };
+    Run().reset();
+    EXPECT_FALSE(otherPopulated);
+}
+
+TEST_F(PopulationTest, DestroyingTheControllerStopsABackgroundRunAndTheNextStartCompletesIt)
+{
+    for (int i = 0; i < 5000; ++i)
+        WritePresetQuickly("Pack " + std::to_string(i % 50), "P" + std::to_string(i));
+    auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+    controller->Open(DbPath(), {"Zorvek"});
+    controller->Start(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto started = std::chrono::steady_clock::now();
+    controller.reset();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 0.5);
+
+    PresetBrowserModel check(DbPath(), {"Zorvek"}, Seams().model);
+    const int partial = check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id");
+    EXPECT_LT(partial, 5000);
+    // Whole rows only: every stored preset has its characteristic links.
+    EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Characteristics"), 2 * partial);
+    auto next = Run();
+    EXPECT_EQ(Count(*next, "SELECT COUNT(*) FROM Preset_Id"), 5000);
+}

@@ -424,7 +424,8 @@ void ADrawable::Draw(juce::Graphics& g)
 
 void ADrawable::DrawBackground(juce::Graphics& g) const
 {
-    mBackground.FillArea(g, BuildShapePath());
+    if (mBackground.ShowsAnything())
+        mBackground.FillArea(g, BuildShapePath());
 }
 
 void ADrawable::DrawText(juce::Graphics& g)
@@ -450,7 +451,8 @@ void ADrawable::DrawBorder(juce::Graphics& g) const
 
 void ADrawable::DrawForeground(juce::Graphics& g) const
 {
-    mForeground.FillArea(g, BuildShapePath());
+    if (mForeground.ShowsAnything())
+        mForeground.FillArea(g, BuildShapePath());
 }
 
 void ADrawable::FillShape(juce::Graphics& g, juce::Colour colour) const

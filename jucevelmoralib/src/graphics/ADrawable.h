@@ -80,7 +80,9 @@ public:
     void FillShape(juce::Graphics& g, juce::Colour colour) const;
     // Outlines the drawable in a colour and thickness through a stroke that inherits the border's other
     // properties.
-    void FillWithColour(juce::Graphics& g, juce::Colour colour, float thickness, const DrawableRect& rect) const;
+    // An empty rectangle outlines the bounds.
+    void FillWithColour(juce::Graphics& g, juce::Colour colour, float thickness,
+                        const DrawableRect& rect = {}) const;
 
     // "1" all, another number none, or up to maxLetters of a, t, b, l, r (any case); bad texts throw.
     static int GetSidesFromAttribute(const std::string& value, const std::string& title, int maxLetters);

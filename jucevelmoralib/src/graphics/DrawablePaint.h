@@ -41,6 +41,9 @@ public:
     void SetOwnGradient(std::optional<Gradient> gradient) { mGradient = std::move(gradient); }
     std::string GetGradientDirectionText() const { return Gradient::DirectionToString(GetGradient().mDirection); }
 
+    // A gradient, or a colour that is not fully transparent.
+    bool ShowsAnything() const { return GetUseGradient() || GetColour().getAlpha() != 0; }
+
     void SetArea(const DrawableArea& area) { mArea = area; }
     // The own area, else the nearest up the chain, else the default area.
     DrawableArea GetArea() const { return Effective(Self(), &DrawablePaint::mArea, DrawableArea()); }

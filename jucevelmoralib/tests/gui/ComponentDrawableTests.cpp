@@ -1,3 +1,4 @@
+#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/ADrawable.h"
 #include "jucevelmoralib/tests/DrawableFixtures.h"
 #include "jucevelmoralib/tests/gui/DrawableCanvas.h"
@@ -291,6 +292,23 @@ TEST(ComponentDrawableReading, ShortNamesAndUnprefixedGradient)
     hover.InitFromXML(read.mXml.Element(), nullptr, read.mContext, "hover-", false);
     EXPECT_EQ(hover.Background().GetColour(), juce::Colours::lime);
     EXPECT_FALSE(hover.Background().HasOwnGradient());
+}
+
+TEST(ComponentDrawableInheritance, LengthsAreStoredUnscaled)
+{
+    JuceVelmoraLib::ScaleContext scale;
+    scale.mScaleFactor = 2.0f;
+    ReadDrawable read(R"(<d rounded-corners-size="4" border-offset="1" fontsize="10" border-thickness="1"/>)");
+    read.mDrawable.SetScaleContext(&scale);
+    EXPECT_EQ(read.mDrawable.GetRoundedCornersSize(), 8.0f); // read from XML as written, unscaled
+    EXPECT_EQ(read.mDrawable.GetBorderOffset(), 2.0f);
+    EXPECT_EQ(read.mDrawable.BorderStroke().GetThickness(), 2.0f);
+    // The short "fontsize" was set through the text's setter, before the context arrived.
+    EXPECT_EQ(read.mDrawable.TextElement().GetFontSize(), 20.0f);
+    read.mDrawable.SetRoundedCornersSize(6.0f);
+    EXPECT_EQ(read.mDrawable.GetRoundedCornersSize(), 6.0f);
+    scale.mScaleFactor = 1.0f;
+    EXPECT_EQ(read.mDrawable.GetRoundedCornersSize(), 3.0f);
 }
 
 TEST(ComponentDrawableInheritance, MembersInheritRoleByRole)

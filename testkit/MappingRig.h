@@ -118,6 +118,8 @@ public:
     }
     bool IsReplayingUndo() const override { return mReplaying; }
 
+    void SetParamDisplayName(ParamId id, const std::string& text) override { mDisplayNames[id] = text; }
+
     float Float(ParamId id) { return GetParamInterface(id).GetValue().GetFloat(); }
     void SetFloat(ParamId id, float value) { static_cast<FakeParam&>(GetParamInterface(id)).mValue = ParamValue(value); }
     void SetRaw(ParamId id, ParamValue value) { static_cast<FakeParam&>(GetParamInterface(id)).mValue = std::move(value); }
@@ -126,6 +128,7 @@ public:
     std::map<ParamId, std::set<IParamListener*>> mListeners;
     std::map<int, ParamId> mReserved;
     std::map<int, ParamId> mReservedInternal;
+    std::map<ParamId, std::string> mDisplayNames;
     std::vector<Write> mWrites;
     int32_t mInstrument = kInstrument;
     bool mReplaying = false;

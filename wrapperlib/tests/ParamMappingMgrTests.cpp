@@ -394,3 +394,42 @@ TEST_F(MappingFixture, AHardwareControlIsAssignedByNameAndForwardsItsEdits)
     EXPECT_FALSE(mManager->AssignDestinationByName("HwKnob", "-", 0, 0));
     EXPECT_FALSE(mManager->GetParamMapping(Id("HwKnob"), target));
 }
+
+namespace
+{
+class MappingLabelsFixture : public MappingFixture
+{
+protected:
+    std::string MappingText() const override
+    {
+        return R"(<rootnode>
+          <param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff"/><dest name="Reso"/></param>
+          <defaultmappingmacro name="Rig"><macro name="A">
+            <dest name="Cutoff" display_name="Bright" display_param_name="Drive"/>
+            <display param="Reso" display_name="Q" cond_param="Switch" cond_discrete_value="1"/>
+          </macro></defaultmappingmacro>
+        </rootnode>)";
+    }
+};
+} // namespace
+
+TEST_F(MappingLabelsFixture, NamesFollowAliasesRulesAndMappedTargets)
+{
+    // The alias wins over the destination's display rule: the display parameter's text, else the own name.
+    mParams.SetRaw(Id("Drive"), ParamValue("", 1));
+    EXPECT_EQ(mManager->BuildDisplayName(Id("Cutoff"), false), "Cutoff");
+    mParams.SetRaw(Id("Drive"), ParamValue("Sweep\0junk", 11));
+    EXPECT_EQ(mManager->BuildDisplayName(Id("Cutoff"), false), "Sweep");
+
+    const std::pair<float, const char*> rule[] = {{0.0f, "Reso"}, {0.49f, "Reso"}, {0.5f, "Q"}, {1.0f, "Q"}};
+    for (const auto& [value, name] : rule)
+    {
+        mParams.SetFloat(Id("Switch"), value);
+        EXPECT_EQ(mManager->BuildDisplayName(Id("Reso"), false), name) << value;
+    }
+
+    // A hardware control takes its target's name.
+    ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    EXPECT_EQ(mParams.mDisplayNames[Id("HwKnob")], "Q");
+    EXPECT_EQ(mManager->BuildDisplayName(Id("HwKnob"), false), "Q");
+}

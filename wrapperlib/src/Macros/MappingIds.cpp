@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+
+#include <utf8.h>
 
 namespace WrapperLib
 {
@@ -37,6 +40,22 @@ std::optional<int32_t> ReadMappingValue(const ParamValue& value)
 ParamValue MakeMappingValue(int32_t stored)
 {
     return ParamValue(&stored, sizeof stored);
+}
+
+std::string DataText(const ParamValue& value)
+{
+    if (!value.IsData())
+        return std::string();
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    value.GetData(bytes, length);
+    if (bytes == nullptr)
+        return std::string();
+    const char* text = reinterpret_cast<const char*>(bytes);
+    const std::string raw(text, strnlen(text, static_cast<size_t>(length)));
+    std::string clean;
+    utf8::replace_invalid(raw.begin(), raw.end(), std::back_inserter(clean));
+    return clean;
 }
 
 std::string StripTrailingDigits(const std::string& name)

@@ -19,6 +19,9 @@ ParamId FloatToId(float value);
 std::optional<int32_t> ReadMappingValue(const ParamValue& value);
 ParamValue MakeMappingValue(int32_t stored);
 
+// The text a data value holds: its bytes up to the first NUL, invalid UTF-8 replaced; empty for a float.
+std::string DataText(const ParamValue& value);
+
 // The name without its trailing decimal digits; a name made only of digits is its own stem.
 std::string StripTrailingDigits(const std::string& name);
 // The number the name ends with; -1 when it ends with no digit.

@@ -111,7 +111,12 @@ public:
     bool HasMacroMappedToInternalParam() const;
     const MappableInfo* FindSource(ParamId id) const;
     std::optional<ParamId> FindSourceByName(const std::string& name, int32_t mappedSlot) const;
+    // A target's name as its selectors show it: a name alias's text, a display rule, a source's target
+    // (with the family's slot prefix) or a macro's name; the descriptor's display name otherwise.
+    void GetDisplayNameParts(ParamId target, std::string& name, std::string& prefix) const;
     std::string BuildDisplayName(ParamId target, bool withPrefix) const;
+    // Gives the target, and the plain sources mapped onto it, their names as display names.
+    void RefreshDisplayNames(ParamId target, int depth = 0);
     const MappingFamily* FindMacroFamily(const SlotMapping& tables, size_t macro) const;
     const SlotMapping& CurrentTables(uint32_t slot) const { return mCurrent[slot]; }
     const SlotMapping& StagedTables(uint32_t slot) const { return mStaged[slot]; }

@@ -168,6 +168,7 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
             UpdateMappingRange(kWriteMapping, info->mEntry->mIndex, location.mPosition);
         }
     }
+    RefreshDisplayNames(source);
     if (mPanel != nullptr)
         mPanel->Refresh();
 }

@@ -664,6 +664,12 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
                 SetMacroValue(entry.mTarget, current);
         }
 
+        std::set<ParamId> labelled;
+        for (const Pending& entry : pending)
+            if (entry.mSource != kNoParamId)
+                labelled.insert(entry.mSource);
+        for (ParamId labelledSource : labelled)
+            RefreshDisplayNames(labelledSource);
         for (ParamId nameParam : tables.mMacroNames)
             if (nameParam != kNoParamId)
                 OnMacroNameChanged(nameParam);

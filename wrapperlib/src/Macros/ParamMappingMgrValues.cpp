@@ -211,41 +211,107 @@ const MappingFamily* ParamMappingMgr::FindMacroFamily(const SlotMapping& tables,
     return it == tables.mFamilies.end() ? nullptr : &it->second;
 }
 
-std::string ParamMappingMgr::BuildDisplayName(ParamId target, bool withPrefix) const
+void ParamMappingMgr::GetDisplayNameParts(ParamId target, std::string& name, std::string& prefix) const
 {
-    if (target == kNoParamId)
-        return std::string();
-    std::string prefix;
     ParamId current = target;
     for (int depth = 0; depth <= kMaxMappingDepth; ++depth)
     {
         const ParamDescriptor* descriptor = Descriptor(current);
         if (descriptor == nullptr)
-            return std::string();
+        {
+            name.clear();
+            return;
+        }
+        name = descriptor->mDisplayName;
+        const uint32_t slot = GetParamSlot(current);
+        if (slot >= kControllerSlotCount)
+            return;
+        const int32_t instrument = mCurrent[slot].mInstrument;
+        const InstrumentMappingData& data = mInstrumentData[MappingListIndex(instrument)];
+        bool followSource = true;
+        const auto alias = std::find_if(data.mNames.begin(), data.mNames.end(), [&](const ParamNameAlias& entry) {
+            return ResolveName(instrument, slot, entry.mName) == current;
+        });
+        if (alias != data.mNames.end())
+        {
+            if (const auto shown = ResolveName(instrument, slot, alias->mDisplayParamName))
+            {
+                if (const ParamInterface* parameter = Param(*shown))
+                    if (const std::string text = DataText(parameter->GetValue()); !text.empty())
+                        name = text;
+                return;
+            }
+        }
+        else
+        {
+            for (const DisplayNameRule& rule : data.mDisplays)
+            {
+                if (rule.mParam != descriptor->mName)
+                    continue;
+                if (!rule.mCondParam.empty())
+                {
+                    const auto condition = ResolveName(instrument, slot, rule.mCondParam);
+                    const ParamInterface* parameter = condition ? Param(*condition) : nullptr;
+                    if (parameter == nullptr || !parameter->IsList() ||
+                        DiscreteItemIndex(static_cast<int>(parameter->GetItemCount()), Value(*condition)) !=
+                            rule.mCondDiscreteValue)
+                        continue;
+                }
+                name = rule.mDisplayName;
+                followSource = false;
+                break;
+            }
+            if (!followSource)
+                return;
+        }
         const MappableInfo* info = FindSource(current);
         if (info == nullptr)
-            return withPrefix ? prefix + descriptor->mDisplayName : descriptor->mDisplayName;
+            return;
         if (info->mMappingCount >= 2)
         {
-            const SlotMapping& tables = mCurrent[GetParamSlot(current)];
+            const SlotMapping& tables = mCurrent[slot];
             const auto it = std::find(tables.mMacros.begin(), tables.mMacros.end(), current);
-            std::string name = descriptor->mDisplayName;
             if (it != tables.mMacros.end())
             {
                 const std::string& text = tables.mMacroTexts[static_cast<size_t>(it - tables.mMacros.begin())];
                 if (!text.empty())
                     name = text;
             }
-            return withPrefix ? prefix + name : name;
+            return;
         }
         ParamId next = kNoParamId;
         if (!GetParamMappingEntry(current, next, 0))
-            return std::string();
+        {
+            name.clear();
+            return;
+        }
         if (info->mEntry != nullptr)
             prefix += info->mEntry->mPrefixSlot[std::min<uint32_t>(GetParamSlot(next), kControllerSlotCount - 1)];
         current = next;
     }
     THROW_CEXCEPTION("[ParamMappingMgr] mapping chain too deep at " + std::to_string(target));
+}
+
+std::string ParamMappingMgr::BuildDisplayName(ParamId target, bool withPrefix) const
+{
+    if (target == kNoParamId)
+        return std::string();
+    std::string name;
+    std::string prefix;
+    GetDisplayNameParts(target, name, prefix);
+    return withPrefix && !name.empty() ? prefix + name : name;
+}
+
+void ParamMappingMgr::RefreshDisplayNames(ParamId target, int depth)
+{
+    if (target == kNoParamId)
+        return;
+    if (depth > kMaxMappingDepth)
+        THROW_CEXCEPTION("[ParamMappingMgr] mapping chain too deep at " + std::to_string(target));
+    mParams.SetParamDisplayName(target, BuildDisplayName(target, true));
+    for (const DestinationRecord& record : CollectDestinations(target))
+        if (record.mSource != kNoParamId && record.mAmount == kNoParamId)
+            RefreshDisplayNames(record.mSource, depth + 1);
 }
 
 // ---- destination records ----
@@ -497,6 +563,7 @@ void ParamMappingMgr::ApplyTargetValue(const DestinationRecordList& records, Par
         if (record.mSource == kNoParamId || record.mAmount != kNoParamId)
             continue;
         Write(kWriteCompanion, record.mSource, base);
+        RefreshDisplayNames(record.mSource);
         for (ParamId upstream : GetSourcesMappedTo(record.mSource))
         {
             Write(kWriteCompanion, upstream, base);
@@ -720,20 +787,13 @@ void ParamMappingMgr::OnMacroNameChanged(ParamId id)
         const ParamInterface* parameter = Param(id);
         if (parameter == nullptr || j >= tables.mMacroTexts.size())
             return;
-        const ParamValue& value = parameter->GetValue();
-        std::string text;
-        if (value.IsData())
-        {
-            const uint8_t* bytes = nullptr;
-            uint64_t length = 0;
-            value.GetData(bytes, length);
-            if (bytes != nullptr)
-                text.assign(reinterpret_cast<const char*>(bytes),
-                            strnlen(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
-        }
-        tables.mMacroTexts[j] = text;
-        if (j < tables.mMacros.size())
-            mParams.SetParamDisplayName(tables.mMacros[j], text);
+        tables.mMacroTexts[j] = DataText(parameter->GetValue());
+        if (j >= tables.mMacros.size())
+            return;
+        const ParamId macro = tables.mMacros[j];
+        RefreshDisplayNames(macro);
+        for (ParamId upstream : GetSourcesMappedTo(macro))
+            RefreshDisplayNames(upstream);
     });
 }
 

@@ -40,9 +40,13 @@ std::pair<bool, bool> InterceptFlags(const juce::Component& component)
 }
 } // namespace
 
-SmartComponent::SmartComponent(const std::string& name) : juce::Component(juce::String::fromUTF8(name.c_str()))
+SmartComponent::SmartComponent(const std::string& name)
+    : juce::Component(juce::String::fromUTF8(name.c_str())), ADrawable(name)
 {
     setRepaintsOnMouseActivity(false);
+    ADrawable::SetRepaintHandler(this);
+    mHoverDrawable.SetParent(this);
+    mDisableDrawable.SetParent(this);
 }
 
 SmartComponent::~SmartComponent()
@@ -72,6 +76,8 @@ SmartComponent::~SmartComponent()
     if (auto* parent = dynamic_cast<SmartComponent*>(getParentComponent()))
         parent->ForgetDeletedChild(this);
     mSignalSlotDelegate = nullptr;
+    // Drawables changed from now on ask nobody for a repaint.
+    ADrawable::SetRepaintHandler(nullptr);
     for (auto signal = mBuiltInSignals.rbegin(); signal != mBuiltInSignals.rend(); ++signal)
         signal->reset();
     ClearNamedChildren();
@@ -81,10 +87,16 @@ const AttributeTable& SmartComponent::GetAttributeTable() const
 {
     static const AttributeTable table = [] {
         using S = SmartComponent;
-        AttributeTable t("smartcomponent");
+        AttributeTable t("smartcomponent", ADrawable::Table());
+        t.AddSubTable("hover-", &S::mHoverDrawable, ADrawable::Table());
+        t.AddSubTable("disable-", &S::mDisableDrawable, ADrawable::Table());
         t.AddAccessors<S, std::string>(
-            "title", [](const S& c) { return c.GetNameUtf8(); },
-            [](S& c, const std::string& title) { c.setName(juce::String::fromUTF8(title.c_str())); }, "");
+            "title", [](const S& c) { return c.GetTitle(); },
+            [](S& c, const std::string& title) {
+                c.SetTitle(title);
+                c.setName(juce::String::fromUTF8(title.c_str()));
+            },
+            "");
         t["title"].mFlags = AttributeFlags::NotCopied;
         t.AddAccessors<S, int>(
             "x", [](const S& c) { return c.getX(); },
@@ -105,6 +117,22 @@ const AttributeTable& SmartComponent::GetAttributeTable() const
         t.AddAccessors<S, bool>(
             "disable", [](const S& c) { return !c.isEnabled(); }, [](S& c, bool disable) { c.setEnabled(!disable); },
             false);
+        t.AddAccessors<S, juce::Colour>(
+            "hover-color", [](const S& c) { return c.mHoverDrawable.Background().GetColour(); },
+            [](S& c, juce::Colour colour) {
+                if (colour.getARGB() == kUnsetColour)
+                {
+                    c.mHoverDrawable.Background().ClearColour();
+                    c.SetRepaintsOnMouseActivity(false);
+                }
+                else
+                {
+                    c.mHoverDrawable.SetBgColour(colour);
+                    c.SetRepaintsOnMouseActivity(true);
+                }
+                c.RepaintPaintingBounds();
+            },
+            juce::Colour(kUnsetColour));
         t.AddMember("tooltip", &S::mTooltipText);
         t.AddMember("react-to-mouse-when-disabled", &S::mReactToMouseWhenDisabled, false);
         t.AddAccessors<S, std::string>("url", &S::GetUrl, &S::SetUrl, "");
@@ -204,6 +232,15 @@ const AttributeTable& SmartComponent::GetAttributeTable() const
         t.AddAccessors<S, bool>(
             "bring-to-front-on-click", [](const S& c) { return c.isBroughtToFrontOnMouseClick(); },
             [](S& c, bool on) { c.setBroughtToFrontOnMouseClick(on); }, false);
+        t.AddAccessors<S, juce::Colour>(
+            "bg-disable-color", [](const S& c) { return c.mDisableDrawable.Background().GetColour(); },
+            [](S& c, juce::Colour colour) { c.mDisableDrawable.SetBgColour(colour); }, juce::Colour(kUnsetColour));
+        t.AddAccessors<S, juce::Colour>(
+            "text-disable-color", [](const S& c) { return c.mDisableDrawable.GetTextColour(); },
+            [](S& c, juce::Colour colour) { c.mDisableDrawable.SetTextColour(colour); }, juce::Colour(kUnsetColour));
+        t.AddAccessors<S, juce::Colour>(
+            "border-disable-color", [](const S& c) { return c.mDisableDrawable.BorderStroke().GetColour(); },
+            [](S& c, juce::Colour colour) { c.mDisableDrawable.SetBorderColour(colour); }, juce::Colour(kUnsetColour));
         t.AddAccessors<S, bool>(
             "juceRepaintOnMouseActivity", [](const S& c) { return c.mRepaintsOnMouseActivity; },
             [](S& c, bool on) { c.SetRepaintsOnMouseActivity(on); }, false);
@@ -333,9 +370,65 @@ int SmartComponent::GetAvailableHeight()
 ScaleContext* SmartComponent::FindScaleContext() const
 {
     for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
-        if (const auto* smart = dynamic_cast<const SmartComponent*>(c); smart != nullptr && smart->mScaleContext)
-            return smart->mScaleContext;
+        if (const auto* smart = dynamic_cast<const SmartComponent*>(c))
+            if (ScaleContext* context = smart->IDrawable::FindScaleContext())
+                return context;
     return nullptr;
+}
+
+void SmartComponent::SetScaleContext(ScaleContext* context)
+{
+    ADrawable::SetScaleContext(context);
+    for (auto& drawable : mExtraDrawables)
+        drawable->SetScaleContext(context);
+}
+
+void SmartComponent::SetScaleContextFromParent()
+{
+    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (auto* smart = dynamic_cast<SmartComponent*>(parent))
+        {
+            SetScaleContext(smart->IDrawable::FindScaleContext());
+            MarkOpenGLInScaleContext();
+            return;
+        }
+}
+
+void SmartComponent::MarkOpenGLInScaleContext()
+{
+    if (ScaleContext* context = IDrawable::FindScaleContext(); context != nullptr && IsOpenGLRendered())
+        context->mNeedsOpenGL = true;
+}
+
+bool SmartComponent::NeedsOpenGL() const
+{
+    if (IsOpenGLRendered())
+        return true;
+    for (const NamedChild& record : mNamedChildren)
+        if (record.mChild != nullptr && record.mChild->isVisible() && record.mChild->NeedsOpenGL())
+            return true;
+    return false;
+}
+
+bool SmartComponent::IsOpenGLRendered() const
+{
+    return mOpenGLRendered;
+}
+void SmartComponent::RenderOpenGL(juce::Point<int>) {}
+void SmartComponent::PaintOpenGL() {}
+
+void SmartComponent::NewOpenGLContextCreated()
+{
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            child->NewOpenGLContextCreated();
+}
+
+void SmartComponent::OpenGLContextClosing()
+{
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            child->OpenGLContextClosing();
 }
 
 float SmartComponent::GetScaleFactor() const
@@ -419,8 +512,8 @@ void SmartComponent::CopyAppearanceFrom(SmartComponent& source)
 {
     if (getWidth() < 1 || getHeight() < 1)
         setBounds(getX(), getY(), source.getWidth(), source.getHeight());
-    if (FindScaleContext() == nullptr)
-        mScaleContext = source.FindScaleContext();
+    if (IDrawable::FindScaleContext() == nullptr)
+        SetScaleContext(source.FindScaleContext());
     CopyAttributesFrom(source);
     if (source.mEffects != nullptr)
         source.mEffects->CopyTo(mEffects, *this);
@@ -870,8 +963,10 @@ void SmartComponent::StoreBoundsInParent()
 
 void SmartComponent::UpdateDrawableBounds()
 {
-    mReferenceSize = juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(getWidth()),
-                                            static_cast<float>(getHeight()));
+    const DrawableRect reference(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()));
+    SetReferenceSize(reference);
+    for (auto& drawable : mExtraDrawables)
+        drawable->SetReferenceSize(reference);
 }
 
 void SmartComponent::LayoutChildren()

@@ -1,14 +1,17 @@
 #pragma once
 
-// The base of every widget the GUI description creates: a toolkit component with named attributes, named
-// children placed again from their layout records at every resize, listeners, image roles, and the input
-// handling that turns mouse and key events into listener calls, signals and "gui_event" log lines.
+// The base of every widget the GUI description creates: a toolkit component that is also its own drawable
+// (background, border, text, foreground) with hovered and disabled variants, named attributes, named
+// children placed again from their layout records at every resize, listeners, image roles, painting with
+// effects and extended painting bounds, and the input handling that turns mouse and key events into listener
+// calls, signals and "gui_event" log lines.
 
 #include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
+#include "jucevelmoralib/src/graphics/ADrawable.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -52,7 +55,11 @@ public:
 // "BgImage" gives "bg-image", "TextDisableColor" "text-disable-color", "URLPath" "url-path".
 std::string CamelCaseToAttributeName(std::string_view camel);
 
-class SmartComponent : public juce::Component, public AttributesHolder, public Slots, public Signals
+class SmartComponent : public juce::Component,
+                       public ADrawable,
+                       public IDrawable::RepaintHandler,
+                       public Slots,
+                       public Signals
 {
 public:
     // Placement of a named child by its parent.
@@ -182,9 +189,23 @@ public:
     virtual float GetScaleFactor() const;
     virtual juce::Rectangle<int> GetScaledBounds() const;
     virtual void UpdateAfterScaleChange();
-    // The own scale context (not owned), else the nearest one up the smart component ancestors.
-    void SetScaleContext(ScaleContext* context) { mScaleContext = context; }
+    // Also on the extra drawables.
+    void SetScaleContext(ScaleContext* context) override;
+    // The main drawable's scale context (own or up its drawable chain), else the nearest smart component
+    // ancestor's.
     ScaleContext* FindScaleContext() const;
+    // The nearest smart component ancestor's scale context goes to this component's drawables.
+    virtual void SetScaleContextFromParent();
+    // Sets the context's needs-OpenGL flag when this component renders with OpenGL.
+    virtual void MarkOpenGLInScaleContext();
+    // This component, or a visible named child, renders with OpenGL.
+    virtual bool NeedsOpenGL() const;
+    virtual bool IsOpenGLRendered() const;
+    virtual void RenderOpenGL(juce::Point<int> offset);
+    virtual void PaintOpenGL();
+    // Forward to the smart component children.
+    virtual void NewOpenGLContextCreated();
+    virtual void OpenGLContextClosing();
     void SetRotation(float degrees);
     float GetRotation() const { return mRotation; }
     int GetLayoutMode() const { return mLayoutMode; }
@@ -272,8 +293,8 @@ public:
     const std::string& GetLastNamedChild() const { return mLastNamedChild; }
     virtual void UpdateDrawableBounds();
     virtual void LayoutChildren();
-    // The rectangle child fractions are recorded against.
-    juce::Rectangle<float> GetReferenceSize() const { return mReferenceSize; }
+    // The rectangle child fractions are recorded against: the main drawable's reference size.
+    juce::Rectangle<float> GetReferenceSize() const { return FindReferenceSize(); }
     void resized() override;
     void moved() override;
 
@@ -284,6 +305,53 @@ public:
     IRegisterSignalSlotListener* GetSignalSlotDelegate() const { return mSignalSlotDelegate; }
     // The built-in signal's name ("MouseDown", ...).
     static const char* BuiltInSignalName(BuiltInSignal signal);
+
+    // ---- Text ----
+    // Also emits "TextChanged" and "TextChangedVoid" and fits the size to the text when asked to.
+    void SetText(const std::string& text) override;
+    // Height of the laid-out text (of the font for an empty text) + extra + twice the padding.
+    void FitHeightToText(const std::string& text, int extra);
+    // Width of the text with a blank on each side + twice the padding.
+    void FitWidthToText();
+
+    // ---- Painting ----
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    virtual void PaintComponent(juce::Graphics& g);
+    // Widgets call it at the end of their own PaintComponent.
+    virtual void PaintDisabledOverlay(juce::Graphics& g);
+    virtual void PaintOverlay(juce::Graphics& g);
+    virtual void PreparePaint();
+    // The disabled look when disabled (or an ancestor is), else the hovered look when hovered, else the main.
+    virtual const ADrawable& GetCurrentDrawable() const;
+    // The paths of the current look.
+    DrawableArea GetShapePath() const override;
+    DrawableArea GetBorderPath() const override;
+    // The bounds (in the parent) extended by the painting extension and the effects.
+    virtual juce::Rectangle<int> GetPaintingBounds() const;
+    // The path children are clipped to ("clip-children"), in local coordinates.
+    virtual std::optional<juce::Path> GetChildrenClipPath() const;
+    // An ancestor, or this component, paints from a snapshot.
+    virtual bool IsPaintedFromSnapshot() const;
+    virtual void RefreshSnapshots();
+    // The component and its children painted into an image of its size times the scale factor.
+    virtual juce::Image CreateSnapshot();
+    // A drawable asks for a repaint: accepted from the shown look, its parts and the extra drawables.
+    void RequestRepaint(IDrawable& changed) override;
+    using IDrawable::RequestRepaint;
+    // An attribute of the component changed: its painting bounds are repainted.
+    void RepaintForAttributeChange() override;
+    // Repaints the whole painting bounds (through the parent when they reach outside the component).
+    void RepaintPaintingBounds();
+    // Paints unclipped (clipping itself to its painting bounds) while an extension or effects are set.
+    void UpdatePaintingClip();
+
+    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
+    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
+    const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
+    void AddExtraDrawable(std::unique_ptr<IDrawable> drawable);
+    // A new independent copy of a drawable of the kinds a "graphics" element makes; null for null.
+    static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* source);
 
     // ---- Image roles ----
     bool SetImagePath(const std::string& role, const std::string& name, bool warn);
@@ -375,12 +443,15 @@ private:
     NamedChild* SearchRecord(const std::string& name, bool recursive, int depth, SmartComponent*& owner);
     // Drops the record of a child deleted by someone else, so it is not deleted twice.
     void ForgetDeletedChild(SmartComponent* child);
+    // The nearest smart component ancestor records these bounds for this component.
+    void StoreBoundsInParentAs(juce::Rectangle<int> bounds);
 
     std::string mUrl;
     float mRotation = 0.0f;
     bool mShouldSaveBounds = true;
     bool mForcedHover = false;
     bool mRepaintsOnMouseActivity = false;
+    bool mPaintsUnclipped = false;
     bool mRequestedVisible = true;
     juce::Image mPaintImage;
     std::unordered_map<std::string, std::string> mImageRoles;
@@ -391,8 +462,9 @@ private:
     int mLayoutMode = LayoutProportional;
     std::string mLastNamedChild;
     int mDebugFlags = 0;
-    ScaleContext* mScaleContext = nullptr;
-    juce::Rectangle<float> mReferenceSize;
+    ADrawable mHoverDrawable;
+    ADrawable mDisableDrawable;
+    std::vector<std::unique_ptr<IDrawable>> mExtraDrawables;
     IRegisterSignalSlotListener* mSignalSlotDelegate = nullptr;
     std::array<std::unique_ptr<boost::signals2::signal_base>, static_cast<size_t>(BuiltInSignal::Count)>
         mBuiltInSignals;

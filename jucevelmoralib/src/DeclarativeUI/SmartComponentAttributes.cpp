@@ -8,6 +8,8 @@
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/graphics/DrawableImage.h"
+#include "jucevelmoralib/src/graphics/DrawableLine.h"
 
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
@@ -106,6 +108,9 @@ public:
     void ReadClippingAndNoise();
     void ReadFitToText();
     void ReadPopupPosition();
+    void ReadDrawables();
+    void ReadDrawableColours();
+    void ReadGraphics();
 
 private:
     [[noreturn]] void Fail(const std::string& message) const { throw Velmora::CException(message, __FILE__, __LINE__); }
@@ -501,11 +506,86 @@ void Reader::ReadFitToText()
     const bool fitWidth = BoolWithConstants("fit-width-to-text", false);
     if (fitHeight && fitWidth)
         Fail(mName + ": fit-height-to-text and fit-width-to-text are incompatible");
-    if (!fitHeight && !fitWidth)
+    const TextDrawable& text = mComponent.TextElement();
+    const bool multiLine = text.GetLayoutMode() == TextDrawable::MultiLine;
+    if (fitHeight)
+    {
+        if (text.GetEllipsize())
+            Fail(mName + ": fit-height-to-text=\"1\" is not compatible with ellipsize=\"1\"");
+        mComponent.mFitHeightToText = true;
+        mComponent.mFitWidthToText = false;
+        if (multiLine)
+        {
+            mComponent.mFitToTextPadding = Int("padding-for-fit-to-text", 0);
+            mComponent.FitHeightToText(mComponent.GetText(), 0);
+        }
+    }
+    else if (fitWidth)
+    {
+        if (multiLine)
+            Fail(mName + ": fit-width-to-text and text-multiline are incompatible");
+        mComponent.mFitWidthToText = true;
+        mComponent.mFitHeightToText = false;
+        mComponent.mFitToTextPadding = Int("padding-for-fit-to-text", 0);
+        mComponent.FitWidthToText();
+    }
+}
+
+void Reader::ReadDrawables()
+{
+    mComponent.SetReferenceSize(
+        {0.0f, 0.0f, static_cast<float>(mComponent.getWidth()), static_cast<float>(mComponent.getHeight())});
+    mComponent.ADrawable::InitFromXML(mElement, mStyle, mContext, "", false);
+    if (XMLUtils::HasAttributeWithPrefix("hover-", mElement, mStyle))
+    {
+        mComponent.GetHoverDrawable().InitFromXML(mElement, mStyle, mContext, "hover-", false);
+        mComponent.SetRepaintsOnMouseActivity(true);
+    }
+    if (XMLUtils::HasAttributeWithPrefix("disable-", mElement, mStyle))
+        mComponent.GetDisableDrawable().InitFromXML(mElement, mStyle, mContext, "disable-", false);
+}
+
+void Reader::ReadDrawableColours()
+{
+    if (const Attribute* colour = Find("hover-color"))
+        mComponent.GetHoverDrawable().SetBgColour(AColour::GetColourFromAttribute(colour, mContext));
+    if (const Attribute* colour = Find("bg-disable-color"))
+        mComponent.GetDisableDrawable().SetBgColour(AColour::GetColourFromAttribute(colour, mContext));
+    if (const Attribute* colour = Find("text-disable-color"))
+        mComponent.GetDisableDrawable().SetTextColour(AColour::GetColourFromAttribute(colour, mContext));
+    if (const Attribute* colour = Find("border-disable-color"))
+        mComponent.GetDisableDrawable().SetBorderColour(AColour::GetColourFromAttribute(colour, mContext));
+}
+
+void Reader::ReadGraphics()
+{
+    const Node* graphics = mElement->first_node("graphics");
+    if (graphics == nullptr)
         return;
-    mComponent.mFitHeightToText = fitHeight;
-    mComponent.mFitWidthToText = fitWidth;
-    mComponent.mFitToTextPadding = Int("padding-for-fit-to-text", 0);
+    SetVariable("PW", mComponent.getWidth());
+    SetVariable("PH", mComponent.getHeight());
+    for (const char* name : {"PXB", "PXE", "PXC", "PYB", "PYE", "PYC", "FILL"})
+        mContext.mDoubleConstants.erase(name);
+    for (const Node* child = graphics->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        const Attribute* titleAttribute = child->first_attribute("title");
+        const std::string title = titleAttribute != nullptr ? Text(*titleAttribute) : std::string();
+        const Node* style = mContext.GetPredefinedStyleNode(child);
+        const std::string kind = NameOf(child);
+        std::unique_ptr<IDrawable> drawable;
+        if (kind == "drawable")
+            drawable = std::make_unique<ADrawable>(title);
+        else if (kind == "line")
+            drawable = std::make_unique<DrawableLine>(title);
+        else if (kind == "drawable-image")
+            drawable = std::make_unique<DrawableImage>(title);
+        else
+            Fail("Unknown drawable type : " + kind + " for drawable " + title);
+        drawable->SetReferenceSize(
+            {0.0f, 0.0f, static_cast<float>(mComponent.getWidth()), static_cast<float>(mComponent.getHeight())});
+        drawable->InitFromXML(child, style, mContext, "", true);
+        mComponent.AddExtraDrawable(std::move(drawable));
+    }
 }
 
 void Reader::ReadPopupPosition()
@@ -607,8 +687,10 @@ void SmartComponent::GetSmartComponentAttribute(const rapidxml::xml_node<char>* 
     reader.ReadGeometry();
     reader.ReadLayoutFlags();
     reader.CheckAndApplyBounds();
+    reader.ReadDrawables();
     reader.ReadRegions();
     reader.ReadMouseAndImages();
+    reader.ReadDrawableColours();
     reader.ReadAppearanceAndBehaviour();
     reader.ReadToolTip();
     reader.ReadClippingAndNoise();
@@ -621,5 +703,7 @@ void SmartComponent::GetSmartComponentAttribute(const rapidxml::xml_node<char>* 
     component.ReadWidgetAttributes(element, reader.Style(), context);
     context.mDoubleConstants.erase("THIS_W");
     context.mDoubleConstants.erase("THIS_H");
+    reader.ReadGraphics();
+    component.UpdatePaintingClip();
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

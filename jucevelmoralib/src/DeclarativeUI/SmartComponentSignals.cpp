@@ -225,6 +225,46 @@ bool SmartComponent::CreateBuiltInSlot(const std::string& name)
         });
     if (name == "UpdateOnColorChanged")
         return none([this] { UpdateOnColorChanged(); });
+    if (name == "SetText")
+        return text([this](Text value) { SetText(value); });
+    if (name == "SetTextUpperCase")
+        return text([this](Text value) {
+            std::string upper = value;
+            for (char& c : upper)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            SetText(upper);
+        });
+    if (name == "SetTextColor")
+        return text([this](Text value) {
+            SetTextColour(AColour::FromHexString(value));
+            RepaintPaintingBounds();
+        });
+    if (name == "SetTextDisableColor")
+        return text([this](Text value) {
+            mDisableDrawable.SetTextColour(AColour::FromHexString(value));
+            RepaintPaintingBounds();
+        });
+    if (name == "SetBackgroundColor")
+        return text([this](Text value) {
+            SetBgColour(AColour::FromHexString(value));
+            RepaintPaintingBounds();
+        });
+    if (name == "SetBorderColor")
+        return text([this](Text value) {
+            SetBorderColour(AColour::FromHexString(value));
+            RepaintPaintingBounds();
+        });
+    if (name == "DisplayBorder")
+        return number([this](int32_t value) {
+            SetBorder(value > 0);
+            RepaintPaintingBounds();
+        });
+    if (name == "SetForegroundColor")
+        return text([this](Text value) {
+            Foreground().SetColour(AColour::FromHexString(value));
+            RepaintPaintingBounds();
+        });
     if (name == "OpenComponent")
         return text([this](Text) { Show(); });
     if (name == "CloseComponent")
@@ -283,6 +323,11 @@ bool SmartComponent::CreateBuiltInSlot(const std::string& name)
         return number([this](int32_t value) { setInterceptsMouseClicks(value > 0, true); });
     if (name == "SetNotInterceptMouseClickAllowClickOnChildren")
         return number([this](int32_t value) { setInterceptsMouseClicks(value == 0, true); });
+    if (name == "SetUnderlined")
+        return number([this](int32_t value) {
+            TextElement().SetUnderline(value > 0);
+            RepaintPaintingBounds();
+        });
     return false;
 }
 

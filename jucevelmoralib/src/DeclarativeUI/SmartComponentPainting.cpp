@@ -1,0 +1,388 @@
+// Painting of a smart component from its drawables, with effects, an excluded region, extended painting
+// bounds, children clipped to an ancestor's shape, snapshots, and the text operations.
+//
+// The stock toolkit knows neither painting bounds nor clip paths: a component with an extension or effects
+// paints unclipped and clips itself to its painting bounds, its repaints go to the parent over the whole
+// painting bounds (the toolkit skips an unclipped child whose own bounds miss the dirty area), and every
+// smart component reduces its clip by its smart ancestors' children clip paths before it paints.
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+
+#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/graphics/DrawableImage.h"
+#include "jucevelmoralib/src/graphics/DrawableLine.h"
+
+#include <cmath>
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+namespace
+{
+bool HasArea(float w, float h)
+{
+    return w > 0.0f && h > 0.0f;
+}
+
+bool IsSvgName(const std::string& name)
+{
+    return name.size() > 3 && name.compare(name.size() - 4, 4, ".svg") == 0;
+}
+
+// The clip of the children clip paths of the smart ancestors, in the component's coordinates.
+void ClipToAncestorPaths(juce::Graphics& g, const SmartComponent& component)
+{
+    for (const juce::Component* c = component.getParentComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        const auto* ancestor = dynamic_cast<const SmartComponent*>(c);
+        if (ancestor == nullptr)
+            continue;
+        if (const std::optional<juce::Path> path = ancestor->GetChildrenClipPath())
+        {
+            const juce::Point<int> offset = component.getLocalPoint(ancestor, juce::Point<int>());
+            g.reduceClipRegion(*path, juce::AffineTransform::translation(offset.toFloat()));
+        }
+    }
+}
+} // namespace
+
+// ---- Text ----
+
+void SmartComponent::SetText(const std::string& text)
+{
+    if (text == GetText())
+        return;
+    if (TextElement().GetText() != text)
+        TextElement().SetText(text);
+    const juce::Component::SafePointer<SmartComponent> self(this);
+    EmitString(BuiltInSignal::TextChanged, text);
+    if (self == nullptr)
+        return;
+    EmitVoid(BuiltInSignal::TextChangedVoid);
+    if (self == nullptr)
+        return;
+    if (mFitHeightToText && TextElement().GetLayoutMode() == TextDrawable::MultiLine)
+        FitHeightToText(text, 0);
+    else if (mFitWidthToText)
+        FitWidthToText();
+    RepaintPaintingBounds();
+}
+
+void SmartComponent::FitHeightToText(const std::string& text, int extra)
+{
+    const TextDrawable& element = TextElement();
+    const double measured = text.empty() ? element.GetFont().getHeight() : element.MeasureText(text, false).getHeight();
+    const int height = static_cast<int>(std::ceil(measured)) + extra + 2 * mFitToTextPadding;
+    StoreBoundsInParentAs({getX(), getY(), getWidth(), height});
+    SetHeight(height);
+}
+
+void SmartComponent::FitWidthToText()
+{
+    const TextDrawable& element = TextElement();
+    const juce::String padded = " " + juce::String::fromUTF8(GetText().c_str()) + " ";
+    const float measured = element.GetFont().getStringWidthFloat(padded);
+    const int width = static_cast<int>(std::ceil(measured)) + 2 * mFitToTextPadding;
+    StoreBoundsInParentAs({getX(), getY(), width, getHeight()});
+    SetWidth(width);
+}
+
+void SmartComponent::StoreBoundsInParentAs(juce::Rectangle<int> bounds)
+{
+    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (auto* smart = dynamic_cast<SmartComponent*>(parent))
+        {
+            smart->SetChildRelativeBounds(this, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+            return;
+        }
+}
+
+// ---- Looks and repaints ----
+
+const ADrawable& SmartComponent::GetCurrentDrawable() const
+{
+    if (!isEnabled())
+        return mDisableDrawable;
+    if (IsHovered())
+        return mHoverDrawable;
+    return *this;
+}
+
+DrawableArea SmartComponent::GetShapePath() const
+{
+    const ADrawable& current = GetCurrentDrawable();
+    return &current == this ? ADrawable::GetShapePath() : current.GetShapePath();
+}
+
+DrawableArea SmartComponent::GetBorderPath() const
+{
+    const ADrawable& current = GetCurrentDrawable();
+    return &current == this ? ADrawable::GetBorderPath() : current.GetBorderPath();
+}
+
+void SmartComponent::RequestRepaint(IDrawable& changed)
+{
+    const ADrawable& current = GetCurrentDrawable();
+    bool accepted = &changed == static_cast<const IDrawable*>(&current) ||
+                    &changed == static_cast<const IDrawable*>(&current.Background()) ||
+                    &changed == static_cast<const IDrawable*>(&current.BorderStroke()) ||
+                    &changed == static_cast<const IDrawable*>(&current.TextElement()) ||
+                    &changed == static_cast<const IDrawable*>(&current.Foreground());
+    for (const auto& drawable : mExtraDrawables)
+        accepted = accepted || drawable.get() == &changed;
+    if (!accepted)
+        return;
+    if (mPaintsUnclipped)
+        RepaintPaintingBounds();
+    else
+        repaint(changed.GetBounds().getSmallestIntegerContainer());
+}
+
+void SmartComponent::RepaintForAttributeChange()
+{
+    RepaintPaintingBounds();
+}
+
+void SmartComponent::RepaintPaintingBounds()
+{
+    const juce::Rectangle<int> painting = GetPaintingBounds();
+    juce::Component* parent = getParentComponent();
+    if (parent == nullptr || painting == getBounds())
+    {
+        repaint();
+        return;
+    }
+    parent->repaint(painting.getUnion(getBounds()));
+}
+
+void SmartComponent::UpdatePaintingClip()
+{
+    const bool extended = HasArea(static_cast<float>(mPaintingExtension[2]), static_cast<float>(mPaintingExtension[3]));
+    const bool hasEffects = mEffects != nullptr && !mEffects->GetEffects().empty();
+    mPaintsUnclipped = extended || hasEffects;
+    setPaintingIsUnclipped(mPaintsUnclipped);
+}
+
+juce::Rectangle<int> SmartComponent::GetPaintingBounds() const
+{
+    juce::Rectangle<int> bounds = getBounds();
+    if (HasArea(static_cast<float>(mPaintingExtension[2]), static_cast<float>(mPaintingExtension[3])))
+    {
+        const double w = getWidth();
+        const double h = getHeight();
+        bounds = {getX() + static_cast<int>(w * mPaintingExtension[0]),
+                  getY() + static_cast<int>(h * mPaintingExtension[1]), static_cast<int>(mPaintingExtension[2] * w),
+                  static_cast<int>(mPaintingExtension[3] * h)};
+    }
+    if (mEffects != nullptr)
+    {
+        juce::Rectangle<int> effects;
+        for (const auto& effect : mEffects->GetEffects())
+        {
+            const juce::Rectangle<int> area = effect->GetFXBounds();
+            if (!area.isEmpty())
+                effects = effects.isEmpty() ? area : effects.getUnion(area);
+        }
+        if (!effects.isEmpty())
+            bounds = bounds.isEmpty() ? effects : bounds.getUnion(effects);
+    }
+    return bounds;
+}
+
+std::optional<juce::Path> SmartComponent::GetChildrenClipPath() const
+{
+    if (!mClipChildren)
+        return std::nullopt;
+    return (mClipInsideBorders ? GetBorderPath() : GetShapePath()).ToPath();
+}
+
+// ---- Snapshots ----
+
+bool SmartComponent::IsPaintedFromSnapshot() const
+{
+    return mSnapshotActive || mAncestorSnapshot;
+}
+
+void SmartComponent::RefreshSnapshots()
+{
+    if (mSnapshotActive && mSnapshotDirty)
+    {
+        mSnapshotActive = false;
+        mSnapshot = CreateSnapshot();
+        mSnapshotActive = true;
+        mSnapshotDirty = false;
+        return;
+    }
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i)); child != nullptr && child->isVisible())
+            child->RefreshSnapshots();
+}
+
+juce::Image SmartComponent::CreateSnapshot()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return {};
+    return createComponentSnapshot(getLocalBounds(), true, GetScaleFactor());
+}
+
+// ---- Painting ----
+
+void SmartComponent::paint(juce::Graphics& g)
+{
+    Guarded("paint", [&] {
+        const juce::Graphics::ScopedSaveState state(g);
+        ClipToAncestorPaths(g, *this);
+        const juce::Rectangle<int> painting = GetPaintingBounds() - getPosition();
+        if (mPaintsUnclipped)
+            g.reduceClipRegion(painting);
+        const float w = static_cast<float>(getWidth());
+        const float h = static_cast<float>(getHeight());
+        if (HasArea(mExcludedRegion[2], mExcludedRegion[3]))
+            g.excludeClipRegion({static_cast<int>(w * mExcludedRegion[0]), static_cast<int>(h * mExcludedRegion[1]),
+                                 static_cast<int>(mExcludedRegion[2] * w), static_cast<int>(mExcludedRegion[3] * h)});
+        const auto* parent = findParentComponentOfClass<SmartComponent>();
+        mAncestorSnapshot = parent != nullptr && parent->IsPaintedFromSnapshot();
+        if (mSnapshotActive)
+        {
+            g.drawImage(mSnapshot, getLocalBounds().toFloat());
+            return;
+        }
+        if (mAncestorSnapshot)
+            return;
+        mSnapshot = juce::Image();
+        if (mEffects != nullptr)
+            mEffects->ApplyLayer(g, IComponentFX::BeforeContent, painting);
+        PreparePaint();
+        PaintComponent(g);
+        if (mEffects != nullptr)
+            mEffects->ApplyLayer(g, IComponentFX::AfterContent, painting);
+    });
+}
+
+void SmartComponent::paintOverChildren(juce::Graphics& g)
+{
+    Guarded("paintOverChildren", [&] {
+        if (mSnapshotActive || mAncestorSnapshot)
+            return;
+        const juce::Graphics::ScopedSaveState state(g);
+        ClipToAncestorPaths(g, *this);
+        const juce::Rectangle<int> painting = GetPaintingBounds() - getPosition();
+        if (mPaintsUnclipped)
+            g.reduceClipRegion(painting);
+        {
+            const juce::Graphics::ScopedSaveState excluded(g);
+            const float w = static_cast<float>(getWidth());
+            const float h = static_cast<float>(getHeight());
+            if (HasArea(mExcludedRegion[2], mExcludedRegion[3]))
+                g.excludeClipRegion({static_cast<int>(w * mExcludedRegion[0]), static_cast<int>(h * mExcludedRegion[1]),
+                                     static_cast<int>(mExcludedRegion[2] * w),
+                                     static_cast<int>(mExcludedRegion[3] * h)});
+            PaintOverlay(g);
+        }
+        if (mEffects != nullptr)
+            mEffects->ApplyLayer(g, IComponentFX::AfterChildren, painting);
+    });
+}
+
+void SmartComponent::PreparePaint() {}
+
+void SmartComponent::PaintComponent(juce::Graphics& g)
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    if (mPaintImage.isValid())
+    {
+        g.drawImage(mPaintImage, {0.0f, 0.0f, w, h});
+        return;
+    }
+    const ADrawable& d = GetCurrentDrawable();
+    d.DrawBackground(g);
+
+    const float scale = GetScaleFactor();
+    const float mx = 2.0f * scale * mBackgroundImageMarginX;
+    const float my = 2.0f * scale * mBackgroundImageMarginY;
+    const juce::Rectangle<float> imageArea(mx, my, std::max(0.0f, w - 2.0f * mx), std::max(0.0f, h - 2.0f * my));
+    const std::string role = GetBackgroundImageRole();
+    const std::string name = GetImagePath(role);
+    const bool rounded = d.GetRoundedCorners() != 0 && d.GetRoundedCornersSize() > 0.0f;
+    if (IsSvgName(name))
+    {
+        const juce::Colour colour = d.TextElement().GetTextColour();
+        // A copy per name and colour: the shared drawable keeps its colours.
+        if (juce::Drawable* svg = VelmoraImageManager::GetInstance()->GetTintedDrawable(name, colour))
+        {
+            g.setColour(colour);
+            svg->drawWithin(g, imageArea, juce::RectanglePlacement::centred, 1.0f);
+        }
+    }
+    else if (const juce::Image image = GetImage(role); image.isValid())
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        if (mClipBackgroundImageToShape && rounded)
+            g.reduceClipRegion(d.BuildShapePath().ToPath());
+        g.drawImage(image, imageArea);
+    }
+    if (mNoise)
+        if (const juce::Image noise = GetImage("bg-noise-texture"); noise.isValid())
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            if (rounded)
+                g.reduceClipRegion(d.BuildShapePath().ToPath());
+            g.setTiledImageFill(noise, 0, 0, mNoiseAlpha);
+            g.fillRect(0.0f, 0.0f, w, h);
+        }
+    d.DrawBorder(g);
+    if ((GetDebugFlags() & 1) != 0 && GetNameUtf8() != "RootWindow")
+    {
+        g.drawRect(0.0f, 0.0f, w, h, 1.0f);
+        g.drawText(getName(), getLocalBounds(), juce::Justification::centred, false);
+    }
+    // The main look is this drawable; the others are plain drawables.
+    if (&d == this)
+        ADrawable::DrawText(g);
+    else
+        const_cast<ADrawable&>(d).DrawText(g);
+    for (const auto& drawable : mExtraDrawables)
+        drawable->Draw(g);
+    d.DrawForeground(g);
+}
+
+void SmartComponent::PaintDisabledOverlay(juce::Graphics& g)
+{
+    if (isEnabled() || mDisableColour.getARGB() == kUnsetColour)
+        return;
+    FillShape(g, mDisableColour);
+}
+
+void SmartComponent::PaintOverlay(juce::Graphics& g)
+{
+    if (!mEditorHighlight)
+        return;
+    FillShape(g, juce::Colour(0xFFFF0000u).withAlpha(static_cast<juce::uint8>(51)));
+    g.setColour(juce::Colour(0xFFFF0000u));
+    g.strokePath(BuildShapePath().ToPath(), juce::PathStrokeType(3.0f));
+}
+
+// ---- Extra drawables ----
+
+void SmartComponent::AddExtraDrawable(std::unique_ptr<IDrawable> drawable)
+{
+    if (drawable == nullptr)
+        return;
+    drawable->SetRepaintHandler(this);
+    mExtraDrawables.push_back(std::move(drawable));
+}
+
+std::unique_ptr<IDrawable> SmartComponent::CopyDrawable(const IDrawable* source)
+{
+    if (source == nullptr)
+        return nullptr;
+    if (const auto* image = dynamic_cast<const DrawableImage*>(source))
+        return std::make_unique<DrawableImage>(*image);
+    if (const auto* drawable = dynamic_cast<const ADrawable*>(source))
+        return std::make_unique<ADrawable>(*drawable);
+    if (const auto* line = dynamic_cast<const DrawableLine*>(source))
+        return std::make_unique<DrawableLine>(*line);
+    throw Velmora::CException("Can't copy drawable " + source->GetTitle() + ": Unknown drawable type.", __FILE__,
+                              __LINE__);
+}
+} // namespace JuceVelmoraLib::DeclarativeUI

@@ -1,0 +1,162 @@
+#include "testkit/LogCapture.h"
+#include "testkit/gui/GuiFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testkit::gui::GuiFromXml;
+
+constexpr const char* kThreeSizes = R"(<gui><constants><double name="BASE" value="800"/></constants><resolutions>
+    <r name="50%" w="BASE" h="500"/><r name="75%" w="BASE*1.5" h="750"/><r name="100%" path="200%" w="1600"
+    h="1000"/></resolutions><components/></gui>)";
+
+struct Gui : GuiFromXml
+{
+    Gui() : GuiFromXml(10, 10)
+    {
+        mBuilder.mImageSizeListener = [this](const std::string& size) { mImageSets.push_back(size); };
+        mBuilder.mDisplayScaleQuery = [this](const juce::Component&) { return mDisplayScale; };
+        mBuilder.mResolutionListeners.push_back([this] { ++mTold; });
+    }
+    std::string Size() const { return std::to_string(mRoot.getWidth()) + "x" + std::to_string(mRoot.getHeight()); }
+
+    std::optional<float> mDisplayScale = 1.0f;
+    std::vector<std::string> mImageSets;
+    int mTold = 0;
+};
+} // namespace
+
+TEST(ResolutionsTests, SwitchingResizesTheRootAndScalesByTheLastEntry)
+{
+    Gui gui;
+    ASSERT_TRUE(gui.Build(kThreeSizes)) << gui.mBuilder.GetLastError();
+    gui.mBuilder.SetResolution("75%");
+    EXPECT_EQ(gui.Size(), "1200x750");
+    EXPECT_FLOAT_EQ(gui.mBuilder.GetContext().mScaleFactor, 0.75f);
+    EXPECT_EQ(gui.mImageSets, std::vector<std::string>({"75%"}));
+    EXPECT_EQ(gui.mTold, 1);
+
+    EXPECT_TRUE(gui.mBuilder.SetNextResolution());
+    EXPECT_EQ(gui.Size(), "1600x1000");
+    EXPECT_FALSE(gui.mBuilder.SetNextResolution());
+    EXPECT_EQ(gui.mBuilder.GetContext().mCurrentResolution, "100%");
+    gui.mBuilder.SetResolution("50%");
+    EXPECT_FALSE(gui.mBuilder.SetPreviousResolution());
+    EXPECT_EQ(gui.Size(), "800x500");
+}
+
+TEST(ResolutionsTests, TheImageSetFollowsTheDisplayScale)
+{
+    Gui gui;
+    ASSERT_TRUE(gui.Build(kThreeSizes));
+    gui.mDisplayScale = 2.0f;
+    gui.mBuilder.SetResolution("100%");
+    EXPECT_EQ(gui.mImageSets, std::vector<std::string>({"200%"}));
+    gui.mBuilder.SetResolution("50%");
+    EXPECT_EQ(gui.mImageSets.back(), "200%");
+    gui.mDisplayScale.reset();
+    gui.mImageSets.clear();
+    gui.mBuilder.SetResolution("75%");
+    EXPECT_TRUE(gui.mImageSets.empty());
+}
+
+TEST(ResolutionsTests, UnknownAndMalformedNamesKeepTheRootUsable)
+{
+    testkit::LogCapture log("gui debug\n");
+    Gui gui;
+    ASSERT_TRUE(gui.Build(R"(<gui><resolutions><r name="0%" w="300" h="200"/><r name="abc" w="400" h="300"/><r
+        name="0%" w="500" h="400"/></resolutions><components/></gui>)"));
+    gui.mBuilder.SetResolution("");
+    EXPECT_EQ(gui.Size(), "500x400");
+    EXPECT_FALSE(log.Contains("not found in UIBuilder"));
+    gui.mBuilder.SetResolution("90%");
+    EXPECT_EQ(gui.mBuilder.GetContext().mCurrentResolution, "90%");
+    EXPECT_TRUE(log.Contains("Resolution 90% not found in UIBuilder"));
+
+    gui.mRoot.setSize(10, 10);
+    for (const char* name : {"0%", "abc"})
+    {
+        gui.mBuilder.SetResolution(name);
+        EXPECT_EQ(gui.Size(), "10x10") << name;
+        EXPECT_TRUE(std::isfinite(gui.mBuilder.GetContext().mScaleFactor)) << name;
+        EXPECT_TRUE(log.Contains(std::string("Resolution ") + name + " Invalid name, should be of type 90% ")) << name;
+    }
+}
+
+TEST(ResolutionsTests, TheSizeParameterMustMatchTheResolutions)
+{
+    struct Case
+    {
+        const char* resolutions;
+        std::vector<std::string> items;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", {"50%", "75%", "100%"},
+         "The resolutions node doesn't match the size parameter: The number of resolutions is not the same."},
+        {R"(<r name="50%" w="1" h="1"/><r name="75%" w="1" h="1"/><r name="100%" w="1" h="1"/>)", {"S", "M", "L"},
+         "The resolutions node doesn't match the size parameter: Got \"S\" in param, \"50%\" in resolution node."},
+        {R"(<r name="50%" w="1" h="1"/><r name="75%" w="1" h="1"/><r name="100%" w="1" h="1"/>)",
+         {"50%", "75%", "100%"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        Gui gui;
+        gui.mBuilder.mParams[3] = testkit::gui::Items(c.items, 0);
+        const bool built = gui.Build(std::string(R"(<gui><constants><string name="__SIZE__" param="3"/></constants>
+            <resolutions>)") + c.resolutions + "</resolutions><components/></gui>");
+        EXPECT_EQ(built, *c.error == '\0') << c.error;
+        EXPECT_NE(gui.mBuilder.GetLastError().find(c.error), std::string::npos) << gui.mBuilder.GetLastError();
+        if (!built)
+            continue;
+        gui.mBuilder.SetResolution("75%");
+        EXPECT_FLOAT_EQ(gui.mBuilder.mParams[3].mValue, 0.5f);
+        EXPECT_EQ(gui.mImageSets.front(), "100%");
+    }
+}
+
+TEST(ResolutionsTests, FittingTakesTheLastEntryThatFits)
+{
+    Gui gui;
+    ASSERT_TRUE(gui.Build(kThreeSizes));
+    gui.mBuilder.FitResolutionToScreen(1300, 800, 1.0f);
+    EXPECT_EQ(gui.mBuilder.GetContext().mCurrentResolution, "75%");
+    gui.mBuilder.FitResolutionToScreen(100, 100, 1.0f);
+    EXPECT_EQ(gui.mBuilder.GetContext().mCurrentResolution, "50%");
+    // The width is compared with the scaled screen width, the height with the screen height.
+    gui.mBuilder.FitResolutionToScreen(900, 2000, 2.0f);
+    EXPECT_EQ(gui.mBuilder.GetContext().mCurrentResolution, "100%");
+}
+
+TEST(ResolutionsTests, AnIncludedResolutionsFileReplacesTheSection)
+{
+    GuiFromXml gui(0, 0, {{"res.xml", R"(<f><constants><double name="W" value="640"/></constants><resolutions><r
+        name="100%" w="W" h="480"/></resolutions></f>)"}});
+    ASSERT_TRUE(gui.Build(R"(<gui><resolutions><xmlfile filename="res.xml"/><r name="50%" w="1" h="1"/>
+        </resolutions><components/></gui>)"))
+        << gui.mBuilder.GetLastError();
+    const auto& list = gui.mBuilder.GetContext().mResolutions;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].mWidth, 640);
+}
+
+TEST(UIBuilderComponentTests, LoopsAndScopedConstantsBuildNestedComponents)
+{
+    GuiFromXml gui(300, 200);
+    gui.mBuilder.mPlainTags = {"box"};
+    ASSERT_TRUE(gui.Build(R"(<gui syntax_version="2"><components><for src="i" from="1" to="3"><box title="b${i}"
+        w="10"><box title="inner${i}"/></box></for><with src="T" string="last"><box title="${T}"/></with>
+        </components></gui>)"))
+        << gui.mBuilder.GetLastError();
+    EXPECT_EQ(gui.mRoot.getNumChildComponents(), 4);
+    ASSERT_NE(gui.mBuilder.FindComponent("inner2"), nullptr);
+    EXPECT_EQ(gui.mBuilder.FindComponent("inner2")->getParentComponent(), gui.mBuilder.FindComponent("b2"));
+    EXPECT_EQ(gui.mBuilder.FindComponent("last")->getParentComponent(), &gui.mRoot);
+    EXPECT_EQ(gui.mBuilder.FindComponent("View Component"), &gui.mRoot);
+    EXPECT_EQ(gui.mBuilder.GetContext().mDoubleConstants.at("PW"), 300.0);
+}

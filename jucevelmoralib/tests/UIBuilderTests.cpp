@@ -175,6 +175,9 @@ TEST(UIBuilderTests, FailuresEndTheBuildWithTheirTextAndANewBuilderBuildsAgain)
         {"template cycle", R"(<gui><templates><template id="T"><template:T/></template></templates>
             <components><template:T/></components></gui>)",
          "[XML] Error on parse file main_gui.xml : Nesting too deep: template:T"},
+        {"connect to nobody", R"(<gui><components/><actions><connect signal="s" src="nobody" slot="t" dest="x"/>
+            </actions></gui>)",
+         "[XML] Error on parse file main_gui.xml : 'nobody' not found in components and actions."},
         {"unknown action", R"(<gui><components/><actions><blink title="b"/></actions></gui>)",
          "[XML] Error on parse file main_gui.xml : Actions - Node not existing blink title = b"},
         {"unknown shared component", R"(<gui><sharedcomponents><messagemanager/><messagemanager/></sharedcomponents>
@@ -253,7 +256,7 @@ TEST(UIBuilderTests, PredefinedStylesInheritAndMergeTheirAttributes)
     struct Probe : TestBuilder
     {
         using TestBuilder::TestBuilder;
-        bool BuildComponentsNode(const Node*, juce::Component*, int) override
+        bool BuildComponentsNode(const Node*, SmartComponent*, int) override
         {
             for (const char* name : {"Big", "Bigger"})
             {
@@ -316,7 +319,7 @@ TEST(UIBuilderTests, StyleLoopsConditionsAndArraysDeclareWithTheirValues)
     struct Probe : TestBuilder
     {
         using TestBuilder::TestBuilder;
-        bool BuildComponentsNode(const Node*, juce::Component*, int) override
+        bool BuildComponentsNode(const Node*, SmartComponent*, int) override
         {
             for (const auto& entry : GetContext().mPredefinedStyles)
                 mNames.push_back(entry.first + "=" +

@@ -4,11 +4,10 @@
 // skin) and the sound-design flag, and a builder whose parameters are a table and that makes plain
 // components for chosen tags before the tag factory knows them.
 
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
 #include <memory>
@@ -45,7 +44,9 @@ public:
 class TestUIBuilder : public JuceVelmoraLib::DeclarativeUI::UIBuilder
 {
 public:
-    explicit TestUIBuilder(JuceVelmoraLib::IPresetManager* presets, juce::Component* root = nullptr, int index = 0)
+    using SmartComponent = JuceVelmoraLib::DeclarativeUI::SmartComponent;
+
+    explicit TestUIBuilder(JuceVelmoraLib::IPresetManager* presets, SmartComponent* root = nullptr, int index = 0)
         : UIBuilder(presets, nullptr, root, index)
     {
     }
@@ -59,25 +60,24 @@ public:
     }
     void SetParamValue(std::int32_t id, float value) override { mParams[id].mValue = value; }
 
-    // A plain component named by the title, sized by "w" and "h", for the tags of mPlainTags.
-    juce::Component* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
-                                      bool& buildChildren) override
+    // A plain smart component named by the title, sized by "w" and "h", for the tags of mPlainTags.
+    SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
+                                    bool& buildChildren) override
     {
         if (mPlainTags.count(tag) == 0)
             return UIBuilder::CreateComponent(element, tag, title, buildChildren);
-        auto& component = mMade.emplace_back(std::make_unique<juce::Component>(title));
+        auto component = std::make_unique<SmartComponent>(title);
         const auto size = [&](const char* name)
         {
             const auto* attribute = element->first_attribute(name);
             return attribute != nullptr ? std::atoi(attribute->value()) : 0;
         };
         component->setSize(size("w"), size("h"));
-        return component.get();
+        return component.release();
     }
 
     std::map<std::int32_t, ParamInfo> mParams;
     std::set<std::string> mPlainTags;
-    std::vector<std::unique_ptr<juce::Component>> mMade;
 };
 
 // A parameter of discrete items at the given index.

@@ -7,8 +7,6 @@
 #include "testkit/TempDir.h"
 #include "testkit/gui/BuilderFakes.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
@@ -51,7 +49,7 @@ public:
 
     DescriptionFolder mFolder;
     FakePresetManager mPresets;
-    juce::Component mRoot {"View Component"};
+    JuceVelmoraLib::DeclarativeUI::SmartComponent mRoot {"View Component"};
     TestUIBuilder mBuilder;
 };
 } // namespace testkit::gui

@@ -1,6 +1,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 

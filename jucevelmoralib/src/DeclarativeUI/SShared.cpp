@@ -6,9 +6,8 @@
 #include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 
@@ -25,7 +24,11 @@ Signals* SShared::GetSignalsOf(const std::string& name)
             return signals;
     const auto action = mActions.find(name);
     if (action != mActions.end() && action->second != nullptr)
+    {
+        if (auto* signals = dynamic_cast<Signals*>(action->second))
+            return signals;
         THROW_CEXCEPTION("Action '" + name + "' can't send signals.");
+    }
     THROW_CEXCEPTION("'" + name + "' not found in components and actions.");
 }
 
@@ -37,7 +40,11 @@ Slots* SShared::GetSlotsOf(const std::string& name)
             return slots;
     const auto action = mActions.find(name);
     if (action != mActions.end() && action->second != nullptr)
+    {
+        if (auto* slots = dynamic_cast<Slots*>(action->second))
+            return slots;
         THROW_CEXCEPTION("Action '" + name + "' can't receive signals.");
+    }
     THROW_CEXCEPTION("'" + name + "' not found in components and actions.");
 }
 
@@ -55,7 +62,7 @@ std::string SShared::SubstituteConstants(const std::string& text) const
     return stlutils::join(",", items);
 }
 
-juce::Component* SShared::GetRequiredComponent(const std::string& name, const std::string& context,
+SmartComponent* SShared::GetRequiredComponent(const std::string& name, const std::string& context,
                                                const std::string& detail) const
 {
     const auto found = mComponents.find(name);

@@ -18,15 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
-namespace juce
-{
-class Component;
-}
-
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class IParameterControllerGenerator;
 class ISmartComponentListener;
+class SmartComponent;
 
 // One declared resolution.
 struct ResolutionEntry
@@ -63,7 +59,7 @@ public:
     std::string SubstituteConstants(const std::string& text) const override;
 
     // The named component; throws "[context] Mandatory component <name> not found. detail" when missing.
-    juce::Component* GetRequiredComponent(const std::string& name, const std::string& context,
+    SmartComponent* GetRequiredComponent(const std::string& name, const std::string& context,
                                           const std::string& detail) const;
 
     // The style named by the node's own "predefined-style" (constants applied); null without one. An unknown
@@ -93,14 +89,14 @@ public:
     std::string mSkinName;
     std::string mFurtherBuilderString;
     std::int32_t mResolutionParamId = -1;
-    juce::Component* mRootComponent = nullptr;
-    juce::Component* mMessageManager = nullptr;
+    SmartComponent* mRootComponent = nullptr;
+    SmartComponent* mMessageManager = nullptr;
     void* mParamTooltipManager = nullptr;
     void* mTextTooltipManager = nullptr;
     void* mFolderProvider = nullptr;
 
     std::map<std::string, const Node*, std::less<>> mPredefinedStyles;
-    NameTable<juce::Component*> mComponents;
+    NameTable<SmartComponent*> mComponents;
     NameTable<ISmartComponentListener*> mActions;
     NameTable<ComponentTemplateDefinition> mComponentTemplates;
     bool mInsideTemplate = false;

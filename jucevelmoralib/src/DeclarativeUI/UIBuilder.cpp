@@ -6,7 +6,11 @@
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
-#include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
+#include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
+#include "jucevelmoralib/src/DeclarativeUI/Signals.h"
+#include "jucevelmoralib/src/DeclarativeUI/Slots.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
@@ -54,7 +58,7 @@ std::string Spaces(int depth)
 } // namespace
 
 UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager,
-                     juce::Component* root, std::int32_t builderIndex)
+                     SmartComponent* root, std::int32_t builderIndex)
     : mRoot(root), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager)
 {
     ResetLayoutVariables();
@@ -194,10 +198,19 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
 
         {
             ScopedTimer timer("InitAfterAllGUILoaded", mTimingListener, LogLevel::Info);
+            for (const auto& entry : mContext.mComponents)
+                if (entry.second != nullptr)
+                    entry.second->InitAfterAllGUILoaded(mContext);
+            for (const auto& entry : mContext.mActions)
+                if (entry.second != nullptr)
+                    entry.second->onAllGUILoaded();
         }
         {
             ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener,
                               LogLevel::Info);
+            for (const auto& entry : mContext.mComponents)
+                if (entry.second != nullptr)
+                    entry.second->InitAsynchronouslyAtTheEnd();
         }
         ReportTimings();
     }
@@ -266,7 +279,7 @@ void UIBuilder::WriteUsedComponents()
         out << name << ',';
 }
 
-juce::Component* UIBuilder::FindComponent(const std::string& name) const
+SmartComponent* UIBuilder::FindComponent(const std::string& name) const
 {
     const auto found = mContext.mComponents.find(name);
     return found != mContext.mComponents.end() ? found->second : nullptr;
@@ -277,13 +290,13 @@ bool UIBuilder::BuildCustomSharedComponent(const Node*)
     return true;
 }
 
-juce::Component* UIBuilder::CreateCustomComponentWithChildren(const Node*, const std::string&, bool& buildChildren)
+SmartComponent* UIBuilder::CreateCustomComponentWithChildren(const Node*, const std::string&, bool& buildChildren)
 {
     buildChildren = true;
     return nullptr;
 }
 
-juce::Component* UIBuilder::CreateCustomComponent(const Node*, const std::string&)
+SmartComponent* UIBuilder::CreateCustomComponent(const Node*, const std::string&)
 {
     return nullptr;
 }
@@ -358,14 +371,15 @@ void UIBuilder::BuildSharedComponent(const Node* element)
 
 // ---- Components ----
 
-bool UIBuilder::BuildComponentsNode(const Node* element, juce::Component* parent, int depth)
+bool UIBuilder::BuildComponentsNode(const Node* element, SmartComponent* parent, int depth)
 {
-    const auto setParentSize = [this, parent]
+    auto& constants = mContext.mDoubleConstants;
+    const auto setParentSize = [&constants, parent]
     {
         if (parent == nullptr)
             return;
-        mContext.mDoubleConstants["PW"] = parent->getWidth();
-        mContext.mDoubleConstants["PH"] = parent->getHeight();
+        constants["PW"] = parent->getWidth();
+        constants["PH"] = parent->getHeight();
     };
     setParentSize();
     UIBuilderUtils::BuildArrayNode(
@@ -378,12 +392,24 @@ bool UIBuilder::BuildComponentsNode(const Node* element, juce::Component* parent
             else if (name != "params")
                 BuildComponentNode(child, parent, depth);
             setParentSize();
+            if (parent == nullptr || parent->GetLastNamedChild().empty())
+                return;
+            if (const SmartComponent* previous = parent->FindChild(parent->GetLastNamedChild(), false))
+            {
+                const juce::Rectangle<int> bounds = previous->getBounds();
+                constants["PXB"] = bounds.getX();
+                constants["PXE"] = bounds.getRight();
+                constants["PXC"] = bounds.getCentreX();
+                constants["PYB"] = bounds.getY();
+                constants["PYE"] = bounds.getBottom();
+                constants["PYC"] = bounds.getCentreY();
+            }
         },
         UIBuilderUtils::kDefineDoubles | UIBuilderUtils::kTimeTitled);
     return true;
 }
 
-void UIBuilder::BuildComponentNode(const Node* element, juce::Component* parent, int depth)
+void UIBuilder::BuildComponentNode(const Node* element, SmartComponent* parent, int depth)
 {
     std::string tag(NameOf(*element));
     if (tag == "component")
@@ -400,28 +426,44 @@ void UIBuilder::BuildComponentNode(const Node* element, juce::Component* parent,
     const auto* titleAttribute = XMLUtils::FindAttribute("title", element, nullptr);
     if (titleAttribute == nullptr)
         THROW_CEXCEPTION(tag + ": Attribute (title) required not defined. Parent: " +
-                         (parent != nullptr ? parent->getName().toStdString() : std::string()));
+                         (parent != nullptr ? parent->GetNameUtf8() : std::string()));
     const std::string title = mContext.SubstituteConstants(std::string(ValueOf(*titleAttribute)));
     bool buildChildren = true;
-    juce::Component* component = CreateComponent(element, tag, title, buildChildren);
+    SmartComponent* component = CreateComponent(element, tag, title, buildChildren);
     if (component == nullptr)
         THROW_CEXCEPTION("[XML] " + Spaces(depth) + "(" + std::to_string(depth) + ") Node not existing " + tag +
                          " title = " + title);
+    AddBuiltComponent(parent, component, element);
+    AddComponentTime(tag, Ticks() - start);
+    if (buildChildren && !BuildComponentsNode(element, component, depth + 1))
+        THROW_CEXCEPTION("[XML] Error to build children of node " + tag + " title = " + title);
+    const std::int64_t beforeUpdate = Ticks();
+    component->UpdateAfterChildrenLoading();
+    AddComponentTime(tag, Ticks() - beforeUpdate);
+}
+
+void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node*)
+{
+    std::unique_ptr<SmartComponent> owned(component);
+    const std::string name = component->GetNameUtf8();
     if (parent != nullptr)
     {
         component->setVisible(true);
         parent->addAndMakeVisible(component);
+        parent->AddNamedChild(owned.release());
+        component = parent->FindChild(name, false);
     }
-    mContext.mComponents[title] = component;
-    AddComponentTime(tag, Ticks() - start);
-    if (buildChildren && !BuildComponentsNode(element, component, depth + 1))
-        THROW_CEXCEPTION("[XML] Error to build children of node " + tag + " title = " + title);
+    if (!mContext.mComponents.emplace(name, component).second)
+        THROW_CEXCEPTION("Component " + name + " already found.");
+    // Without a parent nothing owns the component; the table keeps it for the build only.
+    if (owned != nullptr)
+        mUnparented.push_back(std::move(owned));
 }
 
-juce::Component* UIBuilder::CreateComponent(const Node* element, const std::string&, const std::string& title,
-                                            bool& buildChildren)
+SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::string&, const std::string& title,
+                                           bool& buildChildren)
 {
-    if (juce::Component* component = CreateCustomComponentWithChildren(element, title, buildChildren))
+    if (SmartComponent* component = CreateCustomComponentWithChildren(element, title, buildChildren))
         return component;
     return CreateCustomComponent(element, title);
 }
@@ -470,21 +512,50 @@ bool UIBuilder::BuildActionsNode(const Node* element)
     return true;
 }
 
+namespace
+{
+// The builder's tables as the connection elements see them.
+class ConnectionTargets : public IConnectionTargets
+{
+public:
+    explicit ConnectionTargets(SShared& context) : mContext(context) {}
+    BasicShared& GetContext() override { return mContext; }
+    bool IsSlotBuilder() const override { return mContext.mBuilderIndex != 0; }
+    void ForEachComponent(const Visit& visit) override
+    {
+        for (const auto& [name, component] : mContext.mComponents)
+            visit(name, dynamic_cast<Slots*>(component));
+    }
+    void ForEachAction(const Visit& visit) override
+    {
+        for (const auto& [name, action] : mContext.mActions)
+            visit(name, dynamic_cast<Slots*>(action));
+    }
+    Signals* FindSignals(const std::string& name) override
+    {
+        if (const auto found = mContext.mComponents.find(name); found != mContext.mComponents.end())
+            if (auto* signals = dynamic_cast<Signals*>(found->second))
+                return signals;
+        if (const auto found = mContext.mActions.find(name); found != mContext.mActions.end())
+            return dynamic_cast<Signals*>(found->second);
+        return nullptr;
+    }
+
+private:
+    SShared& mContext;
+};
+} // namespace
+
 void UIBuilder::Connect(const Node* element)
 {
-    std::string signal;
-    std::string source;
-    std::string slot;
-    std::string destination;
-    Signals* signals = mContext.GetConnectorSource(element, signal, source);
-    Slots* slots = mContext.GetConnectorDestination(element, slot, destination);
-    if (signals != nullptr && slots != nullptr)
-        SignalConnector(*signals, *slots).Connect(signal, slot);
+    ConnectionTargets targets(mContext);
+    ConnectElement(targets, element);
 }
 
 void UIBuilder::MultiConnect(const Node* element)
 {
-    Connect(element);
+    ConnectionTargets targets(mContext);
+    MultiConnectElement(targets, element);
 }
 
 // ---- Developer modes ----

@@ -53,7 +53,7 @@ public:
     using Node = rapidxml::xml_node<char>;
     using Document = xml_tools::XmlDocument;
 
-    UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager, juce::Component* root,
+    UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager, SmartComponent* root,
               std::int32_t builderIndex);
     virtual ~UIBuilder();
     UIBuilder(const UIBuilder&) = delete;
@@ -89,18 +89,20 @@ public:
 
     // Product hooks.
     virtual bool BuildCustomSharedComponent(const Node* element);
-    virtual juce::Component* CreateCustomComponentWithChildren(const Node* element, const std::string& title,
+    virtual SmartComponent* CreateCustomComponentWithChildren(const Node* element, const std::string& title,
                                                                bool& buildChildren);
-    virtual juce::Component* CreateCustomComponent(const Node* element, const std::string& title);
+    virtual SmartComponent* CreateCustomComponent(const Node* element, const std::string& title);
     virtual std::uint32_t GetParamId(const std::string& context, const std::string& name, bool& flag);
     virtual void BeforeBuild() {}
     virtual std::string GetProductName(std::string& out);
 
     // Components. The tag factory answers null for a tag it does not know.
-    virtual bool BuildComponentsNode(const Node* element, juce::Component* parent, int depth);
-    virtual void BuildComponentNode(const Node* element, juce::Component* parent, int depth);
-    virtual juce::Component* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
-                                             bool& buildChildren);
+    virtual bool BuildComponentsNode(const Node* element, SmartComponent* parent, int depth);
+    virtual void BuildComponentNode(const Node* element, SmartComponent* parent, int depth);
+    virtual SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
+                                            bool& buildChildren);
+    // Attaches a made component to its parent (which owns it) and enters it in the component table.
+    void AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node* element);
 
     // Actions and connections.
     bool BuildActionsNode(const Node* element);
@@ -141,7 +143,7 @@ public:
 
     void WriteUsedComponents();
 
-    juce::Component* FindComponent(const std::string& name) const;
+    SmartComponent* FindComponent(const std::string& name) const;
     SShared& GetContext() { return mContext; }
     const SShared& GetContext() const { return mContext; }
     const std::string& GetLastError() const { return mLastError; }
@@ -202,7 +204,7 @@ private:
     std::string mInstrumentFolder;
     std::string mLastError;
     std::string mCurrentFile;
-    juce::Component* mRoot = nullptr;
+    SmartComponent* mRoot = nullptr;
     SShared mContext;
     std::map<std::string, std::int32_t> mComponentTimes;
     std::map<std::string, std::int32_t> mSharedComponentTimes;
@@ -226,6 +228,8 @@ private:
     bool mConstantsResult = true;
     // The value text of the size parameter once "__SIZE__" was read.
     std::optional<std::string> mSizeParamText;
+    // Components built without a parent component (a builder without root).
+    std::vector<std::unique_ptr<SmartComponent>> mUnparented;
 };
 
 // Whether the developer-mode marker file of the mode ("debug", "tutoeditor", "nks2") can be opened.

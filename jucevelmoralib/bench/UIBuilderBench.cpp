@@ -52,5 +52,3 @@ void BM_BuildTwoThousandComponents(benchmark::State& state)
 }
 BENCHMARK(BM_BuildTwoThousandComponents)->Unit(benchmark::kMillisecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
 #include "basictools/CException.h"
 
@@ -344,10 +345,17 @@ using JuceVelmoraLib::DeclarativeUI::BuildContextTargets;
 using JuceVelmoraLib::DeclarativeUI::SShared;
 
 // A component of the builder's table with a signal "Changed" and a slot "Set".
-class SmartWidget : public juce::Component, public Widget
+class SmartWidget : public JuceVelmoraLib::DeclarativeUI::SmartComponent
 {
 public:
-    SmartWidget(const std::string& name, std::vector<std::string>& calls) : Widget(name, calls, true) {}
+    SmartWidget(const std::string& name, std::vector<std::string>& calls) : SmartComponent(name)
+    {
+        RegisterSignal("Changed", &mChanged);
+        RegisterSlot<void(int32_t)>("Set", [name, &calls](int32_t v) { calls.push_back(name + " " + std::to_string(v)); });
+    }
+    ~SmartWidget() override { DisconnectAll(); }
+
+    Signal<void(int32_t)> mChanged;
 };
 
 TEST(SignalConnectorElementsTests, BuildContextGivesTheRegistriesOfItsComponents)
@@ -355,7 +363,7 @@ TEST(SignalConnectorElementsTests, BuildContextGivesTheRegistriesOfItsComponents
     std::vector<std::string> calls;
     SmartWidget knob("knob", calls);
     SmartWidget label("label", calls);
-    juce::Component plain;
+    JuceVelmoraLib::DeclarativeUI::SmartComponent plain("plain");
     SShared context;
     context.mComponents = {{"knob", &knob}, {"label", &label}};
     BuildContextTargets targets(context);
@@ -365,7 +373,7 @@ TEST(SignalConnectorElementsTests, BuildContextGivesTheRegistriesOfItsComponents
     knob.mChanged(1);
     EXPECT_EQ(calls.size(), 2u);
 
-    // A component without registries fails as one that lacks the slot.
+    // A component without the slot or the signal fails.
     context.mComponents.emplace("plain", &plain);
     const testkit::XmlDocument fromLabel(R"x(<connect signal="Changed" src="label" slot="Set" dest="*"/>)x");
     EXPECT_EQ(MessageOf([&] { ConnectElement(targets, fromLabel.First()); }),
@@ -373,7 +381,7 @@ TEST(SignalConnectorElementsTests, BuildContextGivesTheRegistriesOfItsComponents
     const testkit::XmlDocument multi(
         R"x(<multi_connect signal="Changed" slot="Set"><src name="plain"/><dest name="knob"/></multi_connect>)x");
     EXPECT_EQ(MessageOf([&] { MultiConnectElement(targets, multi.First()); }),
-              "[multi_connect] Connector src (plain) not found on component or listener");
+              "[multi_connect] Cannot connect signal Changed from component  (plain) to slot Set for component (knob)");
 
     EXPECT_FALSE(targets.IsSlotBuilder());
     context.mBuilderIndex = 1;

@@ -512,49 +512,15 @@ bool UIBuilder::BuildActionsNode(const Node* element)
     return true;
 }
 
-namespace
-{
-// The builder's tables as the connection elements see them.
-class ConnectionTargets : public IConnectionTargets
-{
-public:
-    explicit ConnectionTargets(SShared& context) : mContext(context) {}
-    BasicShared& GetContext() override { return mContext; }
-    bool IsSlotBuilder() const override { return mContext.mBuilderIndex != 0; }
-    void ForEachComponent(const Visit& visit) override
-    {
-        for (const auto& [name, component] : mContext.mComponents)
-            visit(name, dynamic_cast<Slots*>(component));
-    }
-    void ForEachAction(const Visit& visit) override
-    {
-        for (const auto& [name, action] : mContext.mActions)
-            visit(name, dynamic_cast<Slots*>(action));
-    }
-    Signals* FindSignals(const std::string& name) override
-    {
-        if (const auto found = mContext.mComponents.find(name); found != mContext.mComponents.end())
-            if (auto* signals = dynamic_cast<Signals*>(found->second))
-                return signals;
-        if (const auto found = mContext.mActions.find(name); found != mContext.mActions.end())
-            return dynamic_cast<Signals*>(found->second);
-        return nullptr;
-    }
-
-private:
-    SShared& mContext;
-};
-} // namespace
-
 void UIBuilder::Connect(const Node* element)
 {
-    ConnectionTargets targets(mContext);
+    BuildContextTargets targets(mContext);
     ConnectElement(targets, element);
 }
 
 void UIBuilder::MultiConnect(const Node* element)
 {
-    ConnectionTargets targets(mContext);
+    BuildContextTargets targets(mContext);
     MultiConnectElement(targets, element);
 }
 

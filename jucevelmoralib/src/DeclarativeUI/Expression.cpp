@@ -406,7 +406,7 @@ void Expression::Evaluate()
     {
         EvaluateNow();
     }
-    catch (const Velmora::CException& e)
+    catch (const std::exception& e)
     {
         --sEvaluationNesting;
         // A failure inside an evaluation this one started goes up to the outermost, which logs it once.

@@ -433,3 +433,60 @@ TEST_F(MappingLabelsFixture, NamesFollowAliasesRulesAndMappedTargets)
     EXPECT_EQ(mParams.mDisplayNames[Id("HwKnob")], "Q");
     EXPECT_EQ(mManager->BuildDisplayName(Id("HwKnob"), false), "Q");
 }
+
+namespace
+{
+class FakeSelector : public IParamSelectorWidget
+{
+public:
+    explicit FakeSelector(int index) : mIndex(index) {}
+    void SetSelectorText(const std::string& text) override { mText = text; }
+    int GetMappingIndex() const override { return mIndex; }
+    bool ShowsPrefix() const override { return false; }
+    bool IsDefined() const override { return mDefined; }
+    void SetDefined(bool defined) override { mDefined = defined; }
+    bool IsClickable() const override { return true; }
+    void SetInterceptsClicks(bool) override {}
+    void Emit(Signal signal, int value) override { mSignals.emplace_back(signal, value); }
+
+    int mIndex;
+    std::string mText = "unset";
+    bool mDefined = false;
+    std::vector<std::pair<Signal, int>> mSignals;
+};
+} // namespace
+
+TEST_F(MappingFixture, RegisteredSelectorsShowTheirMappings)
+{
+    FakeSelector knob(-1);
+    FakeSelector macro(-1);
+    FakeSelector third(2);
+    mManager->RecordParamSelector("HwKnob", &knob);
+    mManager->RecordParamSelector(MacroName(0), &macro);
+    mManager->RecordParamSelector(MacroName(0), &third);
+
+    ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    EXPECT_EQ(knob.mText, "Reso");
+    EXPECT_TRUE(knob.mDefined);
+    ASSERT_FALSE(knob.mSignals.empty());
+    EXPECT_EQ(knob.mSignals.back(), std::make_pair(IParamSelectorWidget::SetParamDefined, 1));
+
+    mManager->AssignMacroDestination(Macro(0), Id("Drive"), 2);
+    EXPECT_EQ(third.mText, "Drive");
+    EXPECT_EQ(macro.mText, MacroName(0));
+
+    // A load clears the texts, then labels what is mapped.
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    EXPECT_EQ(knob.mText, "Reso");
+    EXPECT_EQ(third.mText, "Drive");
+    const auto mappings = mManager->CollectMappings();
+    const auto hardware = std::find_if(mappings.begin(), mappings.end(),
+                                       [&](const auto& mapping) { return mapping.mSource == Id("HwKnob"); });
+    ASSERT_NE(hardware, mappings.end());
+    EXPECT_EQ(hardware->mTarget, Id("Reso"));
+    EXPECT_EQ(hardware->mIndex, 0);
+
+    mManager->UnrecordParamSelector("HwKnob", &knob);
+    mManager->AssignDestinationByName("HwKnob", "Cutoff", 0, 0);
+    EXPECT_EQ(knob.mText, "Reso");
+}

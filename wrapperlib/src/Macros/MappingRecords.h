@@ -14,7 +14,7 @@
 
 namespace WrapperLib
 {
-class ParamSelectorWidget;
+class IParamSelectorWidget;
 
 // Instrument identifiers 0..104 have per-instrument lists.
 inline constexpr size_t kMappingInstrumentCount = 105;
@@ -225,7 +225,7 @@ struct SlotMapping
     std::vector<ParamId> mMacroNames;
     std::vector<std::string> mMacroTexts;
     std::unordered_map<ParamId, MappableInfo> mSources;
-    std::map<ParamId, std::vector<ParamSelectorWidget*>> mWidgets;
+    std::map<ParamId, std::vector<IParamSelectorWidget*>> mWidgets;
     std::set<ParamId> mListened;
     std::unordered_map<ParamId, MappingIndexEntry> mMappingIndex;
 };

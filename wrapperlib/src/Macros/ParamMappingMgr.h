@@ -4,6 +4,7 @@
 // envelope; base and effective values; the mapping file; assignment as undo steps; the audio side's view.
 #include "wrapperlib/src/Macros/IMappingHost.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Macros/IParamSelectorWidget.h"
 #include "wrapperlib/src/Macros/MappingAudioView.h"
 #include "wrapperlib/src/Macros/MappingRecords.h"
 #include "wrapperlib/src/Macros/ParamMappingInstrumentData.h"
@@ -115,6 +116,21 @@ public:
     // (with the family's slot prefix) or a macro's name; the descriptor's display name otherwise.
     void GetDisplayNameParts(ParamId target, std::string& name, std::string& prefix) const;
     std::string BuildDisplayName(ParamId target, bool withPrefix) const;
+    // ---- the registered selectors ----
+    struct CollectedMapping
+    {
+        ParamId mSource = kNoParamId;
+        ParamId mTarget = kNoParamId;
+        ParamId mSecondTarget = kNoParamId;
+        int64_t mIndex = 0;
+    };
+    // Adds the widget to (removes it from) the source the name resolves to in slot 0's instrument.
+    void RecordParamSelector(const std::string& sourceName, IParamSelectorWidget* widget);
+    void UnrecordParamSelector(const std::string& sourceName, IParamSelectorWidget* widget);
+    std::vector<CollectedMapping> CollectMappings() const;
+    // The texts of the source's widgets for its mapping onto target at position (-1: the macro itself).
+    void UpdateMappingLabels(ParamId source, ParamId target, int64_t position);
+    void RefreshMappingIndicators();
     // Gives the target, and the plain sources mapped onto it, their names as display names.
     void RefreshDisplayNames(ParamId target, int depth = 0);
     const MappingFamily* FindMacroFamily(const SlotMapping& tables, size_t macro) const;
@@ -293,6 +309,8 @@ private:
     const SlotMapping& Working() const { return mCurrent[mWorkingSlot]; }
     void ApplyInstrumentRules(ParamId id);
     void Guarded(const char* operation, const std::function<void()>& body);
+    void UpdateMacroIndicator(IParamSelectorWidget& widget, const ParamDescriptor& macro);
+    void ClearWidgetTexts(SlotMapping& tables);
 
     IParamManager& mParams;
     IMappingHost* mHost = nullptr;

@@ -168,7 +168,14 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
             UpdateMappingRange(kWriteMapping, info->mEntry->mIndex, location.mPosition);
         }
     }
+    UpdateMappingLabels(source, target, k);
     RefreshDisplayNames(source);
+    for (const CollectedMapping& mapping : CollectMappings())
+        if (mapping.mTarget == source)
+        {
+            UpdateMappingLabels(mapping.mSource, source, k);
+            break;
+        }
     if (mPanel != nullptr)
         mPanel->Refresh();
 }

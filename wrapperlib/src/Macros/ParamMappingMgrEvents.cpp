@@ -108,6 +108,13 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
                 SetAssignSource(kNoParamId);
             }
             mMappingInProgress = v > 0.0f;
+            if (mCurrentSlot < kControllerSlotCount)
+                for (const CollectedMapping& mapping : CollectMappings())
+                    if (const auto it = mCurrent[mCurrentSlot].mWidgets.find(mapping.mSource);
+                        it != mCurrent[mCurrentSlot].mWidgets.end())
+                        for (IParamSelectorWidget* widget : it->second)
+                            widget->Emit(IParamSelectorWidget::SetParamDefined,
+                                         mMappingInProgress || widget->IsDefined() ? 1 : 0);
             return;
         }
         const auto edited = Reserved(kMacroEdited);
@@ -481,6 +488,7 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
             return;
         const uint32_t s = mWorkingSlot;
         SlotMapping& tables = mCurrent[s];
+        ClearWidgetTexts(tables);
         std::vector<Pending> pending;
 
         for (auto& [familyName, family] : tables.mFamilies)
@@ -662,6 +670,7 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
                 OnSourceValueChanged(source, entry.mTarget, current);
             else
                 SetMacroValue(entry.mTarget, current);
+            UpdateMappingLabels(entry.mSource, entry.mTarget, static_cast<int64_t>(entry.mRun));
         }
 
         std::set<ParamId> labelled;
@@ -681,6 +690,7 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
                 if (owner != kNoParamId && GetParamMapping(owner, target))
                     Write(kWriteEffective, owner, Value(target));
             }
+        RefreshMappingIndicators();
         MarkAudioViewDirty();
     });
 }
@@ -693,6 +703,7 @@ bool ParamMappingMgr::ClearSlot(uint32_t slot, bool reapplyMacros)
     if (mPanel != nullptr)
         mPanel->RebindToFirstSlot(slot);
     SlotMapping& tables = mCurrent[slot];
+    ClearWidgetTexts(tables);
     for (ParamId id : tables.mListened)
     {
         Unlisten(id);

@@ -563,6 +563,7 @@ void ParamMappingMgr::ApplyTargetValue(const DestinationRecordList& records, Par
         if (record.mSource == kNoParamId || record.mAmount != kNoParamId)
             continue;
         Write(kWriteCompanion, record.mSource, base);
+        UpdateMappingLabels(record.mSource, target, 0);
         RefreshDisplayNames(record.mSource);
         for (ParamId upstream : GetSourcesMappedTo(record.mSource))
         {
@@ -791,9 +792,16 @@ void ParamMappingMgr::OnMacroNameChanged(ParamId id)
         if (j >= tables.mMacros.size())
             return;
         const ParamId macro = tables.mMacros[j];
+        UpdateMappingLabels(macro, kNoParamId, -1);
         RefreshDisplayNames(macro);
         for (ParamId upstream : GetSourcesMappedTo(macro))
+        {
+            UpdateMappingLabels(upstream, macro, -1);
             RefreshDisplayNames(upstream);
+            const std::vector<ParamId> further = GetSourcesMappedTo(upstream);
+            if (!further.empty())
+                UpdateMappingLabels(further.front(), upstream, -1);
+        }
     });
 }
 

@@ -34,7 +34,7 @@ Vec UnitFrom(double x0, double y0, double x1, double y1)
 
 PatchCable::PatchCable(const std::string& name, double x0, double y0, double x1, double y1,
                        const CablePhysicsSettings& settings)
-    : mStyle(std::make_unique<CableStyle>(juce::String(name)))
+    : mStyle(std::make_unique<CableStyle>(name))
     , mSettings(settings)
 {
     ResetPoints(x0, y0, x1, y1);

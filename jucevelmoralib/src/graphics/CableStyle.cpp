@@ -13,8 +13,8 @@ juce::Rectangle<int> SegmentBox(juce::Point<int> a, juce::Point<int> b, int grow
 }
 } // namespace
 
-CableStyle::CableStyle(const juce::String& name)
-    : juce::Component(name)
+CableStyle::CableStyle(const std::string& name)
+    : DeclarativeUI::SmartComponent(name)
     , mLastDrawn(PatchCable::kPointCount)
 {
     mPalette.fill(juce::Colours::transparentBlack);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/graphics/CableRope.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,7 @@ namespace JuceVelmoraLib
 {
 // The component of a patch cable: its bounds follow the rope with a 10-pixel margin, and it paints the
 // rope as a shaded tube from a 256-step palette, dark outline to light core.
-class CableStyle : public juce::Component
+class CableStyle : public DeclarativeUI::SmartComponent
 {
 public:
     static constexpr int kMargin = 10;
@@ -22,7 +23,7 @@ public:
         juce::Colour colour;
     };
 
-    explicit CableStyle(const juce::String& name);
+    explicit CableStyle(const std::string& name);
 
     // Entries 0 to 255 shade from the colour's dark to its light, entry 256 is the colour halfway to white.
     void BuildShadingPalette(juce::Colour colour);
@@ -38,6 +39,7 @@ public:
     // The strokes of the tube, widest first.
     std::vector<Stroke> GetStrokes() const;
 
+    // The widget's content: the tube strokes along the polyline.
     void PaintComponent(juce::Graphics& g);
     void paint(juce::Graphics& g) override { PaintComponent(g); }
 

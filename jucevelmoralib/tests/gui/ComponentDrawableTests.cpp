@@ -327,6 +327,27 @@ TEST(ComponentDrawableInheritance, MembersInheritRoleByRole)
     EXPECT_EQ(child.Background().GetColour(), juce::Colour());
 }
 
+TEST(ComponentDrawableInheritance, CopiesShareNoState)
+{
+    ADrawable parent("outer");
+    parent.SetBgColour(juce::Colours::red);
+    ADrawable original("inner");
+    original.SetParent(&parent);
+    original.SetText("one");
+    original.SetRoundedCornersSize(4.0f);
+    ADrawable copy(original);
+    copy.SetText("two");
+    copy.SetBgColour(juce::Colours::blue);
+    copy.SetRoundedCornersSize(8.0f);
+    EXPECT_EQ(original.GetText(), "one");
+    EXPECT_EQ(original.Background().GetColour(), juce::Colours::red);
+    EXPECT_EQ(original.GetRoundedCornersSize(), 4.0f);
+    EXPECT_EQ(copy.GetText(), "two");
+    // The copy keeps inheriting from the same parent, role by role.
+    copy.Background().ClearColour();
+    EXPECT_EQ(copy.Background().GetColour(), juce::Colours::red);
+}
+
 TEST(ComponentDrawableTable, MergedAndOwnEntries)
 {
     ADrawable drawable("panel");

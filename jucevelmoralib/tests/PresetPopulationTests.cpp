@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <thread>
 
 using namespace JuceVelmoraLib;
@@ -295,4 +297,86 @@ TEST_F(PopulationTest, DestroyingTheControllerStopsABackgroundRunAndTheNextStart
     EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Characteristics"), 2 * partial);
     auto next = Run();
     EXPECT_EQ(Count(*next, "SELECT COUNT(*) FROM Preset_Id"), 5000);
+}
+
+// The child half of the next test: one instance on the shared file, reporting whether it populated.
+TEST_F(PopulationTest, ChildInstanceReportsWhetherItPopulated)
+{
+    const std::string file = dbtest::ChildArgument("ZORVEK_DB_POP_FILE");
+    if (file.empty())
+        GTEST_SKIP() << "run by TwoProcessesOnOneFilePopulateOnce";
+    mOnRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); };
+    PresetBrowserControllerSeams seams = Seams();
+    seams.model.clock = nullptr;
+    PresetBrowserController controller(nullptr, seams);
+    controller.Open(file, {"Zorvek"});
+    controller.Start(true);
+    for (int i = 0; i < 24000 && controller.mIsPopulating.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ofstream(dbtest::ChildArgument("ZORVEK_DB_POP_OUT")) << (mReads.load() > 0 ? "populated" : "waited");
+}
+
+TEST_F(PopulationTest, TwoProcessesOnOneFilePopulateOnce)
+{
+    for (int i = 0; i < 3; ++i)
+        WritePreset("Acid", "P" + std::to_string(i));
+    { PresetBrowserModel create(DbPath(), {"Zorvek"}, Seams().model); }
+    std::vector<std::string> outs = {(Root() / "a.txt").string(), (Root() / "b.txt").string()};
+    std::vector<int> status(2, -1);
+    std::vector<std::thread> children;
+    for (size_t i = 0; i < 2; ++i)
+        children.emplace_back([&, i] {
+            status[i] = dbtest::RunChildTest("PopulationTest.ChildInstanceReportsWhetherItPopulated",
+                                             {"ZORVEK_DB_POP_FILE=" + DbPath(), "ZORVEK_DB_POP_OUT=" + outs[i]});
+        });
+    for (auto& child : children)
+        child.join();
+    ASSERT_EQ(status, std::vector<int>({0, 0}));
+    std::multiset<std::string> results {testkit::ReadFile(outs[0]), testkit::ReadFile(outs[1])};
+    EXPECT_EQ(results, std::multiset<std::string>({"populated", "waited"}));
+    PresetBrowserModel check(DbPath(), {"Zorvek"}, Seams().model);
+    EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id"), 3);
+}
+
+// The GUI thread keeps reading and writing rows while a background population indexes 5,000 presets: no
+// statement of it waits for long, and the background run completes.
+TEST_F(PopulationTest, TheGuiThreadKeepsWorkingDuringABackgroundPopulation)
+{
+    WritePreset("Acid", "Liked");
+    Run().reset();
+    for (int i = 0; i < 5000; ++i)
+        WritePresetQuickly("Pack " + std::to_string(i % 50), "P" + std::to_string(i));
+    auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+    controller->Open(DbPath(), {"Zorvek"});
+    PresetBrowserModel& model = controller->GetModel();
+    const std::string liked = (Root() / "Zorvek/User/Acid/Liked").string();
+    const std::string key = model.GetPresetKey(liked);
+    ASSERT_FALSE(key.empty());
+    mNow += 60; // the last run's finish is no longer fresh
+    controller->Start(true);
+    double longest = 0;
+    int rounds = 0;
+    while (controller->mIsPopulating.load() && rounds < 100000)
+    {
+        const auto timed = [&](const std::function<void()>& statement) {
+            const auto start = std::chrono::steady_clock::now();
+            statement();
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        };
+        timed([&] { model.SetFavorite(key, rounds % 2 == 0); });
+        timed([&] { EXPECT_EQ(model.GetPresetKey(liked), key); });
+        timed([&] {
+            model.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack");
+        });
+        ++rounds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    controller->WaitForDatabasePopulation();
+    controller.reset();
+    EXPECT_GT(rounds, 0);
+    // A statement waits at most for one batch of the writer, well within the layer's bound on a busy disk.
+    EXPECT_LT(longest, 4.0) << rounds << " rounds";
+    std::printf("longest GUI statement during the population: %.1f ms\n", longest * 1000.0);
+    PresetBrowserModel check(DbPath(), {"Zorvek"}, Seams().model);
+    EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id"), 5001);
 }

@@ -670,7 +670,7 @@ bool Database::EmptyDatabase()
     return committed;
 }
 
-ScopedTransaction::ScopedTransaction(Database& database, Mode mode) : mDatabase(database)
+ScopedTransaction::ScopedTransaction(Database& database, Mode mode) : mDatabase(database), mMode(mode)
 {
     mConnection = database.GetConnection();
     {
@@ -730,7 +730,7 @@ void ScopedTransaction::CommitAndRestart()
     if (!mActive)
         return;
     mDatabase.Execute("COMMIT");
-    mDatabase.Execute("BEGIN");
+    mDatabase.Execute(mMode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
     mCommitted = false;
 }
 } // namespace JuceVelmoraLib

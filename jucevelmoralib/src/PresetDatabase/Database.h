@@ -205,7 +205,9 @@ public:
     enum class Mode
     {
         Deferred,  // "BEGIN"
-        Immediate, // "BEGIN IMMEDIATE": takes the write lock at once; inactive when that fails
+        // "BEGIN IMMEDIATE": takes the write lock at once, so a writer never fails on a snapshot another
+        // connection's write made stale; inactive when the lock stays busy.
+        Immediate,
     };
 
     explicit ScopedTransaction(Database& database, Mode mode = Mode::Deferred);
@@ -221,6 +223,7 @@ public:
 
 private:
     Database& mDatabase;
+    Mode mMode;
     sqlite3* mConnection = nullptr;
     bool mCommitted = false;
     bool mActive = false;

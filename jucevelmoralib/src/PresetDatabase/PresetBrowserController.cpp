@@ -70,11 +70,11 @@ struct PresetBrowserController::ScannedNames
     std::set<std::string> artists;
     std::map<std::string, std::vector<std::string>> characteristics;
 
-    void Add(const PresetDataId& id)
+    void Add(const PresetDataId& id, bool withParts = true)
     {
         if (id.mInstrumentId > 0)
             instruments.insert(static_cast<uint32_t>(id.mInstrumentId));
-        if (id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60)
+        if (withParts && (id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60))
             for (const int32_t part : {id.mInstrumentPart1, id.mInstrumentPart2})
                 if (part > 0)
                     instruments.insert(static_cast<uint32_t>(part));
@@ -303,7 +303,7 @@ void PresetBrowserController::populateDatabase()
             if (root.empty())
                 return;
             {
-                ScopedTransaction transaction(mModel->GetDatabase());
+                ScopedTransaction transaction(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
                 for (uint32_t id = 0; id < InstrumentCatalog::Size; ++id)
                 {
                     const auto it = InstrumentVariations().find(static_cast<int32_t>(id));
@@ -318,10 +318,14 @@ void PresetBrowserController::populateDatabase()
             KnownPresetFiles known;
             FillPathsAndStamps(known, InstrumentCatalog::Size);
             const fs::path own = root / InstrumentCatalog::ProductDisplayName();
-            if (IsDirectory(own) && processPresetsFiles(own.generic_string(), known, "", false))
+            if (IsDirectory(own))
             {
-                IncrementUpdateCounter();
-                mRefreshAfterPopulation = true;
+                if (processPresetsFiles(own.generic_string(), known, "", false))
+                {
+                    IncrementUpdateCounter();
+                    mRefreshAfterPopulation = true;
+                }
+                RefreshVariationKeys();
             }
             bool othersChanged = false;
             for (const auto& entry : SortedEntries(root))
@@ -349,7 +353,9 @@ void PresetBrowserController::populateDatabase()
             }
             else
                 mRefreshAfterPopulation = false;
+            FixPresetRows();
             mModel->LoadFeaturedPresets(kInstrumentId);
+            RefreshVariationKeys();
             LoadDescriptions();
             if (mCompanions)
                 mCompanions->InitDefaultTags();
@@ -437,7 +443,7 @@ void PresetBrowserController::RemoveMissingPresetFiles()
     }
     if (!gone.empty())
     {
-        ScopedTransaction transaction(mModel->GetDatabase());
+        ScopedTransaction transaction(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
         for (const int64_t key : gone)
             mModel->GetDatabase().Execute(SqlText("DELETE FROM Preset_Id WHERE key_id = ?", {key}));
         transaction.Commit();
@@ -471,9 +477,10 @@ void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
         {"Preset_Characteristics", "preset_key", "key_id", "Preset_Id", ""},
         {"Variations", "instrument_id", "key_id", "Instruments", ""},
     };
+    // One transaction for the rules (it joins a transaction the caller already holds on this connection).
     std::optional<ScopedTransaction> transaction;
-    if (ownTransaction && !mIsPopulating)
-        transaction.emplace(mModel->GetDatabase());
+    if (ownTransaction)
+        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
     for (const Rule& rule : rules)
         mModel->DeleteUnreferencedRows(rule.table, rule.refColumn, rule.refTable, SqlText(rule.condition), rule.column);
     if (transaction)
@@ -493,9 +500,8 @@ void PresetBrowserController::FillPathsAndStamps(KnownPresetFiles& knownFiles, u
     });
 }
 
-bool PresetBrowserController::ReadIdentity(const fs::path& path, PresetDataId& id, unsigned flags)
+bool PresetBrowserController::IsPresetFileToOpen(const fs::path& path)
 {
-    // Only regular files of a sane size are opened: a FIFO, a device or a huge file is no preset.
     std::error_code ec;
     const auto status = fs::status(path, ec);
     if (ec || status.type() != fs::file_type::regular || fs::file_size(path, ec) > kMaxPresetFileBytes || ec)
@@ -503,7 +509,28 @@ bool PresetBrowserController::ReadIdentity(const fs::path& path, PresetDataId& i
         Log("preset", LogLevel::Error, "Invalid preset : could not read data \"", path.string(), "\"");
         return false;
     }
+    return true;
+}
+
+bool PresetBrowserController::ReadIdentity(const fs::path& path, PresetDataId& id, unsigned flags)
+{
+    if (!IsPresetFileToOpen(path))
+        return false;
     return mSeams.readPresetId ? mSeams.readPresetId(path, id, flags) : PresetData::ReadPresetId(path, id, flags);
+}
+
+void PresetBrowserController::WriteNames(const ScannedNames& names)
+{
+    ScopedTransaction transaction(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+    mModel->RegisterInstruments(names.instruments);
+    mModel->AddTypes(names.types);
+    mModel->AddLegacyTypes(names.legacyTypes);
+    mModel->AddSubtypes(names.subtypes);
+    mModel->AddSoundDesigners(names.designers);
+    mModel->AddArtists(names.artists);
+    mModel->AddPacks(names.packs);
+    mModel->AddCharacteristics(names.characteristics);
+    transaction.Commit();
 }
 
 bool PresetBrowserController::AcceptFile(const fs::path& file, KnownPresetFiles& knownFiles, bool inPlaylists,
@@ -619,20 +646,9 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     }
 
     Database& db = mModel->GetDatabase();
-    {
-        ScopedTransaction transaction(db);
-        mModel->RegisterInstruments(names.instruments);
-        mModel->AddTypes(names.types);
-        mModel->AddLegacyTypes(names.legacyTypes);
-        mModel->AddSubtypes(names.subtypes);
-        mModel->AddSoundDesigners(names.designers);
-        mModel->AddArtists(names.artists);
-        mModel->AddPacks(names.packs);
-        mModel->AddCharacteristics(names.characteristics);
-        transaction.Commit();
-    }
+    WriteNames(names);
     const TaxonomyCache cache = mModel->LoadTaxonomyCache();
-    ScopedTransaction transaction(db);
+    ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate);
     size_t written = 0;
     const auto afterRow = [&] {
         if (++written % kBatchRows != 0)
@@ -738,7 +754,7 @@ int PresetBrowserController::AddPresetToDatabase(const PresetDataId& id, const s
 {
     std::optional<ScopedTransaction> transaction;
     if (useTransaction && !mIsPopulating)
-        transaction.emplace(mModel->GetDatabase());
+        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
     try
     {
         if (time == 0)
@@ -782,7 +798,7 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
 {
     std::optional<ScopedTransaction> transaction;
     if (useTransaction && !mIsPopulating)
-        transaction.emplace(mModel->GetDatabase());
+        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
     if (time == 0)
     {
         const int64_t seconds = FileSeconds(path);
@@ -838,7 +854,7 @@ bool PresetBrowserController::LoadDescriptions()
         return false;
     }
     Database& db = mModel->GetDatabase();
-    ScopedTransaction transaction(db);
+    ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate);
     for (auto* item = document->mRoot->first_node("item"); item; item = item->next_sibling("item"))
     {
         const std::string table = xml_tools::GetRequiredAttribute(item, "table_display_name");
@@ -849,5 +865,84 @@ bool PresetBrowserController::LoadDescriptions()
                            {table, name, description}));
     }
     return transaction.Commit();
+}
+void PresetBrowserController::RefreshVariationKeys()
+{
+    for (const auto& [instrument, set] : InstrumentVariations())
+    {
+        std::vector<std::string> paths;
+        mModel->GetDatabase().Execute(SqlText("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND "
+                                              "instrument_variation_key_id = ?",
+                                              {int64_t(instrument), int64_t(1)}),
+                                      Database::NameListCallback, &paths);
+        for (const auto& path : paths)
+            RefreshVariationKeyOfFile(path);
+    }
+}
+
+bool PresetBrowserController::RefreshVariationKeyOfFile(const std::string& path)
+{
+    PresetData record;
+    if (!IsPresetFileToOpen(path) ||
+        !PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
+        return false;
+    record.UpdateVariationIndex();
+    const int32_t instrument = record.mId.mInstrumentId;
+    const int key = instrument < 0 ? 0 : mModel->GetOrAddVariation(record.mId.mVariationIndex, static_cast<uint32_t>(instrument), false);
+    Database& db = mModel->GetDatabase();
+    const std::string comparable = MakeComparablePath(path, true);
+    db.Execute(SqlText("UPDATE Preset_Id SET instrument_variation_key_id = ? WHERE file_path = ?", {int64_t(key), comparable}));
+    if (instrument == 7)
+        db.Execute(SqlText("UPDATE Preset_Id SET mode = ? WHERE file_path = ?",
+                           {int64_t(record.mId.mMode == PresetDataId::eMode_Multi ? 1 : 0), comparable}));
+    return true;
+}
+
+void PresetBrowserController::FixPresetRows()
+{
+    // The first repair flags factory presets of renamed instruments; the catalogue renames none, so it
+    // issues no statement.
+    struct Row
+    {
+        std::string key;
+        std::string path;
+        bool hidden = false;
+        PresetDataId id;
+        bool read = false;
+    };
+    std::vector<Row> rows;
+    Database& db = mModel->GetDatabase();
+    db.Execute("SELECT pi.key_id, pi.file_path, pi.hide_in_browser FROM Preset_Id pi  WHERE (pi.type_v2 = 0 OR "
+               "pi.subtype_v2 = 0)",
+               [&](int columns, char** values, char**) {
+                   if (columns > 2 && values[0] && values[1] && values[2])
+                       rows.push_back({values[0], values[1], std::string(values[2]) == "1", {}, false});
+                   return 0;
+               });
+    if (rows.empty())
+        return;
+    ScannedNames names;
+    for (auto& row : rows)
+    {
+        if (StopRequested())
+            return;
+        row.read = ReadIdentity(row.path, row.id, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert);
+        if (row.read)
+            names.Add(row.id, false);
+    }
+    WriteNames(names);
+    const TaxonomyCache cache = mModel->LoadTaxonomyCache();
+    ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate);
+    size_t written = 0;
+    for (const auto& row : rows)
+    {
+        if (!row.read)
+            continue;
+        updatePresetFromFile(row.id, row.key, cache, static_cast<uint64_t>(std::max<int64_t>(0, FileSeconds(row.path))),
+                             row.hidden);
+        if (++written % 31 == 0)
+            transaction.CommitAndRestart();
+    }
+    transaction.Commit();
 }
 } // namespace JuceVelmoraLib

@@ -95,6 +95,10 @@ public:
     void RemoveOrphanRows(bool ownTransaction);
     void IncrementUpdateCounter();
     bool LoadDescriptions();
+    // Repairs: rows stored with the fallback variation, rows without a type or subtype.
+    void RefreshVariationKeys();
+    bool RefreshVariationKeyOfFile(const std::string& path);
+    void FixPresetRows();
 
     // ---- Rows the controller writes. ----
     void UpdateLastOpenTime(const std::string& path);
@@ -128,6 +132,9 @@ private:
     void updatePresetFromFile(const PresetDataId& id, const std::string& key, const TaxonomyCache& cache,
                               uint64_t stamp, bool hidden);
     bool ReadIdentity(const std::filesystem::path& path, PresetDataId& id, unsigned flags);
+    // A regular file of at most 16 MiB (a FIFO, a device or a huge file is no preset); logged when not.
+    static bool IsPresetFileToOpen(const std::filesystem::path& path);
+    void WriteNames(const ScannedNames& names);
     int ExistenceError(const std::string& path);
     int64_t FileSeconds(const std::string& path);
     void Checkpoint(int mode);

@@ -255,7 +255,7 @@ int PresetBrowserModel::ExchangeUpdateStatus(std::string& value, uint64_t& times
             mDatabase.wal_checkpoint_v2(mDatabase.GetConnection(), nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
     };
     checkpoint();
-    ScopedTransaction transaction(mDatabase);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
     std::string previous;
     const int read = GetStatus("DBUpdate", previous, timestamp);
     if (read != 0)
@@ -310,7 +310,7 @@ bool PresetBrowserModel::LoadFeaturedPresets(uint32_t instrumentKey)
         Log(LogLevel::Error, "Featured presets not read from ", file.generic_string(), ": ", e.what());
         return false;
     }
-    ScopedTransaction transaction(mDatabase);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
     int64_t position = 0;
     for (const auto& item : items)
     {

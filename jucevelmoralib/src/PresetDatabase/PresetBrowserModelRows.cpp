@@ -344,7 +344,7 @@ void PresetBrowserModel::ReplacePresetMetadata(const std::string& key, const std
     SqlValue bound;
     if (!Key(key, "DELETE FROM Preset_Metadata WHERE preset_key = ?", bound))
         return;
-    ScopedTransaction transaction(mDatabase);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
     mDatabase.Execute(SqlText("DELETE FROM Preset_Metadata WHERE preset_key = ?", {bound}));
     for (const auto& [name, value] : metadata)
         mDatabase.Execute(
@@ -360,7 +360,7 @@ void PresetBrowserModel::LinkPresetToCharacteristics(
     SqlValue bound;
     if (!Key(key, "DELETE FROM Preset_Characteristics WHERE preset_key = ?", bound))
         return;
-    ScopedTransaction transaction(mDatabase);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
     mDatabase.Execute(SqlText("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {bound}));
     for (const auto& [type, names] : characteristics)
     {
@@ -393,7 +393,7 @@ void PresetBrowserModel::DeletePresetRows(const std::string& key, bool inOwnTran
         return;
     std::optional<ScopedTransaction> transaction;
     if (inOwnTransaction)
-        transaction.emplace(mDatabase);
+        transaction.emplace(mDatabase, ScopedTransaction::Mode::Immediate);
     mDatabase.Execute(SqlText("DELETE FROM Preset_Characteristics WHERE preset_key =?", {bound}));
     mDatabase.Execute(SqlText("DELETE FROM Preset_Metadata WHERE preset_key =?", {bound}));
     mDatabase.Execute(SqlText("DELETE FROM Preset_Tags_V2 WHERE preset_key = ?", {bound}));
@@ -463,7 +463,7 @@ void PresetBrowserModel::SetFavorites(const std::vector<std::string>& keys, bool
             return;
         bound.push_back(value);
     }
-    ScopedTransaction transaction(mDatabase);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
     for (size_t start = 0; start < bound.size(); start += Database::kMaxValuesPerStatement)
     {
         const size_t end = std::min(bound.size(), start + Database::kMaxValuesPerStatement);
@@ -512,7 +512,7 @@ bool PresetBrowserModel::AddOrUpdatePreset(const PresetDataId& id, const std::st
         const int64_t seconds = FileSeconds(path);
         time = seconds >= 0 ? static_cast<uint64_t>(seconds) : static_cast<uint64_t>(Now());
     }
-    ScopedTransaction transaction(mDatabase);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
     const int key = AddOrUpdatePresetRow(id, path, time);
     if (key != 0)
         LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), GetCharacteristics());

@@ -255,6 +255,7 @@ TEST(AttributeValue, ExplicitConversionsParseTextAndIgnoreTheLocale)
     EXPECT_EQ(AttributeValue("FF00FF00").ToColour(), juce::Colour(0xFF00FF00u));
     EXPECT_EQ(AttributeValue("#00FFFFFF").ToColour(), juce::Colour(0x00FFFFFFu));
     EXPECT_EQ(AttributeValue("0x102030").ToColour(), juce::Colour(0xFF102030u));
+    EXPECT_EQ(AttributeValue("red").ToColour(), juce::Colours::red);
 
     EXPECT_EQ(AttributeValue(0.1).ToString(), "0.1");
     EXPECT_EQ(AttributeValue(-3).ToString(), "-3");

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/AttributeValue.h"
 
+#include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <charconv>
@@ -125,23 +126,6 @@ T ParseWhole(std::string_view text, const char* kindName, const char* rangeSuffi
     return value;
 }
 
-std::optional<std::uint32_t> ParseHexColour(std::string_view text)
-{
-    text = Trimmed(text);
-    if (text.starts_with('#'))
-        text.remove_prefix(1);
-    else if (text.starts_with("0x") || text.starts_with("0X"))
-        text.remove_prefix(2);
-    if (text.size() != 6 && text.size() != 8)
-        return std::nullopt;
-    std::uint32_t argb = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), argb, 16);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        return std::nullopt;
-    if (text.size() == 6)
-        argb |= 0xFF000000u;
-    return argb;
-}
 } // namespace
 
 const char* AttributeTypeName(AttributeType type)
@@ -344,8 +328,8 @@ juce::Colour AttributeValue::ToColour() const
 {
     if (!HoldsText(mValue))
         return GetColour();
-    if (const auto argb = ParseHexColour(GetStringView()))
-        return juce::Colour(*argb);
+    if (const std::optional<juce::Colour> colour = AColour::ParseColourText(std::string(Trimmed(GetStringView()))))
+        return *colour;
     throw std::invalid_argument("std::string attribute '" + GetString() + "' is not a colour.");
 }
 

@@ -82,8 +82,9 @@ public:
     operator std::string_view() const { return GetStringView(); }
     operator juce::Colour() const { return GetColour(); }
 
-    // The explicit conversions, which also parse text: decimal integers, reals in C syntax, and colours as
-    // hexadecimal ARGB (eight digits, or six for an opaque colour, after an optional "#" or "0x"). Numbers
+    // The explicit conversions, which also parse text: decimal integers, reals in C syntax, and colours as a
+    // colour name or hexadecimal ARGB (eight digits, or six for an opaque colour, after an optional "#" or
+    // "0x"). Numbers
     // and colours pass through the implicit conversions. A text that does not parse whole throws
     // std::invalid_argument; a number out of the target's range throws std::out_of_range. Locale-free.
     int ToInt() const;

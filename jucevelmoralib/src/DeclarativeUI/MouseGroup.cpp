@@ -85,6 +85,14 @@ void EmitGroupSignal(const std::unique_ptr<Signal<Signature>>& signal, Args... a
 }
 } // namespace
 
+void SmartComponentOver::PaintComponent(juce::Graphics&) {}
+
+void SmartComponentOver::PaintOverlay(juce::Graphics& g)
+{
+    SmartComponent::PaintComponent(g);
+    SmartComponent::PaintOverlay(g);
+}
+
 SmartComponentMouseGroup::SmartComponentMouseGroup(const std::string& name)
     : SmartComponent(name), MouseEnterGroup(static_cast<juce::Component&>(*this))
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Containers that react to the mouse over a whole group of components: a group whose signals fire when the
-// mouse enters or leaves the component and all its descendants taken together, and a drop group whose
-// signals fire when something dragged enters or leaves it.
+// Containers that react to the mouse over a whole group of components: one that paints its look over its
+// children, a group whose signals fire when the mouse enters or leaves the component and all its descendants
+// taken together, and a drop group whose signals fire when something dragged enters or leaves it.
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
@@ -49,6 +49,17 @@ private:
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
+// Paints its whole look over its children instead of under them.
+class SmartComponentOver : public SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    // Nothing under the children.
+    void PaintComponent(juce::Graphics& g) override;
+    // The base look, then the base overlay.
+    void PaintOverlay(juce::Graphics& g) override;
+};
+
 class SmartComponentMouseGroup : public SmartComponent, public MouseEnterGroup
 {
 public:

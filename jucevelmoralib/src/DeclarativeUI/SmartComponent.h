@@ -445,6 +445,8 @@ private:
     void ForgetDeletedChild(SmartComponent* child);
     // The nearest smart component ancestor records these bounds for this component.
     void StoreBoundsInParentAs(juce::Rectangle<int> bounds);
+    // Leaves "excluded-region" out of the clip.
+    void ExcludeRegion(juce::Graphics& g) const;
 
     std::string mUrl;
     float mRotation = 0.0f;

@@ -226,6 +226,16 @@ juce::Image SmartComponent::CreateSnapshot()
 
 // ---- Painting ----
 
+void SmartComponent::ExcludeRegion(juce::Graphics& g) const
+{
+    if (!HasArea(mExcludedRegion[2], mExcludedRegion[3]))
+        return;
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    g.excludeClipRegion({static_cast<int>(w * mExcludedRegion[0]), static_cast<int>(h * mExcludedRegion[1]),
+                         static_cast<int>(mExcludedRegion[2] * w), static_cast<int>(mExcludedRegion[3] * h)});
+}
+
 void SmartComponent::paint(juce::Graphics& g)
 {
     Guarded("paint", [&] {
@@ -234,11 +244,7 @@ void SmartComponent::paint(juce::Graphics& g)
         const juce::Rectangle<int> painting = GetPaintingBounds() - getPosition();
         if (mPaintsUnclipped)
             g.reduceClipRegion(painting);
-        const float w = static_cast<float>(getWidth());
-        const float h = static_cast<float>(getHeight());
-        if (HasArea(mExcludedRegion[2], mExcludedRegion[3]))
-            g.excludeClipRegion({static_cast<int>(w * mExcludedRegion[0]), static_cast<int>(h * mExcludedRegion[1]),
-                                 static_cast<int>(mExcludedRegion[2] * w), static_cast<int>(mExcludedRegion[3] * h)});
+        ExcludeRegion(g);
         const auto* parent = findParentComponentOfClass<SmartComponent>();
         mAncestorSnapshot = parent != nullptr && parent->IsPaintedFromSnapshot();
         if (mSnapshotActive)
@@ -270,12 +276,7 @@ void SmartComponent::paintOverChildren(juce::Graphics& g)
             g.reduceClipRegion(painting);
         {
             const juce::Graphics::ScopedSaveState excluded(g);
-            const float w = static_cast<float>(getWidth());
-            const float h = static_cast<float>(getHeight());
-            if (HasArea(mExcludedRegion[2], mExcludedRegion[3]))
-                g.excludeClipRegion({static_cast<int>(w * mExcludedRegion[0]), static_cast<int>(h * mExcludedRegion[1]),
-                                     static_cast<int>(mExcludedRegion[2] * w),
-                                     static_cast<int>(mExcludedRegion[3] * h)});
+            ExcludeRegion(g);
             PaintOverlay(g);
         }
         if (mEffects != nullptr)

@@ -4,6 +4,7 @@
 
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
+#include "testkit/gui/PaintProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +133,27 @@ TEST(MouseGroup, DropGroupsEnterOnceAndLeaveOnlyOnAnExitAtTheOrigin)
     EXPECT_FALSE(drop.IsDragOver());
     EXPECT_EQ(journal.mLines, (std::vector<std::string> {"ItemDragEnterVoid", "ItemDragIsOverGroup(1)",
                                                          "ItemDragExitVoid", "ItemDragIsOverGroup(0)"}));
+}
+
+TEST(MouseGroup, AnOverComponentPaintsItsLookOverItsChildren)
+{
+    for (const float scale : {1.0f, 2.0f})
+    {
+        JuceVelmoraLib::DeclarativeUI::SmartComponentOver over("over");
+        over.setBounds(0, 0, 40, 40);
+        over.SetBgColour(juce::Colour(0xFF0000FFu));
+        over.SetReferenceSize({0.0f, 0.0f, 40.0f, 40.0f});
+        class Red : public SmartComponent
+        {
+        public:
+            using SmartComponent::SmartComponent;
+            void PaintComponent(juce::Graphics& g) override { g.fillAll(juce::Colour(0xFFFF0000u)); }
+        };
+        Red child("child");
+        child.setBounds(10, 10, 20, 20);
+        over.addAndMakeVisible(child);
+        const juce::Image image = gui::PaintComponent(over, scale);
+        EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(image, 20, 20, scale), juce::Colour(0xFF0000FFu))) << scale;
+        over.removeChildComponent(&child);
+    }
 }

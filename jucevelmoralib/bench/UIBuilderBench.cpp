@@ -14,16 +14,16 @@ namespace
 const std::string kDescription = R"(<gui syntax_version="2">
   <constants><double name="CELL" value="20"/><string name="PREFIX" value="cell"/></constants>
   <predefined-styles>
-    <predefined-style title="Base" w="CELL" h="CELL" bg-color="FF202020"/>
-    <predefined-style title="Big:Base" w="CELL*2" border-size="1"/>
-    <for src="k" from="1" to="10"><predefined-style title="Row${k}:Big" text="row ${k}"/></for>
+    <predefined-style title="Base" x="0" y="0" w="CELL" h="CELL"/>
+    <predefined-style title="Big:Base" w="CELL*2"/>
+    <for src="k" from="1" to="10"><predefined-style title="Row${k}:Big" y="k*CELL"/></for>
   </predefined-styles>
   <templates>
     <template id="Cell"><attribute name="name" type="string"/><attribute name="x" type="double" default="0"/>
-      <box title="${name}" predefined-style="Big" w="40" h="40">
-        <box title="${name}_a" predefined-style="Base" w="10" h="10"/>
-        <with src="half" double="x/2"><box title="${name}_b" w="10" h="10"/></with>
-        <if constant="x>=0"><box title="${name}_c" w="10" h="10"/></if>
+      <box title="${name}" predefined-style="Big" x="x">
+        <box title="${name}_a" predefined-style="Base"/>
+        <with src="half" double="x/2"><box title="${name}_b" x="PXE" y="0" w="10" h="10"/></with>
+        <if constant="x>=0"><box title="${name}_c" x="PXE" y="0" w="10" h="10"/></if>
       </box>
     </template>
   </templates>

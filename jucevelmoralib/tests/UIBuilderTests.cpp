@@ -172,6 +172,9 @@ TEST(UIBuilderTests, FailuresEndTheBuildWithTheirTextAndANewBuilderBuildsAgain)
         {"include cycle",
          R"(<gui><sharedcomponents><predef-xml-file filename="a.xml"/></sharedcomponents><components/></gui>)",
          "[XML] Error on parse file a.xml : Include cycle: "},
+        {"constants file including itself",
+         R"(<gui><constants><xmlfile filename="self.xml"/></constants><components/></gui>)",
+         "[XML] Error on parse file self.xml : Include cycle: "},
         {"template cycle", R"(<gui><templates><template id="T"><template:T/></template></templates>
             <components><template:T/></components></gui>)",
          "[XML] Error on parse file main_gui.xml : Nesting too deep: template:T"},
@@ -189,6 +192,7 @@ TEST(UIBuilderTests, FailuresEndTheBuildWithTheirTextAndANewBuilderBuildsAgain)
         Resources resources;
         resources.Write("a.xml", R"(<f><predefined-styles><predef-xml-file filename="b.xml"/></predefined-styles></f>)");
         resources.Write("b.xml", R"(<f><predefined-styles><predef-xml-file filename="a.xml"/></predefined-styles></f>)");
+        resources.Write("self.xml", R"(<f><constants><xmlfile filename="self.xml"/></constants></f>)");
         FakePresetManager presets;
         TestBuilder builder(&presets);
         EXPECT_FALSE(resources.Build(builder, c.main)) << c.name;

@@ -60,20 +60,13 @@ public:
     }
     void SetParamValue(std::int32_t id, float value) override { mParams[id].mValue = value; }
 
-    // A plain smart component named by the title, sized by "w" and "h", for the tags of mPlainTags.
+    // A plain smart component named by the title for the tags of mPlainTags.
     SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
                                     bool& buildChildren) override
     {
         if (mPlainTags.count(tag) == 0)
             return UIBuilder::CreateComponent(element, tag, title, buildChildren);
-        auto component = std::make_unique<SmartComponent>(title);
-        const auto size = [&](const char* name)
-        {
-            const auto* attribute = element->first_attribute(name);
-            return attribute != nullptr ? std::atoi(attribute->value()) : 0;
-        };
-        component->setSize(size("w"), size("h"));
-        return component.release();
+        return new SmartComponent(title);
     }
 
     std::map<std::int32_t, ParamInfo> mParams;

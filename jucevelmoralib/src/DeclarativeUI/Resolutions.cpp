@@ -1,7 +1,9 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -90,8 +92,7 @@ bool UIBuilder::BuildResolutionsNode(const Node* element)
     // The counts first: an empty list has no last entry to take the image set from.
     if (info->mItems.size() != list.size())
         THROW_CEXCEPTION(std::string(kMismatch) + "The number of resolutions is not the same.");
-    if (mImageSizeListener)
-        mImageSizeListener(list.back().mPath);
+    SetImageSize(list.back().mPath);
     for (size_t i = 0; i < list.size(); ++i)
         if (info->mItems[i] != list[i].mName)
             THROW_CEXCEPTION(std::string(kMismatch) + "Got \"" + info->mItems[i] + "\" in param, \"" + list[i].mName +
@@ -154,9 +155,15 @@ void UIBuilder::UpdateRootCompSize()
         invalid(list.back().mName);
         return;
     }
-    mContext.mScaleFactor = static_cast<float>(*percent) / static_cast<float>(*reference);
+    const float factor = static_cast<float>(*percent) / static_cast<float>(*reference);
+    mContext.mScaleFactor = factor;
     if (mRoot != nullptr)
+    {
+        if (ScaleContext* scale = mRoot->FindScaleContext())
+            scale->mScaleFactor = factor;
         mRoot->setSize(entry->mWidth, entry->mHeight);
+    }
+    ALookAndFeel::GetInstance()->ScaleDefaultFont(factor);
 }
 
 void UIBuilder::SelectImageSetForResolution()
@@ -181,8 +188,16 @@ void UIBuilder::SelectImageSetForResolution()
             break;
         }
     }
-    if (mFollowResolutionImages && mImageSizeListener)
-        mImageSizeListener(choice);
+    if (mFollowResolutionImages)
+        SetImageSize(choice);
+}
+
+void UIBuilder::SetImageSize(const std::string& size)
+{
+    if (mImageSizeListener)
+        mImageSizeListener(size);
+    else
+        VelmoraImageManager::GetInstance()->SetSizeVariable(size);
 }
 
 bool UIBuilder::SetNextResolution()

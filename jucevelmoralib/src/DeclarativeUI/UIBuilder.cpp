@@ -6,6 +6,8 @@
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/ALookAndFeel.h"
+#include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
@@ -70,6 +72,7 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
     mContext.mStandaloneHost = juce::JUCEApplicationBase::isStandaloneApp();
     SetOptions(mOptions);
     mContext.mComponents["View Component"] = root;
+    VelmoraImageManager::GetInstance()->InitSharedPath();
 }
 
 UIBuilder::~UIBuilder() = default;
@@ -185,6 +188,8 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
                 if (mRoot->getHeight() != 0)
                     mContext.mDoubleConstants["PH"] = mRoot->getHeight();
             }
+            if (mRoot != nullptr && components->first_attribute() != nullptr)
+                SmartComponent::GetSmartComponentAttribute(components, *mRoot, mContext);
             result &= BuildComponentsNode(components, mRoot, 0);
         }
         if (componentsElement == nullptr)
@@ -259,6 +264,8 @@ void UIBuilder::ReportTimings()
         }
     CLOG("timing", LogLevel::Info, "[CONSTANTS] BuildUI Loading time : ", mConstantsTime / 1000, " ms.");
     CLOG("timing", LogLevel::Info, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", sum / 1000, " ms.");
+    CLOG("timing", LogLevel::Info, "[IMAGES] BuildUI Loading time : ",
+         VelmoraImageManager::GetInstance()->GetLoadTime() / 1000, " ms.");
     CLOG("timing", LogLevel::Info, "[XML] Parse file OK. (", mContext.mComponents.size(), " Components)");
 }
 
@@ -312,9 +319,9 @@ std::string UIBuilder::GetProductName(std::string& out)
     return out;
 }
 
-bool UIBuilder::BuildLookAndFeelNode(const Node*, bool)
+bool UIBuilder::BuildLookAndFeelNode(const Node* element, bool)
 {
-    return true;
+    return ALookAndFeel::GetInstance()->InitFromXMLWithDefaults(element, mContext);
 }
 
 ISmartComponentListener* UIBuilder::CreateAction(const Node*, const std::string&, const std::string&)
@@ -442,7 +449,7 @@ void UIBuilder::BuildComponentNode(const Node* element, SmartComponent* parent, 
     AddComponentTime(tag, Ticks() - beforeUpdate);
 }
 
-void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node*)
+void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node* element)
 {
     std::unique_ptr<SmartComponent> owned(component);
     const std::string name = component->GetNameUtf8();
@@ -450,6 +457,12 @@ void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* compon
     {
         component->setVisible(true);
         parent->addAndMakeVisible(component);
+        component->SetScaleContextFromParent();
+    }
+    ResetLayoutVariables();
+    SmartComponent::GetSmartComponentAttribute(element, *component, mContext);
+    if (parent != nullptr)
+    {
         parent->AddNamedChild(owned.release());
         component = parent->FindChild(name, false);
     }

@@ -153,7 +153,7 @@ public:
     // The display scale under the root component (2 on a high-density display); empty without a display.
     // Replaceable for tests; by default the toolkit's display list.
     std::function<std::optional<float>(const juce::Component&)> mDisplayScaleQuery;
-    // Receives the image set of the chosen resolution (the image manager's "__SIZE__").
+    // Receives the image set of the chosen resolution in place of the image manager's "__SIZE__".
     std::function<void(const std::string&)> mImageSizeListener;
     // Resolution listeners, told after every completed change.
     std::vector<std::function<void()>> mResolutionListeners;
@@ -195,6 +195,8 @@ private:
     std::string RelativeToResources(const std::string& path) const;
     void AddComponentTime(const std::string& tag, std::int64_t ticks);
     void ClearBuildDocuments();
+    // The image set of the resolution: the image manager's "__SIZE__", or the listener when one is set.
+    void SetImageSize(const std::string& size);
     // Reads an included file kept until the build ends: its constants with the macros, then read(root).
     void IncludeKeptFile(const Node* node, std::vector<std::unique_ptr<Document>>& documents,
                          const std::function<void(const Node*)>& read);

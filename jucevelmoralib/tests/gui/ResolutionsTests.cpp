@@ -150,13 +150,15 @@ TEST(UIBuilderComponentTests, LoopsAndScopedConstantsBuildNestedComponents)
     GuiFromXml gui(300, 200);
     gui.mBuilder.mPlainTags = {"box"};
     ASSERT_TRUE(gui.Build(R"(<gui syntax_version="2"><components><for src="i" from="1" to="3"><box title="b${i}"
-        w="10"><box title="inner${i}"/></box></for><with src="T" string="last"><box title="${T}"/></with>
-        </components></gui>)"))
+        x="PXE" y="0" w="10" h="10"><box title="inner${i}" x="0" y="0" w="PW/2" h="PH"/></box></for><with src="T"
+        string="last"><box title="${T}" x="PXE" y="0" w="5" h="5"/></with></components></gui>)"))
         << gui.mBuilder.GetLastError();
     EXPECT_EQ(gui.mRoot.getNumChildComponents(), 4);
     ASSERT_NE(gui.mBuilder.FindComponent("inner2"), nullptr);
     EXPECT_EQ(gui.mBuilder.FindComponent("inner2")->getParentComponent(), gui.mBuilder.FindComponent("b2"));
     EXPECT_EQ(gui.mBuilder.FindComponent("last")->getParentComponent(), &gui.mRoot);
     EXPECT_EQ(gui.mBuilder.FindComponent("View Component"), &gui.mRoot);
-    EXPECT_EQ(gui.mBuilder.GetContext().mDoubleConstants.at("PW"), 300.0);
+    EXPECT_EQ(gui.mBuilder.FindComponent("inner2")->getWidth(), 5);
+    EXPECT_EQ(gui.mBuilder.FindComponent("b3")->getX(), 20);
+    EXPECT_EQ(gui.mBuilder.FindComponent("last")->getX(), 30);
 }

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/graphics/ComponentFXStack.h"
 
@@ -739,6 +740,12 @@ bool SmartComponent::keyPressed(const juce::KeyPress& key)
 {
     bool consumed = false;
     Guarded("keyPressed", [&] {
+        // Tab and the shortcuts of the keyboard-navigation layers come first.
+        if (mAccessibilityLayer != nullptr && HandleAccessibilityKey(*this, key))
+        {
+            consumed = true;
+            return;
+        }
         const int code = key.getKeyCode();
         if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
         {

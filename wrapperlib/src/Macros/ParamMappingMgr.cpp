@@ -152,6 +152,7 @@ void ParamMappingMgr::Write(int source, ParamId id, float value)
 {
     if (id == kNoParamId || Param(id) == nullptr)
         return;
+    OwnWrite scope(mOwnWrites);
     mParams.SetParamValue(source, id, ParamValue(value));
 }
 
@@ -159,6 +160,7 @@ void ParamMappingMgr::WriteData(int source, ParamId id, const void* bytes, size_
 {
     if (id == kNoParamId || Param(id) == nullptr)
         return;
+    OwnWrite scope(mOwnWrites);
     mParams.SetParamValue(source, id, ParamValue(bytes, length));
 }
 

@@ -254,6 +254,15 @@ private:
         uint64_t mRun = 0;
     };
     // Top-level operations publish the audio view once they end.
+    // Counts the manager's own writes under way, so that their notifications are told apart.
+    struct OwnWrite
+    {
+        explicit OwnWrite(int& depth) : mDepth(depth) { ++mDepth; }
+        ~OwnWrite() { --mDepth; }
+        OwnWrite(const OwnWrite&) = delete;
+        OwnWrite& operator=(const OwnWrite&) = delete;
+        int& mDepth;
+    };
     class Operation
     {
     public:
@@ -343,6 +352,7 @@ private:
     // Every parameter the manager registered on.
     std::set<ParamId> mListening;
     int mOperationDepth = 0;
+    int mOwnWrites = 0;
     bool mAudioViewDirty = false;
     MappingViewPublisher mAudioView;
     // Undo steps hold a weak reference: they do nothing once the manager is gone.

@@ -106,6 +106,8 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
             SetAssignSource(source);
             return true;
         };
+        // A step of its own, whatever changed just before.
+        undo->AnnounceTransactionName(text);
         undo->AddLambdaChange([step, target] { return step(target); }, [step, previous] { return step(previous); },
                               text);
     }

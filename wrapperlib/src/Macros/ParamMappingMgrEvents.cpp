@@ -192,8 +192,9 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
                 Write(kWriteMapping, *tab, Value(*tab));
             return;
         }
+        // The manager's own writes come back here too: they only update the tables below.
         const bool replaying = mParams.IsReplayingUndo();
-        if (value.IsFloat() && (source == 0 || source == 3 || source == 5 || source > 9 || replaying))
+        if (mOwnWrites == 0 && value.IsFloat() && (source == 0 || source == 3 || source == 5 || source > 9 || replaying))
             OnSourceValueChanged(source, id, v);
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
         {

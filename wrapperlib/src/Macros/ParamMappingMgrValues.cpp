@@ -445,8 +445,10 @@ void ParamMappingMgr::ResetDestinationCompanions(const DestinationRecord& record
     if (record.mAmount == kNoParamId)
         return;
     auto write = [&](ParamId id, float value) {
-        if (id != kNoParamId && Param(id) != nullptr)
-            mParams.SetParamValueFromAnyThread(kWriteCompanion, id, ParamValue(value));
+        if (id == kNoParamId || Param(id) == nullptr)
+            return;
+        OwnWrite scope(mOwnWrites);
+        mParams.SetParamValueFromAnyThread(kWriteCompanion, id, ParamValue(value));
     };
     write(record.mAmount, 1.0f);
     write(record.mBaseValue, 0.0f);
@@ -551,7 +553,10 @@ void ParamMappingMgr::SetMapping(ParamId mappingParam, int32_t slot, ParamId tar
     }
     const ParamValue data = MakeMappingValue(stored);
     if (Param(mappingParam) != nullptr)
+    {
+        OwnWrite scope(mOwnWrites);
         mParams.SetParamValue(kWriteMapping, mappingParam, data);
+    }
 }
 
 void ParamMappingMgr::ApplyTargetValue(const DestinationRecordList& records, ParamId target, float base, float total)

@@ -1,0 +1,93 @@
+// The mapping manager inside the controller: edits reach it through the controller's edit path and its writes
+// come back as notifications, as in the plug-in.
+#include "ControllerTestHost.h"
+
+#include "testkit/MappingRig.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
+
+#include <gtest/gtest.h>
+
+using namespace WrapperLib;
+using namespace testkit::mapping;
+
+namespace
+{
+constexpr int32_t kControllerRig = 9141;
+
+class ControllerMappingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mLayout = &EnsureInstrument(kControllerRig);
+        mController = new ctltest::TestController();
+        for (const bool shadow : {false, true})
+            ASSERT_TRUE(mController->CreateParameters(mController->GetTableSlotView(0, shadow),
+                                                      mController->GetReservedIds(shadow), kControllerRig));
+        mManager = dynamic_cast<ParamMappingMgr*>(mController->GetParamMappingMgr());
+        ASSERT_NE(mManager, nullptr);
+        mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", RigMappingFile()).string());
+        ASSERT_TRUE(mManager->Initialize(kControllerRig));
+        mManager->InitializeSlot(0, kControllerRig);
+        mManager->SwapSlotMappings(0);
+    }
+
+    void TearDown() override
+    {
+        mManager->Shutdown();
+        mController->release();
+        ctltest::PumpMessages();
+    }
+
+    ParamId Id(const std::string& name) const { return MakeParamId(0, (*mLayout)[name], false); }
+    float Float(const std::string& name)
+    {
+        return mController->FindParameter(Id(name), mController->GetTableSlotView(0, false))->GetValue().GetFloat();
+    }
+
+    const Layout* mLayout = nullptr;
+    testkit::TempDir mDir;
+    ctltest::TestController* mController = nullptr;
+    ParamMappingMgr* mManager = nullptr;
+};
+} // namespace
+
+TEST_F(ControllerMappingTest, MacroEditsMoveTheirTargetsAndTargetEditsSetTheirBase)
+{
+    const ParamId macro = Id(MacroName(0));
+    mController->SetParamValue(11, Id("Cutoff"), ParamValue(0.3f));
+    mManager->AssignMacroDestination(macro, Id("Cutoff"), 0);
+    EXPECT_NEAR(Float("Cutoff"), 0.3f, 1e-6f);
+
+    // A GUI edit of the macro goes through the controller's edit handlers.
+    mController->SetParamValue(11, Id(Companion(0, 0, "Amount")), ParamValue(1.0f));
+    mController->SetParamValue(11, macro, ParamValue(1.0f));
+    const float top = Float("Cutoff");
+    EXPECT_GT(top, 0.3f);
+    EXPECT_LE(top, 1.0f);
+    mController->SetParamValue(11, macro, ParamValue(0.0f));
+    EXPECT_LT(Float("Cutoff"), top);
+
+    // The user moves the target: its base follows, the macro's contribution stays on top.
+    mController->SetParamValue(11, Id("Cutoff"), ParamValue(0.5f));
+    float base = 0.0f;
+    ASSERT_TRUE(mManager->FindBaseValue(Id("Cutoff"), base));
+    EXPECT_NEAR(base, 0.5f - mManager->SumDestinationOffsets(mManager->CollectDestinations(Id("Cutoff")), Id("Cutoff")),
+                1e-5f);
+
+    // Assignment is one step of the controller's history.
+    JuceVelmoraLib::IUndoSystem& history = mController->GetUndoRecorder().GetHistory();
+    const size_t before = history.GetSize();
+    mManager->AssignMacroDestination(macro, Id("Reso"), 1);
+    EXPECT_EQ(history.GetSize(), before + 1);
+    history.Undo();
+    EXPECT_EQ(mManager->GetMappedTarget(Id(Mapping(0, 1)), kAnySlot), kNoParamId);
+}
+
+TEST_F(ControllerMappingTest, AHardwareControlForwardsItsEditsToItsTarget)
+{
+    ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    mController->SetParamValue(11, Id("HwKnob"), ParamValue(0.65f));
+    EXPECT_NEAR(Float("Reso"), 0.65f, 1e-6f);
+}

@@ -40,8 +40,7 @@ public:
     std::vector<Stroke> GetStrokes() const;
 
     // The widget's content: the tube strokes along the polyline.
-    void PaintComponent(juce::Graphics& g);
-    void paint(juce::Graphics& g) override { PaintComponent(g); }
+    void PaintComponent(juce::Graphics& g) override;
 
 private:
     std::array<juce::Colour, 257> mPalette;

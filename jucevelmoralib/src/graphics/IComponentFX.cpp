@@ -76,12 +76,12 @@ void IComponentFX::ApplyToComponent(juce::Graphics& g, juce::Rectangle<int> area
 
 DrawableArea IComponentFX::ShapeOutline() const
 {
-    return mOutlines.mShape ? mOutlines.mShape() : DrawableArea::OfRectangle(mComponent.getLocalBounds().toFloat());
+    return mOutlines.mShape ? mOutlines.mShape() : mComponent.GetShapePath();
 }
 
 DrawableArea IComponentFX::BorderOutline() const
 {
-    return mOutlines.mBorder ? mOutlines.mBorder() : DrawableArea::OfRectangle(mComponent.getLocalBounds().toFloat());
+    return mOutlines.mBorder ? mOutlines.mBorder() : mComponent.GetBorderPath();
 }
 
 float IComponentFX::ScaleFactor() const

@@ -15,8 +15,8 @@ namespace DeclarativeUI
 class SmartComponent;
 } // namespace DeclarativeUI
 
-// The outlines of a widget's drawable that its effects follow, in the widget's coordinates: the shape and the
-// border. Unset, both are the widget's local bounds.
+// Outlines, in the widget's coordinates, that effects follow instead of the widget's own drawable's shape and
+// border.
 struct FXOutlines
 {
     std::function<DrawableArea()> mShape;

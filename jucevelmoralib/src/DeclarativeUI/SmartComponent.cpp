@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
+#include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/graphics/ComponentFXStack.h"
@@ -334,8 +335,14 @@ void SmartComponent::SetAlpha(float alpha, bool children)
 
 void SmartComponent::enablementChanged()
 {
-    EmitInt(BuiltInSignal::EnablementChanged, isEnabled() ? 1 : 0);
-    repaint();
+    Guarded("enablementChanged",
+            [&]
+            {
+                const juce::Component::SafePointer<SmartComponent> self(this);
+                EmitInt(BuiltInSignal::EnablementChanged, isEnabled() ? 1 : 0);
+                if (self != nullptr)
+                    repaint();
+            });
 }
 
 bool SmartComponent::IsEnabledForMouse() const
@@ -958,15 +965,7 @@ void SmartComponent::SetChildRelativeBounds(SmartComponent* child, double x, dou
     }
 }
 
-void SmartComponent::StoreBoundsInParent()
-{
-    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-        if (auto* smart = dynamic_cast<SmartComponent*>(parent))
-        {
-            smart->SetChildRelativeBounds(this, getX(), getY(), getWidth(), getHeight());
-            return;
-        }
-}
+void SmartComponent::StoreBoundsInParent() { StoreBoundsInParentAs(getBounds()); }
 
 void SmartComponent::UpdateDrawableBounds()
 {
@@ -1018,6 +1017,8 @@ void SmartComponent::LayoutChildren()
     }
     UpdateDrawableBounds();
     ApplyRotation();
+    if (auto* lookAndFeel = dynamic_cast<BaseLookAndFeel*>(mOwnLookAndFeel.get()))
+        lookAndFeel->ScaleDefaultFont(GetScaleFactor());
     EmitInt(BuiltInSignal::HeightChanged, getHeight());
     if (self == nullptr)
         return;

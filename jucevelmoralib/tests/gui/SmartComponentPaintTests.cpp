@@ -1,3 +1,4 @@
+#include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
@@ -247,4 +248,18 @@ TEST(SmartComponentPaint, TextChangesSignalOnceAndTheTableHoldsTheDrawableLooks)
     EXPECT_EQ(other.Background().GetColour(), kRed);
     EXPECT_EQ(other.getBounds(), c.getBounds());
     EXPECT_EQ(other.GetTitle(), "other");
+}
+
+TEST(SmartComponentPaint, ALookAndFeelChildGivesTheComponentItsOwnCopy)
+{
+    Scene scene(100, 100);
+    SmartComponent& plain = scene.AddElement(R"(<e x="0" y="0" w="10" h="10"/>)");
+    EXPECT_EQ(plain.mOwnLookAndFeel, nullptr);
+    SmartComponent& styled = scene.AddElement(R"(<e x="0" y="0" w="10" h="10"><lookandfeel/></e>)");
+    ASSERT_NE(styled.mOwnLookAndFeel, nullptr);
+    EXPECT_EQ(&styled.getLookAndFeel(), styled.mOwnLookAndFeel.get());
+    auto* own = dynamic_cast<JuceVelmoraLib::BaseLookAndFeel*>(styled.mOwnLookAndFeel.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetName(), styled.GetNameUtf8());
+    styled.setSize(20, 20);
 }

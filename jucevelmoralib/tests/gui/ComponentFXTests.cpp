@@ -278,3 +278,19 @@ TEST(ComponentFX, StateColourPicksDisabledThenHoverThenNormal)
     EXPECT_FALSE(colour.mHasDisabled);
     EXPECT_EQ(colour.GetCurrent(true), juce::Colour(0xff0000ff));
 }
+
+TEST(ComponentFX, EffectsFollowTheWidgetsRoundedOutline)
+{
+    for (const int corners : {0, 15})
+    {
+        SmartComponent widget("w");
+        widget.setBounds(20, 20, 40, 40);
+        widget.SetRoundedCorners(corners);
+        widget.SetRoundedCornersSize(12.0f);
+        const auto stack = Read(widget, Nodes(R"(fx1="inner-shadow" fx1-inner-shadow-radius="4")"));
+        const auto image = PaintEffects(widget, *stack, 100, 100, 1.0f);
+        // Just inside the widget's corner: outside its outline once the corners are rounded.
+        EXPECT_EQ(Darker(image.getPixelAt(21, 21)), corners == 0) << corners;
+        EXPECT_TRUE(Darker(image.getPixelAt(21, 40))) << corners;
+    }
+}

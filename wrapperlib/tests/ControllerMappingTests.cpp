@@ -2,10 +2,13 @@
 // come back as notifications, as in the plug-in.
 #include "ControllerTestHost.h"
 
+#include "testkit/LogCapture.h"
 #include "testkit/MappingRig.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace WrapperLib;
 using namespace testkit::mapping;
@@ -90,4 +93,21 @@ TEST_F(ControllerMappingTest, AHardwareControlForwardsItsEditsToItsTarget)
     ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
     mController->SetParamValue(11, Id("HwKnob"), ParamValue(0.65f));
     EXPECT_NEAR(Float("Reso"), 0.65f, 1e-6f);
+}
+
+TEST_F(ControllerMappingTest, HostAutomationOfTheSlotTabWithoutABrowserLogsOnceAndSelectsTheSlot)
+{
+    testkit::LogCapture log("parameters debug\n");
+    const ParamId tab = Id("MapControllerTab");
+    ASSERT_EQ(mController->GetReservedParamId(ParamMappingMgr::kMapControllerTab, 0), std::optional<ParamId>(tab));
+    EXPECT_EQ(mController->setParamNormalized(tab, 0.0), Steinberg::kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(tab, 0.5), Steinberg::kResultOk);
+    mController->ApplyHostEdits(std::numeric_limits<size_t>::max());
+    ctltest::PumpMessages();
+    EXPECT_EQ(mManager->GetCurrentSlot(), 1u);
+    size_t errors = 0;
+    for (const testkit::LoggedLine& line : log.Lines())
+        if (line.message.find("The preset Browser Controller hasn't been created yet") != std::string::npos)
+            ++errors;
+    EXPECT_EQ(errors, 1u);
 }

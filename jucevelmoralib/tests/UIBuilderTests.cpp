@@ -1,5 +1,6 @@
 #include "BuilderFixture.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
 
@@ -422,4 +423,55 @@ TEST(UIBuilderTests, TemplatesSectionAcceptsTemplateFilesThroughTheSameHandler)
         <components><template:T/></components></gui>)"))
         << builder.GetLastError();
     EXPECT_TRUE(builder.GetContext().mComponentTemplates.empty());
+}
+
+namespace
+{
+// Counts the actions alive.
+struct CountedAction : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+{
+    explicit CountedAction(const std::string& name) : ISmartComponentListener(name) { ++sAlive; }
+    ~CountedAction() override { --sAlive; }
+    static inline int sAlive = 0;
+};
+
+struct ActionBuilder : TestBuilder
+{
+    using TestBuilder::TestBuilder;
+    JuceVelmoraLib::DeclarativeUI::ISmartComponentListener* CreateAction(const Node*, const std::string& tag,
+                                                                         const std::string& title) override
+    {
+        return tag == "counted" ? new CountedAction(title) : nullptr;
+    }
+};
+} // namespace
+
+TEST(UIBuilderTests, ActionsBelongToTheBuilderAndARefusedTitleLeaksNothing)
+{
+    struct Case
+    {
+        const char* actions;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(<counted title="a"/><counted title="b"/><tuto_action title="t"/>)", ""},
+        {R"(<counted title="a"/><counted title="a"/>)", "ComponentListener a already found."},
+        {R"(<counted title="View Component"/>)", "Name already used for component View Component."},
+    };
+    for (const Case& c : cases)
+    {
+        {
+            Resources resources;
+            FakePresetManager presets;
+            ActionBuilder builder(&presets);
+            const bool built =
+                resources.Build(builder, std::string("<gui><components/><actions>") + c.actions + "</actions></gui>");
+            EXPECT_EQ(built, *c.error == '\0') << c.actions;
+            EXPECT_EQ(ErrorText(builder), *c.error == '\0' ? std::string()
+                                                            : std::string("[XML] Error on parse file main_gui.xml : ") +
+                                                                  c.error);
+            EXPECT_EQ(CountedAction::sAlive, static_cast<int>(builder.GetContext().mActions.size())) << c.actions;
+        }
+        EXPECT_EQ(CountedAction::sAlive, 0) << c.actions;
+    }
 }

@@ -75,7 +75,12 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
     VelmoraImageManager::GetInstance()->InitSharedPath();
 }
 
-UIBuilder::~UIBuilder() = default;
+UIBuilder::~UIBuilder()
+{
+    // Actions first, while the tables that name them still exist.
+    mContext.mActions.clear();
+    mOwnedActions.clear();
+}
 
 void UIBuilder::SetOptions(std::int32_t options)
 {
@@ -507,7 +512,8 @@ bool UIBuilder::BuildActionsNode(const Node* element)
                 const std::string title =
                     XMLUtils::GetOptionalStringAttribute(mContext, "title", child, nullptr, std::string());
                 CLOG("gui", LogLevel::Notice, "[XML] Add actions ", name, " (", title, ")");
-                ISmartComponentListener* action = CreateAction(child, name, title);
+                // Held until the builder owns it, so a refused title frees it.
+                std::unique_ptr<ISmartComponentListener> action(CreateAction(child, name, title));
                 if (action == nullptr)
                 {
                     if (name == "tuto_action")
@@ -516,8 +522,9 @@ bool UIBuilder::BuildActionsNode(const Node* element)
                 }
                 if (mContext.mComponents.count(title) != 0)
                     THROW_CEXCEPTION("Name already used for component " + title + ".");
-                if (!mContext.mActions.emplace(title, action).second)
+                if (!mContext.mActions.emplace(title, action.get()).second)
                     THROW_CEXCEPTION("ComponentListener " + title + " already found.");
+                mOwnedActions.push_back(std::move(action));
             }
             AddComponentTime(name, Ticks() - start);
         },

@@ -181,7 +181,7 @@ public:
 protected:
     // The look-and-feel section (builder index 0 only); the look and feel is told even without one.
     virtual bool BuildLookAndFeelNode(const Node* element, bool mainFile);
-    // The action factory; null for an unknown tag.
+    // The action factory; null for an unknown tag. The builder owns what it answers.
     virtual ISmartComponentListener* CreateAction(const Node* element, const std::string& tag,
                                                   const std::string& title);
 
@@ -230,6 +230,8 @@ private:
     bool mConstantsResult = true;
     // The value text of the size parameter once "__SIZE__" was read.
     std::optional<std::string> mSizeParamText;
+    // Every action of the action table.
+    std::vector<std::unique_ptr<ISmartComponentListener>> mOwnedActions;
     // Components built without a parent component (a builder without root).
     std::vector<std::unique_ptr<SmartComponent>> mUnparented;
 };

@@ -263,3 +263,30 @@ TEST(SmartComponentPaint, ALookAndFeelChildGivesTheComponentItsOwnCopy)
     EXPECT_EQ(own->GetName(), styled.GetNameUtf8());
     styled.setSize(20, 20);
 }
+
+TEST(SmartComponentPaint, FittingFollowsTheTextAndItsPadding)
+{
+    Scene scene(400, 200);
+    SmartComponent& wide = scene.Add(R"(x="0" y="0" w="10" h="20" fit-width-to-text="1" padding-for-fit-to-text="5")");
+    wide.SetText("Resonance");
+    const int withPadding = wide.getWidth();
+    wide.mFitToTextPadding = 0;
+    wide.FitWidthToText();
+    EXPECT_EQ(withPadding - wide.getWidth(), 10);
+    const int oneWord = wide.getWidth();
+    wide.SetText("Resonance and Cutoff");
+    EXPECT_GT(wide.getWidth(), oneWord);
+    EXPECT_EQ(wide.getHeight(), 20);
+
+    SmartComponent& tall = scene.Add(R"(x="0" y="30" w="60" h="5" text-multiline="1" fit-height-to-text="1")");
+    tall.SetText("one two three four five six seven eight nine ten");
+    EXPECT_GT(tall.getHeight(), 20);
+    EXPECT_EQ(tall.getWidth(), 60);
+
+    EXPECT_EQ(
+        testkit::MessageOf([&] { scene.Add(R"(x="0" y="0" w="10" h="10" text-multiline="1" fit-width-to-text="1")"); }),
+        "c2: fit-width-to-text and text-multiline are incompatible");
+    EXPECT_EQ(
+        testkit::MessageOf([&] { scene.Add(R"(x="0" y="0" w="10" h="10" ellipsize="1" fit-height-to-text="1")"); }),
+        "c3: fit-height-to-text=\"1\" is not compatible with ellipsize=\"1\"");
+}

@@ -4,6 +4,7 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "jucevelmoralib/src/debug/IPerformanceManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
@@ -593,6 +594,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 void BaseController::DrainAudioNotices()
 {
     DrainControllerProxies();
+    // A mapping view the audio side still held back at the last change is published now.
+    if (mOwnedMappingMgr && mOwnedMappingMgr->HasPendingAudioView())
+        mOwnedMappingMgr->PublishAudioView();
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
         if (const auto id = GetReservedParamId(ReservedIndex::MidiEvent, 0))
             SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));

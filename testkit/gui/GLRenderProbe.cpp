@@ -2,6 +2,8 @@
 
 #include "testkit/gui/MessagePump.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -130,4 +132,12 @@ std::optional<juce::Image> GLRenderProbe::Render(std::function<void()> draw, int
 }
 
 double GLRenderProbe::GetVersion() const { return mWindow->version.load(); }
+
+juce::Image GLRenderProbe::RenderOrFail(std::function<void()> draw)
+{
+    if (auto image = Render(std::move(draw)))
+        return *image;
+    ADD_FAILURE() << "no OpenGL context rendered on the test display";
+    return juce::Image(juce::Image::ARGB, mWindow->width, mWindow->height, true);
+}
 } // namespace testkit::gui

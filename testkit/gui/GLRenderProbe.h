@@ -22,6 +22,9 @@ public:
     // The context's "major.minor" OpenGL version, known after a first Render.
     double GetVersion() const;
 
+    // Render, or a test failure and a transparent image of the probe's size when no context rendered.
+    juce::Image RenderOrFail(std::function<void()> draw);
+
 private:
     struct Window;
     std::unique_ptr<Window> mWindow;

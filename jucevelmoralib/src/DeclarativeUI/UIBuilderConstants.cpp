@@ -4,6 +4,8 @@
 #include "basictools/StringConstants.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -157,15 +159,7 @@ std::int32_t UIBuilder::ReadParamAttribute(const Node* element, const std::strin
 {
     const std::string name = XMLUtils::GetRequiredStringAttribute(mContext, attributeName, element,
                                                                   mContext.GetPredefinedStyleNode(element), "");
-    bool flag = false;
-    const auto id = static_cast<std::int32_t>(mContext.mParamIdLookup("param", name, flag));
-    if (id != -1)
-        return id;
-    if (mContext.mStrictParamIds)
-        THROW_CEXCEPTION("Param id not found " + name);
-    std::int32_t number = -1;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
-    return error == std::errc() && end == name.data() + name.size() ? number : -1;
+    return ResolveParamId("param", mContext, name, false);
 }
 
 std::optional<UIBuilder::ParamInfo> UIBuilder::QueryParam(std::int32_t)

@@ -25,16 +25,7 @@ protected:
     }
     static void TearDownTestSuite() { sProbe.reset(); }
 
-    juce::Image Render(std::function<void()> draw)
-    {
-        auto image = sProbe->Render(std::move(draw));
-        if (!image)
-        {
-            ADD_FAILURE() << "no OpenGL context rendered on the test display";
-            return juce::Image(juce::Image::ARGB, 64, 64, true);
-        }
-        return *image;
-    }
+    static juce::Image Render(std::function<void()> draw) { return sProbe->RenderOrFail(std::move(draw)); }
 
     static GLint CurrentProgram()
     {

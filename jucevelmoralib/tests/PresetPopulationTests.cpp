@@ -374,8 +374,9 @@ TEST_F(PopulationTest, TheGuiThreadKeepsWorkingDuringABackgroundPopulation)
     controller->WaitForDatabasePopulation();
     controller.reset();
     EXPECT_GT(rounds, 0);
-    // A statement waits at most for one batch of the writer, well within the layer's bound on a busy disk.
-    EXPECT_LT(longest, 4.0) << rounds << " rounds";
+    // The writer leaves the lock free between batches, so a statement waits for about one batch (tens of
+    // milliseconds here); the bound leaves room for a disk shared with other work.
+    EXPECT_LT(longest, 2.0) << rounds << " rounds";
     std::printf("longest GUI statement during the population: %.1f ms\n", longest * 1000.0);
     PresetBrowserModel check(DbPath(), {"Zorvek"}, Seams().model);
     EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id"), 5001);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace JuceVelmoraLib
 {
@@ -648,14 +649,20 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     Database& db = mModel->GetDatabase();
     WriteNames(names);
     const TaxonomyCache cache = mModel->LoadTaxonomyCache();
-    ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate);
+    std::optional<ScopedTransaction> transaction;
+    transaction.emplace(db, ScopedTransaction::Mode::Immediate);
     size_t written = 0;
+    // After each batch the write lock is left free for a moment, so a writer waiting on another thread or
+    // process gets its turn instead of waiting for the whole scan.
     const auto afterRow = [&] {
         if (++written % kBatchRows != 0)
             return true;
         if (StopRequested())
             return false;
-        transaction.CommitAndRestart();
+        transaction->Commit();
+        transaction.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBatchPauseMs));
+        transaction.emplace(db, ScopedTransaction::Mode::Immediate);
         return true;
     };
     for (const auto& row : changed)
@@ -663,7 +670,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         updatePresetFromFile(row.id, row.keyOrPath, cache, row.stamp, hideAll || row.inPlaylists);
         if (!afterRow())
         {
-            transaction.Commit();
+            transaction->Commit();
             return false;
         }
     }
@@ -672,11 +679,11 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         AddPresetToDatabase(row.id, row.keyOrPath, cache, row.stamp, false, hideAll || row.inPlaylists);
         if (!afterRow())
         {
-            transaction.Commit();
+            transaction->Commit();
             return false;
         }
     }
-    transaction.Commit();
+    transaction->Commit();
     return !changed.empty() || !added.empty();
 }
 

@@ -52,6 +52,7 @@ class PresetBrowserController : public IPresetBrowserController
 public:
     static constexpr uint32_t kInstrumentId = 87;
     static constexpr size_t kBatchRows = 33;
+    static constexpr int kBatchPauseMs = 3;
     static constexpr int64_t kStaleMarkSeconds = 120;
     static constexpr int64_t kMarkRefreshSeconds = 30;
 

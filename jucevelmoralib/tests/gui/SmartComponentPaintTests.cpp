@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
 
 #include "jucevelmoralib/tests/DescriptionNodes.h"
@@ -289,4 +290,26 @@ TEST(SmartComponentPaint, FittingFollowsTheTextAndItsPadding)
     EXPECT_EQ(
         testkit::MessageOf([&] { scene.Add(R"(x="0" y="0" w="10" h="10" ellipsize="1" fit-height-to-text="1")"); }),
         "c3: fit-height-to-text=\"1\" is not compatible with ellipsize=\"1\"");
+}
+
+TEST(SmartComponentPaint, EffectsWidenThePaintingBoundsAndHaveOneSwitchSlotEach)
+{
+    Scene scene(200, 200);
+    SmartComponent& c = scene.Add(R"(x="50" y="50" w="40" h="40" bg-color="FFFF0000" fx1="drop-shadow"
+        fx1-drop-shadow-radius="4" fx1-drop-shadow-offset="2,3")");
+    EXPECT_TRUE(c.GetPaintingBounds().contains(c.getBounds()));
+    EXPECT_GT(c.GetPaintingBounds().getWidth(), c.getWidth());
+
+    SignalSlotEntry slot;
+    EXPECT_FALSE(c.GetSlot("ActivateComponentFX_0", slot));
+    EXPECT_FALSE(c.GetSlot("ActivateComponentFX_2", slot));
+    ASSERT_TRUE(c.GetSlot("ActivateComponentFX_1", slot));
+    const auto* activate = slot.GetSlotCallable<void(int32_t)>();
+    ASSERT_NE(activate, nullptr);
+    (*activate)(0);
+    EXPECT_FALSE(c.mEffects->GetEffects()[0]->IsEnabled());
+    (*activate)(1);
+    EXPECT_TRUE(c.mEffects->GetEffects()[0]->IsEnabled());
+    // The component still paints itself with its effect on.
+    EXPECT_TRUE(Near(gui::PixelAt(scene.Paint(), 70, 70), kRed));
 }

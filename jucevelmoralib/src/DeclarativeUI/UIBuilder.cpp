@@ -53,6 +53,31 @@ std::int64_t Ticks()
            100;
 }
 
+// Elements inside "components" that their parent widget reads.
+bool IsReadByParent(std::string_view tag)
+{
+    for (const std::string_view name : {"graphics", "multiple_params", "input-submenu", "output-submenu", "submenu",
+                                        "signals", "point", "content", "lookandfeel", "project-save-popup"})
+        if (tag == name)
+            return true;
+    return false;
+}
+
+// The generated files whose actions a slot builder does not build.
+bool IsGeneratedFile(std::string_view file)
+{
+    for (const std::string_view name :
+         {"gui_xml/gui-preset-info-generated.xml", "gui_xml/gui-side-panel-generated.xml",
+          "gui_xml/gui-about-generated.xml", "gui_xml/KX7-tutorial-generated.xml", "gui_xml/gui-tuto-generated.xml",
+          "gui_xml/gui-preset-browser-generated.xml", "gui_xml/gui-preset-browser-common-generated.xml",
+          "gui_xml/gui-preset-browser-with-info-generated.xml", "gui_xml/gui-toolbar-generated.xml",
+          "gui_xml/gui-bottom-toolbar-generated.xml", "gui_xml/gui-preset-browser-common-overriden.xml",
+          "gui_xml/gui-preset-browser-with-info-overriden.xml", "gui_xml/gui-preset-info-overriden.xml"})
+        if (file == name)
+            return true;
+    return false;
+}
+
 std::string Spaces(int depth)
 {
     return std::string(static_cast<size_t>(std::max(depth, 0)) * 4, ' ');
@@ -433,6 +458,13 @@ void UIBuilder::BuildComponentNode(const Node* element, SmartComponent* parent, 
     }
     if (mContext.mRecordUsedComponents)
         mContext.mUsedComponentNames.insert(tag);
+    if (IsReadByParent(tag))
+        return;
+    if (tag == "xmlfile_component")
+    {
+        BuildXMLFileComponentNode(parent, depth, element);
+        return;
+    }
 
     const std::int64_t start = Ticks();
     const auto* titleAttribute = XMLUtils::FindAttribute("title", element, nullptr);
@@ -476,6 +508,71 @@ void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* compon
     // Without a parent nothing owns the component; the table keeps it for the build only.
     if (owned != nullptr)
         mUnparented.push_back(std::move(owned));
+}
+
+void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, const Node* element)
+{
+    const std::string title = XMLUtils::GetRequiredStringAttribute(mContext, "title", element, nullptr, "");
+    for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling())
+        if (child->type() == rapidxml::node_element)
+            THROW_CEXCEPTION("XML File component " + title + " Should not have children");
+    const std::string timerName = "XML File component " + title;
+    ScopedTimer timer(timerName.c_str(), mTimingListener, LogLevel::Info);
+    const std::string file = XMLUtils::GetRequiredStringAttribute(mContext, "filename", element, nullptr, "");
+    const auto addEmpty = [&]
+    {
+        auto empty = std::make_unique<SmartComponent>(title);
+        if (parent != nullptr)
+            parent->AddNamedChild(empty.release());
+    };
+    if (mContext.mBuilderIndex != 0 &&
+        (file == "gui_xml/gui-tuto-instrument-view-generated.xml" || file == "gui_xml/gui-macro-generated.xml"))
+    {
+        addEmpty();
+        return;
+    }
+    CLOG("gui", LogLevel::Info, "Read xmlfilecomponent ", file);
+    ParseIncludedFile(file,
+                      [&](const Node* root)
+                      {
+                          BuildConstantsAndMacrosNode(root->first_node("constants"), false);
+                          const Node* styles = root->first_node("predefined-styles");
+                          BuildPredefinedStylesNode(styles);
+                          const Node* templates = root->first_node("templates");
+                          if (templates != nullptr)
+                              ReadComponentTemplates(templates, *this);
+                          if (const Node* components = root->first_node("components"))
+                          {
+                              if (components->first_attribute() != nullptr)
+                              {
+                                  auto* wrapper = new SmartComponent(title);
+                                  AddBuiltComponent(parent, wrapper, components);
+                                  BuildComponentsNode(components, wrapper, depth);
+                                  wrapper->UpdateAfterChildrenLoading();
+                              }
+                              else
+                                  BuildComponentsNode(components, parent, depth);
+                          }
+                          if (styles != nullptr)
+                              RemovePredefinedStyles(styles);
+                          if (const Node* actions = root->first_node("actions"))
+                          {
+                              if (mContext.mBuilderIndex != 0 && IsGeneratedFile(file))
+                              {
+                                  addEmpty();
+                                  return;
+                              }
+                              BuildActionsNode(actions);
+                          }
+                          if (templates != nullptr)
+                              for (const Node* child = templates->first_node("template"); child != nullptr;
+                                   child = child->next_sibling("template"))
+                              {
+                                  const std::string id =
+                                      XMLUtils::GetRequiredStringAttribute(mContext, "id", child, nullptr, "");
+                                  mContext.mComponentTemplates.erase(id.substr(0, id.find(':')));
+                              }
+                      });
 }
 
 SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::string&, const std::string& title,

@@ -101,6 +101,8 @@ public:
     virtual void BuildComponentNode(const Node* element, SmartComponent* parent, int depth);
     virtual SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
                                             bool& buildChildren);
+    // A component whose content is another description file ("xmlfile_component").
+    virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, const Node* element);
     // Attaches a made component to its parent (which owns it) and enters it in the component table.
     void AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node* element);
 

@@ -162,3 +162,60 @@ TEST(UIBuilderComponentTests, LoopsAndScopedConstantsBuildNestedComponents)
     EXPECT_EQ(gui.mBuilder.FindComponent("b3")->getX(), 20);
     EXPECT_EQ(gui.mBuilder.FindComponent("last")->getX(), 30);
 }
+
+TEST(UIBuilderComponentTests, XmlFileComponentsBringTheirOwnStylesAndTemplates)
+{
+    const std::string part = R"(<f syntax_version="2"><predefined-styles><predefined-style title="Local" x="0" y="0" w="7" h="7"/>
+        </predefined-styles><templates><template id="Cell"><attribute name="n" type="string"/><box title="${n}"
+        predefined-style="Local"/></template></templates><components x="0" y="0" w="50" h="50"><template:Cell
+        n="${PART}_cell"/></components></f>)";
+    GuiFromXml gui(300, 200, {{"part.xml", part}, {"flat.xml", R"(<f syntax_version="2"><components><box title="flat" x="1" y="1" w="2"
+        h="2"/><graphics/><lookandfeel/></components></f>)"}, {"self.xml", R"(<f syntax_version="2"><components>
+        <xmlfile_component title="again" filename="self.xml"/></components></f>)"}});
+    gui.mBuilder.mPlainTags = {"box"};
+    ASSERT_TRUE(gui.Build(R"(<gui syntax_version="2"><components><with src="PART" string="one"><xmlfile_component
+        title="first" filename="part.xml"/></with><with src="PART" string="two"><xmlfile_component title="second"
+        filename="part.xml"/></with><xmlfile_component title="ignored" filename="flat.xml"/></components></gui>)"))
+        << gui.mBuilder.GetLastError();
+    ASSERT_NE(gui.mBuilder.FindComponent("two_cell"), nullptr);
+    EXPECT_EQ(gui.mBuilder.FindComponent("two_cell")->getParentComponent(), gui.mBuilder.FindComponent("second"));
+    EXPECT_EQ(gui.mBuilder.FindComponent("one_cell")->getWidth(), 7);
+    EXPECT_EQ(gui.mBuilder.FindComponent("flat")->getParentComponent(), &gui.mRoot);
+    EXPECT_EQ(gui.mBuilder.FindComponent("ignored"), nullptr);
+
+    struct Case
+    {
+        const char* components;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(<xmlfile_component title="x" filename="part.xml"><box/></xmlfile_component>)",
+         "XML File component x Should not have children"},
+        {R"(<xmlfile_component title="x" filename="self.xml"/>)", "Include cycle: "},
+        {R"(<box title="a" x="0" y="0" w="1" h="1"/><box title="a" x="0" y="0" w="1" h="1"/>)",
+         "Component a already found."},
+    };
+    for (const Case& c : cases)
+    {
+        GuiFromXml failing(300, 200, {{"part.xml", part}, {"self.xml", R"(<f syntax_version="2"><components>
+            <xmlfile_component title="again" filename="self.xml"/></components></f>)"}});
+        failing.mBuilder.mPlainTags = {"box"};
+        EXPECT_FALSE(failing.Build(std::string(R"(<gui syntax_version="2"><components>)") + c.components +
+                                   "</components></gui>"));
+        EXPECT_NE(failing.mBuilder.GetLastError().find(c.error), std::string::npos)
+            << failing.mBuilder.GetLastError();
+    }
+}
+
+TEST(UIBuilderComponentTests, ASlotBuilderLeavesTheRootSizeAlone)
+{
+    testkit::gui::DescriptionFolder folder;
+    testkit::gui::FakePresetManager presets;
+    JuceVelmoraLib::DeclarativeUI::SmartComponent root("slot");
+    root.setSize(10, 10);
+    testkit::gui::TestUIBuilder builder(&presets, &root, 1);
+    ASSERT_TRUE(folder.Build(builder, kThreeSizes));
+    builder.SetResolution("75%");
+    EXPECT_EQ(root.getWidth(), 10);
+    EXPECT_FLOAT_EQ(builder.GetContext().mScaleFactor, 1.0f);
+}

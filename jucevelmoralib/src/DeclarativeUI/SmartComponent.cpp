@@ -422,7 +422,6 @@ bool SmartComponent::IsOpenGLRendered() const
 {
     return mOpenGLRendered;
 }
-void SmartComponent::RenderOpenGL(juce::Point<int>) {}
 void SmartComponent::PaintOpenGL() {}
 
 void SmartComponent::NewOpenGLContextCreated()

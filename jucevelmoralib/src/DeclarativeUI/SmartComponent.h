@@ -201,8 +201,12 @@ public:
     // This component, or a visible named child, renders with OpenGL.
     virtual bool NeedsOpenGL() const;
     virtual bool IsOpenGLRendered() const;
+    // Renders the OpenGL content of the subtree, each child clipped to its box (origin bottom-left) and
+    // transformed through the scale context; nothing without a scale context or under a snapshot.
     virtual void RenderOpenGL(juce::Point<int> offset);
     virtual void PaintOpenGL();
+    // Asks the tree's OpenGL context for a new frame when it is attached and the component shows.
+    void RepaintOpenGL();
     // Forward to the smart component children.
     virtual void NewOpenGLContextCreated();
     virtual void OpenGLContextClosing();

@@ -217,13 +217,6 @@ void SmartComponent::RefreshSnapshots()
             child->RefreshSnapshots();
 }
 
-juce::Image SmartComponent::CreateSnapshot()
-{
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return {};
-    return createComponentSnapshot(getLocalBounds(), true, GetScaleFactor());
-}
-
 // ---- Painting ----
 
 void SmartComponent::ExcludeRegion(juce::Graphics& g) const

@@ -1,0 +1,219 @@
+// OpenGL rendering of a component tree and snapshots: every frame the root view walks the tree, giving each
+// child a clip box (origin bottom-left) and its transform through the shared scale context; a snapshot renders
+// a component, its OpenGL background and OpenGL children into one image.
+
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+using namespace juce::gl;
+
+namespace
+{
+SmartComponent* NearestSmartAncestor(const juce::Component& component)
+{
+    for (juce::Component* c = component.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (auto* smart = dynamic_cast<SmartComponent*>(c))
+            return smart;
+    return nullptr;
+}
+
+void EnableSeparateBlending()
+{
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+}
+
+// The scale of the display holding the screen point; none when no display holds it.
+std::optional<float> DisplayScaleAt(juce::Point<int> screenPoint)
+{
+    IDisplayQuery* displays = GetGuiServices().mDisplay;
+    if (displays == nullptr || !displays->GetUserAreaAt(screenPoint))
+        return std::nullopt;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(screenPoint))
+        return static_cast<float>(display->scale);
+    return 1.0f;
+}
+} // namespace
+
+void SmartComponent::RepaintOpenGL()
+{
+    ScaleContext* context = FindScaleContext();
+    if (context == nullptr || context->mGLContext == nullptr || !isShowing())
+        return;
+    if (context->mGLContext->isAttached())
+        context->mGLContext->triggerRepaint();
+}
+
+void SmartComponent::RenderOpenGL(juce::Point<int> offset)
+{
+    const SmartComponent* ancestor = NearestSmartAncestor(*this);
+    mAncestorSnapshot = ancestor != nullptr && ancestor->IsPaintedFromSnapshot();
+    ScaleContext* context = IDrawable::FindScaleContext();
+    if (mSnapshotActive || mAncestorSnapshot || context == nullptr)
+        return;
+    if (IsOpenGLRendered())
+        PaintOpenGL();
+
+    if (context->mOwner == nullptr)
+    {
+        for (juce::Component* child : getChildren())
+            if (auto* smart = dynamic_cast<SmartComponent*>(child); smart != nullptr && smart->isVisible())
+                smart->RenderOpenGL(offset + child->getPosition());
+        return;
+    }
+
+    const int rootHeight = context->mOwner->getHeight();
+    for (juce::Component* child : getChildren())
+    {
+        auto* c = dynamic_cast<SmartComponent*>(child);
+        if (c == nullptr || !c->isVisible())
+            continue;
+        juce::Rectangle<float> area = c->getBounds().toFloat();
+        if (c->isTransformed())
+            area = area.transformedBy(c->getTransform());
+        area = area.transformedBy(context->mTransform);
+        const int x = juce::roundToInt(area.getX());
+        const int y = juce::roundToInt(area.getY());
+        const int width = juce::roundToInt(area.getWidth());
+        const int height = juce::roundToInt(area.getHeight());
+
+        ScaleContext::Rect box(x + offset.x, rootHeight - (y + offset.y) - height, width, height);
+        context->PushClipRect(box);
+
+        juce::AffineTransform transform = c->getTransform();
+        const bool transformed = !transform.isIdentity();
+        bool pushedModelView = false;
+        if (transformed)
+        {
+            if (c->GetRotation() != 0.0f)
+            {
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                pushedModelView = true;
+                glTranslatef(width * 0.5f, height * 0.5f, 0.0f);
+                glRotatef(-c->GetRotation(), 0.0f, 0.0f, 1.0f);
+                glTranslatef(transform.getTranslationX() - width * 0.5f, transform.getTranslationY() - height * 0.5f,
+                             0.0f);
+            }
+            else
+                transform = transform.withAbsoluteTranslation(0.0f, 0.0f);
+            context->mTransform = context->mTransform.followedBy(transform);
+        }
+
+        const ScaleContext::Rect top = context->GetScissorTop();
+        if (context->mScissorStack.empty() || (top.getWidth() > 0 && top.getHeight() > 0))
+        {
+            if (c->IsOpenGLRendered())
+            {
+                context->ApplyClip();
+                glEnable(GL_LINE_SMOOTH);
+                glMatrixMode(GL_PROJECTION);
+                EnableSeparateBlending();
+                glLoadIdentity();
+            }
+            c->RenderOpenGL({offset.x + x, offset.y + y});
+        }
+
+        if (transformed)
+        {
+            if (pushedModelView)
+            {
+                glMatrixMode(GL_MODELVIEW);
+                glPopMatrix();
+            }
+            context->mTransform = context->mTransform.followedBy(transform.inverted());
+        }
+        context->PopClipRect();
+        if (c->IsOpenGLRendered())
+            context->ApplyClip();
+    }
+
+    if (mOpenGLOverlayColour.getAlpha() > 0)
+    {
+        context->ApplyClip();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0.0, getWidth(), 0.0, getHeight(), -1.0, 1.0);
+        EnableSeparateBlending();
+        glColor4f(mOpenGLOverlayColour.getFloatRed(), mOpenGLOverlayColour.getFloatGreen(),
+                  mOpenGLOverlayColour.getFloatBlue(), mOpenGLOverlayColour.getFloatAlpha());
+        glRectf(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()));
+        glPopMatrix();
+    }
+}
+
+juce::Image SmartComponent::CreateSnapshot()
+{
+    const std::optional<float> scale = DisplayScaleAt(getScreenPosition());
+    if (!scale || getWidth() <= 0 || getHeight() <= 0)
+        return {};
+    const juce::Image software = createComponentSnapshot(getLocalBounds(), true, *scale);
+    juce::Image result(juce::Image::ARGB, software.getWidth(), software.getHeight(), true);
+    juce::Graphics g(result);
+
+    ScaleContext* context = FindScaleContext();
+    auto* root = context != nullptr ? dynamic_cast<ViewComp*>(context->mOwner) : nullptr;
+    juce::OpenGLContext* gl = context != nullptr ? context->mGLContext : nullptr;
+    // The passes run on the render thread while this thread waits; a context that never rendered a frame
+    // may have no thread to run them.
+    const bool passes = gl != nullptr && gl->isAttached() && root != nullptr && root->IsGLReady() &&
+                        context->mNeedsOpenGL && NeedsOpenGL();
+    if (!passes)
+    {
+        g.drawImageAt(software, 0, 0);
+        return result;
+    }
+
+    const int width = getWidth();
+    const int height = getHeight();
+    const bool background = root == this && root->GetRenderDelegate() != nullptr;
+    const auto pass = [&](bool backgroundPass) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        EnableSeparateBlending();
+        if (backgroundPass)
+            root->GetRenderDelegate()->RenderBackground();
+        else if (isVisible())
+            RenderOpenGL({0, std::max(0, root->getHeight() - height)});
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        context->ReadSnapshot();
+        if (!context->mFrameSnapshot.isValid())
+            return;
+        juce::Rectangle<int> clip = g.getClipBounds();
+        clip.setY(std::max(0, clip.getY()));
+        if (clip.isEmpty())
+            return;
+        const juce::Image cut = context->mFrameSnapshot.getClippedImage(clip);
+        g.drawImageTransformed(cut, juce::AffineTransform(1.0f, 0.0f, 0.0f, 0.0f, -1.0f,
+                                                          static_cast<float>(clip.getHeight())));
+    };
+    gl->executeOnGLThread(
+        [&](juce::OpenGLContext&) {
+            ScaleContext::Rect box(0, 0, width, height);
+            context->PushClipRect(box);
+            context->ApplyClip();
+            if (background)
+                pass(true);
+            g.drawImageAt(software, 0, 0);
+            pass(false);
+            context->PopClipRect();
+        },
+        true);
+    return result;
+}
+} // namespace JuceVelmoraLib::DeclarativeUI

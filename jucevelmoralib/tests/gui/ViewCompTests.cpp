@@ -1,0 +1,364 @@
+// The root view and its host: height kept within the display, the report of a failed build (pop-up or
+// asynchronous alert), the error screen, the driver version check, the rendering switch on a real context
+// and the developer's GUI file copies.
+#include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+
+#include "basictools/Resources.h"
+#include "testkit/TempDir.h"
+#include "testkit/gui/MessagePump.h"
+#include "testkit/gui/PaintProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace JuceVelmoraLib::DeclarativeUI;
+namespace fs = std::filesystem;
+
+namespace
+{
+struct FakeDisplay : IDisplayQuery
+{
+    std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int>) const override { return mArea; }
+    float GetLargestDisplayScale() const override { return 1.0f; }
+    std::optional<juce::Rectangle<int>> mArea;
+};
+
+struct FakeRunner : IModalRunner
+{
+    void ShowMessageBox(const juce::MessageBoxOptions& options, std::function<void(int)> onResult) override
+    {
+        mTitles.push_back(options.getTitle().toStdString());
+        mMessage = options.getMessage().toStdString();
+        mButtons = {options.getButtonText(0).toStdString(), options.getButtonText(1).toStdString()};
+        mResult = std::move(onResult);
+    }
+    void ShowMenu(juce::PopupMenu, const juce::PopupMenu::Options&, std::function<void(int)>) override {}
+    std::vector<std::string> mTitles;
+    std::string mMessage;
+    std::vector<std::string> mButtons;
+    std::function<void(int)> mResult;
+};
+
+struct FakeLauncher : IUrlLauncher
+{
+    bool Launch(const std::string& address) override
+    {
+        mLaunched.push_back(address);
+        return true;
+    }
+    std::vector<std::string> mLaunched;
+};
+
+class FakePopup : public JuceVelmoraLib::MessagePopup
+{
+public:
+    FakePopup() : MessagePopup(kComponentName) {}
+    void SetKind(int kind) override { mKind = kind; }
+    void SetMessage(const std::string& text) override { mMessage = text; }
+    void SetButton(int index, const std::string& text, bool visible, std::function<bool()> onPress) override
+    {
+        mButtons[index] = {text, visible};
+        mPress[index] = std::move(onPress);
+    }
+    void ShowPopup() override { mShown = true; }
+    int mKind = 0;
+    std::string mMessage;
+    std::pair<std::string, bool> mButtons[2];
+    std::function<bool()> mPress[2];
+    bool mShown = false;
+};
+
+// A builder whose build failed: its description file does not exist.
+std::unique_ptr<UIBuilder> FailedBuilder()
+{
+    auto builder = std::make_unique<UIBuilder>(nullptr, nullptr, nullptr, 0);
+    builder->BuildUIFromXML("/nonexistent/gui.xml", nullptr);
+    builder->GetContext().AddStringConstant("ResourcesUrl", "https://example.org/reinstall", true);
+    return builder;
+}
+
+class ViewCompTest : public testing::Test
+{
+protected:
+    FakeDisplay mDisplay;
+    FakeRunner mRunner;
+    FakeLauncher mLauncher;
+    ScopedGuiServices mServices {GuiServices {&mDisplay, nullptr, &mLauncher, &mRunner, nullptr}};
+};
+} // namespace
+
+TEST_F(ViewCompTest, HeightStaysWithinTheDisplayAndAtLeastOne)
+{
+    struct Case
+    {
+        std::optional<juce::Rectangle<int>> area;
+        int y;
+        bool hosted;
+        int requested;
+        int expected;
+    };
+    const Case cases[] = {
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, false, 600, 600},
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, false, 5000, 1080},
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 100, false, 5000, 980},
+        // A parent stands for a window frame: two borders and a caption less.
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, true, 5000, 1080 - 32},
+        // Placed below the user area.
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 3000, false, 600, 1},
+        {std::nullopt, 0, false, 5000, 5000},
+    };
+    for (const Case& c : cases)
+    {
+        mDisplay.mArea = c.area;
+        ViewComp view("root");
+        juce::Component parent;
+        if (c.hosted)
+            parent.addChildComponent(view);
+        view.setTopLeftPosition(0, c.y);
+        view.SetSize(800, c.requested);
+        EXPECT_EQ(view.getHeight(), c.expected) << "requested " << c.requested << " at y " << c.y;
+        EXPECT_EQ(view.GetRequestedHeight(), c.requested);
+        EXPECT_EQ(view.getWidth(), 800);
+    }
+}
+
+TEST_F(ViewCompTest, HostTakesTheRootViewsSize)
+{
+    ViewComp view("root");
+    BaseView host(nullptr, &view, true);
+    view.AttachToHost(&host);
+    view.SetSize(640, 480);
+    EXPECT_EQ(view.getParentComponent(), &host);
+    EXPECT_EQ(host.getBounds(), juce::Rectangle<int>(0, 0, 640, 480));
+    EXPECT_TRUE(host.IsGuiLoaded());
+    EXPECT_TRUE(mRunner.mTitles.empty());
+}
+
+TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheErrorScreen)
+{
+    auto builder = FailedBuilder();
+    ASSERT_FALSE(builder->GetLastError().empty());
+    ViewComp view("root");
+    view.setSize(400, 400);
+    BaseView host(builder.get(), &view, true);
+    host.setSize(400, 400);
+    view.AttachToHost(&host);
+
+    ASSERT_EQ(mRunner.mTitles, std::vector<std::string> {"Error while loading the plugin interface"});
+    EXPECT_EQ(mRunner.mMessage, "Something went wrong, we strongly recommend you to reinstall the product.");
+    EXPECT_EQ(mRunner.mButtons, (std::vector<std::string> {"Reinstall", "Cancel"}));
+    EXPECT_FALSE(host.IsGuiLoaded());
+
+    // The error screen: a dimmed view with an opaque black box in the middle, outlined in white.
+    const juce::Image picture = testkit::gui::PaintComponent(host);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 200, 260).getARGB(), 0xFF000000u);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 100, 200).getARGB(), 0xFFFFFFFFu);
+    // Outside the box the view shows dimmed by half.
+    EXPECT_LT(testkit::gui::PixelAt(picture, 20, 20).getRed(), 0x18);
+
+    mRunner.mResult(0);
+    EXPECT_TRUE(mLauncher.mLaunched.empty());
+    mRunner.mResult(1);
+    EXPECT_EQ(mLauncher.mLaunched, std::vector<std::string> {"https://example.org/reinstall"});
+}
+
+TEST_F(ViewCompTest, FailedBuildWithPopupShowsTheErrorThere)
+{
+    auto builder = FailedBuilder();
+    ViewComp view("root");
+    auto* popup = new FakePopup();
+    auto* page = new SmartComponent("page");
+    view.AddNamedChild(page);
+    view.addChildComponent(page);
+    page->AddNamedChild(popup);
+    page->addChildComponent(popup);
+    BaseView host(builder.get(), &view, false);
+    view.AttachToHost(&host);
+
+    EXPECT_TRUE(mRunner.mTitles.empty());
+    EXPECT_EQ(view.GetMessagePopup(), popup);
+    EXPECT_EQ(popup->mKind, 4);
+    EXPECT_EQ(popup->mMessage, "Error on GUI loading: " + builder->GetLastError());
+    EXPECT_EQ(popup->mButtons[0], (std::pair<std::string, bool> {"Ok", true}));
+    EXPECT_EQ(popup->mButtons[1], (std::pair<std::string, bool> {"Reinstall", true}));
+    EXPECT_TRUE(popup->mShown);
+    EXPECT_TRUE(host.IsGuiLoaded());
+    EXPECT_TRUE(popup->mPress[0]());
+    EXPECT_TRUE(mLauncher.mLaunched.empty());
+    popup->mPress[1]();
+    EXPECT_EQ(mLauncher.mLaunched, std::vector<std::string> {"https://example.org/reinstall"});
+}
+
+TEST_F(ViewCompTest, ReinstallRefusesAnAddressThatIsNoWebOrMailAddress)
+{
+    auto builder = std::make_unique<UIBuilder>(nullptr, nullptr, nullptr, 0);
+    builder->GetContext().AddStringConstant("ResourcesUrl", "file:///etc/passwd", true);
+    ViewComp view("root");
+    BaseView host(builder.get(), &view, true);
+    view.AttachToHost(&host);
+    view.OpenReinstallPage();
+    EXPECT_TRUE(mLauncher.mLaunched.empty());
+}
+
+TEST_F(ViewCompTest, DriverVersionDecidesBetweenOpenGLAndSoftware)
+{
+    struct Case
+    {
+        const char* version;
+        bool keepsContext;
+    };
+    const Case cases[] = {{"1.4 Mesa", false}, {nullptr, false}, {"3.1 Mesa 22.3.6", true}};
+    for (const Case& c : cases)
+    {
+        ViewComp view("root");
+        BaseView host(nullptr, &view, true);
+        view.AttachToHost(&host);
+        view.SetSize(100, 100);
+        view.InitOpenGL();
+        ASSERT_NE(view.GetOpenGLContext(), nullptr);
+        EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());
+        view.HandleDriverVersion(c.version);
+        EXPECT_EQ(view.GetOpenGLContext() != nullptr, c.keepsContext) << (c.version ? c.version : "null");
+        EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());
+        EXPECT_EQ(host.GetOpenGLVersion(), c.version ? c.version : "");
+    }
+}
+
+TEST_F(ViewCompTest, RenderingSwitchStopsAndResumesFramesOnARealContext)
+{
+    mDisplay.mArea = juce::Rectangle<int>(0, 0, 4000, 4000);
+    ViewComp view("root");
+    BaseView host(nullptr, &view, true);
+    view.AttachToHost(&host);
+    view.SetSize(120, 80);
+    host.addToDesktop(0);
+    host.setVisible(true);
+    view.InitOpenGL();
+    if (!testkit::gui::PumpUntil([&] { return view.IsGLReady(); }, 10000))
+        GTEST_SKIP() << "no OpenGL context rendered on the test display";
+    EXPECT_FALSE(host.PaintsInSoftware());
+
+    SignalSlotEntry entry;
+    ASSERT_TRUE(view.GetSlot("SetOpenGLRendering", entry));
+    const auto* slot = entry.GetSlotCallable<void(int32_t)>();
+    ASSERT_NE(slot, nullptr);
+    (*slot)(1);
+    EXPECT_FALSE(view.IsRenderingEnabled());
+    testkit::gui::PumpMessagesFor(100);
+    const auto stopped = view.GetRenderPassCount();
+    for (int i = 0; i < 5; ++i)
+    {
+        view.GetOpenGLContext()->triggerRepaint();
+        testkit::gui::PumpMessagesFor(20);
+    }
+    EXPECT_EQ(view.GetRenderPassCount(), stopped);
+
+    (*slot)(0);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return view.GetRenderPassCount() > stopped; }, 5000));
+    view.ReleaseOpenGLContext();
+    EXPECT_TRUE(host.PaintsInSoftware());
+}
+
+namespace
+{
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value) : mName(name)
+    {
+        if (const char* old = std::getenv(name))
+            mOld = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (mOld)
+            setenv(mName.c_str(), mOld->c_str(), 1);
+        else
+            unsetenv(mName.c_str());
+    }
+
+private:
+    std::string mName;
+    std::optional<std::string> mOld;
+};
+
+class XmlFilesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mResources = mDir.Path() / "resources";
+        fs::create_directories(mResources / "tmp");
+        Velmora::Resources::GetInstance()->SetResourcesFolder(mResources.string() + "/");
+    }
+    void EnableDebugMode() { mDir.Write("programdata/Velmora/debugmode.txt", "1"); }
+    void WriteList(const std::string& text) { mDir.Write("resources/tmp/xml_files.txt", text); }
+    std::string Res(const std::string& relative) const { return (mResources / relative).string(); }
+
+    testkit::TempDir mDir;
+    fs::path mResources;
+    ScopedEnv mProgramData {"ZORVEK_PROGRAMDATA", (mDir.Path() / "programdata").string()};
+};
+} // namespace
+
+TEST_F(XmlFilesTest, CopiesOnlyRegularFilesInsideTheResourcesFolderInDebugMode)
+{
+    mDir.Write("resources/src/gui.xml", "new");
+    mDir.Write("resources/gui_xml/gui.xml", "old");
+    mDir.Write("outside.xml", "secret");
+    fs::create_symlink(mDir.Path() / "outside.xml", mResources / "src" / "link.xml");
+    WriteList(Res("src/gui.xml") + ";" + Res("gui_xml/gui.xml") + "\n" +
+              "no separator line\n" +
+              (mDir.Path() / "outside.xml").string() + ";" + Res("gui_xml/stolen.xml") + "\n" +
+              Res("src/link.xml") + ";" + Res("gui_xml/linked.xml") + "\n" +
+              Res("src/gui.xml") + ";" + (mDir.Path() / "escaped.xml").string() + "\n" +
+              Res("src/gui.xml") + ";" + Res("gui_xml/../../escaped2.xml") + "\r\n");
+
+    {
+        BaseView view(nullptr, nullptr, true);
+        EXPECT_EQ(view.GetXmlCopyList().size(), 3u);
+        view.CopyXmlFiles();
+        EXPECT_EQ(testkit::ReadFile(mResources / "gui_xml/gui.xml"), "old") << "copied outside debug mode";
+    }
+
+    EnableDebugMode();
+    BaseView view(nullptr, nullptr, true);
+    view.CopyXmlFiles();
+    EXPECT_EQ(testkit::ReadFile(mResources / "gui_xml/gui.xml"), "new");
+    EXPECT_FALSE(fs::exists(mResources / "gui_xml/stolen.xml"));
+    EXPECT_FALSE(fs::exists(mResources / "gui_xml/linked.xml"));
+    EXPECT_FALSE(fs::exists(mDir.Path() / "escaped.xml"));
+    EXPECT_FALSE(fs::exists(mDir.Path() / "escaped2.xml"));
+    EXPECT_FALSE(fs::exists(mResources / "gui_xml/gui.xml.copying"));
+}
+
+TEST_F(XmlFilesTest, RebuildRequestCopiesThenRebuildsOnce)
+{
+    struct CountingView : BaseView
+    {
+        CountingView() : BaseView(nullptr, nullptr, true) {}
+        bool Rebuild() override
+        {
+            ++mRebuilds;
+            return true;
+        }
+        int mRebuilds = 0;
+    };
+    EnableDebugMode();
+    mDir.Write("resources/src/a.xml", "edited");
+    WriteList(Res("src/a.xml") + ";" + Res("a.xml") + "\n");
+    CountingView view;
+    view.RequestRebuild(5);
+    EXPECT_EQ(testkit::ReadFile(mResources / "a.xml"), "edited");
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return view.mRebuilds == 1; }));
+    testkit::gui::PumpMessagesFor(30);
+    EXPECT_EQ(view.mRebuilds, 1);
+}

@@ -203,15 +203,27 @@ TEST_F(PopulationTest, HostileFilesAreSkippedAndTheirNeighboursIndexed)
     std::ofstream(pack / "garbage") << "22 serialization::archive 10 99999999999 x";
     std::ofstream(pack / "bad\xff\xfename") << "not a preset";
     std::ofstream(pack / ".hidden") << "x";
-    fs::create_directories(Root() / "Zorvek/User/../../escape");
+    {
+        PresetData copy = Record("../x", "Copy", "Bass", "Ada");
+        const fs::path slot = Root() / "Zorvek/Playlists/Live/Song/Slot";
+        fs::create_directories(slot);
+        ASSERT_TRUE(PresetData::WritePresetFile(slot / "Copy", copy));
+    }
     const auto started = std::chrono::steady_clock::now();
     auto controller = Run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 30.0);
     std::vector<std::string> names;
-    controller->GetModel().GetDatabase().Execute("SELECT name FROM Preset_Id ORDER BY name", Database::NameListCallback,
-                                                 &names);
+    controller->GetModel().GetDatabase().Execute("SELECT name FROM Preset_Id WHERE hide_in_browser = 0 ORDER BY name",
+                                                 Database::NameListCallback, &names);
     EXPECT_EQ(names, std::vector<std::string>({"Before", "Zafter"}));
+    // A playlist copy keeps its recorded pack, "../x": a name in a row, hidden, and no path anywhere.
+    EXPECT_EQ(controller->GetModel().GetDatabase().ExecuteText(
+                  "SELECT p.name || '/' || pi.hide_in_browser FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
+                  "WHERE pi.hide_in_browser = 1"),
+              "../x/1");
+    EXPECT_FALSE(fs::exists(Root() / "Zorvek/x"));
+    EXPECT_FALSE(fs::exists(Root() / "x"));
 }
 
 TEST_F(PopulationTest, TheStartUpDecisionFollowsTheOtherInstancesMark)

@@ -490,3 +490,45 @@ TEST_F(MappingFixture, RegisteredSelectorsShowTheirMappings)
     mManager->AssignDestinationByName("HwKnob", "Cutoff", 0, 0);
     EXPECT_EQ(knob.mText, "Reso");
 }
+
+TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)
+{
+    JuceVelmoraLib::PresetData preset;
+    preset.mId.mName = "Init";
+    ParamMappingMgr::SlotLoadFlags flags = mManager->ComputeSlotLoadFlags(preset, 0, 0);
+    EXPECT_TRUE(flags.mDefaults);
+    EXPECT_TRUE(flags.mMacros);
+    EXPECT_FALSE(flags.mHasMacroData);
+
+    // Stored macro data: the preset's macros stand.
+    const int32_t cutoff = static_cast<int32_t>(Id("Cutoff"));
+    preset.mStringValues["Macro1_Mapped2"] = std::string(reinterpret_cast<const char*>(&cutoff), 4);
+    flags = mManager->ComputeSlotLoadFlags(preset, 0, 0);
+    EXPECT_TRUE(flags.mHasMacroData);
+    EXPECT_FALSE(flags.mMacros);
+    // Short data counts as unmapped.
+    preset.mStringValues["Macro1_Mapped2"] = "ab";
+    EXPECT_FALSE(PresetHasMacroData(preset, 0));
+    preset.mParamValues["_Slot1___Macro2"] = 0.5f;
+    EXPECT_TRUE(PresetHasMacroData(preset, 1));
+
+    // Hardware mappings of slot 0 never count; a part's do.
+    preset.mStringValues["__HW_Mapped__3"] = std::string(reinterpret_cast<const char*>(&cutoff), 4);
+    preset.mStringValues["_Slot2___HW_Mapped__3"] = std::string(reinterpret_cast<const char*>(&cutoff), 4);
+    EXPECT_FALSE(PresetHasHardwareMappings(preset, 0));
+    EXPECT_TRUE(PresetHasHardwareMappings(preset, 2));
+
+    // A part loaded into a multi takes no defaults in the other slots.
+    preset.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Multi;
+    flags = mManager->ComputeSlotLoadFlags(preset, 1, 2);
+    EXPECT_FALSE(flags.mDefaults);
+    EXPECT_FALSE(flags.mMacros);
+
+    // SelectSlot on a single preset without macro data takes the default (none here) for every macro.
+    mManager->AssignMacroDestination(Macro(0), Id("Drive"), 0);
+    mHost.mHasPreset = true;
+    mHost.mPreset.mId.mName = "Init";
+    mManager->SelectSlot(0);
+    EXPECT_EQ(Target(0, 0), kNoParamId);
+    EXPECT_EQ(mManager->GetCurrentSlot(), 0u);
+}

@@ -202,6 +202,15 @@ public:
     // ---- events ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void SelectSlot(uint32_t part) override;
+    struct SlotLoadFlags
+    {
+        bool mDefaults = false;
+        bool mMacros = false;
+        bool mHasMacroData = false;
+        bool mHardwareOdd = false;
+    };
+    // Which defaults a slot takes when the preset loads into it.
+    SlotLoadFlags ComputeSlotLoadFlags(const JuceVelmoraLib::PresetData& preset, uint32_t part, uint32_t slot) const;
     void ProcessHwSlotSelection(uint32_t currentSlot, uint32_t index);
     // The part-select hold state of the hardware slot buttons.
     bool AreTwoSlotButtonsHeld() const { return mTwoButtonsHeld; }

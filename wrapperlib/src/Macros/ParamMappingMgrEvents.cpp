@@ -235,6 +235,44 @@ void ParamMappingMgr::ProcessHwSlotSelection(uint32_t currentSlot, uint32_t inde
     }
 }
 
+ParamMappingMgr::SlotLoadFlags ParamMappingMgr::ComputeSlotLoadFlags(const JuceVelmoraLib::PresetData& preset,
+                                                                     uint32_t part, uint32_t slot) const
+{
+    const JuceVelmoraLib::PresetDataId& id = preset.mId;
+    SlotLoadFlags flags;
+    flags.mHasMacroData = PresetHasMacroData(preset, slot);
+    flags.mMacros = !flags.mHasMacroData;
+    const bool hasMappings = PresetHasHardwareMappings(preset, slot);
+    flags.mDefaults = !hasMappings;
+    const auto changedId = mParams.GetReservedInternalParamId(kHardwareMappingChanged, static_cast<int>(slot));
+    const bool changed = changedId && Value(*changedId) > 0.0f;
+    if (changed)
+        flags.mDefaults = false;
+    const bool firstVersion = !id.mHostVersionFirst.empty();
+    const bool plain = !(id.mIsFactory || id.mPlaylistPreset != 0 || firstVersion);
+    // A preset without a name is one the preset manager could not read.
+    const bool valid = !id.mName.empty();
+    if (!valid)
+    {
+        if (!(changed && !plain))
+            flags.mDefaults = true;
+        flags.mHardwareOdd = !id.mIsFactory;
+    }
+    if (id.mMode == JuceVelmoraLib::PresetDataId::eMode_Multi)
+    {
+        if (part != 0 && ((slot != 0 && part != slot) || slot == 0))
+        {
+            flags.mDefaults = false;
+            flags.mMacros = false;
+        }
+        return flags;
+    }
+    if ((id.mIsFactory && !valid && id.mPlaylistPreset == 0) || !hasMappings || flags.mHasMacroData || firstVersion)
+        return flags;
+    flags.mMacros = false;
+    return flags;
+}
+
 void ParamMappingMgr::SelectSlot(uint32_t part)
 {
     if (!mSelectionEnabled)
@@ -248,31 +286,70 @@ void ParamMappingMgr::SelectSlot(uint32_t part)
         } clear {mSelectionRunning};
         const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->GetCurrentPreset() : nullptr;
         const uint32_t previous = mCurrentSlot;
+        std::vector<uint32_t> slots {0};
+        bool generate = false;
+        bool emptyPart = false;
+        bool hadMacros = false;
         mCurrentSlot = 0;
-        mWorkingSlot = 0;
-        // Without a preset to look at, the stored mappings stand as they are.
-        bool macros = false;
-        bool defaults = false;
-        bool macroDefaults = false;
         if (preset != nullptr)
         {
-            macros = PresetHasMacroData(*preset, 0);
-            macroDefaults = !macros;
-            defaults = !PresetHasHardwareMappings(*preset, 0);
+            const JuceVelmoraLib::PresetDataId& id = preset->mId;
+            emptyPart = (part == 1 || part == 2) && part <= preset->mChildren.size() &&
+                        preset->mChildren[part - 1].mInstrumentId == 0;
+            const bool multi = id.mMode == JuceVelmoraLib::PresetDataId::eMode_Multi;
+            const bool bothParts = multi && id.mInstrumentPart1 != 0 && id.mInstrumentPart2 != 0;
+            if (id.mInstrumentId != 1 && id.mInstrumentId != 60)
+                generate = part != 0 && !emptyPart;
+            else if (bothParts || part != 0)
+            {
+                slots = {1, 2, 0};
+                if ((part == 1 || part == 2) && emptyPart)
+                {
+                    mCurrentSlot = part == 1 ? 2 : 1;
+                    slots = {mCurrentSlot};
+                }
+                else
+                    generate = part != 0 && !emptyPart;
+            }
+            else
+            {
+                mCurrentSlot = id.mInstrumentPart1 != 0 ? 1 : 2;
+                slots = {mCurrentSlot};
+            }
         }
-        if (const auto changed = ReservedInternal(kHardwareMappingChanged); changed && Value(*changed) > 0.0f)
-            defaults = false;
-        (void)part;
-        LoadCurrentSlot(kSlotSelection, defaults, macroDefaults, false, 0);
-        if (const auto tab = Reserved(kMapControllerTab); tab && !mHwSelectionBusy)
+        for (uint32_t slot : slots)
+        {
+            mWorkingSlot = slot;
+            // Without a preset to look at, the stored mappings stand as they are.
+            SlotLoadFlags flags;
+            if (preset != nullptr)
+                flags = ComputeSlotLoadFlags(*preset, part, slot);
+            hadMacros = hadMacros || flags.mHasMacroData;
+            LoadCurrentSlot(kSlotSelection, flags.mDefaults, flags.mMacros, flags.mHardwareOdd,
+                            static_cast<int32_t>(slot));
+        }
+        if (generate)
+            GenerateMacro(static_cast<int32_t>(part));
+        const auto tab = Reserved(kMapControllerTab);
+        bool changed = false;
+        if (tab && preset != nullptr && !preset->mId.mName.empty())
+        {
+            mCurrentSlot = static_cast<uint32_t>(std::clamp(static_cast<int>(Value(*tab) * 3.0f), 0, 2));
+            changed = mCurrentSlot != previous;
+        }
+        mWorkingSlot = mCurrentSlot;
+        if (slots.size() >= 2 && (changed || generate))
+            LoadCurrentSlot(kSlotSelection, false, false, false, 0);
+        else if (!emptyPart)
+            mCurrentSlot = mWorkingSlot = slots.back();
+        if (tab && !mHwSelectionBusy)
         {
             Write(kWriteCompanion, *tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
             if (mHost == nullptr || !mHost->HasPresetBrowser())
                 throw std::runtime_error(kNoBrowser);
             mHost->ShowBrowserPart(static_cast<int>(mCurrentSlot));
         }
-        (void)previous;
-        mMacroDataChanged = macros;
+        mMacroDataChanged = hadMacros;
         if (mPanel != nullptr)
             mPanel->UpdateMacroKnobsEnabled();
     });

@@ -14,6 +14,7 @@
 #include "platform/SharedLibrary.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
@@ -201,6 +202,12 @@ BaseController::BaseController()
 JuceVelmoraLib::IUndoSystem* BaseController::MappingHost::GetUndoSystem()
 {
     return &mOwner.mUndo.GetHistory();
+}
+
+const JuceVelmoraLib::PresetData* BaseController::MappingHost::GetCurrentPreset()
+{
+    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
+    return manager != nullptr ? &manager->GetCurrentPreset() : nullptr;
 }
 
 bool BaseController::MappingHost::IsPresetLoading()

@@ -824,7 +824,7 @@ protected:
     public:
         explicit MappingHost(BaseController& owner) : mOwner(owner) {}
         JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
-        const JuceVelmoraLib::PresetData* GetCurrentPreset() override { return nullptr; }
+        const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
         bool IsPresetLoading() override;
         bool HasPresetBrowser() override { return false; }
         bool SelectBrowserPart(int, int) override { return false; }

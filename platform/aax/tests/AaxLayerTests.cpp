@@ -1,6 +1,8 @@
 #include "platform/aax/AaxEffectParameters.h"
 #include "platform/aax/AaxEntry.h"
 
+#include "testkit/AaxChunkRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,24 +13,7 @@
 
 namespace
 {
-// A chunk record with its data area and guard bytes after it.
-struct ChunkBuffer
-{
-    explicit ChunkBuffer(size_t dataSize) : bytes(AAX_ChunkRecordBytes(dataSize) + 16, 0xA5)
-    {
-        std::memset(bytes.data(), 0, AAX_kChunkHeaderSize);
-        Chunk()->fSize = static_cast<int32_t>(dataSize);
-    }
-    AAX_SPlugInChunk* Chunk() { return reinterpret_cast<AAX_SPlugInChunk*>(bytes.data()); }
-    bool GuardIntact() const
-    {
-        for (size_t i = bytes.size() - 16; i < bytes.size(); ++i)
-            if (bytes[i] != 0xA5)
-                return false;
-        return true;
-    }
-    std::vector<unsigned char> bytes;
-};
+using ChunkBuffer = testkit::AaxChunkRecord;
 
 class TwoParameters : public AAX_CEffectParameters
 {

@@ -1,0 +1,51 @@
+#pragma once
+// The back-end through which the AAX side drives the hosted plug-in, whatever its format.
+#include "platform/aax/AaxInterfaces.h"
+
+#include <cstdint>
+#include <string>
+
+class Fennick_Parameters;
+struct Fennick_AlgorithmContext;
+
+class IFakeHost
+{
+public:
+    // Bytes of a state blob beyond its payload: the 56-byte chunk header and the back-end's 4-byte framing.
+    static constexpr int32_t kStateOverhead = 60;
+
+    explicit IFakeHost(Fennick_Parameters* dataModel) : mDataModel(dataModel) {}
+    virtual ~IFakeHost() = default;
+    IFakeHost(const IFakeHost&) = delete;
+    IFakeHost& operator=(const IFakeHost&) = delete;
+
+    virtual void Init() = 0;
+    virtual void Setup() = 0;
+    virtual void Quit() = 0;
+    virtual std::string GetVendorName() = 0;
+    virtual std::string GetVersionString() = 0;
+    virtual int32_t GetUniqueID() = 0;
+    virtual int32_t GetParameterCount() = 0;
+    virtual bool GetParameterInfo(int32_t index, std::string& outName, float& outValue, bool& outAutomatable) = 0;
+    // Render thread.
+    virtual void Process(Fennick_AlgorithmContext* context) = 0;
+    virtual void SetOfflineMode(bool /*offline*/) {}
+    virtual void AddInputChangeForProcessing(int32_t id, double value) = 0;
+    virtual void SetParameterNormalized(int32_t /*id*/, double /*value*/) {}
+    virtual void CloseGUI() = 0;
+    virtual void CreateGUI(AAX_IViewContainer* container) = 0;
+    virtual void GetViewSize(float& outWidth, float& outHeight) = 0;
+    virtual int32_t TimerWakeup() = 0;
+    // Without data: *ioSize receives the size the state needs (payload + 60). With data: *ioSize is the
+    // capacity of data on entry; the state is written and *ioSize set only when it fits (else false).
+    virtual bool GetState(int32_t* ioSize, void* data) = 0;
+    // size is the chunk's size field; false when the blob is refused (the hosted state is then unchanged).
+    virtual bool SetState(int32_t size, const void* data) = 0;
+    virtual int32_t GetChannelLayout() { return 1; }
+    virtual int32_t GetBypassParameterID() { return -1; }
+    virtual const std::string& GetBypassParameterIDText() { return mEmptyID; }
+
+protected:
+    Fennick_Parameters* mDataModel;
+    std::string mEmptyID;
+};

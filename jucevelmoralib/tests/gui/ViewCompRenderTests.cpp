@@ -1,0 +1,165 @@
+// The root view rendering on a real context on the test display: a snapshot of OpenGL-drawn children agrees
+// with the software picture of the same scene, and frames keep rendering while the message thread replaces
+// children and takes snapshots, with no X error.
+#include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+
+#include "testkit/gui/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+
+using namespace JuceVelmoraLib::DeclarativeUI;
+using namespace juce::gl;
+
+namespace
+{
+std::atomic<int> sXErrors {0};
+// Without a window manager the toolkit's window asks for properties whose atoms nobody made (BadAtom on
+// GetProperty and ChangeProperty); those are the display's, any other error counts.
+int CountXError(Display*, XErrorEvent* event)
+{
+    const bool noWindowManagerAtom =
+        event->error_code == BadAtom && (event->request_code == 18 || event->request_code == 20);
+    if (noWindowManagerAtom)
+        return 0;
+    ++sXErrors;
+    std::fprintf(stderr, "X error %d, request %d.%d\n", int(event->error_code), int(event->request_code),
+                 int(event->minor_code));
+    return 0;
+}
+
+struct WholeDisplay : IDisplayQuery
+{
+    std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int>) const override
+    {
+        return juce::Rectangle<int>(0, 0, 4000, 4000);
+    }
+    float GetLargestDisplayScale() const override { return 1.0f; }
+};
+
+// Fills its clip box with one colour through OpenGL.
+class GLQuad : public SmartComponent
+{
+public:
+    GLQuad(const std::string& name, juce::Colour colour) : SmartComponent(name), mColour(colour)
+    {
+        mOpenGLRendered = true;
+    }
+    void PaintOpenGL() override
+    {
+        glUseProgram(0);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glColor4f(mColour.getFloatRed(), mColour.getFloatGreen(), mColour.getFloatBlue(), 1.0f);
+        glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+        glPopMatrix();
+    }
+    juce::Colour mColour;
+};
+
+class ViewCompRender : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mView.AttachToHost(&mHost);
+        mView.SetSize(120, 80);
+        mHost.addToDesktop(0);
+        mHost.setVisible(true);
+        mView.InitOpenGL();
+    }
+    void TearDown() override
+    {
+        mView.ReleaseOpenGLContext();
+        mHost.removeFromDesktop();
+    }
+    // A child at the bounds, named, shown and marked in the tree's scale context.
+    GLQuad* AddQuad(const std::string& name, juce::Rectangle<int> bounds, juce::Colour colour)
+    {
+        auto* quad = new GLQuad(name, colour);
+        quad->setBounds(bounds);
+        mView.AddNamedChild(quad);
+        mView.addAndMakeVisible(quad);
+        quad->SetScaleContextFromParent();
+        mView.GetOwnScaleContext().PrepareSnapshotImage();
+        return quad;
+    }
+    bool WaitForFrames() { return testkit::gui::PumpUntil([&] { return mView.IsGLReady(); }, 10000); }
+
+    WholeDisplay mDisplay;
+    ScopedGuiServices mServices {GuiServices {&mDisplay, nullptr, nullptr, nullptr, nullptr}};
+    ViewComp mView {"root"};
+    BaseView mHost {nullptr, &mView, true};
+};
+} // namespace
+
+TEST_F(ViewCompRender, OpenGLSnapshotAgreesWithTheSoftwarePicture)
+{
+    if (!WaitForFrames())
+        GTEST_SKIP() << "no OpenGL context rendered on the test display";
+    const juce::Colour green(0xFF20C040u);
+    AddQuad("quad", {20, 10, 40, 30}, green);
+    ASSERT_TRUE(mView.GetOwnScaleContext().mNeedsOpenGL);
+
+    const juce::Image snapshot = mView.CreateSnapshot();
+    ASSERT_TRUE(snapshot.isValid());
+    ASSERT_EQ(snapshot.getBounds(), juce::Rectangle<int>(0, 0, 120, 80));
+
+    // The same scene drawn in software: the view's own painting, the quad over it.
+    juce::Image software =
+        mView.createComponentSnapshot(mView.getLocalBounds(), true, 1.0f).convertedToFormat(juce::Image::ARGB);
+    {
+        juce::Graphics g(software);
+        g.setColour(green);
+        g.fillRect(20, 10, 40, 30);
+    }
+    int worst = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const juce::Colour a = snapshot.getPixelAt(x, y);
+            const juce::Colour b = software.getPixelAt(x, y);
+            worst = std::max({worst, std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                              std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+        }
+    EXPECT_LE(worst, 2);
+}
+
+TEST_F(ViewCompRender, FramesContinueWhileChildrenAreReplacedAndSnapshotsTaken)
+{
+    const auto previous = XSetErrorHandler(CountXError);
+    sXErrors = 0;
+    if (!WaitForFrames())
+    {
+        XSetErrorHandler(previous);
+        GTEST_SKIP() << "no OpenGL context rendered on the test display";
+    }
+    const auto passesBefore = mView.GetRenderPassCount();
+    GLQuad* current = nullptr;
+    int validSnapshots = 0;
+    for (int round = 0; round < 100; ++round)
+    {
+        GLQuad* next = AddQuad("quad" + std::to_string(round), {round % 60, round % 40, 30, 20},
+                               juce::Colour(0xFF000000u | juce::uint32(round * 2500)));
+        if (current != nullptr)
+            mView.DeleteNamedChild(current);
+        current = next;
+        if (mView.CreateSnapshot().isValid())
+            ++validSnapshots;
+        current->RepaintOpenGL();
+        testkit::gui::PumpMessagesFor(2);
+    }
+    EXPECT_EQ(validSnapshots, 100);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return mView.GetRenderPassCount() > passesBefore; }, 5000));
+    XSetErrorHandler(previous);
+    EXPECT_EQ(sXErrors.load(), 0);
+}

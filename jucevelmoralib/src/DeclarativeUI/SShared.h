@@ -112,6 +112,9 @@ public:
     bool mStandaloneHost = false;
     std::int32_t mHostSetting = 0;
     bool mCheckPositions = true;
+    // The build is the view of an instrument slot inside a host product's view: "hide-if-hosted" and
+    // "disable-if-hosted" apply.
+    bool mHostedMode = false;
 
     // The item names of a parameter, for "item_list(param)"; set by the builder.
     std::function<std::vector<std::string>(const std::string& paramName)> mParamItemNames;

@@ -490,6 +490,14 @@ void Reader::ReadClippingAndNoise()
     }
     mComponent.setBroughtToFrontOnMouseClick(Bool("bring-to-front-on-click", false));
 
+    if (mContext.mHostedMode)
+    {
+        if (Bool("hide-if-hosted", false))
+            mComponent.Hide();
+        if (Bool("disable-if-hosted", false))
+            mComponent.setEnabled(false);
+    }
+
     if (BoolWithConstants("bg-noise", false))
     {
         mComponent.mNoise = true;

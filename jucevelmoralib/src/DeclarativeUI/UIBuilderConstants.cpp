@@ -45,6 +45,7 @@ void UIBuilder::ResetLayoutVariables()
 void UIBuilder::DefineMacros()
 {
     mContext.mDoubleConstants["__HOSTED__"] = mHosted ? 1.0 : 0.0;
+    mContext.mHostedMode = mHosted;
     mContext.mDoubleConstants["SOUND_DESIGN_MODE"] =
         mPresetManager != nullptr && mPresetManager->IsSoundDesignModeActive() ? 1.0 : 0.0;
     std::string productName;

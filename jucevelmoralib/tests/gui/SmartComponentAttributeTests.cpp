@@ -302,3 +302,15 @@ TEST_F(AttributeReading, FlexChildrenReadTheirItemSettings)
         box.removeChildComponent(c.get());
     mParent.removeChildComponent(&box);
 }
+
+TEST_F(AttributeReading, HostedAttributesApplyOnlyInHostedMode)
+{
+    const char* attributes = R"(x="0" y="0" w="10" h="10" hide-if-hosted="1" disable-if-hosted="true")";
+    SmartComponent& standalone = Read(attributes);
+    EXPECT_TRUE(standalone.IsRequestedVisible());
+    EXPECT_TRUE(standalone.isEnabled());
+    mContext.mHostedMode = true;
+    SmartComponent& hosted = Read(attributes);
+    EXPECT_FALSE(hosted.IsRequestedVisible());
+    EXPECT_FALSE(hosted.isEnabled());
+}

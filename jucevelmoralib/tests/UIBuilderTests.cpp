@@ -1,6 +1,7 @@
 #include "BuilderFixture.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "basictools/xml_tools.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
 
@@ -474,4 +475,19 @@ TEST(UIBuilderTests, ActionsBelongToTheBuilderAndARefusedTitleLeaksNothing)
         }
         EXPECT_EQ(CountedAction::sAlive, 0) << c.actions;
     }
+}
+
+TEST(UIBuilderTests, WidgetsAreFoundByTheNameAnAttributeGives)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    const auto document = xml_tools::LoadXmlFromString(R"(<a other="Nobody"/>)", false);
+    const auto* element = document->mRoot;
+    EXPECT_EQ(builder.GetWidgetFromAttribute(nullptr, "target", "a", false), nullptr);
+    EXPECT_EQ(testkit::MessageOf([&] { builder.GetWidgetFromAttribute(nullptr, "target", "a", true); }),
+              "Attribute (target) required not defined");
+    EXPECT_EQ(testkit::MessageOf(
+                  [&] { builder.GetWidgetFromAttribute(element->first_attribute("other"), "other", "a", false); }),
+              "Widget (Nobody) not found on node a");
 }

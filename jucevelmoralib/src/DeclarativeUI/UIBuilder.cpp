@@ -575,6 +575,23 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
                       });
 }
 
+SmartComponent* UIBuilder::GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
+                                                  const std::string& attributeName, const std::string& label,
+                                                  bool required)
+{
+    if (attribute == nullptr)
+    {
+        if (required)
+            THROW_CEXCEPTION("Attribute (" + attributeName + ") required not defined");
+        return nullptr;
+    }
+    const std::string name = mContext.SubstituteConstants(std::string(ValueOf(*attribute)));
+    SmartComponent* component = FindComponent(name);
+    if (component == nullptr)
+        THROW_CEXCEPTION("Widget (" + name + ") not found on node " + label);
+    return component;
+}
+
 SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::string&, const std::string& title,
                                            bool& buildChildren)
 {

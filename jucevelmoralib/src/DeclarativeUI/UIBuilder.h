@@ -146,6 +146,10 @@ public:
     void WriteUsedComponents();
 
     SmartComponent* FindComponent(const std::string& name) const;
+    // The component the attribute names (constants applied); an unknown name throws "Widget (<name>) not found
+    // on node <label>", a missing attribute throws when required and answers null otherwise.
+    SmartComponent* GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
+                                           const std::string& attributeName, const std::string& label, bool required);
     SShared& GetContext() { return mContext; }
     const SShared& GetContext() const { return mContext; }
     const std::string& GetLastError() const { return mLastError; }

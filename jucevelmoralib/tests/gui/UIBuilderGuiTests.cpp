@@ -1,3 +1,4 @@
+#include "basictools/xml_tools.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/GuiFromXml.h"
 
@@ -218,4 +219,14 @@ TEST(UIBuilderComponentTests, ASlotBuilderLeavesTheRootSizeAlone)
     builder.SetResolution("75%");
     EXPECT_EQ(root.getWidth(), 10);
     EXPECT_FLOAT_EQ(builder.GetContext().mScaleFactor, 1.0f);
+}
+
+TEST(UIBuilderComponentTests, AttributesNameWidgetsOfTheBuiltView)
+{
+    GuiFromXml gui(100, 100);
+    gui.mBuilder.mPlainTags = {"box"};
+    ASSERT_TRUE(gui.Build(R"(<gui><components><box title="Target" x="0" y="0" w="1" h="1"/></components></gui>)"));
+    const auto document = xml_tools::LoadXmlFromString(R"(<a widget="Target"/>)", false);
+    EXPECT_EQ(gui.mBuilder.GetWidgetFromAttribute(document->mRoot->first_attribute("widget"), "widget", "a", true),
+              gui.mBuilder.FindComponent("Target"));
 }

@@ -323,12 +323,12 @@ inline const Layout& EnsureInstrument(int32_t instrument = kInstrument, uint32_t
     return layout;
 }
 
-// The rig's parameters with their defaults in the fake, and its reserved ids.
-inline void AddParameters(FakeParams& params, int32_t instrument, uint32_t macros)
+// The rig's parameters in a slot with their defaults in the fake, and, for slot 0, its reserved ids.
+inline void AddParameters(FakeParams& params, int32_t instrument, uint32_t macros, uint32_t slot = 0)
 {
     for (const auto& [name, index] : EnsureInstrument(instrument).mIndex)
     {
-        const ParamId id = MakeParamId(0, index, false);
+        const ParamId id = MakeParamId(slot, index, false);
         const bool mapping = name.find("_Mapped") != std::string::npos;
         size_t items = 0;
         if (name == "Switch")
@@ -340,6 +340,8 @@ inline void AddParameters(FakeParams& params, int32_t instrument, uint32_t macro
         params.mParams.emplace(id, FakeParam(id, name, mapping ? MakeMappingValue(-1) : ParamValue(0.0f), items));
     }
     params.mInstrument = instrument;
+    if (slot != 0)
+        return;
     params.mReserved[ParamMappingMgr::kMacroEdited] = MakeParamId(0, EnsureInstrument(instrument)["Macro Edited"], false);
     params.mReserved[ParamMappingMgr::kMapControllerTab] =
         MakeParamId(0, EnsureInstrument(instrument)["MapControllerTab"], false);

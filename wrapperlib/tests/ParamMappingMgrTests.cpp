@@ -532,3 +532,33 @@ TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)
     EXPECT_EQ(Target(0, 0), kNoParamId);
     EXPECT_EQ(mManager->GetCurrentSlot(), 0u);
 }
+
+TEST_F(MappingFixture, PartMacrosMappedOntoEachOtherLoadWithOneMappingDropped)
+{
+    AddParameters(mParams, kInstrument, kMacros, 1);
+    ASSERT_TRUE(mManager->InitializeSlot(1, kInstrument, true));
+    mManager->SwapSlotMappings(1);
+    const ParamId first = Macro(0) + kParamSlotStride;
+    const ParamId second = Macro(1) + kParamSlotStride;
+    const ParamId cutoff = Id("Cutoff") + kParamSlotStride;
+    mManager->AssignMacroDestination(first, second, 0);
+    mManager->AssignMacroDestination(second, cutoff, 1);
+    ASSERT_EQ(mManager->GetMappedTarget(Id(Mapping(0, 0)) + kParamSlotStride, kAnySlot), second);
+    // A part macro passes its base on to its own targets.
+    mManager->SetMacroValue(first, ParamValue(0.6f));
+    EXPECT_GE(mParams.Float(cutoff), 0.0f);
+
+    testkit::LogCapture log("parameters debug\nmacro debug\n");
+    mParams.SetRaw(Id(Mapping(1, 0)) + kParamSlotStride, MakeMappingValue(static_cast<int32_t>(first)));
+    // Before the load finds the cycle, a move ends at the depth limit with a line instead of the stack.
+    mManager->SetMacroValue(first, ParamValue(0.3f));
+    EXPECT_EQ(Count(log.Lines(), "mapping chain too deep"), 1u);
+    mManager->LoadCurrentSlot(2, false, false, false, 1);
+    const bool forward = mManager->GetMappedTarget(Id(Mapping(0, 0)) + kParamSlotStride, kAnySlot) == second;
+    const bool backward = mManager->GetMappedTarget(Id(Mapping(1, 0)) + kParamSlotStride, kAnySlot) == first;
+    EXPECT_NE(forward, backward);
+    EXPECT_EQ(Count(log.Lines(), "Mapping cycle"), 1u);
+    // Moving either macro returns.
+    mManager->SetMacroValue(first, ParamValue(0.2f));
+    mManager->SetMacroValue(second, ParamValue(0.9f));
+}

@@ -362,6 +362,8 @@ private:
     std::set<ParamId> mListening;
     int mOperationDepth = 0;
     int mOwnWrites = 0;
+    // Nesting of base values passed on through part macros.
+    int mApplyDepth = 0;
     bool mAudioViewDirty = false;
     MappingViewPublisher mAudioView;
     // Undo steps hold a weak reference: they do nothing once the manager is gone.

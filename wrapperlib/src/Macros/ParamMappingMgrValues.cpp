@@ -608,6 +608,19 @@ void ParamMappingMgr::ApplyBaseValue(int source, ParamId target, float base)
             Write(kWriteEffective, target, effective);
         }
     }
+    // A part's macro passes its base on to its own targets.
+    const MappableInfo* macro = FindSource(target);
+    if (macro == nullptr || macro->mMappingCount <= 1 || GetParamSlot(target) == 0)
+        return;
+    if (mApplyDepth >= kMaxMappingDepth)
+        THROW_CEXCEPTION("[ParamMappingMgr] mapping chain too deep at " + macro->mName);
+    OwnWrite depth(mApplyDepth);
+    for (uint64_t i = 0; i < macro->mMappingCount && i < kMaxSourceTargets; ++i)
+    {
+        ParamId next = kNoParamId;
+        if (FindMappingTarget(target, *macro, next, i))
+            ApplyBaseValue(kWriteMapping, next, GetOrAddBaseValue(next, Value(next)));
+    }
 }
 
 void ParamMappingMgr::ApplyBaseValue(int source, ParamId target, const ParamValue& value)

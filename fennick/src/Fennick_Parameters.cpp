@@ -70,15 +70,15 @@ Fennick_Parameters::Fennick_Parameters()
         const std::string extension = std::strcmp(file_extension, "vst") == 0 ? "dll" : file_extension;
         LogBundleInfo(extension);
         const std::string path = fennick::ChoosePluginFile(fennick::PluginCandidates());
-        const fennick::BackendMaker maker = fennick::FindBackend(file_extension);
-        if (!maker)
+        std::unique_ptr<IFakeHost> backend = fennick::MakeBackend(file_extension, this, path);
+        if (!backend)
         {
             CLOG("fakehost", LogLevel::Error, "Extension not well defined ", "\n[LOG] ## ", "VST_PLUGIN_NAME", " = ",
                  VST_PLUGIN_NAME, "\n[LOG] ## ", "file_extension", " = ", extension);
             CLOG("fakehost", LogLevel::Error, "Fakehost null.");
             return;
         }
-        AttachBackend(maker(this, path));
+        AttachBackend(std::move(backend));
     }
     catch (const std::exception& e)
     {

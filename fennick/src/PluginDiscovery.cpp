@@ -5,7 +5,6 @@
 #include "platform/KnownFolders.h"
 
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,12 +25,6 @@ std::function<void(const std::string&)>& Recorder()
 {
     static std::function<void(const std::string&)> recorder;
     return recorder;
-}
-
-std::map<std::string, BackendMaker>& Backends()
-{
-    static std::map<std::string, BackendMaker> backends;
-    return backends;
 }
 
 bool OpensAsRegularFile(const std::string& path)
@@ -83,19 +76,6 @@ void SetPathRecorder(std::function<void(const std::string&)> recorder)
 {
     std::lock_guard lock(RegistryMutex());
     Recorder() = std::move(recorder);
-}
-
-void RegisterBackend(const std::string& extension, BackendMaker maker)
-{
-    std::lock_guard lock(RegistryMutex());
-    Backends()[extension] = maker;
-}
-
-BackendMaker FindBackend(const std::string& extension)
-{
-    std::lock_guard lock(RegistryMutex());
-    const auto found = Backends().find(extension);
-    return found == Backends().end() ? nullptr : found->second;
 }
 
 void ConfigureLogging(const char* category)

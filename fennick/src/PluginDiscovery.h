@@ -20,10 +20,9 @@ std::string ChoosePluginFile(const std::vector<std::string>& candidates);
 // Records every path opened (tests watch which files the search touches); null stops recording.
 void SetPathRecorder(std::function<void(const std::string&)> recorder);
 
-// Makes the back-end for the configured file kind; registered by the back-ends linked into the module.
-using BackendMaker = std::unique_ptr<IFakeHost> (*)(Fennick_Parameters* model, const std::string& path);
-void RegisterBackend(const std::string& extension, BackendMaker maker);
-BackendMaker FindBackend(const std::string& extension);
+// The back-end for a file kind ("vst3"); null for a kind this module has none for.
+std::unique_ptr<IFakeHost> MakeBackend(const std::string& extension, Fennick_Parameters* model,
+                                       const std::string& path);
 
 // Logs "log.conf" through the absolute-folder lookup into the process logger when found.
 void ConfigureLogging(const char* category);

@@ -1,0 +1,13 @@
+#include "fennick/src/PluginDiscovery.h"
+#include "fennick/src/vst3/CFakeHostVST3.h"
+
+namespace fennick
+{
+std::unique_ptr<IFakeHost> MakeBackend(const std::string& extension, Fennick_Parameters* model,
+                                       const std::string& path)
+{
+    if (extension == "vst3")
+        return std::make_unique<CFakeHostVST3>(model, path);
+    return nullptr;
+}
+} // namespace fennick

@@ -1,0 +1,243 @@
+#include "fennick/src/vst3/CFakeHostVST3.h"
+
+#include "basictools/CLog.h"
+#include "fennick/src/Fennick_Parameters.h"
+#include "fennick/src/HostedStateBlob.h"
+#include "fennick/src/vst3/CVST3Loader.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <utf8.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace
+{
+constexpr const char* kCat = "fakehost";
+constexpr int32_t kFlagReadOnly = 2;
+constexpr int32_t kFlagHidden = 0x400;
+
+using GetFactoryProc = IPluginFactory* (*)();
+using ModuleEntryProc = bool (*)(void*);
+using ModuleExitProc = bool (*)();
+
+std::string Narrow(const Vst::String128 text)
+{
+    std::u16string wide;
+    for (size_t i = 0; i < 128 && text[i] != 0; ++i)
+        wide.push_back(static_cast<char16_t>(text[i]));
+    std::string out;
+    utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(out));
+    return out;
+}
+} // namespace
+
+CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path) : IFakeHost(model)
+{
+    if (path.empty() || path.front() != '/')
+        return;
+    mModule = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!mModule)
+    {
+        CLOG(kCat, LogLevel::Error, "Cannot load ", path, ": ", dlerror());
+        return;
+    }
+    if (auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(mModule, "ModuleEntry")))
+        entry(mModule);
+    auto getFactory = reinterpret_cast<GetFactoryProc>(dlsym(mModule, "GetPluginFactory"));
+    mFactory = getFactory ? getFactory() : nullptr;
+    if (!mFactory)
+    {
+        CLOG(kCat, LogLevel::Error, "No plug-in factory in ", path);
+        return;
+    }
+    PFactoryInfo factoryInfo{};
+    if (mFactory->getFactoryInfo(&factoryInfo) == kResultOk)
+        mVendor = factoryInfo.vendor;
+    const int32 count = mFactory->countClasses();
+    for (int32 i = 0; i < count; ++i)
+    {
+        PClassInfo info{};
+        if (mFactory->getClassInfo(i, &info) != kResultOk)
+            continue;
+        std::memcpy(mClassId, info.cid, sizeof mClassId);
+        mHasClass = true;
+        if (std::strcmp(info.category, kVstAudioEffectClass) == 0)
+            break;
+    }
+    IPluginFactory2* factory2 = nullptr;
+    if (mHasClass && mFactory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)) == kResultOk &&
+        factory2)
+    {
+        for (int32 i = 0; i < count; ++i)
+        {
+            PClassInfo2 info{};
+            if (factory2->getClassInfo2(i, &info) == kResultOk && std::memcmp(info.cid, mClassId, 16) == 0)
+                mVersion = info.version;
+        }
+        factory2->release();
+    }
+}
+
+CFakeHostVST3::~CFakeHostVST3()
+{
+    mLoader.reset();
+    if (mFactory)
+        mFactory->release();
+    if (mModule)
+    {
+        if (auto exitProc = reinterpret_cast<ModuleExitProc>(dlsym(mModule, "ModuleExit")))
+            exitProc();
+        dlclose(mModule);
+    }
+}
+
+void CFakeHostVST3::Init()
+{
+    if (!mFactory || !mHasClass)
+        return;
+    Vst::IComponent* component = nullptr;
+    if (mFactory->createInstance(mClassId, Vst::IComponent::iid, reinterpret_cast<void**>(&component)) != kResultOk ||
+        !component)
+    {
+        CLOG(kCat, LogLevel::Error, "The plug-in's audio class could not be created");
+        return;
+    }
+    mLoader = std::make_unique<fennick::vst3::CVST3Loader>(mDataModel, component);
+}
+
+void CFakeHostVST3::Setup()
+{
+    if (!mLoader)
+        return;
+    float rate = 44100.0f;
+    if (AAX_IController* controller = mDataModel->Controller())
+        controller->GetSampleRate(&rate);
+    mLoader->SetupProcessing(rate, mOffline);
+}
+
+void CFakeHostVST3::Quit()
+{
+    mLoader.reset();
+}
+
+std::string CFakeHostVST3::GetVendorName()
+{
+    return mVendor;
+}
+
+std::string CFakeHostVST3::GetVersionString()
+{
+    return mVersion;
+}
+
+int32_t CFakeHostVST3::GetParameterCount()
+{
+    return mLoader && mLoader->Controller() ? mLoader->Controller()->getParameterCount() : -1;
+}
+
+bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& outName, float& outValue, bool& outAutomatable)
+{
+    if (!mLoader || !mLoader->Controller())
+        return false;
+    Vst::ParameterInfo info{};
+    if (mLoader->Controller()->getParameterInfo(index, info) != kResultOk)
+        return false;
+    outValue = static_cast<float>(mLoader->Controller()->getParamNormalized(info.id));
+    outName = Narrow(info.title);
+    outAutomatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
+    if (static_cast<int32_t>(info.id) != index)
+    {
+        CLOG(kCat, LogLevel::Error, "Bad access to parameters info", " inParamIndex ", index, " info.id ", info.id,
+             " outName ", outName);
+        return false;
+    }
+    return (info.flags & (kFlagReadOnly | kFlagHidden)) == 0;
+}
+
+void CFakeHostVST3::Process(Fennick_AlgorithmContext* context)
+{
+    if (mLoader)
+        mLoader->Process(context);
+}
+
+void CFakeHostVST3::SetOfflineMode(bool offline)
+{
+    mOffline = offline;
+    Setup();
+}
+
+void CFakeHostVST3::AddInputChangeForProcessing(int32_t id, double value)
+{
+    if (mLoader && id >= 0)
+        mLoader->QueueInputChange(static_cast<uint32_t>(id), value);
+}
+
+void CFakeHostVST3::SetParameterNormalized(int32_t id, double value)
+{
+    if (mLoader && mLoader->Controller() && id >= 0)
+        mLoader->Controller()->setParamNormalized(static_cast<Vst::ParamID>(id), value);
+}
+
+void CFakeHostVST3::CreateGUI(AAX_IViewContainer*)
+{
+    CLOG("gui", LogLevel::Debug, "CFakeHostVST3::CreateGUI: no editor view in this build");
+}
+
+bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
+{
+    if (!ioSize)
+        return false;
+    if (!mLoader || !mLoader->Controller())
+    {
+        if (!data)
+            *ioSize = 0;
+        return !data;
+    }
+    MemoryStream stream;
+    if (mLoader->Controller()->getState(&stream) != kResultOk)
+        CLOG(kCat, LogLevel::Error, "The plug-in did not write its state");
+    const auto length = static_cast<uint64_t>(stream.getSize());
+    if (!data)
+    {
+        const auto size = fennick::HostedStateSize(length);
+        *ioSize = size ? *size : 0;
+        return size.has_value();
+    }
+    return fennick::WriteHostedState(data, *ioSize, stream.getData(), static_cast<uint32_t>(length), ioSize);
+}
+
+bool CFakeHostVST3::SetState(int32_t size, const void* data)
+{
+    CLOG(kCat, LogLevel::Debug, "SetState ", "inSize ", size);
+    const auto length = fennick::ReadHostedStateLength(size, data);
+    if (!length)
+        return false;
+    if (!mLoader || !mLoader->Controller())
+        return true;
+    mLoader->MarkStateRestored();
+    MemoryStream stream(const_cast<char*>(static_cast<const char*>(data) + sizeof(uint32_t)), *length);
+    if (mLoader->Controller()->setState(&stream) != kResultOk)
+        CLOG(kCat, LogLevel::Error, "The plug-in refused its state of ", *length, " bytes");
+    CLOG(kCat, LogLevel::Debug, "SetState ", "controller_size ", *length);
+    return true;
+}
+
+int32_t CFakeHostVST3::GetChannelLayout()
+{
+    return mLoader ? mLoader->ChannelLayout() : 1;
+}
+
+int32_t CFakeHostVST3::GetBypassParameterID()
+{
+    return mLoader ? mLoader->BypassID() : -1;
+}
+
+const std::string& CFakeHostVST3::GetBypassParameterIDText()
+{
+    return mLoader ? mLoader->BypassIDText() : mEmptyID;
+}

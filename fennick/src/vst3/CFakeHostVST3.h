@@ -1,0 +1,55 @@
+#pragma once
+// The back-end for a VST3 plug-in module: loads the module, takes its audio class and drives it through a
+// CVST3Loader; the hosted state travels in the 'T303' chunk behind a 32-bit length.
+#include "fennick/src/IFakeHost.h"
+
+#include <memory>
+#include <string>
+
+namespace fennick::vst3
+{
+class CVST3Loader;
+}
+namespace Steinberg
+{
+class IPluginFactory;
+}
+
+class CFakeHostVST3 : public IFakeHost
+{
+public:
+    CFakeHostVST3(Fennick_Parameters* model, const std::string& path);
+    ~CFakeHostVST3() override;
+
+    void Init() override;
+    void Setup() override;
+    void Quit() override;
+    std::string GetVendorName() override;
+    std::string GetVersionString() override;
+    int32_t GetUniqueID() override { return 0; }
+    int32_t GetParameterCount() override;
+    bool GetParameterInfo(int32_t index, std::string& outName, float& outValue, bool& outAutomatable) override;
+    void Process(Fennick_AlgorithmContext* context) override;
+    void SetOfflineMode(bool offline) override;
+    void AddInputChangeForProcessing(int32_t id, double value) override;
+    void SetParameterNormalized(int32_t id, double value) override;
+    void CloseGUI() override {}
+    void CreateGUI(AAX_IViewContainer* container) override;
+    void GetViewSize(float&, float&) override {}
+    int32_t TimerWakeup() override { return 0; }
+    bool GetState(int32_t* ioSize, void* data) override;
+    bool SetState(int32_t size, const void* data) override;
+    int32_t GetChannelLayout() override;
+    int32_t GetBypassParameterID() override;
+    const std::string& GetBypassParameterIDText() override;
+
+private:
+    void* mModule = nullptr;
+    Steinberg::IPluginFactory* mFactory = nullptr;
+    std::string mVendor;
+    std::string mVersion;
+    char mClassId[16] = {};
+    bool mHasClass = false;
+    bool mOffline = false;
+    std::unique_ptr<fennick::vst3::CVST3Loader> mLoader;
+};

@@ -1,0 +1,332 @@
+#include "fennick/src/vst3/CVST3Loader.h"
+
+#include "basictools/CLog.h"
+#include "fennick/src/Fennick_AlgorithmContext.h"
+#include "fennick/src/Fennick_Parameters.h"
+
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace fennick::vst3
+{
+namespace
+{
+constexpr int32_t kFlagCanAutomate = 1;
+constexpr int32_t kFlagBypass = 0x10000;
+constexpr int32_t kFlagMeter = 0x800;
+} // namespace
+
+CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component) : mModel(model), mComponent(component)
+{
+    if (!mComponent)
+        return;
+    if (mComponent->initialize(static_cast<Vst::IHostApplication*>(this)) != kResultOk)
+    {
+        CLOG("fakehost", LogLevel::Error, "The plug-in's component did not initialise");
+        return;
+    }
+    mInitialized = true;
+    mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
+    mComponent->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
+    if (!mController || !mProcessor)
+    {
+        CLOG("fakehost", LogLevel::Error, "The plug-in is not a single-component effect");
+        return;
+    }
+    mController->setComponentHandler(this);
+    ScanParameters();
+}
+
+CVST3Loader::~CVST3Loader()
+{
+    StopProcessing();
+    if (mController)
+    {
+        mController->setComponentHandler(nullptr);
+        mController->release();
+    }
+    if (mProcessor)
+        mProcessor->release();
+    if (mComponent)
+    {
+        if (mInitialized)
+            mComponent->terminate();
+        mComponent->release();
+    }
+}
+
+void CVST3Loader::ScanParameters()
+{
+    const int32 count = mController->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (mController->getParameterInfo(i, info) != kResultOk)
+            continue;
+        if ((info.flags & kFlagBypass) && mBypassID == -1)
+        {
+            mBypassID = static_cast<int32_t>(info.id);
+            mBypassIDText = std::to_string(info.id);
+        }
+        if ((info.flags & kFlagMeter) && mMeterID == -1)
+            mMeterID = static_cast<int32_t>(info.id);
+    }
+}
+
+void CVST3Loader::StopProcessing()
+{
+    if (!mActive)
+        return;
+    mProcessor->setProcessing(false);
+    mComponent->setActive(false);
+    mActive = false;
+}
+
+void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
+{
+    if (!Ready())
+        return;
+    StopProcessing();
+    mSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    Vst::ProcessSetup setup{offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kMaxBlock, mSampleRate};
+    if (mProcessor->setupProcessing(setup) != kResultOk)
+        CLOG("fakehost", LogLevel::Error, "The plug-in refused the processing set-up");
+    mInputChannels = 0;
+    mOutputChannels = 0;
+    for (auto [direction, channels] : {std::pair{Vst::kInput, &mInputChannels}, {Vst::kOutput, &mOutputChannels}})
+    {
+        if (mComponent->getBusCount(Vst::kAudio, direction) > 0)
+        {
+            Vst::BusInfo bus{};
+            if (mComponent->getBusInfo(Vst::kAudio, direction, 0, bus) == kResultOk)
+                *channels = std::min<int32_t>(bus.channelCount, kMaxChannels);
+            mComponent->activateBus(Vst::kAudio, direction, 0, true);
+        }
+    }
+    if (mComponent->getBusCount(Vst::kEvent, Vst::kInput) > 0)
+        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+    mComponent->setActive(true);
+    mProcessor->setProcessing(true);
+    mActive = true;
+}
+
+void CVST3Loader::FillTransport(Fennick_AlgorithmContext* context, double sampleRate)
+{
+    mProcessContext = {};
+    mProcessContext.state = Vst::ProcessContext::kProjectTimeMusicValid | Vst::ProcessContext::kTempoValid |
+                            Vst::ProcessContext::kTimeSigValid;
+    mProcessContext.sampleRate = sampleRate;
+    mProcessContext.tempo = 120.0;
+    mProcessContext.timeSigNumerator = 4;
+    mProcessContext.timeSigDenominator = 4;
+    AAX_ITransport* transport = context->mTransportNode ? context->mTransportNode->GetTransport() : nullptr;
+    if (!transport)
+        return;
+    double tempo = 120.0;
+    if (transport->GetCurrentTempo(&tempo) == 0 && tempo > 0.0)
+        mProcessContext.tempo = tempo;
+    int32_t numerator = 4, denominator = 4;
+    if (transport->GetCurrentMeter(&numerator, &denominator) == 0 && numerator > 0 && denominator > 0)
+    {
+        mProcessContext.timeSigNumerator = numerator;
+        mProcessContext.timeSigDenominator = denominator;
+    }
+    bool playing = false;
+    transport->IsTransportPlaying(&playing);
+    if (playing)
+        mProcessContext.state |= Vst::ProcessContext::kPlaying;
+    int64_t location = 0;
+    transport->GetCurrentNativeSampleLocation(&location);
+    mProcessContext.projectTimeSamples = location;
+    int64_t ticks = 0;
+    if (playing)
+        transport->GetCustomTickPosition(&ticks, location);
+    else
+        transport->GetCurrentTickPosition(&ticks);
+    mProcessContext.projectTimeMusic = static_cast<double>(ticks) / 960000.0;
+}
+
+// Note on, note off and polyphonic pressure become events at their offset in the whole block; packets of
+// length 0, status bytes below 0x80 and system messages are dropped, data bytes masked to 7 bits.
+void CVST3Loader::ConvertMidi(Fennick_AlgorithmContext* context, int32_t length)
+{
+    mBlockEvents.Clear();
+    AAX_CMidiStream* stream = context->mMIDIInput ? context->mMIDIInput->GetNodeBuffer() : nullptr;
+    if (!stream || !stream->mBuffer)
+        return;
+    for (uint32_t i = 0; i < stream->mBufferSize; ++i)
+    {
+        const AAX_CMidiPacket& packet = stream->mBuffer[i];
+        if (packet.mLength == 0)
+            continue;
+        const uint8_t status = packet.mData[0];
+        const uint8_t kind = status & 0xF0;
+        const int16 channel = status & 0x0F;
+        const uint8_t data1 = packet.mLength > 1 ? packet.mData[1] & 0x7F : 0;
+        const uint8_t data2 = packet.mLength > 2 ? packet.mData[2] & 0x7F : 0;
+        Vst::Event e{};
+        e.busIndex = 0;
+        e.sampleOffset = static_cast<int32>(std::min<uint32_t>(packet.mTimestamp, uint32_t(std::max(length - 1, 0))));
+        e.flags = packet.mIsImmediate ? Vst::Event::kIsLive : 0;
+        if (kind == 0x90 || kind == 0x80)
+        {
+            if (packet.mLength < 3)
+                continue;
+            if (kind == 0x90)
+            {
+                e.type = Vst::Event::kNoteOnEvent;
+                e.noteOn = {channel, data1, 0.0f, data2 / 127.0f, 0, -1};
+            }
+            else
+            {
+                e.type = Vst::Event::kNoteOffEvent;
+                e.noteOff = {channel, data1, data2 / 127.0f, -1, 0.0f};
+            }
+            mBlockEvents.addEvent(e);
+        }
+        else if (kind == 0xA0 && packet.mLength >= 3)
+        {
+            e.type = Vst::Event::kPolyPressureEvent;
+            e.polyPressure = {channel, data1, data2 / 127.0f, -1};
+            mBlockEvents.addEvent(e);
+        }
+    }
+}
+
+void CVST3Loader::Process(Fennick_AlgorithmContext* context)
+{
+    if (!mActive || !context->mBufferLength || !context->mOutputs)
+        return;
+    const int32_t length = *context->mBufferLength;
+    if (length <= 0)
+        return;
+    const double sampleRate = context->mSampleRate && *context->mSampleRate > 0.0f ? *context->mSampleRate : mSampleRate;
+    FillTransport(context, sampleRate);
+    ConvertMidi(context, length);
+
+    mInputChanges.Clear();
+    if (mStateRestored.exchange(false, std::memory_order_acq_rel))
+        mInputRing.Drain([](const ParameterChange&) {});
+    else
+        mInputRing.Drain([this](const ParameterChange& change) {
+            int32 index = 0;
+            if (auto* queue = mInputChanges.addParameterData(change.id, index))
+                queue->addPoint(0, change.value, index);
+        });
+
+    // AAX channels: two in and two out for layout 1, one in and two out for layout 2, one each for layout 0.
+    const int32_t aaxInputs = mChannelLayout == 1 ? 2 : 1;
+    const int32_t aaxOutputs = mChannelLayout == 0 ? 1 : 2;
+    int32_t eventIndex = 0;
+    for (int32_t offset = 0; offset < length; offset += kMaxBlock)
+    {
+        const int32_t n = std::min(kMaxBlock, length - offset);
+        for (int32_t c = 0; c < mInputChannels; ++c)
+        {
+            float* in = c < aaxInputs && context->mInputs ? context->mInputs[c] : nullptr;
+            mInputPointers[static_cast<size_t>(c)] = in ? in + offset : mSilence.data();
+        }
+        for (int32_t c = 0; c < mOutputChannels; ++c)
+        {
+            float* out = c < aaxOutputs ? context->mOutputs[c] : nullptr;
+            mOutputPointers[static_cast<size_t>(c)] = out ? out + offset : mScratch[static_cast<size_t>(c)].data();
+        }
+        mSliceEvents.Clear();
+        while (eventIndex < mBlockEvents.getEventCount() && mBlockEvents.At(eventIndex).sampleOffset < offset + n)
+        {
+            Vst::Event e = mBlockEvents.At(eventIndex++);
+            e.sampleOffset -= offset;
+            mSliceEvents.addEvent(e);
+        }
+        mOutputChanges.Clear();
+        Vst::AudioBusBuffers inputBus{};
+        inputBus.numChannels = mInputChannels;
+        inputBus.silenceFlags = 0;
+        inputBus.channelBuffers32 = mInputPointers.data();
+        Vst::AudioBusBuffers outputBus{};
+        outputBus.numChannels = mOutputChannels;
+        outputBus.channelBuffers32 = mOutputPointers.data();
+
+        Vst::ProcessData data{};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = n;
+        data.numInputs = mInputChannels > 0 ? 1 : 0;
+        data.numOutputs = mOutputChannels > 0 ? 1 : 0;
+        data.inputs = mInputChannels > 0 ? &inputBus : nullptr;
+        data.outputs = mOutputChannels > 0 ? &outputBus : nullptr;
+        data.inputParameterChanges = offset == 0 ? &mInputChanges : nullptr;
+        data.outputParameterChanges = &mOutputChanges;
+        data.inputEvents = &mSliceEvents;
+        data.processContext = &mProcessContext;
+        mProcessor->process(data);
+        mProcessContext.projectTimeSamples += n;
+    }
+    // AAX outputs no bus channel covers are silent.
+    for (int32_t c = mOutputChannels; c < aaxOutputs; ++c)
+        if (context->mOutputs[c])
+            std::memset(context->mOutputs[c], 0, sizeof(float) * static_cast<size_t>(length));
+}
+
+tresult PLUGIN_API CVST3Loader::getName(Vst::String128 name)
+{
+    std::memset(name, 0, sizeof(Vst::String128));
+    for (size_t i = 0; kHostName[i] != '\0' && i + 1 < 128; ++i)
+        name[i] = static_cast<Vst::TChar>(kHostName[i]);
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::createInstance(TUID, TUID, void** obj)
+{
+    *obj = nullptr;
+    return kResultFalse;
+}
+
+tresult PLUGIN_API CVST3Loader::beginEdit(Vst::ParamID id)
+{
+    mModel->SetForwardToPlugin(false);
+    mModel->TouchParameter(std::to_string(id).c_str());
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::performEdit(Vst::ParamID id, Vst::ParamValue value)
+{
+    QueueInputChange(id, value);
+    mModel->SetParameterNormalizedValue(std::to_string(id).c_str(), value);
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::endEdit(Vst::ParamID id)
+{
+    mModel->ReleaseParameter(std::to_string(id).c_str());
+    mModel->SetForwardToPlugin(true);
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
+{
+    if (flags & Vst::kParamTitlesChanged)
+        mModel->SetParameterAutomatable();
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+    {
+        *obj = static_cast<Vst::IHostApplication*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid))
+    {
+        *obj = static_cast<Vst::IComponentHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+} // namespace fennick::vst3

@@ -1,0 +1,97 @@
+#pragma once
+// Drives one VST3 component and its controller: lifecycle, processing set-up with blocks of at most 256
+// samples, the render call and the component handler that brings edits made in the plug-in back.
+#include "fennick/src/vst3/hosting/ChangeRing.h"
+#include "fennick/src/vst3/hosting/FixedEventList.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+class Fennick_Parameters;
+struct Fennick_AlgorithmContext;
+
+namespace fennick::vst3
+{
+inline constexpr const char* kHostName = "Velmora Fennick";
+inline constexpr int32_t kMaxBlock = 256;
+
+class CVST3Loader : public Steinberg::Vst::IHostApplication, public Steinberg::Vst::IComponentHandler
+{
+public:
+    // Takes one reference of the component (the plug-in's single object).
+    CVST3Loader(Fennick_Parameters* model, Steinberg::Vst::IComponent* component);
+    virtual ~CVST3Loader();
+    CVST3Loader(const CVST3Loader&) = delete;
+    CVST3Loader& operator=(const CVST3Loader&) = delete;
+
+    bool Ready() const { return mController && mProcessor; }
+    Steinberg::Vst::IEditController* Controller() const { return mController; }
+    Steinberg::Vst::IAudioProcessor* Processor() const { return mProcessor; }
+
+    void SetupProcessing(double sampleRate, bool offline);
+    // Render thread. Splits the block into pieces of at most 256 samples.
+    void Process(Fennick_AlgorithmContext* context);
+    // Control side: a change for the next block.
+    void QueueInputChange(uint32_t id, double value) { mInputRing.Push({id, value}); }
+    // The next block drops the changes queued before a restored state.
+    void MarkStateRestored() { mStateRestored.store(true, std::memory_order_release); }
+
+    int32_t ChannelLayout() const { return mChannelLayout; }
+    void SetChannelLayout(int32_t layout) { mChannelLayout = layout; }
+    int32_t BypassID() const { return mBypassID; }
+    const std::string& BypassIDText() const { return mBypassIDText; }
+    int32_t MeterID() const { return mMeterID; }
+
+    // IHostApplication
+    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override;
+    // IComponentHandler
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    void StopProcessing();
+    void ScanParameters();
+    void ConvertMidi(Fennick_AlgorithmContext* context, int32_t length);
+    void FillTransport(Fennick_AlgorithmContext* context, double sampleRate);
+
+    Fennick_Parameters* mModel;
+    Steinberg::Vst::IComponent* mComponent = nullptr;
+    Steinberg::Vst::IEditController* mController = nullptr;
+    Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
+    bool mInitialized = false;
+    bool mActive = false;
+    int32_t mChannelLayout = 1;
+    int32_t mBypassID = -1;
+    std::string mBypassIDText;
+    int32_t mMeterID = -1;
+    int32_t mInputChannels = 0;
+    int32_t mOutputChannels = 0;
+    double mSampleRate = 44100.0;
+
+    ChangeRing mInputRing;
+    std::atomic<bool> mStateRestored{false};
+    FixedEventList mBlockEvents;
+    FixedEventList mSliceEvents;
+    FixedParameterChanges mInputChanges;
+    FixedParameterChanges mOutputChanges;
+    Steinberg::Vst::ProcessContext mProcessContext{};
+    static constexpr int32_t kMaxChannels = 8;
+    std::array<float, kMaxBlock> mSilence{};
+    std::array<std::array<float, kMaxBlock>, kMaxChannels> mScratch{};
+    std::array<float*, kMaxChannels> mInputPointers{};
+    std::array<float*, kMaxChannels> mOutputPointers{};
+};
+} // namespace fennick::vst3

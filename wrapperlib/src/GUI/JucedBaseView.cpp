@@ -1,0 +1,275 @@
+// The editor view: X11 embedding, sizes kept to the root view, the host's run loop and the window watch.
+
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "platform/runloop/EmbedPlatformType.h"
+#include "platform/runloop/HostRunLoop.h"
+
+#include "basictools/CLog.h"
+
+#include <optional>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
+namespace WrapperLib
+{
+using namespace Steinberg;
+using JuceVelmoraLib::DeclarativeUI::ViewComp;
+
+namespace
+{
+// Holds the toolkit's lock when a host calls in on a thread that is not the message thread.
+class MessageThreadScope
+{
+public:
+    MessageThreadScope()
+    {
+        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+            mLock.emplace();
+    }
+
+private:
+    std::optional<juce::MessageManagerLock> mLock;
+};
+
+int IgnoreXError(::Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class X11WindowWatch : public IWindowWatch
+{
+public:
+    X11WindowWatch() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~X11WindowWatch() override
+    {
+        if (mDisplay != nullptr)
+            XCloseDisplay(mDisplay);
+    }
+    bool IsShown(std::uintptr_t window) override
+    {
+        if (mDisplay == nullptr || window == 0)
+            return false;
+        // A window the host destroyed answers BadWindow: not viewable.
+        const auto previous = XSetErrorHandler(IgnoreXError);
+        XWindowAttributes attributes {};
+        const int status = XGetWindowAttributes(mDisplay, static_cast<::Window>(window), &attributes);
+        XSync(mDisplay, False);
+        XSetErrorHandler(previous);
+        return status != 0 && attributes.map_state == IsViewable;
+    }
+
+private:
+    ::Display* mDisplay;
+};
+} // namespace
+
+std::unique_ptr<IWindowWatch> MakeX11WindowWatch()
+{
+    return std::make_unique<X11WindowWatch>();
+}
+
+JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
+                             JuceVelmoraLib::DeclarativeUI::UIBuilder* builder, ViewComp* root, bool guiLoaded)
+    : Vst::EditorView(controller, rect), BaseView(builder, root, guiLoaded), mWindowWatch(MakeX11WindowWatch())
+{
+    startTimer(100);
+}
+
+JucedBaseView::~JucedBaseView()
+{
+    const MessageThreadScope scope;
+    stopTimer();
+    if (isOnDesktop())
+        removeFromDesktop();
+    if (ViewComp* root = GetRootView(); root != nullptr && root->getParentComponent() == this)
+        removeChildComponent(root);
+}
+
+tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString type)
+{
+    return platform::IsEmbedPlatformType(type) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
+{
+    if (parent == nullptr)
+    {
+        CLOG("gui", LogLevel::Error, "JucedBaseView::attached called with a null parent.");
+        return kResultFalse;
+    }
+    if (isPlatformTypeSupported(type) != kResultTrue)
+    {
+        CLOG("gui", LogLevel::Error, "JucedBaseView::attached called with unsupported type ",
+             type != nullptr ? type : "(null)");
+        return kResultFalse;
+    }
+    CLOG("gui", LogLevel::Notice, "In : JucedBaseView::attached");
+    // Before the window is made, so that its peer belongs to the thread that becomes the message thread.
+    if (!mRunLoopAttached)
+    {
+        platform::HostRunLoop::AttachView(mRunLoop);
+        mRunLoopAttached = true;
+    }
+    const MessageThreadScope scope;
+    if (isOnDesktop())
+        removeFromDesktop();
+    mPlatformType = type;
+    setVisible(false);
+    mParentWindow = reinterpret_cast<std::uintptr_t>(parent);
+    addToDesktop(0, parent);
+    systemWindow = parent;
+    attachedToParent();
+    setVisible(true);
+    if (ViewComp* root = GetRootView())
+    {
+        root->SetScaleContextFromParent();
+        UpdateAfterScaleChange();
+        root->setVisible(true);
+        rect = ViewRect(0, 0, getWidth(), getHeight());
+    }
+    mWindowShown = true;
+    CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::removed()
+{
+    {
+        const MessageThreadScope scope;
+        if (ViewComp* root = GetRootView())
+        {
+            root->ReleaseOpenGLContext();
+            if (root->isOnDesktop())
+                root->removeFromDesktop();
+            root->setVisible(false);
+        }
+        setVisible(false);
+        if (isOnDesktop())
+            removeFromDesktop();
+        mParentWindow = 0;
+        systemWindow = nullptr;
+        removedFromParent();
+    }
+    if (mRunLoopAttached)
+    {
+        mRunLoopAttached = false;
+        platform::HostRunLoop::DetachView();
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)
+{
+    // Keys reach the GUI over the X connection; nothing marks one consumed for the host.
+    if (!mKeyConsumed)
+        return kResultFalse;
+    mKeyConsumed = false;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API JucedBaseView::getSize(ViewRect* size)
+{
+    const ViewComp* root = GetRootView();
+    if (size == nullptr || root == nullptr)
+        return kResultFalse;
+    *size = ViewRect(0, 0, root->getWidth(), root->getHeight());
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
+{
+    if (newSize == nullptr)
+        return kResultOk;
+    const MessageThreadScope scope;
+    rect = *newSize;
+    setBounds(getX(), getY(), newSize->right - newSize->left, newSize->bottom - newSize->top);
+    juce::Component* owner = isOnDesktop() ? this : getTopLevelComponent();
+    if (juce::ComponentPeer* peer = owner != nullptr ? owner->getPeer() : nullptr)
+        peer->updateBounds();
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
+{
+    const tresult result = EditorView::setFrame(frame);
+    mRunLoop = nullptr;
+    if (frame != nullptr)
+    {
+        Linux::IRunLoop* loop = nullptr;
+        if (frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultTrue &&
+            loop != nullptr)
+            mRunLoop = owned(loop);
+    }
+    const MessageThreadScope scope;
+    if (ViewComp* root = GetRootView())
+    {
+        setBounds(getX(), getY(), root->getWidth(), root->getHeight());
+        root->LayoutChildren();
+    }
+    return result;
+}
+
+tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* constraint)
+{
+    const ViewComp* root = GetRootView();
+    if (constraint == nullptr || root == nullptr)
+        return kResultFalse;
+    constraint->right = constraint->left + root->getWidth();
+    constraint->bottom = constraint->top + root->getHeight();
+    return kResultOk;
+}
+
+void JucedBaseView::SetRootResizePending(bool pending, int rootHeight)
+{
+    mRootResizePending = pending;
+    mRootHeight = rootHeight;
+}
+
+void JucedBaseView::LayoutChildren()
+{
+    BaseView::LayoutChildren();
+    if (mRootResizePending)
+        ResizeToRootView(false);
+    else if (ViewComp* root = GetRootView())
+        root->setBounds(0, 0, getWidth(), getHeight());
+}
+
+void JucedBaseView::ResizeToRootView(bool force)
+{
+    ViewComp* root = GetRootView();
+    if ((!mRootResizePending && !force) || root == nullptr)
+        return;
+    mRootResizePending = false;
+    const juce::Rectangle<int> area = getLocalArea(root, root->getLocalBounds());
+    setBounds(getX(), getY(), area.getWidth(), area.getHeight());
+    if (plugFrame != nullptr)
+    {
+        ViewRect size(0, 0, area.getWidth(), area.getHeight());
+        plugFrame->resizeView(this, &size);
+    }
+}
+
+void JucedBaseView::timerCallback()
+{
+    WatchWindow();
+}
+
+void JucedBaseView::WatchWindow()
+{
+    const bool shown = mParentWindow != 0 && mWindowWatch != nullptr && mWindowWatch->IsShown(mParentWindow);
+    juce::Component* owner = isOnDesktop() ? this : getTopLevelComponent();
+    juce::ComponentPeer* peer = owner != nullptr ? owner->getPeer() : nullptr;
+    const bool focused = peer != nullptr && peer->isFocused();
+    if (shown != mWindowShown.load())
+    {
+        mWindowShown = shown;
+        if (mVisibilityListener)
+            mVisibilityListener(shown);
+    }
+    if (focused != mWindowFocused.load())
+        mWindowFocused = focused;
+}
+} // namespace WrapperLib

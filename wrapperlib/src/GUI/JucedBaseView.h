@@ -1,0 +1,86 @@
+#pragma once
+
+// The plug-in's VST3 editor view on Linux: the object a host gets from createView, embedded into the host's
+// X11 window as a child window, sized to the root view (the host may not resize it freely). While attached,
+// the toolkit's loop runs on the host's run loop when the frame offers one, and a 100 ms watch reports
+// whether the host's window is viewable.
+
+#include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
+
+#include <public.sdk/source/vst/vsteditcontroller.h>
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace WrapperLib
+{
+// Whether a host window is mapped and viewable; a window that is gone reads as not viewable.
+class IWindowWatch
+{
+public:
+    virtual ~IWindowWatch() = default;
+    virtual bool IsShown(std::uintptr_t window) = 0;
+};
+
+// The X11 watch, on a display connection of its own.
+std::unique_ptr<IWindowWatch> MakeX11WindowWatch();
+
+class JucedBaseView : public Steinberg::Vst::EditorView,
+                      public JuceVelmoraLib::DeclarativeUI::BaseView,
+                      private juce::Timer
+{
+public:
+    // The controller gets a reference; the builder and the root view are not owned.
+    JucedBaseView(Steinberg::Vst::EditController* controller, Steinberg::ViewRect* rect,
+                  JuceVelmoraLib::DeclarativeUI::UIBuilder* builder, JuceVelmoraLib::DeclarativeUI::ViewComp* root,
+                  bool guiLoaded);
+    ~JucedBaseView() override;
+
+    // Steinberg::IPlugView
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    // The last observed visibility of the host's window.
+    bool IsWindowShown() const { return mWindowShown.load(); }
+    bool IsWindowFocused() const { return mWindowFocused.load(); }
+    // Told every change of the host window's visibility (the controller's "GUI Visible").
+    void SetVisibilityListener(std::function<void(bool)> listener) { mVisibilityListener = std::move(listener); }
+    void SetWindowWatch(std::unique_ptr<IWindowWatch> watch) { mWindowWatch = std::move(watch); }
+    Steinberg::Linux::IRunLoop* GetRunLoop() const { return mRunLoop; }
+    std::uintptr_t GetParentWindow() const { return mParentWindow; }
+
+    // Set by the root view while it resizes this view.
+    void SetRootResizePending(bool pending, int rootHeight);
+    // Sizes this view to the root and asks the host frame to follow.
+    void ResizeToRootView(bool force);
+    void LayoutChildren() override;
+
+private:
+    void timerCallback() override;
+    void WatchWindow();
+
+    std::uintptr_t mParentWindow = 0;
+    bool mKeyConsumed = false;
+    bool mRootResizePending = false;
+    int mRootHeight = 0;
+    std::string mPlatformType;
+    std::atomic<bool> mWindowShown {true};
+    std::atomic<bool> mWindowFocused {true};
+    bool mRunLoopAttached = false;
+    Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
+    std::unique_ptr<IWindowWatch> mWindowWatch;
+    std::function<void(bool)> mVisibilityListener;
+};
+} // namespace WrapperLib

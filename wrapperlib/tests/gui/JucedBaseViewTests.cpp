@@ -1,0 +1,156 @@
+// The editor view in a real X window on the test display: the one accepted platform type, the child
+// window of the root's size, sizes kept to the root, the host window's visibility reported within 300 ms,
+// and no window left after removal.
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "platform/runloop/EmbedPlatformType.h"
+
+#include "testkit/gui/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+
+using namespace Steinberg;
+using JuceVelmoraLib::DeclarativeUI::ViewComp;
+using WrapperLib::JucedBaseView;
+
+namespace
+{
+struct XWindowInfo
+{
+    int width = 0;
+    int height = 0;
+    int mapState = 0;
+};
+
+class EditorViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mDisplay = XOpenDisplay(nullptr);
+        ASSERT_NE(mDisplay, nullptr);
+        mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 640, 480, 0, 0, 0);
+        XMapWindow(mDisplay, mParent);
+        XSync(mDisplay, False);
+        mController = owned(new Vst::EditController());
+        mRoot.setSize(320, 200);
+        mView = owned(new JucedBaseView(mController, nullptr, nullptr, &mRoot, true));
+        mRoot.AttachToHost(mView.get());
+        mView->SetVisibilityListener([this](bool shown) { mShown.push_back(shown); });
+    }
+    void TearDown() override
+    {
+        mView = nullptr;
+        mController = nullptr;
+        if (mDisplay != nullptr)
+        {
+            XDestroyWindow(mDisplay, mParent);
+            XCloseDisplay(mDisplay);
+        }
+    }
+    std::vector<XWindowInfo> Children()
+    {
+        XSync(mDisplay, False);
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<XWindowInfo> found;
+        if (XQueryTree(mDisplay, mParent, &root, &parent, &children, &count) == 0)
+            return found;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes(mDisplay, children[i], &attributes);
+            found.push_back({attributes.width, attributes.height, attributes.map_state});
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+    void* ParentHandle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(mParent)); }
+
+    ::Display* mDisplay = nullptr;
+    ::Window mParent = 0;
+    IPtr<Vst::EditController> mController;
+    ViewComp mRoot {"root"};
+    IPtr<JucedBaseView> mView;
+    std::vector<bool> mShown;
+};
+} // namespace
+
+TEST_F(EditorViewTest, AcceptsOnlyTheX11EmbedType)
+{
+    struct Case
+    {
+        const char* type;
+        tresult expected;
+    };
+    const Case cases[] = {{"X11EmbedWindowID", kResultTrue}, {"HWND", kResultFalse}, {"X11EmbedWindow", kResultFalse},
+                          {"X11EmbedWindowIDs", kResultFalse}, {"", kResultFalse},   {nullptr, kResultFalse}};
+    EXPECT_STREQ(platform::kEmbedPlatformType, kPlatformTypeX11EmbedWindowID);
+    for (const Case& c : cases)
+        EXPECT_EQ(mView->isPlatformTypeSupported(c.type), c.expected) << (c.type ? c.type : "null");
+    EXPECT_EQ(mView->attached(ParentHandle(), "HWND"), kResultFalse);
+    EXPECT_EQ(mView->attached(nullptr, "X11EmbedWindowID"), kResultFalse);
+    EXPECT_FALSE(mView->isOnDesktop());
+    EXPECT_TRUE(Children().empty());
+}
+
+TEST_F(EditorViewTest, SizesFollowTheRoot)
+{
+    ViewRect size;
+    EXPECT_EQ(mView->getSize(nullptr), kResultFalse);
+    ASSERT_EQ(mView->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 320);
+    EXPECT_EQ(size.getHeight(), 200);
+    ViewRect asked(10, 20, 900, 900);
+    ASSERT_EQ(mView->checkSizeConstraint(&asked), kResultOk);
+    EXPECT_EQ(asked.right, 10 + 320);
+    EXPECT_EQ(asked.bottom, 20 + 200);
+    EXPECT_EQ(mView->canResize(), kResultFalse);
+    EXPECT_EQ(mView->onSize(nullptr), kResultOk);
+
+    JucedBaseView rootless(mController, nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(rootless.getSize(&size), kResultFalse);
+    EXPECT_EQ(rootless.checkSizeConstraint(&asked), kResultFalse);
+    rootless.removed();
+}
+
+TEST_F(EditorViewTest, EmbedsOneViewableChildWindowAndRemovesIt)
+{
+    ASSERT_EQ(mView->setFrame(nullptr), kResultOk);
+    ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+    EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] {
+        const auto children = Children();
+        return children.size() == 1 && children[0].mapState == IsViewable;
+    }));
+    const auto children = Children();
+    EXPECT_EQ(children[0].width, 320);
+    EXPECT_EQ(children[0].height, 200);
+
+    // The host window's visibility, through the 100 ms watch.
+    XUnmapWindow(mDisplay, mParent);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mShown.empty() && !mShown.back(); }, 300));
+    EXPECT_FALSE(mView->IsWindowShown());
+    XMapWindow(mDisplay, mParent);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mShown.empty() && mShown.back(); }, 300));
+
+    ASSERT_EQ(mView->removed(), kResultOk);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return Children().empty(); }));
+    EXPECT_FALSE(mView->isOnDesktop());
+
+    // Attached again after removal.
+    ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return Children().size() == 1; }));
+    EXPECT_EQ(mView->removed(), kResultOk);
+}

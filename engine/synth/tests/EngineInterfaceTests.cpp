@@ -103,8 +103,12 @@ TEST(EngineInterface, PanicSilencesAtOnceAndForgetsTheHeldKeys)
 }
 
 // A two-step pattern of sixteenth notes, each note struck again, with the host transport running.
+// Every note starts the oscillator at the same phase, and the noise floor is at its lowest: both are
+// seeded from the clock, and a 64-sample frame's level depends on where in the note's cycle it falls.
 void SetUpTwoStepPattern(EnginePlayer& player)
 {
+    player.Set("Osc303_PhaseRetrig", 1.0f);
+    player.Set("OutputNoise_NoiseGain", 0.0f); // -100 dB
     player.Set("Sequencer_OnOff", 1.0f);
     player.Set("Sequencer_SeqLength", 1.0f / 63.0f);
     player.Set("Sequencer_RateControlType", 1.0f / 3.0f); // synced
@@ -143,6 +147,7 @@ TEST(EngineInterface, ARunningSequenceFollowsTheHostTempo)
         auto player = Play();
         ASSERT_TRUE(player);
         SetUpTwoStepPattern(*player);
+        player->ProcessBlock(); // the phase setting in place before the first note draws its phase
         player->NoteOn(48, 100);
         player->SetTempo(tempo);
         player->SetPlaying(true);

@@ -1,0 +1,90 @@
+#pragma once
+
+// Widgets drawn in the view's OpenGL pass. OpenGLRenderedSmartComponent renders its whole software painting,
+// children included, into an offscreen frame buffer, repainting only what was invalidated, and draws it as one
+// texture; without an OpenGL context it paints through the normal software path. GLAnimatedImage shows the
+// image it is handed, uploading each distinct image once as a texture.
+
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace JuceVelmoraLib
+{
+class OpenGLRenderedSmartComponent : public DeclarativeUI::SmartComponent
+{
+public:
+    // The frame buffer of the component's software painting, kept current by repaint tracking.
+    class CachedTexture : public juce::CachedComponentImage
+    {
+    public:
+        explicit CachedTexture(juce::Component& owner) : mOwner(owner) {}
+        ~CachedTexture() override;
+
+        // Nothing: the software pass paints nothing for the component while it has a texture.
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override;
+        bool invalidate(const juce::Rectangle<int>& area) override;
+        void releaseResources() override;
+
+        // A frame buffer of the component's size times the render scale (made, or remade when the size
+        // changed, which marks everything dirty); false when none can be made.
+        bool EnsureFrameBuffer(float renderScale, juce::OpenGLContext& context);
+        // Repaints the dirty area into the frame buffer; its texture id, or -1 without a context or buffer.
+        int UpdateTexture(float renderScale);
+        bool HasFrameBuffer() const { return mFrameBuffer != nullptr; }
+        const juce::RectangleList<int>& GetDirtyRegion() const { return mDirty; }
+
+    private:
+        juce::Component& mOwner;
+        juce::RectangleList<int> mDirty;
+        std::unique_ptr<juce::OpenGLFrameBuffer> mFrameBuffer;
+    };
+
+    explicit OpenGLRenderedSmartComponent(const std::string& name);
+    ~OpenGLRenderedSmartComponent() override;
+
+    void PaintOpenGL() override;
+    void NewOpenGLContextCreated() override;
+    void OpenGLContextClosing() override;
+    void MarkOpenGLInScaleContext() override {}
+    void LayoutChildren() override;
+    bool NeedsOpenGL() const override { return false; }
+
+    // Installs the texture as the component's cached image (none: the software path again).
+    void SetCachedTexture(std::unique_ptr<CachedTexture> texture);
+    CachedTexture* GetCachedTexture() const { return mCachedTexture; }
+
+    virtual void BeforePaintOpenGL() {}
+    virtual void AfterPaintOpenGL() {}
+
+private:
+    CachedTexture* mCachedTexture = nullptr;
+};
+
+class GLAnimatedImage : public DeclarativeUI::SmartComponent
+{
+public:
+    explicit GLAnimatedImage(const std::string& name);
+    ~GLAnimatedImage() override;
+
+    // The image to show; one already current is ignored.
+    void SetPaintImage(const juce::Image& image) override;
+    // The next paint deletes every cached texture first.
+    void ClearTextures() { mClearTextures = true; }
+    void PaintOpenGL() override;
+    void OpenGLContextClosing() override;
+    void LayoutChildren() override { mClearTextures = true; }
+
+    size_t GetTextureCount() const { return mTextures.size(); }
+
+private:
+    juce::Image mImage;
+    std::map<const juce::ImagePixelData*, std::unique_ptr<juce::OpenGLTexture>> mTextures;
+    bool mClearTextures = false;
+};
+} // namespace JuceVelmoraLib

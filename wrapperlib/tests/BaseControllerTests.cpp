@@ -1,5 +1,8 @@
 #include "ControllerTestHost.h"
 
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
@@ -80,6 +83,24 @@ TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)
     // A second initialize in a plain host changes nothing.
     EXPECT_EQ(mController->initialize(&mHost), kResultOk);
     EXPECT_EQ(mController->getParameterCount(), count);
+}
+
+TEST_F(BaseControllerTest, InitializeStartsThePresetBrowserOnTheDatabaseInThePresetRoot)
+{
+    Initialize();
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    // The model is the preset manager's database, and its file lies in the preset root.
+    EXPECT_EQ(manager->GetPresetDatabase(), &browser->GetModel());
+    EXPECT_EQ(browser->GetModel().GetDatabasePath(), JuceVelmoraLib::GetPresetsFolder() + "/db.db3");
+    // Its timer follows the population on the message thread.
+    EXPECT_TRUE(browser->isTimerRunning(0));
+
+    // A second initialize in a plain host keeps the running browser.
+    EXPECT_EQ(mController->initialize(&mHost), kResultOk);
+    EXPECT_EQ(manager->FindPresetBrowserController(), browser);
 }
 
 TEST_F(BaseControllerTest, TwoInstancesShareTheToolkitRegistry)

@@ -108,6 +108,7 @@ PresetBrowserController::PresetBrowserController(IPresetManager* presetManager, 
 
 PresetBrowserController::~PresetBrowserController()
 {
+    stopTimer(0);
     mTimerPeriodMs = 0;
     if (mPopulationTask.valid())
     {
@@ -166,7 +167,7 @@ void PresetBrowserController::Start(bool asynchronous)
         if (previous == "0")
             mModel->SetStatus("DBUpdate", "0");
         mIsPopulating = false;
-        mTimerPeriodMs = 500;
+        RunTimer(500);
         return;
     }
     mLastMarkTime = now;
@@ -176,7 +177,7 @@ void PresetBrowserController::Start(bool asynchronous)
         return;
     }
     mPopulationTask = std::async(std::launch::async, [this] { PopulateDatabaseJob(); });
-    mTimerPeriodMs = 1000;
+    RunTimer(1000);
 }
 
 void PresetBrowserController::PopulateDatabaseJob()
@@ -226,7 +227,7 @@ void PresetBrowserController::timerCallback(int timerId)
 {
     if (timerId != 0)
         return;
-    mTimerPeriodMs = 5000;
+    RunTimer(5000);
     try
     {
         if (mPopulationTask.valid())
@@ -264,6 +265,14 @@ void PresetBrowserController::timerCallback(int timerId)
     {
         Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::timerCallback: ", e.what());
     }
+}
+
+void PresetBrowserController::RunTimer(int periodMs)
+{
+    mTimerPeriodMs = periodMs;
+    // Without a message loop nothing would deliver the ticks; tests call timerCallback themselves.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(0, periodMs);
 }
 
 bool PresetBrowserController::StopRequested()

@@ -5,6 +5,8 @@
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -47,7 +49,7 @@ struct PresetBrowserControllerSeams
     std::string resourcesFolder;
 };
 
-class PresetBrowserController : public IPresetBrowserController
+class PresetBrowserController : public IPresetBrowserController, public juce::MultiTimer
 {
 public:
     static constexpr uint32_t kInstrumentId = 87;
@@ -72,8 +74,8 @@ public:
     // Collects a finished background population without waiting; once per controller.
     void WaitForDatabasePopulation();
     // Timer 0: collects the population and follows the other instances' changes.
-    void timerCallback(int timerId);
-    // The period timer 0 was last asked to run at (0: never).
+    void timerCallback(int timerId) override;
+    // The period timer 0 was last asked to run at (0: never); it ticks only where a message loop runs.
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
     PresetBrowserModel& GetModel() { return *mModel; }
@@ -139,6 +141,7 @@ private:
     int ExistenceError(const std::string& path);
     int64_t FileSeconds(const std::string& path);
     void Checkpoint(int mode);
+    void RunTimer(int periodMs);
 
     IPresetManager* mPresetManager = nullptr;
     PresetBrowserControllerSeams mSeams;

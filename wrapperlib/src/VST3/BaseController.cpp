@@ -9,6 +9,8 @@
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
 #include "platform/KnownFolders.h"
 #include "basictools/ModulePaths.h"
 #include "platform/SharedLibrary.h"
@@ -422,8 +424,6 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         }
 
         mRegistry.Slots()[0].mPreferences.Load();
-        std::vector<int32_t> databaseInstruments;
-        InitPresetDatabase(databaseInstruments);
 
         std::vector<std::string> controllerNames;
         if (!mControllersXML.empty() && mOutputMidiManager != nullptr)
@@ -490,6 +490,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             if (mOwnedPresetManager && mStateServices == nullptr)
                 SetStateServices(mOwnedPresetManager.get());
         }
+        std::vector<int32_t> databaseInstruments;
+        InitPresetDatabase(databaseInstruments);
 
         bool defaultApplied = false;
         if (!mDefaultPreset.mId.mName.empty() && !mDefaultPreset.mId.mPackName.empty())
@@ -765,9 +767,28 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         names.push_back(kCatalogueName);
         outInstrumentIds.push_back(kProductInstrumentId);
     }
-    // The preset database opens through the preset browser controller once that subsystem exists.
-    if (mBrowser != nullptr)
-        mBrowser->Start("db.db3", names);
+    // The preset browser controller, owned by the preset manager, opens "db.db3" in the preset root.
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    if (manager == nullptr)
+        return true;
+    try
+    {
+        std::string path = JoinFolder(JuceVelmoraLib::GetPresetsFolder(), "db.db3");
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::error_code error;
+        const bool existed = std::filesystem::is_regular_file(path, error);
+        auto owned = std::make_unique<JuceVelmoraLib::PresetBrowserController>(manager);
+        JuceVelmoraLib::PresetBrowserController& browser = *owned;
+        manager->SetPresetBrowserController(std::move(owned));
+        browser.SetDatabaseExisted(existed);
+        if (!browser.Start(path, names))
+            return false;
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("database", LogLevel::Error, "Preset browser not started: ", error.what());
+        return false;
+    }
     return true;
 }
 

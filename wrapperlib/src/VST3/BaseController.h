@@ -584,7 +584,6 @@ protected:
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
-    JuceVelmoraLib::IPresetBrowserController* mBrowser = nullptr;
     std::unique_ptr<ContentLoader> mContentLoader;
 
     std::string mHostName;

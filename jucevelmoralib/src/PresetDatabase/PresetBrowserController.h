@@ -103,6 +103,19 @@ public:
     bool RefreshVariationKeyOfFile(const std::string& path);
     void FixPresetRows();
 
+    // ---- Lookups of the remote console, within the browser's instruments (key 0: all of them). Names are
+    // matched as plain text; an empty bank or preset name sets no condition. ----
+    // (file path, instrument key) of the presets called exactly name.
+    void FindPresetFiles(std::vector<std::pair<std::string, int>>& matches, const std::string& name,
+                         const std::string& bank, int instrumentKey);
+    // The distinct names beginning with prefix, sorted.
+    void FindPresetNames(std::vector<std::string>& names, const std::string& prefix, const std::string& bank,
+                         int instrumentKey);
+    void FindBankNames(std::vector<std::string>& names, const std::string& prefix, const std::string& presetName,
+                       int instrumentKey);
+    void FindInstrumentNames(std::vector<std::string>& names, const std::string& prefix,
+                             const std::string& presetName, const std::string& bank);
+
     // ---- Rows the controller writes. ----
     void UpdateLastOpenTime(const std::string& path);
     static std::string MakeLikePattern(const std::string& text);
@@ -142,6 +155,12 @@ private:
     int64_t FileSeconds(const std::string& path);
     void Checkpoint(int mode);
     void RunTimer(int periodMs);
+    // " AND <column> IN (...)" over the browser's instruments, or "= key" for one of them; false for a key
+    // outside them.
+    bool InstrumentCondition(const char* column, int instrumentKey, SqlText& condition) const;
+    // The first column of the query's rows within the instruments, sorted by the column named.
+    void FindNames(std::vector<std::string>& names, int instrumentKey, const char* instrumentColumn,
+                   const SqlText& query, const char* orderColumn);
 
     IPresetManager* mPresetManager = nullptr;
     PresetBrowserControllerSeams mSeams;

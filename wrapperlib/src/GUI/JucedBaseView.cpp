@@ -84,8 +84,13 @@ JucedBaseView::~JucedBaseView()
     stopTimer();
     if (isOnDesktop())
         removeFromDesktop();
-    if (ViewComp* root = GetRootView(); root != nullptr && root->getParentComponent() == this)
-        removeChildComponent(root);
+    if (ViewComp* root = GetRootView())
+    {
+        if (root->getParentComponent() == this)
+            removeChildComponent(root);
+        if (root->GetHostView() == this)
+            root->AttachToHost(nullptr);
+    }
 }
 
 tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString type)

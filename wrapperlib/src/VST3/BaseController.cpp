@@ -14,6 +14,7 @@
 #include "platform/KnownFolders.h"
 #include "basictools/ModulePaths.h"
 #include "platform/SharedLibrary.h"
+#include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -843,6 +844,12 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorDestroyed] ");
     if (view == nullptr)
         CLOG_AT("gui", LogLevel::Error, "inView is null");
+    // An older view going leaves the live one its place.
+    if (view != nullptr && mPlugView != nullptr && view != mPlugView)
+    {
+        CLOG("gui", LogLevel::Notice, "An older editor view was destroyed; the live view stays");
+        return;
+    }
     if (mPlugView != nullptr)
     {
         if (view == nullptr)

@@ -65,6 +65,7 @@ namespace WrapperLib
 {
 class ContentLoader;
 class IControllerGui;
+class EditorGui;
 class IGuiBuilder;
 class IOutputHWManager;
 class IOutputMidiManager;
@@ -145,6 +146,8 @@ public:
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
+    // The editor: a view over the GUI built from the description, its root kept across views.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
@@ -567,6 +570,7 @@ protected:
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};
     Steinberg::IPlugView* mPlugView = nullptr;
+    std::unique_ptr<EditorGui> mEditorGui;
 
     // The normal and the shadow parameter sets and their lookups.
     ControllerParamRegistry mRegistry {parameters, mNotifier};

@@ -1,6 +1,7 @@
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/Fennick_Parameters.h"
 #include "testkit/AaxChunkRecord.h"
+#include "testkit/AaxRig.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,49 +33,17 @@ private:
     std::string mOld;
 };
 
-class MidiInput : public AAX_IMIDINode
-{
-public:
-    AAX_CMidiStream* GetNodeBuffer() override
-    {
-        mStream.mBufferSize = static_cast<uint32_t>(packets.size());
-        mStream.mBuffer = packets.data();
-        return &mStream;
-    }
-    AAX_Result PostMIDIPacket(AAX_CMidiPacket*) override { return AAX_SUCCESS; }
-    AAX_ITransport* GetTransport() override { return nullptr; }
-    std::vector<AAX_CMidiPacket> packets;
-
-private:
-    AAX_CMidiStream mStream{};
-};
-
 // Renders blocks of one instance with the note packets given for the first block.
 std::vector<float> Render(Fennick_Parameters& model, std::vector<AAX_CMidiPacket> packets, int blocks, int32_t n)
 {
-    Fennick_PrivateData privateData{};
-    model.ResetFieldData(FennickField::PrivateData, &privateData, sizeof privateData);
-    std::vector<float> in(static_cast<size_t>(n), 0.0f), left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
-    float* inputs[] = {in.data(), in.data()};
-    float* outputs[] = {left.data(), right.data()};
-    int32_t bypass = 0, length = n;
-    float rate = 44100.0f;
-    MidiInput midi;
-    Fennick_AlgorithmContext context{};
-    context.mBypassPacket = &bypass;
-    context.mSampleRate = &rate;
-    context.mMIDIInput = &midi;
-    context.mInputs = inputs;
-    context.mOutputs = outputs;
-    context.mBufferLength = &length;
-    context.mPrivateData = &privateData;
+    testkit::AaxInstanceContext instance(n);
+    model.ResetFieldData(FennickField::PrivateData, &instance.privateData, sizeof instance.privateData);
     std::vector<float> rendered;
     for (int b = 0; b < blocks; ++b)
     {
-        midi.packets = b == 0 ? packets : std::vector<AAX_CMidiPacket>{};
-        void* contexts[] = {&context};
-        Fennick_AlgorithmProcessFunction(contexts, contexts + 1);
-        rendered.insert(rendered.end(), left.begin(), left.end());
+        instance.midi.packets = b == 0 ? packets : std::vector<AAX_CMidiPacket>{};
+        instance.Render();
+        rendered.insert(rendered.end(), instance.left.begin(), instance.left.end());
     }
     return rendered;
 }

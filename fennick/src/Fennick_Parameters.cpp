@@ -4,6 +4,7 @@
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/PluginDiscovery.h"
 #include "fennick/src/WrapperConfig.h"
+#include "fennick/src/vst3/CFakeHostVST3.h"
 #include "platform/aax/AaxAssert.h"
 
 #include <cctype>
@@ -238,7 +239,21 @@ AAX_Result Fennick_Parameters::EffectInit()
 AAX_Result Fennick_Parameters::Initialize(AAX_IController* controller)
 {
     AAX_CEffectParameters::Initialize(controller);
-    // Bus arrangements for a mono input are the VST3 back-end's (it reads the stem formats itself).
+    try
+    {
+        int32_t input = AAX_StemFormat::Stereo, output = AAX_StemFormat::Stereo;
+        auto* vst3 = dynamic_cast<CFakeHostVST3*>(mFakeHost.get());
+        if (controller && vst3 && controller->GetInputStemFormat(&input) == AAX_SUCCESS &&
+            controller->GetOutputStemFormat(&output) == AAX_SUCCESS && input == AAX_StemFormat::Mono)
+        {
+            ControlScope hold(*this);
+            vst3->ArrangeMonoInput(output);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLOG(kCat, LogLevel::Error, "Fennick_Parameters::Initialize failed: ", e.what());
+    }
     return AAX_SUCCESS;
 }
 

@@ -62,14 +62,24 @@ public:
     }
     tresult PLUGIN_API getRoutingInfo(Vst::RoutingInfo&, Vst::RoutingInfo&) override { return kNotImplemented; }
     tresult PLUGIN_API activateBus(Vst::MediaType, Vst::BusDirection, int32, TBool) override { return kResultOk; }
-    tresult PLUGIN_API setActive(TBool) override { return kResultOk; }
+    tresult PLUGIN_API setActive(TBool state) override
+    {
+        active = state;
+        return kResultOk;
+    }
     tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
     tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
     // IAudioProcessor
-    tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override
+    tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* in, int32 numIn, Vst::SpeakerArrangement* out,
+                                          int32 numOut) override
     {
+        arrangements.emplace_back(numIn > 0 ? in[0] : 0, numOut > 0 ? out[0] : 0);
+        arrangedWhileActive = arrangedWhileActive || active;
         return kResultOk;
     }
+    std::vector<std::pair<Vst::SpeakerArrangement, Vst::SpeakerArrangement>> arrangements;
+    bool active = false;
+    bool arrangedWhileActive = false;
     tresult PLUGIN_API getBusArrangement(Vst::BusDirection, int32, Vst::SpeakerArrangement&) override
     {
         return kResultOk;
@@ -201,4 +211,17 @@ TEST(FennickLoader, QueuedChangesReachTheNextBlockOnceAndARestoreDropsThem)
     rig.loader.MarkStateRestored();
     rig.Render(64);
     EXPECT_EQ(rig.plugin.changes, (std::vector<std::pair<Vst::ParamID, double>>{{3, 0.5}, {4, 0.75}}));
+}
+
+TEST(FennickLoader, AMonoInputArrangesTheBusesWithTheComponentInactive)
+{
+    LoaderRig rig;
+    rig.loader.ArrangeMonoInput(true);
+    EXPECT_EQ(rig.loader.ChannelLayout(), 2);
+    rig.loader.ArrangeMonoInput(false);
+    EXPECT_EQ(rig.loader.ChannelLayout(), 0);
+    using Arrangement = std::pair<Vst::SpeakerArrangement, Vst::SpeakerArrangement>;
+    EXPECT_EQ(rig.plugin.arrangements, (std::vector<Arrangement>{{0x80000, 3}, {0x80000, 0x80000}}));
+    EXPECT_FALSE(rig.plugin.arrangedWhileActive);
+    EXPECT_TRUE(rig.plugin.active);
 }

@@ -241,3 +241,11 @@ const std::string& CFakeHostVST3::GetBypassParameterIDText()
 {
     return mLoader ? mLoader->BypassIDText() : mEmptyID;
 }
+
+void CFakeHostVST3::ArrangeMonoInput(int32_t outputStemFormat)
+{
+    if (outputStemFormat != AAX_StemFormat::Mono && outputStemFormat != AAX_StemFormat::Stereo)
+        return;
+    if (mLoader)
+        mLoader->ArrangeMonoInput(outputStemFormat == AAX_StemFormat::Stereo);
+}

@@ -42,6 +42,8 @@ public:
     int32_t GetChannelLayout() override;
     int32_t GetBypassParameterID() override;
     const std::string& GetBypassParameterIDText() override;
+    // The instance's stems have a mono input: arrange the buses for it.
+    void ArrangeMonoInput(int32_t outputStemFormat);
 
 private:
     void* mModule = nullptr;

@@ -5,6 +5,7 @@
 #include "fennick/src/Fennick_Parameters.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
 #include <cstring>
@@ -92,6 +93,7 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
         return;
     StopProcessing();
     mSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    mOffline = offline;
     Vst::ProcessSetup setup{offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kMaxBlock, mSampleRate};
     if (mProcessor->setupProcessing(setup) != kResultOk)
         CLOG("fakehost", LogLevel::Error, "The plug-in refused the processing set-up");
@@ -112,6 +114,22 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
     mComponent->setActive(true);
     mProcessor->setProcessing(true);
     mActive = true;
+}
+
+void CVST3Loader::ArrangeMonoInput(bool stereoOutput)
+{
+    const bool wasActive = mActive;
+    StopProcessing();
+    if (mProcessor)
+    {
+        Vst::SpeakerArrangement input = Vst::SpeakerArr::kMono;
+        Vst::SpeakerArrangement output = stereoOutput ? Vst::SpeakerArr::kStereo : Vst::SpeakerArr::kMono;
+        if (mProcessor->setBusArrangements(&input, 1, &output, 1) != kResultOk)
+            CLOG("fakehost", LogLevel::Error, "The plug-in refused the mono input arrangement");
+    }
+    mChannelLayout = stereoOutput ? 2 : 0;
+    if (wasActive)
+        SetupProcessing(mSampleRate, mOffline);
 }
 
 void CVST3Loader::FillTransport(Fennick_AlgorithmContext* context, double sampleRate)

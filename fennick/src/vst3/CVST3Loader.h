@@ -43,6 +43,9 @@ public:
     // The next block drops the changes queued before a restored state.
     void MarkStateRestored() { mStateRestored.store(true, std::memory_order_release); }
 
+    // Mono input: one mono input bus and a mono (layout 0) or stereo (layout 2) output bus, set with the
+    // component inactive; processing is set up again after.
+    void ArrangeMonoInput(bool stereoOutput);
     int32_t ChannelLayout() const { return mChannelLayout; }
     void SetChannelLayout(int32_t layout) { mChannelLayout = layout; }
     int32_t BypassID() const { return mBypassID; }
@@ -80,6 +83,7 @@ private:
     int32_t mInputChannels = 0;
     int32_t mOutputChannels = 0;
     double mSampleRate = 44100.0;
+    bool mOffline = false;
 
     ChangeRing mInputRing;
     std::atomic<bool> mStateRestored{false};

@@ -592,14 +592,6 @@ SmartComponent* UIBuilder::GetWidgetFromAttribute(const rapidxml::xml_attribute<
     return component;
 }
 
-SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::string&, const std::string& title,
-                                           bool& buildChildren)
-{
-    if (SmartComponent* component = CreateCustomComponentWithChildren(element, title, buildChildren))
-        return component;
-    return CreateCustomComponent(element, title);
-}
-
 // ---- Actions ----
 
 bool UIBuilder::BuildActionsNode(const Node* element)

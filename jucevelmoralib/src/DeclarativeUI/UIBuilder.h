@@ -92,11 +92,16 @@ public:
     virtual SmartComponent* CreateCustomComponentWithChildren(const Node* element, const std::string& title,
                                                                bool& buildChildren);
     virtual SmartComponent* CreateCustomComponent(const Node* element, const std::string& title);
+    // The slider shortcut of the fallback: true when the tag is a slider tag, with its widget (may be null).
+    // The library's builder knows no slider tag.
+    virtual bool CreateSlider(SmartComponent*& out, const Node* element, const std::string& tag,
+                              const std::string& title);
     virtual std::uint32_t GetParamId(const std::string& context, const std::string& name, bool& flag);
     virtual void BeforeBuild() {}
     virtual std::string GetProductName(std::string& out);
 
-    // Components. The tag factory answers null for a tag it does not know.
+    // Components. The tag factory answers null for a tag it does not know; tags without a case of their own
+    // go to the slider shortcut and the product hooks.
     virtual bool BuildComponentsNode(const Node* element, SmartComponent* parent, int depth);
     virtual void BuildComponentNode(const Node* element, SmartComponent* parent, int depth);
     virtual SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,

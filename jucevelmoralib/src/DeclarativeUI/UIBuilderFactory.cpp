@@ -1,0 +1,75 @@
+// The builder's tag factory: one switch over the tag keys, the hooks for every tag without a case.
+
+#include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+namespace
+{
+// Instrument indices whose views take the hook that may keep their children unbuilt.
+bool UsesHookWithChildren(int instrumentIndex)
+{
+    switch (instrumentIndex)
+    {
+        case 47:
+        case 71:
+        case 77:
+        case 78:
+        case 82:
+        case 84:
+        case 86:
+        case 96:
+        case 101:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The product family has no built-in instrument table here: every named instrument is index 0.
+int InstrumentIndex(const std::string& instrumentFolder)
+{
+    return instrumentFolder.empty() ? 87 : 0;
+}
+} // namespace
+
+SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::string& tag, const std::string& title,
+                                           bool& buildChildren)
+{
+    if (!tag.empty())
+    {
+        switch (TagKey(tag))
+        {
+            case TagKey("label"):
+            case TagKey("smartcomponent"):
+            case TagKey("tuto_title"):
+                return new SmartComponent(title);
+            case TagKey("smartcomponentover"):
+                return new SmartComponentOver(title);
+            case TagKey("smartcomponentmousegroup"):
+                return new SmartComponentMouseGroup(title);
+            case TagKey("dropcomponentmousegroup"):
+                return new DropComponentMouseGroup(title);
+            default:
+                break;
+        }
+    }
+    SmartComponent* slider = nullptr;
+    if (CreateSlider(slider, element, tag, title))
+    {
+        buildChildren = false;
+        return slider;
+    }
+    if (UsesHookWithChildren(InstrumentIndex(mInstrumentFolder)))
+        return CreateCustomComponentWithChildren(element, title, buildChildren);
+    return CreateCustomComponent(element, title);
+}
+
+bool UIBuilder::CreateSlider(SmartComponent*&, const Node*, const std::string&, const std::string&)
+{
+    return false;
+}
+} // namespace JuceVelmoraLib::DeclarativeUI

@@ -1,0 +1,104 @@
+#include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "testkit/gui/GuiFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using JuceVelmoraLib::DeclarativeUI::DropComponentMouseGroup;
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
+using JuceVelmoraLib::DeclarativeUI::SmartComponentMouseGroup;
+using JuceVelmoraLib::DeclarativeUI::SmartComponentOver;
+using JuceVelmoraLib::DeclarativeUI::TagKey;
+using testkit::gui::GuiFromXml;
+
+static_assert(TagKey("knob") == 0x17C999EAFull);
+static_assert(TagKey("") == 5381);
+
+
+class HookBuilder : public testkit::gui::TestUIBuilder
+{
+public:
+    using TestUIBuilder::TestUIBuilder;
+    bool CreateSlider(SmartComponent*& out, const Node*, const std::string& tag, const std::string& title) override
+    {
+        mAsked.push_back("slider:" + tag);
+        if (tag != "slider")
+            return false;
+        out = new SmartComponent(title);
+        return true;
+    }
+    SmartComponent* CreateCustomComponent(const Node*, const std::string& title) override
+    {
+        mAsked.push_back("custom:" + title);
+        return nullptr;
+    }
+    std::vector<std::string> mAsked;
+};
+} // namespace
+
+TEST(TagKeyTests, MatchesTheDjb2ReferenceKeysWithSignedBytes)
+{
+    EXPECT_EQ(TagKey("knob"), 0x17C999EAFull);
+    EXPECT_EQ(TagKey("button"), 0x652F4FF5D81ull);
+    EXPECT_EQ(TagKey("MCBFileBrowser"), 0x4A306A45A808379Bull);
+    EXPECT_NE(TagKey("MCBFileBrowser"), TagKey("mcbfilebrowser"));
+    // A byte above 127 counts as negative: 5381 * 33 - 23 for the single byte 0xE9.
+    EXPECT_EQ(TagKey("\xE9"), 5381ull * 33 - 23);
+}
+
+TEST(TagFactoryTests, PlainTagsMakeTheirClassesAndBuildChildren)
+{
+    GuiFromXml gui(200, 100);
+    ASSERT_TRUE(gui.Build(R"(<gui><components><label title="l" x="0" y="0" w="5" h="5"/><smartcomponent
+        title="s" x="0" y="0" w="50" h="50"><tuto_title title="t" x="0" y="0" w="5" h="5"/></smartcomponent>
+        <smartcomponentover title="o" x="0" y="0" w="5" h="5"/><smartcomponentmousegroup title="m" x="0" y="0"
+        w="5" h="5"/><dropcomponentmousegroup title="d" x="0" y="0" w="5" h="5"/></components></gui>)"))
+        << gui.mBuilder.GetLastError();
+    EXPECT_NE(gui.mBuilder.FindComponent("l"), nullptr);
+    ASSERT_NE(gui.mBuilder.FindComponent("t"), nullptr);
+    EXPECT_EQ(gui.mBuilder.FindComponent("t")->getParentComponent(), gui.mBuilder.FindComponent("s"));
+    EXPECT_NE(dynamic_cast<SmartComponentOver*>(gui.mBuilder.FindComponent("o")), nullptr);
+    EXPECT_NE(dynamic_cast<SmartComponentMouseGroup*>(gui.mBuilder.FindComponent("m")), nullptr);
+    auto* drop = dynamic_cast<DropComponentMouseGroup*>(gui.mBuilder.FindComponent("d"));
+    ASSERT_NE(drop, nullptr);
+    EXPECT_FALSE(drop->IsDragOver());
+}
+
+TEST(TagFactoryTests, TagsWithoutACaseGoToTheHooks)
+{
+    struct Case
+    {
+        const char* mElement;
+        std::vector<std::string> mAsked;
+        const char* mError; // empty when the build succeeds
+    };
+    const std::vector<Case> cases = {
+        {R"(<Label title="L"/>)", {"slider:Label", "custom:L"}, "Node not existing Label title = L"},
+        {R"(<mcbfilebrowser title="F"/>)", {"slider:mcbfilebrowser", "custom:F"}, "Node not existing mcbfilebrowser"},
+        {R"(<slider title="S" x="0" y="0" w="5" h="5"><label title="child"/></slider>)", {"slider:slider"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        GuiFromXml gui(100, 100);
+        HookBuilder builder(&gui.mPresets, &gui.mRoot);
+        const bool built =
+            gui.mFolder.Build(builder, std::string("<gui><components>") + c.mElement + "</components></gui>");
+        EXPECT_EQ(builder.mAsked, c.mAsked) << c.mElement;
+        if (*c.mError == 0)
+        {
+            EXPECT_TRUE(built) << builder.GetLastError();
+            EXPECT_NE(builder.FindComponent("S"), nullptr);
+            EXPECT_EQ(builder.FindComponent("child"), nullptr) << "a slider's children are its own";
+        }
+        else
+        {
+            EXPECT_FALSE(built);
+            EXPECT_NE(builder.GetLastError().find(c.mError), std::string::npos) << builder.GetLastError();
+        }
+    }
+}

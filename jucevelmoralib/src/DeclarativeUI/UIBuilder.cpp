@@ -8,11 +8,13 @@
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
@@ -86,7 +88,8 @@ std::string Spaces(int depth)
 
 UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager,
                      SmartComponent* root, std::int32_t builderIndex)
-    : mRoot(root), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager)
+    : mRoot(root), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager),
+      mAccessibilityLayers(std::make_unique<AccessibilityLayersManager>())
 {
     ResetLayoutVariables();
     mContext.mRootComponent = root;
@@ -103,6 +106,7 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
 UIBuilder::~UIBuilder()
 {
     // Actions first, while the tables that name them still exist.
+    mAccessibilityLayers->ReleaseLayers(mContext);
     mContext.mActions.clear();
     mOwnedActions.clear();
 }
@@ -239,6 +243,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
             for (const auto& entry : mContext.mActions)
                 if (entry.second != nullptr)
                     entry.second->onAllGUILoaded();
+            mAccessibilityLayers->BuildLayers(mContext);
         }
         {
             ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener,
@@ -354,7 +359,7 @@ bool UIBuilder::BuildLookAndFeelNode(const Node* element, bool)
     return ALookAndFeel::GetInstance()->InitFromXMLWithDefaults(element, mContext);
 }
 
-ISmartComponentListener* UIBuilder::CreateAction(const Node*, const std::string&, const std::string&)
+ISmartComponentListener* UIBuilder::CreateCustomAction(const Node*, const std::string&)
 {
     return nullptr;
 }
@@ -618,6 +623,11 @@ bool UIBuilder::BuildActionsNode(const Node* element)
                 const std::string title =
                     XMLUtils::GetOptionalStringAttribute(mContext, "title", child, nullptr, std::string());
                 CLOG("gui", LogLevel::Notice, "[XML] Add actions ", name, " (", title, ")");
+                if (TagKey(name) == TagKey("accessibilitylayer"))
+                {
+                    mAccessibilityLayers->ReadLayer(child, title, mContext, std::string(), 0);
+                    return;
+                }
                 // Held until the builder owns it, so a refused title frees it.
                 std::unique_ptr<ISmartComponentListener> action(CreateAction(child, name, title));
                 if (action == nullptr)

@@ -29,6 +29,7 @@ struct XmlDocument;
 
 namespace JuceVelmoraLib
 {
+class AccessibilityLayersManager;
 class IPresetManager;
 class IMidiConfigManager;
 namespace Performance
@@ -155,6 +156,7 @@ public:
     // on node <label>", a missing attribute throws when required and answers null otherwise.
     SmartComponent* GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
                                            const std::string& attributeName, const std::string& label, bool required);
+    AccessibilityLayersManager& GetAccessibilityLayers() { return *mAccessibilityLayers; }
     SShared& GetContext() { return mContext; }
     const SShared& GetContext() const { return mContext; }
     const std::string& GetLastError() const { return mLastError; }
@@ -192,9 +194,11 @@ public:
 protected:
     // The look-and-feel section (builder index 0 only); the look and feel is told even without one.
     virtual bool BuildLookAndFeelNode(const Node* element, bool mainFile);
-    // The action factory; null for an unknown tag. The builder owns what it answers.
+    // The action factory; null for an unknown tag. The builder owns what it answers. Tags without a case of
+    // their own go to the product's hook, which the library's builder answers with null.
     virtual ISmartComponentListener* CreateAction(const Node* element, const std::string& tag,
                                                   const std::string& title);
+    virtual ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& title);
 
 private:
     void DefineMacros();
@@ -243,6 +247,8 @@ private:
     std::optional<std::string> mSizeParamText;
     // Every action of the action table.
     std::vector<std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    // The keyboard-navigation layers the actions declare, built once the whole GUI exists.
+    std::unique_ptr<AccessibilityLayersManager> mAccessibilityLayers;
     // Components built without a parent component (a builder without root).
     std::vector<std::unique_ptr<SmartComponent>> mUnparented;
 };

@@ -1,5 +1,8 @@
-// The builder's tag factory: one switch over the tag keys, the hooks for every tag without a case.
+// The builder's tag and action factories: one switch over the tag keys each, the hooks for every tag without
+// a case.
 
+#include "jucevelmoralib/src/DeclarativeUI/Expression.h"
+#include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
@@ -66,6 +69,24 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
     if (UsesHookWithChildren(InstrumentIndex(mInstrumentFolder)))
         return CreateCustomComponentWithChildren(element, title, buildChildren);
     return CreateCustomComponent(element, title);
+}
+
+ISmartComponentListener* UIBuilder::CreateAction(const Node* element, const std::string& tag,
+                                                 const std::string& title)
+{
+    if (!tag.empty())
+    {
+        switch (TagKey(tag))
+        {
+            case TagKey("expression"):
+                return Expression::Create(element, title, mContext).release();
+            case TagKey("file-path-formatter"):
+                return FilePathFormatter::Create(element, title, mContext).release();
+            default:
+                break;
+        }
+    }
+    return CreateCustomAction(element, title);
 }
 
 bool UIBuilder::CreateSlider(SmartComponent*&, const Node*, const std::string&, const std::string&)

@@ -1,3 +1,6 @@
+#include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/Expression.h"
+#include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "testkit/gui/GuiFromXml.h"
@@ -100,5 +103,36 @@ TEST(TagFactoryTests, TagsWithoutACaseGoToTheHooks)
             EXPECT_FALSE(built);
             EXPECT_NE(builder.GetLastError().find(c.mError), std::string::npos) << builder.GetLastError();
         }
+    }
+}
+
+TEST(ActionFactoryTests, ActionTagsMakeTheirClassesAndLayersAreBuiltAfterTheWholeGui)
+{
+    GuiFromXml gui(200, 100);
+    ASSERT_TRUE(gui.Build(R"(<gui><components><smartcomponent title="a" x="0" y="0" w="5" h="5"/></components>
+        <actions><expression title="twice" evaluate="a*2" type="double" a="3"/><file-path-formatter title="fmt"
+        check-if-path-exists="0"/><accessibilitylayer title="Main Layer"><smartcomponent title="a"/>
+        </accessibilitylayer></actions></gui>)"))
+        << gui.mBuilder.GetLastError();
+    const auto& actions = gui.mBuilder.GetContext().mActions;
+    ASSERT_EQ(actions.count("twice"), 1u);
+    EXPECT_NE(dynamic_cast<JuceVelmoraLib::Expression*>(actions.at("twice")), nullptr);
+    ASSERT_EQ(actions.count("fmt"), 1u);
+    EXPECT_NE(dynamic_cast<JuceVelmoraLib::FilePathFormatter*>(actions.at("fmt")), nullptr);
+    JuceVelmoraLib::AccessibilityLayer* layer = gui.mBuilder.GetAccessibilityLayers().GetLayer("Main Layer");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(gui.mBuilder.GetAccessibilityLayers().GetBoundaryComponent(true), gui.mBuilder.FindComponent("a"));
+    EXPECT_EQ(actions.count("Main Layer"), 1u);
+}
+
+TEST(ActionFactoryTests, ActionTagsAreCaseSensitiveAndUnknownOnesFail)
+{
+    for (const char* tag : {"Expression", "file_path_formatter", "accessibilityLayer"})
+    {
+        GuiFromXml gui(200, 100);
+        EXPECT_FALSE(gui.Build(std::string("<gui><components/><actions><") + tag + " title=\"x\"/></actions></gui>"));
+        EXPECT_NE(gui.mBuilder.GetLastError().find(std::string("Actions - Node not existing ") + tag + " title = x"),
+                  std::string::npos)
+            << gui.mBuilder.GetLastError();
     }
 }

@@ -56,7 +56,7 @@ TEST_F(MappingFixture, TheAudioViewComputesWhatTheGuiWrites)
     // Offline evaluation with the macro elsewhere matches moving it there.
     std::array<BaseValue, 8> results {};
     ASSERT_EQ(view->EvaluateMacroOffline(Macro(0), 0.2f, mirror, results.data(), results.size()), 2u);
-    mManager->GetAudioView().Release();
+    mManager->GetAudioView().Release(view);
     mManager->SetMacroValue(Macro(0), 0.2f);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(results[i].second, mParams.Float(results[i].first), 1e-6f) << results[i].first;
@@ -83,6 +83,7 @@ TEST_F(MappingFixture, TheAudioSideReadsWithoutAllocatingWhileTheGuiReassigns)
                     sum += view->ComputeDestination(target, mirror);
                 if (sum >= 0.0f)
                     reads.fetch_add(1);
+                mManager->GetAudioView().Release(view);
             }
             std::this_thread::yield();
         }

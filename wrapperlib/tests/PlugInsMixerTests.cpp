@@ -205,3 +205,59 @@ TEST(PlugInsMixer, FadeWithNoGainLeftClearsTheOutput)
             ASSERT_EQ(rig.left[static_cast<size_t>(s)], 0.0f) << s;
     }
 }
+
+TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
+{
+    Rig rig;
+    // Parameter 0 is a macro driving parameters 1 and 2 at full amount (parameter 3).
+    rig.description->mVstParamDescriptors[0].mMappingRoles = MappingRole::Mappable | MappingRole::MapAssignable;
+    rig.host.Set(3, ParamValue(1.0f));
+    rig.data.SetUpSlot(0);
+    MappingViewPublisher publisher;
+    MappingAudioView* view = publisher.BeginWrite();
+    ASSERT_NE(view, nullptr);
+    DestinationRecordList records;
+    DestinationRecord record;
+    record.mSource = 0;
+    record.mAmount = 3;
+    records.Add(record);
+    view->AddTarget(1, false, records);
+    view->AddTarget(2, false, records);
+    view->AddBaseValue(1, 0.2f);
+    view->AddBaseValue(2, 0.3f);
+    view->Finish();
+    publisher.EndWrite();
+    rig.data.SetMappingView(&publisher);
+
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    uint64_t allocations = 0;
+    for (const double macro : {0.5, 0.6})
+    {
+        rig.changes.Clear();
+        rig.changes.Add(0, 0, macro);
+        CLog::SetCurrentThreadIsAudio(true);
+        {
+            testkit::ScopedAllocationCounter counter;
+            ASSERT_TRUE(rig.Block(88));
+            allocations += counter.Allocations() + counter.Deallocations();
+        }
+        CLog::SetCurrentThreadIsAudio(false);
+        const float expected[] = {0.2f + static_cast<float>(macro), 0.3f + static_cast<float>(macro)};
+        for (uint32_t target : {1u, 2u})
+        {
+            const auto values = Received(*rig.processor, target);
+            ASSERT_FALSE(values.empty()) << target;
+            EXPECT_NEAR(values.back().second, expected[target - 1], 1e-6f) << target;
+            EXPECT_NEAR(rig.data.GetMirroredValue(target).value_or(-1.0f), expected[target - 1], 1e-6f) << target;
+        }
+    }
+    EXPECT_EQ(allocations, 0u);
+    // Without the view the macro reaches only its own engine parameter.
+    rig.data.SetMappingView(nullptr);
+    rig.changes.Clear();
+    rig.changes.Add(0, 0, 0.1);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_NEAR(Received(*rig.processor, 1).back().second, 0.8f, 1e-6f);
+    EXPECT_NEAR(Received(*rig.processor, 0).back().second, 0.1f, 1e-6f);
+}

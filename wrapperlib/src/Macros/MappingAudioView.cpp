@@ -168,7 +168,7 @@ MappingAudioView* MappingViewPublisher::BeginWrite()
 {
     const int front = mFront.load(std::memory_order_seq_cst);
     const int idle = front < 0 ? 0 : 1 - front;
-    if (mReader.load(std::memory_order_seq_cst) == idle)
+    if (mReaders[static_cast<size_t>(idle)].load(std::memory_order_seq_cst) != 0)
         return nullptr;
     mWriting = idle;
     return &mViews[static_cast<size_t>(idle)];
@@ -183,22 +183,24 @@ void MappingViewPublisher::EndWrite()
 
 const MappingAudioView* MappingViewPublisher::Acquire()
 {
-    int front = mFront.load(std::memory_order_seq_cst);
-    // The GUI side flips at most once per announcement, so this settles at once in practice.
+    // The GUI side flips at most once per rebuild, so this settles at once in practice.
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        mReader.store(front, std::memory_order_seq_cst);
-        const int again = mFront.load(std::memory_order_seq_cst);
-        if (again == front)
-            return front < 0 ? nullptr : &mViews[static_cast<size_t>(front)];
-        front = again;
+        const int front = mFront.load(std::memory_order_seq_cst);
+        if (front < 0)
+            return nullptr;
+        std::atomic<int>& readers = mReaders[static_cast<size_t>(front)];
+        readers.fetch_add(1, std::memory_order_seq_cst);
+        if (mFront.load(std::memory_order_seq_cst) == front)
+            return &mViews[static_cast<size_t>(front)];
+        readers.fetch_sub(1, std::memory_order_seq_cst);
     }
-    mReader.store(-1, std::memory_order_seq_cst);
     return nullptr;
 }
 
-void MappingViewPublisher::Release()
+void MappingViewPublisher::Release(const MappingAudioView* view)
 {
-    mReader.store(-1, std::memory_order_seq_cst);
+    if (view == &mViews[0] || view == &mViews[1])
+        mReaders[static_cast<size_t>(view - mViews.data())].fetch_sub(1, std::memory_order_seq_cst);
 }
 } // namespace WrapperLib

@@ -83,8 +83,8 @@ private:
     size_t mDropped = 0;
 };
 
-// Two views behind an atomic index. The GUI thread writes the view the audio side is not reading; the audio
-// side announces the view it reads before reading it.
+// Two views behind an atomic index. The GUI thread writes the view no reader holds; each reader (one per
+// processing thread) counts itself on the view it reads before reading it.
 class MappingViewPublisher
 {
 public:
@@ -92,15 +92,15 @@ public:
     MappingAudioView* BeginWrite();
     // GUI thread: makes the written view the current one.
     void EndWrite();
-    // Audio side: the current view, null before the first publication. Valid until the next Acquire.
+    // Audio side: the current view, null before the first publication. Valid until released.
     const MappingAudioView* Acquire();
-    // Audio side: the view is no longer read.
-    void Release();
+    // Audio side: the acquired view is no longer read (a null view is ignored).
+    void Release(const MappingAudioView* view);
 
 private:
     std::array<MappingAudioView, 2> mViews;
     std::atomic<int> mFront {-1};
-    std::atomic<int> mReader {-1};
+    std::array<std::atomic<int>, 2> mReaders {};
     int mWriting = -1;
 };
 } // namespace WrapperLib

@@ -196,6 +196,8 @@ bool BaseController::InitProcessing()
     }
 
     mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
+    if (mOwnedMappingMgr)
+        mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
     mPlugInsMixer->mLoadReportId = GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
 
     mPlugInsManager->LockSlotForControl(true, 0);

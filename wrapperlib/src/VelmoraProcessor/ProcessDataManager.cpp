@@ -62,6 +62,17 @@ private:
     uint32_t mSlot;
 };
 
+// The values a mapping is evaluated against: the audio side's mirrors (0 where none is known).
+class ProcessDataManager::MirrorValues : public IMappingValues
+{
+public:
+    explicit MirrorValues(const ProcessDataManager& owner) : mOwner(owner) {}
+    float Get(ParamId id) const override { return mOwner.GetMirroredValue(id).value_or(0.0f); }
+
+private:
+    const ProcessDataManager& mOwner;
+};
+
 ProcessDataManager::ProcessDataManager(bool startDrainTimer)
     : mQueues(std::make_unique<QueueBlock>()), mMidiInput(*this)
 {
@@ -619,6 +630,19 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     const InstrumentParamDesc* master = SlotDescription(0);
     const uint32_t firstProxy = master ? master->GetFirstMIDICCHelperVstIndex() : 0xFFFFFFFFu;
     const int32_t slotProcessor = mPlugInsManager ? mPlugInsManager->GetSlotProcessorId(slot) : -1;
+    // The mappings' view is held for the whole loop; other slots' threads may hold it too.
+    struct HeldView
+    {
+        MappingViewPublisher* mPublisher;
+        const MappingAudioView* mView;
+        ~HeldView()
+        {
+            if (mView != nullptr)
+                mPublisher->Release(mView);
+        }
+    };
+    MappingViewPublisher* publisher = mMappingView.load();
+    const HeldView held {publisher, publisher != nullptr ? publisher->Acquire() : nullptr};
     const int32_t queueCount = changes->getParameterCount();
     for (int32_t q = 0; q < queueCount; ++q)
     {
@@ -684,9 +708,40 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 AddParameterPacketOnAudioEngineQueue(engine, target, v, offset, slot, handler);
                 UpdateValueMirror(target, v);
             }
+            if (held.mView != nullptr && (descriptor->mMappingRoles.Load() & MappingRole::Mappable))
+                AddMappedDestinations(*held.mView, *descriptor, target, v, offset, engine, slot, handler);
         }
     }
     return result;
+}
+
+void ProcessDataManager::AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id,
+                                               float value, int32_t sampleOffset, ProcessDataWithBuffers& engine,
+                                               uint32_t slot, PlugInHandler* handler)
+{
+    auto& scratch = mMappedScratch[slot];
+    const size_t count = view.EvaluateMacroOffline(id, value, MirrorValues(*this), scratch.data(), scratch.size());
+    if (count == 0)
+        return;
+    if (engine.GetFreeParameterChangeCount() < 2 * count)
+    {
+        CLOG("process", LogLevel::Error, "too many param messages in input, overflow, mappable param ", source.mName,
+             " ignored");
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto [destination, effective] = scratch[i];
+        // Another slot's destinations follow in that slot's own block.
+        if (GetParamSlot(destination) != slot)
+            continue;
+        const ParamDescriptor* descriptor = FindDescriptor(destination);
+        if (descriptor == nullptr ||
+            (descriptor->mTransmission == Transmission::NotTransmitted && descriptor->mReversedLinkMaster == -1))
+            continue;
+        AddParameterPacketOnAudioEngineQueue(engine, destination, effective, sampleOffset, slot, handler);
+        UpdateValueMirror(destination, effective);
+    }
 }
 
 bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuffers& engine, ParamId id, float value,

@@ -3,6 +3,7 @@
 // Owner of the per-slot queues between the GUI thread, the slot processing threads and the engine. All
 // rings and pools live in one block allocated by the constructor; pushing and popping never allocates.
 
+#include "wrapperlib/src/Macros/MappingAudioView.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VelmoraProcessor/AudioHistoryBuffer.h"
 #include "wrapperlib/src/VelmoraProcessor/EngineMidiInput.h"
@@ -89,6 +90,9 @@ public:
     bool IsSetUp() const { return mSetUp.load(); }
     IPlugInsHost* GetController() const { return mController; }
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager; }
+    // GUI thread, before processing starts: the mappings' audio view, read for the destinations of automated
+    // sources (null: none).
+    void SetMappingView(MappingViewPublisher* view) { mMappingView.store(view); }
     // GUI thread, whenever the slot's instrument is (re)established: value mirrors and note block.
     void SetUpSlot(uint32_t slot);
 
@@ -170,6 +174,12 @@ private:
         std::optional<uint8_t> mChannel;
     };
     class ScopedSlotControl;
+    class MirrorValues;
+
+    // Audio side: the effective values of the mapped destinations of the source at value, at the sample offset.
+    void AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id, float value,
+                               int32_t sampleOffset, ProcessDataWithBuffers& engine, uint32_t slot,
+                               PlugInHandler* handler);
 
     static bool IsValidSlot(uint32_t slot, const char* operation);
     // The descriptor of the id for the instrument the slot was set up with; null when unknown.
@@ -207,5 +217,8 @@ private:
     // The GUI thread and the preset loader both push: one producer at a time.
     std::mutex mProducerMutex;
     EngineMidiInput mMidiInput;
+    std::atomic<MappingViewPublisher*> mMappingView {nullptr};
+    // Per slot: the destinations of one automated source, written by that slot's processing thread only.
+    std::array<std::array<BaseValue, kMaxSourceTargets>, kSlotCount> mMappedScratch {};
 };
 } // namespace WrapperLib

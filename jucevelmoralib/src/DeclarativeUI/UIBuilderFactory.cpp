@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/widgets/buttons/Buttons.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -56,6 +57,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new SmartComponentMouseGroup(title);
             case TagKey("dropcomponentmousegroup"):
                 return new DropComponentMouseGroup(title);
+            case TagKey("ibutton"):
+                return Buttons::CreateIButton(element, title, mContext);
             default:
                 break;
         }

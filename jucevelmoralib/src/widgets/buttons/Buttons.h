@@ -1,17 +1,73 @@
 #pragma once
 
-// Makes the button an "ibutton" element describes, bound to the element's parameters.
+// The "ibutton" element's buttons: the plain typed button, or a typed button composed with a feature and
+// chosen by the element's "type".
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/widgets/buttons/ButtonFeature.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include <rapidxml/rapidxml.hpp>
 
 #include <string>
+#include <vector>
 
-namespace JuceVelmoraLib::Buttons
+namespace JuceVelmoraLib
+{
+// Kind tags of the composed buttons.
+struct IncrementButton
+{
+};
+
+template <class Kind, class Feature>
+class ButtonComposer : public IButton, public Feature
+{
+public:
+    using IButton::IButton;
+
+    IButton& GetButton() override { return *this; }
+    const IButton& GetButton() const override { return *this; }
+
+    // The typed button's table, the kind's constant "type", then the feature's attributes.
+    const AttributeTable& GetAttributeTable() const override
+    {
+        static const AttributeTable table = [this]
+        {
+            AttributeTable t(IButton::GetAttributeTable().GetName(), IButton::GetAttributeTable());
+            static const std::string type = Feature::kType;
+            t.AddConstantAttribute("type", AttributeValue::RefTo(type));
+            Feature::AddAttributes(t);
+            return t;
+        }();
+        return table;
+    }
+
+    void ReadWidgetAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                              BasicShared& context) override
+    {
+        IButton::ReadWidgetAttributes(element, style, context);
+        Feature::ReadFeatureAttributes(element, style, context);
+    }
+
+    float GetValueForState(bool on) const override
+    {
+        if (const auto value = Feature::FeatureValueForState(on))
+            return *value;
+        return IButton::GetValueForState(on);
+    }
+
+    bool GetStateFromParam(std::int32_t paramId) override
+    {
+        if (const auto state = Feature::FeatureStateFromParam(paramId))
+            return *state;
+        return IButton::GetStateFromParam(paramId);
+    }
+};
+
+namespace Buttons
 {
 // Throws CException for a "type" it does not know.
 IButton* CreateIButton(const rapidxml::xml_node<char>* element, const std::string& title,
                        DeclarativeUI::SShared& context);
-} // namespace JuceVelmoraLib::Buttons
+} // namespace Buttons
+} // namespace JuceVelmoraLib

@@ -137,7 +137,7 @@ TEST(UIBuilderTests, ParameterDependentConstantsTakeTheValueOfTheCurrentItem)
     Resources resources;
     FakePresetManager presets;
     TestBuilder builder(&presets);
-    builder.mParams[7] = buildertest::Items({"a", "b", "c"}, 1);
+    builder.mParams.mParameters[7] = buildertest::Items({"a", "b", "c"}, 1);
     ASSERT_TRUE(resources.Build(builder, R"(<gui><constants><double name="D" param="7"><v val="10"/><v val="20"/><v
         val="30"/></double><string name="S" param="7"><v val="x"/><v val="y"/><v val="z"/></string></constants>
         <components/></gui>)"));
@@ -145,7 +145,7 @@ TEST(UIBuilderTests, ParameterDependentConstantsTakeTheValueOfTheCurrentItem)
     EXPECT_EQ(String(builder, "S"), "y");
 
     TestBuilder mismatch(&presets);
-    mismatch.mParams[7] = buildertest::Items({"a", "b", "c"}, 1);
+    mismatch.mParams.mParameters[7] = buildertest::Items({"a", "b", "c"}, 1);
     EXPECT_FALSE(resources.Build(mismatch, R"(<gui><constants><double name="D" param="7"><v val="10"/><v val="20"/>
         </double></constants><components/></gui>)"));
     EXPECT_EQ(ErrorText(mismatch), "[XML] Error on parse file main_gui.xml : Number of values node of constant D "

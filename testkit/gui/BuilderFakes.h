@@ -1,13 +1,14 @@
 #pragma once
 
 // Stand-ins for what the UI builder's owner gives it: a preset manager that keeps slot values (the stored
-// skin) and the sound-design flag, and a builder whose parameters are a table and that makes plain
+// skin) and the sound-design flag, and a builder whose parameters are fake controllers and that makes plain
 // components for chosen tags before the tag factory knows them.
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "testkit/gui/FakeParameterController.h"
 
 #include <map>
 #include <memory>
@@ -51,14 +52,14 @@ public:
     {
     }
 
-    std::optional<ParamInfo> QueryParam(std::int32_t id) override
+    // Controllers for the parameters of mParams only.
+    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
+        std::int32_t id, SmartComponent* component, JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
     {
-        const auto found = mParams.find(id);
-        if (found == mParams.end())
-            return std::nullopt;
-        return found->second;
+        if (mParams.mParameters.count(id) == 0)
+            return nullptr;
+        return mParams.CreateParamController(id, component, view);
     }
-    void SetParamValue(std::int32_t id, float value) override { mParams[id].mValue = value; }
 
     // A plain smart component named by the title for the tags of mPlainTags.
     SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
@@ -69,19 +70,16 @@ public:
         return new SmartComponent(title);
     }
 
-    std::map<std::int32_t, ParamInfo> mParams;
+    FakeParameterControllerGenerator mParams;
     std::set<std::string> mPlainTags;
 };
 
 // A parameter of discrete items at the given index.
-inline TestUIBuilder::ParamInfo Items(std::vector<std::string> items, int index)
+inline FakeParameter Items(std::vector<std::string> items, int index)
 {
-    TestUIBuilder::ParamInfo info;
-    info.mItemCount = static_cast<int>(items.size());
-    info.mItemIndex = index;
-    info.mValue = items.size() > 1 ? static_cast<float>(index) / static_cast<float>(items.size() - 1) : 0.0f;
-    info.mValueText = index >= 0 && index < info.mItemCount ? items[static_cast<size_t>(index)] : "";
-    info.mItems = std::move(items);
-    return info;
+    FakeParameter parameter;
+    parameter.value = items.size() > 1 ? static_cast<float>(index) / static_cast<float>(items.size() - 1) : 0.0f;
+    parameter.items = std::move(items);
+    return parameter;
 }
 } // namespace testkit::gui

@@ -86,16 +86,17 @@ bool UIBuilder::BuildResolutionsNode(const Node* element)
     if (mContext.mResolutionParamId == -1)
         return true;
 
-    const std::optional<ParamInfo> info = QueryParam(mContext.mResolutionParamId);
-    if (!info.has_value())
+    IParameterController* controller = SizeParamController();
+    if (controller == nullptr)
         THROW_CEXCEPTION("No parameter controller for the size parameter");
+    const std::vector<std::string> items = controller->GetItems();
     // The counts first: an empty list has no last entry to take the image set from.
-    if (info->mItems.size() != list.size())
+    if (items.size() != list.size())
         THROW_CEXCEPTION(std::string(kMismatch) + "The number of resolutions is not the same.");
     SetImageSize(list.back().mPath);
     for (size_t i = 0; i < list.size(); ++i)
-        if (info->mItems[i] != list[i].mName)
-            THROW_CEXCEPTION(std::string(kMismatch) + "Got \"" + info->mItems[i] + "\" in param, \"" + list[i].mName +
+        if (items[i] != list[i].mName)
+            THROW_CEXCEPTION(std::string(kMismatch) + "Got \"" + items[i] + "\" in param, \"" + list[i].mName +
                              "\" in resolution node.");
     return true;
 }
@@ -118,12 +119,12 @@ void UIBuilder::SetResolution(const std::string& name)
     else
     {
         if (mContext.mResolutionParamId != -1 && mContext.mBuilderIndex == 0)
-            if (const std::optional<ParamInfo> info = QueryParam(mContext.mResolutionParamId))
+            if (IParameterController* controller = SizeParamController())
             {
-                const int steps = info->mItemCount - 1;
+                const int steps = controller->GetItemCount() - 1;
                 const float target = steps == 0 ? 0.0f : static_cast<float>(position) / static_cast<float>(steps);
-                if (info->mValue != target)
-                    SetParamValue(mContext.mResolutionParamId, target);
+                if (controller->GetValue() != target)
+                    controller->SetValue(target, false);
             }
         SelectImageSetForResolution();
         UpdateRootCompSize();
@@ -226,10 +227,10 @@ void UIBuilder::FitResolutionToScreen(int screenWidth, int screenHeight, float f
     if (list.empty())
         return;
     if (mContext.mResolutionParamId != -1)
-        if (const std::optional<ParamInfo> info = QueryParam(mContext.mResolutionParamId))
-            if (info->mItemIndex >= 0 && static_cast<size_t>(info->mItemIndex) < list.size())
+        if (IParameterController* controller = SizeParamController())
+            if (const int index = controller->GetItemIndex(); index >= 0 && static_cast<size_t>(index) < list.size())
             {
-                const ResolutionEntry& entry = list[static_cast<size_t>(info->mItemIndex)];
+                const ResolutionEntry& entry = list[static_cast<size_t>(index)];
                 if (entry.mWidth < screenWidth && entry.mHeight < screenHeight)
                 {
                     SetResolution(entry.mName);

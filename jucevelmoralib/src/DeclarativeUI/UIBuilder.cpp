@@ -94,6 +94,7 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
     ResetLayoutVariables();
     mContext.mRootComponent = root;
     mContext.mBuilderIndex = builderIndex;
+    mContext.mParamControllerGenerator = this;
     mContext.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     mContext.mParamIdLookup = [this](const std::string& context, const std::string& name, bool& flag)
     { return GetParamId(context, name, flag); };

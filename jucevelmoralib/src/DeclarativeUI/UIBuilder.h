@@ -5,6 +5,7 @@
 // file: constants and built-in macros, look and feel, resolutions, predefined styles, shared components,
 // templates, components, actions. The first error ends the build and becomes the last error. GUI thread only.
 
+#include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -48,7 +49,7 @@ struct SkinRecord
     std::string mSubskinFile;
 };
 
-class UIBuilder
+class UIBuilder : public IParameterControllerGenerator
 {
 public:
     using Node = rapidxml::xml_node<char>;
@@ -175,19 +176,13 @@ public:
     // Set by the owner before building.
     bool mHosted = false;
 
-    // What the builder reads of a parameter: its normalised value, items and current index.
-    struct ParamInfo
-    {
-        float mValue = 0.0f;
-        int mItemCount = 0;
-        int mItemIndex = 0;
-        std::string mValueText;
-        std::vector<std::string> mItems;
-    };
-    // The parameter's state through a controller of the owner; empty without one (the library's builder).
-    virtual std::optional<ParamInfo> QueryParam(std::int32_t paramId);
-    // Sets the parameter's normalised value without notification.
-    virtual void SetParamValue(std::int32_t paramId, float value);
+    // The controllers of the widgets' parameters. The library's builder knows no parameter and makes none;
+    // the plug-in's builder overrides both.
+    std::unique_ptr<IParameterController> CreateParamController(std::int32_t paramId, SmartComponent* component,
+                                                                IViewControlled* view) override;
+    void RebindParamController(IParameterController& controller, std::int32_t paramId,
+                               IViewControlled* view) override;
+    UIBuilder* GetUIBuilder() override { return this; }
     // The id of the parameter named by the element's attribute; -1 for an unknown name.
     std::int32_t ReadParamAttribute(const Node* element, const std::string& attributeName);
 
@@ -203,7 +198,10 @@ protected:
 private:
     void DefineMacros();
     void BuildStringConstant(const Node* element, const std::string& name, bool ignoreIfExists);
-    ParamInfo RequireParam(const Node* element, std::int32_t& paramId);
+    // A controller of the parameter the element's "param" names; throws when the builder makes none.
+    std::unique_ptr<IParameterController> RequireParam(const Node* element, std::int32_t& paramId);
+    // The controller of the resolution parameter, made when missing; null when the builder makes none.
+    IParameterController* SizeParamController();
     double ReadParamDependentDouble(const Node* element, const std::string& constantName);
     std::string ReadParamDependentString(const Node* element, const std::string& constantName);
     void ReportTimings();
@@ -245,6 +243,7 @@ private:
     bool mConstantsResult = true;
     // The value text of the size parameter once "__SIZE__" was read.
     std::optional<std::string> mSizeParamText;
+    std::unique_ptr<IParameterController> mSizeParamController;
     // Every action of the action table.
     std::vector<std::unique_ptr<ISmartComponentListener>> mOwnedActions;
     // The keyboard-navigation layers the actions declare, built once the whole GUI exists.

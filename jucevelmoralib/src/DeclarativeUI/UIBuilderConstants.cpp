@@ -143,9 +143,11 @@ void UIBuilder::BuildStringConstant(const Node* element, const std::string& name
         if (mSizeParamText.has_value())
             return;
         std::int32_t paramId = -1;
-        const ParamInfo info = RequireParam(element, paramId);
+        std::unique_ptr<IParameterController> controller = RequireParam(element, paramId);
         mContext.mResolutionParamId = paramId;
-        mSizeParamText = info.mValueText;
+        mSizeParamText = controller->GetValueText();
+        if (mSizeParamController == nullptr)
+            mSizeParamController = std::move(controller);
         return;
     }
     std::string value;
@@ -163,21 +165,29 @@ std::int32_t UIBuilder::ReadParamAttribute(const Node* element, const std::strin
     return ResolveParamId("param", mContext, name, false);
 }
 
-std::optional<UIBuilder::ParamInfo> UIBuilder::QueryParam(std::int32_t)
+std::unique_ptr<IParameterController> UIBuilder::CreateParamController(std::int32_t, SmartComponent*,
+                                                                      IViewControlled*)
 {
-    return std::nullopt;
+    return nullptr;
 }
 
-void UIBuilder::SetParamValue(std::int32_t, float) {}
+void UIBuilder::RebindParamController(IParameterController&, std::int32_t, IViewControlled*) {}
 
-UIBuilder::ParamInfo UIBuilder::RequireParam(const Node* element, std::int32_t& paramId)
+std::unique_ptr<IParameterController> UIBuilder::RequireParam(const Node* element, std::int32_t& paramId)
 {
     paramId = ReadParamAttribute(element, "param");
-    std::optional<ParamInfo> info = QueryParam(paramId);
-    if (!info.has_value())
+    std::unique_ptr<IParameterController> controller = CreateParamController(paramId, nullptr, nullptr);
+    if (controller == nullptr)
         THROW_CEXCEPTION("No parameter controller for param " +
                          XMLUtils::GetRequiredAttribute("param", element, nullptr, ""));
-    return *info;
+    return controller;
+}
+
+IParameterController* UIBuilder::SizeParamController()
+{
+    if (mSizeParamController == nullptr && mContext.mResolutionParamId != -1)
+        mSizeParamController = CreateParamController(mContext.mResolutionParamId, nullptr, nullptr);
+    return mSizeParamController.get();
 }
 
 namespace
@@ -209,8 +219,8 @@ Value ReadParamDependent(const UIBuilder::Node* element, const std::string& cons
 double UIBuilder::ReadParamDependentDouble(const Node* element, const std::string& constantName)
 {
     std::int32_t paramId = -1;
-    const ParamInfo info = RequireParam(element, paramId);
-    return ReadParamDependent<double>(element, constantName, info.mItemCount, info.mItemIndex,
+    const std::unique_ptr<IParameterController> info = RequireParam(element, paramId);
+    return ReadParamDependent<double>(element, constantName, info->GetItemCount(), info->GetItemIndex(),
                                       [this](const std::string& text)
                                       { return ArithmeticExpression::Evaluate(text, mContext.mDoubleConstants); });
 }
@@ -218,8 +228,8 @@ double UIBuilder::ReadParamDependentDouble(const Node* element, const std::strin
 std::string UIBuilder::ReadParamDependentString(const Node* element, const std::string& constantName)
 {
     std::int32_t paramId = -1;
-    const ParamInfo info = RequireParam(element, paramId);
-    return ReadParamDependent<std::string>(element, constantName, info.mItemCount, info.mItemIndex,
+    const std::unique_ptr<IParameterController> info = RequireParam(element, paramId);
+    return ReadParamDependent<std::string>(element, constantName, info->GetItemCount(), info->GetItemIndex(),
                                            [](const std::string& text) { return text; });
 }
 

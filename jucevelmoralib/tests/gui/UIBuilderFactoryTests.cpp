@@ -136,3 +136,25 @@ TEST(ActionFactoryTests, ActionTagsAreCaseSensitiveAndUnknownOnesFail)
             << gui.mBuilder.GetLastError();
     }
 }
+
+TEST(ParameterBindingTests, TheBuilderMakesTheControllersOfItsWidgets)
+{
+    GuiFromXml gui(200, 100);
+    gui.mBuilder.mParams.mParameters[4] = {"SamplePath", 0.0f, 0.0f, {}, "", 256, "", true};
+    EXPECT_EQ(gui.mBuilder.GetContext().mParamControllerGenerator, &gui.mBuilder);
+    EXPECT_EQ(gui.mBuilder.GetUIBuilder(), &gui.mBuilder);
+    ASSERT_TRUE(gui.Build(R"(<gui><components/><actions><file-path-formatter title="fmt" param="4"/></actions></gui>)"))
+        << gui.mBuilder.GetLastError();
+    ASSERT_FALSE(gui.mBuilder.mParams.mBindings.empty());
+    EXPECT_EQ(gui.mBuilder.mParams.mBindings.front(), std::make_pair(4, true));
+
+    // The library's builder makes no controller: a constant that depends on a parameter fails the build.
+    testkit::gui::FakePresetManager presets;
+    SmartComponent root("View Component");
+    JuceVelmoraLib::DeclarativeUI::UIBuilder library(&presets, nullptr, &root, 0);
+    EXPECT_EQ(library.CreateParamController(4, nullptr, nullptr), nullptr);
+    EXPECT_FALSE(gui.mFolder.Build(library, R"(<gui><constants><double name="D" param="4"><v val="1"/><v val="2"/>
+        </double></constants><components/></gui>)"));
+    EXPECT_NE(library.GetLastError().find("No parameter controller for param 4"), std::string::npos)
+        << library.GetLastError();
+}

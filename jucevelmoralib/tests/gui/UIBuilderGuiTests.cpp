@@ -108,7 +108,7 @@ TEST(ResolutionsTests, TheSizeParameterMustMatchTheResolutions)
     for (const Case& c : cases)
     {
         Gui gui;
-        gui.mBuilder.mParams[3] = testkit::gui::Items(c.items, 0);
+        gui.mBuilder.mParams.mParameters[3] = testkit::gui::Items(c.items, 0);
         const bool built = gui.Build(std::string(R"(<gui><constants><string name="__SIZE__" param="3"/></constants>
             <resolutions>)") + c.resolutions + "</resolutions><components/></gui>");
         EXPECT_EQ(built, *c.error == '\0') << c.error;
@@ -116,7 +116,7 @@ TEST(ResolutionsTests, TheSizeParameterMustMatchTheResolutions)
         if (!built)
             continue;
         gui.mBuilder.SetResolution("75%");
-        EXPECT_FLOAT_EQ(gui.mBuilder.mParams[3].mValue, 0.5f);
+        EXPECT_FLOAT_EQ(gui.mBuilder.mParams.mParameters[3].value, 0.5f);
         EXPECT_EQ(gui.mImageSets.front(), "100%");
     }
 }

@@ -126,12 +126,16 @@ void ViewComp::AttachToHost(BaseView* host)
                              .withMessage("Something went wrong, we strongly recommend you to reinstall the product.")
                              .withButton("Reinstall")
                              .withButton("Cancel");
-    if (IModalRunner* runner = GetGuiServices().mModalRunner)
-        // The first button answers 1.
-        runner->ShowMessageBox(options, [self](int result) {
-            if (result == 1 && self != nullptr)
-                self->OpenReinstallPage();
-        });
+    // Posted: a caller holding the toolkit's lock off the message thread (a host's createView) must not wait
+    // for the dialog's own hop to the message thread.
+    juce::MessageManager::callAsync([self, options] {
+        if (IModalRunner* runner = GetGuiServices().mModalRunner; runner != nullptr && self != nullptr)
+            // The first button answers 1.
+            runner->ShowMessageBox(options, [self](int result) {
+                if (result == 1 && self != nullptr)
+                    self->OpenReinstallPage();
+            });
+    });
     host->SetGuiLoaded(false);
 }
 

@@ -150,6 +150,8 @@ TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheError
     BaseView host(builder.get(), &view, true);
     host.setSize(400, 400);
     view.AttachToHost(&host);
+    EXPECT_TRUE(mRunner.mTitles.empty()) << "shown from the message queue, not inside the call";
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mRunner.mTitles.empty(); }));
 
     ASSERT_EQ(mRunner.mTitles, std::vector<std::string> {"Error while loading the plugin interface"});
     EXPECT_EQ(mRunner.mMessage, "Something went wrong, we strongly recommend you to reinstall the product.");

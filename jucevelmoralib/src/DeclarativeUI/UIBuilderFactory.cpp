@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
+#include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
@@ -85,6 +86,8 @@ ISmartComponentListener* UIBuilder::CreateAction(const Node* element, const std:
                 return Expression::Create(element, title, mContext).release();
             case TagKey("file-path-formatter"):
                 return FilePathFormatter::Create(element, title, mContext).release();
+            case TagKey("param_changed_notifier"):
+                return ParamChangedNotifier::Create(element, title, mContext).release();
             default:
                 break;
         }

@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
+#include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "testkit/gui/GuiFromXml.h"
 
@@ -157,4 +158,30 @@ TEST(ParameterBindingTests, TheBuilderMakesTheControllersOfItsWidgets)
         </double></constants><components/></gui>)"));
     EXPECT_NE(library.GetLastError().find("No parameter controller for param 4"), std::string::npos)
         << library.GetLastError();
+}
+
+TEST(ParamChangedNotifierTests, ABurstOfChangesEmitsOnceUntilTheQuietIntervalEnds)
+{
+    GuiFromXml gui(200, 100);
+    gui.mBuilder.mParams.mParameters[4] = testkit::gui::Items({"a", "b"}, 0);
+    gui.mBuilder.mParams.mParameters[5] = testkit::gui::Items({"a", "b"}, 0);
+    ASSERT_TRUE(gui.Build(R"(<gui><constants><double name="T" value="700"/></constants><components/><actions>
+        <param_changed_notifier title="n" param="4" timer-interval="T*2"/></actions></gui>)"))
+        << gui.mBuilder.GetLastError();
+    auto* notifier =
+        dynamic_cast<JuceVelmoraLib::DeclarativeUI::ParamChangedNotifier*>(gui.mBuilder.GetContext().mActions.at("n"));
+    ASSERT_NE(notifier, nullptr);
+    EXPECT_EQ(notifier->GetInterval(), 1400);
+    int emitted = 0;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(notifier->GetSignal("oneParamChanged", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void()>(entry)->connect([&emitted] { ++emitted; });
+    for (int i = 0; i < 10; ++i)
+        notifier->UpdateViewFromModel(4);
+    EXPECT_EQ(emitted, 1);
+    EXPECT_TRUE(notifier->IsPending());
+    notifier->timerCallback();
+    EXPECT_FALSE(notifier->IsPending());
+    notifier->UpdateViewFromModel(4);
+    EXPECT_EQ(emitted, 2);
 }

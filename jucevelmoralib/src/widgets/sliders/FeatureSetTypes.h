@@ -1,0 +1,18 @@
+#pragma once
+
+// The feature-set types with their keys and the mixins they name, for the instance files.
+
+#include "jucevelmoralib/src/widgets/sliders/features/WithNoFeature.h"
+
+#include <string_view>
+
+namespace JuceVelmoraLib
+{
+#define ZORVEK_SLIDER_FEATURE_SET(Set, Key, ...)       \
+    struct Set                                          \
+    {                                                   \
+        static constexpr std::string_view kKey = Key;   \
+    };
+#include "jucevelmoralib/src/widgets/sliders/FeatureSets.inc"
+#undef ZORVEK_SLIDER_FEATURE_SET
+} // namespace JuceVelmoraLib

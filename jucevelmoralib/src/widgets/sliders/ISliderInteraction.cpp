@@ -1,0 +1,412 @@
+#include "jucevelmoralib/src/widgets/sliders/ISlider.h"
+
+#include "jucevelmoralib/src/widgets/sliders/SliderNumbers.h"
+
+#include "basictools/CLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace JuceVelmoraLib
+{
+std::function<void(juce::MouseInputSource&)>& ISlider::UnboundedMovementStarter()
+{
+    static std::function<void(juce::MouseInputSource&)> starter = [](juce::MouseInputSource& source) {
+        source.enableUnboundedMouseMovement(true, false);
+    };
+    return starter;
+}
+
+bool ISlider::IsAssigning()
+{
+    if (GetEntries().empty())
+        return false;
+    const MidiAssignable& record = GetMidiAssignable(GetCurrentId());
+    return record.mLearnMode || record.mMapMode || record.mTransferMode;
+}
+
+bool ISlider::IsSliderEnabled() const { return IsEnabledForMouse(); }
+
+float ISlider::AxisCoordinate(juce::Point<float> point) const { return mOrientation == 1 ? point.x : point.y; }
+
+float ISlider::ComponentLength() const
+{
+    return static_cast<float>(mOrientation == 1 ? getWidth() : getHeight());
+}
+
+void ISlider::BeginDrag(const juce::MouseEvent& e, std::int32_t paramId, float guiValue)
+{
+    IParameterController& controller = GetParamController(paramId);
+    controller.BeginEdit();
+    const MappingTools::PotardMapper mapper = GetMapperFor(paramId, true);
+    mPrecisionOffset = SliderNumbers::RoundToPrecision(mapper, mapper.NormalizedToMapped(guiValue));
+    controller.SelectForMidiAssignment(false, e.mods.isRightButtonDown());
+    if (IsAssigning())
+        return;
+    mGuiOldValueNormalized = guiValue;
+    mDragParamId = paramId;
+    mDragStep = GetDragStep(e, paramId);
+    mScreenAnchor = AxisCoordinate(e.getScreenPosition().toFloat());
+    mLocalAnchor = AxisCoordinate(e.position);
+    mIncrementalDrag = false;
+}
+
+float ISlider::GetDragStep(const juce::MouseEvent& e, std::int32_t paramId)
+{
+    const float s = GetDragSensitivity(e, paramId);
+    if (std::fabs(s) != 1000.0f)
+        return s;
+    float step = mSensitivity;
+    const int count = GetParamController(paramId).GetItemCount();
+    const int n = count - 1;
+    if (mFollowMouse)
+    {
+        const float length = ComponentLength();
+        step = length > 0.0f ? 1.0f / length : mSensitivity;
+    }
+    else if (mFineTune && (e.mods.isCtrlDown() || e.mods.isRightButtonDown()))
+    {
+        step = mFineSensitivity;
+        if (count > 0 && mDiscreteAutoSensitivity && n > 0)
+            step = std::max(0.005f / static_cast<float>(n), mFineSensitivity);
+    }
+    else if (count > 0 && mDiscreteAutoSensitivity && n > 0)
+    {
+        step = n > 25 ? 0.0666666701f / static_cast<float>(n) : std::max(0.02f / static_cast<float>(n), mSensitivity);
+    }
+    return s < 0.0f ? -step : step;
+}
+
+float ISlider::GetMouseDiff(const juce::MouseEvent& e) const
+{
+    if (mIncrementalDrag)
+    {
+        const juce::Point<float> screen = e.getScreenPosition().toFloat();
+        return mOrientation == 1 ? screen.x - mScreenAnchor : mScreenAnchor - screen.y;
+    }
+    return mOrientation == 1 ? e.position.x - mLocalAnchor : mLocalAnchor - e.position.y;
+}
+
+float ISlider::MouseDrag(const juce::MouseEvent& e, std::int32_t paramId, float v, float step, bool apply,
+                         bool restart)
+{
+    if (paramId == mDragParamId && !restart)
+    {
+        if (step != mDragStep)
+            mIncrementalDrag = true;
+    }
+    else
+    {
+        mDragParamId = paramId;
+        mGuiOldValueNormalized = v;
+        mScreenAnchor = AxisCoordinate(e.getScreenPosition().toFloat());
+        mLocalAnchor = AxisCoordinate(e.position);
+        mDragStep = step;
+    }
+    const float diff = GetMouseDiff(e);
+    const float base = mIncrementalDrag ? v : mGuiOldValueNormalized;
+    SliderOffsetResult offset = OffsetValue(base, diff * step, paramId);
+    float value = offset.mValue;
+    if (mValueWrap && paramId == GetPaintedParamId())
+    {
+        value = std::fmod(value, 1.0f);
+        if (value < 0.0f)
+            value += 1.0f;
+    }
+    mOutOfRange = value > 1.0f || value < 0.0f;
+    const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    bool reanchor = offset.mReanchor;
+    if (mUnboundedDrag && ((diff < 0.0f && clamped == 0.0f) || (diff > 0.0f && clamped == 1.0f)))
+        reanchor = true;
+    float result = clamped;
+    if (apply && clamped != v)
+        result = SetValueFor(clamped, paramId, true, step >= mFineSensitivity);
+    if (reanchor && !(result == base && clamped != base))
+    {
+        mGuiOldValueNormalized = result;
+        mLocalAnchor = AxisCoordinate(e.position);
+    }
+    CLOG("gui_event", LogLevel::Notice, "ISlider::MouseDrag mGuiOldValueNormalized=", mGuiOldValueNormalized,
+         " - mParamFloatValue=", result, "\n[LOG] ## inSensitivity = ", step, "\n[LOG] ## mouseDiff = ", diff * step,
+         "\n[LOG] ## offset = ", diff);
+    if (result != base || reanchor)
+        mScreenAnchor = AxisCoordinate(e.getScreenPosition().toFloat());
+    return result;
+}
+
+void ISlider::mouseDown(const juce::MouseEvent& e)
+{
+    if (!IsSliderEnabled())
+        return;
+    Guard("mouseDown", [&] {
+        if (mUnboundedDrag && e.source.isMouse())
+        {
+            juce::MouseInputSource source = e.source;
+            UnboundedMovementStarter()(source);
+        }
+        std::int32_t id = GetCurrentId();
+        if (!HandleMouseEvent(SliderMousePress, e, id))
+        {
+            mTargetParamId = id;
+            BeginDrag(e, id, GetGuiValue(id));
+        }
+    });
+    SmartComponent::mouseDown(e);
+}
+
+void ISlider::mouseDrag(const juce::MouseEvent& e)
+{
+    if (!IsSliderEnabled())
+        return;
+    mDragging = true;
+    Guard("mouseDrag", [&] {
+        if (mDragDisabled || IsAssigning())
+            return;
+        std::int32_t id = GetCurrentId();
+        if (HandleMouseEvent(mDragEventKind, e, id))
+            return;
+        mTargetParamId = id;
+        const float step = GetDragStep(e, id);
+        MouseDrag(e, id, GetGuiValue(id), step, true, false);
+    });
+    SmartComponent::mouseDrag(e);
+}
+
+void ISlider::mouseUp(const juce::MouseEvent& e)
+{
+    Guard("mouseUp", [&] {
+        if (mUnboundedDrag && e.source.isMouse())
+        {
+            std::optional<juce::Point<int>> target;
+            const juce::Point<int> press = localPointToGlobal(e.getMouseDownPosition());
+            if (!mDragging || !IsSliderEnabled())
+                target = press;
+            else
+                switch (mDragReleasePos)
+                {
+                    case DragReleasePos::Click: target = press; break;
+                    case DragReleasePos::Middle: target = localPointToGlobal(getLocalBounds().getCentre()); break;
+                    case DragReleasePos::Value:
+                    {
+                        const float distance = e.position.getDistanceFrom(e.mouseDownPosition);
+                        if (std::lround(distance) < mReleaseThreshold)
+                            target = press;
+                        else
+                        {
+                            const std::int32_t painted = GetPaintedParamId();
+                            const float value = painted != -1 ? GetGuiValue(painted) : 0.0f;
+                            const juce::Point<float> centre = GetValueRect(value, GetZoom() * 8.0f).getCentre();
+                            target = localPointToGlobal(juce::Point<int>(static_cast<int>(std::lround(centre.x)),
+                                                                         static_cast<int>(std::lround(centre.y))));
+                        }
+                        break;
+                    }
+                    case DragReleasePos::ClipToBounds: break;
+                }
+            RestoreMousePosition(e, target);
+        }
+        if (mHoverAnimation && !isMouseOver(false) && mDragging)
+            mHoverTimer.Restart(false);
+    });
+    mDragging = false;
+    if (!IsSliderEnabled())
+        return;
+    Guard("mouseUp", [&] {
+        std::int32_t id = GetCurrentId();
+        if (!HandleMouseEvent(SliderMouseRelease, e, id))
+        {
+            GetParamController(GetCurrentId()).EndEdit();
+            mResetTimer.StartGlide(GetGuiValue(GetCurrentId()));
+        }
+        mWheelDragOffset = 0.0f;
+        if (mUseWheel)
+            mDragParamId = -1;
+    });
+    SmartComponent::mouseUp(e);
+}
+
+void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    if (!IsSliderEnabled() || IsAssigning())
+        return;
+    Guard("mouseDoubleClick", [&] {
+        std::int32_t id = GetCurrentId();
+        if (HandleMouseEvent(SliderMouseDoubleClick, e, id))
+            return;
+        const std::int32_t current = GetCurrentId();
+        IParameterController& controller = GetParamController(current);
+        if (!controller.IsResetable())
+            return;
+        mPrecisionOffset = 0.0f;
+        float target = 0.0f;
+        if (e.mods.isCtrlDown())
+            target = GetGuiValue(current);
+        else if (mCustomResetValue)
+            target = *mCustomResetValue;
+        else
+            target = mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
+        mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false);
+    });
+    SmartComponent::mouseDoubleClick(e);
+}
+
+void ISlider::mouseEnter(const juce::MouseEvent& e)
+{
+    if (!IsSliderEnabled())
+        return;
+    mWheelDragOffset = 0.0f;
+    mSmoothWheelAccumulator = 0.0f;
+    if (mUseWheel)
+        mDragParamId = -1;
+    if (mHoverAnimation)
+        mHoverTimer.Restart(true);
+    SmartComponent::mouseEnter(e);
+    Guard("mouseEnter", [&] {
+        std::int32_t id = mTargetParamId;
+        HandleMouseEvent(SliderMouseEnterExit, e, id);
+    });
+}
+
+void ISlider::mouseExit(const juce::MouseEvent& e)
+{
+    if (!IsSliderEnabled())
+        return;
+    if (mHoverAnimation && !mDragging)
+        mHoverTimer.Restart(false);
+    mDragging = false;
+    SmartComponent::mouseExit(e);
+    Guard("mouseExit", [&] {
+        std::int32_t id = mTargetParamId;
+        HandleMouseEvent(SliderMouseEnterExit, e, id);
+    });
+}
+
+void ISlider::mouseMove(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseMove(e);
+    Guard("mouseMove", [&] {
+        std::int32_t id = mTargetParamId;
+        HandleMouseEvent(SliderMouseMove, e, id);
+        if (mTargetParamId == -1 && !GetEntries().empty())
+            mTargetParamId = GetEntries().front().mParamId;
+    });
+}
+
+void ISlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (!IsSliderEnabled() || wheel.isInertial)
+        return;
+    if (e.eventTime == mLastWheelEventTime)
+        return;
+    mLastWheelEventTime = e.eventTime;
+    if (!mUseWheel || (e.mods.getRawFlags() == 1 && mOrientation == 0))
+    {
+        if (juce::Component* parent = getParentComponent())
+            parent->mouseWheelMove(e.getEventRelativeTo(parent), wheel);
+        return;
+    }
+    Guard("mouseWheelMove", [&] {
+        const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+        mMouseWheelMove(delta > 0.0f ? 1 : 0);
+        if (mDiscreteWheel && wheel.isSmooth)
+        {
+            mSmoothWheelAccumulator += delta;
+            if (std::fabs(mSmoothWheelAccumulator) < 0.1f)
+                return;
+            mSmoothWheelAccumulator = 0.0f;
+        }
+        std::int32_t id = GetCurrentId();
+        if (HandleMouseWheel(e, wheel, id))
+            return;
+        if (mDiscreteWheel)
+        {
+            const std::int32_t current = GetCurrentId();
+            IParameterController& controller = GetParamController(current);
+            const int count = controller.GetItemCount();
+            if (count > 0)
+            {
+                // One item has no step to take.
+                if (count < 2)
+                    return;
+                const float step = static_cast<float>(mWheelItemsOffset) / static_cast<float>(count - 1);
+                const float v = GetGuiValue(current);
+                SetDisplayedValue(std::signbit(delta) ? v - step : v + step);
+            }
+            else
+            {
+                const MappingTools::PotardMapper mapper = controller.GetMapper();
+                float plain = mapper.NormalizedToMapped(GetGuiValue(current));
+                plain = std::signbit(delta) ? plain - mWheelMappedStep : plain + mWheelMappedStep;
+                SetDisplayedValue(mapper.ValueToNormalized(plain));
+            }
+            return;
+        }
+        mIncrementalDrag = true;
+        const float p = mWheelDragOffset - delta * 20.0f;
+        const juce::Point<float> position =
+            mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p)) : juce::Point<float>(-std::round(p), 0.0f);
+        const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
+                                    e.tiltY, this, this, e.eventTime, {}, e.eventTime, 1, true);
+        mLocalAnchor = 0.0f;
+        mDragEventKind = SliderMouseWheelDrag;
+        mouseDrag(drag);
+        mDragEventKind = SliderMouseDrag;
+        if (!mOutOfRange)
+            mWheelDragOffset = p;
+    });
+}
+
+// ---- Timers ----
+
+void ISliderTimerReset::StartGlide(float fromGuiValue)
+{
+    stopTimer();
+    mRemaining = static_cast<int>(std::ceil(static_cast<float>(mDurationMs) * 0.1f));
+    mStartValue = fromGuiValue;
+    if (mDurationMs > 0)
+    {
+        mLastIntervalMs = std::min(mDurationMs, 10);
+        startTimer(mLastIntervalMs);
+    }
+}
+
+void ISliderTimerReset::timerCallback()
+{
+    if (mOwner == nullptr)
+        return;
+    stopTimer();
+    ISlider* owner = mOwner;
+    owner->Guard("reset timer", [&] {
+        const float steps = std::ceil(static_cast<float>(mDurationMs) * 0.1f);
+        IParameterController& controller = owner->GetParamController(owner->GetCurrentId());
+        const float target = owner->mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
+        const float value =
+            steps > 0.0f ? target + (mStartValue - target) * static_cast<float>(mRemaining - 1) / steps : target;
+        owner->SetDisplayedValue(value);
+        if (mRemaining > 1)
+        {
+            mLastIntervalMs = std::max(1, std::min(mDurationMs - 10 * mRemaining, 10));
+            startTimer(mLastIntervalMs);
+            --mRemaining;
+        }
+    });
+}
+
+void ISliderTimerHover::Restart(bool fadeIn)
+{
+    stopTimer();
+    mFadeIn = fadeIn;
+    startTimer(20);
+}
+
+void ISliderTimerHover::timerCallback()
+{
+    if (mOwner == nullptr)
+        return;
+    const float amount = mOwner->mHoverAmount + (mFadeIn ? 0.16f : -0.16f);
+    if (amount < 0.0f || amount > 1.0f)
+        stopTimer();
+    mOwner->mHoverAmount = std::clamp(amount, 0.0f, 1.0f);
+    mOwner->repaint();
+}
+} // namespace JuceVelmoraLib

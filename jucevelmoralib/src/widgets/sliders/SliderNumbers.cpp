@@ -1,0 +1,74 @@
+#include "jucevelmoralib/src/widgets/sliders/SliderNumbers.h"
+
+#include "basictools/PotardMapper.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+namespace JuceVelmoraLib::SliderNumbers
+{
+namespace
+{
+int DecimalsFromMagnitude(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (magnitude < 0.0005)
+        return 2;
+    if (magnitude < 1.0)
+        return 3;
+    if (magnitude < 10.0)
+        return 2;
+    if (magnitude < 100.0)
+        return 1;
+    return 0;
+}
+} // namespace
+
+std::string FixedText(double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = DecimalsFromMagnitude(value);
+    if (decimals > 30)
+        decimals = 30;
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return {};
+    std::string text(buffer, end);
+    // "-0.00" and the like lose their sign.
+    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+std::optional<float> ParseWholeFloat(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    float value = 0.0f;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    // from_chars takes no leading plus sign.
+    if (*first == '+')
+        ++first;
+    auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error != std::errc() || end != last)
+        return std::nullopt;
+    return value;
+}
+
+float RoundTrip(float value, int decimals)
+{
+    const std::optional<float> read = ParseWholeFloat(FixedText(static_cast<double>(value), decimals));
+    return read.value_or(value);
+}
+
+float RoundToPrecision(const MappingTools::PotardMapper& mapper, float plainValue)
+{
+    return RoundTrip(plainValue, mapper.GetMaxDecimals()) - RoundTrip(plainValue, mapper.GetMinDecimals());
+}
+} // namespace JuceVelmoraLib::SliderNumbers

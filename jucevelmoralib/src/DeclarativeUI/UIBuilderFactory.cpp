@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
+#include "jucevelmoralib/src/widgets/sliders/Sliders.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -95,8 +96,13 @@ ISmartComponentListener* UIBuilder::CreateAction(const Node* element, const std:
     return CreateCustomAction(element, title);
 }
 
-bool UIBuilder::CreateSlider(SmartComponent*&, const Node*, const std::string&, const std::string&)
+bool UIBuilder::CreateSlider(SmartComponent*& out, const Node* element, const std::string& tag,
+                             const std::string& title)
 {
-    return false;
+    if (!IsSliderElementName(tag))
+        return false;
+    // The root stands in for the parent that the slider's MIDI-learn records repaint.
+    out = JuceVelmoraLib::CreateSlider(element, title, mRoot, mContext, mMidiAssignmentManager).release();
+    return true;
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

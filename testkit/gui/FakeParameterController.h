@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct FakeParameter
     std::size_t dataSize = 0; // non-zero: a data parameter of that size
     std::string data;
     bool midiAssignable = true;
+    MappingTools::PotardMapper mapper;
+    bool resettable = true;
+    // SetValue throws std::runtime_error, as a failing host binding would.
+    bool throwOnSet = false;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -58,7 +63,7 @@ public:
     {
         return IsDiscrete() ? static_cast<float>(GetItemIndex()) : GetMapper().NormalizedToMapped(mParameter->value);
     }
-    bool IsResetable() const override { return true; }
+    bool IsResetable() const override { return mParameter->resettable; }
     float GetDefaultValue() const override { return mParameter->defaultValue; }
     int GetEngineParamId() const override { return mId; }
     std::string GetName() const override { return mParameter->name; }
@@ -76,7 +81,7 @@ public:
     std::string GetEngineParamName() const override { return "engine " + mParameter->name; }
     std::string GetUnit() const override { return mParameter->unit; }
     std::vector<std::string> GetItems() const override { return mParameter->items; }
-    MappingTools::PotardMapper GetMapper() const override { return MappingTools::PotardMapper(); }
+    MappingTools::PotardMapper GetMapper() const override { return mParameter->mapper; }
     bool IsMidiAssignable() const override { return mParameter->midiAssignable; }
     bool IsMappable() const override { return false; }
     bool IsMapAssignTarget() const override { return false; }
@@ -105,6 +110,8 @@ public:
     }
     void SetValue(float value, bool notify) override
     {
+        if (mParameter->throwOnSet)
+            throw std::runtime_error("set failed for " + mParameter->name);
         mParameter->value = value;
         char text[64];
         std::snprintf(text, sizeof(text), "set %s %.4f%s", mParameter->name.c_str(), value, notify ? " notify" : "");

@@ -1,5 +1,7 @@
 #include "testkit/gui/InputEvents.h"
 
+#include <algorithm>
+
 namespace testkit::gui
 {
 namespace
@@ -23,7 +25,10 @@ MouseOptions Options(juce::ModifierKeys modifiers, int clicks = 1, bool dragged 
 
 juce::MouseEvent MakeMouseEvent(juce::Component& component, juce::Point<float> position, const MouseOptions& options)
 {
-    const auto now = juce::Time::getCurrentTime();
+    // Each event is at least a millisecond after the previous one, as widgets drop repeated wheel times.
+    static juce::int64 last = 0;
+    last = std::max(juce::Time::currentTimeMillis(), last + 1);
+    const juce::Time now(last);
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, options.modifiers,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,

@@ -25,4 +25,25 @@ private:
     std::string mText;
     rapidxml::xml_document<char> mDocument;
 };
+
+// A snippet whose first top-level element is the element under test and whose second, if any, is its style.
+class XmlSnippet
+{
+public:
+    explicit XmlSnippet(std::string text) : mDocument(std::move(text))
+    {
+        mElement = mDocument.First();
+        mStyle = mElement != nullptr ? mElement->next_sibling() : nullptr;
+    }
+    XmlSnippet(const XmlSnippet&) = delete;
+    XmlSnippet& operator=(const XmlSnippet&) = delete;
+
+    const rapidxml::xml_node<char>* Element() const { return mElement; }
+    const rapidxml::xml_node<char>* Style() const { return mStyle; }
+
+private:
+    XmlDocument mDocument;
+    const rapidxml::xml_node<char>* mElement = nullptr;
+    const rapidxml::xml_node<char>* mStyle = nullptr;
+};
 } // namespace testkit

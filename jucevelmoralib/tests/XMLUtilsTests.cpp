@@ -1,4 +1,5 @@
 #include "basictools/CException.h"
+#include "testkit/XmlDocument.h"
 #include "testkit/ExceptionMessage.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -16,27 +17,7 @@ using XMLUtils::Node;
 
 namespace
 {
-// A parsed snippet whose first two elements are the element under test and its style.
-class Snippet
-{
-public:
-    explicit Snippet(std::string text) : mText(std::move(text))
-    {
-        mText.push_back('\0');
-        mDocument.parse<0>(mText.data());
-        mElement = mDocument.first_node();
-        mStyle = mElement != nullptr ? mElement->next_sibling() : nullptr;
-    }
-
-    const Node* Element() const { return mElement; }
-    const Node* Style() const { return mStyle; }
-
-private:
-    std::string mText;
-    rapidxml::xml_document<char> mDocument;
-    Node* mElement = nullptr;
-    Node* mStyle = nullptr;
-};
+using Snippet = testkit::XmlSnippet;
 
 using testkit::MessageOf;
 

@@ -303,7 +303,6 @@ int main(int argc, char** argv)
     if (moduleExit != nullptr)
         moduleExit();
     std::printf("%s\n", gFailures == 0 ? "all checks passed" : "checks failed");
-    // The bundle stays loaded; its static threads are not this check's subject.
     std::fflush(stdout);
-    _exit(gFailures == 0 ? 0 : 1);
+    return gFailures == 0 ? 0 : 1;
 }

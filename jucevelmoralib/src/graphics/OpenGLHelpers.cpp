@@ -25,12 +25,6 @@ Point Normal(Point d) { return {-d.y, d.x}; }
 
 float Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 
-void SetColour(std::uint32_t argb)
-{
-    glColor4f(float((argb >> 16) & 0xFF) * kChannelScale, float((argb >> 8) & 0xFF) * kChannelScale,
-              float(argb & 0xFF) * kChannelScale, float((argb >> 24) & 0xFF) * kChannelScale);
-}
-
 // The offset direction and length at a joint between directions in and out of a segment with normal ns.
 void Joint(Point in, Point out, Point ns, float halfWidth, Point& direction, float& length)
 {
@@ -308,6 +302,12 @@ void LogGLErrors(const char* file, int line, const std::function<std::uint32_t()
     for (std::uint32_t code = nextError(); code != 0; code = nextError())
         CLOG("gui", LogLevel::Warning, "[OpenGL Error] ", std::to_string(code), ": ", ErrorName(code), " at ", file,
              ": ", std::to_string(line));
+}
+
+void SetColour(std::uint32_t argb)
+{
+    glColor4f(float((argb >> 16) & 0xFF) * kChannelScale, float((argb >> 8) & 0xFF) * kChannelScale,
+              float(argb & 0xFF) * kChannelScale, float((argb >> 24) & 0xFF) * kChannelScale);
 }
 
 void DrawArcBand(int steps, Point centre, float firstRadius, std::uint32_t firstColour, float secondRadius,

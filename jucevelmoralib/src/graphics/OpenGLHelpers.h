@@ -59,6 +59,9 @@ void LogGLErrors(const char* file, int line, const std::function<std::uint32_t()
 
 // Drawing (render thread, context current).
 
+// The ARGB colour as the current vertex colour.
+void SetColour(std::uint32_t argb);
+
 void DrawArcBand(int steps, Point centre, float firstRadius, std::uint32_t firstColour, float secondRadius,
                  std::uint32_t secondColour, float startAngle, float endAngle);
 void DrawSoftEdge(const Polyline& polyline, std::uint32_t lineColour, std::uint32_t edgeColour);

@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/graphics/OpenGLScopePicture.h"
 
+#include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
+
 #include <juce_opengl/juce_opengl.h>
 
 #include <algorithm>
@@ -96,15 +98,6 @@ std::vector<ScopeBand> BuildOpenGLScope(const float* samples, int width, int hei
     return bands;
 }
 
-namespace
-{
-void SetColour(std::uint32_t argb)
-{
-    glColor4ub(static_cast<GLubyte>((argb >> 16) & 0xFF), static_cast<GLubyte>((argb >> 8) & 0xFF),
-               static_cast<GLubyte>(argb & 0xFF), static_cast<GLubyte>((argb >> 24) & 0xFF));
-}
-} // namespace
-
 void DrawOpenGLScope(const std::vector<ScopeBand>& bands, float width, float height)
 {
     glMatrixMode(GL_PROJECTION);
@@ -119,9 +112,9 @@ void DrawOpenGLScope(const std::vector<ScopeBand>& bands, float width, float hei
         glBegin(GL_QUAD_STRIP);
         for (size_t i = 0; i < band.mFirst.size(); ++i)
         {
-            SetColour(band.mFirstColour);
+            OpenGLHelpers::SetColour(band.mFirstColour);
             glVertex2f(band.mFirst[i].x, band.mFirst[i].y);
-            SetColour(band.mSecondColour);
+            OpenGLHelpers::SetColour(band.mSecondColour);
             glVertex2f(band.mSecond[i].x, band.mSecond[i].y);
         }
         glEnd();

@@ -8,6 +8,7 @@
 
 #include "basictools/CLog.h"
 
+#include <cmath>
 #include <optional>
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -20,6 +21,9 @@ using JuceVelmoraLib::DeclarativeUI::ViewComp;
 
 namespace
 {
+constexpr float kMinContentScale = 1.0f;
+constexpr float kMaxContentScale = 4.0f;
+
 // Holds the toolkit's lock when a host calls in on a thread that is not the message thread.
 class MessageThreadScope
 {
@@ -93,6 +97,12 @@ JucedBaseView::~JucedBaseView()
     }
 }
 
+tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+    return EditorView::queryInterface(iid, obj);
+}
+
 tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString type)
 {
     return platform::IsEmbedPlatformType(type) ? kResultTrue : kResultFalse;
@@ -130,6 +140,7 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     setVisible(true);
     if (ViewComp* root = GetRootView())
     {
+        root->setTransform(juce::AffineTransform::scale(mContentScale));
         root->SetScaleContextFromParent();
         UpdateAfterScaleChange();
         root->setVisible(true);
@@ -177,10 +188,10 @@ tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)
 
 tresult PLUGIN_API JucedBaseView::getSize(ViewRect* size)
 {
-    const ViewComp* root = GetRootView();
-    if (size == nullptr || root == nullptr)
+    if (size == nullptr || GetRootView() == nullptr)
         return kResultFalse;
-    *size = ViewRect(0, 0, root->getWidth(), root->getHeight());
+    const juce::Rectangle<int> scaled = GetScaledRootSize();
+    *size = ViewRect(0, 0, scaled.getWidth(), scaled.getHeight());
     return kResultOk;
 }
 
@@ -191,9 +202,7 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
     const MessageThreadScope scope;
     rect = *newSize;
     setBounds(getX(), getY(), newSize->right - newSize->left, newSize->bottom - newSize->top);
-    juce::Component* owner = isOnDesktop() ? this : getTopLevelComponent();
-    if (juce::ComponentPeer* peer = owner != nullptr ? owner->getPeer() : nullptr)
-        peer->updateBounds();
+    UpdatePeerBounds();
     return kResultOk;
 }
 
@@ -211,7 +220,8 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
     const MessageThreadScope scope;
     if (ViewComp* root = GetRootView())
     {
-        setBounds(getX(), getY(), root->getWidth(), root->getHeight());
+        const juce::Rectangle<int> scaled = GetScaledRootSize();
+        setBounds(getX(), getY(), scaled.getWidth(), scaled.getHeight());
         root->LayoutChildren();
     }
     return result;
@@ -219,12 +229,53 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
 
 tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* constraint)
 {
-    const ViewComp* root = GetRootView();
-    if (constraint == nullptr || root == nullptr)
+    if (constraint == nullptr || GetRootView() == nullptr)
         return kResultFalse;
-    constraint->right = constraint->left + root->getWidth();
-    constraint->bottom = constraint->top + root->getHeight();
+    const juce::Rectangle<int> scaled = GetScaledRootSize();
+    constraint->right = constraint->left + scaled.getWidth();
+    constraint->bottom = constraint->top + scaled.getHeight();
     return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
+{
+    if (!std::isfinite(factor) || factor < kMinContentScale || factor > kMaxContentScale)
+    {
+        CLOG("gui", LogLevel::Warning, "JucedBaseView: content scale factor refused: ", factor);
+        return kResultFalse;
+    }
+    const MessageThreadScope scope;
+    mContentScale = factor;
+    ViewComp* root = GetRootView();
+    if (root == nullptr)
+        return kResultOk;
+    root->setTransform(juce::AffineTransform::scale(factor));
+    const juce::Rectangle<int> scaled = GetScaledRootSize();
+    setBounds(getX(), getY(), scaled.getWidth(), scaled.getHeight());
+    UpdatePeerBounds();
+    rect = ViewRect(0, 0, scaled.getWidth(), scaled.getHeight());
+    if (plugFrame != nullptr)
+    {
+        ViewRect size(0, 0, scaled.getWidth(), scaled.getHeight());
+        plugFrame->resizeView(this, &size);
+    }
+    return kResultOk;
+}
+
+juce::Rectangle<int> JucedBaseView::GetScaledRootSize() const
+{
+    const ViewComp* root = GetRootView();
+    if (root == nullptr)
+        return {};
+    return {juce::roundToInt(static_cast<float>(root->getWidth()) * mContentScale),
+            juce::roundToInt(static_cast<float>(root->getHeight()) * mContentScale)};
+}
+
+void JucedBaseView::UpdatePeerBounds()
+{
+    juce::Component* owner = isOnDesktop() ? this : getTopLevelComponent();
+    if (juce::ComponentPeer* peer = owner != nullptr ? owner->getPeer() : nullptr)
+        peer->updateBounds();
 }
 
 void JucedBaseView::SetRootResizePending(bool pending, int rootHeight)
@@ -239,7 +290,8 @@ void JucedBaseView::LayoutChildren()
     if (mRootResizePending)
         ResizeToRootView(false);
     else if (ViewComp* root = GetRootView())
-        root->setBounds(0, 0, getWidth(), getHeight());
+        root->setBounds(0, 0, juce::roundToInt(static_cast<float>(getWidth()) / mContentScale),
+                        juce::roundToInt(static_cast<float>(getHeight()) / mContentScale));
 }
 
 void JucedBaseView::ResizeToRootView(bool force)

@@ -3,12 +3,13 @@
 // The plug-in's VST3 editor view on Linux: the object a host gets from createView, embedded into the host's
 // X11 window as a child window, sized to the root view (the host may not resize it freely). While attached,
 // the toolkit's loop runs on the host's run loop when the frame offers one, and a 100 ms watch reports
-// whether the host's window is viewable.
+// whether the host's window is viewable. A host's content scale factor magnifies the root view inside it.
 
 #include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 #include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +31,7 @@ public:
 std::unique_ptr<IWindowWatch> MakeX11WindowWatch();
 
 class JucedBaseView : public Steinberg::Vst::EditorView,
+                      public Steinberg::IPlugViewContentScaleSupport,
                       public JuceVelmoraLib::DeclarativeUI::BaseView,
                       private juce::Timer
 {
@@ -39,6 +41,10 @@ public:
                   JuceVelmoraLib::DeclarativeUI::UIBuilder* builder, JuceVelmoraLib::DeclarativeUI::ViewComp* root,
                   bool guiLoaded);
     ~JucedBaseView() override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return EditorView::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return EditorView::release(); }
 
     // Steinberg::IPlugView
     Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
@@ -51,6 +57,11 @@ public:
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
     Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    // Steinberg::IPlugViewContentScaleSupport: the root is drawn magnified by the factor (1 to 4; other
+    // values are refused) and the view, its window and the host's frame take the magnified size.
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+    float GetContentScale() const { return mContentScale; }
 
     // The last observed visibility of the host's window.
     bool IsWindowShown() const { return mWindowShown.load(); }
@@ -70,6 +81,9 @@ public:
 private:
     void timerCallback() override;
     void WatchWindow();
+    // The root's size as the host sees it: magnified by the content scale.
+    juce::Rectangle<int> GetScaledRootSize() const;
+    void UpdatePeerBounds();
 
     std::uintptr_t mParentWindow = 0;
     bool mKeyConsumed = false;
@@ -79,6 +93,7 @@ private:
     std::atomic<bool> mWindowShown {true};
     std::atomic<bool> mWindowFocused {true};
     bool mRunLoopAttached = false;
+    float mContentScale = 1.0f;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
     std::unique_ptr<IWindowWatch> mWindowWatch;
     std::function<void(bool)> mVisibilityListener;

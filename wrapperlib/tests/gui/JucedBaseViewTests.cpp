@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 // Last: Xlib's macros would break the headers above.
@@ -153,4 +154,71 @@ TEST_F(EditorViewTest, EmbedsOneViewableChildWindowAndRemovesIt)
     ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return Children().size() == 1; }));
     EXPECT_EQ(mView->removed(), kResultOk);
+}
+
+namespace
+{
+// A host frame that resizes the view as hosts must and records the sizes asked for.
+class RecordingFrame : public IPlugFrame
+{
+public:
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        mSizes.push_back(*newSize);
+        return view->onSize(newSize);
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<ViewRect> mSizes;
+};
+} // namespace
+
+TEST_F(EditorViewTest, ContentScaleMagnifiesTheRootAndAsksTheHostForTheSize)
+{
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
+              kResultOk);
+    ASSERT_NE(scaling, nullptr);
+    RecordingFrame frame;
+    ASSERT_EQ(mView->setFrame(&frame), kResultOk);
+
+    for (float refused : {0.0f, 0.5f, -2.0f, 8.0f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(scaling->setContentScaleFactor(refused), kResultFalse) << refused;
+    EXPECT_TRUE(frame.mSizes.empty());
+
+    ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultOk);
+    ASSERT_EQ(frame.mSizes.size(), 1u);
+    EXPECT_EQ(frame.mSizes[0].getWidth(), 640);
+    EXPECT_EQ(frame.mSizes[0].getHeight(), 400);
+    ViewRect size;
+    ASSERT_EQ(mView->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 640);
+    EXPECT_EQ(size.getHeight(), 400);
+    ViewRect asked(0, 0, 100, 100);
+    ASSERT_EQ(mView->checkSizeConstraint(&asked), kResultOk);
+    EXPECT_EQ(asked.getWidth(), 640);
+    EXPECT_EQ(mRoot.getWidth(), 320);
+
+    ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] {
+        const auto children = Children();
+        return children.size() == 1 && children[0].width == 640 && children[0].height == 400;
+    }));
+    // A point of the root lands at twice its position in the view.
+    const juce::Point<int> inView = mView->getLocalPoint(&mRoot, juce::Point<int>(100, 50));
+    EXPECT_EQ(inView, juce::Point<int>(200, 100));
+    scaling->release();
+    EXPECT_EQ(mView->removed(), kResultOk);
+    mView->setFrame(nullptr);
 }

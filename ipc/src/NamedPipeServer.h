@@ -1,0 +1,91 @@
+#pragma once
+// The server end on a local socket of the user: one service thread serves every session, reads at most one
+// message per session and pass, and never waits on a slow client for more than the send time limit.
+#include "ipc/src/IMessageServer.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform
+{
+class LocalSocketListener;
+class WakeSignal;
+}
+
+namespace Velmora::IPC
+{
+class NamedPipeSession;
+
+class NamedPipeServer : public IMessageServer
+{
+public:
+    static constexpr size_t kMaxSessions = 64;
+    static constexpr size_t kMaxRequestBytes = 65536;
+    static constexpr size_t kMaxReplyBytes = 262144;
+    static constexpr size_t kSendBufferBytes = 512 * 1024;
+    static constexpr std::chrono::milliseconds kSendTimeLimit {2000};
+    static constexpr std::chrono::milliseconds kPollWait {50};
+    static constexpr std::chrono::milliseconds kStartWait {2000};
+
+    explicit NamedPipeServer(std::string name);
+    ~NamedPipeServer() override;
+
+    void SetThreadName(const std::string& name) override;
+    bool Start(MessageHandler handler) override;
+    bool IsRunning() override;
+    bool Stop() override;
+    void Send(const std::shared_ptr<Session>& session, const std::string& text) override;
+    bool HasPendingSends() override;
+    bool IsAcceptingClients() override;
+    uint32_t GetConnectedSessionCount() override;
+    void Post(const std::string& source, const std::string& text) override;
+
+    // The user id every peer must run under (the process's own by default).
+    void SetExpectedPeerUid(uid_t uid) { mExpectedUid.store(uid); }
+    // The socket file the server listens on; empty when not listening.
+    std::string GetSocketPath();
+
+private:
+    void ServiceLoop();
+    void AcceptClients();
+    void ProcessSendQueue();
+    void ProcessPosts();
+    void ServeSessions();
+
+    std::string mThreadName;
+    MessageHandler mHandler;
+    std::unique_ptr<platform::LocalSocketListener> mListener;
+    std::unique_ptr<platform::WakeSignal> mWake;
+
+    std::mutex mSessionsMutex;
+    std::vector<std::shared_ptr<NamedPipeSession>> mSessions;
+
+    struct PendingSend
+    {
+        std::weak_ptr<Session> session;
+        std::string text;
+    };
+    std::mutex mSendMutex;
+    std::list<PendingSend> mSendQueue;
+
+    std::mutex mPostMutex;
+    std::deque<std::pair<std::string, std::string>> mPostQueue;
+
+    std::atomic<bool> mStop {false};
+    std::atomic<bool> mRunning {false};
+    std::atomic<bool> mStarted {false};
+    std::atomic<uid_t> mExpectedUid;
+    std::thread mThread;
+    int64_t mSessionCounter = 0;
+};
+} // namespace Velmora::IPC

@@ -4,6 +4,8 @@
 
 #include "basictools/CLog.h"
 
+#include <memory>
+
 namespace JuceVelmoraLib::DeclarativeUI
 {
 namespace
@@ -65,6 +67,36 @@ public:
         menu.showMenuAsync(options, [onResult = std::move(onResult)](int result) {
             if (onResult)
                 onResult(result);
+        });
+    }
+
+    void ShowDialog(juce::Component& dialog, std::function<void(int)> onResult) override
+    {
+        dialog.enterModalState(true, juce::ModalCallbackFunction::create([onResult = std::move(onResult)](int result) {
+                                   if (onResult)
+                                       onResult(result);
+                               }),
+                               false);
+    }
+
+    void ChooseFiles(const FileChooserRequest& request,
+                     std::function<void(const std::vector<juce::File>&)> onResult) override
+    {
+        juce::String pattern = juce::String::fromUTF8(request.mPattern.c_str()).trim();
+        if (pattern.isEmpty())
+            pattern = "*";
+        // Not the native dialog: on Linux that would start zenity or kdialog.
+        auto chooser = std::make_shared<juce::FileChooser>(juce::String::fromUTF8(request.mTitle.c_str()),
+                                                           request.mStart, pattern, false);
+        // The chooser keeps itself alive through its callback; once that has run, it is released from the
+        // message queue, outside its own call.
+        chooser->launchAsync(request.mFlags, [chooser, onResult = std::move(onResult)](const juce::FileChooser& done) {
+            std::vector<juce::File> files;
+            for (const juce::File& file : done.getResults())
+                files.push_back(file);
+            juce::MessageManager::callAsync([keep = chooser] {});
+            if (onResult)
+                onResult(files);
         });
     }
 };

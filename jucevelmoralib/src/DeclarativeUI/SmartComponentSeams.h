@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -40,7 +42,19 @@ public:
     virtual bool Launch(const std::string& address) = 0;
 };
 
-// Runs dialogs and menus without a nested loop; the result reaches the callback later.
+// What a file chooser is opened with.
+struct FileChooserRequest
+{
+    std::string mTitle;
+    juce::File mStart;
+    // The file pattern; "*" when empty.
+    std::string mPattern;
+    // juce::FileBrowserComponent flags (open or save, files or folders, multiple selection).
+    int mFlags = 0;
+};
+
+// Runs dialogs, menus and file choosers without a nested loop; the result reaches the callback later, on the
+// message thread. Callers hold a SafePointer to themselves in the callback (see WhileAlive).
 class IModalRunner
 {
 public:
@@ -50,7 +64,23 @@ public:
     // The result is the chosen item's id (0 when dismissed).
     virtual void ShowMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                           std::function<void(int)> onResult) = 0;
+    // Puts the component, already placed by the caller, into the modal state; the result is the value its
+    // modal state ends with.
+    virtual void ShowDialog(juce::Component& dialog, std::function<void(int)> onResult) = 0;
+    // The files chosen in the toolkit's own file browser (no external program); none when cancelled.
+    virtual void ChooseFiles(const FileChooserRequest& request,
+                             std::function<void(const std::vector<juce::File>&)> onResult) = 0;
 };
+
+// A callback that runs body(object, arguments...) only while the component still exists.
+template <class T, class Body>
+auto WhileAlive(T* object, Body body)
+{
+    return [safe = juce::Component::SafePointer<T>(object), body = std::move(body)](auto&&... args) mutable {
+        if (T* alive = safe.getComponent())
+            body(*alive, std::forward<decltype(args)>(args)...);
+    };
+}
 
 // The shared image cache that image roles resolve and load through.
 class IImageSource

@@ -11,6 +11,7 @@
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/ScriptedModalRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,6 @@ struct FakeDisplay : IDisplayQuery
     std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int>) const override { return mArea; }
     float GetLargestDisplayScale() const override { return 1.0f; }
     std::optional<juce::Rectangle<int>> mArea;
-};
-
-struct FakeRunner : IModalRunner
-{
-    void ShowMessageBox(const juce::MessageBoxOptions& options, std::function<void(int)> onResult) override
-    {
-        mTitles.push_back(options.getTitle().toStdString());
-        mMessage = options.getMessage().toStdString();
-        mButtons = {options.getButtonText(0).toStdString(), options.getButtonText(1).toStdString()};
-        mResult = std::move(onResult);
-    }
-    void ShowMenu(juce::PopupMenu, const juce::PopupMenu::Options&, std::function<void(int)>) override {}
-    std::vector<std::string> mTitles;
-    std::string mMessage;
-    std::vector<std::string> mButtons;
-    std::function<void(int)> mResult;
 };
 
 struct FakeLauncher : IUrlLauncher
@@ -88,7 +73,7 @@ class ViewCompTest : public testing::Test
 {
 protected:
     FakeDisplay mDisplay;
-    FakeRunner mRunner;
+    testkit::gui::ScriptedModalRunner mRunner;
     FakeLauncher mLauncher;
     ScopedGuiServices mServices {GuiServices {&mDisplay, nullptr, &mLauncher, &mRunner, nullptr}};
 };
@@ -138,7 +123,7 @@ TEST_F(ViewCompTest, HostTakesTheRootViewsSize)
     EXPECT_EQ(view.getParentComponent(), &host);
     EXPECT_EQ(host.getBounds(), juce::Rectangle<int>(0, 0, 640, 480));
     EXPECT_TRUE(host.IsGuiLoaded());
-    EXPECT_TRUE(mRunner.mTitles.empty());
+    EXPECT_TRUE(mRunner.mMessageBoxes.empty());
 }
 
 TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheErrorScreen)
@@ -150,12 +135,14 @@ TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheError
     BaseView host(builder.get(), &view, true);
     host.setSize(400, 400);
     view.AttachToHost(&host);
-    EXPECT_TRUE(mRunner.mTitles.empty()) << "shown from the message queue, not inside the call";
-    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mRunner.mTitles.empty(); }));
+    EXPECT_TRUE(mRunner.mMessageBoxes.empty()) << "shown from the message queue, not inside the call";
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mRunner.mMessageBoxes.empty(); }));
 
-    ASSERT_EQ(mRunner.mTitles, std::vector<std::string> {"Error while loading the plugin interface"});
-    EXPECT_EQ(mRunner.mMessage, "Something went wrong, we strongly recommend you to reinstall the product.");
-    EXPECT_EQ(mRunner.mButtons, (std::vector<std::string> {"Reinstall", "Cancel"}));
+    ASSERT_EQ(mRunner.mMessageBoxes.size(), 1u);
+    const auto& box = mRunner.mMessageBoxes[0];
+    EXPECT_EQ(box.mTitle, "Error while loading the plugin interface");
+    EXPECT_EQ(box.mMessage, "Something went wrong, we strongly recommend you to reinstall the product.");
+    EXPECT_EQ(box.mButtons, (std::vector<std::string> {"Reinstall", "Cancel"}));
     EXPECT_FALSE(host.IsGuiLoaded());
 
     // The error screen: a dimmed view with an opaque black box in the middle, outlined in white.
@@ -165,9 +152,9 @@ TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheError
     // Outside the box the view shows dimmed by half.
     EXPECT_LT(testkit::gui::PixelAt(picture, 20, 20).getRed(), 0x18);
 
-    mRunner.mResult(0);
+    box.mOnResult(0);
     EXPECT_TRUE(mLauncher.mLaunched.empty());
-    mRunner.mResult(1);
+    box.mOnResult(1);
     EXPECT_EQ(mLauncher.mLaunched, std::vector<std::string> {"https://example.org/reinstall"});
 }
 
@@ -184,7 +171,7 @@ TEST_F(ViewCompTest, FailedBuildWithPopupShowsTheErrorThere)
     BaseView host(builder.get(), &view, false);
     view.AttachToHost(&host);
 
-    EXPECT_TRUE(mRunner.mTitles.empty());
+    EXPECT_TRUE(mRunner.mMessageBoxes.empty());
     EXPECT_EQ(view.GetMessagePopup(), popup);
     EXPECT_EQ(popup->mKind, 4);
     EXPECT_EQ(popup->mMessage, "Error on GUI loading: " + builder->GetLastError());

@@ -456,6 +456,16 @@ void CLog::SetOutputListener(Output* listener)
         std::this_thread::yield();
 }
 
+bool CLog::ClearOutputListenerIf(Output* listener)
+{
+    Output* expected = listener;
+    if (listener == nullptr || !mOutputListener.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst))
+        return false;
+    while (mListenerCalls.load(std::memory_order_seq_cst) > tListenerDepth)
+        std::this_thread::yield();
+    return true;
+}
+
 // ---- audio threads ----
 
 void CLog::PushAudioLine(std::string_view category, int level, std::string_view message)

@@ -153,6 +153,9 @@ public:
     // Sets or clears the listener. Replacing or clearing it waits until calls in flight have returned,
     // so the listener's WriteLine must not wait on anything the caller holds.
     void SetOutputListener(Output* listener);
+    // Clears the listener only when it is the one given, then waits as SetOutputListener does; answers
+    // whether it was cleared.
+    bool ClearOutputListenerIf(Output* listener);
     Output* GetOutputListener() const { return mOutputListener.load(std::memory_order_acquire); }
 
     // Marks the calling thread as an audio thread: its lines are formatted into fixed buffers and queued,

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
 #include "jucevelmoralib/src/widgets/sliders/Sliders.h"
+#include "jucevelmoralib/src/widgets/text/LoggerOutputView.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -61,6 +62,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new DropComponentMouseGroup(title);
             case TagKey("ibutton"):
                 return Buttons::CreateIButton(element, title, mContext);
+            case TagKey("logger_output"): return LoggerOutputView::Create(title).release();
             default:
                 break;
         }

@@ -3,14 +3,13 @@
 #include "wrapperlib/src/GUI/EditorGui.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include "basictools/CLog.h"
 
 namespace WrapperLib
 {
 using JuceVelmoraLib::DeclarativeUI::UIBuilder;
-using JuceVelmoraLib::DeclarativeUI::ViewComp;
 
 EditorGui::EditorGui() = default;
 EditorGui::~EditorGui() = default;
@@ -20,7 +19,7 @@ void EditorGui::Build(const std::string& descriptionFile)
     if (mBuilt)
         return;
     mBuilt = true;
-    mRoot = std::make_unique<ViewComp>("RootWindow");
+    mRoot = std::make_unique<JucedViewComp>();
     mBuilder = std::make_unique<UIBuilder>(nullptr, nullptr, mRoot.get(), 0);
     mBuilder->mHosted = true;
     try
@@ -35,6 +34,6 @@ void EditorGui::Build(const std::string& descriptionFile)
     if (!mLoaded)
         CLOG("gui", LogLevel::Error, "GUI build failed: ", mBuilder->GetLastError());
     if (mRoot->getWidth() <= 0 || mRoot->getHeight() <= 0)
-        mRoot->setSize(kFallbackWidth, kFallbackHeight);
+        mRoot->SetSize(kFallbackWidth, kFallbackHeight);
 }
 } // namespace WrapperLib

@@ -15,6 +15,8 @@ class ViewComp;
 
 namespace WrapperLib
 {
+class JucedViewComp;
+
 class EditorGui
 {
 public:
@@ -31,11 +33,11 @@ public:
     bool IsBuilt() const { return mBuilt; }
     bool IsLoaded() const { return mLoaded; }
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetBuilder() const { return mBuilder.get(); }
-    JuceVelmoraLib::DeclarativeUI::ViewComp* GetRoot() const { return mRoot.get(); }
+    JucedViewComp* GetRoot() const { return mRoot.get(); }
 
 private:
     // The builder goes first: it refers to the root.
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::ViewComp> mRoot;
+    std::unique_ptr<JucedViewComp> mRoot;
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> mBuilder;
     bool mBuilt = false;
     bool mLoaded = false;

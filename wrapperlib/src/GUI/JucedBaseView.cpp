@@ -2,7 +2,9 @@
 
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "platform/runloop/EmbedPlatformType.h"
 #include "platform/runloop/HostRunLoop.h"
 
@@ -13,6 +15,8 @@
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
+// The toolkit's key class below shares its name with an X event type.
+#undef KeyPress
 
 namespace WrapperLib
 {
@@ -52,6 +56,16 @@ public:
         if (mDisplay != nullptr)
             XCloseDisplay(mDisplay);
     }
+    void Resize(std::uintptr_t window, int width, int height) override
+    {
+        if (mDisplay == nullptr || window == 0 || width <= 0 || height <= 0)
+            return;
+        const auto previous = XSetErrorHandler(IgnoreXError);
+        XResizeWindow(mDisplay, static_cast<::Window>(window), static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+        XSync(mDisplay, False);
+        XSetErrorHandler(previous);
+    }
     bool IsShown(std::uintptr_t window) override
     {
         if (mDisplay == nullptr || window == 0)
@@ -68,6 +82,36 @@ public:
 private:
     ::Display* mDisplay;
 };
+// The view's builder as the root's actions see it.
+class BuilderActions : public IViewActionTarget::IUIBuilder
+{
+public:
+    explicit BuilderActions(JucedBaseView& view) : mView(view) {}
+    void OpenAboutBox() override { mView.OpenAboutBox(); }
+    bool SetNextResolution() override
+    {
+        auto* builder = mView.GetBuilder();
+        return builder != nullptr && builder->SetNextResolution();
+    }
+    bool SetPreviousResolution() override
+    {
+        auto* builder = mView.GetBuilder();
+        return builder != nullptr && builder->SetPreviousResolution();
+    }
+
+private:
+    JucedBaseView& mView;
+};
+
+// Cubase family and Wavelab family of the host codes.
+bool IsCubaseFamily(std::uint32_t code)
+{
+    return code >= 22 && code <= 27;
+}
+bool IsWavelabFamily(std::uint32_t code)
+{
+    return code >= 32 && code <= 36;
+}
 } // namespace
 
 std::unique_ptr<IWindowWatch> MakeX11WindowWatch()
@@ -77,7 +121,8 @@ std::unique_ptr<IWindowWatch> MakeX11WindowWatch()
 
 JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
                              JuceVelmoraLib::DeclarativeUI::UIBuilder* builder, ViewComp* root, bool guiLoaded)
-    : Vst::EditorView(controller, rect), BaseView(builder, root, guiLoaded), mWindowWatch(MakeX11WindowWatch())
+    : Vst::EditorView(controller, rect), BaseView(builder, root, guiLoaded), mWindowWatch(MakeX11WindowWatch()),
+      mBuilderActions(std::make_unique<BuilderActions>(*this))
 {
     startTimer(100);
 }
@@ -93,7 +138,39 @@ JucedBaseView::~JucedBaseView()
         if (root->getParentComponent() == this)
             removeChildComponent(root);
         if (root->GetHostView() == this)
-            root->AttachToHost(nullptr);
+        {
+            if (auto* juced = dynamic_cast<JucedViewComp*>(root))
+                juced->SetBaseView(nullptr);
+            else
+                root->AttachToHost(nullptr);
+        }
+    }
+}
+
+IViewActionTarget::IUIBuilder* JucedBaseView::GetUIBuilder()
+{
+    return GetBuilder() != nullptr ? mBuilderActions.get() : nullptr;
+}
+
+bool JucedBaseView::keyPressed(const juce::KeyPress& key)
+{
+    return BaseView::keyPressed(key);
+}
+
+void JucedBaseView::OpenAboutBox()
+{
+    auto* builder = GetBuilder();
+    if (auto* about = builder != nullptr ? builder->FindComponent("AboutPanel") : nullptr)
+        about->Show();
+}
+
+void JucedBaseView::SetListener(JuceVelmoraLib::IStandaloneHostListener* listener)
+{
+    StandaloneHostNotifier::SetListener(listener);
+    if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
+    {
+        mAudioSettingsEnabled = true;
+        root->mSetAudioSettingsEnabled(1);
     }
 }
 
@@ -145,6 +222,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         UpdateAfterScaleChange();
         root->setVisible(true);
         rect = ViewRect(0, 0, getWidth(), getHeight());
+        if (auto* juced = dynamic_cast<JucedViewComp*>(root))
+            juced->SetOptimizeSizePending();
     }
     mWindowShown = true;
     CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
@@ -155,7 +234,7 @@ tresult PLUGIN_API JucedBaseView::removed()
 {
     {
         const MessageThreadScope scope;
-        if (ViewComp* root = GetRootView())
+        if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
         {
             root->ReleaseOpenGLContext();
             if (root->isOnDesktop())
@@ -305,8 +384,15 @@ void JucedBaseView::ResizeToRootView(bool force)
     if (plugFrame != nullptr)
     {
         ViewRect size(0, 0, area.getWidth(), area.getHeight());
-        plugFrame->resizeView(this, &size);
+        if (plugFrame->resizeView(this, &size) == kResultFalse && IsCubaseFamily(mHostCode) && mInVst2Wrapper)
+        {
+            onSize(&size);
+            if (mParentWindow != 0 && mWindowWatch != nullptr)
+                mWindowWatch->Resize(mParentWindow, area.getWidth(), area.getHeight());
+        }
     }
+    if (IsWavelabFamily(mHostCode))
+        setBounds(0, 0, area.getWidth(), area.getHeight());
 }
 
 void JucedBaseView::timerCallback()

@@ -6,6 +6,8 @@
 // whether the host's window is viewable. A host's content scale factor magnifies the root view inside it.
 
 #include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "wrapperlib/src/GUI/IViewActionTarget.h"
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -25,6 +27,8 @@ class IWindowWatch
 public:
     virtual ~IWindowWatch() = default;
     virtual bool IsShown(std::uintptr_t window) = 0;
+    // Resizes the window in place.
+    virtual void Resize(std::uintptr_t window, int width, int height) = 0;
 };
 
 // The X11 watch, on a display connection of its own.
@@ -33,6 +37,9 @@ std::unique_ptr<IWindowWatch> MakeX11WindowWatch();
 class JucedBaseView : public Steinberg::Vst::EditorView,
                       public Steinberg::IPlugViewContentScaleSupport,
                       public JuceVelmoraLib::DeclarativeUI::BaseView,
+                      public JuceVelmoraLib::StandaloneHostNotifier,
+                      public IViewActionTarget::IPluginView,
+                      public IViewActionTarget::IHostNotifier,
                       private juce::Timer
 {
 public:
@@ -62,6 +69,28 @@ public:
     // values are refused) and the view, its window and the host's frame take the magnified size.
     Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
     float GetContentScale() const { return mContentScale; }
+
+    // IViewActionTarget::IPluginView
+    IViewActionTarget::IUIBuilder* GetUIBuilder() override;
+    IParamMappingMgr* GetParamMappingMgr() override { return mMappings; }
+    bool keyPressed(const juce::KeyPress& key) override;
+    void SetParamMappingMgr(IParamMappingMgr* mappings) { mMappings = mappings; }
+    // Shows the GUI's "AboutPanel" component.
+    virtual void OpenAboutBox();
+
+    // IViewActionTarget::IHostNotifier: the standalone host's messages.
+    void SendStandaloneNotification(int32_t type, const void* data, size_t length) override
+    {
+        Send(type, data, length);
+    }
+    // The standalone host attached: its audio settings can be opened from the GUI.
+    void SetListener(JuceVelmoraLib::IStandaloneHostListener* listener) override;
+    bool IsAudioSettingsEnabled() const { return mAudioSettingsEnabled; }
+
+    // The host code, given by whoever makes the view (the editor's size fallbacks depend on it).
+    void SetHostCode(std::uint32_t code) { mHostCode = code; }
+    // The controller runs inside the plug-in's own VST2 wrapper.
+    void SetInVst2Wrapper(bool inWrapper) { mInVst2Wrapper = inWrapper; }
 
     // The last observed visibility of the host's window.
     bool IsWindowShown() const { return mWindowShown.load(); }
@@ -97,5 +126,10 @@ private:
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
     std::unique_ptr<IWindowWatch> mWindowWatch;
     std::function<void(bool)> mVisibilityListener;
+    IParamMappingMgr* mMappings = nullptr;
+    std::unique_ptr<IViewActionTarget::IUIBuilder> mBuilderActions;
+    std::uint32_t mHostCode = 0;
+    bool mInVst2Wrapper = false;
+    bool mAudioSettingsEnabled = false;
 };
 } // namespace WrapperLib

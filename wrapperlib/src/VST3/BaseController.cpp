@@ -15,6 +15,7 @@
 #include "basictools/ModulePaths.h"
 #include "platform/SharedLibrary.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -446,6 +447,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             if (host->getName(name) == kResultOk)
                 mHostName = ToUtf8(name);
         }
+        mHostCode = static_cast<int>(JucedViewComp::DetectHost());
 
         {
             const auto start = std::chrono::steady_clock::now();

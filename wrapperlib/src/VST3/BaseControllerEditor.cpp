@@ -2,7 +2,7 @@
 
 #include "wrapperlib/src/VST3/BaseController.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
@@ -26,9 +26,12 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
             mEditorGui = std::make_unique<EditorGui>();
         // Without a description file the build fails on the missing name and the view shows its error screen.
         mEditorGui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML);
-        JuceVelmoraLib::DeclarativeUI::ViewComp* root = mEditorGui->GetRoot();
+        JucedViewComp* root = mEditorGui->GetRoot();
         auto* view = new JucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
-        root->AttachToHost(view);
+        view->SetHostCode(static_cast<uint32_t>(mHostCode));
+        view->SetInVst2Wrapper(IsVst2WrapperHost());
+        view->SetParamMappingMgr(GetParamMappingMgr());
+        root->SetBaseView(view);
         view->setSize(root->getWidth(), root->getHeight());
         view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
         mPlugView = view;

@@ -1,0 +1,61 @@
+#pragma once
+
+// The message link from the plug-in to the maker's standalone host application. Messages sent while the host
+// has attached no listener wait, one per type (a later one replaces it), and are delivered once it attaches.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+// The standalone host's receiver.
+class IStandaloneHostListener
+{
+public:
+    virtual ~IStandaloneHostListener() = default;
+    // data is null when length is 0.
+    virtual void Deliver(std::int32_t type, const void* data, std::size_t length) = 0;
+};
+
+class IStandaloneHostNotifier
+{
+public:
+    virtual ~IStandaloneHostNotifier() = default;
+    virtual void SetListener(IStandaloneHostListener* listener) = 0;
+};
+
+class StandaloneHostNotifier : public IStandaloneHostNotifier
+{
+public:
+    static constexpr std::int32_t kOpenAudioSettings = 0;
+    static constexpr std::int32_t kRecords = 13;
+    static constexpr std::int32_t kSampleRateMinimum = 17;
+    static constexpr std::int32_t kSampleRateMaximum = 18;
+    static constexpr std::size_t kRecordBytes = 512;
+
+    StandaloneHostNotifier();
+    ~StandaloneHostNotifier() override;
+
+    // Stores the listener; a listener given receives every queued message, in queue order, then the pending
+    // records as one type-13 message of (record count as 64-bit integer, address of the first record).
+    void SetListener(IStandaloneHostListener* listener) override;
+    IStandaloneHostListener* GetListener() const { return mListener; }
+    // Delivered at once to a listener, else queued under its type.
+    void Send(std::int32_t type, const void* data, std::size_t length);
+    // Types 17 and 18, each the 32-bit rate in Hz.
+    void NotifySampleRateRange(std::int32_t minimum, std::int32_t maximum);
+    // A 512-byte record kept for the next listener (shorter data is padded with zeros, longer cut).
+    void AddRecord(const void* data, std::size_t length);
+    std::size_t QueuedCount() const { return mOrder.size(); }
+
+private:
+    std::unordered_map<std::int32_t, std::string> mQueue;
+    // Types in the order they were first queued.
+    std::vector<std::int32_t> mOrder;
+    std::vector<std::vector<std::uint8_t>> mRecords;
+    IStandaloneHostListener* mListener = nullptr;
+};
+} // namespace JuceVelmoraLib

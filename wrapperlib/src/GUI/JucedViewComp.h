@@ -1,0 +1,113 @@
+#pragma once
+
+// The root component of the plug-in's built GUI. It publishes the plug-in-level signals and slots that GUI
+// files connect to, keeps the GUI's height within the screen below the editor, follows the display's scale,
+// announces the instrument splash while a slot loads, and detects the host application it runs in.
+
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "wrapperlib/src/GUI/IViewActionTarget.h"
+
+#include <juce_events/juce_events.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace WrapperLib
+{
+class JucedBaseView;
+class JucedViewComp;
+
+// The size poll (timer 0, 100 ms) and the settle delay after a layout in NKS hosts (timer 1, 1000 ms).
+class SizeUpdaterTimer : public juce::MultiTimer
+{
+public:
+    static constexpr int kPoll = 0;
+    static constexpr int kSettle = 1;
+    static constexpr int kPollMs = 100;
+    static constexpr int kSettleMs = 1000;
+
+    explicit SizeUpdaterTimer(JucedViewComp& root) : mRoot(root) {}
+    void timerCallback(int timerId) override;
+
+private:
+    JucedViewComp& mRoot;
+};
+
+class JucedViewComp : public JuceVelmoraLib::DeclarativeUI::ViewComp, public IViewActionTarget
+{
+public:
+    static constexpr const char* kName = "JUCED_VIEW_COMP";
+    static constexpr int kMinimumMaxHeight = 1150;
+    static constexpr int kNksMinimumLimit = 500;
+    static constexpr int kNksBottomMargin = 68;
+    static constexpr std::uint32_t kLastHostCode = 47;
+
+    explicit JucedViewComp(const std::string& name = kName);
+    ~JucedViewComp() override;
+
+    // Places this root in the view (or takes it out with null): a size updater runs while the view is the
+    // plug-in's editor view; "BaseViewLoaded" is emitted when a view is given.
+    void SetBaseView(JuceVelmoraLib::DeclarativeUI::BaseView* view);
+    SizeUpdaterTimer* GetSizeUpdater() const { return mSizeUpdater.get(); }
+
+    // Fits the height to the screen when asked to, reports whether it could grow, follows the display scale.
+    void UpdateSize() override;
+    void SetOptimizeSizePending() override { mOptimizePending = true; }
+    bool IsOptimizePending() const { return mOptimizePending; }
+    IHostNotifier* GetBaseViewNotifier() override;
+    IPluginView* GetPluginView() override;
+
+    // Emits "CurrentGuiVariation" with the instrument's splash image, or an empty text for an empty name.
+    static void ShowSlotSplash(JucedViewComp* root, const std::string& instrumentName);
+
+    bool keyPressed(const juce::KeyPress& key) override;
+    void SetScaleContextFromParent() override;
+    void LayoutChildren() override;
+    // The height the GUI may take on screen.
+    int GetAvailableHeight() override;
+    int GetMaxHeight() { return GetAvailableHeight(); }
+    // Sizes the editor view to this root; answers the view's resulting height (0 without an editor view).
+    int LayoutHost() override;
+
+    // Set by the GUI loading in hosts that offer the NKS callbacks.
+    void SetNksHost(bool nks) { mNksHost = nks; }
+    bool IsNksHost() const { return mNksHost; }
+    float GetDisplayScale() const { return mDisplayScale; }
+    bool GetCanOptimize() const { return mCanOptimize; }
+    // The scale of the display holding the screen area; empty when none does. Replaceable for tests.
+    std::function<std::optional<float>(juce::Rectangle<int>)> mDisplayScaleQuery;
+
+    // The host application, from the executable's path (0 when nothing matches).
+    static std::uint32_t DetectHost();
+    static std::uint32_t DetectHostFromPath(const std::string& path);
+    // The table's name for 1 to 47; for 0 the executable's file name.
+    static std::string GetHostName(std::uint32_t hostCode);
+    static bool IsAbletonLive(std::uint32_t hostCode) { return hostCode >= 1 && hostCode <= 4; }
+
+    JuceVelmoraLib::DeclarativeUI::Signal<void(const std::string&)> mCurrentGuiVariation;
+    JuceVelmoraLib::DeclarativeUI::Signal<void()> mCurrentGuiBuildInvalid;
+    JuceVelmoraLib::DeclarativeUI::Signal<void(int32_t)> mCurrentSlotEdited;
+    JuceVelmoraLib::DeclarativeUI::Signal<void()> mSlotLoaded;
+    JuceVelmoraLib::DeclarativeUI::Signal<void()> mKeyPressedEchap;
+    JuceVelmoraLib::DeclarativeUI::Signal<void(int32_t)> mSetAudioSettingsEnabled;
+    JuceVelmoraLib::DeclarativeUI::Signal<void()> mGuiLoaded;
+    JuceVelmoraLib::DeclarativeUI::Signal<void(int32_t)> mCanOptimizeSize;
+    JuceVelmoraLib::DeclarativeUI::Signal<void()> mBaseViewLoaded;
+    JuceVelmoraLib::DeclarativeUI::Signal<void(int32_t)> mUpOrDownArrowKeyPressed;
+    JuceVelmoraLib::DeclarativeUI::Signal<void(int32_t)> mLeftOrRightArrowKeyPressed;
+
+private:
+    JucedBaseView* GetJucedBaseView() const;
+
+    std::unique_ptr<SizeUpdaterTimer> mSizeUpdater;
+    int mAppliedHeightLimit = INT_MAX;
+    float mDisplayScale = 0.0f;
+    bool mOptimizePending = false;
+    bool mCanOptimize = false;
+    bool mNksHost = false;
+};
+} // namespace WrapperLib

@@ -1,0 +1,150 @@
+// The plug-in's root view: its named signals and slots, arrow keys, the splash announcement, the size poll's
+// limits on an injected display, and the size updater that lives while the root sits in the editor view.
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace JuceVelmoraLib::DeclarativeUI;
+using WrapperLib::JucedBaseView;
+using WrapperLib::JucedViewComp;
+
+namespace
+{
+// One display whose user area ends 900 pixels down.
+class TallDisplay : public IDisplayQuery
+{
+public:
+    std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int> point) const override
+    {
+        const juce::Rectangle<int> area(0, 0, 1920, 900);
+        return area.contains(point) ? std::optional(area) : std::nullopt;
+    }
+    float GetLargestDisplayScale() const override { return 1.0f; }
+};
+
+class RootViewTest : public testing::Test
+{
+protected:
+    RootViewTest() : mScoped(Services()) {}
+    GuiServices Services()
+    {
+        GuiServices services;
+        services.mDisplay = &mDisplay;
+        return services;
+    }
+    TallDisplay mDisplay;
+    ScopedGuiServices mScoped;
+};
+} // namespace
+
+TEST_F(RootViewTest, PublishesItsSignalsAndSlots)
+{
+    JucedViewComp root;
+    EXPECT_EQ(root.getName(), "JUCED_VIEW_COMP");
+    SignalSlotEntry entry;
+    for (const char* name : {"CurrentGuiVariation", "CurrentGuiBuildInvalid", "CurrentSlotEdited", "SlotLoaded",
+                             "KeyPressedEchap", "SetAudioSettingsEnabled", "GuiLoaded", "CanOptimizeSize",
+                             "BaseViewLoaded", "UpOrDownArrowKeyPressed", "LeftOrRightArrowKeyPressed"})
+        EXPECT_TRUE(root.GetSignal(name, entry)) << name;
+    for (const char* name :
+         {"OpenAudioSettings", "OpenAbout", "OptimizeSize", "Automap", "FocusSearchBar", "ZoomIn", "ZoomOut"})
+        EXPECT_TRUE(root.HasSlot(name)) << name;
+
+    std::vector<int> vertical;
+    std::vector<int> horizontal;
+    root.mUpOrDownArrowKeyPressed.connect([&](int32_t v) { vertical.push_back(v); });
+    root.mLeftOrRightArrowKeyPressed.connect([&](int32_t v) { horizontal.push_back(v); });
+    EXPECT_TRUE(root.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_TRUE(root.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE(root.keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
+    EXPECT_TRUE(root.keyPressed(juce::KeyPress(juce::KeyPress::leftKey)));
+    EXPECT_EQ(vertical, (std::vector<int> {1, 0}));
+    EXPECT_EQ(horizontal, (std::vector<int> {1, 0}));
+
+    std::vector<std::string> splashes;
+    root.mCurrentGuiVariation.connect([&](const std::string& s) { splashes.push_back(s); });
+    JucedViewComp::ShowSlotSplash(&root, "Zorvek 3");
+    JucedViewComp::ShowSlotSplash(&root, "");
+    JucedViewComp::ShowSlotSplash(nullptr, "x");
+    EXPECT_EQ(splashes, (std::vector<std::string> {"images/instrument_splash/Zorvek 3.jpg", ""}));
+}
+
+TEST_F(RootViewTest, FitsItsHeightToTheScreenAndReportsWhetherItCanGrow)
+{
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    JucedViewComp root;
+    root.SetSize(800, 1000);
+    root.setBounds(0, 0, 800, 600);
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, nullptr, &root, true));
+    std::vector<int> loaded;
+    root.mBaseViewLoaded.connect([&] { loaded.push_back(1); });
+    root.SetBaseView(view.get());
+    EXPECT_EQ(loaded.size(), 1u);
+    ASSERT_NE(root.GetSizeUpdater(), nullptr);
+    EXPECT_TRUE(root.GetSizeUpdater()->isTimerRunning(WrapperLib::SizeUpdaterTimer::kPoll));
+    view->setVisible(true);
+
+    // Outside NKS hosts at scale 1 the limit never falls below 1150.
+    EXPECT_EQ(root.GetMaxHeight(), 1150);
+    std::vector<int> can;
+    root.mCanOptimizeSize.connect([&](int32_t v) { can.push_back(v); });
+    root.UpdateSize();
+    EXPECT_EQ(can, (std::vector<int> {1}));
+    EXPECT_EQ(root.getHeight(), 600);
+    root.SetOptimizeSizePending();
+    root.UpdateSize();
+    EXPECT_EQ(root.getHeight(), 1000);
+    // The next poll sees the grown root.
+    root.UpdateSize();
+    EXPECT_EQ(can, (std::vector<int> {1, 0}));
+    EXPECT_EQ(view->getHeight(), 1000);
+
+    // In an NKS host: the user area below the editor's top, less 68.
+    root.SetNksHost(true);
+    EXPECT_EQ(root.GetMaxHeight(), 832);
+    root.SetSize(800, 2000);
+    root.UpdateSize();
+    EXPECT_EQ(root.getHeight(), 832);
+
+    root.SetBaseView(nullptr);
+    EXPECT_EQ(root.GetSizeUpdater(), nullptr);
+    EXPECT_EQ(loaded.size(), 1u);
+}
+
+TEST_F(RootViewTest, TheEditorViewReachesTheRootsActionTargets)
+{
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    JucedViewComp root;
+    root.SetSize(400, 300);
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, nullptr, &root, true));
+    root.SetBaseView(view.get());
+    EXPECT_EQ(root.GetPluginView(), view.get());
+    EXPECT_EQ(root.GetBaseViewNotifier(), view.get());
+    // No builder: the zoom and about actions find nothing to act on.
+    EXPECT_EQ(view->GetUIBuilder(), nullptr);
+
+    // The standalone host attaching enables its audio settings.
+    class Listener : public JuceVelmoraLib::IStandaloneHostListener
+    {
+    public:
+        void Deliver(std::int32_t type, const void*, std::size_t) override { mTypes.push_back(type); }
+        std::vector<std::int32_t> mTypes;
+    } listener;
+    std::vector<int> enabled;
+    root.mSetAudioSettingsEnabled.connect([&](int32_t v) { enabled.push_back(v); });
+    view->SendStandaloneNotification(0, nullptr, 0);
+    view->SetListener(&listener);
+    EXPECT_EQ(listener.mTypes, (std::vector<std::int32_t> {0}));
+    EXPECT_EQ(enabled, (std::vector<int> {1}));
+    EXPECT_TRUE(view->IsAudioSettingsEnabled());
+    view->SetListener(nullptr);
+    view = nullptr;
+    EXPECT_EQ(root.GetHostView(), nullptr);
+    EXPECT_EQ(root.GetSizeUpdater(), nullptr);
+}

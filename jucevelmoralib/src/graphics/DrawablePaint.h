@@ -26,6 +26,7 @@ public:
     void SetColour(juce::Colour colour) { SetOwn(Self(), &DrawablePaint::mColour, colour); }
     juce::Colour GetColour() const { return Effective(Self(), &DrawablePaint::mColour, juce::Colour()); }
     void ClearColour() { mColour.reset(); }
+    bool HasOwnColour() const { return mColour.has_value(); }
     void SetUseGradient(bool use) { SetOwn(Self(), &DrawablePaint::mUseGradient, use); }
     bool GetUseGradient() const { return Effective(Self(), &DrawablePaint::mUseGradient, false); }
     // The own gradient, else the nearest up the chain, else the default gradient.

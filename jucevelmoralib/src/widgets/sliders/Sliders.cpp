@@ -11,6 +11,10 @@
 namespace JuceVelmoraLib
 {
 std::span<const SliderEntry> SliderTable_slider();
+std::span<const SliderEntry> SliderTable_softbar();
+std::span<const SliderEntry> SliderTable_curveslopeslider();
+std::span<const SliderEntry> SliderTable_imageslider();
+std::span<const SliderEntry> SliderTable_imagetextslider();
 
 namespace
 {
@@ -22,6 +26,10 @@ struct ViewTable
 
 constexpr std::array kViews {
     ViewTable {"slider", &SliderTable_slider},
+    ViewTable {"softbar", &SliderTable_softbar},
+    ViewTable {"curveslopeslider", &SliderTable_curveslopeslider},
+    ViewTable {"imageslider", &SliderTable_imageslider},
+    ViewTable {"imagetextslider", &SliderTable_imagetextslider},
 };
 
 const std::span<const SliderEntry>* FindView(std::string_view key)

@@ -1,10 +1,13 @@
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/Fennick_Parameters.h"
+#include "fennick/src/vst3/CFakeHostVST3.h"
+#include "fennick/src/vst3/CVST3Loader.h"
 #include "testkit/AaxChunkRecord.h"
 #include "testkit/AaxRig.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <utf8.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -95,4 +98,55 @@ TEST(FennickHostedBundle, AHostedStateChunkRestoresSampleIdentically)
     EXPECT_GT(Peak(before), 0.01f);
     EXPECT_GT(Peak(a), 0.01f);
     EXPECT_EQ(a, b);
+}
+
+TEST(FennickHostedBundle, EveryExposedParameterIsPresentedUnderItsOwnId)
+{
+    InstalledBundle installed;
+    Fennick_Parameters model;
+    auto* backend = dynamic_cast<CFakeHostVST3*>(model.FakeHost());
+    ASSERT_NE(backend, nullptr);
+    model.Initialize(nullptr);
+    Steinberg::Vst::IEditController* controller = backend->Loader()->Controller();
+    ASSERT_NE(controller, nullptr);
+
+    // The plug-in lists its played controls first; the wrapper must still address every parameter by its id.
+    int exposed = 0;
+    bool reordered = false;
+    for (int32_t position = 0; position < controller->getParameterCount(); ++position)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(position, info), Steinberg::kResultOk);
+        reordered = reordered || static_cast<int32_t>(info.id) != position;
+        if ((info.flags & (Steinberg::Vst::ParameterInfo::kIsReadOnly | 0x400)) != 0)
+            continue;
+        ++exposed;
+        std::u16string title;
+        for (size_t i = 0; i < 128 && info.title[i] != 0; ++i)
+            title.push_back(static_cast<char16_t>(info.title[i]));
+        const AAX_CParameter* parameter = model.Parameters().GetParameterByID(std::to_string(info.id));
+        ASSERT_NE(parameter, nullptr) << "id " << info.id;
+        EXPECT_EQ(parameter->Name(), utf8::utf16to8(title)) << "id " << info.id;
+    }
+    EXPECT_TRUE(reordered);
+    EXPECT_GT(exposed, 100);
+    EXPECT_EQ(model.Parameters().NumParameters(), exposed + 1); // and "Master Bypass"
+
+    // A change from the AAX side reaches the parameter of that id.
+    const Steinberg::Vst::ParamID cutoff = [&] {
+        for (int32_t position = 0; position < controller->getParameterCount(); ++position)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+            controller->getParameterInfo(position, info);
+            if (info.id != static_cast<Steinberg::Vst::ParamID>(position))
+                return info.id;
+        }
+        return Steinberg::Vst::ParamID {0};
+    }();
+    const double before = controller->getParamNormalized(cutoff);
+    const double target = before < 0.5 ? 0.75 : 0.25;
+    ASSERT_EQ(model.UpdateParameterNormalizedValue(std::to_string(cutoff).c_str(), target,
+                                                   AAX_EUpdateSource::Unspecified),
+              AAX_SUCCESS);
+    EXPECT_NEAR(controller->getParamNormalized(cutoff), target, 1e-6);
 }

@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Steinberg;
@@ -108,6 +109,32 @@ void CFakeHostVST3::Init()
         return;
     }
     mLoader = std::make_unique<fennick::vst3::CVST3Loader>(mDataModel, component);
+    IndexParametersById();
+}
+
+void CFakeHostVST3::IndexParametersById()
+{
+    mPositionById.clear();
+    if (!mLoader || !mLoader->Controller())
+        return;
+    Vst::IEditController* controller = mLoader->Controller();
+    const int32 count = controller->getParameterCount();
+    mPositionById.assign(static_cast<size_t>(std::max<int32>(count, 0)), -1);
+    for (int32 position = 0; position < count; ++position)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(position, info) != kResultOk)
+            continue;
+        if (info.id < mPositionById.size())
+            mPositionById[info.id] = position;
+    }
+}
+
+int32_t CFakeHostVST3::ListPositionOf(int32_t id) const
+{
+    if (id >= 0 && static_cast<size_t>(id) < mPositionById.size() && mPositionById[static_cast<size_t>(id)] >= 0)
+        return mPositionById[static_cast<size_t>(id)];
+    return id;
 }
 
 void CFakeHostVST3::Setup()
@@ -123,6 +150,7 @@ void CFakeHostVST3::Setup()
 void CFakeHostVST3::Quit()
 {
     mLoader.reset();
+    mPositionById.clear();
 }
 
 std::string CFakeHostVST3::GetVendorName()
@@ -145,7 +173,7 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& outName, float&
     if (!mLoader || !mLoader->Controller())
         return false;
     Vst::ParameterInfo info{};
-    if (mLoader->Controller()->getParameterInfo(index, info) != kResultOk)
+    if (mLoader->Controller()->getParameterInfo(ListPositionOf(index), info) != kResultOk)
         return false;
     outValue = static_cast<float>(mLoader->Controller()->getParamNormalized(info.id));
     outName = Narrow(info.title);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fennick::vst3
 {
@@ -44,8 +45,13 @@ public:
     const std::string& GetBypassParameterIDText() override;
     // The instance's stems have a mono input: arrange the buses for it.
     void ArrangeMonoInput(int32_t outputStemFormat);
+    fennick::vst3::CVST3Loader* Loader() const { return mLoader.get(); }
 
 private:
+    // The controller lists its parameters in its own order; the wrapper addresses them by id.
+    void IndexParametersById();
+    int32_t ListPositionOf(int32_t id) const;
+
     void* mModule = nullptr;
     Steinberg::IPluginFactory* mFactory = nullptr;
     std::string mVendor;
@@ -54,4 +60,5 @@ private:
     bool mHasClass = false;
     bool mOffline = false;
     std::unique_ptr<fennick::vst3::CVST3Loader> mLoader;
+    std::vector<int32_t> mPositionById;
 };

@@ -168,16 +168,19 @@ void PresetBrowserController::Start(bool asynchronous)
             mModel->SetStatus("DBUpdate", "0");
         mIsPopulating = false;
         RunTimer(500);
-        return;
     }
-    mLastMarkTime = now;
-    if (!asynchronous)
+    else
     {
-        populateDatabase();
-        return;
+        mLastMarkTime = now;
+        if (!asynchronous)
+            populateDatabase();
+        else
+        {
+            mPopulationTask = std::async(std::launch::async, [this] { PopulateDatabaseJob(); });
+            RunTimer(1000);
+        }
     }
-    mPopulationTask = std::async(std::launch::async, [this] { PopulateDatabaseJob(); });
-    RunTimer(1000);
+    InitFilterLists();
 }
 
 void PresetBrowserController::PopulateDatabaseJob()
@@ -199,19 +202,14 @@ void PresetBrowserController::PopulateDatabaseJob()
     db.CloseThreadConnection();
 }
 
-void PresetBrowserController::CompleteDatabasePopulation()
+bool PresetBrowserController::CompleteDatabasePopulation()
 {
-    try
-    {
-        mPopulationTask.get();
-    }
-    catch (const std::exception& e)
-    {
-        Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::timerCallback: ", e.what());
-    }
+    // The future is left empty even when the task ended with an exception, which is rethrown here.
+    std::future<void> task = std::move(mPopulationTask);
+    task.get();
     if (mPresetManager)
         mPresetManager->RefreshPresetBrowser();
-    mRefreshAfterPopulation = false;
+    return mRefreshAfterPopulation.exchange(false);
 }
 
 void PresetBrowserController::WaitForDatabasePopulation()
@@ -219,8 +217,17 @@ void PresetBrowserController::WaitForDatabasePopulation()
     if (mBrowserOpenedOnce)
         return;
     mBrowserOpenedOnce = true;
-    if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        CompleteDatabasePopulation();
+    mReady = true;
+    try
+    {
+        if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            CompleteDatabasePopulation();
+    }
+    catch (const std::exception& e)
+    {
+        Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::WaitForDatabasePopulation: ",
+            e.what());
+    }
 }
 
 void PresetBrowserController::timerCallback(int timerId)
@@ -230,40 +237,54 @@ void PresetBrowserController::timerCallback(int timerId)
     RunTimer(5000);
     try
     {
-        if (mPopulationTask.valid())
+        // The GUI thread never waits for the task.
+        if (mPopulationTask.valid() &&
+            mPopulationTask.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
         {
-            // The GUI thread never waits for the task.
-            if (mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-                CompleteDatabasePopulation();
+            CompleteDatabasePopulation();
             return;
         }
-        if (mRefreshAfterPopulation.exchange(false) && mPresetManager)
-            mPresetManager->RefreshPresetBrowser();
+        if (mRefreshAfterPopulation)
+        {
+            UpdateSmartFilledControllers(false);
+            mRefreshAfterPopulation = false;
+            RefreshPresetList(true, true);
+            return;
+        }
+        if (mPopulationTask.valid())
+            return;
         std::string counter;
         uint64_t stamp = 0;
         mModel->GetStatus("UpdateCounter", counter, stamp);
-        bool changed = counter != mLastUpdateCounter;
+        const bool changed = !counter.empty() && counter != mLastUpdateCounter;
+        bool finished = false;
         if (mWaitingForOtherUpdate)
         {
             std::string update;
             mModel->GetStatus("DBUpdate", update, stamp);
-            if (update == "0")
-            {
-                mWaitingForOtherUpdate = false;
-                mIsPopulating = false;
-                changed = true;
-            }
+            finished = update == "0";
         }
-        if (changed)
-        {
+        if (!changed && !finished)
+            return;
+        if (!counter.empty())
             mLastUpdateCounter = counter;
+        if (finished)
+        {
+            mWaitingForOtherUpdate = false;
+            mIsPopulating = false;
             if (mPresetManager)
                 mPresetManager->RefreshPresetBrowser();
         }
+        else
+            UpdateSmartFilledControllers(false);
     }
     catch (const std::exception& e)
     {
         Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::timerCallback: ", e.what());
+    }
+    catch (...)
+    {
+        Log("database", LogLevel::Error, "Unknown Exception caught in PresetBrowserController::timerCallback");
     }
 }
 

@@ -3,9 +3,16 @@
 // this one fills it, and runs that population (folder scans, missing files, orphan rows, featured presets,
 // descriptions, status bookkeeping) on a thread of its own, stoppable at every file and batch.
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 
 #include <juce_events/juce_events.h>
+
+namespace juce
+{
+class Component;
+}
 
 #include <atomic>
 #include <filesystem>
@@ -47,9 +54,37 @@ struct PresetBrowserControllerSeams
     std::function<int(const std::string&)> existenceCheck;
     // Where "descriptions.xml" lies; empty: the Resources lookup.
     std::string resourcesFolder;
+    // Posts a spoken announcement for screen readers (only while the accessibility switch is on); empty:
+    // nothing is announced.
+    std::function<void(const std::string&)> announce;
+    // Whether the Ctrl key is held; empty: the toolkit's modifier state.
+    std::function<bool()> ctrlDown;
 };
 
-class PresetBrowserController : public IPresetBrowserController, public juce::MultiTimer
+// The pieces of the list query that the filters, category, variation and search text make.
+struct FilterClauses
+{
+    SqlText where;
+    SqlText packs;
+    SqlText types;
+    SqlText characteristics;
+    SqlText variations;
+    SqlText artists;
+    SqlText designers;
+    SqlText instrument;
+    SqlText extra;
+    SqlText from;
+    std::string with;
+};
+
+// What the hardware browsing shows: the item text and the name of the browsing level.
+struct BrowsingRecord
+{
+    std::string itemText;
+    std::string levelName;
+};
+
+class PresetBrowserController : public IPresetBrowserController, public juce::MultiTimer, public IFilterListHost
 {
 public:
     static constexpr uint32_t kInstrumentId = 87;
@@ -88,6 +123,100 @@ public:
     void SetBrowsingMode(int mode) override { mBrowsingMode = mode; }
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
+
+    // ---- Filter lists (IFilterListHost). ----
+    Database* GetFilterDatabase() override { return mModel ? &mModel->GetDatabase() : nullptr; }
+    void OnFilterChanged() override { RefreshPresetList(true, true); }
+    void RefreshFilterViews() override { mActiveFilters.RefreshFilterViews(); }
+    IPresetBrowserView* GetBrowserView() override { return mBrowser; }
+    void RecordFilterEvent(const std::string& list, const std::string& name) override;
+    bool IsCtrlDown() override;
+    FilterTypesController& GetTypesList() override { return mTypesController; }
+    FilterSubtypesController& GetSubtypesList() override { return mSubtypesController; }
+    // Gives every filter list its description (a start does it).
+    void InitFilterLists();
+
+    // ---- Preset queries for menus, toolbar and tools. Mode 2 is any mode; instrument 105 every instrument,
+    // 60 (where asked) the browser's instruments; factory filter 0 factory, 1 user, 2 both. ----
+    std::vector<PresetDataId> GetPresets(int mode, int instrument);
+    std::vector<PresetDataId> GetPresetsByTypesAndPacks(int mode, const std::string& bank, int factoryFilter,
+                                                        const std::string& type, int instrument,
+                                                        const std::string& subtype,
+                                                        const std::vector<std::string>& characteristics,
+                                                        bool useInstrumentList);
+    std::vector<std::string> GetTypeNamesForPack(int mode, const std::string& bank, int factoryFilter, int instrument);
+    std::vector<std::string> GetPackNames(int factoryFilter, int mode, int instrument);
+    std::vector<std::string> GetPackNamesForInstruments(int factoryFilter);
+    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType);
+    std::vector<std::string> GetAllCharacteristicNames();
+    // The names of a filter table whose lower-cased name matches the (bound) LIKE pattern.
+    SqlText BuildFilterNameSearchQuery(const std::string& table, const std::string& column, const std::string& pattern);
+    static std::vector<std::string> FlattenNameMap(const std::map<std::string, std::vector<std::string>>& map);
+    bool mUseBuiltInCharacteristics = false;
+
+    // ---- The list query. ----
+    FilterClauses BuildFilterClauses(const std::string& searchText, bool facetMode);
+    static std::string VisibilityCondition(bool facetMode) { return "(pi.hide_in_browser = 0)"; }
+    std::pair<std::string, std::string> BuildInstrumentClause(const std::vector<std::string>& keys, bool ignoreReplaced)
+    {
+        return PresetBrowserModel::BuildInstrumentCondition(keys, ignoreReplaced);
+    }
+    void UpdateSmartFilledControllers(bool refilter);
+    void UpdateSmartFilledMatchingNames();
+    void ApplyFilterAvailability();
+    void RefreshPresetList(bool requery, bool selectCurrent) override;
+    void RefreshFilters(bool refilter) override { UpdateSmartFilledControllers(refilter); }
+    void filterPresetList(const std::string& searchText, int category, bool favouritesFirst, bool featuredOrder,
+                          int sortColumn, bool sortDescending, int secondSortColumn, bool secondSortDescending);
+    const SqlText& GetCurrentFilterText() const { return mCurrentFilterText; }
+    void SetExtraMetadataCondition(SqlText condition) { mExtraMetadataCondition = std::move(condition); }
+    void SetRandomPresetMode(bool on) { mRandomPresetMode = on; }
+    // The current tag of the tags list (category 2).
+    void SetCurrentTagName(const std::string& name) { mCurrentTagName = name; }
+
+    // ---- Browser binding and filter state. ----
+    void setBrowserComponent(IPresetBrowserView* browser);
+    void ClearBrowserComponent() { mBrowser = nullptr; }
+    bool HasActiveFilters() const;
+    bool HasFilterSelection() const;
+    void SelectVariation(const std::string& name);
+    void RefreshFiltersIfUncategorised();
+    bool IsSingleSelection();
+    void SetImportExtensions();
+    PresetBrowserFilters& GetActiveFilters() { return mActiveFilters; }
+    SmartFilledController& GetPacksList() { return mPacksController; }
+    PacksController& GetHomeBanksList() { return mHomeBanksController; }
+    FilterCharacteristicsController& GetCharacteristicsList() { return mCharacteristicsController; }
+    FilterVariationsController& GetVariationsList() { return mVariationsController; }
+    FilterDesignersController& GetDesignersList() { return mDesignersController; }
+    SmartFilledController& GetArtistsList() { return mArtistsController; }
+    bool HasVariation() const { return mHasVariation; }
+    int64_t GetVariationKey() const { return mVariationKey; }
+    std::string mPresetExtension;
+    std::string mBackupExtension;
+    std::string mFileChooserPattern;
+
+    // ---- Packs, default preset and filter reset. ----
+    void ClearFilters(bool clearBanks);
+    int PresetExistsInDatabase(const PresetDataId& id, bool compareFactory);
+    std::string GetPresetFilePath(const PresetDataId& id, bool compareFactory);
+    bool PresetNameExists(const std::string& name);
+    bool PackExists(const std::string& name);
+    std::string GetDefaultPresetName() const { return "Default"; }
+    std::string GetFactoryDefaultPresetPath();
+    // True when the pack was made, false when its folder existed or the name is refused; throws
+    // std::runtime_error when something other than a folder is in the way.
+    bool CreatePack(const std::string& name, std::wstring& folder);
+    void CopyPresetsToPack(const std::string& pack, const std::vector<std::string>& paths);
+    bool CopyPresetToPack(PresetData record, const std::string& pack);
+    std::vector<std::string> GetUserPackNames();
+    // The product folder of the preset root ("Zorvek").
+    std::filesystem::path GetProductFolder() const;
+
+    // ---- Announcements and clicks. ----
+    void AnnounceBrowsingState(const BrowsingRecord& record, int currentNodeKind);
+    // A mouse-down and a mouse-up at (0, 0) on an enabled component.
+    static void ClickComponent(juce::Component* component);
 
     // ---- The population. ----
     void populateDatabase();
@@ -140,7 +269,16 @@ private:
     struct ScannedNames;
 
     void PopulateDatabaseJob();
-    void CompleteDatabasePopulation();
+    void RunInstrumentQuery(const std::string& prefix, const SqlText& countQuery, const SqlText& rowQuery,
+                            std::vector<PresetDataId>& presets, const char* label);
+    SqlText VariationCondition() const;
+    std::string OrderClause() const;
+
+public:
+    // Collects the population task; answers (and clears) the presets-changed flag.
+    bool CompleteDatabasePopulation();
+
+private:
     // The stop flag, read at every file and batch; also keeps this run's "DBUpdate" mark fresh.
     bool StopRequested();
     bool AcceptFile(const std::filesystem::path& file, KnownPresetFiles& knownFiles, bool inPlaylists,
@@ -172,5 +310,28 @@ private:
     std::string mLastUpdateCounter = "0";
     std::future<void> mPopulationTask;
     int64_t mLastMarkTime = 0;
+    bool mReady = false;
+
+    PacksController mPacksController;
+    FilterTypesController mTypesController;
+    FilterSubtypesController mSubtypesController;
+    FilterVariationsController mVariationsController;
+    SmartFilledController mArtistsController;
+    FilterCharacteristicsController mCharacteristicsController;
+    FilterDesignersController mDesignersController;
+    PacksController mHomeBanksController;
+    PresetBrowserFilters mActiveFilters;
+    IPresetBrowserView* mBrowser = nullptr;
+    uint32_t mInstrumentId = kInstrumentId;
+    bool mIsEffectProduct = false;
+    std::string mVariationName;
+    int64_t mVariationKey = 0;
+    bool mHasVariation = false;
+    bool mRefreshingList = false;
+    bool mRandomPresetMode = false;
+    SqlText mCurrentFilterText;
+    SqlText mExtraMetadataCondition;
+    std::string mCurrentTagName;
+    std::string mLastAnnouncedPrefix;
 };
 } // namespace JuceVelmoraLib

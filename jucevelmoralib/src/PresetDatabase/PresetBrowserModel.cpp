@@ -48,6 +48,7 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
       mPresetRoot(CanonicalFolderOf(databasePath))
 {
     mResultList.reserve(10000);
+    mRandomEngine.seed(mSeams.randomSeed ? *mSeams.randomSeed : std::random_device()());
     if (mDatabase.IsLoaded())
         RepairIfBad();
     Migrate();

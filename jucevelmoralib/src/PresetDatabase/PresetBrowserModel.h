@@ -50,6 +50,24 @@ struct PresetBrowserModelSeams
     std::function<int64_t()> clock;
     // Called while the migration holds the file's write lock.
     std::function<void()> migrationLocked;
+    // The seed of the result list's shuffle; empty: a random device.
+    std::optional<uint32_t> randomSeed;
+};
+
+// The filter state of the result list, replaced by every list query.
+struct PresetListFilter
+{
+    std::string searchText;
+    // 1 favourites only, 2 presets of the current tag, 3 user presets only, other values no restriction.
+    int32_t category = 0;
+    bool favouritesFirst = false;
+    // Name sorts become the featured order.
+    bool featuredOrder = false;
+    int32_t sortColumn = 1;
+    bool sortDescending = false;
+    int32_t secondSortColumn = 3;
+    bool secondSortDescending = false;
+    bool firstRowOnly = false;
 };
 
 struct TagRecord
@@ -105,6 +123,12 @@ public:
     void SetCurrentPreset(const PresetListEntry& row, const std::string& path, int index);
     void ClearCurrentPreset();
     void ClearPresetList();
+    // Empties the result list before a list query; the current preset stays, its index becomes -1.
+    void ClearResultList()
+    {
+        ClearPresetList();
+        mCurrentIndex = -1;
+    }
     int ApplyPendingIndex();
     std::vector<std::string> GetFilePathsAt(const std::vector<int>& indices) const;
     int FindPresetIndex(const PresetDataId& id, int hint) const;
@@ -195,6 +219,12 @@ public:
                                 const SqlText& condition = {}, const std::string& column = "key_id");
 
     // ---- List query pieces. ----
+    PresetListFilter mListFilter;
+    // A characteristics selection matches the presets that carry all of its names.
+    bool mMatchAllCharacteristics = true;
+    std::mt19937& GetRandomEngine() { return mRandomEngine; }
+    // The fixed joins of the list query, ending with the featured join's instrument key.
+    static std::string ListJoins(uint32_t instrumentKey);
     int32_t mSortKey = 1;
     bool mSortDescending = false;
     static std::string GetSortColumn(int key, bool descending);
@@ -275,5 +305,6 @@ private:
     int32_t mHighlightedIndex = -1;
     std::string mCurrentPath;
     std::vector<PresetListEntry> mResultList;
+    std::mt19937 mRandomEngine;
 };
 } // namespace JuceVelmoraLib

@@ -1,0 +1,434 @@
+// The browser controller's filtering: the filter lists' descriptions, the filter clauses, the filter-list
+// and facet refreshes, the one list query, the browser binding and the filter state.
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+template <typename... Args>
+void Log(const char* category, int level, const Args&... args)
+{
+    CLog::GetInstance()->Log(category, level, args...);
+}
+
+const char* const kTypesJoin = "INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 ";
+const char* const kSubtypesJoin = "LEFT OUTER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 ";
+const char* const kBanksJoin = "INNER JOIN Packs p ON p.key_id = pi.pack ";
+const char* const kVariationsJoin =
+    "INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id LEFT OUTER JOIN Variations v1 ON v1.key_id "
+    "= pi.instrument_variation_part1_key_id LEFT OUTER JOIN Variations v2 ON v2.key_id = "
+    "pi.instrument_variation_part2_key_id ";
+const char* const kDesignersJoin = "INNER JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer ";
+const char* const kArtistsJoin = "LEFT JOIN Artists a ON a.key_id = pi.artist ";
+
+// A where text (" WHERE a AND b") with further conditions appended.
+SqlText Where(const SqlText& base, std::initializer_list<const SqlText*> conditions)
+{
+    SqlText where = base;
+    for (const SqlText* condition : conditions)
+        PresetBrowserModel::AppendCondition(where, *condition);
+    return where;
+}
+
+// The presets carrying every selected characteristic, as one condition on the preset key.
+SqlText AllCharacteristicsCondition(const std::vector<std::string>& names)
+{
+    std::vector<SqlValue> values(names.begin(), names.end());
+    return SqlText("pi.key_id IN (SELECT pcx.preset_key FROM Preset_Characteristics pcx JOIN Characteristics cx ON "
+                   "pcx.characteristic_key = cx.key_id WHERE cx.name IN ") +
+           SqlValueList(values) +
+           SqlText(" GROUP BY pcx.preset_key HAVING COUNT(pcx.preset_key) = ?", {int64_t(values.size())}) + ")";
+}
+} // namespace
+
+void PresetBrowserController::RecordFilterEvent(const std::string& list, const std::string& name)
+{
+    if (mPresetManager)
+        mPresetManager->AddStatisticsEvent("Filter", list, nlohmann::json(name), 1);
+}
+
+bool PresetBrowserController::IsCtrlDown()
+{
+    if (mSeams.ctrlDown)
+        return mSeams.ctrlDown();
+    return juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown();
+}
+
+void PresetBrowserController::InitFilterLists()
+{
+    const auto describe = [](const char* table, const char* key, const char* display, const char* alias, bool sort,
+                             bool multi) {
+        SmartFilledDescription description(table, key, display, alias);
+        description.mSort = sort;
+        description.mMultiSelection = multi;
+        return description;
+    };
+    mPacksController.Init(describe("Packs", "pack", "Banks", "p", false, false), this);
+    mTypesController.Init(describe("Types_V2", "type_v2", "Types", "t", true, false), this);
+    mSubtypesController.mAllowEmptyNames = false;
+    mSubtypesController.Init(describe("Subtypes_V2", "subtype_v2", "Subtypes", "st", true, false), this);
+    mVariationsController.Init(
+        describe("Variations", "instrument_variation_key_id", "Instruments", "v", true, false), this);
+    const auto variations = InstrumentVariations().find(static_cast<int32_t>(mInstrumentId));
+    const bool hasVariations = variations != InstrumentVariations().end() && variations->second.enabled;
+    mVariationsController.mBrowsable = hasVariations;
+    mVariationsController.mInUse = hasVariations;
+    mVariationsController.SetEnabled(hasVariations);
+    mArtistsController.Init(describe("Artists", "artist", "Artists", "a", true, false), this);
+    mCharacteristicsController.Init(describe("Characteristics", "", "Styles", "c", true, true), this);
+    mDesignersController.Init(describe("Sound_Designers", "sound_designer", "Sound Designers", "sd", false, false),
+                              this);
+    mHomeBanksController.Init(describe("Packs", "pack", "Banks", "p", false, false), this);
+}
+
+FilterClauses PresetBrowserController::BuildFilterClauses(const std::string& searchText, bool facetMode)
+{
+    FilterClauses clauses;
+    if (!facetMode)
+    {
+        mCharacteristicsController.BuildCondition(" AND ", clauses.characteristics, clauses.from);
+        mPacksController.BuildCondition(" OR ", clauses.packs, clauses.from);
+        mTypesController.BuildCondition(" OR ", clauses.types, clauses.from);
+        mVariationsController.BuildCondition(" OR ", clauses.variations, clauses.from);
+        mArtistsController.BuildCondition(" OR ", clauses.artists, clauses.from);
+        mDesignersController.BuildCondition(" OR ", clauses.designers, clauses.from);
+    }
+    const auto [with, instrument] = BuildInstrumentClause(mModel->GetInstrumentKeys(), true);
+    clauses.with = with;
+    clauses.instrument = instrument;
+    clauses.from += " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1 ";
+    if (!searchText.empty())
+        clauses.extra = " search_found ";
+    if (!mExtraMetadataCondition.empty())
+    {
+        clauses.from += " LEFT OUTER JOIN Preset_Metadata metadata ON metadata.preset_key = pi.key_id ";
+        if (!clauses.extra.empty())
+            clauses.extra += " AND ";
+        clauses.extra += " ";
+        clauses.extra += mExtraMetadataCondition;
+    }
+    PresetBrowserModel::AppendCondition(clauses.where, VisibilityCondition(facetMode));
+    const int32_t category = mModel->mListFilter.category;
+    if (!facetMode)
+    {
+        if (category == 1)
+            PresetBrowserModel::AppendCondition(clauses.where, " (pi.favorite = 1) ");
+        else if (category == 2)
+            PresetBrowserModel::AppendCondition(clauses.where, SqlText(" (tags.name = ?) ", {mCurrentTagName}));
+        else if (category == 3)
+            PresetBrowserModel::AppendCondition(clauses.where, " (p.factory = 0) ");
+    }
+    if (mHasVariation)
+        PresetBrowserModel::AppendCondition(clauses.where,
+                                            SqlText("pi.instrument_variation_key_id = ?", {mVariationKey}));
+    if (!facetMode && category == 2)
+        clauses.from += " LEFT JOIN Preset_Tags_V2 pt ON pt.preset_key = pi.key_id LEFT JOIN Tags_V2 tags ON "
+                        "tags.key_id = pt.tag_key ";
+    return clauses;
+}
+
+void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
+{
+    if (!mReady || !mModel)
+        return;
+    Velmora::CTiming timing(std::string("UpdateSmartFilledControllers") + (refilter ? " + Refilter" : ""),
+                            LogLevel::Notice, "timing");
+    const FilterClauses clauses = BuildFilterClauses("", true);
+    const SqlText& base = clauses.where;
+    const SqlText scoped = Where(base, {&clauses.instrument});
+    const auto load = [&](SmartFilledController& list, const std::string& joins, const SqlText& where, bool prune) {
+        list.LoadItems(list.BuildNamesQuery(SqlText(joins) + clauses.from, where, list.GetAlias(), {}, clauses.with),
+                       prune);
+    };
+    load(mTypesController, std::string(kTypesJoin) + kBanksJoin + kVariationsJoin, scoped, true);
+    load(mSubtypesController, std::string(kTypesJoin) + kSubtypesJoin + kBanksJoin, Where(base, {&clauses.types}),
+         true);
+    load(mCharacteristicsController, std::string(kBanksJoin) + kVariationsJoin, scoped, true);
+    load(mVariationsController, std::string(kVariationsJoin) + kBanksJoin, scoped, true);
+    load(mDesignersController, std::string(kDesignersJoin) + kBanksJoin + kVariationsJoin, scoped, true);
+    load(mArtistsController, std::string(kArtistsJoin) + kBanksJoin + kVariationsJoin, scoped, true);
+    load(mPacksController, std::string(kBanksJoin) + kVariationsJoin, scoped, false);
+    load(mHomeBanksController, std::string(kBanksJoin) + kVariationsJoin, scoped, false);
+    if (refilter)
+        RefreshPresetList(true, true);
+}
+
+void PresetBrowserController::UpdateSmartFilledMatchingNames()
+{
+    Velmora::CTiming timing("Time to UpdateSmartFilledMatchingNames", LogLevel::Info, "timing");
+    if (!mModel)
+        return;
+    const bool anyMatching = mCharacteristicsController.mMatching || mVariationsController.mMatching ||
+                             mTypesController.mMatching || mPacksController.mMatching ||
+                             mDesignersController.mMatching || mArtistsController.mMatching;
+    if (!anyMatching)
+        return;
+    const std::string& search = mModel->mListFilter.searchText;
+    FilterClauses c = BuildFilterClauses(search, false);
+    // Under "all of", the other lists' facets count the presets carrying every selected characteristic, as
+    // the result list does, not those carrying any one of them.
+    if (mModel->mMatchAllCharacteristics && mCharacteristicsController.SelectedCount() != 0)
+        c.characteristics = AllCharacteristicsCondition(mCharacteristicsController.GetSelectedItems());
+    const SqlText from = SqlText(PresetBrowserModel::ListJoins(mInstrumentId)) + c.from;
+    const SqlText extraColumn = PresetBrowserModel::BuildSearchRankColumn(search);
+    const auto matching = [&](SmartFilledController& list, const char* line, const SqlText& where) {
+        if (!list.mInUse || !list.mMatching)
+            return;
+        Log("timing", LogLevel::Info, line);
+        std::set<std::string> names;
+        if (Database* db = GetFilterDatabase())
+            db->Execute(list.BuildNamesQuery(from, where, list.GetAlias(), extraColumn, c.with),
+                        [&](int count, char** values, char**) {
+                            if (count > 0 && values[0])
+                                names.insert(values[0]);
+                            return 0;
+                        });
+        list.SetAvailableItems(names);
+    };
+    const SqlText& w = c.where;
+    matching(mCharacteristicsController, "Update Characteristics.", mCurrentFilterText);
+    matching(mVariationsController, "Update Variations.",
+             Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.designers, &c.artists, &c.extra}));
+    if (mTypesController.mInUse && mTypesController.mMatching)
+    {
+        const SqlText where =
+            Where(w, {&c.packs, &c.characteristics, &c.instrument, &c.variations, &c.designers, &c.artists, &c.extra});
+        if (mSubtypesController.mInUse)
+            matching(mSubtypesController, "Update Types & Subtypes.", where);
+        matching(mTypesController, "Update Types & Subtypes.", where);
+    }
+    matching(mPacksController, "Update Packs.",
+             Where(w, {&c.types, &c.characteristics, &c.instrument, &c.variations, &c.designers, &c.artists, &c.extra}));
+    matching(mDesignersController, "Update Designers.",
+             Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.artists, &c.extra}));
+    matching(mArtistsController, "Update Artists.",
+             Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.extra}));
+}
+
+void PresetBrowserController::ApplyFilterAvailability()
+{
+    for (SmartFilledController* list :
+         std::initializer_list<SmartFilledController*> {&mCharacteristicsController, &mTypesController,
+                                                        &mSubtypesController, &mVariationsController,
+                                                        &mDesignersController, &mPacksController, &mArtistsController,
+                                                        &mHomeBanksController})
+        list->SetEnabled(list->mAvailable);
+}
+
+void PresetBrowserController::RefreshPresetList(bool requery, bool selectCurrent)
+{
+    if (mRefreshingList)
+        return;
+    mRefreshingList = true;
+    const int selectedRows = mBrowser ? mBrowser->GetSelectedRowCount() : 0;
+    if (requery && mModel)
+    {
+        const PresetListFilter f = mModel->mListFilter;
+        filterPresetList(f.searchText, f.category, f.favouritesFirst, f.featuredOrder, f.sortColumn,
+                         f.sortDescending, f.secondSortColumn, f.secondSortDescending);
+    }
+    if (mBrowser)
+    {
+        mBrowser->ShowResultRows();
+        if (selectCurrent)
+            mBrowser->SelectCurrentRow();
+        if (selectedRows > 1)
+            mBrowser->DropMultipleSelection();
+    }
+    mRefreshingList = false;
+}
+
+void PresetBrowserController::filterPresetList(const std::string& searchText, int category, bool favouritesFirst,
+                                               bool featuredOrder, int sortColumn, bool sortDescending,
+                                               int secondSortColumn, bool secondSortDescending)
+{
+    if (!mModel)
+        return;
+    PresetListFilter& f = mModel->mListFilter;
+    f.searchText = searchText;
+    f.category = category;
+    f.favouritesFirst = favouritesFirst;
+    f.featuredOrder = featuredOrder;
+    f.sortColumn = sortColumn;
+    f.sortDescending = sortDescending;
+    f.secondSortColumn = secondSortColumn;
+    f.secondSortDescending = secondSortDescending;
+    mModel->mSortKey = sortColumn;
+    Velmora::CTiming timing("Time to filterPresetList", LogLevel::Info, "timing");
+
+    const FilterClauses c = BuildFilterClauses(searchText, false);
+    SqlText condition = c.where;
+    for (const SqlText* piece :
+         {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.artists, &c.designers, &c.extra})
+        PresetBrowserModel::AppendCondition(condition, *piece);
+    const size_t characteristics = mCharacteristicsController.SelectedCount();
+    if (mModel->mMatchAllCharacteristics && !f.firstRowOnly && characteristics != 0)
+        condition += SqlText(" GROUP BY pi.key_id HAVING COUNT(pi.key_id) = ? ", {int64_t(characteristics)});
+    const std::string order = PresetBrowserModel::BuildOrderByClause(favouritesFirst, featuredOrder, sortColumn,
+                                                                     sortDescending, secondSortColumn,
+                                                                     secondSortDescending, !searchText.empty());
+    const SqlText query = SqlText(c.with) + PresetBrowserModel::BuildSearchSelect(searchText) +
+                          PresetBrowserModel::ListJoins(mInstrumentId) + c.from + condition + order +
+                          (f.firstRowOnly ? " LIMIT 1 " : "");
+    Log("database", LogLevel::Debug, "[Filter Query] ", query.sql);
+
+    mModel->ClearResultList();
+    mModel->GetDatabase().Execute(query, &PresetBrowserModel::ReadPresetListRow, mModel.get());
+
+    if (mRandomPresetMode)
+    {
+        auto& rows = mModel->GetResultList();
+        auto& engine = mModel->GetRandomEngine();
+        if (category == 1)
+        {
+            const auto firstOther = std::find_if(rows.begin(), rows.end(),
+                                                 [](const PresetListEntry& e) { return !e.mId.mFavorite; });
+            std::shuffle(rows.begin(), firstOther, engine);
+            std::shuffle(firstOther, rows.end(), engine);
+        }
+        else
+            std::shuffle(rows.begin(), rows.end(), engine);
+    }
+    if (!f.firstRowOnly)
+    {
+        mCurrentFilterText = condition;
+        UpdateSmartFilledMatchingNames();
+    }
+}
+
+// ---- Browser binding and filter state. ----
+
+void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
+{
+    if (!browser)
+        throw std::runtime_error("Failed to load preset browser");
+    mBrowser = browser;
+    if (IActiveFiltersView* chips = browser->FindActiveFilters())
+    {
+        mActiveFilters.Bind(this, chips);
+        chips->SetFilterSet(&mActiveFilters);
+    }
+    ISmartFilledView* listPacks = browser->FindFilterView("List Packs Filter");
+    ISmartFilledView* gridPacks = browser->FindFilterView("Grid Packs Filter");
+    if (!listPacks && !gridPacks)
+        THROW_CEXCEPTION("SmartFilledComponent named \"List Packs Filter\" or \"Grid Packs Filter\" not found");
+    ISmartFilledView* listTypes = browser->FindFilterView("List Types Filter");
+    ISmartFilledView* gridTypes = browser->FindFilterView("Grid Types Filter");
+    if (!listTypes && !gridTypes)
+        THROW_CEXCEPTION("SmartFilledComponent named \"List Types Filter\" or \"Grid Types Filter\" not found");
+    ISmartFilledView* subtypes = browser->FindFilterView("List Subtypes Filter");
+    ISmartFilledView* listDesigners = browser->FindFilterView("List Designers Filter");
+    ISmartFilledView* artists = browser->FindFilterView("List Artists Filter");
+    ISmartFilledView* gridDesigners = browser->FindFilterView("Grid Designers Filter");
+
+    const auto attach = [](ISmartFilledView* view, SmartFilledController& list) {
+        if (!view)
+            return;
+        view->SetControlled(true);
+        view->SetController(&list);
+        list.RegisterView(view);
+    };
+    attach(listPacks, mPacksController);
+    attach(gridPacks, mPacksController);
+    attach(listTypes, mTypesController);
+    attach(gridTypes, mTypesController);
+    attach(subtypes, mSubtypesController);
+    attach(listDesigners, mDesignersController);
+    attach(gridDesigners, mDesignersController);
+    attach(artists, mArtistsController);
+    for (const char* type : {"Styles", "Genres", "Characteristics"})
+        for (const char* layout : {"List", "Grid"})
+            if (ISmartFilledView* view =
+                    browser->FindFilterView(std::string(layout) + " Characteristics " + type + " Filter"))
+            {
+                view->SetController(&mCharacteristicsController);
+                mCharacteristicsController.AddCharacteristicsList({type, view});
+            }
+    attach(browser->FindFilterView("Browser Sound Banks Filter"), mHomeBanksController);
+    const std::pair<const char*, SmartFilledController*> homes[] = {
+        {"Home Instruments Filter", &mVariationsController},
+        {"Home Types Filter", &mTypesController},
+        {"Home Designers Filter", &mDesignersController},
+    };
+    for (const auto& [name, list] : homes)
+        if (ISmartFilledView* view = browser->FindFilterView(name))
+        {
+            view->SetControlled(true);
+            view->SetController(list);
+            list->SetMainViewPointer(view);
+            view->FillNames(list->GetItems());
+        }
+    if (ISmartFilledView* view = browser->FindFilterView("Home Banks Filter"))
+    {
+        view->SetControlled(true);
+        view->SetController(&mPacksController);
+        mPacksController.SetMainView(view);
+    }
+    mActiveFilters.RefreshFilterViews();
+}
+
+bool PresetBrowserController::HasFilterSelection() const
+{
+    const size_t selected = mSubtypesController.SelectedCount() + mCharacteristicsController.SelectedCount() +
+                            mVariationsController.SelectedCount() + mDesignersController.SelectedCount() +
+                            mArtistsController.SelectedCount() + mPacksController.SelectedCount();
+    return selected > 0 || (mModel && !mModel->mListFilter.searchText.empty());
+}
+
+bool PresetBrowserController::HasActiveFilters() const
+{
+    return mTypesController.SelectedCount() > 1 || HasFilterSelection();
+}
+
+void PresetBrowserController::SelectVariation(const std::string& name)
+{
+    const bool changed = name != mVariationName;
+    mVariationName = name;
+    if (name.empty())
+        mHasVariation = false;
+    else
+    {
+        const std::string key = mModel->GetDatabase().ExecuteText(SqlText(
+            "SELECT key_id FROM Variations WHERE name = ? AND instrument_id = ?", {name, int64_t(mInstrumentId)}));
+        mHasVariation = ParseKey(key, mVariationKey);
+        if (!mHasVariation)
+            CLOG_AT("preset", LogLevel::Error, "Could not find variation ", name, " in database !");
+    }
+    if (changed)
+    {
+        UpdateSmartFilledControllers(true);
+        RefreshPresetList(true, true);
+    }
+}
+
+void PresetBrowserController::RefreshFiltersIfUncategorised()
+{
+    if (mModel && mModel->mListFilter.category == 0)
+        UpdateSmartFilledControllers(true);
+}
+
+bool PresetBrowserController::IsSingleSelection()
+{
+    return !mBrowser || mBrowser->GetSelectedRowCount() <= 1;
+}
+
+void PresetBrowserController::SetImportExtensions()
+{
+    const std::string preset = mPresetExtension.empty() ? "" : "*." + mPresetExtension;
+    const std::string bank = mBackupExtension.empty() ? "" : "*." + mBackupExtension;
+    mFileChooserPattern = !preset.empty() && !bank.empty() ? preset + ";" + bank : preset + bank;
+}
+} // namespace JuceVelmoraLib

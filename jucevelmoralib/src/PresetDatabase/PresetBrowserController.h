@@ -15,6 +15,7 @@ class Component;
 }
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -110,6 +111,11 @@ public:
     void WaitForDatabasePopulation();
     // Timer 0: collects the population and follows the other instances' changes.
     void timerCallback(int timerId) override;
+    // A background population has finished and waits to be collected by the timer.
+    bool IsPopulationTaskReady() const
+    {
+        return mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
     // The period timer 0 was last asked to run at (0: never); it ticks only where a message loop runs.
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 

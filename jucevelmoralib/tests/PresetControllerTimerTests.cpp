@@ -1,0 +1,140 @@
+// Timer 0 of the browser controller: completing the background population, following another process's
+// changes through "UpdateCounter", the browsing announcements and the simulated click.
+#include "PresetLibraryFixture.h"
+
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+namespace presetlist
+{
+namespace
+{
+class CountingManager : public IPresetManager
+{
+public:
+    CountingManager() : IPresetManager(nullptr) {}
+    void RefreshPresetBrowser() override { ++refreshes; }
+    void AddStatisticsEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                            int) override
+    {
+        events.push_back(category + "/" + event + "/" + content.get<std::string>());
+    }
+    int refreshes = 0;
+    std::vector<std::string> events;
+};
+
+// Run as a child process: another instance moves "Glow" into a new pack and bumps the counter.
+TEST(PresetControllerChild, BumpsTheUpdateCounter)
+{
+    const std::string path = dbtest::ChildArgument("ZV_SHARED_DB");
+    if (path.empty())
+        GTEST_SKIP() << "run by the timer test";
+    Database db(path, dbtest::ShimPath());
+    ASSERT_EQ(db.Execute(SqlText("INSERT INTO Packs (name, factory) VALUES (?, 0)", {std::string("Moved")})), 0);
+    ASSERT_EQ(db.Execute(SqlText("UPDATE Preset_Id SET pack = (SELECT key_id FROM Packs WHERE name = ?) WHERE name = ?",
+                                 {std::string("Moved"), std::string("Glow")})),
+              0);
+    ASSERT_EQ(db.Execute("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES ('UpdateCounter', '41', '1')"),
+              0);
+}
+
+TEST_F(PresetLibraryTest, AnotherProcessBumpingTheCounterReloadsTheFilterListsOnly)
+{
+    FakeBrowserView browser;
+    browser.Add("List Packs Filter");
+    browser.Add("List Types Filter");
+    mController->setBrowserComponent(&browser);
+    // The start-up ticks: the inline population is seen as finished by the first one.
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->GetTimerPeriodMs(), 5000);
+    Query();
+    const Names rows = NamesOf(mController->GetModel().GetResultList());
+    const int updates = browser.rowUpdates;
+
+    ASSERT_EQ(dbtest::RunChildTest("PresetControllerChild.BumpsTheUpdateCounter",
+                                   {"ZV_SHARED_DB=" + (mDir.Path() / "db.db3").string()}),
+              0);
+    EXPECT_EQ(mController->GetPacksList().IndexOf("Moved"), -1);
+    mController->timerCallback(0);
+    EXPECT_NE(mController->GetPacksList().IndexOf("Moved"), -1);
+    EXPECT_EQ(browser.rowUpdates, updates);
+    EXPECT_EQ(NamesOf(mController->GetModel().GetResultList()), rows);
+    // Nothing changed since: the next tick reloads nothing.
+    mController->GetPacksList().LoadItems("SELECT 'only'", false);
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->GetPacksList().GetItems(), (Names {"only"}));
+    mController->timerCallback(7);
+}
+
+TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt)
+{
+    testkit::TempDir dir;
+    for (int i = 0; i < 20; ++i)
+    {
+        PresetData record;
+        record.mId.mName = "P" + std::to_string(i);
+        record.mId.mPackName = "Acid";
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        const fs::path path = dir.Path() / "Zorvek/User/Acid" / record.mId.mName;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path, record));
+    }
+    CountingManager manager;
+    PresetBrowserControllerSeams seams;
+    seams.model.libraryPath = dbtest::ShimPath();
+    seams.resourcesFolder = (dir.Path() / "resources").string();
+    PresetBrowserController controller(&manager, seams);
+    controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
+    controller.Start(true);
+    controller.WaitForDatabasePopulation();
+    FakeBrowserView browser;
+    browser.Add("List Packs Filter");
+    browser.Add("List Types Filter");
+    controller.setBrowserComponent(&browser);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    EXPECT_TRUE(controller.mRefreshAfterPopulation.load());
+
+    controller.timerCallback(0);
+    EXPECT_EQ(manager.refreshes, 1);
+    EXPECT_FALSE(controller.mRefreshAfterPopulation.load());
+    EXPECT_EQ(browser.rowUpdates, 0);
+    controller.timerCallback(0);
+    EXPECT_EQ(manager.refreshes, 1);
+    EXPECT_EQ(browser.rowUpdates, 0);
+
+    // A population that changed rows later, with no task running: the lists and the result list refresh.
+    controller.mRefreshAfterPopulation = true;
+    controller.timerCallback(0);
+    EXPECT_EQ(browser.rowUpdates, 1);
+    EXPECT_EQ(controller.GetModel().GetResultList().size(), 20u);
+    EXPECT_EQ(controller.GetPacksList().GetItems(), (Names {"Acid"}));
+
+    // A click on a name records the filter event with the manager.
+    controller.GetTypesList().ToggleItem("Bass", false, false);
+    EXPECT_EQ(manager.events, (std::vector<std::string> {"Filter/Types/Bass"}));
+    controller.GetTypesList().ToggleItem("Bass", false, false);
+    EXPECT_EQ(manager.events.size(), 1u);
+}
+
+TEST_F(PresetLibraryTest, AnnouncementsNameTheLevelOnceAndCountPresetLists)
+{
+    Query("", 0);
+    mController->AnnounceBrowsingState({"Init", "Bass"}, 5);
+    mController->AnnounceBrowsingState({"Lead 1", "Bass"}, 5);
+    mController->AnnounceBrowsingState({"Acid", "Banks"}, 3);
+    mController->AnnounceBrowsingState({"Lead 1", "Liked"}, 7);
+    EXPECT_EQ(mAnnounced, (Names {"Browsing Bass, 36presets, Init", "Lead 1", "Browsing Banks, Acid",
+                                  "Browsing Liked, 36presets, Lead 1"}));
+}
+
+} // namespace
+} // namespace presetlist

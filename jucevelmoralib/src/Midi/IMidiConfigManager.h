@@ -3,6 +3,7 @@
 // what the manager asks back of its host, the controller.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,14 +14,19 @@ namespace JuceVelmoraLib
 // The assignment of one (controller, channel) pair in the current configuration.
 struct MidiAssignment
 {
-    int32_t mParamId = -1;
+    int32_t mParamId = 0;
     bool mFound = false;
     float mMin = 0.0f;
     float mMax = 1.0f;
     int32_t mTakeOverMode = 0;
     bool mRelative = false;
-    bool mOnlyWhenChanged = false;
+    bool mIgnore = false;
+    bool mOnlyIfChanged = false;
+
+    bool operator==(const MidiAssignment&) const = default;
 };
+
+class IMidiAssignmentHost;
 
 class IMidiConfigManager
 {
@@ -64,6 +70,8 @@ public:
         return {};
     }
     virtual std::string GetCurrentConfigName() const { return {}; }
+    // Whether the current configuration was edited or installed from a state since it was stored.
+    virtual bool IsCurrentConfigModified() const { return false; }
     virtual std::string GetCurrentControllerName() const { return {}; }
     // The assignment's type byte (1: relative) and range in the part's configuration.
     virtual uint8_t GetAssignmentType(int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/) { return 0; }
@@ -102,6 +110,28 @@ public:
     }
     virtual void NotifyReloaded() {}
     virtual void NotifyAssignmentChanged(const std::array<int32_t, 6>& /*values*/) {}
+
+    // ---- start-up and the audio side ----
+    // The plug-in the manager reports to (null: listeners only).
+    virtual void SetAssignmentHost(IMidiAssignmentHost* /*host*/) {}
+    // The factory (when asked) and the user plugin-side files; false when a load that ran failed.
+    virtual bool LoadAllMIDIConfigs(bool /*loadFactory*/) { return true; }
+    // Controller-side configurations from a controller description (isUpdate false) or the user's edits of them.
+    virtual bool LoadFallbackMIDIConfigs(const std::string& /*path*/,
+                                         const std::function<int32_t(const std::string&)>& /*resolver*/,
+                                         bool /*isUpdate*/)
+    {
+        return true;
+    }
+    virtual std::string GetUserControllersMIDIConfigFile() const { return {}; }
+    // The take-over code of slots whose own code is 0 or "global".
+    virtual void SetGlobalTakeOverMode(int32_t /*code*/) {}
+    // GUI thread, on every tick: publishes a pending change to the audio side's view.
+    virtual void PublishAudioView() {}
+    // Any thread, never blocking: every take-over record of both tables is reset before its next use.
+    virtual void ResetTakeOverStates() {}
+    // Any thread, never blocking: the published answer of the slot (not found before the first publication).
+    virtual MidiAssignment GetPublishedAssignment(int32_t /*controller*/, int32_t /*channel*/) const { return {}; }
 };
 
 // What the configuration manager asks of the plug-in it serves.

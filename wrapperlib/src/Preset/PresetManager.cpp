@@ -555,6 +555,12 @@ bool PresetManager::IsStandaloneHost()
     return mHost != nullptr && mHost->IsStandaloneHost();
 }
 
+bool PresetManager::MidiConfigHasEmbeddedMark()
+{
+    JuceVelmoraLib::IMidiConfigManager* midi = mHost != nullptr ? mHost->GetMidiConfigManager() : nullptr;
+    return midi != nullptr && midi->IsCurrentConfigModified();
+}
+
 std::string PresetManager::GetMidiConfigXml()
 {
     JuceVelmoraLib::IMidiConfigManager* midi = mHost != nullptr ? mHost->GetMidiConfigManager() : nullptr;

@@ -117,7 +117,7 @@ public:
     std::string GetCurrentPlaylistEntryUuid() override { return {}; }
     bool IsStageView() override;
     bool IsStandaloneHost() override;
-    bool MidiConfigHasEmbeddedMark() override { return false; }
+    bool MidiConfigHasEmbeddedMark() override;
     std::string GetMidiConfigXml() override;
     void SetBrowsingMode(int mode, bool notify) override;
     bool PlaylistExists(const std::string& name) override { return false; }

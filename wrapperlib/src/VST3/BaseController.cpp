@@ -410,10 +410,12 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         // The "tmp" folder of the resources folder.
         const std::string resourcesFolder = FolderOf(mParamXML);
+        mUserTmpFolder.clear();
         if (!resourcesFolder.empty())
         {
             std::error_code error;
-            std::filesystem::create_directories(resourcesFolder + "/tmp", error);
+            mUserTmpFolder = resourcesFolder + "/tmp";
+            std::filesystem::create_directories(mUserTmpFolder, error);
             if (error)
             {
                 // A read-only installation keeps its writable files under the ProgramData stand-in.
@@ -422,6 +424,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
                 CLOG("init", LogLevel::Warning, "could not create ", resourcesFolder, "/tmp : ", error.message(),
                      ", using ", fallback);
                 std::filesystem::create_directories(fallback, error);
+                mUserTmpFolder = fallback;
             }
         }
 
@@ -524,12 +527,13 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             mPanicParamId = *panic;
         mHostFamily = HostFamilyFromCode(mHostCode);
 
-        if (mMidiConfig != nullptr)
+        if (mMidiConfig == nullptr)
         {
-            mMidiConfig->SetReady(true);
-            if (!mControllersXML.empty())
-                mMidiConfig->LoadMIDIConfigs(mControllersXML, true);
+            mOwnedMidiConfig = CreateMidiConfigManager();
+            mMidiConfig = mOwnedMidiConfig.get();
         }
+        if (mMidiConfig != nullptr)
+            LoadMidiConfigurations(instrumentId);
         if (mOutputMidiManager != nullptr && !mControllersXML.empty())
             mOutputMidiManager->LoadControllers(mControllersXML);
         if (mOutputHWManager != nullptr)
@@ -616,6 +620,9 @@ tresult PLUGIN_API BaseController::terminate()
         CLOG("internal", LogLevel::Error, "could not terminate");
         result = kResultFalse;
     }
+    if (mMidiConfig == mOwnedMidiConfig.get())
+        mMidiConfig = nullptr;
+    mOwnedMidiConfig.reset();
     // The preset manager goes last; its loader was stopped first.
     if (mPresetManager == mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);

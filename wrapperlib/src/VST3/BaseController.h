@@ -376,8 +376,11 @@ public:
     // it lacks one, from its MIDI configuration.
     void FillPartControllerProxies(int32_t mainInstrumentId, int32_t partInstrumentId, ReservedParamIds& ids,
                                    uint32_t slot, const std::string& partInstrumentName);
-    // A configuration manager of its own for one lookup; null while none can be made.
-    virtual std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> CreateMidiConfigManager() { return nullptr; }
+    // A configuration manager over the resources folder and the user's "tmp" folder: the controller's own one
+    // (made at initialize unless one was set) and the ones of single lookups.
+    virtual std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> CreateMidiConfigManager();
+    // The start-up loads: factory and user files, the controller description and the user's edits of it.
+    void LoadMidiConfigurations(int32_t instrumentId);
     // The display name of the maker's multi-instrument host product.
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
     bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel);
@@ -588,6 +591,9 @@ protected:
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
+    std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
+    // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.
+    std::string mUserTmpFolder;
     std::unique_ptr<ContentLoader> mContentLoader;
 
     std::string mHostName;
@@ -727,7 +733,11 @@ protected:
             return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
         }
         bool IsMidiLearnActive() const override { return mOwner.mLearn.IsAssignModeOn(); }
-        void ResetMidiControllerStates() override {}
+        void ResetMidiControllerStates() override
+        {
+            if (mOwner.mMidiConfig != nullptr)
+                mOwner.mMidiConfig->ResetTakeOverStates();
+        }
         void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
         {
             mOwner.SetParamValue(changeSource, id, value);

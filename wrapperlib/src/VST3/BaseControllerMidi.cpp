@@ -3,6 +3,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "platform/KnownFolders.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -45,11 +47,55 @@ int32_t RoundHalfAway(double x)
     return static_cast<int32_t>(std::lround(x));
 }
 
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t last = path.find_last_of("/\\");
+    return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
 bool IsGenericController(const std::string& name)
 {
     return name == "Generic MIDI Controller" || name == "Generic 9 Knobs" || name == "Generic 9 Knobs + 9 Faders";
 }
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The configuration manager
+std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> BaseController::CreateMidiConfigManager()
+{
+    const std::string resources = FolderOfPath(mParamXML);
+    if (resources.empty())
+        return nullptr;
+    return std::make_unique<JuceVelmoraLib::MidiConfigManager>(
+        resources, mUserTmpFolder.empty() ? resources + "/tmp" : mUserTmpFolder);
+}
+
+void BaseController::LoadMidiConfigurations(int32_t instrumentId)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
+    if (config == mOwnedMidiConfig.get())
+        config->SetAssignmentHost(this);
+    if (!config->LoadAllMIDIConfigs(true))
+        CLOG("midi", LogLevel::Error, "Some MIDI configuration files were refused");
+    config->SetReady(true);
+    mLearn.SyncTakeOverMode();
+    if (!mControllersXML.empty())
+    {
+        const auto resolver = [instrumentId](const std::string& name) -> int32_t {
+            const std::optional<ParamId> id =
+                InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrumentId, 0, name);
+            return id ? static_cast<int32_t>(*id) : -1;
+        };
+        config->LoadFallbackMIDIConfigs(mControllersXML, resolver, false);
+        const std::string user = config->GetUserControllersMIDIConfigFile();
+        std::error_code error;
+        if (!user.empty() && std::filesystem::exists(user, error))
+            config->LoadFallbackMIDIConfigs(user, resolver, true);
+    }
+    if (mOutputMidiManager != nullptr)
+        config->SelectConfigForController(mOutputMidiManager->GetCurrentControllerName());
+    config->PublishAudioView();
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Proxy ids of parts 1 and 2
@@ -324,7 +370,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
         applied = take;
         value = decided;
     }
-    if (applied && !(assignment.mOnlyWhenChanged && value == current))
+    if (applied && !(assignment.mOnlyIfChanged && value == current))
         SetParamValue(ChangeSource::Midi, target, ParamValue(value));
 
     if (mOutputMidiManager != nullptr &&

@@ -3,6 +3,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "jucevelmoralib/src/debug/IPerformanceManager.h"
@@ -596,6 +597,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 void BaseController::DrainAudioNotices()
 {
     DrainControllerProxies();
+    // A MIDI assignment view the audio side still held back at the last change is published now.
+    if (mMidiConfig != nullptr)
+        mMidiConfig->PublishAudioView();
     // A mapping view the audio side still held back at the last change is published now.
     if (mOwnedMappingMgr && mOwnedMappingMgr->HasPendingAudioView())
         mOwnedMappingMgr->PublishAudioView();

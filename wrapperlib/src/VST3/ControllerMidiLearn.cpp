@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -26,6 +27,7 @@ constexpr int kMapAssignModeOnIndex = 12;
 constexpr int kMidiAssignIndex = 2;
 constexpr int kSelectedForAssignmentIndex = 3;
 constexpr int kAssignmentChangedIndex = 4;
+constexpr int kTakeOverModeIndex = 13;
 // The MPE settings in the reserved names.
 constexpr int kMpeEnabledIndex = 44;
 constexpr int kMpeGlobalChannelIndex = 45;
@@ -48,6 +50,23 @@ void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& v
         mMapping.GetMpe().mNoteChannels = std::clamp(static_cast<int32_t>(std::lround(x * 15.0)), 0, 15);
     else if (const auto slide = mHost.GetReservedId(kMpeSlideIndex); slide && *slide == id)
         mMapping.GetMpe().mSlideController = std::clamp(static_cast<int32_t>(std::lround(x * 127.0)), 0, 127);
+    else if (const auto takeOver = mHost.GetReservedInternalId(kTakeOverModeIndex); takeOver && *takeOver == id)
+    {
+        // The item index of the value; "None", "Hook" and "Scale" are the codes 0 to 2.
+        const size_t items = mHost.GetDescriptor(id).GetItemList().Size();
+        const int32_t last = items > 1 ? static_cast<int32_t>(items) - 1 : 2;
+        const int32_t index = static_cast<int32_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * static_cast<float>(last)));
+        if (index >= 0 && index <= 2)
+            if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+                config->SetGlobalTakeOverMode(index);
+    }
+}
+
+void ControllerMidiLearn::SyncTakeOverMode()
+{
+    if (const auto id = mHost.GetReservedInternalId(kTakeOverModeIndex))
+        if (const ParamValue* value = mHost.FindValue(*id))
+            OnReservedParamChanged(*id, *value);
 }
 
 void ControllerMidiLearn::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
@@ -184,6 +203,9 @@ bool ControllerMidiLearn::AssignController(int32_t paramId, int32_t controller, 
         uint8_t mPad[2];
     };
     static_assert(sizeof(Record) == 24);
+    static_assert(offsetof(Record, mController) == 4 && offsetof(Record, mChannel) == 8 &&
+                  offsetof(Record, mMin) == 12 && offsetof(Record, mMax) == 16 && offsetof(Record, mRelative) == 20 &&
+                  offsetof(Record, mPart) == 21 && offsetof(Record, mPad) == 22);
     Record record {paramId, -1, -1, 0.0f, 1.0f, 0, static_cast<uint8_t>(part), {0, 0}};
     if (controller != -1)
     {

@@ -55,8 +55,10 @@ public:
 
     // Read by the audio side.
     bool IsAssignModeOn() const { return mAssignModeOn.load(); }
-    // The assign mode and the MPE settings follow their reserved parameters.
+    // The assign mode, the MPE settings and the global take-over code follow their reserved parameters.
     void OnReservedParamChanged(ParamId id, const ParamValue& value);
+    // The global take-over code from the current value of "MIDITakeOverMode".
+    void SyncTakeOverMode();
 
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle);
     void ClearSelection();

@@ -154,9 +154,11 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     EXPECT_EQ(&mController->GetParamInterface(5), mController->FindParamInterface(5, mController->GetSlotView(5)));
 
     Listener listener;
-    EXPECT_EQ(mController->AddParamListener(kNoParamId, &listener), 0);
-    EXPECT_EQ(mController->AddParamListener(0, &listener), 1);
-    EXPECT_EQ(mController->AddParamListener(1, &listener), 2);
+    // Tokens count on from one above every fixed change source, also for -1.
+    const int first = mController->AddParamListener(kNoParamId, &listener);
+    EXPECT_GT(first, ChangeSource::Rpn);
+    EXPECT_EQ(mController->AddParamListener(0, &listener), first + 1);
+    EXPECT_EQ(mController->AddParamListener(1, &listener), first + 2);
 
     EXPECT_THROW(mController->GetReservedInternalParamInterface(ReservedInternalIndex::MidiController + 100, 0),
                  std::out_of_range);

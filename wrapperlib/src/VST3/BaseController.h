@@ -606,7 +606,10 @@ protected:
     ParamId mPanicParamId = kNoParamId;
     std::atomic<bool> mControllerFlag {false};
     int mNextChangeSource = 0;
-    int mRegistrationCounter = 0;
+    // Listener tokens double as change sources: they start above every fixed source and above the sources
+    // the actions take, so that a widget's edit reaches the host as a GUI edit and is never taken for another.
+    static constexpr int kFirstListenerToken = 1 << 16;
+    int mRegistrationCounter = kFirstListenerToken;
     bool mSetStateBeforeInit = false;
     bool mStateReceived = false;
     int32_t mSetStateCount = 0;

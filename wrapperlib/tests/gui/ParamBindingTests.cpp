@@ -1,0 +1,175 @@
+// Widgets bound through the plug-in's builder: names resolve to the slot's ids, a drag is one host gesture,
+// changes from elsewhere refresh the widget while its own edits do not, value texts follow items and units,
+// an unknown name fails with its text, and the parameter list file never follows a symbolic link.
+#include "wrapperlib/tests/ControllerTestHost.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "testkit/TempDir.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/GUI/JucedUIBuilder.h"
+
+#include "basictools/CException.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace JuceVelmoraLib::DeclarativeUI;
+using JuceVelmoraLib::IParameterController;
+using WrapperLib::JucedGuiParamController;
+using WrapperLib::JucedUIBuilder;
+
+namespace
+{
+class CountingKnob : public SmartComponent, public IViewControlled
+{
+public:
+    CountingKnob(IParameterControllerGenerator* generator, std::int32_t id)
+        : SmartComponent("Knob1"), IViewControlled(generator, id, this)
+    {
+    }
+    void UpdateViewFromModel(std::int32_t) override { ++mUpdates; }
+    int mUpdates = 0;
+};
+
+class ParamBinding : public ctltest::ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        Initialize();
+        mController->setComponentHandler(&mHandler);
+    }
+    std::unique_ptr<JucedUIBuilder> MakeBuilder(std::uint32_t slot)
+    {
+        auto builder = std::make_unique<JucedUIBuilder>(mController, nullptr, nullptr, nullptr, nullptr, slot,
+                                                        [] { return WrapperLib::kProductInstrumentId; });
+        builder->SetOptions(JucedUIBuilder::kStrictNames);
+        return builder;
+    }
+    ctltest::RecordingHandler mHandler;
+};
+} // namespace
+
+TEST_F(ParamBinding, NamesResolveToTheSlotsIdsAndAnUnknownNameFails)
+{
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    const WrapperLib::ParamId blob = mController->IdOf("Blob");
+    auto builder = MakeBuilder(0);
+    bool internal = false;
+    EXPECT_EQ(builder->GetParamId("Knob1", "Cutoff", internal), cutoff);
+    EXPECT_FALSE(internal);
+    EXPECT_EQ(builder->GetParamId("Knob1", "Blob", internal), blob);
+    EXPECT_TRUE(internal);
+    EXPECT_EQ(MakeBuilder(2)->GetParamId("Knob1", "Cutoff", internal), 2000000u + cutoff);
+
+    internal = false;
+    try
+    {
+        builder->GetParamId("Knob1", "Cutof", internal);
+        ADD_FAILURE() << "an unknown name must fail";
+    }
+    catch (const Velmora::CException& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("Vst Parameter (name:Cutof,idx:-1) not defined for component Knob1"),
+                  std::string::npos)
+            << e.what();
+    }
+    builder->SetOptions(0);
+    EXPECT_EQ(builder->GetParamId("Knob1", "Cutof", internal), static_cast<std::uint32_t>(-1));
+}
+
+TEST_F(ParamBinding, ADragIsOneGestureAndOnlyChangesFromElsewhereRefreshTheKnob)
+{
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    auto builder = MakeBuilder(0);
+    CountingKnob knob(builder.get(), static_cast<std::int32_t>(cutoff));
+    auto& controller = dynamic_cast<JucedGuiParamController&>(knob.GetParamController(static_cast<std::int32_t>(cutoff)));
+    EXPECT_EQ(controller.GetName(), "Cutoff");
+    EXPECT_FLOAT_EQ(controller.GetValue(), 0.25f);
+
+    ASSERT_TRUE(controller.BeginEdit());
+    for (float v : {0.3f, 0.4f, 0.5f})
+        controller.SetValue(v, false);
+    ASSERT_TRUE(controller.EndEdit());
+    EXPECT_EQ(mHandler.mBegins.size(), 1u);
+    EXPECT_EQ(mHandler.mEnds.size(), 1u);
+    ASSERT_EQ(mHandler.mEdits.size(), 3u);
+    EXPECT_DOUBLE_EQ(mHandler.mEdits.back().value, 0.5f);
+    EXPECT_FLOAT_EQ(controller.GetValue(), 0.5f);
+    EXPECT_EQ(knob.mUpdates, 0);
+
+    // Automation from the host moves the knob.
+    mController->setParamNormalized(cutoff, 0.75);
+    ctltest::PumpMessages();
+    EXPECT_GE(knob.mUpdates, 1);
+    EXPECT_FLOAT_EQ(controller.GetValue(), 0.75f);
+}
+
+TEST_F(ParamBinding, ValueTextsFollowItemsAndTheOwnersText)
+{
+    const WrapperLib::ParamId mode = mController->IdOf("Mode");
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    auto builder = MakeBuilder(0);
+    CountingKnob modeKnob(builder.get(), static_cast<std::int32_t>(mode));
+    CountingKnob cutoffKnob(builder.get(), static_cast<std::int32_t>(cutoff));
+    IParameterController& modeController = modeKnob.GetParamController(static_cast<std::int32_t>(mode));
+    IParameterController& cutoffController = cutoffKnob.GetParamController(static_cast<std::int32_t>(cutoff));
+
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+    for (const Case& c : {Case {0.0f, "A"}, Case {0.5f, "B"}, Case {0.999f, "C"}, Case {1.0f, "C"}})
+    {
+        modeController.SetValue(c.value, false);
+        EXPECT_EQ(modeController.GetValueText(), c.text) << c.value;
+    }
+    EXPECT_TRUE(modeController.IsDiscrete());
+    EXPECT_EQ(modeController.GetItemCount(), 3);
+    // Without a value text of its own the owner gives the plain value.
+    cutoffController.SetValue(0.5f, false);
+    EXPECT_EQ(cutoffController.GetValueText(), "0.5");
+    EXPECT_EQ(cutoffKnob.GetParamValueText(static_cast<std::int32_t>(cutoff)), "0.5");
+}
+
+TEST_F(ParamBinding, TheParameterListFileNeverFollowsASymbolicLink)
+{
+    testkit::TempDir desktop;
+    const char* previous = std::getenv("XDG_DESKTOP_DIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_DESKTOP_DIR", desktop.Path().c_str(), 1);
+    auto builder = MakeBuilder(0);
+
+    builder->DumpParameterInfo(false);
+    std::ifstream written(desktop.Path() / "param.txt");
+    std::stringstream text;
+    text << written.rdbuf();
+    std::string id = std::to_string(mController->IdOf("Cutoff"));
+    id.resize(6, ' ');
+    const std::string line = "Param: Cutoff" + std::string(14, ' ') + " - Id:" + id + " - Val: 0.25  \n";
+    EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(" ---- B\n"), std::string::npos);
+    EXPECT_NE(text.str().find("Param: Blob"), std::string::npos);
+
+    const std::filesystem::path target = desktop.Path() / "target.txt";
+    std::ofstream(target) << "keep";
+    std::filesystem::remove(desktop.Path() / "param.txt");
+    std::filesystem::create_symlink(target, desktop.Path() / "param.txt");
+    builder->DumpParameterInfo(false);
+    std::ifstream kept(target);
+    std::string content;
+    std::getline(kept, content);
+    EXPECT_EQ(content, "keep");
+
+    if (previous != nullptr)
+        setenv("XDG_DESKTOP_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DESKTOP_DIR");
+}

@@ -49,8 +49,9 @@ public:
         return dynamic_cast<T*>(mGui.mRoot.FindChild(title, true));
     }
 
-    GuiFromXml mGui;
+    // Declared first: the widgets, destroyed with the GUI, may still end their edits on the parameters.
     FakeParameterControllerGenerator mParameters;
     std::map<std::string, std::int32_t> mIds;
+    GuiFromXml mGui;
 };
 } // namespace testkit::gui

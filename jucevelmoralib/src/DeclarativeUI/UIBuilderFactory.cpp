@@ -10,7 +10,9 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
 #include "jucevelmoralib/src/widgets/sliders/Sliders.h"
+#include "jucevelmoralib/src/widgets/text/CodeBox.h"
 #include "jucevelmoralib/src/widgets/text/LoggerOutputView.h"
+#include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -63,6 +65,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("ibutton"):
                 return Buttons::CreateIButton(element, title, mContext);
             case TagKey("logger_output"): return LoggerOutputView::Create(title).release();
+            case TagKey("textbox"): return TextBox::Create(element, title, mContext);
+            case TagKey("data_message_textbox"): return TextBox::Create(element, title, mContext);
+            case TagKey("codebox"): return CodeBox::Create(element, title, mContext);
             default:
                 break;
         }

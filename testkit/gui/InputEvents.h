@@ -17,6 +17,8 @@ struct MouseOptions
     bool dragged = false;
     // Where the button went down; the event's own position when not given.
     std::optional<juce::Point<float>> downAt;
+    // When the button went down; the event's own time when not given.
+    std::optional<juce::Time> downTime;
 };
 
 // A mouse event of the desktop's main mouse source on the component at the position.

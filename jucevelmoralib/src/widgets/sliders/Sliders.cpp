@@ -15,6 +15,7 @@ std::span<const SliderEntry> SliderTable_softbar();
 std::span<const SliderEntry> SliderTable_curveslopeslider();
 std::span<const SliderEntry> SliderTable_imageslider();
 std::span<const SliderEntry> SliderTable_imagetextslider();
+std::span<const SliderEntry> SliderTable_textslider();
 
 namespace
 {
@@ -30,6 +31,7 @@ constexpr std::array kViews {
     ViewTable {"curveslopeslider", &SliderTable_curveslopeslider},
     ViewTable {"imageslider", &SliderTable_imageslider},
     ViewTable {"imagetextslider", &SliderTable_imagetextslider},
+    ViewTable {"textslider", &SliderTable_textslider},
 };
 
 const std::span<const SliderEntry>* FindView(std::string_view key)

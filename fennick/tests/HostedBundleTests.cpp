@@ -150,3 +150,21 @@ TEST(FennickHostedBundle, EveryExposedParameterIsPresentedUnderItsOwnId)
               AAX_SUCCESS);
     EXPECT_NEAR(controller->getParamNormalized(cutoff), target, 1e-6);
 }
+
+TEST(FennickHostedBundle, MidiControllersGoThroughThePluginsOwnMappingAndTheEditorFollows)
+{
+    InstalledBundle installed;
+    Fennick_Parameters model;
+    auto* backend = dynamic_cast<CFakeHostVST3*>(model.FakeHost());
+    ASSERT_NE(backend, nullptr);
+    model.Initialize(nullptr);
+    fennick::vst3::CVST3Loader& loader = *backend->Loader();
+    const int32_t target = loader.MidiControllerTarget(0, 74);
+    ASSERT_GE(target, 0);
+    EXPECT_GE(loader.MidiControllerTarget(0, fennick::vst3::kPitchBendEntry), 0);
+
+    Render(model, {{5, 3, {0xB0, 74, 64, 0}, false}}, 1, 512);
+    backend->TimerWakeup();
+    EXPECT_NEAR(loader.Controller()->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(target)), 64 / 127.0,
+                1e-6);
+}

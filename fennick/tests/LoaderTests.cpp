@@ -9,6 +9,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <map>
 #include <vector>
 
 using namespace Steinberg;
@@ -19,12 +20,24 @@ namespace
 class RecordingPlugin : public Vst::IComponent, public Vst::IAudioProcessor, public Vst::IEditController
 {
 public:
+    struct Point
+    {
+        Vst::ParamID id;
+        int32 offset;
+        double value;
+        bool operator==(const Point&) const = default;
+    };
     struct Call
     {
         int32 samples;
         std::vector<Vst::Event> events;
         int32 changes;
+        std::vector<Point> points;
     };
+    // Written as output changes by every process call.
+    std::vector<std::pair<Vst::ParamID, double>> outputs;
+    // What the controller was told, in order.
+    std::vector<std::pair<Vst::ParamID, double>> controllerSets;
     std::vector<Call> calls;
     std::vector<std::pair<Vst::ParamID, double>> changes;
 
@@ -106,7 +119,18 @@ public:
                 queue->getPoint(queue->getPointCount() - 1, offset, value);
                 changes.emplace_back(queue->getParameterId(), value);
                 ++call.changes;
+                for (int32 p = 0; p < queue->getPointCount(); ++p)
+                {
+                    queue->getPoint(p, offset, value);
+                    call.points.push_back({queue->getParameterId(), offset, value});
+                }
             }
+        for (const auto& [id, value] : outputs)
+        {
+            int32 index = 0;
+            if (auto* queue = data.outputParameterChanges->addParameterData(id, index))
+                queue->addPoint(0, value, index);
+        }
         for (int32 c = 0; c < data.outputs[0].numChannels; ++c)
             for (int32 s = 0; s < data.numSamples; ++s)
                 data.outputs[0].channelBuffers32[c][s] = 0.25f;
@@ -129,14 +153,101 @@ public:
     Vst::ParamValue PLUGIN_API normalizedParamToPlain(Vst::ParamID, Vst::ParamValue v) override { return v; }
     Vst::ParamValue PLUGIN_API plainParamToNormalized(Vst::ParamID, Vst::ParamValue v) override { return v; }
     Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID) override { return 0; }
-    tresult PLUGIN_API setParamNormalized(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API setParamNormalized(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        controllerSets.emplace_back(id, value);
+        return kResultOk;
+    }
     tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler*) override { return kResultOk; }
     IPlugView* PLUGIN_API createView(FIDString) override { return nullptr; }
 };
 
-struct LoaderRig
+// The recording plug-in with a MIDI mapping and one program-change parameter (id 7, 4 steps) in unit 1, which
+// the event input bus plays on channel 0.
+class MappedPlugin : public RecordingPlugin, public Vst::IMidiMapping, public Vst::IUnitInfo
 {
-    LoaderRig() : model([](Fennick_Parameters*) { return nullptr; }), loader(&model, &plugin)
+public:
+    // {channel, entry} -> parameter id; entry 128 is channel aftertouch, 129 pitch bend.
+    std::map<std::pair<int, int>, Vst::ParamID> mapping = {{{0, 74}, 10}, {{0, 129}, 11}, {{0, 128}, 12}, {{1, 74}, 13}};
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
+        {
+            *obj = static_cast<Vst::IMidiMapping*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, Vst::IUnitInfo::iid))
+        {
+            *obj = static_cast<Vst::IUnitInfo*>(this);
+            return kResultOk;
+        }
+        return RecordingPlugin::queryInterface(iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getParameterCount() override { return 1; }
+    tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        info = {};
+        info.id = 7;
+        info.stepCount = 4;
+        info.unitId = 1;
+        info.flags = Vst::ParameterInfo::kIsProgramChange;
+        return kResultOk;
+    }
+    // IMidiMapping
+    tresult PLUGIN_API getMidiControllerAssignment(int32 bus, int16 channel, Vst::CtrlNumber entry,
+                                                   Vst::ParamID& id) override
+    {
+        const auto found = mapping.find({channel, entry});
+        if (bus != 0 || found == mapping.end())
+            return kResultFalse;
+        id = found->second;
+        return kResultOk;
+    }
+    // IUnitInfo
+    int32 PLUGIN_API getUnitCount() override { return 1; }
+    tresult PLUGIN_API getUnitInfo(int32 index, Vst::UnitInfo& info) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        info = {};
+        info.id = 1;
+        info.programListId = 3;
+        return kResultOk;
+    }
+    int32 PLUGIN_API getProgramListCount() override { return 0; }
+    tresult PLUGIN_API getProgramListInfo(int32, Vst::ProgramListInfo&) override { return kResultFalse; }
+    tresult PLUGIN_API getProgramName(Vst::ProgramListID, int32, Vst::String128) override { return kResultFalse; }
+    tresult PLUGIN_API getProgramInfo(Vst::ProgramListID, int32, Vst::CString, Vst::String128) override
+    {
+        return kResultFalse;
+    }
+    tresult PLUGIN_API hasProgramPitchNames(Vst::ProgramListID, int32) override { return kResultFalse; }
+    tresult PLUGIN_API getProgramPitchName(Vst::ProgramListID, int32, int16, Vst::String128) override
+    {
+        return kResultFalse;
+    }
+    Vst::UnitID PLUGIN_API getSelectedUnit() override { return 1; }
+    tresult PLUGIN_API selectUnit(Vst::UnitID) override { return kResultOk; }
+    tresult PLUGIN_API getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 bus, int32 channel,
+                                    Vst::UnitID& unit) override
+    {
+        if (type != Vst::kEvent || dir != Vst::kInput || bus != 0 || channel != 0)
+            return kResultFalse;
+        unit = 1;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setUnitProgramData(int32, int32, IBStream*) override { return kResultFalse; }
+};
+
+template <typename Plugin>
+struct BasicLoaderRig
+{
+    BasicLoaderRig() : model([](Fennick_Parameters*) { return nullptr; }), loader(&model, &plugin)
     {
         loader.SetupProcessing(44100.0, false);
     }
@@ -152,13 +263,16 @@ struct LoaderRig
         context.mBufferLength = &length;
         loader.Process(&context);
     }
-    RecordingPlugin plugin;
+    Plugin plugin;
     Fennick_Parameters model;
     fennick::vst3::CVST3Loader loader;
     testkit::AaxMidiNode midi;
     std::vector<float> left, right;
     int32_t length = 0;
 };
+using LoaderRig = BasicLoaderRig<RecordingPlugin>;
+using MappedRig = BasicLoaderRig<MappedPlugin>;
+using Point = RecordingPlugin::Point;
 } // namespace
 
 TEST(FennickLoader, LongBlocksArriveInPiecesOf256WithEventsAtTheirOffsets)
@@ -224,4 +338,110 @@ TEST(FennickLoader, AMonoInputArrangesTheBusesWithTheComponentInactive)
     EXPECT_EQ(rig.plugin.arrangements, (std::vector<Arrangement>{{0x80000, 3}, {0x80000, 0x80000}}));
     EXPECT_FALSE(rig.plugin.arrangedWhileActive);
     EXPECT_TRUE(rig.plugin.active);
+}
+
+TEST(FennickLoader, MappedControllersBecomePointsInTheirPieceAndOneEchoPerParameter)
+{
+    MappedRig rig;
+    rig.midi.packets = {
+        {10, 3, {0xB0, 74, 64, 0}, false},   // CC 74, channel 1
+        {20, 3, {0xE0, 0x00, 0x40, 0}, false}, // pitch bend centre
+        {30, 2, {0xD0, 100, 0, 0}, false},   // channel aftertouch
+        {40, 3, {0xB0, 5, 9, 0}, false},     // CC 5 is not mapped
+        {50, 3, {0xB1, 74, 127, 0}, false},  // CC 74, channel 2
+        {300, 3, {0xB0, 74, 127, 0}, false}, // CC 74 again, in the second piece
+    };
+    rig.Render(600);
+    ASSERT_EQ(rig.plugin.calls.size(), 3u);
+    EXPECT_EQ(rig.plugin.calls[0].points, (std::vector<Point>{{10, 10, 64 / 127.0},
+                                                               {11, 20, 8192 / 16383.0},
+                                                               {12, 30, 100 / 127.0},
+                                                               {13, 50, 1.0}}));
+    EXPECT_EQ(rig.plugin.calls[1].points, (std::vector<Point>{{10, 44, 1.0}}));
+    EXPECT_TRUE(rig.plugin.calls[2].points.empty());
+
+    EXPECT_TRUE(rig.plugin.controllerSets.empty());
+    rig.loader.ForwardMidiEcho();
+    using Set = std::pair<Vst::ParamID, double>;
+    EXPECT_EQ(rig.plugin.controllerSets,
+              (std::vector<Set>{{10, 1.0}, {11, 8192 / 16383.0}, {12, 100 / 127.0}, {13, 1.0}}));
+}
+
+TEST(FennickLoader, PitchBendAndProgramChangeValues)
+{
+    struct Case
+    {
+        AAX_CMidiPacket packet;
+        std::vector<Point> points;
+    };
+    const Case cases[] = {
+        {{0, 3, {0xE0, 0x00, 0x40, 0}, false}, {{11, 0, 8192 / 16383.0}}},
+        {{0, 3, {0xE0, 0x7F, 0x7F, 0}, false}, {{11, 0, 1.0}}},
+        {{0, 3, {0xE0, 0x00, 0x00, 0}, false}, {{11, 0, 0.0}}},
+        {{0, 2, {0xC0, 4, 0, 0}, false}, {{7, 0, 1.0}}},
+        {{0, 2, {0xC0, 0, 0, 0}, false}, {{7, 0, 0.0}}},
+        {{0, 2, {0xC0, 5, 0, 0}, false}, {}}, // beyond the parameter's 4 steps
+        {{0, 2, {0xC1, 1, 0, 0}, false}, {}}, // channel 2 has no program-change parameter
+        {{0, 3, {0x7F, 74, 10, 0}, false}, {}}, // running status
+    };
+    for (const Case& c : cases)
+    {
+        MappedRig rig;
+        rig.midi.packets = {c.packet};
+        rig.Render(64);
+        ASSERT_EQ(rig.plugin.calls.size(), 1u);
+        EXPECT_EQ(rig.plugin.calls[0].points, c.points) << int(c.packet.mData[0]) << " " << int(c.packet.mData[1]);
+    }
+}
+
+TEST(FennickLoader, TheEchoRingHoldsAtMost128ChangesUntilTheNextTick)
+{
+    MappedRig rig;
+    // 200 controller messages over two blocks before any tick: values 0..127, then 0 for the rest.
+    for (int block = 0; block < 2; ++block)
+    {
+        rig.midi.packets.clear();
+        for (int k = block * 100; k < block * 100 + 100; ++k)
+            rig.midi.packets.push_back(
+                {static_cast<uint32_t>(k % 100), 3, {0xB0, 74, static_cast<unsigned char>(k < 128 ? k : 0), 0}, false});
+        rig.Render(256);
+    }
+    rig.loader.ForwardMidiEcho();
+    using Set = std::pair<Vst::ParamID, double>;
+    EXPECT_EQ(rig.plugin.controllerSets, (std::vector<Set>{{10, 1.0}}));
+    // The ring is free again.
+    rig.midi.packets = {{0, 3, {0xB0, 74, 0, 0}, false}};
+    rig.Render(64);
+    rig.loader.ForwardMidiEcho();
+    EXPECT_EQ(rig.plugin.controllerSets.back(), (Set {10, 0.0}));
+}
+
+TEST(FennickLoader, OutputChangesReachTheControllerOnTheTimerAndNewAssignmentsAreReadOnRestart)
+{
+    MappedRig rig;
+    rig.plugin.outputs = {{20, 0.3}};
+    rig.Render(300);
+    EXPECT_TRUE(rig.plugin.controllerSets.empty());
+    rig.loader.OnTimer();
+    using Set = std::pair<Vst::ParamID, double>;
+    // One change per piece, but a plug-in of one parameter has a ring of two slots: the second is lost.
+    EXPECT_EQ(rig.plugin.controllerSets, (std::vector<Set>{{20, 0.3}}));
+
+    EXPECT_EQ(rig.loader.MidiControllerTarget(0, 74), 10);
+    rig.plugin.mapping = {{{0, 74}, 30}};
+    EXPECT_EQ(rig.loader.MidiControllerTarget(0, 74), 10);
+    EXPECT_EQ(rig.loader.restartComponent(Vst::kMidiCCAssignmentChanged), kResultOk);
+    EXPECT_EQ(rig.loader.MidiControllerTarget(0, 74), 30);
+    EXPECT_EQ(rig.loader.MidiControllerTarget(0, 129), -1);
+    EXPECT_EQ(rig.loader.restartComponent(0), kResultFalse);
+}
+
+TEST(FennickLoader, WithoutAMidiMappingControllersChangeNothing)
+{
+    LoaderRig rig;
+    rig.midi.packets = {{0, 3, {0xB0, 74, 64, 0}, false}, {1, 3, {0xE0, 0, 0x40, 0}, false}};
+    rig.Render(64);
+    EXPECT_TRUE(rig.plugin.calls[0].points.empty());
+    rig.loader.ForwardMidiEcho();
+    EXPECT_TRUE(rig.plugin.controllerSets.empty());
 }

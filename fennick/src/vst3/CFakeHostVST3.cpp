@@ -211,6 +211,20 @@ void CFakeHostVST3::SetParameterNormalized(int32_t id, double value)
         mLoader->Controller()->setParamNormalized(static_cast<Vst::ParamID>(id), value);
 }
 
+int32_t CFakeHostVST3::TimerWakeup()
+{
+    if (!mLoader)
+        return 0;
+    mLoader->ForwardMidiEcho();
+    const auto now = mClock();
+    if (now - mLastLoaderTimer >= std::chrono::milliseconds(50))
+    {
+        mLastLoaderTimer = now;
+        mLoader->OnTimer();
+    }
+    return 0;
+}
+
 void CFakeHostVST3::CreateGUI(AAX_IViewContainer*)
 {
     CLOG("gui", LogLevel::Debug, "CFakeHostVST3::CreateGUI: no editor view in this build");

@@ -3,6 +3,8 @@
 // CVST3Loader; the hosted state travels in the 'T303' chunk behind a 32-bit length.
 #include "fennick/src/IFakeHost.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +39,9 @@ public:
     void CloseGUI() override {}
     void CreateGUI(AAX_IViewContainer* container) override;
     void GetViewSize(float&, float&) override {}
-    int32_t TimerWakeup() override { return 0; }
+    // The AAX GUI timer: MIDI controller echoes reach the controller on every tick, the processor's output
+    // changes once 50 ms have passed.
+    int32_t TimerWakeup() override;
     bool GetState(int32_t* ioSize, void* data) override;
     bool SetState(int32_t size, const void* data) override;
     int32_t GetChannelLayout() override;
@@ -46,6 +50,8 @@ public:
     // The instance's stems have a mono input: arrange the buses for it.
     void ArrangeMonoInput(int32_t outputStemFormat);
     fennick::vst3::CVST3Loader* Loader() const { return mLoader.get(); }
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock) { mClock = std::move(clock); }
 
 private:
     // The controller lists its parameters in its own order; the wrapper addresses them by id.
@@ -61,4 +67,6 @@ private:
     bool mOffline = false;
     std::unique_ptr<fennick::vst3::CVST3Loader> mLoader;
     std::vector<int32_t> mPositionById;
+    Clock mClock = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::steady_clock::time_point mLastLoaderTimer {};
 };

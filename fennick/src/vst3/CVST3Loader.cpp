@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 using namespace Steinberg;
 
@@ -19,6 +20,8 @@ namespace
 constexpr int32_t kFlagCanAutomate = 1;
 constexpr int32_t kFlagBypass = 0x10000;
 constexpr int32_t kFlagMeter = 0x800;
+constexpr int32_t kFlagProgramChange = 0x8000;
+constexpr const char* kMidiCat = "midi";
 } // namespace
 
 CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component) : mModel(model), mComponent(component)
@@ -40,11 +43,20 @@ CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component) 
     }
     mController->setComponentHandler(this);
     ScanParameters();
+    mController->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMidiMapping));
+    mController->queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&mUnitInfo));
+    mOutputRing.Resize(2 * static_cast<size_t>(std::max<int32>(mController->getParameterCount(), 0)));
+    BuildProgramChangeTable();
+    BuildMidiMapping();
 }
 
 CVST3Loader::~CVST3Loader()
 {
     StopProcessing();
+    if (mMidiMapping)
+        mMidiMapping->release();
+    if (mUnitInfo)
+        mUnitInfo->release();
     if (mController)
     {
         mController->setComponentHandler(nullptr);
@@ -76,6 +88,98 @@ void CVST3Loader::ScanParameters()
         if ((info.flags & kFlagMeter) && mMeterID == -1)
             mMeterID = static_cast<int32_t>(info.id);
     }
+}
+
+// Each channel's program-change parameter: the first flagged one of the unit the event input bus plays on that
+// channel, when that unit has a program list.
+void CVST3Loader::BuildProgramChangeTable()
+{
+    for (int32_t c = 0; c < kMidiChannels; ++c)
+    {
+        mProgramChangeIds[static_cast<size_t>(c)].store(-1, std::memory_order_relaxed);
+        mProgramChangeSteps[static_cast<size_t>(c)].store(0, std::memory_order_relaxed);
+    }
+    if (!mUnitInfo)
+        return;
+    std::vector<Vst::ParameterInfo> programChanges;
+    for (int32 i = 0; i < mController->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (mController->getParameterInfo(i, info) == kResultOk && (info.flags & kFlagProgramChange))
+            programChanges.push_back(info);
+    }
+    for (int32_t c = 0; c < kMidiChannels; ++c)
+    {
+        Vst::UnitID unit = Vst::kNoParentUnitId;
+        if (mUnitInfo->getUnitByBus(Vst::kEvent, Vst::kInput, 0, c, unit) != kResultOk)
+            continue;
+        for (int32 u = 0; u < mUnitInfo->getUnitCount(); ++u)
+        {
+            Vst::UnitInfo info {};
+            if (mUnitInfo->getUnitInfo(u, info) != kResultOk || info.id != unit)
+                continue;
+            if (info.programListId == Vst::kNoProgramListId)
+                break;
+            for (const Vst::ParameterInfo& p : programChanges)
+                if (p.unitId == unit)
+                {
+                    mProgramChangeIds[static_cast<size_t>(c)].store(static_cast<int32_t>(p.id),
+                                                                   std::memory_order_relaxed);
+                    mProgramChangeSteps[static_cast<size_t>(c)].store(p.stepCount, std::memory_order_relaxed);
+                    break;
+                }
+            break;
+        }
+    }
+}
+
+void CVST3Loader::BuildMidiMapping()
+{
+    if (!mMidiMapping)
+        return;
+    for (int32_t c = 0; c < kMidiChannels; ++c)
+        for (int32_t entry = 0; entry < kMidiTableEntries; ++entry)
+        {
+            Vst::ParamID id = 0;
+            const bool assigned = mMidiMapping->getMidiControllerAssignment(0, static_cast<int16>(c),
+                                                                            static_cast<Vst::CtrlNumber>(entry),
+                                                                            id) == kResultOk;
+            mMidiControllers[static_cast<size_t>(c)][static_cast<size_t>(entry)].store(
+                assigned ? static_cast<int32_t>(id) : -1, std::memory_order_relaxed);
+        }
+    mHasMidiTables.store(true, std::memory_order_release);
+}
+
+int32_t CVST3Loader::MidiControllerTarget(int32_t channel, int32_t entry) const
+{
+    if (!mHasMidiTables.load(std::memory_order_acquire) || channel < 0 || channel >= kMidiChannels || entry < 0 ||
+        entry >= kMidiTableEntries)
+        return -1;
+    return mMidiControllers[static_cast<size_t>(channel)][static_cast<size_t>(entry)].load(std::memory_order_relaxed);
+}
+
+int32_t CVST3Loader::ProgramChangeTarget(int32_t channel) const
+{
+    if (channel < 0 || channel >= kMidiChannels)
+        return -1;
+    return mProgramChangeIds[static_cast<size_t>(channel)].load(std::memory_order_relaxed);
+}
+
+void CVST3Loader::ForwardMidiEcho()
+{
+    std::map<uint32_t, double> latest;
+    mMidiEcho.Drain([&](const ParameterChange& change) { latest[change.id] = change.value; });
+    if (!mController)
+        return;
+    for (const auto& [id, value] : latest)
+        mController->setParamNormalized(id, value);
+}
+
+void CVST3Loader::OnTimer()
+{
+    if (!mController)
+        return;
+    mOutputRing.Drain([this](const ParameterChange& change) { mController->setParamNormalized(change.id, change.value); });
 }
 
 void CVST3Loader::StopProcessing()
@@ -168,8 +272,19 @@ void CVST3Loader::FillTransport(Fennick_AlgorithmContext* context, double sample
     mProcessContext.projectTimeMusic = static_cast<double>(ticks) / 960000.0;
 }
 
-// Note on, note off and polyphonic pressure become events at their offset in the whole block; packets of
-// length 0, status bytes below 0x80 and system messages are dropped, data bytes masked to 7 bits.
+// A mapped controller, pitch bend or aftertouch value: a point for the processor, and an echo for the
+// controller so that the editor follows.
+void CVST3Loader::ConvertMidiParameter(int32_t id, double value, int32_t offset)
+{
+    int32 index = 0;
+    if (auto* queue = mInputChanges.addParameterData(static_cast<Vst::ParamID>(id), index))
+        queue->addPoint(offset, value, index);
+    mMidiEcho.Push({static_cast<uint32_t>(id), value});
+}
+
+// Note on, note off and polyphonic pressure become events at their offset in the whole block; controllers,
+// pitch bend, channel aftertouch and program changes become points of the plug-in's mapped parameters. Packets
+// of length 0, status bytes below 0x80 and system messages are dropped, data bytes masked to 7 bits.
 void CVST3Loader::ConvertMidi(Fennick_AlgorithmContext* context, int32_t length)
 {
     mBlockEvents.Clear();
@@ -212,6 +327,67 @@ void CVST3Loader::ConvertMidi(Fennick_AlgorithmContext* context, int32_t length)
             e.polyPressure = {channel, data1, data2 / 127.0f, -1};
             mBlockEvents.addEvent(e);
         }
+        else if (kind == 0xB0 && packet.mLength >= 3)
+        {
+            if (!mHasMidiTables.load(std::memory_order_acquire))
+            {
+                CLOG(kMidiCat, LogLevel::Error, "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
+                continue;
+            }
+            const int32_t id = MidiControllerTarget(channel, data1);
+            if (id < 0)
+            {
+                CLOG(kMidiCat, LogLevel::Warning, "CHandleMidi::PushInputMidiEvents Param not define");
+                continue;
+            }
+            ConvertMidiParameter(id, data2 / 127.0, e.sampleOffset);
+        }
+        else if (kind == 0xE0 && packet.mLength >= 3)
+        {
+            const int32_t id = MidiControllerTarget(channel, kPitchBendEntry);
+            if (id >= 0)
+                ConvertMidiParameter(id, ((data2 << 7) | data1) / 16383.0, e.sampleOffset);
+        }
+        else if (kind == 0xD0 && packet.mLength >= 2)
+        {
+            const int32_t id = MidiControllerTarget(channel, kChannelAftertouchEntry);
+            if (id >= 0)
+                ConvertMidiParameter(id, data1 / 127.0, e.sampleOffset);
+        }
+        else if (kind == 0xC0 && packet.mLength >= 2)
+        {
+            // Straight into this block's changes: the render thread never writes the shared input ring.
+            const int32_t id = ProgramChangeTarget(channel);
+            const int32_t steps = mProgramChangeSteps[static_cast<size_t>(channel)].load(std::memory_order_relaxed);
+            if (id < 0 || steps <= 0 || data1 > steps)
+                continue;
+            int32 index = 0;
+            if (auto* queue = mInputChanges.addParameterData(static_cast<Vst::ParamID>(id), index))
+                queue->addPoint(e.sampleOffset, static_cast<double>(data1) / steps, index);
+        }
+    }
+}
+
+// The points of the block's changes that fall in one piece, at offsets within that piece.
+void CVST3Loader::CopySliceChanges(int32_t offset, int32_t length)
+{
+    mSliceChanges.Clear();
+    for (int32 q = 0; q < mInputChanges.getParameterCount(); ++q)
+    {
+        Vst::IParamValueQueue* queue = mInputChanges.getParameterData(q);
+        Vst::IParamValueQueue* slice = nullptr;
+        for (int32 p = 0; p < queue->getPointCount(); ++p)
+        {
+            int32 at = 0;
+            Vst::ParamValue value = 0.0;
+            if (queue->getPoint(p, at, value) != kResultOk || at < offset || at >= offset + length)
+                continue;
+            int32 index = 0;
+            if (!slice)
+                slice = mSliceChanges.addParameterData(queue->getParameterId(), index);
+            if (slice)
+                slice->addPoint(at - offset, value, index);
+        }
     }
 }
 
@@ -224,17 +400,17 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
         return;
     const double sampleRate = context->mSampleRate && *context->mSampleRate > 0.0f ? *context->mSampleRate : mSampleRate;
     FillTransport(context, sampleRate);
-    ConvertMidi(context, length);
 
     mInputChanges.Clear();
+    mInputRing.Drain([this](const ParameterChange& change) {
+        int32 index = 0;
+        if (auto* queue = mInputChanges.addParameterData(change.id, index))
+            queue->addPoint(0, change.value, index);
+    });
+    ConvertMidi(context, length);
+    // The changes queued before a restored state are stale.
     if (mStateRestored.exchange(false, std::memory_order_acq_rel))
-        mInputRing.Drain([](const ParameterChange&) {});
-    else
-        mInputRing.Drain([this](const ParameterChange& change) {
-            int32 index = 0;
-            if (auto* queue = mInputChanges.addParameterData(change.id, index))
-                queue->addPoint(0, change.value, index);
-        });
+        mInputChanges.Clear();
 
     // AAX channels: two in and two out for layout 1, one in and two out for layout 2, one each for layout 0.
     const int32_t aaxInputs = mChannelLayout == 1 ? 2 : 1;
@@ -261,6 +437,7 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
             mSliceEvents.addEvent(e);
         }
         mOutputChanges.Clear();
+        CopySliceChanges(offset, n);
         Vst::AudioBusBuffers inputBus{};
         inputBus.numChannels = mInputChannels;
         inputBus.silenceFlags = 0;
@@ -277,12 +454,23 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
         data.numOutputs = mOutputChannels > 0 ? 1 : 0;
         data.inputs = mInputChannels > 0 ? &inputBus : nullptr;
         data.outputs = mOutputChannels > 0 ? &outputBus : nullptr;
-        data.inputParameterChanges = offset == 0 ? &mInputChanges : nullptr;
+        data.inputParameterChanges = &mSliceChanges;
         data.outputParameterChanges = &mOutputChanges;
         data.inputEvents = &mSliceEvents;
         data.processContext = &mProcessContext;
         mProcessor->process(data);
         mProcessContext.projectTimeSamples += n;
+        for (int32 q = 0; q < mOutputChanges.getParameterCount(); ++q)
+        {
+            Vst::IParamValueQueue* queue = mOutputChanges.getParameterData(q);
+            for (int32 p = 0; p < queue->getPointCount(); ++p)
+            {
+                int32 at = 0;
+                Vst::ParamValue value = 0.0;
+                if (queue->getPoint(p, at, value) == kResultOk)
+                    mOutputRing.Push({queue->getParameterId(), value});
+            }
+        }
     }
     // AAX outputs no bus channel covers are silent.
     for (int32_t c = mOutputChannels; c < aaxOutputs; ++c)
@@ -327,9 +515,37 @@ tresult PLUGIN_API CVST3Loader::endEdit(Vst::ParamID id)
 
 tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
 {
+    bool handled = false;
+    if ((flags & Vst::kParamValuesChanged) && mModel->FakeHost())
+    {
+        IFakeHost& host = *mModel->FakeHost();
+        for (int32_t i = 0; i < host.GetParameterCount(); ++i)
+        {
+            std::string name;
+            float value = 0.0f;
+            bool automatable = false;
+            if (host.GetParameterInfo(i, name, value, automatable))
+                mModel->SetParameterNormalizedValue(std::to_string(i).c_str(), value);
+        }
+        handled = true;
+    }
     if (flags & Vst::kParamTitlesChanged)
+    {
         mModel->SetParameterAutomatable();
-    return kResultOk;
+        handled = true;
+    }
+    if (flags & Vst::kLatencyChanged)
+    {
+        if (AAX_IController* controller = mModel->Controller(); controller && mProcessor)
+            controller->SetSignalLatency(static_cast<int32_t>(mProcessor->getLatencySamples()));
+        handled = true;
+    }
+    if (flags & Vst::kMidiCCAssignmentChanged)
+    {
+        BuildMidiMapping();
+        handled = true;
+    }
+    return handled ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj)

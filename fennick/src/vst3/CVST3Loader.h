@@ -3,12 +3,14 @@
 // samples, the render call and the component handler that brings edits made in the plug-in back.
 #include "fennick/src/vst3/hosting/ChangeRing.h"
 #include "fennick/src/vst3/hosting/FixedEventList.h"
+#include "fennick/src/vst3/hosting/SpscRing.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <array>
 #include <atomic>
@@ -21,6 +23,13 @@ namespace fennick::vst3
 {
 inline constexpr const char* kHostName = "Velmora Fennick";
 inline constexpr int32_t kMaxBlock = 256;
+inline constexpr int32_t kMidiChannels = 16;
+// Controller numbers 0 to 127, then channel aftertouch and pitch bend.
+inline constexpr int32_t kMidiTableEntries = 130;
+inline constexpr int32_t kChannelAftertouchEntry = 128;
+inline constexpr int32_t kPitchBendEntry = 129;
+// At most 128 controller changes wait for the next timer tick.
+inline constexpr size_t kMidiEchoSlots = 129;
 
 class CVST3Loader : public Steinberg::Vst::IHostApplication, public Steinberg::Vst::IComponentHandler
 {
@@ -52,6 +61,16 @@ public:
     const std::string& BypassIDText() const { return mBypassIDText; }
     int32_t MeterID() const { return mMeterID; }
 
+    // The parameter the plug-in maps a channel's controller (0-127), aftertouch (128) or pitch bend (129) to,
+    // -1 when none; read again when the plug-in announces new assignments.
+    int32_t MidiControllerTarget(int32_t channel, int32_t entry) const;
+    int32_t ProgramChangeTarget(int32_t channel) const;
+    // Main thread: controller changes the last blocks made from MIDI reach the controller, one value per
+    // parameter (the latest), in id order, so the editor follows them.
+    void ForwardMidiEcho();
+    // Main thread, every 50 ms: the processor's output changes reach the controller.
+    void OnTimer();
+
     // IHostApplication
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
     Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override;
@@ -68,6 +87,10 @@ private:
     void StopProcessing();
     void ScanParameters();
     void ConvertMidi(Fennick_AlgorithmContext* context, int32_t length);
+    void ConvertMidiParameter(int32_t id, double value, int32_t offset);
+    void BuildMidiMapping();
+    void BuildProgramChangeTable();
+    void CopySliceChanges(int32_t offset, int32_t length);
     void FillTransport(Fennick_AlgorithmContext* context, double sampleRate);
 
     Fennick_Parameters* mModel;
@@ -86,10 +109,19 @@ private:
     bool mOffline = false;
 
     ChangeRing mInputRing;
+    SpscRing<ParameterChange> mMidiEcho {kMidiEchoSlots};
+    SpscRing<ParameterChange> mOutputRing;
+    Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;
+    Steinberg::Vst::IUnitInfo* mUnitInfo = nullptr;
+    std::atomic<bool> mHasMidiTables {false};
+    std::array<std::array<std::atomic<int32_t>, kMidiTableEntries>, kMidiChannels> mMidiControllers {};
+    std::array<std::atomic<int32_t>, kMidiChannels> mProgramChangeIds {};
+    std::array<std::atomic<int32_t>, kMidiChannels> mProgramChangeSteps {};
     std::atomic<bool> mStateRestored{false};
     FixedEventList mBlockEvents;
     FixedEventList mSliceEvents;
     FixedParameterChanges mInputChanges;
+    FixedParameterChanges mSliceChanges;
     FixedParameterChanges mOutputChanges;
     Steinberg::Vst::ProcessContext mProcessContext{};
     static constexpr int32_t kMaxChannels = 8;

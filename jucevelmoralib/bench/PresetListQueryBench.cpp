@@ -141,6 +141,21 @@ void BM_ListThreeCharacteristicsAllOf(benchmark::State& state)
         [] { ListQuery("", false, false, 1); });
 }
 
+// The same query with no list marking its non-matching names: the query alone, without its facet pass.
+void BM_ListNoFilterQueryAlone(benchmark::State& state)
+{
+    const auto matching = [](bool on) {
+        PresetBrowserController& c = *TheLibrary().controller;
+        for (JuceVelmoraLib::SmartFilledController* list :
+             std::initializer_list<JuceVelmoraLib::SmartFilledController*> {
+                 &c.GetPacksList(), &c.GetTypesList(), &c.GetCharacteristicsList(), &c.GetVariationsList(),
+                 &c.GetDesignersList(), &c.GetArtistsList()})
+            list->mMatching = on;
+    };
+    Measure(state, [&] { matching(false); }, [] { ListQuery("", false, false, 1); });
+    matching(true);
+}
+
 // The facet refresh of the filter lists under a bank, a type and a search word.
 void BM_FacetMatchingNames(benchmark::State& state)
 {
@@ -160,6 +175,7 @@ void BM_FacetFilterListReload(benchmark::State& state)
 }
 
 BENCHMARK(BM_ListNoFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNoFilterQueryAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListBankAndType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSearchWord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFavouritesFirstFeatured)->Iterations(1)->Unit(benchmark::kMillisecond);

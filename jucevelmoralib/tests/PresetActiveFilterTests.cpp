@@ -133,6 +133,25 @@ TEST_F(ActiveFilterTest, ASelectedItemThatBecameDisabledIsDeselectedFromInsideTh
     EXPECT_EQ(c.GetModel().GetResultList().size(), 19u);
 }
 
+TEST_F(PresetLibraryTest, AClosedBrowsersViewsAreForgotten)
+{
+    auto browser = std::make_unique<FakeBrowserView>();
+    for (const char* name : {"List Packs Filter", "List Types Filter", "List Characteristics Styles Filter",
+                             "Home Banks Filter", "List Subtypes Filter"})
+        browser->Add(name);
+    mController->setBrowserComponent(browser.get());
+    mController->GetTypesList().ToggleItem("Bass", true, true);
+    mController->ClearBrowserComponent();
+    browser.reset();
+    // Nothing reaches the destroyed views (an address sanitizer build checks it).
+    mController->GetTypesList().ToggleItem("Lead", true, true);
+    mController->GetCharacteristicsList().ToggleItem("Dark", true, true);
+    mController->UpdateSmartFilledControllers(true);
+    mController->ClearFilters(true);
+    EXPECT_EQ(mController->GetModel().GetResultList().size(), 36u);
+    EXPECT_TRUE(mController->GetActiveFilters().GetEntries().size() <= 1);
+}
+
 TEST_F(ActiveFilterTest, AnUnknownCategoryHasNoActionAndAnOutOfRangeRemovalDoesNothing)
 {
     EXPECT_THROW(MakeActiveFilter(5, "x", mController.get()), std::runtime_error);

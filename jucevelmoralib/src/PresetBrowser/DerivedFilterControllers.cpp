@@ -385,8 +385,7 @@ void FilterCharacteristicsController::BuildCondition(const std::string&, SqlText
     condition = {};
     if (mSelectedItems.empty())
         return;
-    joins += " JOIN Preset_Characteristics pc0 ON pi.key_id = pc0.preset_key JOIN Characteristics c0 ON "
-             "pc0.characteristic_key = c0.key_id JOIN Characteristics_Types ct0 ON c0.type_key = ct0.key_id ";
+    joins += kConditionJoins;
     std::vector<SqlValue> names(mSelectedItems.begin(), mSelectedItems.end());
     condition = SqlText("c0.name IN ") + SqlValueList(names);
 }

@@ -224,6 +224,10 @@ private:
 class FilterCharacteristicsController : public SmartFilledController
 {
 public:
+    // The joins a selection's condition needs.
+    static constexpr const char* kConditionJoins =
+        " JOIN Preset_Characteristics pc0 ON pi.key_id = pc0.preset_key JOIN Characteristics c0 ON "
+        "pc0.characteristic_key = c0.key_id JOIN Characteristics_Types ct0 ON c0.type_key = ct0.key_id ";
     void AddCharacteristicsList(const TypeViewEntry& entry);
     std::vector<std::string> GetNamesOfCurrentType() const;
     const std::vector<TypeViewEntry>& GetTypeViews() const { return mTypeViews; }

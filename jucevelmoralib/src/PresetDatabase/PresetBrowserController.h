@@ -182,7 +182,8 @@ public:
 
     // ---- Browser binding and filter state. ----
     void setBrowserComponent(IPresetBrowserView* browser);
-    void ClearBrowserComponent() { mBrowser = nullptr; }
+    // The browser view is gone: its filter views are forgotten too, so no list reaches them afterwards.
+    void ClearBrowserComponent();
     bool HasActiveFilters() const;
     bool HasFilterSelection() const;
     void SelectVariation(const std::string& name);

@@ -269,20 +269,36 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, in
     mModel->mSortKey = sortColumn;
     Velmora::CTiming timing("Time to filterPresetList", LogLevel::Info, "timing");
 
-    const FilterClauses c = BuildFilterClauses(searchText, false);
+    FilterClauses c = BuildFilterClauses(searchText, false);
+    const size_t characteristics = mCharacteristicsController.SelectedCount();
+    const bool allOf = mModel->mMatchAllCharacteristics && !f.firstRowOnly && characteristics != 0;
+    if (allOf)
+    {
+        // "All of" as one condition on the preset key instead of the join and a grouping of every row: the
+        // same presets, without grouping the wide result rows.
+        c.characteristics = AllCharacteristicsCondition(mCharacteristicsController.GetSelectedItems());
+        const size_t joins = c.from.sql.find(FilterCharacteristicsController::kConditionJoins);
+        if (joins != std::string::npos)
+            c.from.sql.erase(joins, std::string_view(FilterCharacteristicsController::kConditionJoins).size());
+    }
     SqlText condition = c.where;
     for (const SqlText* piece :
          {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.artists, &c.designers, &c.extra})
         PresetBrowserModel::AppendCondition(condition, *piece);
-    const size_t characteristics = mCharacteristicsController.SelectedCount();
-    if (mModel->mMatchAllCharacteristics && !f.firstRowOnly && characteristics != 0)
-        condition += SqlText(" GROUP BY pi.key_id HAVING COUNT(pi.key_id) = ? ", {int64_t(characteristics)});
     const std::string order = PresetBrowserModel::BuildOrderByClause(favouritesFirst, featuredOrder, sortColumn,
                                                                      sortDescending, secondSortColumn,
                                                                      secondSortDescending, !searchText.empty());
-    const SqlText query = SqlText(c.with) + PresetBrowserModel::BuildSearchSelect(searchText) +
-                          PresetBrowserModel::ListJoins(mInstrumentId) + c.from + condition + order +
-                          (f.firstRowOnly ? " LIMIT 1 " : "");
+    SqlText select = PresetBrowserModel::BuildSearchSelect(searchText);
+    // Every join but the characteristics one meets a preset once (the tag join is narrowed to one tag name),
+    // and the all-of condition joins no characteristic: DISTINCT is only needed for an any-of selection.
+    if (characteristics == 0 || allOf)
+    {
+        const std::string distinct = "SELECT DISTINCT(pi.key_id),";
+        if (select.sql.compare(0, distinct.size(), distinct) == 0)
+            select.sql.replace(0, distinct.size(), "SELECT pi.key_id,");
+    }
+    const SqlText query = SqlText(c.with) + select + PresetBrowserModel::ListJoins(mInstrumentId) + c.from +
+                          condition + order + (f.firstRowOnly ? " LIMIT 1 " : "");
     Log("database", LogLevel::Debug, "[Filter Query] ", query.sql);
 
     mModel->ClearResultList();
@@ -378,6 +394,18 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
         mPacksController.SetMainView(view);
     }
     mActiveFilters.RefreshFilterViews();
+}
+
+void PresetBrowserController::ClearBrowserComponent()
+{
+    mBrowser = nullptr;
+    for (SmartFilledController* list :
+         std::initializer_list<SmartFilledController*> {&mPacksController, &mTypesController, &mSubtypesController,
+                                                        &mVariationsController, &mArtistsController,
+                                                        &mCharacteristicsController, &mDesignersController,
+                                                        &mHomeBanksController})
+        list->ForgetViews();
+    mActiveFilters.Bind(nullptr, nullptr);
 }
 
 bool PresetBrowserController::HasFilterSelection() const

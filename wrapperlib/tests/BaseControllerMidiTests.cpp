@@ -5,6 +5,7 @@
 
 #include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -689,3 +691,101 @@ TEST_F(MidiMappingTest, PartProxiesComeFromThePartOrItsMidiConfiguration)
         unsetenv("ZORVEK_PROGRAMDATA");
 }
 } // namespace
+
+namespace
+{
+// The controller with the configuration manager it makes itself.
+class OwnMidiConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new MidiController();
+        const std::string folder = mFolder.Path().string();
+        mController->mMakeConfig = [folder] {
+            return std::make_unique<JuceVelmoraLib::MidiConfigManager>(folder, folder + "/tmp");
+        };
+        mController->SetOutputMidiManager(&mOutput);
+        mController->SetControllerGui(&mGui);
+        mController->SetPresetManagerLink(&mPresets);
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mController->setComponentHandler(&mHandler);
+        mFirst = static_cast<ParamId>(
+            InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId));
+        mCutoff = mController->IdOf("Cutoff");
+        mMode = mController->IdOf("Mode");
+    }
+    void TearDown() override
+    {
+        mController->setComponentHandler(nullptr);
+        mController->terminate();
+        mController->release();
+        ctltest::PumpMessages();
+    }
+    ParamId Proxy(int channel, int controller) const { return mFirst + static_cast<ParamId>(channel * 130 + controller); }
+    std::array<int32_t, 3> Record()
+    {
+        const auto bytes = mController->GetParamDataView(mController->IdOf("ParamIdMidiAssignmentChanged"));
+        std::array<int32_t, 3> fields {};
+        if (bytes && bytes->second == 24)
+            std::memcpy(fields.data(), bytes->first, sizeof fields);
+        return fields;
+    }
+
+    testkit::TempDir mFolder;
+    Vst::HostApplication mHost;
+    ctltest::RecordingHandler mHandler;
+    FakeOutputMidi mOutput;
+    FakeGui mGui;
+    FakePresetManager mPresets;
+    MidiController* mController = nullptr;
+    ParamId mFirst = 0;
+    ParamId mCutoff = 0;
+    ParamId mMode = 0;
+};
+} // namespace
+
+TEST_F(OwnMidiConfigTest, ACcInLearnModeAssignsTheSelectedParameterAndTheRecordAndViewFollow)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mController->GetMidiConfigManager();
+    ASSERT_NE(config, nullptr);
+    mController->SetMidiAssignMode(true);
+    mController->SetLastSelectedParameterId(mCutoff, false, false);
+    ASSERT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.3), kResultOk);
+    EXPECT_EQ(config->GetAssignedParamId(7, 3, 0), static_cast<int32_t>(mCutoff));
+    EXPECT_EQ(Record(), (std::array<int32_t, 3> {static_cast<int32_t>(mCutoff), 7, 3}));
+    EXPECT_EQ(config->GetPublishedAssignment(7, 3).mParamId, static_cast<int32_t>(mCutoff));
+
+    // The same controller learnt for another parameter moves to it.
+    mController->SetLastSelectedParameterId(mMode, false, false);
+    mController->setParamNormalized(Proxy(3, 7), 0.3);
+    EXPECT_EQ(config->GetAssignedParamId(7, 3, 0), static_cast<int32_t>(mMode));
+    EXPECT_TRUE(config->GetControllersForParam(mCutoff).empty());
+    EXPECT_EQ(config->GetPublishedAssignment(7, 3).mParamId, static_cast<int32_t>(mMode));
+
+    // Clearing the selected parameter publishes the removal record.
+    mController->SetLastSelectedParameterId(mMode, true, false);
+    EXPECT_EQ(Record(), (std::array<int32_t, 3> {static_cast<int32_t>(mMode), -1, -1}));
+    EXPECT_FALSE(config->GetPublishedAssignment(7, 3).mFound);
+    // The state text carries the current configuration.
+    EXPECT_NE(config->ExportCurrentConfig().find("<rootnode>"), std::string::npos);
+    EXPECT_TRUE(config->IsCurrentConfigModified());
+}
+
+TEST_F(OwnMidiConfigTest, TheFaderPickUpModeIsTheGlobalTakeOverCode)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mController->GetMidiConfigManager();
+    ASSERT_NE(config, nullptr);
+    mController->SetMidiAssignMode(true);
+    mController->SetLastSelectedParameterId(mCutoff, false, false);
+    mController->setParamNormalized(Proxy(0, 20), 0.3);
+    // Its declared default, 1.0, is "Scale".
+    EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 2);
+    const ParamId mode = mController->IdOf("MIDITakeOverMode");
+    ASSERT_NE(mode, kNoParamId);
+    mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
+    EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 1);
+    mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.0f));
+    EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 0);
+}

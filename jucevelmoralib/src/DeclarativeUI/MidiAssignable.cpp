@@ -30,4 +30,10 @@ void MidiAssignable::Init(IParameterController& controller, std::int32_t paramId
     mMapAssignTarget = controller.IsMapAssignTarget();
     mPartTransferable = controller.IsPartTransferable();
 }
+
+bool MidiAssignable::IsAssigning() const
+{
+    return (mLearnMode && mAssignable) || (mMapMode && (mMappable || mMapAssignTarget)) ||
+           (mTransferMode && mPartTransferable);
+}
 } // namespace JuceVelmoraLib

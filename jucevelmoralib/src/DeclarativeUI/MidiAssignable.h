@@ -22,6 +22,9 @@ public:
     // controller says the parameter can be learnt; reads the current assignment from the configuration
     // manager (-1 when none); repaints the parent when assignable; copies the controller's mapping flags.
     void Init(IParameterController& controller, std::int32_t paramId);
+    // Whether a click on the widget assigns rather than edits: learn mode on an assignable parameter, or a
+    // mapping or transfer mode the parameter takes part in.
+    bool IsAssigning() const;
 
     IMidiConfigManager* mConfigManager = nullptr;
     juce::Component* mParent = nullptr;

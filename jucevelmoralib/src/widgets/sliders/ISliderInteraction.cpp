@@ -21,8 +21,7 @@ bool ISlider::IsAssigning()
 {
     if (GetEntries().empty())
         return false;
-    const MidiAssignable& record = GetMidiAssignable(GetCurrentId());
-    return record.mLearnMode || record.mMapMode || record.mTransferMode;
+    return GetMidiAssignable(GetCurrentId()).IsAssigning();
 }
 
 bool ISlider::IsSliderEnabled() const { return IsEnabledForMouse(); }

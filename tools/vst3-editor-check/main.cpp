@@ -1,7 +1,8 @@
 // vst3_editor_check: loads a built VST3 bundle, opens its editor in a real X window on the current display
 // through a host frame that is also the host's run loop, and checks the embedding: the accepted platform
-// types, one viewable child window of the view's size, the host window's visibility reaching "GUI Visible",
-// no window left after removal, and no X error. Exits 0 when every check holds.
+// types, one viewable child window of the view's size with a GUI drawn in it, the host window's visibility
+// reaching "GUI Visible", the zoom keys resizing the editor through the frame, no window left after removal,
+// a second view over the same GUI, and no X error. Exits 0 when every check holds.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -17,11 +18,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace Steinberg;
 
@@ -53,7 +58,10 @@ class Frame : public IPlugFrame, public Linux::IRunLoop
 public:
     tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
     {
-        return view != nullptr && newSize != nullptr ? view->onSize(newSize) : kInvalidArgument;
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        mSizes.push_back(*newSize);
+        return view->onSize(newSize);
     }
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -119,6 +127,8 @@ public:
         }
     }
     size_t HandlerCount() const { return mHandlers.size() + mTimers.size(); }
+    // The sizes the view asked for, in order.
+    std::vector<ViewRect> mSizes;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -137,6 +147,7 @@ struct ChildWindow
     int width;
     int height;
     int mapState;
+    ::Window window;
 };
 
 std::vector<ChildWindow> Children(::Display* display, ::Window parent)
@@ -153,29 +164,55 @@ std::vector<ChildWindow> Children(::Display* display, ::Window parent)
     {
         XWindowAttributes attributes {};
         XGetWindowAttributes(display, children[i], &attributes);
-        found.push_back({attributes.width, attributes.height, attributes.map_state});
+        found.push_back({attributes.width, attributes.height, attributes.map_state, children[i]});
     }
     if (children != nullptr)
         XFree(children);
     return found;
 }
 
-// The id of the controller's parameter with that title, -1 when none is listed.
-Vst::ParamID FindParameter(Vst::IEditController& controller, const char* title)
+// Whether every pixel of the window has the colour of its first one.
+bool IsUniform(::Display* display, const ChildWindow& child)
 {
-    for (int32 i = 0; i < controller.getParameterCount(); ++i)
-    {
-        Vst::ParameterInfo info {};
-        if (controller.getParameterInfo(i, info) != kResultOk)
-            continue;
-        std::string text;
-        for (const char16* c = info.title; *c != 0; ++c)
-            text += static_cast<char>(*c);
-        if (text == title)
-            return info.id;
-    }
-    return Vst::kNoParamId;
+    XImage* image = XGetImage(display, child.window, 0, 0, static_cast<unsigned>(child.width),
+                              static_cast<unsigned>(child.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return true;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool uniform = true;
+    for (int y = 0; y < child.height && uniform; y += 2)
+        for (int x = 0; x < child.width && uniform; x += 2)
+            uniform = XGetPixel(image, x, y) == first;
+    XDestroyImage(image);
+    return uniform;
 }
+
+// A key pressed and released with Ctrl held, through the server's test extension (the toolkit reads the real
+// modifier state, so a sent event would lack Ctrl), with the input focus on the window.
+void PressWithCtrl(::Display* display, ::Window window, KeySym symbol)
+{
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    const auto control = XKeysymToKeycode(display, XK_Control_L);
+    const auto key = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XSync(display, False);
+}
+
+// The internal parameters (bit 31) whose value is above one half.
+std::set<Vst::ParamID> InternalParametersOn(Vst::IEditController& controller)
+{
+    constexpr Vst::ParamID kInternal = 0x80000000u;
+    constexpr Vst::ParamID kScanned = 4096;
+    std::set<Vst::ParamID> on;
+    for (Vst::ParamID i = 0; i < kScanned; ++i)
+        if (controller.getParamNormalized(kInternal | i) > 0.5)
+            on.insert(kInternal | i);
+    return on;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -268,21 +305,48 @@ int main(int argc, char** argv)
                    children[0].width == size.getWidth() && children[0].height == size.getHeight();
     }
     Check(embedded, "one viewable child window of getSize's size");
+    frame.Pump(200);
+    const auto drawn = Children(display, parent);
+    Check(drawn.size() == 1 && !IsUniform(display, drawn[0]), "the editor draws its GUI");
 
-    const Vst::ParamID visible = FindParameter(*controller, "GUI Visible");
-    if (visible != Vst::kNoParamId)
+    // "GUI Visible" is an internal parameter, unlisted: it is the one that falls with the parent's mapping.
+    const std::set<Vst::ParamID> onWhileMapped = InternalParametersOn(*controller);
+    XUnmapWindow(display, parent);
+    XSync(display, False);
+    frame.Pump(300);
+    const std::set<Vst::ParamID> onWhileUnmapped = InternalParametersOn(*controller);
+    std::set<Vst::ParamID> fell;
+    for (const Vst::ParamID id : onWhileMapped)
+        if (onWhileUnmapped.count(id) == 0)
+            fell.insert(id);
+    Check(fell.size() == 1, "an unmapped parent gives GUI Visible 0 within 300 ms");
+    XMapWindow(display, parent);
+    XSync(display, False);
+    frame.Pump(300);
+    const std::set<Vst::ParamID> onAgain = InternalParametersOn(*controller);
+    Check(!fell.empty() && onAgain.count(*fell.begin()) == 1, "a mapped parent gives GUI Visible 1");
+
+    // Zoom out, then in: the view asks the frame for each size and its window takes it.
+    if (!drawn.empty())
     {
-        XUnmapWindow(display, parent);
-        XSync(display, False);
+        const size_t asked = frame.mSizes.size();
+        PressWithCtrl(display, drawn[0].window, XK_KP_Subtract);
         frame.Pump(300);
-        Check(controller->getParamNormalized(visible) < 0.5, "an unmapped parent gives GUI Visible 0");
-        XMapWindow(display, parent);
-        XSync(display, False);
+        const bool smaller = frame.mSizes.size() > asked && frame.mSizes.back().getWidth() < size.getWidth() &&
+                             frame.mSizes.back().getHeight() < size.getHeight();
+        Check(smaller, "Ctrl and minus zooms out through resizeView");
+        PressWithCtrl(display, drawn[0].window, XK_KP_Add);
         frame.Pump(300);
-        Check(controller->getParamNormalized(visible) > 0.5, "a mapped parent gives GUI Visible 1");
+        const bool restored = !frame.mSizes.empty() && frame.mSizes.back().getWidth() == size.getWidth() &&
+                              frame.mSizes.back().getHeight() == size.getHeight();
+        Check(restored, "Ctrl and plus (ZoomIn) resizes back through resizeView");
+        const auto zoomed = Children(display, parent);
+        Check(zoomed.size() == 1 && zoomed[0].width == size.getWidth() && zoomed[0].height == size.getHeight(),
+              "the child window follows the zoom");
+        ViewRect constraint(0, 0, 10, 10);
+        Check(view->checkSizeConstraint(&constraint) == kResultOk && constraint.getWidth() == size.getWidth(),
+              "checkSizeConstraint gives the root's size");
     }
-    else
-        std::printf("note: GUI Visible is not a listed parameter; its checks are left out\n");
 
     Check(view->removed() == kResultOk, "removed");
     frame.Pump(100);
@@ -291,6 +355,34 @@ int main(int argc, char** argv)
     view->setFrame(nullptr);
     view->release();
     frame.Pump(50);
+
+    // A second view over the GUI kept by the controller.
+    IPlugView* second = controller->createView(Vst::ViewType::kEditor);
+    Check(second != nullptr, "a second createView gives a view");
+    if (second != nullptr)
+    {
+        ViewRect again;
+        second->setFrame(&frame);
+        Check(second->getSize(&again) == kResultOk && again.getWidth() == size.getWidth() &&
+                  again.getHeight() == size.getHeight(),
+              "the second view has the kept GUI's size");
+        Check(second->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk,
+              "the second view attaches");
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i)
+        {
+            frame.Pump(20);
+            const auto children = Children(display, parent);
+            shown = children.size() == 1 && children[0].mapState == IsViewable && !IsUniform(display, children[0]);
+        }
+        Check(shown, "the second view shows the GUI");
+        Check(second->removed() == kResultOk, "the second view is removed");
+        frame.Pump(100);
+        Check(Children(display, parent).empty() && frame.HandlerCount() == 0, "nothing is left of the second view");
+        second->setFrame(nullptr);
+        second->release();
+        frame.Pump(50);
+    }
     XSync(display, False);
     Check(gXErrors == 0, "no X error");
 

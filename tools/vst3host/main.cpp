@@ -1,4 +1,6 @@
-// Plays a MIDI file or the built-in bass line through a VST3 instrument and writes a WAV file.
+// Plays a MIDI file or the built-in bass line through a VST3 instrument and writes a WAV file, or pictures
+// the instrument's editor to a PNG file.
+#include "tools/vst3host/EditorPng.h"
 #include "tools/vst3host/HeadlessHost.h"
 
 #include <cmath>
@@ -14,10 +16,14 @@ void PrintUsage()
                 "       [--seconds S] [--tempo BPM] [--midi FILE.mid | --bars N]\n"
                 "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]... [--list]\n"
                 "       [--load-state FILE] [--save-state FILE]\n"
+                "       zorvek_vst3host --plugin BUNDLE.vst3 --editor-png FILE.png [--scale 2] [--page NAME]\n"
                 "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
                 "--list prints the plug-in's parameters (host id and name) and exits.\n"
                 "--load-state gives the plug-in a saved state before playing; --save-state writes its state\n"
-                "after playing, as a host saves a project.\n");
+                "after playing, as a host saves a project.\n"
+                "--editor-png writes a picture of the plug-in's editor without a display, at the scale (1 to 4),\n"
+                "of the whole GUI or of the component NAME; it exits 1 when the GUI failed to build (the\n"
+                "picture then shows the error screen).\n");
 }
 
 bool ParseAutomation(const std::string& text, bool timed, vst3host::Automation& out)
@@ -60,6 +66,9 @@ int main(int argc, char** argv)
     int block = 512;
     int bars = 4;
     bool list = false;
+    std::string editorPng;
+    std::string page;
+    float scale = 1.0f;
     vst3host::RenderSettings settings;
     settings.seconds = -1.0;
 
@@ -78,6 +87,12 @@ int main(int argc, char** argv)
             plugin = value;
         else if (option == "--out")
             output = value;
+        else if (option == "--editor-png")
+            editorPng = value;
+        else if (option == "--page")
+            page = value;
+        else if (option == "--scale")
+            ok = ok && (scale = static_cast<float>(std::atof(value.c_str()))) > 0.0f;
         else if (option == "--midi")
             midiPath = value;
         else if (option == "--load-state")
@@ -115,6 +130,17 @@ int main(int argc, char** argv)
     {
         PrintUsage();
         return 2;
+    }
+
+    if (!editorPng.empty())
+    {
+        std::string error;
+        const int result = vst3host::WriteEditorPng(plugin, editorPng, scale, page, error);
+        if (result != 0)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        if (result != 2)
+            std::printf("Wrote %s\n", editorPng.c_str());
+        return result;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;

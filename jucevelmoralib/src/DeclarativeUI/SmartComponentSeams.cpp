@@ -55,6 +55,14 @@ class ToolkitModalRunner : public IModalRunner
 public:
     void ShowMessageBox(const juce::MessageBoxOptions& options, std::function<void(int)> onResult) override
     {
+        // Without a display (a tool picturing the GUI) an alert window cannot be laid out: nobody sees it.
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            CLOG("gui", LogLevel::Warning, "No display for the message: ", options.getMessage().toStdString());
+            if (onResult)
+                onResult(0);
+            return;
+        }
         juce::AlertWindow::showAsync(options, [onResult = std::move(onResult)](int result) {
             if (onResult)
                 onResult(result);

@@ -161,6 +161,8 @@ public:
     SShared& GetContext() { return mContext; }
     const SShared& GetContext() const { return mContext; }
     const std::string& GetLastError() const { return mLastError; }
+    // The owner's own verdict on a finished build (a resources version that does not match).
+    void SetLastError(const std::string& error) { mLastError = error; }
     const std::string& GetCurrentDescriptionFile() const { return mCurrentFile; }
     std::int32_t GetBuilderIndex() const { return mContext.mBuilderIndex; }
 

@@ -14,14 +14,34 @@ using JuceVelmoraLib::DeclarativeUI::UIBuilder;
 EditorGui::EditorGui() = default;
 EditorGui::~EditorGui() = default;
 
-void EditorGui::Build(const std::string& descriptionFile)
+std::string EditorGui::VersionMismatchText(const std::string& pluginVersion, const std::string& resourcesVersion)
+{
+    return "The instrument version (" + pluginVersion + ") does not match its resources version (" +
+           resourcesVersion + ").\n\nTo resolve this issue:\n" +
+           "- Open the Velmora Depot and go to 'My Preferences > 'Folders'\n" +
+           "- Make sure the VST paths matches the plugin folder defined in your DAW.\n" +
+           "- Reinstall the instrument from the Velmora Depot with the 'Reinstall' button.";
+}
+
+void EditorGui::Build(const std::string& descriptionFile, const BuilderFactory& factory,
+                      const std::string& pluginVersion, const std::string& resourcesVersion)
 {
     if (mBuilt)
         return;
     mBuilt = true;
     mRoot = std::make_unique<JucedViewComp>();
-    mBuilder = std::make_unique<UIBuilder>(nullptr, nullptr, mRoot.get(), 0);
+    try
+    {
+        mBuilder = factory ? factory(*mRoot) : nullptr;
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught in createView :", e.what());
+    }
+    if (mBuilder == nullptr)
+        mBuilder = std::make_unique<UIBuilder>(nullptr, nullptr, mRoot.get(), 0);
     mBuilder->mHosted = true;
+    mBuilder->SetOptions(kBuilderOptions);
     try
     {
         mLoaded = mBuilder->BuildUIFromXML(descriptionFile, nullptr);
@@ -33,7 +53,18 @@ void EditorGui::Build(const std::string& descriptionFile)
     }
     if (!mLoaded)
         CLOG("gui", LogLevel::Error, "GUI build failed: ", mBuilder->GetLastError());
+    if (pluginVersion != resourcesVersion)
+    {
+        const std::string text = VersionMismatchText(pluginVersion, resourcesVersion);
+        CLOG("init", LogLevel::Error, text);
+        mBuilder->SetLastError(text);
+    }
+    // Until a display chooses a resolution, the GUI has the size of its reference (last) resolution.
+    const auto& resolutions = mBuilder->GetContext().mResolutions;
+    if ((mRoot->getWidth() <= 0 || mRoot->getHeight() <= 0) && !resolutions.empty())
+        mBuilder->SetResolution(resolutions.back().mName);
     if (mRoot->getWidth() <= 0 || mRoot->getHeight() <= 0)
         mRoot->SetSize(kFallbackWidth, kFallbackHeight);
+    mRoot->mGuiLoaded();
 }
 } // namespace WrapperLib

@@ -1,16 +1,17 @@
 #pragma once
 
 // The editor's GUI, kept by the controller across views: the root view and the builder that built it from
-// the GUI description. A missing or failing description leaves the builder's error text, and the view then
-// shows its error screen over an empty root of a fallback size.
+// the GUI description. A missing or failing description, or resources of another version, leave the builder's
+// error text, and the view then shows its error screen (over an empty root of a fallback size when the build
+// failed).
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class UIBuilder;
-class ViewComp;
 } // namespace JuceVelmoraLib::DeclarativeUI
 
 namespace WrapperLib
@@ -22,18 +23,28 @@ class EditorGui
 public:
     static constexpr int kFallbackWidth = 800;
     static constexpr int kFallbackHeight = 450;
+    // Builder options: unknown parameter names are errors.
+    static constexpr int kBuilderOptions = 2;
+
+    using BuilderFactory = std::function<std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>(JucedViewComp&)>;
 
     EditorGui();
     ~EditorGui();
     EditorGui(const EditorGui&) = delete;
     EditorGui& operator=(const EditorGui&) = delete;
 
-    // Builds the root from the description file once; later calls do nothing.
-    void Build(const std::string& descriptionFile);
+    // Builds the root from the description file once with the factory's builder (a plain one without a
+    // factory); later calls do nothing. A plug-in version other than the resources version keeps the build
+    // but stores the mismatch text as the builder's error.
+    void Build(const std::string& descriptionFile, const BuilderFactory& factory, const std::string& pluginVersion,
+               const std::string& resourcesVersion);
     bool IsBuilt() const { return mBuilt; }
     bool IsLoaded() const { return mLoaded; }
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetBuilder() const { return mBuilder.get(); }
     JucedViewComp* GetRoot() const { return mRoot.get(); }
+
+    // The text stored when the plug-in and its resources differ in version.
+    static std::string VersionMismatchText(const std::string& pluginVersion, const std::string& resourcesVersion);
 
 private:
     // The builder goes first: it refers to the root.

@@ -53,11 +53,4 @@ public:
     // Runs the callable once on the GUI thread after the delay.
     virtual void CallAfterDelay(int /*milliseconds*/, std::function<void()> /*callback*/) {}
 };
-
-// Builds the GUI of a slot; the product supplies its own.
-class IGuiBuilder
-{
-public:
-    virtual ~IGuiBuilder() = default;
-};
 } // namespace WrapperLib

@@ -20,6 +20,8 @@
 
 namespace WrapperLib
 {
+DEF_CLASS_IID(IEditorSnapshot)
+
 using namespace Steinberg;
 using JuceVelmoraLib::DeclarativeUI::ViewComp;
 
@@ -154,6 +156,34 @@ IViewActionTarget::IUIBuilder* JucedBaseView::GetUIBuilder()
 
 bool JucedBaseView::keyPressed(const juce::KeyPress& key)
 {
+    const juce::ModifierKeys modifiers = key.getModifiers();
+    const bool ctrl = modifiers.isCtrlDown();
+    const bool shift = modifiers.isShiftDown();
+    const bool alt = modifiers.isAltDown();
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::escapeKey && !ctrl && !shift && !alt)
+    {
+        if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
+            root->mKeyPressedEchap();
+        return true;
+    }
+    const bool onlyCtrl = ctrl && !shift && !alt;
+    const bool plus = code == '+' || code == juce::KeyPress::numberPadAdd;
+    if ((plus && onlyCtrl) || (code == '=' && ctrl && shift && !alt))
+    {
+        if (auto* builder = GetBuilder())
+            builder->SetNextResolution();
+        return true;
+    }
+    // On X11 the toolkit reports the keypad's minus as the soft hyphen.
+    constexpr int kKeypadMinusOnX11 = 0xAD;
+    const bool minus = code == '-' || code == juce::KeyPress::numberPadSubtract || code == kKeypadMinusOnX11;
+    if (minus && onlyCtrl)
+    {
+        if (auto* builder = GetBuilder())
+            builder->SetPreviousResolution();
+        return true;
+    }
     return BaseView::keyPressed(key);
 }
 
@@ -177,6 +207,7 @@ void JucedBaseView::SetListener(JuceVelmoraLib::IStandaloneHostListener* listene
 tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+    QUERY_INTERFACE(iid, obj, IEditorSnapshot::iid, IEditorSnapshot)
     return EditorView::queryInterface(iid, obj);
 }
 
@@ -339,6 +370,46 @@ tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
         plugFrame->resizeView(this, &size);
     }
     return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::WritePng(const char* path, float scale, const char* page)
+{
+    if (path == nullptr || *path == 0 || !std::isfinite(scale) || scale < kMinContentScale || scale > kMaxContentScale)
+        return kInvalidArgument;
+    const MessageThreadScope scope;
+    juce::Component* target = GetRootView();
+    const bool pageAsked = page != nullptr && *page != 0;
+    if (pageAsked)
+    {
+        auto* builder = GetBuilder();
+        target = builder != nullptr ? builder->FindComponent(page) : nullptr;
+        if (target == nullptr)
+        {
+            CLOG("gui", LogLevel::Error, "JucedBaseView: no component named ", page, " to picture");
+            return kInvalidArgument;
+        }
+    }
+    // A failed build pictures the whole view with its error screen.
+    if (!IsGuiLoaded() || target == nullptr)
+    {
+        target = this;
+        if (GetRootView() != nullptr)
+            setSize(GetRootView()->getWidth(), GetRootView()->getHeight());
+    }
+    if (target->getWidth() <= 0 || target->getHeight() <= 0)
+        return kInternalError;
+    const juce::Image image = target->createComponentSnapshot(target->getLocalBounds(), true, scale);
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path));
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+    {
+        CLOG("gui", LogLevel::Error, "JucedBaseView: cannot write ", path);
+        return kInternalError;
+    }
+    stream.flush();
+    return IsGuiLoaded() ? kResultOk : kResultFalse;
 }
 
 juce::Rectangle<int> JucedBaseView::GetScaledRootSize() const

@@ -7,6 +7,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "wrapperlib/src/GUI/IEditorSnapshot.h"
 #include "wrapperlib/src/GUI/IViewActionTarget.h"
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
@@ -36,6 +37,7 @@ std::unique_ptr<IWindowWatch> MakeX11WindowWatch();
 
 class JucedBaseView : public Steinberg::Vst::EditorView,
                       public Steinberg::IPlugViewContentScaleSupport,
+                      public IEditorSnapshot,
                       public JuceVelmoraLib::DeclarativeUI::BaseView,
                       public JuceVelmoraLib::StandaloneHostNotifier,
                       public IViewActionTarget::IPluginView,
@@ -69,6 +71,9 @@ public:
     // values are refused) and the view, its window and the host's frame take the magnified size.
     Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
     float GetContentScale() const { return mContentScale; }
+
+    // IEditorSnapshot
+    Steinberg::tresult PLUGIN_API WritePng(const char* path, float scale, const char* page) override;
 
     // IViewActionTarget::IPluginView
     IViewActionTarget::IUIBuilder* GetUIBuilder() override;

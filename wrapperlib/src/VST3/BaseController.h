@@ -55,6 +55,10 @@ namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
 class IPresetBrowserController;
+namespace DeclarativeUI
+{
+class UIBuilder;
+}
 namespace Performance
 {
 class IPerformanceManager;
@@ -66,7 +70,7 @@ namespace WrapperLib
 class ContentLoader;
 class IControllerGui;
 class EditorGui;
-class IGuiBuilder;
+class JucedViewComp;
 class IOutputHWManager;
 class IOutputMidiManager;
 class IParamMappingMgr;
@@ -368,7 +372,12 @@ public:
     virtual void SetGuiVisible(bool visible);
 
     // ---- product layer ----
-    virtual std::unique_ptr<IGuiBuilder> CreateSlotGuiBuilder(uint32_t slot) { return nullptr; }
+    // The UI builder of a slot's GUI over the root; the product makes its own kind.
+    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(uint32_t slot,
+                                                                                     JucedViewComp& root);
+    // Resources of another version: the text the editor shows; empty when they match.
+    std::string GetPluginVersion() const;
+    std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 
     // ---- host MIDI controllers, program change and MIDI learn ----

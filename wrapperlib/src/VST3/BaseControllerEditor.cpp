@@ -2,9 +2,13 @@
 
 #include "wrapperlib/src/VST3/BaseController.h"
 
-#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "generated/ProductInfo.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/GUI/JucedUIBuilder.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 
 #include "basictools/CLog.h"
@@ -15,32 +19,105 @@ namespace WrapperLib
 {
 using namespace Steinberg;
 
+namespace
+{
+constexpr int kPluginHostTypeIndex = 15;
+
+// Lowers the slot's GUI-build flag on every way out.
+class GuiBuildingScope
+{
+public:
+    explicit GuiBuildingScope(BaseController& controller) : mController(controller)
+    {
+        mController.SetGuiBuilding(true);
+    }
+    ~GuiBuildingScope() { mController.SetGuiBuilding(false); }
+    GuiBuildingScope(const GuiBuildingScope&) = delete;
+    GuiBuildingScope& operator=(const GuiBuildingScope&) = delete;
+
+private:
+    BaseController& mController;
+};
+} // namespace
+
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::CreateUIBuilder(uint32_t slot,
+                                                                                         JucedViewComp& root)
+{
+    return std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
+                                            [this, slot] { return GetSlotInstrumentId(slot); });
+}
+
+std::string BaseController::GetPluginVersion() const
+{
+    return ProductInfo::kVersion;
+}
+
+std::string BaseController::GetResourcesVersion() const
+{
+    const InstrumentParamDesc* description =
+        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[0].mInstrumentId);
+    return description != nullptr ? description->mInstrumentVersionGenerated : std::string();
+}
+
 IPlugView* PLUGIN_API BaseController::createView(FIDString name)
 {
     if (name == nullptr || std::strcmp(name, Vst::ViewType::kEditor) != 0)
         return nullptr;
     const ScopedMessageThreadLock toolkitLock;
-    try
+    JucedBaseView* view = nullptr;
     {
-        if (mEditorGui == nullptr)
-            mEditorGui = std::make_unique<EditorGui>();
-        // Without a description file the build fails on the missing name and the view shows its error screen.
-        mEditorGui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML);
-        JucedViewComp* root = mEditorGui->GetRoot();
-        auto* view = new JucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
-        view->SetHostCode(static_cast<uint32_t>(mHostCode));
-        view->SetInVst2Wrapper(IsVst2WrapperHost());
-        view->SetParamMappingMgr(GetParamMappingMgr());
-        root->SetBaseView(view);
-        view->setSize(root->getWidth(), root->getHeight());
-        view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
-        mPlugView = view;
-        return view;
+        const GuiBuildingScope building(*this);
+        try
+        {
+            if (mEditorGui == nullptr)
+                mEditorGui = std::make_unique<EditorGui>();
+            // Without a description file the build fails on the missing name and the view shows its error screen.
+            mEditorGui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
+                              [this](JucedViewComp& root) { return CreateUIBuilder(0, root); }, GetPluginVersion(),
+                              GetResourcesVersion());
+            JucedViewComp* root = mEditorGui->GetRoot();
+            view = new JucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
+            view->SetHostCode(static_cast<uint32_t>(mHostCode));
+            view->SetInVst2Wrapper(IsVst2WrapperHost());
+            view->SetParamMappingMgr(GetParamMappingMgr());
+            view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
+            mPlugView = view;
+            root->SetBaseView(view);
+            // The largest resolution that fits the display under the GUI.
+            const juce::Displays::Display* display =
+                juce::Desktop::getInstance().getDisplays().getDisplayForPoint(root->getScreenPosition());
+            if (display != nullptr && mEditorGui->GetBuilder() != nullptr)
+                mEditorGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
+                                                                display->userArea.getHeight(),
+                                                                static_cast<float>(display->scale));
+            view->setSize(root->getWidth(), root->getHeight());
+            // The new widgets show the current values, then the work queued while no GUI existed runs.
+            RefreshSlotListeners(0);
+            root->LayoutHost();
+            while (!mGuiTasks.empty())
+            {
+                std::function<void()> task = std::move(mGuiTasks.front());
+                mGuiTasks.pop_front();
+                task();
+            }
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught when creating view :", e.what());
+        }
+        catch (...)
+        {
+            CLOG("internal", LogLevel::Error, "non std exception caught when creating view");
+        }
     }
-    catch (const std::exception& e)
+    if (view == nullptr)
     {
-        CLOG("internal", LogLevel::Error, "exception caught in createView :", e.what());
+        CLOG("gui", LogLevel::Error, "gui not loaded");
         return nullptr;
     }
+    if (const auto id = GetReservedInternalParamId(kPluginHostTypeIndex, 0))
+        SetParamValue(ChangeSource::Internal, *id,
+                      ParamValue(static_cast<float>(mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode)));
+    return view;
 }
 } // namespace WrapperLib

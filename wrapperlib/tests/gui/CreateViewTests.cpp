@@ -2,12 +2,20 @@
 // error screen), the root reused by a second view, and kept by it when the first is released.
 #include "wrapperlib/tests/ControllerTestHost.h"
 
+#include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "wrapperlib/src/Params/IParamListener.h"
+
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/gui/iplugview.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Steinberg;
 using WrapperLib::JucedBaseView;
@@ -43,4 +51,51 @@ TEST_F(CreateView, AMissingDescriptionGivesAViewWithTheErrorScreenAndTheRootIsRe
     EXPECT_EQ(root->getParentComponent(), secondView);
     second->release();
     EXPECT_EQ(root->GetHostView(), nullptr);
+}
+
+namespace
+{
+class CountingListener : public WrapperLib::IParamListener
+{
+public:
+    void ParamChangedNotification(WrapperLib::ParamId, const WrapperLib::ParamValue&, int) override { ++mCount; }
+    int mCount = 0;
+};
+} // namespace
+
+TEST_F(CreateView, QueuedTasksRunOnceInOrderAfterTheValuesAreSentAgain)
+{
+    Initialize();
+    CountingListener listener;
+    mController->AddParamListener(mController->IdOf("Cutoff"), &listener);
+    std::vector<std::pair<int, int>> ran;
+    mController->QueueGuiTask([&] { ran.emplace_back(1, listener.mCount); });
+    mController->QueueGuiTask([&] { ran.emplace_back(2, listener.mCount); });
+
+    IPlugView* first = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[0].first, 1);
+    EXPECT_EQ(ran[1].first, 2);
+    EXPECT_GE(ran[0].second, 1) << "the values reach the listeners before the tasks run";
+    IPlugView* second = mController->createView(Vst::ViewType::kEditor);
+    EXPECT_EQ(ran.size(), 2u);
+    first->release();
+    second->release();
+    mController->UnregisterController(mController->IdOf("Cutoff"), &listener);
+}
+
+TEST_F(CreateView, ResourcesOfAnotherVersionStillBuildAndKeepTheMismatchText)
+{
+    Initialize();
+    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(editor->GetBuilder(), nullptr);
+    // The fixture's description names no generated version.
+    const std::string expected = std::string("The instrument version (") + ProductInfo::kVersion +
+                                 ") does not match its resources version ().\n\nTo resolve this issue:\n" +
+                                 "- Open the Velmora Depot and go to 'My Preferences > 'Folders'\n";
+    EXPECT_EQ(editor->GetBuilder()->GetLastError().rfind(expected, 0), 0u) << editor->GetBuilder()->GetLastError();
+    view->release();
 }

@@ -1,5 +1,8 @@
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "zorvek3/src/controller/Zorvek3UIBuilder.h"
+
 #include "basictools/CLog.h"
 
 namespace Zorvek3
@@ -9,9 +12,10 @@ Zorvek3Controller::~Zorvek3Controller()
     CLOG("exit", LogLevel::Debug, "Zorvek3Controller:", __LINE__, " [~Zorvek3Controller] ", static_cast<void*>(this));
 }
 
-std::unique_ptr<WrapperLib::IGuiBuilder> Zorvek3Controller::CreateSlotGuiBuilder(uint32_t)
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> Zorvek3Controller::CreateUIBuilder(uint32_t,
+                                                                                              WrapperLib::JucedViewComp& root)
 {
-    // The product's GUI builder joins here once the declarative GUI is built.
-    return nullptr;
+    return std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), nullptr, GetMidiConfigManager(), &root,
+                                              [this] { return GetSlotInstrumentId(0); });
 }
 } // namespace Zorvek3

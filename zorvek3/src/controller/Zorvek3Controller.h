@@ -10,6 +10,8 @@ public:
     Zorvek3Controller() = default;
     ~Zorvek3Controller() override;
 
-    std::unique_ptr<WrapperLib::IGuiBuilder> CreateSlotGuiBuilder(uint32_t slot) override;
+    // The product's builder, always as slot 0's.
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(uint32_t slot,
+                                                                             WrapperLib::JucedViewComp& root) override;
 };
 } // namespace Zorvek3

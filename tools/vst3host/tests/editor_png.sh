@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The installed bundle's editor pictured without a display: a PNG of the GUI's size at scale 1, twice as wide
+# and high at scale 2, not of one colour; a page by its component name; and with a broken GUI description the
+# error screen is written and the program exits 1.
+# Usage: editor_png.sh WORKDIR INSTALL_SCRIPT BUILD_DIR HOST_PROGRAM
+set -euo pipefail
+work="$1" install="$2" build="$3" host="$4"
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+"$install" "$build" "$work/installed" > /dev/null
+bundle="$work/installed/zorvek3_vst3.vst3"
+# No display: JUCE would fall back to ":0" without one named, so name one that does not exist.
+export DISPLAY=":65535"
+unset WAYLAND_DISPLAY
+"$host" --plugin "$bundle" --editor-png one.png > /dev/null
+"$host" --plugin "$bundle" --editor-png two.png --scale 2 > /dev/null
+"$host" --plugin "$bundle" --editor-png voice.png --page VoiceSection > /dev/null
+if "$host" --plugin "$bundle" --editor-png none.png --page NoSuchPage > /dev/null 2>&1; then
+  echo "an unknown page must fail"; exit 1
+fi
+/usr/bin/python3 - <<'PY'
+from PIL import Image
+one, two, voice = (Image.open(n).convert("RGB") for n in ("one.png", "two.png", "voice.png"))
+assert one.size[0] > 100 and one.size[1] > 100, one.size
+assert two.size == (2 * one.size[0], 2 * one.size[1]), (one.size, two.size)
+assert len(set(one.getdata())) > 4, "the picture is of one colour"
+assert voice.size[0] < one.size[0] and voice.size[1] < one.size[1], voice.size
+PY
+# A GUI description that does not parse: the error screen, exit 1.
+printf '<gui><components>' > "$bundle/Contents/resources/zorvek3_vst3_gui.xml"
+set +e
+"$host" --plugin "$bundle" --editor-png broken.png > /dev/null 2>&1
+status=$?
+set -e
+[[ $status -eq 1 ]] || { echo "a broken GUI must exit 1, not $status"; exit 1; }
+[[ -s broken.png ]] || { echo "the error screen was not written"; exit 1; }
+echo "the editor is pictured at scale 1 and 2, by page, and as the error screen of a broken GUI"

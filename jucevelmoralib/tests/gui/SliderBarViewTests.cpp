@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/widgets/sliders/views/SoftBar.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -408,5 +409,60 @@ TEST(CurveSlopeView, CurveGeometryAtScaleOneAndTwo)
             EXPECT_GT(PixelAt(image, 50.0f, 30.0f, c.scale).getAlpha(), 0) << c.scale;
         }
         rig.view->SetScaleContext(nullptr);
+    }
+}
+
+TEST(SoftBarView, HoverColoursAndTheGradientSlot)
+{
+    // "hover-behavior" 2: the hover colours show while the component is hovered, whatever the zone.
+    BarRig rig = HorizontalBar(R"(hover-behavior="2" hover-color="FF0000FF" bar-hover-color="FF00FF00")", 0.5f);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    EXPECT_TRUE(Near(PixelAt(rig.Paint(), 25.0f, 10.0f), kRed));
+    EXPECT_TRUE(Near(PixelAt(rig.Paint(), 75.0f, 10.0f), kBlack));
+    rig.view->SetForcedHover(true);
+    EXPECT_TRUE(Near(PixelAt(rig.Paint(), 25.0f, 10.0f), kGreen));
+    // The second background pass takes "hover-color" only over another parameter's area (zone 2).
+    EXPECT_TRUE(Near(PixelAt(rig.Paint(), 75.0f, 10.0f), kBlack));
+    rig.view->SetForcedHover(false);
+
+    // Colour stops from the slot; a text that is not one is logged and changes nothing.
+    BarRig gradient("softbar", R"(horizontal="1" fg-color="FFFF0000" fg-gradient="1" fg-gradient-direction="right")",
+                    1.0f, 100, 20);
+    ASSERT_TRUE(gradient.built) << gradient.gui.Error();
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
+    ASSERT_TRUE(gradient.view->GetSlot("SetForegroundGradientColor", slot));
+    const auto* setStops = slot.GetSlotCallable<void(const std::string&)>();
+    ASSERT_NE(setStops, nullptr);
+    (*setStops)("0,FFFF0000;1,FF0000FF");
+    const juce::Image image = gradient.Paint();
+    EXPECT_GT(PixelAt(image, 2.0f, 10.0f).getRed(), 200);
+    EXPECT_GT(PixelAt(image, 98.0f, 10.0f).getBlue(), 200);
+    testkit::LogCapture log("gui debug\n");
+    (*setStops)("0,FFFF0000;nonsense");
+    EXPECT_TRUE(log.Contains("Error on parsing gradient color 0,FFFF0000;nonsense : "));
+    EXPECT_EQ(gradient.view->Foreground().GetGradient().mStops.size(), 2u);
+}
+
+TEST(SliderViews, TextViewsWithoutARecordedHeightKeepFiniteGeometry)
+{
+    // These views never record the height their children were loaded at: the zoom stays 1.
+    testkit::gui::ImageFixtures images;
+    std::vector<juce::Image> glyphs;
+    for (int k = 0; k < 13; ++k)
+        glyphs.push_back(testkit::gui::ImageFixtures::Solid(juce::Colours::white, 10, 20));
+    images.WriteStrip("digits.astr", glyphs);
+    for (const char* tag : {"textslider", "imagetextslider", "curveslopeslider"})
+    {
+        ViewRig<ISlider> rig(tag, R"(image="digits.astr")", 0.5f, 100, 40);
+        ASSERT_TRUE(rig.built) << tag << ": " << rig.gui.Error();
+        ISlider& slider = *rig.view;
+        EXPECT_EQ(slider.mReferenceHeight, 0) << tag;
+        slider.setSize(200, 80);
+        EXPECT_EQ(slider.GetZoom(), 1.0f) << tag;
+        EXPECT_NO_FATAL_FAILURE(testkit::gui::PaintComponent(slider, 2.0f));
+        testkit::gui::Drag(slider, {50.0f, 60.0f}, {50.0f, 50.0f});
+        EXPECT_TRUE(std::isfinite(rig.gui.Parameter(5).value)) << tag;
+        // The curve-slope view is reversed by its parsing, so the same drag lowers its parameter.
+        EXPECT_NE(rig.gui.Parameter(5).value, 0.5f) << tag;
     }
 }

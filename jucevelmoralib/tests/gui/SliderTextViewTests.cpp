@@ -5,6 +5,7 @@
 
 #include "testkit/LogCapture.h"
 #include "testkit/gui/InputEvents.h"
+#include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -373,4 +374,24 @@ TEST(TextSliderView, TextsIgnoreADecimalCommaLocale)
     rig.Return();
     EXPECT_FLOAT_EQ(rig.Value(), 0.25f);
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST(TextSliderView, FocusRoundTripInAWindow)
+{
+    TextRig rig("", 0.25f);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    juce::Component& root = rig.gui.mGui.mRoot;
+    root.addToDesktop(0);
+    root.setVisible(true);
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return root.isShowing(); }));
+    rig.view->grabKeyboardFocus();
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return rig.view->mHasFocus; }));
+    // The editor takes the focus once a typed key opened it; Escape gives it back to nobody.
+    rig.view->keyPressed(testkit::gui::MakeKey('4', {}, '4'));
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return rig.view->mEditorShown; })) << "the editor's own change message";
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return rig.view->GetEditor().hasKeyboardFocus(true); }));
+    rig.view->GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !rig.view->mEditorShown; }));
+    EXPECT_FLOAT_EQ(rig.Value(), 0.25f);
+    root.removeFromDesktop();
 }

@@ -55,6 +55,8 @@ TextSlider::TextSlider(const std::string& name, const ISliderAttribute& attribut
     : ISlider(name, attributes, generator, paramIds), mEditor(std::make_unique<juce::TextEditor>(juce::String(), 0))
 {
     mTooltipPopup = false;
+    // A press gives the slider the keyboard focus.
+    setWantsKeyboardFocus(true);
     mEditor->addListener(this);
     addChildComponent(*mEditor);
 }

@@ -2,9 +2,9 @@
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/vst3/CFakeHostVST3.h"
 #include "fennick/src/vst3/CVST3Loader.h"
+#include "fennick/tests/InstalledBundle.h"
 #include "testkit/AaxChunkRecord.h"
 #include "testkit/AaxRig.h"
-#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <utf8.h>
@@ -16,26 +16,6 @@
 
 namespace
 {
-// HOME in a temporary folder with the built bundle installed under ~/.vst3.
-class InstalledBundle
-{
-public:
-    InstalledBundle()
-    {
-        const char* old = std::getenv("HOME");
-        mOld = old ? old : "";
-        std::filesystem::create_directories(mHome.Path() / ".vst3");
-        std::filesystem::create_directory_symlink(ZORVEK3_BUNDLE, mHome.Path() / ".vst3/zorvek3_vst3.vst3");
-        setenv("HOME", mHome.Path().c_str(), 1);
-        setenv("ZORVEK_RANDOM_SEED", "7", 1);
-    }
-    ~InstalledBundle() { setenv("HOME", mOld.c_str(), 1); }
-
-private:
-    testkit::TempDir mHome;
-    std::string mOld;
-};
-
 // Renders blocks of one instance with the note packets given for the first block.
 std::vector<float> Render(Fennick_Parameters& model, std::vector<AAX_CMidiPacket> packets, int blocks, int32_t n)
 {
@@ -64,7 +44,7 @@ const std::vector<AAX_CMidiPacket> kNote = {{10, 3, {0x90, 45, 100, 0}, false}, 
 
 TEST(FennickHostedBundle, LoadsTheInstalledBundleAndPlaysMidiNotes)
 {
-    InstalledBundle installed;
+    fennick::testing::InstalledBundle installed;
     Fennick_Parameters model;
     ASSERT_NE(model.FakeHost(), nullptr);
     model.Initialize(nullptr);
@@ -76,7 +56,7 @@ TEST(FennickHostedBundle, LoadsTheInstalledBundleAndPlaysMidiNotes)
 
 TEST(FennickHostedBundle, AHostedStateChunkRestoresSampleIdentically)
 {
-    InstalledBundle installed;
+    fennick::testing::InstalledBundle installed;
     Fennick_Parameters source;
     ASSERT_NE(source.FakeHost(), nullptr);
     source.Initialize(nullptr);
@@ -102,7 +82,7 @@ TEST(FennickHostedBundle, AHostedStateChunkRestoresSampleIdentically)
 
 TEST(FennickHostedBundle, EveryExposedParameterIsPresentedUnderItsOwnId)
 {
-    InstalledBundle installed;
+    fennick::testing::InstalledBundle installed;
     Fennick_Parameters model;
     auto* backend = dynamic_cast<CFakeHostVST3*>(model.FakeHost());
     ASSERT_NE(backend, nullptr);
@@ -153,7 +133,7 @@ TEST(FennickHostedBundle, EveryExposedParameterIsPresentedUnderItsOwnId)
 
 TEST(FennickHostedBundle, MidiControllersGoThroughThePluginsOwnMappingAndTheEditorFollows)
 {
-    InstalledBundle installed;
+    fennick::testing::InstalledBundle installed;
     Fennick_Parameters model;
     auto* backend = dynamic_cast<CFakeHostVST3*>(model.FakeHost());
     ASSERT_NE(backend, nullptr);

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/widgets/sliders/views/SoftBar.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/gui/FakeGuiServices.h"
 #include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
@@ -453,7 +454,8 @@ TEST(SliderViews, TextViewsWithoutARecordedHeightKeepFiniteGeometry)
     images.WriteStrip("digits.astr", glyphs);
     for (const char* tag : {"textslider", "imagetextslider", "curveslopeslider"})
     {
-        ViewRig<ISlider> rig(tag, R"(image="digits.astr")", 0.5f, 100, 40);
+        testkit::gui::ScopedFakeGuiServices services;
+        ViewRig<ISlider> rig(tag, R"(image="digits.astr" drag-release-pos="value")", 0.5f, 100, 40);
         ASSERT_TRUE(rig.built) << tag << ": " << rig.gui.Error();
         ISlider& slider = *rig.view;
         EXPECT_EQ(slider.mReferenceHeight, 0) << tag;
@@ -464,5 +466,10 @@ TEST(SliderViews, TextViewsWithoutARecordedHeightKeepFiniteGeometry)
         EXPECT_TRUE(std::isfinite(rig.gui.Parameter(5).value)) << tag;
         // The curve-slope view is reversed by its parsing, so the same drag lowers its parameter.
         EXPECT_NE(rig.gui.Parameter(5).value, 0.5f) << tag;
+        // The pointer goes back onto the value marker, a finite point.
+        ASSERT_FALSE(services.mPointer.mMoves.empty()) << tag;
+        const juce::Point<float> back = services.mPointer.mMoves.back();
+        EXPECT_TRUE(std::isfinite(back.x) && std::isfinite(back.y)) << tag;
+        EXPECT_LE(std::fabs(back.y - static_cast<float>(slider.getScreenY())), 80.0f) << tag;
     }
 }

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/MidiAssignable.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,5 +36,29 @@ bool MidiAssignable::IsAssigning() const
 {
     return (mLearnMode && mAssignable) || (mMapMode && (mMappable || mMapAssignTarget)) ||
            (mTransferMode && mPartTransferable);
+}
+
+juce::Colour MidiAssignable::GetMidiLearnColour() const
+{
+    const juce::Colour neutral(0x00FFFFFFu);
+    const juce::Colour assigned(0x80FF0000u);
+    const juce::Colour unassigned(0x808A2BE2u);
+    if (mParent != nullptr && !mParent->isEnabled())
+    {
+        const auto* smart = dynamic_cast<const DeclarativeUI::SmartComponent*>(mParent);
+        if (smart == nullptr || !smart->mReactToMouseWhenDisabled)
+            return neutral;
+    }
+    if (!mLearnMode && !mMapMode && !mTransferMode)
+        return neutral;
+    // Later modes win over earlier ones.
+    juce::Colour colour = neutral;
+    if (mMapAssignTarget && mMapMode)
+        colour = mMacroAssigned || mMapTarget ? assigned : unassigned;
+    if (mAssignable && mLearnMode)
+        colour = mControllerNumber != -1 ? assigned : unassigned;
+    if (mPartTransferable && mTransferMode)
+        colour = mTransferTarget ? assigned : unassigned;
+    return colour;
 }
 } // namespace JuceVelmoraLib

@@ -3,6 +3,8 @@
 // The MIDI-learn record of one parameter binding: whether the parameter can be learnt, its current
 // controller and channel, and the display state a widget draws for MIDI learn and mapping.
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cstdint>
 
 namespace juce
@@ -25,6 +27,11 @@ public:
     // Whether a click on the widget assigns rather than edits: learn mode on an assignable parameter, or a
     // mapping or transfer mode the parameter takes part in.
     bool IsAssigning() const;
+
+    // The overlay colour of the learn and assign modes: transparent white when no mode is on or the owner is
+    // disabled without reacting to the mouse; else half-transparent red for an assigned parameter and
+    // half-transparent blue-violet for one that is not.
+    juce::Colour GetMidiLearnColour() const;
 
     IMidiConfigManager* mConfigManager = nullptr;
     juce::Component* mParent = nullptr;

@@ -16,6 +16,7 @@ std::span<const SliderEntry> SliderTable_curveslopeslider();
 std::span<const SliderEntry> SliderTable_imageslider();
 std::span<const SliderEntry> SliderTable_imagetextslider();
 std::span<const SliderEntry> SliderTable_textslider();
+std::span<const SliderEntry> SliderTable_softknob();
 
 namespace
 {
@@ -32,6 +33,7 @@ constexpr std::array kViews {
     ViewTable {"imageslider", &SliderTable_imageslider},
     ViewTable {"imagetextslider", &SliderTable_imagetextslider},
     ViewTable {"textslider", &SliderTable_textslider},
+    ViewTable {"softknob", &SliderTable_softknob},
 };
 
 const std::span<const SliderEntry>* FindView(std::string_view key)

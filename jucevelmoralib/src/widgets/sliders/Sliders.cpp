@@ -17,6 +17,8 @@ std::span<const SliderEntry> SliderTable_imageslider();
 std::span<const SliderEntry> SliderTable_imagetextslider();
 std::span<const SliderEntry> SliderTable_textslider();
 std::span<const SliderEntry> SliderTable_softknob();
+std::span<const SliderEntry> SliderTable_softimageknob();
+std::span<const SliderEntry> SliderTable_slidingknob();
 
 namespace
 {
@@ -34,6 +36,8 @@ constexpr std::array kViews {
     ViewTable {"imagetextslider", &SliderTable_imagetextslider},
     ViewTable {"textslider", &SliderTable_textslider},
     ViewTable {"softknob", &SliderTable_softknob},
+    ViewTable {"softimageknob", &SliderTable_softimageknob},
+    ViewTable {"slidingknob", &SliderTable_slidingknob},
 };
 
 const std::span<const SliderEntry>* FindView(std::string_view key)

@@ -88,10 +88,18 @@ void Blur(juce::Image& mask, float radius)
     const int width = data.width;
     const int height = data.height;
 
-    std::vector<float> plane(static_cast<size_t>(width) * height);
+    // Scratch planes kept between calls (the painting thread's own): a fresh plane per shadow costs more in
+    // page faults than the blur itself.
+    thread_local std::vector<float> plane;
+    thread_local std::vector<float> other;
+    thread_local std::vector<float> a;
+    thread_local std::vector<float> b;
+    thread_local std::vector<float> sums;
+    plane.resize(static_cast<size_t>(width) * height);
+    other.resize(plane.size());
     const int pad = *std::max_element(halves.begin(), halves.end()) + 1;
-    std::vector<float> a(static_cast<size_t>(width + 2 * pad));
-    std::vector<float> b(a.size());
+    a.assign(static_cast<size_t>(width + 2 * pad), 0.0f);
+    b.assign(a.size(), 0.0f);
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* line = data.getLinePointer(y);
@@ -105,8 +113,6 @@ void Blur(juce::Image& mask, float radius)
         std::copy(a.begin() + pad, a.begin() + pad + width, plane.begin() + static_cast<std::ptrdiff_t>(y) * width);
     }
 
-    std::vector<float> other(plane.size());
-    std::vector<float> sums;
     for (const int h : halves)
     {
         ColumnPass(plane, other, width, height, h, sums);
@@ -120,16 +126,45 @@ void Blur(juce::Image& mask, float radius)
         for (int x = 0; x < width; ++x)
             line[x * data.pixelStride] = static_cast<uint8_t>(std::clamp(static_cast<int>(src[x] + 0.5f), 0, 255));
     }
+    // Planes of a large blur are not kept.
+    constexpr size_t kKeptSamples = size_t(1) << 20;
+    if (plane.capacity() > kKeptSamples)
+    {
+        plane = {};
+        other = {};
+    }
 }
 
 void Paint(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, float physicalScale,
            juce::Colour colour)
 {
+    if (!mask.isValid())
+        return;
+    // The mask becomes an image of the colour and is drawn as one: clipping to a transformed alpha mask builds
+    // an edge table of the whole mask, which costs several times the blur.
+    // Premultiplied: scaling every channel by the mask scales the colour's own alpha too.
+    const juce::PixelARGB tint = colour.getPixelARGB();
+    juce::Image tinted(juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false);
+    {
+        const juce::Image::BitmapData source(mask, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData target(tinted, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < source.height; ++y)
+        {
+            const uint8_t* in = source.getLinePointer(y);
+            auto* out = reinterpret_cast<juce::PixelARGB*>(target.getLinePointer(y));
+            for (int x = 0; x < source.width; ++x, in += source.pixelStride)
+            {
+                juce::PixelARGB pixel = tint;
+                pixel.multiplyAlpha(static_cast<int>(*in));
+                out[x] = pixel;
+            }
+        }
+    }
     juce::Graphics::ScopedSaveState state(g);
-    g.setColour(colour);
-    g.drawImageTransformed(mask,
+    g.setColour(juce::Colours::black);
+    g.drawImageTransformed(tinted,
                            juce::AffineTransform::scale(1.0f / physicalScale)
                                .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())),
-                           true);
+                           false);
 }
 } // namespace JuceVelmoraLib::ShadowMask

@@ -426,3 +426,21 @@ TEST_P(SoftKnobPaint, PointerTextAndOverlays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SoftKnobPaint, testing::Values(1.0f, 2.0f));
+
+TEST(SoftKnobInput, ResetWheelAndAFailingController)
+{
+    KnobRig rig("use-wheel=\"1\"", 0.5f);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    SoftKnob& k = *rig.knob;
+    rig.gui.Parameter(5).defaultValue = 0.2f;
+    testkit::gui::DoubleClick(k, {50.0f, 50.0f});
+    EXPECT_FLOAT_EQ(rig.gui.Parameter(5).value, 0.2f);
+    testkit::gui::Wheel(k, {50.0f, 50.0f}, 1.0f); // anchors
+    testkit::gui::Wheel(k, {50.0f, 50.0f}, 1.0f);
+    EXPECT_GT(rig.gui.Parameter(5).value, 0.2f);
+
+    // A controller that throws mid-drag: nothing leaves the handlers, and painting goes on.
+    rig.gui.Parameter(5).throwOnSet = true;
+    EXPECT_NO_THROW(testkit::gui::Drag(k, {50.0f, 50.0f}, {50.0f, 20.0f}, 3));
+    EXPECT_NO_THROW(PaintComponent(k, 2.0f));
+}

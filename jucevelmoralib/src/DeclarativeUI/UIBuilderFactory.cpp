@@ -9,7 +9,12 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
+#include "jucevelmoralib/src/widgets/files/FileNavigator.h"
+#include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
+#include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
+#include "jucevelmoralib/src/widgets/meters/SoftVuMeter.h"
 #include "jucevelmoralib/src/widgets/sliders/Sliders.h"
+#include "jucevelmoralib/src/widgets/text/AutoScrollLabel.h"
 #include "jucevelmoralib/src/widgets/text/CodeBox.h"
 #include "jucevelmoralib/src/widgets/text/LoggerOutputView.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
@@ -68,6 +73,13 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("textbox"): return TextBox::Create(element, title, mContext);
             case TagKey("data_message_textbox"): return TextBox::Create(element, title, mContext);
             case TagKey("codebox"): return CodeBox::Create(element, title, mContext);
+            case TagKey("file_navigator"): return FileNavigator::Create(element, title, mContext);
+            case TagKey("webbrowser"): return WebBrowser::Create(title);
+            case TagKey("paramtext"): return ParamTextDisplay::Create(element, title, mContext);
+            case TagKey("vumeterpeak"): return VuMeterPeakDisplay::Create(element, title, mContext);
+            case TagKey("softvumeter"): buildChildren = false; return SoftVuMeter::Create(element, title, mContext);
+            case TagKey("imagevumeter"): return ImageVuMeter::Create(element, title, mContext);
+            case TagKey("autoscroll-label"): return AutoScrollLabel::Create(element, title, mContext);
             default:
                 break;
         }

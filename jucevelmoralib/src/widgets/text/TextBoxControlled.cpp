@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Utils/Utf8Text.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -83,11 +84,7 @@ std::string TextBoxControlled::EncodeText(const std::string& text, int dataType)
 
 std::string TextBoxControlled::FitToDataSize(const std::string& bytes, std::size_t size, bool isText)
 {
-    std::string fitted = bytes.substr(0, std::min(bytes.size(), size));
-    // Back off to the start of a character the cut went through.
-    if (isText && fitted.size() < bytes.size())
-        while (!fitted.empty() && (static_cast<unsigned char>(bytes[fitted.size()]) & 0xC0u) == 0x80u)
-            fitted.pop_back();
+    std::string fitted = isText ? Utf8Prefix(bytes, size) : bytes.substr(0, std::min(bytes.size(), size));
     fitted.resize(size, '\0');
     return fitted;
 }

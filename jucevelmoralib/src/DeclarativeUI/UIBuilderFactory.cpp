@@ -9,10 +9,12 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
+#include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
 #include "jucevelmoralib/src/widgets/meters/SoftVuMeter.h"
+#include "jucevelmoralib/src/widgets/meters/VuMeter.h"
 #include "jucevelmoralib/src/widgets/sliders/Sliders.h"
 #include "jucevelmoralib/src/widgets/text/AutoScrollLabel.h"
 #include "jucevelmoralib/src/widgets/text/CodeBox.h"
@@ -80,6 +82,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("softvumeter"): buildChildren = false; return SoftVuMeter::Create(element, title, mContext);
             case TagKey("imagevumeter"): return ImageVuMeter::Create(element, title, mContext);
             case TagKey("autoscroll-label"): return AutoScrollLabel::Create(element, title, mContext);
+            case TagKey("vumeter"): return VuMeter::Create(element, title, mContext);
+            case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:
                 break;
         }

@@ -4,20 +4,14 @@
 // step), with a peak image or a peak image strip whose frames sit along the meter.
 
 #include "jucevelmoralib/src/widgets/meters/IVuMeter.h"
-
-#include <vector>
+#include "jucevelmoralib/src/widgets/meters/MeterImages.h"
 
 namespace JuceVelmoraLib
 {
 class ImageVuMeter : public IVuMeter
 {
 public:
-    struct PeakFrame
-    {
-        juce::Image mImage;
-        float mOffset = 0.0f;
-        float mSize = 0.0f;
-    };
+    using PeakFrame = MeterImages::PeakFrame;
 
     using IVuMeter::IVuMeter;
     ~ImageVuMeter() override;
@@ -29,24 +23,16 @@ public:
     }
 
     void ReadAttributes(const rapidxml::xml_node<char>* element, DeclarativeUI::SShared& context) override;
-    // Throws CException for an image that cannot be found.
-    void LoadImages(const std::string& foreground, int count, const std::string& peak, int overlap);
     bool NeedsRepaint(float oldValue, float newValue, bool isPeak) override;
     void OnLevelChanged() override;
     void OnPeakChanged() override;
     void PaintComponent(juce::Graphics& g) override;
 
-    int GetFrameIndex() const { return mFrameIndex; }
-    int GetPeakFrameIndex() const { return mPeakFrameIndex; }
-    const std::vector<PeakFrame>& GetPeakFrames() const { return mPeakFrames; }
+    int GetFrameIndex() const { return mImages.mFrameIndex; }
+    int GetPeakFrameIndex() const { return mImages.mPeakFrameIndex; }
+    const std::vector<PeakFrame>& GetPeakFrames() const { return mImages.mPeakFrames; }
 
 private:
-    int LevelFrame(float value) const;
-    int PeakFrameOf(float value) const;
-
-    int mImageCount = 0;
-    int mFrameIndex = 1;
-    std::vector<PeakFrame> mPeakFrames;
-    int mPeakFrameIndex = -1;
+    MeterImages mImages;
 };
 } // namespace JuceVelmoraLib

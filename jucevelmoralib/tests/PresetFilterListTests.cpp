@@ -173,5 +173,52 @@ TEST_F(PresetLibraryTest, DescriptionsLoadAtInitAndReachThePreviewPanel)
     mController->GetCharacteristicsList().OnItemClicked(true);
     EXPECT_EQ(browser.panelCloses, 1);
 }
+TEST_F(PresetLibraryTest, ADisabledListWithASelectionShowsOnlyItsSelectedNames)
+{
+    SmartFilledController& artists = mController->GetArtistsList();
+    FakeFilterView view("List Artists Filter");
+    artists.RegisterView(&view);
+    artists.SetEnabled(false);
+    EXPECT_FALSE(view.shownFlag);
+    EXPECT_FALSE(view.visible);
+    artists.SetSelectedItems({"Someone"}, false);
+    artists.SetEnabled(false);
+    EXPECT_TRUE(view.visible);
+    EXPECT_TRUE(view.selectedOnly);
+    // A selected name stays enabled; the others do not while the list is disabled.
+    EXPECT_TRUE(artists.IsItemEnabled("Someone", true));
+    EXPECT_FALSE(artists.IsItemEnabled("Other", true));
+    artists.SetEnabled(true);
+    EXPECT_TRUE(view.shownFlag);
+    EXPECT_FALSE(view.selectedOnly);
+}
+
+TEST_F(PresetLibraryTest, OnlyMultiAloneSelectsTheHostsTwoPartPresets)
+{
+    FilterVariationsController& variations = mController->GetVariationsList();
+    SqlText condition;
+    SqlText joins;
+    variations.SetSelectedItems({"Multi"}, false);
+    variations.BuildCondition(" OR ", condition, joins);
+    EXPECT_EQ(condition.sql, "(v.name=? AND pi.instrument_key_part1 != 0 AND pi.instrument_key_part2 != 0)");
+    variations.SetSelectedItems({"Multi", "Zorvek"}, false);
+    variations.BuildCondition(" OR ", condition, joins);
+    EXPECT_EQ(condition.sql.find("v.name"), std::string::npos);
+    // No preset of this library is a two-part preset of the host.
+    variations.SetSelectedItems({"Multi"}, false);
+    EXPECT_TRUE(Query().empty());
+}
+
+TEST_F(PresetLibraryTest, TheHomeBanksViewWaitsForAUserBank)
+{
+    PacksController packs;
+    packs.Init({"Packs", "pack", "Banks", "p"}, mController.get());
+    FakeFilterView home("Home Banks Filter");
+    packs.SetMainView(&home);
+    packs.LoadItems("SELECT 'Factory'", false);
+    EXPECT_TRUE(home.shown.empty());
+    packs.LoadItems("SELECT 'Factory' UNION ALL SELECT 'Mine'", false);
+    EXPECT_EQ(home.shown, (Names {"Factory", "Mine"}));
+}
 } // namespace
 } // namespace presetlist

@@ -703,6 +703,8 @@ protected:
         ctltest::EnsureJuce();
         mController = new MidiController();
         const std::string folder = mFolder.Path().string();
+        mFolder.Write("plugin.prefmidi.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>"
+                                             "<midiconfig name=\"Generic\" factory=\"1\"/></rootnode>\n");
         mController->mMakeConfig = [folder] {
             return std::make_unique<JuceVelmoraLib::MidiConfigManager>(folder, folder + "/tmp");
         };
@@ -750,6 +752,8 @@ TEST_F(OwnMidiConfigTest, ACcInLearnModeAssignsTheSelectedParameterAndTheRecordA
 {
     JuceVelmoraLib::IMidiConfigManager* config = mController->GetMidiConfigManager();
     ASSERT_NE(config, nullptr);
+    // The start-up load selected the factory layout of the (unnamed) controller model.
+    EXPECT_EQ(config->GetCurrentConfigName(), "Generic");
     mController->SetMidiAssignMode(true);
     mController->SetLastSelectedParameterId(mCutoff, false, false);
     ASSERT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.3), kResultOk);

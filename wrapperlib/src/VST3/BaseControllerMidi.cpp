@@ -92,8 +92,12 @@ void BaseController::LoadMidiConfigurations(int32_t instrumentId)
         if (!user.empty() && std::filesystem::exists(user, error))
             config->LoadFallbackMIDIConfigs(user, resolver, true);
     }
+    // The detected controller model chooses; without a hardware output, a plug-in that no user file
+    // configured starts on the generic layout.
     if (mOutputMidiManager != nullptr)
         config->SelectConfigForController(mOutputMidiManager->GetCurrentControllerName());
+    else if (config->GetCurrentConfigName().empty())
+        config->SelectConfigForController(std::string());
     config->PublishAudioView();
 }
 

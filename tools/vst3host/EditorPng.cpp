@@ -23,84 +23,127 @@ namespace vst3host
 {
 using namespace Steinberg;
 
-int WriteEditorPng(const std::string& bundlePath, const std::string& pngPath, float scale, const std::string& page,
-                   std::string& error)
+std::unique_ptr<BundleModule> BundleModule::Load(const std::string& bundlePath, std::string& error)
 {
     const std::filesystem::path bundle = std::filesystem::absolute(bundlePath);
     const std::filesystem::path library = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
-    void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
+    std::unique_ptr<BundleModule> module(new BundleModule());
+    module->mHandle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module->mHandle == nullptr)
     {
         error = "cannot load " + library.string() + ": " + dlerror();
-        return 2;
+        return nullptr;
     }
-    auto moduleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));
-    auto moduleExit = reinterpret_cast<bool (*)()>(dlsym(module, "ModuleExit"));
-    auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
-    if (moduleEntry == nullptr || getFactory == nullptr || !moduleEntry(module))
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module->mHandle, "ModuleEntry"));
+    auto factory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module->mHandle, "GetPluginFactory"));
+    if (entry == nullptr || factory == nullptr || !entry(module->mHandle))
     {
         error = "the bundle has no usable entry points";
+        return nullptr;
+    }
+    module->mExit = reinterpret_cast<bool (*)()>(dlsym(module->mHandle, "ModuleExit"));
+    module->mFactory = factory();
+    return module;
+}
+
+BundleModule::~BundleModule()
+{
+    if (mExit != nullptr)
+        mExit();
+}
+
+EditorInstance::EditorInstance() : mHost(std::make_unique<Vst::HostApplication>()) {}
+
+std::unique_ptr<EditorInstance> EditorInstance::Create(BundleModule& module, std::string& error)
+{
+    std::unique_ptr<EditorInstance> instance(new EditorInstance());
+    IPluginFactory* factory = module.Factory();
+    for (int32 i = 0; factory != nullptr && i < factory->countClasses() && instance->mComponent == nullptr; ++i)
+    {
+        PClassInfo info {};
+        if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+            factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&instance->mComponent));
+    }
+    if (instance->mComponent == nullptr || instance->mComponent->initialize(instance->mHost.get()) != kResultOk)
+    {
+        error = "no instrument in the bundle";
+        return nullptr;
+    }
+    TUID controllerId {};
+    if (instance->mComponent->getControllerClassId(controllerId) == kResultOk)
+        factory->createInstance(controllerId, Vst::IEditController::iid,
+                                reinterpret_cast<void**>(&instance->mController));
+    else
+        instance->mComponent->queryInterface(Vst::IEditController::iid,
+                                             reinterpret_cast<void**>(&instance->mController));
+    if (instance->mController == nullptr || instance->mController->initialize(instance->mHost.get()) != kResultOk)
+    {
+        error = "the instrument's controller does not start";
+        return nullptr;
+    }
+    return instance;
+}
+
+EditorInstance::~EditorInstance()
+{
+    if (mController != nullptr)
+    {
+        mController->terminate();
+        mController->release();
+    }
+    if (mComponent != nullptr)
+    {
+        mComponent->terminate();
+        mComponent->release();
+    }
+}
+
+IPlugView* EditorInstance::CreateView()
+{
+    return mController != nullptr ? mController->createView(Vst::ViewType::kEditor) : nullptr;
+}
+
+int WriteViewPng(IPlugView& view, const std::string& pngPath, float scale, const std::string& page, std::string& error)
+{
+    WrapperLib::IEditorSnapshot* snapshot = nullptr;
+    view.queryInterface(WrapperLib::IEditorSnapshot::iid, reinterpret_cast<void**>(&snapshot));
+    if (snapshot == nullptr)
+    {
+        error = "the editor cannot be pictured";
         return 2;
     }
+    const tresult written = snapshot->WritePng(pngPath.c_str(), scale, page.empty() ? nullptr : page.c_str());
+    snapshot->release();
+    if (written == kResultOk)
+        return 0;
+    if (written == kResultFalse)
+    {
+        error = "the GUI failed to build; the picture shows its error screen";
+        return 1;
+    }
+    error = written == kInvalidArgument ? "no page named \"" + page + "\", or a scale outside 1 to 4"
+                                        : "cannot write " + pngPath;
+    return 2;
+}
+
+int WriteEditorPng(const std::string& bundlePath, const std::string& pngPath, float scale, const std::string& page,
+                   std::string& error)
+{
+    std::unique_ptr<BundleModule> module = BundleModule::Load(bundlePath, error);
+    if (module == nullptr)
+        return 2;
     int result = 2;
     {
-        IPluginFactory* factory = getFactory();
-        Vst::HostApplication host;
-        Vst::IComponent* component = nullptr;
-        for (int32 i = 0; factory != nullptr && i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-        }
-        Vst::IEditController* controller = nullptr;
-        if (component != nullptr && component->initialize(&host) == kResultOk)
-        {
-            TUID controllerId {};
-            if (component->getControllerClassId(controllerId) == kResultOk)
-                factory->createInstance(controllerId, Vst::IEditController::iid,
-                                        reinterpret_cast<void**>(&controller));
-            else
-                component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-        }
-        IPlugView* view = nullptr;
-        if (controller != nullptr && controller->initialize(&host) == kResultOk)
-            view = controller->createView(Vst::ViewType::kEditor);
-        WrapperLib::IEditorSnapshot* snapshot = nullptr;
+        std::unique_ptr<EditorInstance> instance = EditorInstance::Create(*module, error);
+        IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
         if (view != nullptr)
-            view->queryInterface(WrapperLib::IEditorSnapshot::iid, reinterpret_cast<void**>(&snapshot));
-        if (snapshot == nullptr)
-            error = view == nullptr ? "the bundle gave no editor" : "the editor cannot be pictured";
-        else
         {
-            const tresult written = snapshot->WritePng(pngPath.c_str(), scale, page.empty() ? nullptr : page.c_str());
-            if (written == kResultOk)
-                result = 0;
-            else if (written == kResultFalse)
-            {
-                result = 1;
-                error = "the GUI failed to build; the picture shows its error screen";
-            }
-            else
-                error = written == kInvalidArgument ? "no page named \"" + page + "\", or a scale outside 1 to 4"
-                                                    : "cannot write " + pngPath;
-            snapshot->release();
-        }
-        if (view != nullptr)
+            result = WriteViewPng(*view, pngPath, scale, page, error);
             view->release();
-        if (controller != nullptr)
-        {
-            controller->terminate();
-            controller->release();
         }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
+        else if (instance != nullptr)
+            error = "the bundle gave no editor";
     }
-    if (moduleExit != nullptr)
-        moduleExit();
     return result;
 }
 } // namespace vst3host

@@ -1,11 +1,58 @@
 #pragma once
-// The editor of a VST3 bundle pictured to a PNG file, without a window or a display.
+// The editor of a VST3 bundle without a window or a display: the bundle's module loaded by its own entry
+// points, an instance of its instrument with its controller, and the editor view pictured to a PNG file.
+#include <memory>
 #include <string>
+
+namespace Steinberg
+{
+class IPlugView;
+class IPluginFactory;
+namespace Vst
+{
+class IComponent;
+class IEditController;
+class HostApplication;
+} // namespace Vst
+} // namespace Steinberg
 
 namespace vst3host
 {
+class BundleModule
+{
+public:
+    // Null with error set when the bundle has no usable module.
+    static std::unique_ptr<BundleModule> Load(const std::string& bundlePath, std::string& error);
+    ~BundleModule();
+    Steinberg::IPluginFactory* Factory() const { return mFactory; }
+
+private:
+    BundleModule() = default;
+    void* mHandle = nullptr;
+    bool (*mExit)() = nullptr;
+    Steinberg::IPluginFactory* mFactory = nullptr;
+};
+
+// The bundle's first instrument with its controller, both initialised.
+class EditorInstance
+{
+public:
+    static std::unique_ptr<EditorInstance> Create(BundleModule& module, std::string& error);
+    ~EditorInstance();
+    // A new editor view (the caller releases it); null when the controller gives none.
+    Steinberg::IPlugView* CreateView();
+
+private:
+    EditorInstance();
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
+    Steinberg::Vst::IComponent* mComponent = nullptr;
+    Steinberg::Vst::IEditController* mController = nullptr;
+};
+
 // 0: written; 1: written, but the GUI failed to build (the picture shows its error screen); 2: nothing
 // written, with error set.
+int WriteViewPng(Steinberg::IPlugView& view, const std::string& pngPath, float scale, const std::string& page,
+                 std::string& error);
 int WriteEditorPng(const std::string& bundlePath, const std::string& pngPath, float scale, const std::string& page,
                    std::string& error);
 } // namespace vst3host

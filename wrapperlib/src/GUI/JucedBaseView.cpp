@@ -5,10 +5,20 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Params/ParamId.h"
 #include "platform/runloop/EmbedPlatformType.h"
 #include "platform/runloop/HostRunLoop.h"
 
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "platform/KnownFolders.h"
+
 #include "basictools/CLog.h"
+
+#include <sys/stat.h>
+
+#include <stdexcept>
 
 #include <cmath>
 #include <optional>
@@ -154,13 +164,121 @@ IViewActionTarget::IUIBuilder* JucedBaseView::GetUIBuilder()
     return GetBuilder() != nullptr ? mBuilderActions.get() : nullptr;
 }
 
+namespace
+{
+// The browser controller the browser shortcuts need; throws when the builder has none.
+JuceVelmoraLib::IPresetBrowserController& RequireBrowser(JuceVelmoraLib::DeclarativeUI::UIBuilder& builder)
+{
+    JuceVelmoraLib::IPresetManager* presets = builder.GetPresetManager();
+    JuceVelmoraLib::IPresetBrowserController* browser =
+        presets != nullptr ? presets->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *browser;
+}
+
+bool IsLetter(int code, char letter)
+{
+    return code == letter || code == letter - 'A' + 'a';
+}
+} // namespace
+
+std::string JucedBaseView::FindLogConfig()
+{
+    const std::string config = platform::DesktopFolder() + "/sdk.log.conf";
+    struct stat status {};
+    // Only a regular file, and never through a symbolic link.
+    if (::lstat(config.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    return config;
+}
+
+bool JucedBaseView::ActivateLogs()
+{
+    const std::string config = FindLogConfig();
+    const std::string output =
+        JuceVelmoraLib::InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(kProductInstrumentId), true) + "_Log.txt";
+    {
+        CLog& log = *CLog::GetInstance();
+        const std::lock_guard<std::mutex> lock(log.LoggerMutex());
+        log.InitLog(config, output, false);
+    }
+    CLOG("gui", LogLevel::Notice, "Activate Logs for this session");
+    return !config.empty();
+}
+
 bool JucedBaseView::keyPressed(const juce::KeyPress& key)
+{
+    // A shortcut's failure is logged; it never leaves the toolkit's key callback.
+    try
+    {
+        return HandleShortcut(key);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught in keyPressed :", e.what());
+        return false;
+    }
+}
+
+bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
 {
     const juce::ModifierKeys modifiers = key.getModifiers();
     const bool ctrl = modifiers.isCtrlDown();
     const bool shift = modifiers.isShiftDown();
     const bool alt = modifiers.isAltDown();
     const int code = key.getKeyCode();
+    auto* builder = GetBuilder();
+    const bool ctrlAlt = ctrl && alt;
+    if (IsLetter(code, 'F') && ctrl && !shift && !alt)
+    {
+        // The browser's own views join with the browser; the controller must exist.
+        if (builder != nullptr)
+            RequireBrowser(*builder);
+        return true;
+    }
+    if (IsLetter(code, 'L') && ctrlAlt)
+    {
+        if (builder != nullptr)
+        {
+            JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
+            browser.SetBrowsingMode(1);
+            browser.RefreshPresetList(true, true);
+        }
+        return true;
+    }
+    const bool digit = (code >= '1' && code <= '9') ||
+                       (code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9);
+    if (digit && ctrlAlt)
+    {
+        if (builder != nullptr)
+        {
+            JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
+            browser.SetBrowsingMode(2);
+            browser.RefreshPresetList(true, true);
+        }
+        return true;
+    }
+    if (IsLetter(code, 'S') && ctrlAlt)
+    {
+        if (builder != nullptr)
+            RequireBrowser(*builder);
+        return true;
+    }
+    if (IsLetter(code, 'L') && alt && !ctrl)
+    {
+        ActivateLogs();
+        return true;
+    }
+    if (IsLetter(code, 'R') && shift && !ctrl && !alt)
+    {
+        if (!JuceVelmoraLib::DeclarativeUI::IsModeEnabled("debug"))
+            return false;
+        if (ViewComp* root = GetRootView())
+            root->mGuiWillRebuild();
+        RequestRebuild(200);
+        return true;
+    }
     if (code == juce::KeyPress::escapeKey && !ctrl && !shift && !alt)
     {
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
@@ -171,7 +289,7 @@ bool JucedBaseView::keyPressed(const juce::KeyPress& key)
     const bool plus = code == '+' || code == juce::KeyPress::numberPadAdd;
     if ((plus && onlyCtrl) || (code == '=' && ctrl && shift && !alt))
     {
-        if (auto* builder = GetBuilder())
+        if (builder != nullptr)
             builder->SetNextResolution();
         return true;
     }
@@ -180,7 +298,7 @@ bool JucedBaseView::keyPressed(const juce::KeyPress& key)
     const bool minus = code == '-' || code == juce::KeyPress::numberPadSubtract || code == kKeypadMinusOnX11;
     if (minus && onlyCtrl)
     {
-        if (auto* builder = GetBuilder())
+        if (builder != nullptr)
             builder->SetPreviousResolution();
         return true;
     }

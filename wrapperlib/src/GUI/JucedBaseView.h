@@ -80,6 +80,11 @@ public:
     IParamMappingMgr* GetParamMappingMgr() override { return mMappings; }
     bool keyPressed(const juce::KeyPress& key) override;
     void SetParamMappingMgr(IParamMappingMgr* mappings) { mMappings = mappings; }
+    // Logging again from the desktop's "sdk.log.conf" (a regular file, never through a link), into the
+    // product's log file; answers whether a configuration was found.
+    static bool ActivateLogs();
+    // The desktop's "sdk.log.conf" when it is a regular file (not a link); empty otherwise.
+    static std::string FindLogConfig();
     // Shows the GUI's "AboutPanel" component.
     virtual void OpenAboutBox();
 
@@ -115,6 +120,7 @@ public:
 private:
     void timerCallback() override;
     void WatchWindow();
+    bool HandleShortcut(const juce::KeyPress& key);
     // The root's size as the host sees it: magnified by the content scale.
     juce::Rectangle<int> GetScaledRootSize() const;
     void UpdatePeerBounds();

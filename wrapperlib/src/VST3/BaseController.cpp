@@ -2,6 +2,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CException.h"
+#include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
@@ -877,20 +878,34 @@ void BaseController::ReadAccessibilityState()
     const auto id = GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
     if (!id)
         return;
-    std::ifstream in(mAccessibilityStateFile);
-    std::string line;
-    if (in && std::getline(in, line))
+    // Only a regular file (never through a link), and only its first line of at most 16 bytes.
+    constexpr std::streamsize kMaxStateBytes = 16;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
+    const bool regular = !error && std::filesystem::is_regular_file(status);
+    std::ifstream in;
+    if (regular)
+        in.open(mAccessibilityStateFile, std::ios::binary);
+    if (in.is_open())
     {
+        std::string head(static_cast<size_t>(kMaxStateBytes), '\0');
+        in.read(head.data(), kMaxStateBytes);
+        head.resize(static_cast<size_t>(in.gcount()));
+        const std::string line = head.substr(0, head.find_first_of("\r\n"));
         SetAccessibilityEnabled(line == "1");
         SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
         return;
     }
     const float value = GetParamFloatValue(*id);
     SetAccessibilityEnabled(value > 0.5f);
-    std::error_code error;
+    if (!error && std::filesystem::exists(status) && !regular)
+    {
+        CLOG("init", LogLevel::Error, "The accessibility state file is not a regular file: ", mAccessibilityStateFile);
+        return;
+    }
     std::filesystem::create_directories(FolderOf(mAccessibilityStateFile), error);
-    std::ofstream out(mAccessibilityStateFile, std::ios::trunc);
-    out << (value > 0.5f ? "1" : "0");
+    if (!WriteFileAtomically(mAccessibilityStateFile, value > 0.5f ? "1" : "0"))
+        CLOG("init", LogLevel::Error, "Cannot write the accessibility state file ", mAccessibilityStateFile);
 }
 
 void BaseController::RegisterReservedListeners()

@@ -377,6 +377,9 @@ public:
                                                                                      JucedViewComp& root);
     // Resources of another version: the text the editor shows; empty when they match.
     std::string GetPluginVersion() const;
+    // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks
+    // it) and answers true; false without a GUI.
+    bool ShowUnsupportedSampleRatePopup(const std::string& text);
     std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 

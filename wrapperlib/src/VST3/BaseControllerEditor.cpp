@@ -9,6 +9,7 @@
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 
 #include "basictools/CLog.h"
@@ -57,6 +58,32 @@ std::string BaseController::GetResourcesVersion() const
     const InstrumentParamDesc* description =
         InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[0].mInstrumentId);
     return description != nullptr ? description->mInstrumentVersionGenerated : std::string();
+}
+
+bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
+{
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
+    if (builder == nullptr)
+        return false;
+    auto* popup = dynamic_cast<JuceVelmoraLib::MessagePopup*>(
+        builder->FindComponent(JuceVelmoraLib::MessagePopup::kComponentName));
+    if (popup == nullptr)
+        throw std::runtime_error(std::string("Mandatory component ") + JuceVelmoraLib::MessagePopup::kComponentName +
+                                 " not found");
+    popup->SetKind(JuceVelmoraLib::MessagePopup::kKindError);
+    popup->SetMessage(text);
+    popup->SetButton(0, "Ok", true, [this] {
+        JucedViewComp* root = mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
+        if (IsStandaloneHost() && root != nullptr)
+            if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
+            {
+                view->NotifySampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
+                view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
+            }
+        return true;
+    });
+    popup->ShowPopup();
+    return true;
 }
 
 IPlugView* PLUGIN_API BaseController::createView(FIDString name)
@@ -114,6 +141,15 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
     {
         CLOG("gui", LogLevel::Error, "gui not loaded");
         return nullptr;
+    }
+    // A failure of the check leaves the host its view.
+    try
+    {
+        CheckSampleRateAndComponents();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught in createView :", e.what());
     }
     if (const auto id = GetReservedInternalParamId(kPluginHostTypeIndex, 0))
         SetParamValue(ChangeSource::Internal, *id,

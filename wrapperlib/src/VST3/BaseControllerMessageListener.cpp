@@ -66,7 +66,14 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
         mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
         break;
     case kCheckSampleRate:
-        mController->CheckSampleRateAndComponents();
+        try
+        {
+            mController->CheckSampleRateAndComponents();
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught in CheckSampleRateAndComponents :", e.what());
+        }
         break;
     case kLoadMonoStereoDefaultPreset:
         mController->LoadMonoStereoDefaultPreset(message.mValue);

@@ -275,7 +275,12 @@ void BaseController::CheckSampleRateAndComponents()
 {
     if (mSampleRateSupported)
         return;
+    // The host is asked to restart whatever the GUI shows.
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(Vst::kLatencyChanged);
     const std::string text = UnsupportedSampleRateText();
+    if (ShowUnsupportedSampleRatePopup(text))
+        return;
     if (mGui != nullptr)
         mGui->ShowUnsupportedSampleRate(kUnsupportedSampleRateTitle, text);
     else

@@ -4,6 +4,7 @@
 
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "testkit/LogCapture.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
@@ -98,4 +99,31 @@ TEST_F(CreateView, ResourcesOfAnotherVersionStillBuildAndKeepTheMismatchText)
                                  "- Open the Velmora Depot and go to 'My Preferences > 'Folders'\n";
     EXPECT_EQ(editor->GetBuilder()->GetLastError().rfind(expected, 0), 0u) << editor->GetBuilder()->GetLastError();
     view->release();
+}
+
+TEST_F(CreateView, AnUnsupportedRateRestartsWithTheLatencyFlagAndAGuiWithoutThePopupStillGetsItsView)
+{
+    Initialize();
+    ctltest::RecordingHandler handler;
+    mController->setComponentHandler(&handler);
+    testkit::LogCapture log("internal debug\ngui debug\n");
+    Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 22050.0};
+    ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+    ctltest::PumpMessages();
+    EXPECT_FALSE(mController->IsSampleRateSupported());
+    // Before a GUI exists the warning goes to the log, with the range in whole hertz.
+    EXPECT_EQ(log.Starting("Unsupported Sample Rate : This sample rate is not supported. Please select a sample "
+                           "rate between 44100 Hz and 384000 Hz.")
+                  .size(),
+              1u);
+    const size_t before = handler.mRestarts.size();
+    EXPECT_GE(before, 1u);
+
+    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(handler.mRestarts.size(), before + 1);
+    EXPECT_EQ(handler.mRestarts.back(), Vst::kLatencyChanged);
+    EXPECT_EQ(log.Starting("exception caught in createView :Mandatory component MessagePopup not found").size(), 1u);
+    view->release();
+    mController->setComponentHandler(nullptr);
 }

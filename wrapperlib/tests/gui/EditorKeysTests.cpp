@@ -6,7 +6,13 @@
 #include "testkit/gui/GuiFromXml.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
+#include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 using WrapperLib::JucedBaseView;
 using WrapperLib::JucedViewComp;
@@ -64,4 +70,60 @@ TEST(EditorKeys, ZoomEscapeAndOtherKeys)
     }
     EXPECT_EQ(root.getWidth(), 800);
     root.SetBaseView(nullptr);
+}
+
+TEST(EditorKeys, BrowserShortcutsWithoutABrowserLogOnceAndThrowNothing)
+{
+    testkit::gui::DescriptionFolder folder;
+    JucedViewComp root;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, nullptr, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, kSizes));
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, &builder, &root, true));
+    root.SetBaseView(view.get());
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+    for (const juce::KeyPress& key :
+         {juce::KeyPress('f', juce::ModifierKeys(ctrl), 0), juce::KeyPress('L', juce::ModifierKeys(ctrl | alt), 0),
+          juce::KeyPress('3', juce::ModifierKeys(ctrl | alt), 0), juce::KeyPress('s', juce::ModifierKeys(ctrl | alt), 0)})
+    {
+        testkit::LogCapture log("internal debug\n");
+        bool handled = true;
+        EXPECT_NO_THROW(handled = view->keyPressed(key));
+        EXPECT_FALSE(handled);
+        EXPECT_EQ(
+            log.Starting("exception caught in keyPressed :The preset Browser Controller hasn't been created yet").size(),
+            1u)
+            << key.getTextDescription();
+    }
+    // Without a builder the browser search has nothing to do and counts as handled.
+    JucedViewComp bare;
+    auto lone = Steinberg::owned(new JucedBaseView(controller, nullptr, nullptr, &bare, true));
+    EXPECT_TRUE(lone->keyPressed(juce::KeyPress('f', juce::ModifierKeys(ctrl), 0)));
+    // Shift+R rebuilds only in the developer mode.
+    EXPECT_FALSE(view->keyPressed(juce::KeyPress('R', juce::ModifierKeys(juce::ModifierKeys::shiftModifier), 0)));
+    root.SetBaseView(nullptr);
+}
+
+TEST(EditorKeys, TheLogConfigurationIsARegularFileNeverALink)
+{
+    testkit::TempDir desktop;
+    const char* previous = std::getenv("XDG_DESKTOP_DIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_DESKTOP_DIR", desktop.Path().c_str(), 1);
+    const std::filesystem::path config = desktop.Path() / "sdk.log.conf";
+    EXPECT_EQ(JucedBaseView::FindLogConfig(), "");
+    desktop.Write("elsewhere.conf", "LogInRelease=1\n");
+    std::filesystem::create_symlink(desktop.Path() / "elsewhere.conf", config);
+    EXPECT_EQ(JucedBaseView::FindLogConfig(), "");
+    std::filesystem::remove(config);
+    std::filesystem::create_directory(config);
+    EXPECT_EQ(JucedBaseView::FindLogConfig(), "");
+    std::filesystem::remove(config);
+    desktop.Write("sdk.log.conf", "LogInRelease=1\n");
+    EXPECT_EQ(JucedBaseView::FindLogConfig(), config.string());
+    if (previous != nullptr)
+        setenv("XDG_DESKTOP_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DESKTOP_DIR");
 }

@@ -20,6 +20,7 @@
 
 #include <stdexcept>
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -77,6 +78,16 @@ public:
                       static_cast<unsigned>(height));
         XSync(mDisplay, False);
         XSetErrorHandler(previous);
+    }
+    int ScanCodeOf(int keyCode) override
+    {
+        if (mDisplay == nullptr || keyCode <= 0x20 || keyCode >= 0x7F)
+            return -1;
+        // Printable keys: the Latin-1 keysym is the lower-case character.
+        const auto symbol = static_cast<KeySym>(std::tolower(keyCode));
+        const int code = XKeysymToKeycode(mDisplay, symbol);
+        // X key codes are the evdev codes plus 8.
+        return code == 0 ? -1 : code - 8;
     }
     bool IsShown(std::uintptr_t window) override
     {
@@ -157,6 +168,32 @@ JucedBaseView::~JucedBaseView()
                 root->AttachToHost(nullptr);
         }
     }
+}
+
+void JucedBaseView::SetComputerKeyboard(ComputerKeyboard::NoteSink sink, bool standalone)
+{
+    mKeyboard = std::make_unique<ComputerKeyboard>(std::move(sink), standalone);
+}
+
+bool JucedBaseView::keyStateChanged(bool isKeyDown)
+{
+    if (!isKeyDown && mKeyboard != nullptr)
+        mKeyboard->ReleaseLiftedKeys();
+    return false;
+}
+
+void JucedBaseView::focusLost(FocusChangeType cause)
+{
+    if (mKeyboard != nullptr)
+        mKeyboard->ReleaseAll();
+    BaseView::focusLost(cause);
+}
+
+void JucedBaseView::focusOfChildComponentChanged(FocusChangeType cause)
+{
+    if (mKeyboard != nullptr)
+        mKeyboard->ReleaseAll();
+    BaseView::focusOfChildComponentChanged(cause);
 }
 
 IViewActionTarget::IUIBuilder* JucedBaseView::GetUIBuilder()
@@ -284,6 +321,12 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
             root->mKeyPressedEchap();
         return true;
+    }
+    if (mKeyboard != nullptr && mKeyboard->IsActive())
+    {
+        const int scanCode = mWindowWatch != nullptr ? mWindowWatch->ScanCodeOf(code) : -1;
+        if (mKeyboard->HandleKey(code, scanCode, modifiers))
+            return true;
     }
     const bool onlyCtrl = ctrl && !shift && !alt;
     const bool plus = code == '+' || code == juce::KeyPress::numberPadAdd;

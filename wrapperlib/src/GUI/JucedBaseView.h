@@ -7,6 +7,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
 #include "wrapperlib/src/GUI/IViewActionTarget.h"
 
@@ -30,6 +31,8 @@ public:
     virtual bool IsShown(std::uintptr_t window) = 0;
     // Resizes the window in place.
     virtual void Resize(std::uintptr_t window, int width, int height) = 0;
+    // The physical key (evdev code, the PC scan code) of a toolkit key code; -1 when unknown.
+    virtual int ScanCodeOf(int /*keyCode*/) { return -1; }
 };
 
 // The X11 watch, on a display connection of its own.
@@ -97,6 +100,13 @@ public:
     void SetListener(JuceVelmoraLib::IStandaloneHostListener* listener) override;
     bool IsAudioSettingsEnabled() const { return mAudioSettingsEnabled; }
 
+    // The computer keyboard's notes go to the sink; it plays only inside the maker's standalone host.
+    void SetComputerKeyboard(ComputerKeyboard::NoteSink sink, bool standalone);
+    ComputerKeyboard* GetComputerKeyboard() const { return mKeyboard.get(); }
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType cause) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+
     // The host code, given by whoever makes the view (the editor's size fallbacks depend on it).
     void SetHostCode(std::uint32_t code) { mHostCode = code; }
     // The controller runs inside the plug-in's own VST2 wrapper.
@@ -142,5 +152,6 @@ private:
     std::uint32_t mHostCode = 0;
     bool mInVst2Wrapper = false;
     bool mAudioSettingsEnabled = false;
+    std::unique_ptr<ComputerKeyboard> mKeyboard;
 };
 } // namespace WrapperLib

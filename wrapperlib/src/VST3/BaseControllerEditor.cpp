@@ -60,6 +60,32 @@ std::string BaseController::GetResourcesVersion() const
     return description != nullptr ? description->mInstrumentVersionGenerated : std::string();
 }
 
+void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
+{
+    constexpr int kNoteCount = 128;
+    constexpr float kVelocity = 100.0f / 127.0f;
+    if (offset < 0 || offset >= kNoteCount)
+        return;
+    const std::optional<uint32_t> first =
+        InstrumentParamDescArray::GetInstance()->FindParamIndexByName(GetSlotInstrumentId(0), "KeyboardNote1");
+    if (!first)
+        return;
+    const auto id = static_cast<ParamId>(*first + static_cast<uint32_t>(offset));
+    try
+    {
+        const ParamValue& current = GetParamInterface(id).GetValue();
+        if (current.IsFloat() && current.GetFloat() == 0.0f && !pressed && !force)
+            return;
+    }
+    catch (const std::out_of_range&)
+    {
+        return;
+    }
+    BeginParamEdit(ChangeSource::Internal, id);
+    SetParamValue(ChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
+    EndParamEdit(ChangeSource::Internal, id);
+}
+
 bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
 {
     JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
@@ -108,6 +134,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
             view->SetInVst2Wrapper(IsVst2WrapperHost());
             view->SetParamMappingMgr(GetParamMappingMgr());
             view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
+            view->SetComputerKeyboard([this](int note, bool pressed, bool force) { SetNoteKeyState(note, pressed, force); },
+                                      IsStandaloneHost());
             mPlugView = view;
             root->SetBaseView(view);
             // The largest resolution that fits the display under the GUI.

@@ -1,0 +1,70 @@
+#include "jucevelmoralib/src/Json/JsonDocument.h"
+
+#include "basictools/AtomicFile.h"
+#include "platform/SafeFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace JuceVelmoraLib::JsonDocument
+{
+ReadResult Read(const std::string& path, nlohmann::json& out)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return ReadResult::Missing;
+    std::string text;
+    if (!platform::ReadRegularFile(path, kMaxFileBytes, text, true))
+        return ReadResult::Refused;
+    try
+    {
+        auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            if ((event == nlohmann::json::parse_event_t::object_start ||
+                 event == nlohmann::json::parse_event_t::array_start) &&
+                depth >= kMaxDepth)
+                throw std::length_error("nested too deeply");
+            return true;
+        };
+        out = nlohmann::json::parse(text, limitDepth);
+        return ReadResult::Read;
+    }
+    catch (...)
+    {
+        return ReadResult::Refused;
+    }
+}
+
+std::string Dump(const nlohmann::json& document)
+{
+    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    std::error_code error;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), error);
+    if (error)
+        return false;
+    return WriteFileAtomically(path, text);
+}
+
+std::string NormalisePath(const std::string& path)
+{
+    std::error_code error;
+    const auto normal = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
+    if (error)
+        return path;
+    return normal.generic_string();
+}
+
+std::string ReadString(const nlohmann::json& object, const char* key)
+{
+    const nlohmann::json& value = object.at(key);
+    if (!value.is_string())
+        throw std::invalid_argument(std::string("not a string at ") + key);
+    return value.get<std::string>();
+}
+} // namespace JuceVelmoraLib::JsonDocument

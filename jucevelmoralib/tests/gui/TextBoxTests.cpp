@@ -6,12 +6,14 @@
 #include "jucevelmoralib/src/widgets/text/TextBoxControlled.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -464,4 +466,56 @@ TEST(CodeBox, QuotedStringsSpecialCharactersAndPlainTextTakeTheirColours)
     EXPECT_EQ(box->GetEditor().getText(), "<a b=\"c\"/>");
     EXPECT_EQ(box->GetText(), "<a b=\"c\"/>");
     EXPECT_EQ(box->GetEditor().findColour(juce::TextEditor::textColourId).getARGB(), plain);
+}
+
+namespace
+{
+// A box whose desktop-wide mouse listener the test reaches.
+struct ListenedBox : TextBox
+{
+    ListenedBox() : TextBox("box", [] {
+          JuceVelmoraLib::TextBoxAttributes attributes;
+          attributes.mEditable = true;
+          return attributes;
+      }())
+    {
+    }
+    using TextBox::mGlobalMouseHandler;
+};
+} // namespace
+
+TEST(TextBox, AClickElsewhereEndsEditingAndTheFocusLossThenValidates)
+{
+    juce::Component window;
+    window.setBounds(0, 0, 300, 100);
+    ListenedBox box;
+    box.setBounds(10, 10, 100, 24);
+    juce::Component other;
+    other.setBounds(150, 10, 100, 24);
+    window.addAndMakeVisible(box);
+    window.addAndMakeVisible(other);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    SignalLog signals(box);
+
+    // A release over the box itself, or one ending a drag selection anywhere, keeps editing.
+    box.SetEditing(true);
+    box.GetEditor().setText("typed", true);
+    box.mGlobalMouseHandler.mouseUp(testkit::gui::MakeMouseEvent(box, {20.0f, 10.0f}));
+    EXPECT_TRUE(box.IsEditing());
+    box.GetEditor().setHighlightedRegion({0, 3});
+    testkit::gui::MouseOptions dragged;
+    dragged.dragged = true;
+    dragged.downAt = juce::Point<float>(5.0f, 5.0f);
+    box.mGlobalMouseHandler.mouseUp(testkit::gui::MakeMouseEvent(other, {20.0f, 10.0f}, dragged));
+    EXPECT_TRUE(box.IsEditing());
+
+    signals.mEvents.clear();
+    box.GetEditor().setHighlightedRegion({});
+    box.mGlobalMouseHandler.mouseUp(testkit::gui::MakeMouseEvent(other, {20.0f, 10.0f}));
+    EXPECT_FALSE(box.IsEditing());
+    box.textEditorFocusLost(box.GetEditor());
+    EXPECT_NE(std::find(signals.mEvents.begin(), signals.mEvents.end(), "TextValidatedSuccessfully typed"),
+              signals.mEvents.end());
+    window.removeFromDesktop();
 }

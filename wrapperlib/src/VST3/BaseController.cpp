@@ -230,6 +230,8 @@ BaseController::~BaseController()
 {
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),
          " FirstCtorLastDtor::Id ", sFirstCtorCount);
+    // A console left by a missing terminate goes first.
+    mRemoteController.reset();
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
     if (mPresetManager == mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
@@ -577,6 +579,8 @@ tresult PLUGIN_API BaseController::terminate()
     try
     {
         mIsTerminating.exchange(true);
+        // The console goes before anything its commands reach.
+        mRemoteController.reset();
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
         // The engines go, and with the plug-ins manager the engine library.

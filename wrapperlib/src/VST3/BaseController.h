@@ -449,7 +449,7 @@ public:
     void SelectMidiOutputController(const std::string& name);
     void ShowMidiPortError(const std::string& name);
     void ReleaseHardwareDisplay();
-    // How consoles are made, once that subsystem is in the process; without it no console exists.
+    // How consoles are made; without a factory the controller makes the console over itself.
     using RemoteControllerFactory =
         std::function<std::unique_ptr<IRemoteController>(BaseController&, const std::string& consoleName)>;
     static void SetRemoteControllerFactory(RemoteControllerFactory factory);

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "wrapperlib/src/Console/ControllerConsole.h"
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -157,10 +158,7 @@ std::unique_ptr<IRemoteController> BaseController::CreateRemoteController()
         factory = ConsoleFactory();
     }
     if (!factory)
-    {
-        CLOG("internal", LogLevel::Warning, "no text command console available for ", kConsoleName);
-        return nullptr;
-    }
+        return std::make_unique<ControllerConsole>(*this, kConsoleName);
     return factory(*this, kConsoleName);
 }
 
@@ -168,8 +166,10 @@ void BaseController::HandleStandaloneHostMessage(int32_t message)
 {
     if (message != 2)
         return;
-    mRemoteController.reset();
-    mRemoteController = CreateRemoteController();
+    // The new console takes the socket while the old one still serves; then the old one goes.
+    std::unique_ptr<IRemoteController> console = CreateRemoteController();
+    std::swap(mRemoteController, console);
+    console.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,0 +1,141 @@
+#pragma once
+// The text command console: a local client's one-line commands, received on the console's server, run on
+// the GUI message thread within a time limit, and answered with their reply text.
+#include "ipc/src/IPCServer.h"
+#include "wrapperlib/src/Console/IRemoteController.h"
+#include "wrapperlib/src/Params/ParamId.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace WrapperLib
+{
+class IConsoleHost;
+class IMessageThreadRunner;
+class PlayedNoteSet;
+
+class RemoteController : public IRemoteController
+{
+public:
+    // The words of one request; word 0 is the command name.
+    struct Tokens : std::vector<std::string>
+    {
+        using std::vector<std::string>::vector;
+        // The word at index, or the shared empty word past the end.
+        const std::string& Get(size_t index) const;
+    };
+
+    struct Command
+    {
+        std::string usage;
+        std::string description;
+        std::string details;
+        std::function<std::string(const Tokens&)> run;
+        std::function<std::string(const Tokens&, size_t)> complete;
+    };
+
+    struct Options
+    {
+        std::shared_ptr<IMessageThreadRunner> runner; // JUCE's message thread when empty
+        std::chrono::milliseconds wait {std::chrono::seconds(30)};
+        std::optional<uid_t> peerUid; // the process's own user when empty
+    };
+
+    static constexpr const char* kCompleteWord = "--complete";
+    static constexpr const char* kLogCategory = "rcon";
+
+    RemoteController(IConsoleHost* host, const char* name);
+    RemoteController(IConsoleHost* host, const char* name, Options options);
+    ~RemoteController() override;
+
+    // The service thread's handler: hands the request to the message thread and answers within the wait.
+    void OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMessageServer::Session>& session,
+                           const std::string& body, bool replyRequested);
+    void HandleRequest(const std::string& body, std::string& reply);
+    std::string ProcessCommand(std::string_view line);
+    std::string Help(std::string_view name) const;
+    const Command& GetCommand(const std::string& name) const;
+
+    static Tokens Tokenize(std::string_view line, std::string& error);
+    std::string CompleteCommandName(std::string_view prefix) const;
+    static std::string CompleteFromList(std::string_view prefix, const std::vector<std::string>& candidates,
+                                        bool allWhenNoMatch);
+
+    // The loader thread marks a slot's parameter names stale; the next completion rebuilds them.
+    void MarkParamNamesStale(uint32_t slot);
+
+    Velmora::IPC::IPCServer& GetServer() { return mServer; }
+
+private:
+    struct PendingRequest;
+    struct Liveness;
+
+    void BuildCommandTable();
+    void AddCommand(const std::string& name, Command command);
+
+    // MIDI
+    std::string RunCc(const Tokens& words);
+    std::string RunNote(const Tokens& words);
+    std::string RunMidi(const Tokens& words);
+    std::string RunNotePlayed(const Tokens& words);
+    std::string CompleteCc(const Tokens& words, size_t index);
+    std::string CompleteNote(const Tokens& words, size_t index);
+    static int ParseMidiNumber(const std::string& word, int maximum);
+    std::string SendMidiBytes(const std::vector<uint8_t>& bytes);
+    std::string SendMidiHex(std::string text);
+
+    // Parameters
+    std::string RunSet(const Tokens& words);
+    std::string RunGet(const Tokens& words);
+    std::string RunShowMacro(const Tokens& words);
+    std::string CompleteSet(const Tokens& words, size_t index);
+    std::string CompleteGet(const Tokens& words, size_t index);
+    std::string CompleteShowMacro(const Tokens& words, size_t index);
+    std::optional<ParamId> ResolveParamId(uint32_t slot, const std::string& name);
+    std::string SetParam(uint32_t slot, const std::string& name, const std::string& value);
+    std::string GetParam(uint32_t slot, const std::string& name);
+    std::string CompleteParamName(uint32_t slot, const std::string& prefix);
+    std::string DescribeParamValue(uint32_t slot, const std::string& name);
+    void PrintMappingTree(std::string& text, ParamId id, int depth, const std::string& indent);
+    std::vector<std::string> GetMacroParamNames();
+    std::string GetParamKeyName(ParamId id);
+
+    // Diagnostics
+    std::string RunLogs(const Tokens& words);
+    std::string RunPerf(const Tokens& words);
+
+    IConsoleHost* mHost;
+    std::map<std::string, Command> mCommandTable;
+    Velmora::IPC::IPCServer mServer;
+
+    struct CaseLess
+    {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    std::multiset<std::string, CaseLess> mParamNameSets[3];
+    std::atomic<bool> mParamNamesStale[3] {};
+    std::unordered_map<std::string, uint8_t> mNoteNumberTable;
+    std::shared_ptr<PlayedNoteSet> mPlayedNotes;
+
+    std::shared_ptr<IMessageThreadRunner> mRunner;
+    std::chrono::milliseconds mWait;
+    std::atomic<bool> mClosing {false};
+    std::mutex mRequestMutex;
+    std::shared_ptr<PendingRequest> mWaiting;     // the request the service thread waits for
+    std::shared_ptr<PendingRequest> mStillRunning; // a request that outlived its wait
+    std::shared_ptr<Liveness> mLiveness;
+};
+} // namespace WrapperLib

@@ -1,0 +1,110 @@
+// "logs" and "perf": log levels and the performance recorder.
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/debug/IPerformanceManager.h"
+#include "ipc/src/NamedPipeServer.h"
+#include "wrapperlib/src/Console/ConsoleNumbers.h"
+#include "wrapperlib/src/Console/ConsoleWriteRule.h"
+#include "wrapperlib/src/Console/IConsoleHost.h"
+#include "wrapperlib/src/Console/RemoteController.h"
+
+namespace WrapperLib
+{
+namespace
+{
+bool IsValidCategory(const std::string& category)
+{
+    if (category.empty() || category.size() > 64)
+        return false;
+    for (const char c : category)
+        if (c < 0x21 || c > 0x7E || c == '=')
+            return false;
+    return true;
+}
+} // namespace
+
+std::string RemoteController::RunLogs(const Tokens& words)
+{
+    if (words.size() != 3)
+        return "Error: incorrect number of arguments in command 'logs'\n";
+    if (!IsValidCategory(words[1]))
+        return "Error: bad log category";
+    const int level = CLog::LevelFromName(words[2]);
+    CLog::GetInstance()->SetCategoryLevel(words[1], level);
+    return "[LOG] Category " + words[1] + " updated to " + words[2] + "\n";
+}
+
+std::string RemoteController::RunPerf(const Tokens& words)
+{
+    JuceVelmoraLib::Performance::IPerformanceManager* recorder = mHost->GetPerformanceManager();
+    if (recorder == nullptr)
+        return "Error: no access to perf manager.";
+    if (words.size() < 2)
+        return "Error: incorrect number of arguements in command 'perf'";
+    const std::string& action = words[1];
+    if (action == "start")
+    {
+        recorder->StartRecording(words.Get(2).empty() ? "FromRcon" : words.Get(2).c_str());
+        return "Started recording performance statistics.";
+    }
+    if (action == "stop")
+    {
+        recorder->StopRecording();
+        return "Stopped recording performance statistics.";
+    }
+    if (action == "dump")
+    {
+        const std::string name = words.Get(2).empty() ? "perflog.json" : words.Get(2);
+        JuceVelmoraLib::Performance::PerformanceDumpOptions options;
+        options.mWriteAudio = true;
+        options.mWriteRender = true;
+        options.mWriteDataPoints = true;
+        options.mUseHistories = false;
+        options.mClearAfterDump = true;
+        for (size_t i = 2; i < words.size(); ++i)
+        {
+            if (words[i] == "no_named_dps")
+                options.mWriteDataPoints = false;
+            else if (words[i] == "only_named_dps")
+            {
+                options.mWriteAudio = false;
+                options.mWriteRender = false;
+                options.mWriteDataPoints = true;
+            }
+        }
+        // A bare name goes into the temporary folder (the recorder opens only a regular file there); any
+        // other path must be absolute and satisfy the write rule.
+        std::string path = name;
+        if (name.find('/') == std::string::npos)
+        {
+            const std::string folder = mHost->GetTemporaryFolder();
+            if (name == "." || name == ".." || folder.empty())
+                return "Error: path not allowed: " + name;
+            path = folder + "/" + name;
+        }
+        else
+        {
+            std::vector<std::string> banned = mHost->GetProtectedFolders();
+            if (const std::string socket = mServer.GetServer().GetSocketPath(); !socket.empty())
+                banned.push_back(socket.substr(0, socket.rfind('/')));
+            if (const std::string refusal = CheckConsoleWritePath(name, banned); !refusal.empty())
+                return refusal;
+        }
+        recorder->DumpStatistics(path.c_str(), options);
+        return "Dumped performance statistics to file '" + name + "'.";
+    }
+    if (action == "clean_named_dps")
+    {
+        recorder->ClearDataPoints();
+        return {};
+    }
+    if (action == "get_named_dp_value")
+    {
+        char unit[3] = {};
+        float value = 0.0f;
+        if (!recorder->GetDataPoint(words.Get(2).c_str(), unit, value))
+            return "null";
+        return ConsoleNumbers::Fixed6(value);
+    }
+    return "Error: unknown perf command '" + action + "'";
+}
+} // namespace WrapperLib

@@ -9,6 +9,7 @@
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/debug/PerformanceManagerImpl.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -180,6 +181,8 @@ BaseController::BaseController()
     mUndo.SetParamManager(this);
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(*this, &mMappingHost);
     mMappingMgr = mOwnedMappingMgr.get();
+    mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
+    mPerformance = mOwnedPerformance.get();
 
     {
         std::lock_guard<std::mutex> lock(FirstCtorMutex());

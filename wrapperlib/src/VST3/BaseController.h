@@ -579,6 +579,8 @@ protected:
     JuceVelmoraLib::PresetData mDefaultPreset;
     JuceVelmoraLib::PresetData mStateData;
     JuceVelmoraLib::PresetData mComponentStateData;
+    // The controller's performance recorder; declared before everything that reports to it.
+    std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     std::unique_ptr<ParameterNotifier> mNotifier;
     std::string mParamXML;

@@ -1,0 +1,200 @@
+#include "jucevelmoralib/src/debug/PerformanceManagerImpl.h"
+#include "testkit/CountingAllocator.h"
+#include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+using namespace JuceVelmoraLib::Performance;
+
+namespace
+{
+PerformanceDumpOptions Options(bool audio, bool render, bool dataPoints)
+{
+    PerformanceDumpOptions options;
+    options.mWriteAudio = audio;
+    options.mWriteRender = render;
+    options.mWriteDataPoints = dataPoints;
+    options.mUseHistories = false;
+    options.mClearAfterDump = false;
+    return options;
+}
+
+// Waits until the polling thread has moved the audio records into the history.
+void WaitForAudioHistory(PerformanceManagerImpl& recorder, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (recorder.CopyAudioHistory(nullptr, 0) < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::vector<std::string> EntryNames(const nlohmann::json& document)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : document["testSuites"][0]["tests"][0]["dataPoints"])
+        names.push_back(entry["name"].get<std::string>());
+    return names;
+}
+
+const nlohmann::json* FindEntry(const nlohmann::json& document, const std::string& name)
+{
+    for (const auto& entry : document["testSuites"][0]["tests"][0]["dataPoints"])
+        if (entry["name"] == name)
+            return &entry;
+    return nullptr;
+}
+} // namespace
+
+TEST(PerformanceRecorder, EmptyRenderDumpIsTheGoldenDocument)
+{
+    PerformanceManagerImpl recorder;
+    std::string golden =
+        "{\n"
+        "  \"testSuites\": [\n"
+        "    {\n"
+        "      \"name\": \"Zorvek\",\n"
+        "      \"date\": \"20261228-120000\",\n"
+        "      \"tests\": [\n"
+        "        {\n"
+        "          \"name\": \"Unnamed\",\n"
+        "          \"dataPoints\": [\n";
+    const char* names[] = {"RenderFrame",           "RenderFrame::MessageManagerLock", "RenderFrame::Repaint",
+                           "RenderFrame::RenderOpenGL", "RenderFrame::SwapBuffers",   "GPU"};
+    for (size_t i = 0; i < 6; ++i)
+        golden += std::string(i > 0 ? "," : "") + "            {\n              \"name\": \"" + names[i] +
+                  "\",\n              \"unit\": \"ms\",\n              \"values\":[]\n            }\n";
+    golden += "          ]\n"
+              "        }\n"
+              "      ]\n"
+              "    }\n"
+              "  ]\n"
+              "}\n";
+    EXPECT_EQ(recorder.BuildDocument(Options(false, true, false), "20261228-120000"), golden);
+}
+
+TEST(PerformanceRecorder, NamesAreEscapedAndNonFiniteValuesAreNull)
+{
+    PerformanceManagerImpl recorder;
+    recorder.SetDataPoint("a\"b", "ms", std::nanf(""));
+    recorder.SetDataPoint("Startup", "s", 1.5f);
+    const nlohmann::json document = nlohmann::json::parse(recorder.BuildDocument(Options(false, false, true), "d"));
+    const nlohmann::json* odd = FindEntry(document, "a\"b");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_TRUE((*odd)["values"][0].is_null());
+    EXPECT_EQ((*FindEntry(document, "Startup"))["values"][0].get<float>(), 1.5f);
+    // Only the data points and the peak memory.
+    std::vector<std::string> names = EntryNames(document);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"Peak memory", "Startup", "a\"b"}));
+    EXPECT_GT((*FindEntry(document, "Peak memory"))["values"][0].get<float>(), 0.0f);
+}
+
+TEST(PerformanceRecorder, DataPointsCountTheirUpdatesUpToTheLimit)
+{
+    PerformanceManagerImpl recorder;
+    for (int i = 0; i < 70000; ++i)
+        recorder.SetDataPoint("x", "ms", static_cast<float>(i));
+    EXPECT_EQ(recorder.GetDataPointUpdateCount("x"), 65535);
+    char unit[3] = {};
+    float value = 0.0f;
+    ASSERT_TRUE(recorder.GetDataPoint("x", unit, value));
+    EXPECT_STREQ(unit, "ms");
+    EXPECT_EQ(value, 69999.0f);
+    recorder.ClearDataPoints();
+    EXPECT_FALSE(recorder.GetDataPoint("x", unit, value));
+}
+
+TEST(PerformanceRecorder, RingsHoldFourThousandNinetySixRecordsAndPushWithoutAllocating)
+{
+    auto ring = std::make_unique<StatisticsRing<AudioStatistics>>();
+    {
+        testkit::ScopedAllocationCounter counter;
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_TRUE(ring->Push(AudioStatistics {}));
+        EXPECT_FALSE(ring->Push(AudioStatistics {}));
+        EXPECT_EQ(counter.Allocations(), 0u);
+    }
+    EXPECT_EQ(ring->Drain([](const AudioStatistics&) {}), 4096u);
+    EXPECT_TRUE(ring->Push(AudioStatistics {}));
+
+    PerformanceManagerImpl recorder;
+    testkit::ScopedAllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+    {
+        recorder.PushAudioStatistics(AudioStatistics {});
+        recorder.PushRenderStatistics(RenderFrameStatistics {});
+    }
+    EXPECT_EQ(counter.Allocations(), 0u);
+}
+
+TEST(PerformanceRecorder, RecordingsFeedTheDumpAndEqualSampleCountsGiveOneValue)
+{
+    testkit::LogCapture log("performance debug\n");
+    PerformanceManagerImpl recorder;
+    recorder.SetEnabled(true);
+    recorder.StartRecording("first");
+    recorder.StartRecording("second");
+    for (int i = 0; i < 10; ++i)
+    {
+        AudioStatistics record;
+        record.mTotalMs = 1.0f + static_cast<float>(i);
+        record.mSampleCount = 256;
+        record.mRate = 44100.0f;
+        ASSERT_TRUE(recorder.PushAudioStatistics(record));
+    }
+    WaitForAudioHistory(recorder, 10);
+    recorder.StopRecording();
+    EXPECT_EQ(recorder.GetAudioHistoryCapacity(), 172u); // 44100 / 256 blocks
+
+    const nlohmann::json document = nlohmann::json::parse(recorder.BuildDocument(Options(true, false, false), "d"));
+    EXPECT_EQ(document["testSuites"][0]["tests"][0]["name"], "second");
+    EXPECT_EQ((*FindEntry(document, "AudioProcessing:NumSamples"))["values"], nlohmann::json::array({256}));
+    EXPECT_EQ((*FindEntry(document, "AudioProcessing:total time"))["values"].size(), 10u);
+    EXPECT_EQ(EntryNames(document).size(), 5u);
+
+    bool warned = false;
+    for (const auto& line : log.Lines())
+        warned = warned || line.message.find("Discarding previous with name:first") != std::string::npos;
+    EXPECT_TRUE(warned);
+    recorder.UpdateAggregates();
+    const StatisticsAggregate aggregate = recorder.GetAudioAggregate();
+    EXPECT_EQ(aggregate.mMin[0], 1.0f);
+    EXPECT_EQ(aggregate.mMax[0], 10.0f);
+    EXPECT_FLOAT_EQ(aggregate.mMean[0], 5.5f);
+}
+
+TEST(PerformanceRecorder, ABlockWithoutSamplesKeepsTheHistoryCapacity)
+{
+    PerformanceManagerImpl recorder;
+    AudioStatistics record;
+    record.mSampleCount = 0;
+    record.mRate = 44100.0f;
+    recorder.PushAudioStatistics(record);
+    WaitForAudioHistory(recorder, 1);
+    EXPECT_EQ(recorder.GetAudioHistoryCapacity(), PerformanceManagerImpl::kInitialHistory);
+}
+
+TEST(PerformanceRecorder, DumpsGoToRegularFilesOnly)
+{
+    testkit::TempDir dir;
+    testkit::LogCapture log("performance debug\n");
+    PerformanceManagerImpl recorder;
+    const std::string file = (dir.Path() / "perf.json").string();
+    recorder.DumpStatistics(file.c_str(), Options(false, true, true));
+    EXPECT_NO_THROW(nlohmann::json::parse(testkit::ReadFile(file)));
+
+    std::filesystem::create_symlink(dir.Path() / "elsewhere.json", dir.Path() / "link.json");
+    const std::string link = (dir.Path() / "link.json").string();
+    recorder.DumpStatistics(link.c_str(), Options(false, true, true));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "elsewhere.json"));
+    bool logged = false;
+    for (const auto& line : log.Lines())
+        logged = logged || line.message.find("Failed to open file for write:" + link) != std::string::npos;
+    EXPECT_TRUE(logged);
+}

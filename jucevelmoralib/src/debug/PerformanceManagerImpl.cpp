@@ -73,6 +73,14 @@ public:
 
     bool IsRunning() const { return mRunning.load(); }
 
+    // A recorder never destroyed (a host that quits without releasing its plug-in) still lets the process end.
+    ~PollingThread()
+    {
+        mExit.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
+
 private:
     void Run()
     {

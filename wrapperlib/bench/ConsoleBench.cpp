@@ -1,6 +1,6 @@
 // Round trip of console requests over the socket with the GUI thread idle: "get Cutoff" and
 // "set Cutoff 0.5n" from a client to the reply (goal: median under 1 ms, 99th percentile under 5 ms).
-#include "wrapperlib/tests/ConsoleTestRig.h"
+#include "testkit/ConsoleRig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "ConsoleTestRig.h"
+#include "testkit/ConsoleRig.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"

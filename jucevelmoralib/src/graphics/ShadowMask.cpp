@@ -32,25 +32,6 @@ std::vector<int> BoxHalfWidths(float radius)
 
 namespace
 {
-// One box pass of half-width h along a row of count samples held at [pad, pad + count) of in, into out. The
-// padding repeats the edge samples, so the running sum needs no bounds checks.
-void RowPass(std::vector<float>& in, std::vector<float>& out, int count, int pad, int h)
-{
-    std::fill(in.begin(), in.begin() + pad, in[static_cast<size_t>(pad)]);
-    std::fill(in.begin() + pad + count, in.end(), in[static_cast<size_t>(pad + count - 1)]);
-    const float norm = 1.0f / static_cast<float>(2 * h + 1);
-    const float* src = in.data() + pad;
-    float* dst = out.data() + pad;
-    float sum = 0.0f;
-    for (int k = -h; k <= h; ++k)
-        sum += src[k];
-    for (int i = 0; i < count; ++i)
-    {
-        dst[i] = sum * norm;
-        sum += src[i + h + 1] - src[i - h];
-    }
-}
-
 // One box pass of half-width h down every column of a width x height plane at once, edges repeated; each
 // step reads and writes whole rows.
 void ColumnPass(const std::vector<float>& in, std::vector<float>& out, int width, int height, int h,
@@ -59,11 +40,12 @@ void ColumnPass(const std::vector<float>& in, std::vector<float>& out, int width
     const auto row = [&](int y) { return in.data() + static_cast<size_t>(std::clamp(y, 0, height - 1)) * width; };
     const float norm = 1.0f / static_cast<float>(2 * h + 1);
     sums.assign(static_cast<size_t>(width), 0.0f);
+    float* total = sums.data();
     for (int k = -h; k <= h; ++k)
     {
         const float* r = row(k);
         for (int x = 0; x < width; ++x)
-            sums[static_cast<size_t>(x)] += r[x];
+            total[x] += r[x];
     }
     for (int y = 0; y < height; ++y)
     {
@@ -72,8 +54,8 @@ void ColumnPass(const std::vector<float>& in, std::vector<float>& out, int width
         const float* leave = row(y - h);
         for (int x = 0; x < width; ++x)
         {
-            dst[x] = sums[static_cast<size_t>(x)] * norm;
-            sums[static_cast<size_t>(x)] += enter[x] - leave[x];
+            dst[x] = total[x] * norm;
+            total[x] += enter[x] - leave[x];
         }
     }
 }
@@ -92,27 +74,29 @@ void Blur(juce::Image& mask, float radius)
     // page faults than the blur itself.
     thread_local std::vector<float> plane;
     thread_local std::vector<float> other;
-    thread_local std::vector<float> a;
-    thread_local std::vector<float> b;
     thread_local std::vector<float> sums;
     plane.resize(static_cast<size_t>(width) * height);
     other.resize(plane.size());
-    const int pad = *std::max_element(halves.begin(), halves.end()) + 1;
-    a.assign(static_cast<size_t>(width + 2 * pad), 0.0f);
-    b.assign(a.size(), 0.0f);
+    // Along the rows first, on the transposed mask, so that both directions run as column passes over whole
+    // rows at a time.
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* line = data.getLinePointer(y);
         for (int x = 0; x < width; ++x)
-            a[static_cast<size_t>(pad + x)] = line[x * data.pixelStride];
-        for (const int h : halves)
-        {
-            RowPass(a, b, width, pad, h);
-            a.swap(b);
-        }
-        std::copy(a.begin() + pad, a.begin() + pad + width, plane.begin() + static_cast<std::ptrdiff_t>(y) * width);
+            plane[static_cast<size_t>(x) * height + y] = line[x * data.pixelStride];
     }
-
+    for (const int h : halves)
+    {
+        ColumnPass(plane, other, height, width, h, sums);
+        plane.swap(other);
+    }
+    for (int x = 0; x < width; ++x)
+    {
+        const float* column = plane.data() + static_cast<size_t>(x) * height;
+        for (int y = 0; y < height; ++y)
+            other[static_cast<size_t>(y) * width + x] = column[y];
+    }
+    plane.swap(other);
     for (const int h : halves)
     {
         ColumnPass(plane, other, width, height, h, sums);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <functional>
 #include <cmath>
 #include <locale>
 #include <string>
@@ -443,4 +444,55 @@ TEST(SoftKnobInput, ResetWheelAndAFailingController)
     rig.gui.Parameter(5).throwOnSet = true;
     EXPECT_NO_THROW(testkit::gui::Drag(k, {50.0f, 50.0f}, {50.0f, 20.0f}, 3));
     EXPECT_NO_THROW(PaintComponent(k, 2.0f));
+}
+
+TEST_P(SoftKnobPaint, DrawingOfferedToTheFeatures)
+{
+    const float scale = GetParam();
+    KnobRig rig("value-wrap=\"1\" angle=\"2.35619449\"", 0.0f);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    SoftKnob& k = *rig.knob;
+    const auto paint = [&](const std::function<void(juce::Graphics&)>& draw) {
+        return testkit::gui::PaintPicture(100, 100, scale, draw);
+    };
+    const juce::Colour none(0x00FFFFFFu);
+    {
+        // A band past the end comes round again from the start.
+        const juce::Image image = paint([&](juce::Graphics& g) { k.DrawFill(g, 0.9f, 0.3f, kRed, none, false); });
+        EXPECT_TRUE(Reddish(rig.At(image, 0.95f, 0.8f, scale)));
+        EXPECT_TRUE(Reddish(rig.At(image, 0.1f, 0.8f, scale)));
+        EXPECT_FALSE(Reddish(rig.At(image, 0.3f, 0.8f, scale)));
+        EXPECT_FALSE(Reddish(rig.At(image, 0.5f, 0.8f, scale)));
+        // The band is thinner than the ring, centred in it.
+        EXPECT_FALSE(Reddish(rig.At(image, 0.95f, 0.65f, scale)));
+    }
+    {
+        const juce::Image image = paint([&](juce::Graphics& g) { k.DrawFill(g, 0.5f, 0.2f, kRed, none, true); });
+        EXPECT_TRUE(Reddish(rig.At(image, 0.6f, 0.8f, scale)));
+        EXPECT_TRUE(Reddish(rig.At(image, 0.4f, 0.8f, scale)));
+        EXPECT_FALSE(Reddish(rig.At(image, 0.5f, 0.8f, scale))) << "a gap at the start";
+    }
+    {
+        const juce::Image empty = paint([&](juce::Graphics& g) { k.DrawRange(g, 0.6f, 0.4f, kRed, none, 3); });
+        for (float v = 0.0f; v <= 1.0f; v += 0.1f)
+            for (float d = 0.1f; d <= 1.0f; d += 0.1f)
+                EXPECT_EQ(rig.At(empty, v, d, scale).getAlpha(), 0);
+        const juce::Image range = paint([&](juce::Graphics& g) { k.DrawRange(g, 0.4f, 0.6f, kRed, none, 1); });
+        EXPECT_TRUE(Reddish(rig.At(range, 0.5f, 0.48f, scale)));
+        EXPECT_FALSE(Reddish(rig.At(range, 0.5f, 0.8f, scale)));
+        EXPECT_FALSE(Reddish(rig.At(range, 0.3f, 0.48f, scale)));
+    }
+    {
+        const juce::Image marker = paint([&](juce::Graphics& g) { k.DrawMarker(g, 0.5f, kBlue, none, 5); });
+        EXPECT_TRUE(Bluish(rig.At(marker, 0.5f, 0.8f, scale)));
+        EXPECT_FALSE(Bluish(rig.At(marker, 0.6f, 0.8f, scale)));
+    }
+    {
+        // The segment fades in from its start to the marker.
+        JuceVelmoraLib::SliderSegment segment {0.2f, 0.8f, 0.7f, 0.0f, 1.0f};
+        const juce::Image image = paint([&](juce::Graphics& g) { k.DrawSegment(g, segment, kBlue, none, 5); });
+        EXPECT_LT(rig.At(image, 0.25f, 0.8f, scale).getAlpha(), rig.At(image, 0.6f, 0.8f, scale).getAlpha());
+        EXPECT_TRUE(Bluish(rig.At(image, 0.7f, 0.8f, scale)));
+        EXPECT_EQ(rig.At(image, 0.1f, 0.8f, scale).getAlpha(), 0);
+    }
 }

@@ -135,6 +135,15 @@ TEST_F(PresetLibraryTest, CharacteristicsMatchAllOfThemPerPresetNotPerName)
     EXPECT_EQ(names(mController->GetPresetsByTypesAndPacks(2, "Dub", 1, "Pad", 87, "Choir", {}, false)).size(), 13u);
     EXPECT_TRUE(mController->GetPresetsByTypesAndPacks(2, "Dub", 0, "", 87, "", {}, false).empty());
     EXPECT_EQ(mController->GetPresets(2, 105).size(), 36u);
+    // Every sort code orders these queries too.
+    for (const int column : {1, 2, 3, 4, 5, 6, 0})
+    {
+        mController->GetModel().mListFilter.sortColumn = column;
+        EXPECT_EQ(mController->GetPresets(2, 105).size(), 36u) << column;
+        EXPECT_EQ(mController->GetPresetsByTypesAndPacks(2, "", 2, "", 87, "", {"Warm"}, false).size(), 3u) << column;
+    }
+    mController->GetModel().mListFilter.sortColumn = 6;
+    EXPECT_EQ(mController->GetPresets(2, 105).front().mName, "Pad 2");
     EXPECT_EQ(mController->GetPresets(0, 60).size(), 36u);
     EXPECT_TRUE(mController->GetPresets(1, 87).empty());
 }

@@ -22,7 +22,11 @@ const char* const kPresetSource = " FROM Preset_Id pi ";
 const char* const kPresetJoins =
     "INNER JOIN Instruments i ON i.key_id = pi.instrument_key INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 INNER "
     "JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 INNER JOIN Sound_Designers sd ON sd.key_id = "
-    "pi.sound_designer INNER JOIN Packs p ON p.key_id = pi.pack LEFT JOIN Artists a ON a.key_id = pi.artist ";
+    "pi.sound_designer INNER JOIN Packs p ON p.key_id = pi.pack LEFT JOIN Artists a ON a.key_id = pi.artist "
+    // What the instrument and featured sort codes order by.
+    "LEFT OUTER JOIN Variations v1 ON v1.key_id = pi.instrument_variation_part1_key_id LEFT OUTER JOIN Variations v2 "
+    "ON v2.key_id = pi.instrument_variation_part2_key_id LEFT OUTER JOIN Featured f ON f.preset_key = pi.key_id AND "
+    "f.instrument_key = 87 ";
 const char* const kBooleansJoin = " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1 ";
 const char* const kCharacteristicsJoin = " JOIN Preset_Characteristics pc ON pi.key_id = pc.preset_key JOIN "
                                          "Characteristics c ON pc.characteristic_key = c.key_id ";

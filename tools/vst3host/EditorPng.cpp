@@ -103,6 +103,12 @@ IPlugView* EditorInstance::CreateView()
     return mController != nullptr ? mController->createView(Vst::ViewType::kEditor) : nullptr;
 }
 
+void EditorInstance::SetParameter(std::uint32_t id, double value)
+{
+    if (mController != nullptr)
+        mController->setParamNormalized(id, value);
+}
+
 int WriteViewPng(IPlugView& view, const std::string& pngPath, float scale, const std::string& page, std::string& error)
 {
     WrapperLib::IEditorSnapshot* snapshot = nullptr;

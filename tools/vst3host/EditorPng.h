@@ -1,6 +1,7 @@
 #pragma once
 // The editor of a VST3 bundle without a window or a display: the bundle's module loaded by its own entry
 // points, an instance of its instrument with its controller, and the editor view pictured to a PNG file.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,8 @@ public:
     ~EditorInstance();
     // A new editor view (the caller releases it); null when the controller gives none.
     Steinberg::IPlugView* CreateView();
+    // A parameter moved as a host moves it (normalised value).
+    void SetParameter(std::uint32_t id, double value);
 
 private:
     EditorInstance();

@@ -1,14 +1,18 @@
-// Opening the editor: a fresh instrument's createView (the GUI built from its description) up to its first
-// picture, without a display. The goal is under 300 ms.
+// The editor without a display: a fresh instrument's createView (the GUI built from its description) up to
+// its first picture (goal under 300 ms), and the process's load with the editor open, idle and automated.
 #include "tools/vst3host/EditorPng.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -45,4 +49,61 @@ void BM_EditorOpenToFirstPicture(benchmark::State& state)
     std::remove(picture.c_str());
 }
 BENCHMARK(BM_EditorOpenToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
+} // namespace
+
+namespace
+{
+double ProcessCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The open editor left alone for a second, and with the first parameters moved at 60 Hz: the share of one
+// core the whole process takes (goals: under 1 % idle, under 5 % automated).
+void EditorLoad(benchmark::State& state, bool automate)
+{
+    setenv("DISPLAY", ":65535", 1);
+    std::string error;
+    static std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(ZORVEK3_BUNDLE, error);
+    std::unique_ptr<vst3host::EditorInstance> instance =
+        module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
+    Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
+    if (view == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    constexpr int kFrames = 60;
+    constexpr int kMovedParameters = 32;
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        const double cpu = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            if (automate)
+                for (int p = 0; p < kMovedParameters; ++p)
+                    instance->SetParameter(static_cast<std::uint32_t>(p), 0.5 + 0.4 * std::sin(frame * 0.1 + p));
+            std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * (frame + 1)));
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        share = (ProcessCpuSeconds() - cpu) / wall;
+    }
+    state.counters["core_share_percent"] = share * 100.0;
+    view->release();
+}
+
+void BM_EditorIdle(benchmark::State& state)
+{
+    EditorLoad(state, false);
+}
+void BM_EditorAutomatedAt60Hz(benchmark::State& state)
+{
+    EditorLoad(state, true);
+}
+BENCHMARK(BM_EditorIdle)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EditorAutomatedAt60Hz)->Unit(benchmark::kMillisecond)->Iterations(2);
 } // namespace

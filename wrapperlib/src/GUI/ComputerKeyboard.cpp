@@ -12,7 +12,9 @@ ComputerKeyboard::ComputerKeyboard(NoteSink sink, bool standalone)
       mStandalone(standalone)
 {
     juce::Desktop::getInstance().addFocusChangeListener(this);
-    startTimer(kModalCheckMs);
+    // Outside the standalone host there is nothing to watch.
+    if (IsActive())
+        startTimer(kModalCheckMs);
 }
 
 ComputerKeyboard::~ComputerKeyboard()

@@ -24,7 +24,7 @@ public:
         : mOwner(owner), mModel(model), mName(std::filesystem::path(filePath).stem().string()),
           mPath(JsonDocument::NormalisePath(filePath))
     {
-        ParseJsonFile(mPath, mJson, mData);
+        mParsed = ParseJsonFile(mPath, mJson, mData);
     }
 
     virtual ~JsonFile() = default;
@@ -39,13 +39,13 @@ public:
     virtual bool UpdateDatabase() = 0;
 
     // Fills json and data from the file; data changes only when the whole conversion succeeded. A missing
-    // file leaves both as they are, silently; any other failure is logged.
-    static void ParseJsonFile(const std::string& path, nlohmann::json& json, T& data)
+    // file leaves both as they are, silently; any other failure is logged. True when data was filled.
+    static bool ParseJsonFile(const std::string& path, nlohmann::json& json, T& data)
     {
         nlohmann::json parsed;
         const auto result = JsonDocument::Read(path, parsed);
         if (result == JsonDocument::ReadResult::Missing)
-            return;
+            return false;
         if (result == JsonDocument::ReadResult::Read)
         {
             json.swap(parsed);
@@ -53,13 +53,14 @@ public:
             {
                 T converted = json.template get<T>();
                 data = std::move(converted);
-                return;
+                return true;
             }
             catch (...)
             {
             }
         }
         CLOG_AT("preset", LogLevel::Error, "[INVALID JSON] The json file is not valid ", path);
+        return false;
     }
 
     // Writes data to path as one compact line, atomically: a failed conversion or write leaves the old file
@@ -88,5 +89,7 @@ public:
     std::string mPath;
     nlohmann::json mJson;
     T mData {};
+    // The file was read and converted when the object was built.
+    bool mParsed = false;
 };
 } // namespace JuceVelmoraLib

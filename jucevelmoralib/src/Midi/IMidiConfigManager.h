@@ -130,8 +130,12 @@ public:
     virtual void PublishAudioView() {}
     // Any thread, never blocking: every take-over record of both tables is reset before its next use.
     virtual void ResetTakeOverStates() {}
-    // Any thread, never blocking: the published answer of the slot (not found before the first publication).
-    virtual MidiAssignment GetPublishedAssignment(int32_t /*controller*/, int32_t /*channel*/) const { return {}; }
+    // Any thread, never blocking: the published answer of GetAssignment(controller, channel, true), not found
+    // before the first publication. A manager without a published view answers the lookup itself.
+    virtual MidiAssignment GetPublishedAssignment(int32_t controller, int32_t channel)
+    {
+        return GetAssignment(controller, channel, true);
+    }
 };
 
 // What the configuration manager asks of the plug-in it serves.

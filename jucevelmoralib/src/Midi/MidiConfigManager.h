@@ -153,7 +153,11 @@ public:
     // ---- the audio side ----
     void PublishAudioView() override;
     bool HasPendingAudioView() const { return mGeneration != mPublishedGeneration; }
-    MidiAssignment GetPublishedAssignment(int32_t cc, int32_t channel) const override;
+    MidiAssignment GetPublishedAssignment(int32_t cc, int32_t channel) override
+    {
+        return static_cast<const MidiConfigManager*>(this)->GetPublishedAssignment(cc, channel);
+    }
+    MidiAssignment GetPublishedAssignment(int32_t cc, int32_t channel) const;
     void ResetTakeOverStates() override { ResetAllTakeOverStates(); }
 
     // ---- IMidiConfigManager ----

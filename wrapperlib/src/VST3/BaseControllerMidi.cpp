@@ -238,7 +238,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
     if (mPresetManager != nullptr && (instrument == 1 || instrument == 50 || instrument == 60) &&
         !mPresetManager->IsMultiPreset() && mMidiConfig != nullptr)
     {
-        const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig->GetAssignment(controller, channel, true);
+        const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig->GetPublishedAssignment(controller, channel);
         if (assignment.mFound && assignment.mParamId >= 0 &&
             (static_cast<uint32_t>(assignment.mParamId) & kInternalParamBit) == 0 &&
             static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mLearn.IsAssignModeOn())
@@ -336,7 +336,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     if (mLearn.IsAssignModeOn())
         return kResultOk;
     const JuceVelmoraLib::MidiAssignment assignment =
-        mMidiConfig != nullptr ? mMidiConfig->GetAssignment(k, c, true) : JuceVelmoraLib::MidiAssignment {};
+        mMidiConfig != nullptr ? mMidiConfig->GetPublishedAssignment(k, c) : JuceVelmoraLib::MidiAssignment {};
     if (!assignment.mFound || assignment.mParamId < 0)
     {
         if (!rpnRelated)

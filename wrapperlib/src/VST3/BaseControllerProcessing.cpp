@@ -601,10 +601,11 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 
 void BaseController::DrainAudioNotices()
 {
-    DrainControllerProxies();
-    // A MIDI assignment view the audio side still held back at the last change is published now.
+    // A MIDI assignment view the audio side still held back at the last change is published now, before the
+    // controller proxies read it.
     if (mMidiConfig != nullptr)
         mMidiConfig->PublishAudioView();
+    DrainControllerProxies();
     // A mapping view the audio side still held back at the last change is published now.
     if (mOwnedMappingMgr && mOwnedMappingMgr->HasPendingAudioView())
         mOwnedMappingMgr->PublishAudioView();

@@ -3,9 +3,12 @@
 #include "basictools/CLog.h"
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/HostedStateBlob.h"
+#include "fennick/src/vst3/CPlugFrame.h"
 #include "fennick/src/vst3/CVST3Loader.h"
+#include "platform/aax/AaxInterfaces.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <utf8.h>
 
@@ -86,6 +89,7 @@ CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path)
 
 CFakeHostVST3::~CFakeHostVST3()
 {
+    CloseGUI();
     mLoader.reset();
     if (mFactory)
         mFactory->release();
@@ -149,6 +153,7 @@ void CFakeHostVST3::Setup()
 
 void CFakeHostVST3::Quit()
 {
+    CloseGUI();
     mLoader.reset();
     mPositionById.clear();
 }
@@ -213,6 +218,8 @@ void CFakeHostVST3::SetParameterNormalized(int32_t id, double value)
 
 int32_t CFakeHostVST3::TimerWakeup()
 {
+    if (mFrame)
+        mFrame->Service();
     if (!mLoader)
         return 0;
     mLoader->ForwardMidiEcho();
@@ -225,9 +232,98 @@ int32_t CFakeHostVST3::TimerWakeup()
     return 0;
 }
 
-void CFakeHostVST3::CreateGUI(AAX_IViewContainer*)
+void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
 {
-    CLOG("gui", LogLevel::Debug, "CFakeHostVST3::CreateGUI: no editor view in this build");
+    mViewContainer = container;
+    const char* platformType = nullptr;
+    switch (const int32_t type = container ? container->GetType() : 0)
+    {
+    case 3: // the platform's native window
+        platformType = kPlatformTypeX11EmbedWindowID;
+        CLOG("gui", LogLevel::Debug, "CFakeHostVST3::CreateGUI: native window view container");
+        break;
+    case 1:
+        platformType = kPlatformTypeNSView;
+        CLOG("gui", LogLevel::Debug, "CFakeHostVST3::CreateGUI: NSView view container");
+        break;
+    case 2:
+        platformType = kPlatformTypeHIView;
+        CLOG("gui", LogLevel::Debug, "CFakeHostVST3::CreateGUI: HIView view container");
+        CLOG(kCat, LogLevel::Error, "CFakeHostVST3::CreateGUI: HIView is not supported");
+        break;
+    case 0:
+        CLOG("gui", LogLevel::Error, "CFakeHostVST3::CreateGUI: the view container has no type");
+        break;
+    default:
+        CLOG(kCat, LogLevel::Error, "CFakeHostVST3::CreateGUI: unknown view container type ", type);
+        break;
+    }
+    if (!mView && mLoader && mLoader->Controller())
+        mView = mLoader->Controller()->createView(Vst::ViewType::kEditor);
+    void* parent = container ? container->GetPtr() : nullptr;
+    if (!mView || !parent)
+    {
+        CLOG("gui", LogLevel::Error, "Standard View not created by Controller");
+        return;
+    }
+    // The frame first: on Linux the editor takes its run loop from the frame when it is attached.
+    if (!mFrame)
+        mFrame = new fennick::vst3::CPlugFrame(container, mClock);
+    mView->setFrame(mFrame);
+    if (mView->attached(parent, platformType) != kResultOk)
+        CLOG("gui", LogLevel::Error, "The plug-in's editor refused its parent window");
+    if (auto* notifier = dynamic_cast<AAXHostNotifier*>(mView))
+        notifier->mAAXHost = this;
+}
+
+void CFakeHostVST3::GetViewSize(float& outWidth, float& outHeight)
+{
+    ViewRect rect {};
+    if (mView && mView->getSize(&rect) == kResultOk)
+    {
+        outWidth = static_cast<float>(rect.right - rect.left);
+        outHeight = static_cast<float>(rect.bottom - rect.top);
+    }
+}
+
+void CFakeHostVST3::CloseGUI()
+{
+    if (mView)
+    {
+        mView->setFrame(nullptr);
+        mView->removed();
+        if (mFrame)
+            mFrame->release();
+        if (const uint32 references = mView->release(); references != 0)
+            CLOG(kCat, LogLevel::Error, "Assertion failed: ret == 0", " mView not released");
+    }
+    else if (mFrame)
+        mFrame->release();
+    mView = nullptr;
+    mFrame = nullptr;
+}
+
+void CFakeHostVST3::NotifyParameterMouseEvent(int32_t parameterId, int32_t kind)
+{
+    if (!mViewContainer)
+        return;
+    uint32_t modifiers = 0;
+    mViewContainer->GetModifiers(&modifiers);
+    const std::string id = std::to_string(parameterId);
+    switch (kind)
+    {
+    case kMouseDown:
+        mViewContainer->HandleParameterMouseDown(id.c_str(), modifiers);
+        break;
+    case kMouseUp:
+        mViewContainer->HandleParameterMouseUp(id.c_str(), modifiers);
+        break;
+    case kMouseDrag:
+        mViewContainer->HandleParameterMouseDrag(id.c_str(), modifiers);
+        break;
+    default:
+        break;
+    }
 }
 
 bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)

@@ -2,6 +2,7 @@
 // The back-end for a VST3 plug-in module: loads the module, takes its audio class and drives it through a
 // CVST3Loader; the hosted state travels in the 'T303' chunk behind a 32-bit length.
 #include "fennick/src/IFakeHost.h"
+#include "platform/aax/AaxHostNotifier.h"
 
 #include <chrono>
 #include <functional>
@@ -12,13 +13,15 @@
 namespace fennick::vst3
 {
 class CVST3Loader;
-}
+class CPlugFrame;
+} // namespace fennick::vst3
 namespace Steinberg
 {
 class IPluginFactory;
-}
+class IPlugView;
+} // namespace Steinberg
 
-class CFakeHostVST3 : public IFakeHost
+class CFakeHostVST3 : public IFakeHost, public IAAXHost
 {
 public:
     CFakeHostVST3(Fennick_Parameters* model, const std::string& path);
@@ -36,9 +39,12 @@ public:
     void SetOfflineMode(bool offline) override;
     void AddInputChangeForProcessing(int32_t id, double value) override;
     void SetParameterNormalized(int32_t id, double value) override;
-    void CloseGUI() override {}
+    // The plug-in's editor in the AAX view container (type 3: the container's X window).
+    void CloseGUI() override;
     void CreateGUI(AAX_IViewContainer* container) override;
-    void GetViewSize(float&, float&) override {}
+    void GetViewSize(float& outWidth, float& outHeight) override;
+    // IAAXHost: a press, drag or release on one of the editor's parameter controls.
+    void NotifyParameterMouseEvent(int32_t parameterId, int32_t kind) override;
     // The AAX GUI timer: MIDI controller echoes reach the controller on every tick, the processor's output
     // changes once 50 ms have passed.
     int32_t TimerWakeup() override;
@@ -50,6 +56,7 @@ public:
     // The instance's stems have a mono input: arrange the buses for it.
     void ArrangeMonoInput(int32_t outputStemFormat);
     fennick::vst3::CVST3Loader* Loader() const { return mLoader.get(); }
+    fennick::vst3::CPlugFrame* Frame() const { return mFrame; }
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     void SetClock(Clock clock) { mClock = std::move(clock); }
 
@@ -67,6 +74,9 @@ private:
     bool mOffline = false;
     std::unique_ptr<fennick::vst3::CVST3Loader> mLoader;
     std::vector<int32_t> mPositionById;
+    Steinberg::IPlugView* mView = nullptr;
+    fennick::vst3::CPlugFrame* mFrame = nullptr;
+    AAX_IViewContainer* mViewContainer = nullptr;
     Clock mClock = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point mLastLoaderTimer {};
 };

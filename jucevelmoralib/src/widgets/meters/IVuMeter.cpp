@@ -111,7 +111,10 @@ void IVuMeter::UpdateAfterChildrenLoading()
 void IVuMeter::UpdateViewFromModel(std::int32_t)
 {
     Guarded("UpdateViewFromModel", [&] {
-        const float v = GetParamController(-1).GetValue();
+        float v = GetParamController(-1).GetValue();
+        // A broken value shows as silence.
+        if (!std::isfinite(v))
+            v = 0.0f;
         mTarget = mMapping == kPpm ? VuMeterPpmCurve(v) : v;
         if (!isTimerRunning())
             UpdateMeter();

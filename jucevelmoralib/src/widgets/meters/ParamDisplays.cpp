@@ -6,6 +6,7 @@
 
 #include "basictools/CException.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,13 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// A level in 0..1; a broken value reads as silence.
+float LevelOf(const JuceVelmoraLib::IParameterController& controller)
+{
+    const float value = controller.GetValue();
+    return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+}
+
 std::vector<std::int32_t> WithResetMode(std::vector<std::int32_t> ids, std::int32_t resetMode)
 {
     if (resetMode != -1)
@@ -112,7 +120,7 @@ void VuMeterPeakDisplay::UpdateViewFromModel(std::int32_t paramId)
             }
             return;
         }
-        mPeak = GetParamController(paramId).GetValue();
+        mPeak = LevelOf(GetParamController(paramId));
         if (mPeak >= 0.999f)
         {
             stopTimer();
@@ -142,7 +150,7 @@ void VuMeterPeakDisplay::RefreshFromParameters()
     float peak = 0.0f;
     for (const std::int32_t id : mLevelParamIds)
         if (id != -1)
-            peak = std::max(peak, GetParamController(id).GetValue());
+            peak = std::max(peak, LevelOf(GetParamController(id)));
     mPeak = peak;
     DisplayPeak();
 }

@@ -71,7 +71,10 @@ VuMeter* VuMeter::Create(const rapidxml::xml_node<char>* element, const std::str
 float VuMeter::MappedValue()
 {
     IParameterController& pc = GetParamController(-1);
-    const float v = pc.GetValue();
+    float v = pc.GetValue();
+    // A broken value shows as silence.
+    if (!std::isfinite(v))
+        v = 0.0f;
     if (!mUseParamMapping)
         return VuMeterPpmCurve(v);
     const MappingTools::PotardMapper mapper = pc.GetMapper();

@@ -1,0 +1,72 @@
+// Every tag of the text, display, meter, file and combo widgets builds from a minimal description and takes
+// random parameter values (out of range and not-a-number among them), timer ticks and paints.
+#include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+
+#include "testkit/LogCapture.h"
+#include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/ScriptedModalRunner.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+using JuceVelmoraLib::DeclarativeUI::IViewControlled;
+
+TEST(WidgetTags, EachBuildsAndTakesRandomValues)
+{
+    const char* const elements[] = {
+        R"(<logger_output title="w"/>)",
+        R"(<textbox title="w" editable="1"/>)",
+        R"(<textbox title="w" param="Data" data-type="hex"/>)",
+        R"(<textbox title="w" param="Items" data-type="dec" discrete-offset="1"/>)",
+        R"(<codebox title="w"/>)",
+        R"(<file_navigator title="w" param="Data"/>)",
+        R"(<webbrowser title="w"/>)",
+        R"(<paramtext title="w" param="Level"/>)",
+        R"(<vumeterpeak title="w" param="Items"><multiple_params param="Level" title="l"/></vumeterpeak>)",
+        R"(<softvumeter title="w" param="Level" peak-hold-time="80" peak-cursor-size="2" backlight="0.5" glow="0.1"><optionalcolor color="0xFFFF0000" threshold="-6"/><optionalclippingcolor color="0xFFFFFFFF" threshold="0"/></softvumeter>)",
+        R"(<imagevumeter title="w" param="Level" peak-hold-time="80"/>)",
+        R"(<vumeter title="w" param="Level" show-peak="1"/>)",
+        R"(<autoscroll-label title="w" text="a long text that will have to scroll inside its label"/>)",
+        R"(<combobox title="w" param="Items" display-drop-down="1"/>)",
+    };
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> values(-0.5f, 1.5f);
+    for (const char* element : elements)
+    {
+        testkit::LogCapture log("gui debug\n");
+        testkit::gui::ScriptedModalRunner runner;
+        testkit::gui::WidgetFromXml gui;
+        gui.AddParameter("Level", 1);
+        gui.AddParameter("Data", 2).dataSize = 8;
+        gui.AddParameter("Items", 3).items = {"a", "b", "c", "d"};
+        std::string xml(element);
+        xml.insert(xml.find(' '), R"( x="0" y="0" w="40" h="30")");
+        ASSERT_TRUE(gui.Build(xml)) << element << ": " << gui.Error();
+        auto* widget = gui.Find("w");
+        ASSERT_NE(widget, nullptr) << element;
+        auto* view = dynamic_cast<IViewControlled*>(widget);
+        auto* timer = dynamic_cast<juce::Timer*>(widget);
+        for (int round = 0; round < 100; ++round)
+        {
+            for (const std::int32_t id : {1, 3})
+                gui.Parameter(id).value =
+                    round % 17 == 0 ? std::numeric_limits<float>::quiet_NaN() : values(random);
+            gui.Parameter(2).data = std::string(8, static_cast<char>(random() & 0xFF));
+            if (view != nullptr)
+                for (const auto& entry : view->GetEntries())
+                    if (entry.mParamId != -1)
+                        view->UpdateViewFromModel(entry.mParamId);
+            if (timer != nullptr)
+                timer->timerCallback();
+            if (round % 20 == 0)
+                testkit::gui::PaintComponent(*widget);
+        }
+        EXPECT_EQ(gui.Find("w"), widget) << element;
+        EXPECT_EQ(widget->GetText().find("nan"), std::string::npos) << element << ": " << widget->GetText();
+    }
+}

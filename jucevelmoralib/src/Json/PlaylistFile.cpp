@@ -385,6 +385,8 @@ bool PlaylistFile::AddPresetToNamedSong(const std::string& presetPath, const std
 
 void PlaylistFile::AddPresetsToLastSong(const std::vector<std::string>& presetPaths, const std::string& defaultSongName)
 {
+    if (presetPaths.empty())
+        return;
     if (mData.songs.empty())
         AddSong(defaultSongName, -1);
     if (mData.songs.empty())

@@ -1,0 +1,60 @@
+#pragma once
+// The playlist store the browser uses: pasting copied entries, adding and deleting presets through the
+// playlist file, and live navigation (loading a row's preset, stepping through presets and songs).
+#include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+class PlaylistController : public IPlaylistController
+{
+public:
+    // Loads the preset file at the path into the first part; false when the load was refused.
+    using PresetLoader = std::function<bool(const std::string&)>;
+
+    // Throws std::runtime_error without a browser controller.
+    PlaylistController(PresetBrowserModel* model, IPresetManager* presetManager,
+                       PresetBrowserController* browserController, bool isLocal, PresetLoader loader,
+                       Poster poster = {});
+
+    bool SetCurrentPlaylist(const std::string& name) override;
+    // Pastes the clipboard's entries after the row (-2: at the end) of the playlist (empty: the current one).
+    bool PasteCopiedElements(int32_t row, const std::string& playlist);
+    bool LoadItem(int32_t row, bool markOnly) override;
+
+    virtual void AddPresetsToLastSong(const std::vector<std::string>& presetPaths, const std::string& playlist);
+    virtual void AddPresetToSong(const std::string& presetPath, const std::string& playlist, const std::string& song);
+    virtual void AddPresetsToSong(const std::vector<std::pair<std::string, int>>& presets, const std::string& playlist,
+                                  const std::string& song);
+    virtual void DeletePresets(const std::string& playlist, const std::vector<PlaylistPresetInfo>& presets);
+
+    bool LoadSongPreset(int32_t song, int32_t entry, bool markOnly);
+    void SelectItem(int32_t row, bool skipSongRow);
+    void ScrollToItem(int32_t row);
+    void LoadNextPreset();
+    void LoadPreviousPreset();
+    void SelectNextPreset();
+    void SelectPreviousPreset();
+    void SelectNextSong();
+    void SelectPreviousSong();
+    void LoadSongRelative(bool forward);
+    bool LoadPresetByNumber(int32_t n);
+    void LoadSelectedItem();
+    void EnsureCurrentItemValid();
+    std::string GetSelectedSongName() const;
+    std::string GetPresetDisplayText(const PlaylistPresetInfo& entry, bool withNumber) const;
+    std::string GetSelectedPresetDisplayText(bool withNumber) const;
+    std::pair<std::string, std::string> GetCurrentSongAndPreset() const;
+
+    int32_t mNumberBaseSong = -1;
+
+private:
+    bool IsEntryRow(int32_t row) const;
+    void SaveAfterChange(PlaylistFile& file, const std::string& playlist);
+    PresetLoader mLoader;
+};
+} // namespace JuceVelmoraLib

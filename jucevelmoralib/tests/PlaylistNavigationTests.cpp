@@ -1,0 +1,189 @@
+// Live navigation over the current playlist's rows, loading through the preset loader, and pasting copied
+// entries into another playlist.
+#include "DatabaseTestSupport.h"
+
+#include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace JuceVelmoraLib;
+namespace fs = std::filesystem;
+
+namespace
+{
+class PlaylistNavigationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PresetBrowserControllerSeams seams;
+        seams.model.libraryPath = dbtest::ShimPath();
+        seams.resourcesFolder = (mDir.Path() / "resources").string();
+        mBrowser = std::make_unique<PresetBrowserController>(nullptr, seams);
+        mBrowser->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
+        mBrowser->Start(false);
+        mStore = std::make_unique<PlaylistController>(
+            &mBrowser->GetModel(), nullptr, mBrowser.get(), true,
+            [this](const std::string& path) {
+                loaded.push_back(path);
+                if (throwOnLoad)
+                    throw std::runtime_error("load failed");
+                return acceptLoads;
+            },
+            [](std::function<void()>) { return true; });
+    }
+
+    // Songs of the given entry counts; entry i of song s has the path "s/i".
+    void UseSongs(const std::vector<int>& counts)
+    {
+        std::vector<PlaylistSong> songs;
+        for (size_t s = 0; s < counts.size(); ++s)
+        {
+            PlaylistSong song;
+            song.idx = static_cast<int32_t>(s);
+            song.key_id = static_cast<int32_t>(s + 1);
+            song.name = std::string(1, static_cast<char>('A' + s));
+            for (int i = 0; i < counts[s]; ++i)
+            {
+                PlaylistPresetInfo entry;
+                entry.idx = i;
+                entry.name = song.name + std::to_string(i + 1);
+                entry.filePath = std::to_string(s) + "/" + std::to_string(i);
+                entry.uuid = "0000-0000-0000-000" + std::to_string(s * 4 + static_cast<size_t>(i));
+                song.presets.push_back(entry);
+            }
+            songs.push_back(song);
+        }
+        mStore->mSongs = songs;
+        mStore->mItems = MakePlaylistItems(songs);
+    }
+
+    std::string WritePreset(const std::string& name)
+    {
+        PresetData record;
+        record.mId.mName = name;
+        record.mId.mPackName = "Bank";
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        record.mId.mSubtype = "Sub Bass";
+        const fs::path path = mDir.Path() / "Zorvek/User/Bank" / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(path, record));
+        mBrowser->AddOrUpdatePreset(record.mId, path.string(), 0, true);
+        return path.string();
+    }
+
+    testkit::TempDir mDir;
+    dbtest::ScopedProgramData mProgramData;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<PlaylistController> mStore;
+    std::vector<std::string> loaded;
+    bool acceptLoads = true;
+    bool throwOnLoad = false;
+};
+} // namespace
+
+TEST_F(PlaylistNavigationTest, PreviousAndNextPresetPassSongRowsWithoutWrapping)
+{
+    UseSongs({2, 1}); // song A, a1, a2, song B, b1
+    mStore->mCurrentItem = 2;
+    mStore->LoadNextPreset();
+    EXPECT_EQ(mStore->mCurrentItem, 4);
+    EXPECT_EQ(loaded, (std::vector<std::string> {"1/0"}));
+    mStore->LoadNextPreset();
+    EXPECT_EQ(loaded.size(), 1u);
+    mStore->LoadPreviousPreset();
+    EXPECT_EQ(mStore->mCurrentItem, 2);
+    mStore->mCurrentItem = 1;
+    mStore->LoadPreviousPreset();
+    EXPECT_EQ(mStore->mCurrentItem, 0);
+    EXPECT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(mStore->GetCurrentSongAndPreset(), (std::pair<std::string, std::string> {"A", "No preset"}));
+}
+
+TEST_F(PlaylistNavigationTest, SongStepsWrapSkipEmptySongsAndEndWhenNoSongHasEntries)
+{
+    UseSongs({2, 1});
+    mStore->mCurrentItem = 4;
+    mStore->LoadSongRelative(true);
+    EXPECT_EQ(mStore->mCurrentItem, 1);
+    UseSongs({1, 0, 0});
+    mStore->mCurrentItem = 1;
+    mStore->LoadSongRelative(false);
+    EXPECT_EQ(mStore->mCurrentItem, 1) << "the empty songs are skipped back to the same song";
+    UseSongs({0, 0});
+    mStore->mCurrentItem = -1;
+    loaded.clear();
+    mStore->LoadSongRelative(true);
+    mStore->LoadSongRelative(false);
+    EXPECT_TRUE(loaded.empty());
+
+    UseSongs({2, 1});
+    mStore->mSelectedItem = 2;
+    mStore->SelectPreviousSong();
+    EXPECT_EQ(mStore->mSelectedItem, -1);
+    mStore->mSelectedItem = 1;
+    mStore->SelectPreviousSong();
+    EXPECT_EQ(mStore->mSelectedItem, 1);
+    mStore->mSelectedItem = 4;
+    mStore->SelectNextSong();
+    EXPECT_EQ(mStore->mSelectedItem, 4);
+    mStore->mSelectedItem = 1;
+    mStore->SelectNextSong();
+    EXPECT_EQ(mStore->mSelectedItem, 4);
+}
+
+TEST_F(PlaylistNavigationTest, NumberedLoadsCountEntriesAcrossSongsAndAFailedLoadChangesNothing)
+{
+    UseSongs({2, 1});
+    EXPECT_TRUE(mStore->LoadPresetByNumber(2));
+    EXPECT_EQ(mStore->mCurrentItem, 4);
+    EXPECT_FALSE(mStore->LoadPresetByNumber(3));
+    EXPECT_FALSE(mStore->LoadPresetByNumber(-1));
+
+    acceptLoads = false;
+    EXPECT_FALSE(mStore->LoadItem(1, false));
+    EXPECT_EQ(mStore->mCurrentItem, 4);
+    EXPECT_FALSE(mStore->mBusy);
+    throwOnLoad = true;
+    EXPECT_THROW(mStore->LoadItem(2, false), std::runtime_error);
+    EXPECT_FALSE(mStore->mBusy) << "a throwing load does not leave the store busy";
+    EXPECT_EQ(mStore->mCurrentItem, 4);
+    EXPECT_EQ(mStore->mItems[4].preset.uuid, mStore->mCurrentItemUuid);
+}
+
+TEST_F(PlaylistNavigationTest, PastingIntoAnotherPlaylistCopiesIntoItsOwnSongAndLeavesNoForeignSongFolder)
+{
+    std::string error;
+    std::string a = "A";
+    std::string b = "B";
+    ASSERT_TRUE(mStore->CreatePlaylist(a, error, false, {WritePreset("p1")}));
+    ASSERT_TRUE(mStore->RenameSong("A", "Song 1", "Intro", error)) << error;
+    ASSERT_TRUE(mStore->CreatePlaylist(b, error, false, {}));
+    ASSERT_TRUE(mStore->AddSong("B", "Verse", error, false));
+    mStore->SetCurrentPlaylist("A");
+    mStore->CopyItems({1});
+    ASSERT_TRUE(mStore->PasteCopiedElements(-2, "B"));
+    ASSERT_TRUE(mStore->PasteCopiedElements(-2, "B"));
+    const fs::path folder = mDir.Path() / "Zorvek/Playlists/B";
+    EXPECT_FALSE(fs::exists(folder / "Intro"));
+    PlaylistFile file("B", "Zorvek", mBrowser.get(), &mBrowser->GetModel(), true, false);
+    ASSERT_EQ(file.mData.songs.size(), 1u);
+    ASSERT_EQ(file.mData.songs[0].presets.size(), 2u);
+    EXPECT_NE(file.mData.songs[0].presets[0].uuid, file.mData.songs[0].presets[1].uuid);
+    for (const auto& entry : file.mData.songs[0].presets)
+        EXPECT_TRUE(fs::is_regular_file(file.FullPath(entry.path))) << entry.path;
+    std::vector<PlaylistSong> songs;
+    mStore->GetSongs("B", songs);
+    ASSERT_EQ(songs.size(), 1u);
+    EXPECT_EQ(songs[0].presets.size(), 2u);
+
+    mStore->SetCurrentPlaylist("");
+    EXPECT_FALSE(mStore->PasteCopiedElements(-2, ""));
+    EXPECT_FALSE(mStore->PasteCopiedElements(40, "B"));
+}

@@ -224,6 +224,7 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         mMidi.emplace_back(kind, std::vector<uint8_t>(message->bytes, message->bytes + message->size));
     }
+    std::optional<bool> IsLoadingPreset() override { return loading; }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() override { return &recorder; }
     std::string GetTemporaryFolder() override { return temporaryFolder; }
     std::vector<std::string> GetProtectedFolders() override { return protectedFolders; }
@@ -243,6 +244,7 @@ public:
     bool mLink = true;
     std::atomic<bool> mSlowSets {false};
     FakeRecorder recorder;
+    std::optional<bool> loading = false;
     std::string temporaryFolder;
     std::vector<std::string> protectedFolders;
     std::shared_ptr<PlayedNoteSet> playedNotes = std::make_shared<PlayedNoteSet>();

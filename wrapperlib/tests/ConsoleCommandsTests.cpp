@@ -256,3 +256,13 @@ TEST(ConsoleDiagnostics, PerfDrivesTheRecorderAndDumpsOnlyWhereTheWriteRuleAllow
     if (oldHome)
         ::setenv("HOME", savedHome.c_str(), 1);
 }
+
+TEST(ConsolePresets, IsLoadingPresetReportsTheLoader)
+{
+    ConsoleRig rig;
+    EXPECT_EQ(rig.Ask("is_loading_preset"), "false");
+    rig.host.loading = true;
+    EXPECT_EQ(rig.Ask("is_loading_preset extra words"), "true");
+    rig.host.loading.reset();
+    EXPECT_EQ(rig.Ask("is_loading_preset"), "Error: no access to preset manager.");
+}

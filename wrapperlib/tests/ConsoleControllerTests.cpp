@@ -55,6 +55,7 @@ TEST_F(ControllerConsoleTest, TheStandaloneHostsConsoleIsReplacedAndGoesWithTerm
     const std::string socket = (runtime.Path() / "Velmora.Zorvek.control").string();
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_EQ(AskPumping("get NoSuchParameter"), "Error: invalid parameter name: NoSuchParameter");
+    EXPECT_EQ(AskPumping("is_loading_preset"), "false");
 
     mController->terminate();
     mInitialized = false;

@@ -10,6 +10,7 @@
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
 
 #include <filesystem>
 
@@ -97,6 +98,13 @@ public:
     // The controller has no standalone host link yet.
     bool HasStandaloneHostLink() override { return false; }
     void SendStandaloneHostMessage(int32_t, const void*) override {}
+    std::optional<bool> IsLoadingPreset() override
+    {
+        const IPresetManagerLink* presets = mController.GetPresetManagerLink();
+        if (presets == nullptr)
+            return std::nullopt;
+        return presets->IsAsyncLoading() || presets->IsPresetLoading();
+    }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() override
     {
         return mController.GetPerformanceManager();

@@ -47,6 +47,9 @@ public:
     virtual bool HasStandaloneHostLink() = 0;
     virtual void SendStandaloneHostMessage(int32_t kind, const void* data) = 0;
 
+    // Whether a preset (or its samples) is loading; empty without a preset manager.
+    virtual std::optional<bool> IsLoadingPreset() = 0;
+
     virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() = 0;
     // Where "perf dump" writes a bare file name.
     virtual std::string GetTemporaryFolder() = 0;

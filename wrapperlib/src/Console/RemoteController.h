@@ -113,6 +113,9 @@ private:
     std::vector<std::string> GetMacroParamNames();
     std::string GetParamKeyName(ParamId id);
 
+    // Presets
+    std::string RunIsLoadingPreset(const Tokens& words);
+
     // Diagnostics
     std::string RunLogs(const Tokens& words);
     std::string RunPerf(const Tokens& words);

@@ -1,4 +1,4 @@
-// "logs" and "perf": log levels and the performance recorder.
+// "is_loading_preset", "logs" and "perf": the preset loader's state, log levels and the performance recorder.
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/debug/IPerformanceManager.h"
 #include "ipc/src/NamedPipeServer.h"
@@ -21,6 +21,14 @@ bool IsValidCategory(const std::string& category)
     return true;
 }
 } // namespace
+
+std::string RemoteController::RunIsLoadingPreset(const Tokens&)
+{
+    const std::optional<bool> loading = mHost->IsLoadingPreset();
+    if (!loading)
+        return "Error: no access to preset manager.";
+    return *loading ? "true" : "false";
+}
 
 std::string RemoteController::RunLogs(const Tokens& words)
 {

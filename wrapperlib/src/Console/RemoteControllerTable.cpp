@@ -85,7 +85,7 @@ void RemoteController::BuildCommandTable()
                           nullptr, nullptr});
     AddCommand("is_loading_preset", {"is_loading_preset:",
                                      "Returns 'true' if we are currently loading a preset or its samples.", "",
-                                     nullptr, nullptr});
+                                     run(&RemoteController::RunIsLoadingPreset), nullptr});
     AddCommand("list", {"list [factory_only]:", "List all presets, with their bank and instrument.", "", nullptr,
                         nullptr});
     AddCommand("list_presets", {"list_presets [factory|user|all] [bank] [instrument]",

@@ -523,6 +523,7 @@ public:
     bool WasStateReceived() const { return mStateReceived; }
     // The seams to subsystems that are wired in later; all null by default.
     void SetPresetManagerLink(IPresetManagerLink* link) { mPresetManager = link; }
+    IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
     void SetParamMappingMgr(IParamMappingMgr* manager) { mMappingMgr = manager; }
     void SetControllerGui(IControllerGui* gui) { mGui = gui; }
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager) { mMidiConfig = manager; }

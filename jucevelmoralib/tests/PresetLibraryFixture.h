@@ -115,6 +115,10 @@ public:
     void EmitSignal(const std::string& name, bool value) override { signals.emplace_back(name, value); }
     void ResetSearchBar() override { ++searchResets; }
     void OnFiltersCleared() override { ++clears; }
+    void SelectRow(int index, bool) override { selectedRow.push_back(index); }
+    void ShowHighlightedRow(float fraction) override { highlightFractions.push_back(fraction); }
+    void RefreshResultList() override { ++listRefreshes; }
+    void RefreshToolbarPreset() override { ++toolbarRefreshes; }
 
     FakeFilterView& Add(const std::string& name)
     {
@@ -139,6 +143,10 @@ public:
     std::string previewDescription;
     std::vector<std::pair<std::string, bool>> signals;
     std::function<void()> onRows;
+    std::vector<int> selectedRow;
+    std::vector<float> highlightFractions;
+    int listRefreshes = 0;
+    int toolbarRefreshes = 0;
 };
 
 struct LibraryPreset
@@ -206,7 +214,7 @@ protected:
                "</featured>";
     }
 
-    std::unique_ptr<PresetBrowserController> MakeController(uint32_t seed = 7)
+    std::unique_ptr<PresetBrowserController> MakeController(uint32_t seed = 7, IPresetManager* manager = nullptr)
     {
         PresetBrowserControllerSeams seams;
         seams.model.libraryPath = dbtest::ShimPath();
@@ -214,7 +222,7 @@ protected:
         seams.resourcesFolder = (mDir.Path() / "resources").string();
         seams.announce = [this](const std::string& text) { mAnnounced.push_back(text); };
         seams.ctrlDown = [] { return false; };
-        auto controller = std::make_unique<PresetBrowserController>(nullptr, seams);
+        auto controller = std::make_unique<PresetBrowserController>(manager, seams);
         controller->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
         controller->Start(false);
         controller->WaitForDatabasePopulation();

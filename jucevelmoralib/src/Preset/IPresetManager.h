@@ -255,6 +255,13 @@ public:
     virtual void BeginPresetLoadUndo(bool flag) {}
     virtual void EndPresetLoadUndo() {}
     virtual void AbortPresetLoadUndo() {}
+    // The browser's load and browse hooks: the info panel edits the current preset's information; keep the
+    // current state as the undo baseline of a preset change; the hardware browsing value; a browse key
+    // outside playlist mode.
+    virtual bool IsEditingPresetInfo() { return false; }
+    virtual void RecordPresetChangeBaseline() {}
+    virtual void SetPresetBrowsingValue(float /*value*/) {}
+    virtual void HandleBrowseKey(int /*key*/) {}
 
     // ---- ownership ----
     PresetLoader* GetPresetLoader() const { return mPresetLoader.get(); }

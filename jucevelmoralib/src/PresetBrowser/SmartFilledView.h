@@ -79,5 +79,13 @@ public:
     // The search bar is emptied and the view told that every filter was cleared.
     virtual void ResetSearchBar() = 0;
     virtual void OnFiltersCleared() = 0;
+
+    // Loading and stepping: select one row of the result list (none for -1, the header counting it), scroll
+    // the list to the highlighted row with the step's remaining fraction, refresh the rows after a load, and
+    // the toolbar's preset display.
+    virtual void SelectRow(int /*index*/, bool /*scroll*/) {}
+    virtual void ShowHighlightedRow(float /*fraction*/) {}
+    virtual void RefreshResultList() {}
+    virtual void RefreshToolbarPreset() {}
 };
 } // namespace JuceVelmoraLib

@@ -2,6 +2,7 @@
 // The preset browser's controller: owns the model, decides with the other instances sharing "db.db3" whether
 // this one fills it, and runs that population (folder scans, missing files, orphan rows, featured presets,
 // descriptions, status bookkeeping) on a thread of its own, stoppable at every file and batch.
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
@@ -43,6 +44,32 @@ public:
     virtual void RemoveMissingPlaylists() = 0;
     // Makes sure the built-in tags have their files and rows, and the tag links follow the files.
     virtual void InitDefaultTags() = 0;
+};
+
+// What the browser asks of the playlist controller while loading and stepping; the playlists implement it.
+class IBrowserPlaylist
+{
+public:
+    virtual ~IBrowserPlaylist() = default;
+    // The browser shows a playlist; the live playlist takes the toolbar's steps.
+    virtual bool IsPlaylistMode() = 0;
+    virtual bool IsLivePlaylistActive() = 0;
+    // Selects item -1 without loading.
+    virtual void ClearSelection() = 0;
+    virtual void ReloadSelectedPreset() = 0;
+    // Moves to the next or previous preset item (select only), or makes sure the current item is valid.
+    virtual void SelectNextPresetItem() = 0;
+    virtual void SelectPreviousPresetItem() = 0;
+    virtual void ValidateCurrentItem() = 0;
+    // Step and load: the next preset item; the previous one (the item before is only selected when it is
+    // no preset; nothing at the first item).
+    virtual void LoadNextPreset() = 0;
+    virtual void LoadPreviousPreset() = 0;
+    // The current item's index, identity and display text.
+    virtual int GetCurrentItemIndex() = 0;
+    virtual int GetItemCount() = 0;
+    virtual PresetDataId GetCurrentItemId() = 0;
+    virtual std::string GetCurrentItemText() = 0;
 };
 
 // Everything tests and tools put in place of files, clocks and the file system's answers.
@@ -220,6 +247,37 @@ public:
     // The product folder of the preset root ("Zorvek").
     std::filesystem::path GetProductFolder() const;
 
+    // ---- Loading, stepping and the current entry. ----
+    static constexpr float kStepThreshold = 0.55f;
+    void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylist = playlist; }
+    bool LoadPresetOfRow(int index);
+    // Only an absolute path is tried as given; any other must name a file inside the preset root.
+    bool LoadPresetFromPath(int origin, int slot, const std::string& path, int readFlags);
+    void NotifyPresetLoaded(bool listOnly);
+    bool HandleBrowseCommand(int key);
+    PresetDataId StepPreset(int steps, float fraction);
+    void ValidatePreset();
+    void SelectPresetAt(int steps);
+    PresetDataId GetHighlightedPresetId();
+    void SubmitLoadRequest(const PresetLoadRequest& request);
+    // The file of an identity under the preset root (UTF-8, absolute).
+    std::string ComposePresetFilePath(const PresetDataId& id);
+    // The folder a relative path is taken from.
+    std::filesystem::path GetLoadRoot() const;
+    float GetStepAccumulator() const { return mStepAccumulator; }
+    void ResetStepAccumulator() { mStepAccumulator = 0.0f; }
+    bool mSuppressPresetFocus = false;
+
+    void SelectFirstPreset();
+    bool SelectPresetByPath(const std::string& path);
+    void SetCurrentEntry(const PresetDataId& id, const std::string& path);
+    void ClearCurrentEntry();
+    void ClearCurrentRow() { ClearCurrentEntry(); }
+    virtual int SelectNextPreset(bool wrap);
+    virtual int SelectPreviousPreset(bool wrap);
+    // Applies the pending row and loads it; raises "OpenGuiPageInstrument" unless the first preset is chosen.
+    void LoadPendingEntry();
+
     // ---- Announcements and clicks. ----
     void AnnounceBrowsingState(const BrowsingRecord& record, int currentNodeKind);
     // A mouse-down and a mouse-up at (0, 0) on an enabled component.
@@ -340,5 +398,8 @@ private:
     SqlText mExtraMetadataCondition;
     std::string mCurrentTagName;
     std::string mLastAnnouncedPrefix;
+    IBrowserPlaylist* mPlaylist = nullptr;
+    float mStepAccumulator = 0.0f;
+    bool mSelectingFirst = false;
 };
 } // namespace JuceVelmoraLib

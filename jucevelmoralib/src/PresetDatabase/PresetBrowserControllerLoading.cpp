@@ -1,0 +1,450 @@
+// Load requests from rows, paths and encoder steps, the current entry and stepping through the result list.
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace JuceVelmoraLib
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+// The position of value in 0..count-1, also for negative values.
+int WrapIndex(long long value, int count)
+{
+    return static_cast<int>(((value % count) + count) % count);
+}
+
+// Whether path lies in root or below it, after resolving "." and ".." and the links that exist.
+bool IsInsideFolder(const fs::path& path, const fs::path& root)
+{
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    const fs::path base = fs::weakly_canonical(root, error);
+    if (error)
+        return false;
+    auto p = resolved.begin();
+    for (auto r = base.begin(); r != base.end(); ++r, ++p)
+    {
+        if (r->empty())
+            continue; // a trailing separator of the root
+        if (p == resolved.end() || *p != *r)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+fs::path PresetBrowserController::GetLoadRoot() const
+{
+    if (mModel)
+        return fs::path(mModel->GetDatabasePath()).parent_path();
+    if (mPresetManager)
+        return mPresetManager->GetPresetRoot();
+    return fs::path(GetPresetsFolder());
+}
+
+void PresetBrowserController::SubmitLoadRequest(const PresetLoadRequest& request)
+{
+    if (request.mPart == 0 && mPlaylist)
+        mPlaylist->ClearSelection();
+    if (mPresetManager)
+        mPresetManager->InitPresetToLoad(request);
+}
+
+bool PresetBrowserController::LoadPresetFromPath(int origin, int slot, const std::string& path, int readFlags)
+{
+    if (slot == 0 && path.empty())
+        return false;
+    Velmora::CTiming timing("Velmora::JuceVelmoraLib::PresetBrowserController::LoadPresetFromPath", LogLevel::Info,
+                            "timing");
+    if (mPresetManager && mPresetManager->IsEditingPresetInfo())
+    {
+        CLOG("preset", LogLevel::Warning, "Do not load the preset when we changed its info through the info panel");
+        return false;
+    }
+    fs::path file = fs::path(path);
+    std::error_code error;
+    if (!path.empty() && !(file.is_absolute() && fs::exists(file, error)))
+    {
+        // Taken below the preset root, and only when it stays there and names a file.
+        const fs::path root = GetLoadRoot();
+        fs::path relative = file.relative_path();
+        file = root / relative;
+        if (!IsInsideFolder(file, root) || (slot == 0 && !fs::exists(file, error)))
+        {
+            CLOG("preset", LogLevel::Warning, "Preset path refused, it names no file inside the preset root: \"",
+                 path, "\"");
+            return false;
+        }
+    }
+    PresetLoadRequest request;
+    request.mPath = file;
+    request.mPart = static_cast<uint32_t>(std::max(slot, 0));
+    request.mInstrumentId = static_cast<int32_t>(mInstrumentId);
+    request.mReadOption = static_cast<uint32_t>(readFlags) & ~2u;
+    request.mMarkModified = 0;
+    request.mLoadMode = origin;
+    SubmitLoadRequest(request);
+    return true;
+}
+
+bool PresetBrowserController::LoadPresetOfRow(int index)
+{
+    if (!mModel)
+        return false;
+    auto& rows = mModel->GetResultList();
+    if (rows.empty() || index < 0 || index >= static_cast<int>(rows.size()))
+        return false;
+    const PresetListEntry row = rows[static_cast<size_t>(index)];
+    if (row.mFilePath.empty() || row.mId.mInstrumentId == 0)
+        return false;
+    mModel->SetCurrentPreset(row, row.mFilePath, index);
+    if (!mPresetManager)
+        return false;
+    mPresetManager->RecordPresetChangeBaseline();
+    PresetLoadRequest request;
+    request.mPath = fs::path(mModel->GetCurrentPath());
+    request.mPart = 0;
+    request.mInstrumentId = static_cast<int32_t>(mInstrumentId);
+    request.mReadOption = 1;
+    request.mMarkModified = 0;
+    request.mLoadMode = PresetLoadRequest::kLoadInteractive;
+    SubmitLoadRequest(request);
+    if (mPlaylist)
+        mPlaylist->ClearSelection();
+    return true;
+}
+
+void PresetBrowserController::ValidatePreset()
+{
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        mPlaylist->ReloadSelectedPreset();
+        return;
+    }
+    try
+    {
+        if (!mModel)
+            return;
+        const int index = mModel->ApplyPendingIndex();
+        if (index != -1)
+            LoadPresetOfRow(index);
+        if (!mSuppressPresetFocus && mBrowser)
+            mBrowser->EmitSignal("OpenGuiPageInstrument", false);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("preset", LogLevel::Error, "Error during preset loading ! ", error.what());
+        if (mPresetManager)
+            mPresetManager->SetPresetLoading(false, 0);
+    }
+    catch (...)
+    {
+        CLOG("preset", LogLevel::Error, "Error during preset loading !");
+        if (mPresetManager)
+            mPresetManager->SetPresetLoading(false, 0);
+    }
+}
+
+PresetDataId PresetBrowserController::StepPreset(int steps, float fraction)
+{
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        if (steps >= 1)
+            mPlaylist->SelectNextPresetItem();
+        else if (steps < 0)
+            mPlaylist->SelectPreviousPresetItem();
+        else
+            mPlaylist->ValidateCurrentItem();
+        if (mSeams.announce)
+            mSeams.announce(mPlaylist->GetCurrentItemText());
+        return GetHighlightedPresetId();
+    }
+    mStepAccumulator += fraction;
+    if (mStepAccumulator >= kStepThreshold)
+    {
+        mStepAccumulator -= 1.0f;
+        ++steps;
+    }
+    else if (mStepAccumulator <= -kStepThreshold)
+    {
+        mStepAccumulator += 1.0f;
+        --steps;
+    }
+    if (!mModel)
+        return {};
+    auto& rows = mModel->GetResultList();
+    const int count = static_cast<int>(rows.size());
+    if (count == 0)
+        return {};
+    int base = mModel->GetHighlightedIndex();
+    if (base < 0)
+        base = std::max(mModel->GetCurrentIndex(), 0);
+    PresetDataId highlighted;
+    for (int i = 1; i <= count; ++i)
+    {
+        const int candidate = WrapIndex(static_cast<long long>(i) * steps + base, count);
+        mModel->SetHighlightedIndex(candidate);
+        highlighted = rows[static_cast<size_t>(candidate)].mId;
+        if (!highlighted.mName.empty())
+            break;
+    }
+    if (mBrowser)
+    {
+        mBrowser->ShowHighlightedRow(mStepAccumulator);
+        if (mPresetManager)
+            mPresetManager->SetPresetBrowsingValue(1.0f);
+        mBrowser->RefreshToolbarPreset();
+    }
+    return highlighted;
+}
+
+void PresetBrowserController::SelectPresetAt(int steps)
+{
+    mStepAccumulator = 0.0f;
+    StepPreset(steps, 0.0f);
+    ValidatePreset();
+}
+
+PresetDataId PresetBrowserController::GetHighlightedPresetId()
+{
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        const int index = mPlaylist->GetCurrentItemIndex();
+        if (index > 0 && index < mPlaylist->GetItemCount())
+            return mPlaylist->GetCurrentItemId();
+        return {};
+    }
+    if (!mModel)
+        return {};
+    const auto& rows = mModel->GetResultList();
+    int index = mModel->GetHighlightedIndex();
+    if (index < 0)
+        index = mModel->GetCurrentIndex();
+    if (index >= 0 && index < static_cast<int>(rows.size()))
+        return rows[static_cast<size_t>(index)].mId;
+    return {};
+}
+
+bool PresetBrowserController::HandleBrowseCommand(int key)
+{
+    if (!mPlaylist || !mPlaylist->IsPlaylistMode())
+    {
+        if (mPresetManager)
+            mPresetManager->HandleBrowseKey(key);
+        return false;
+    }
+    if (key == juce::KeyPress::downKey)
+    {
+        mPlaylist->LoadNextPreset();
+        return true;
+    }
+    if (key == juce::KeyPress::upKey)
+    {
+        mPlaylist->LoadPreviousPreset();
+        return true;
+    }
+    return false;
+}
+
+void PresetBrowserController::NotifyPresetLoaded(bool listOnly)
+{
+    Velmora::CTiming timing("Velmora::JuceVelmoraLib::PresetBrowserController::NotifyPresetLoaded", LogLevel::Info,
+                            "timing");
+    if (!listOnly && mModel && mPresetManager)
+    {
+        const std::string path = mPresetManager->GetCurrentPresetPath().string();
+        const std::string comparable = path.empty() ? path : MakeComparablePath(path, true);
+        const PresetDataId& current = mPresetManager->GetCurrentPreset().mId;
+        if (current.mPlaylistPreset != 0)
+            ClearCurrentRow();
+        else
+        {
+            const auto& rows = mModel->GetResultList();
+            const auto found = std::find_if(rows.begin(), rows.end(),
+                                            [&](const PresetListEntry& row) {
+                                                return row.mFilePath == path || row.mFilePath == comparable;
+                                            });
+            if (found == rows.end())
+                ClearCurrentRow();
+            else if (path.empty())
+                mModel->ClearCurrentPreset();
+            else if (current.mInstrumentId != 0)
+            {
+                PresetListEntry entry = *found;
+                entry.mId = current;
+                mModel->SetCurrentPreset(entry, found->mFilePath, static_cast<int>(found - rows.begin()));
+            }
+        }
+    }
+    if (mBrowser)
+    {
+        mBrowser->RefreshResultList();
+        mBrowser->RefreshToolbarPreset();
+    }
+}
+
+std::string PresetBrowserController::ComposePresetFilePath(const PresetDataId& id)
+{
+    const fs::path root = mModel ? mModel->GetPresetRoot() : GetLoadRoot();
+    std::string folder =
+        (root / InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(std::max(id.mInstrumentId, 0)), true))
+            .string();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    std::error_code error;
+    const fs::path file = id.GetFilePath(fs::path(folder), id.mIsFactory);
+    const fs::path absolute = fs::absolute(file, error);
+    return (error ? file : absolute).string();
+}
+
+// ---- The current entry. ----
+
+void PresetBrowserController::LoadPendingEntry()
+{
+    if (!mModel)
+        return;
+    const int index = mModel->ApplyPendingIndex();
+    if (index != -1)
+        LoadPresetOfRow(index);
+    if (!mSelectingFirst && mBrowser)
+        mBrowser->EmitSignal("OpenGuiPageInstrument", false);
+}
+
+void PresetBrowserController::SelectFirstPreset()
+{
+    if (!mModel || mModel->GetResultList().empty())
+        return;
+    mSelectingFirst = true;
+    mModel->SetHighlightedIndex(0);
+    LoadPendingEntry();
+    mSelectingFirst = false;
+}
+
+bool PresetBrowserController::SelectPresetByPath(const std::string& path)
+{
+    if (mModel)
+        for (const auto& row : mModel->GetResultList())
+            if (row.mFilePath == path)
+            {
+                SetCurrentEntry(row.mId, row.mFilePath);
+                return true;
+            }
+    ClearCurrentEntry();
+    return false;
+}
+
+void PresetBrowserController::SetCurrentEntry(const PresetDataId& id, const std::string& path)
+{
+    if (!mModel)
+        return;
+    const auto& rows = mModel->GetResultList();
+    int index = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].mFilePath == path)
+        {
+            index = static_cast<int>(i);
+            break;
+        }
+    PresetListEntry entry;
+    if (index >= 0)
+        entry = rows[static_cast<size_t>(index)];
+    entry.mId = id;
+    mModel->SetCurrentPreset(entry, path, index);
+    if (mBrowser)
+        mBrowser->SelectRow(index, true);
+}
+
+void PresetBrowserController::ClearCurrentEntry()
+{
+    if (mModel)
+        mModel->ClearCurrentPreset();
+    if (mBrowser)
+        mBrowser->SelectRow(-1, true);
+}
+
+int PresetBrowserController::SelectNextPreset(bool wrap)
+{
+    if (mPlaylist && mPlaylist->IsLivePlaylistActive())
+    {
+        mPlaylist->LoadNextPreset();
+        return -1;
+    }
+    if (!mModel)
+        return -1;
+    const int count = static_cast<int>(mModel->GetResultList().size());
+    if (count == 0)
+        return -1;
+    const auto toFirst = [&] {
+        mModel->SelectNextFrom(0);
+        if (mBrowser)
+            mBrowser->SelectRow(0, true);
+        return 0;
+    };
+    if (mModel->GetCurrentPreset().mName.empty())
+        return toFirst();
+    const int current = mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
+    if (current < 0)
+        return toFirst();
+    int next = current + 1;
+    if (next == count)
+    {
+        if (!wrap)
+            return -1;
+        next = 0;
+    }
+    mModel->SelectNextFrom(next);
+    if (mBrowser)
+        mBrowser->SelectRow(next, true);
+    return mModel->GetCurrentIndex();
+}
+
+int PresetBrowserController::SelectPreviousPreset(bool wrap)
+{
+    if (mPlaylist && mPlaylist->IsLivePlaylistActive())
+    {
+        mPlaylist->LoadPreviousPreset();
+        return -1;
+    }
+    if (!mModel)
+        return -1;
+    const int count = static_cast<int>(mModel->GetResultList().size());
+    if (count == 0)
+        return -1;
+    if (mModel->GetCurrentPreset().mName.empty())
+    {
+        mModel->SelectPreviousFrom(0);
+        return 0;
+    }
+    const int current = mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
+    if (current < 0)
+    {
+        mModel->SelectPreviousFrom(0);
+        if (mBrowser)
+            mBrowser->SelectRow(0, true);
+        return 0;
+    }
+    int previous = current - 1;
+    if (previous < 0)
+    {
+        if (!wrap)
+            return -1;
+        previous = count - 1;
+    }
+    mModel->SelectPreviousFrom(previous);
+    if (mBrowser)
+        mBrowser->SelectRow(previous, true);
+    return mModel->GetCurrentIndex();
+}
+} // namespace JuceVelmoraLib

@@ -1,0 +1,336 @@
+// The browser's load requests by row, path and encoder step, load notifications, the current entry and
+// stepping through the result list, with a preset manager that records the requests.
+#include "PresetLibraryFixture.h"
+
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fstream>
+
+namespace presetlist
+{
+namespace
+{
+class RequestRecorder : public IPresetManager
+{
+public:
+    RequestRecorder() : IPresetManager(nullptr) {}
+    void InitPresetToLoad(const PresetLoadRequest& request) override { requests.push_back(request); }
+    bool IsEditingPresetInfo() override { return editingInfo; }
+    void RecordPresetChangeBaseline() override { ++baselines; }
+    void SetPresetBrowsingValue(float value) override { browsingValues.push_back(value); }
+    void HandleBrowseKey(int key) override { keys.push_back(key); }
+    // What a finished load leaves behind.
+    void Loaded(const std::string& path, const std::string& name, int32_t playlistPreset = 0)
+    {
+        PresetData record;
+        record.mId.mName = name;
+        record.mId.mPackName = "Acid";
+        record.mId.mInstrumentId = 87;
+        record.mId.mPlaylistPreset = playlistPreset;
+        SetCurrentPreset(record, path, 0);
+    }
+    std::vector<PresetLoadRequest> requests;
+    std::vector<float> browsingValues;
+    std::vector<int> keys;
+    int baselines = 0;
+    bool editingInfo = false;
+};
+
+class FakePlaylist : public IBrowserPlaylist
+{
+public:
+    bool IsPlaylistMode() override { return playlistMode; }
+    bool IsLivePlaylistActive() override { return live; }
+    void ClearSelection() override { calls.push_back("clear"); }
+    void ReloadSelectedPreset() override { calls.push_back("reload"); }
+    void SelectNextPresetItem() override { calls.push_back("next"); }
+    void SelectPreviousPresetItem() override { calls.push_back("previous"); }
+    void ValidateCurrentItem() override { calls.push_back("validate"); }
+    void LoadNextPreset() override { calls.push_back("load next"); }
+    void LoadPreviousPreset() override { calls.push_back("load previous"); }
+    int GetCurrentItemIndex() override { return 0; }
+    int GetItemCount() override { return 3; }
+    PresetDataId GetCurrentItemId() override { return {}; }
+    std::string GetCurrentItemText() override { return "Song A"; }
+    bool playlistMode = false;
+    bool live = false;
+    std::vector<std::string> calls;
+};
+
+class PresetBrowserLoadingTest : public PresetLibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetLibraryTest::SetUp();
+        mController = MakeController(7, &mManager);
+        mBrowser.Add("List Packs Filter");
+        mBrowser.Add("List Types Filter");
+        mController->setBrowserComponent(&mBrowser);
+        mController->SetPlaylist(&mPlaylist);
+    }
+    void TearDown() override
+    {
+        mController->ClearBrowserComponent();
+        mController.reset();
+    }
+
+    // The result list made of the Acid leads 1 to count, in order.
+    std::vector<PresetListEntry>& Leads(int count)
+    {
+        auto& rows = Query("Lead");
+        std::vector<PresetListEntry> kept;
+        for (int i = 1; i <= count; ++i)
+            for (const auto& row : rows)
+                if (row.mId.mName == "Lead " + std::to_string(i))
+                    kept.push_back(row);
+        rows = kept;
+        return rows;
+    }
+
+    PresetBrowserModel& Model() { return mController->GetModel(); }
+
+    RequestRecorder mManager;
+    FakeBrowserView mBrowser;
+    FakePlaylist mPlaylist;
+};
+
+TEST_F(PresetBrowserLoadingTest, ARowLoadsItsFileAndTheLoadFindsTheRowAgain)
+{
+    auto& rows = Leads(5);
+    ASSERT_EQ(rows.size(), 5u);
+    for (int refused : {-1, 5})
+        EXPECT_FALSE(mController->LoadPresetOfRow(refused)) << refused;
+    EXPECT_TRUE(mManager.requests.empty());
+
+    ASSERT_TRUE(mController->LoadPresetOfRow(2));
+    ASSERT_EQ(mManager.requests.size(), 1u);
+    const PresetLoadRequest& request = mManager.requests[0];
+    EXPECT_EQ(request.mPath.string(), rows[2].mFilePath);
+    EXPECT_EQ(request.mPart, 0u);
+    EXPECT_EQ(request.mInstrumentId, 87);
+    EXPECT_EQ(request.mReadOption, 1u);
+    EXPECT_EQ(request.mMarkModified, 0);
+    EXPECT_EQ(request.mLoadMode, 1);
+    EXPECT_EQ(mManager.baselines, 1);
+    EXPECT_EQ(Model().GetCurrentIndex(), 2);
+    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"clear", "clear"}));
+
+    // The manager reports the load: the row is found by its path.
+    Model().ClearCurrentPreset();
+    mManager.Loaded(rows[3].mFilePath, "Lead 4");
+    mController->NotifyPresetLoaded(false);
+    EXPECT_EQ(Model().GetCurrentIndex(), 3);
+    EXPECT_EQ(Model().GetCurrentPath(), rows[3].mFilePath);
+    EXPECT_EQ(mBrowser.listRefreshes, 1);
+    EXPECT_EQ(mBrowser.toolbarRefreshes, 1);
+
+    // A file outside the list, and a playlist preset, clear the current row instead of keeping a stale one.
+    for (const auto& [path, playlist] : {std::pair<std::string, int>{(mDir.Path() / "elsewhere").string(), 0},
+                                         {rows[1].mFilePath, 1}})
+    {
+        mController->LoadPresetOfRow(4);
+        mManager.Loaded(path, "Other", playlist);
+        mController->NotifyPresetLoaded(false);
+        EXPECT_EQ(Model().GetCurrentIndex(), -1) << path;
+        EXPECT_EQ(mBrowser.selectedRow.back(), -1);
+    }
+    // The list-only notice leaves the current row alone.
+    mController->LoadPresetOfRow(4);
+    mController->NotifyPresetLoaded(true);
+    EXPECT_EQ(Model().GetCurrentIndex(), 4);
+}
+
+TEST_F(PresetBrowserLoadingTest, PathsOutsideThePresetRootAreRefused)
+{
+    const fs::path root = mDir.Path();
+    const std::string outsideName = root.filename().string() + "-outside";
+    const fs::path outside = root.parent_path() / outsideName;
+    std::ofstream(outside) << "x";
+    const std::string workingName = root.filename().string() + "-working";
+    const fs::path working = fs::current_path() / workingName;
+    std::ofstream(working) << "x";
+    const fs::path init = root / "Zorvek/User/Acid/Init";
+
+    struct Case
+    {
+        std::string path;
+        int slot;
+        bool sent;
+        fs::path file;
+    };
+    const std::vector<Case> cases = {
+        {"/../" + outsideName, 0, false, {}},
+        {"../" + outsideName, 0, false, {}},
+        {workingName, 0, false, {}},
+        {"", 0, false, {}},
+        {"/Zorvek/User/Acid/No Such", 0, false, {}},
+        {"/Zorvek/User/Acid/Init", 0, true, init},
+        {"Zorvek/User/Acid/Init", 0, true, init},
+        {init.string(), 0, true, init},
+        {"", 1, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        mManager.requests.clear();
+        EXPECT_EQ(mController->LoadPresetFromPath(4, c.slot, c.path, 3), c.sent) << c.path;
+        ASSERT_EQ(mManager.requests.size(), c.sent ? 1u : 0u) << c.path;
+        if (!c.sent)
+            continue;
+        const PresetLoadRequest& request = mManager.requests[0];
+        EXPECT_EQ(fs::path(request.mPath).lexically_normal(), c.file.lexically_normal()) << c.path;
+        EXPECT_EQ(request.mPart, static_cast<uint32_t>(c.slot));
+        EXPECT_EQ(request.mReadOption, 1u) << "bit 1 is cleared";
+        EXPECT_EQ(request.mLoadMode, 4);
+    }
+    fs::remove(outside);
+    fs::remove(working);
+
+    // While the info panel edits the current preset nothing loads.
+    mManager.requests.clear();
+    mManager.editingInfo = true;
+    EXPECT_FALSE(mController->LoadPresetFromPath(4, 0, init.string(), 1));
+    EXPECT_TRUE(mManager.requests.empty());
+}
+
+TEST_F(PresetBrowserLoadingTest, EncoderStepsAccumulateFractionsAndWrap)
+{
+    auto& rows = Leads(5);
+    ASSERT_EQ(rows.size(), 5u);
+    Model().SetCurrentPreset(rows[0], rows[0].mFilePath, 0);
+
+    // Three steps of +0.3: only the second moves.
+    EXPECT_EQ(mController->StepPreset(0, 0.3f).mName, "Lead 1");
+    EXPECT_EQ(mController->StepPreset(0, 0.3f).mName, "Lead 2");
+    EXPECT_NEAR(mController->GetStepAccumulator(), -0.4f, 1e-5f);
+    EXPECT_EQ(mController->StepPreset(0, 0.3f).mName, "Lead 2");
+    EXPECT_NEAR(mController->GetStepAccumulator(), -0.1f, 1e-5f);
+    EXPECT_EQ(mBrowser.highlightFractions.size(), 3u);
+    EXPECT_EQ(mManager.browsingValues.back(), 1.0f);
+
+    struct Case
+    {
+        int from;
+        int steps;
+        int highlighted;
+    };
+    for (const Case& c : std::vector<Case> {{0, -7, 3}, {0, -1, 4}, {4, 1, 0}, {2, 13, 0}, {1, -26, 0}})
+    {
+        mController->ResetStepAccumulator();
+        Model().SetHighlightedIndex(c.from);
+        mController->StepPreset(c.steps, 0.0f);
+        EXPECT_EQ(Model().GetHighlightedIndex(), c.highlighted) << c.from << " " << c.steps;
+    }
+
+    // The hardware buttons load the stepped row.
+    mManager.requests.clear();
+    Model().SetHighlightedIndex(-1);
+    Model().SetCurrentPreset(rows[0], rows[0].mFilePath, 0);
+    mController->SelectPresetAt(-1);
+    EXPECT_EQ(Model().GetCurrentIndex(), 4);
+    ASSERT_EQ(mManager.requests.size(), 1u);
+    EXPECT_EQ(mManager.requests[0].mPath.string(), rows[4].mFilePath);
+    EXPECT_EQ(mBrowser.signals.back().first, "OpenGuiPageInstrument");
+}
+
+TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
+{
+    Leads(3);
+    mPlaylist.playlistMode = true;
+    mController->StepPreset(2, 0.0f);
+    mController->StepPreset(-1, 0.0f);
+    mController->StepPreset(0, 0.0f);
+    EXPECT_TRUE(mController->HandleBrowseCommand(juce::KeyPress::downKey));
+    EXPECT_TRUE(mController->HandleBrowseCommand(juce::KeyPress::upKey));
+    EXPECT_FALSE(mController->HandleBrowseCommand('a'));
+    mController->ValidatePreset();
+    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"next", "previous", "validate", "load next",
+                                                          "load previous", "reload"}));
+    EXPECT_EQ(mAnnounced, (std::vector<std::string>(3, "Song A")));
+    EXPECT_TRUE(mController->GetHighlightedPresetId().mName.empty());
+
+    mPlaylist.playlistMode = false;
+    EXPECT_FALSE(mController->HandleBrowseCommand(juce::KeyPress::downKey));
+    EXPECT_EQ(mManager.keys, (std::vector<int> {juce::KeyPress::downKey}));
+}
+
+TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
+{
+    auto& rows = Leads(3);
+    struct Case
+    {
+        int rowCount;
+        int current; // -1: none, 9: a preset not in the list
+        bool next;
+        bool wrap;
+        int answer;
+        int currentAfter;
+        int selectedRow; // -2: none selected
+    };
+    const std::vector<Case> cases = {
+        {3, 0, true, false, 1, 1, 1},   {3, 2, true, false, -1, 2, -2}, {3, 2, true, true, 0, 0, 0},
+        {3, 0, false, false, -1, 0, -2}, {3, 0, false, true, 2, 2, 2},  {3, 1, false, false, 0, 0, 0},
+        {1, 0, true, true, 0, 0, 0},    {1, 0, false, true, 0, 0, 0},   {1, 0, true, false, -1, 0, -2},
+        {3, 9, true, false, 0, 0, 0},   {3, 9, false, false, 0, 0, 0},  {3, -1, true, false, 0, 0, 0},
+        {3, -1, false, false, 0, 0, -2}, {0, -1, true, true, -1, -1, -2},
+    };
+    const std::vector<PresetListEntry> all = rows;
+    for (const Case& c : cases)
+    {
+        rows.assign(all.begin(), all.begin() + c.rowCount);
+        Model().ClearCurrentPreset();
+        if (c.current == 9)
+        {
+            PresetListEntry stranger = all[0];
+            stranger.mId.mName = "Stranger";
+            Model().SetCurrentPreset(stranger, "/elsewhere", 0);
+        }
+        else if (c.current >= 0)
+            Model().SetCurrentPreset(rows[c.current], rows[c.current].mFilePath, c.current);
+        mBrowser.selectedRow.clear();
+        const int answer = c.next ? mController->SelectNextPreset(c.wrap) : mController->SelectPreviousPreset(c.wrap);
+        const std::string label = std::to_string(c.rowCount) + "/" + std::to_string(c.current) +
+                                  (c.next ? " next" : " previous") + (c.wrap ? " wrap" : "");
+        EXPECT_EQ(answer, c.answer) << label;
+        EXPECT_EQ(Model().GetCurrentIndex(), c.currentAfter) << label;
+        EXPECT_EQ(mBrowser.selectedRow.empty() ? -2 : mBrowser.selectedRow.back(), c.selectedRow) << label;
+    }
+
+    // The live playlist takes the step and the browser's entry stays.
+    rows = all;
+    Model().SetCurrentPreset(rows[1], rows[1].mFilePath, 1);
+    mPlaylist.live = true;
+    EXPECT_EQ(mController->SelectNextPreset(true), -1);
+    EXPECT_EQ(mController->SelectPreviousPreset(true), -1);
+    EXPECT_EQ(Model().GetCurrentIndex(), 1);
+    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
+}
+
+TEST_F(PresetBrowserLoadingTest, EntriesAreFoundByTheirExactPath)
+{
+    auto& rows = Leads(3);
+    EXPECT_TRUE(mController->SelectPresetByPath(rows[2].mFilePath));
+    EXPECT_EQ(Model().GetCurrentIndex(), 2);
+    EXPECT_EQ(mBrowser.selectedRow.back(), 2);
+    std::string upper = rows[2].mFilePath;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(mController->SelectPresetByPath(upper));
+    EXPECT_EQ(Model().GetCurrentIndex(), -1);
+    EXPECT_EQ(mBrowser.selectedRow.back(), -1);
+
+    // The first preset loads without raising the instrument page.
+    mController->SelectFirstPreset();
+    EXPECT_EQ(Model().GetCurrentIndex(), 0);
+    ASSERT_EQ(mManager.requests.size(), 1u);
+    EXPECT_EQ(mManager.requests[0].mPath.string(), rows[0].mFilePath);
+    EXPECT_TRUE(mBrowser.signals.empty());
+    rows.clear();
+    mController->SelectFirstPreset();
+    EXPECT_EQ(mManager.requests.size(), 1u);
+}
+} // namespace
+} // namespace presetlist

@@ -18,4 +18,8 @@ std::optional<bool> ButtonFeature::FeatureStateFromParam(std::int32_t)
 {
     return std::nullopt;
 }
+void ButtonFeature::AttachFeature() {}
+void ButtonFeature::FeaturePreparePaint() {}
+void ButtonFeature::FeaturePaint(juce::Graphics&) {}
+void ButtonFeature::FeatureLayout() {}
 } // namespace JuceVelmoraLib

@@ -5,6 +5,8 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -26,5 +28,12 @@ public:
     // Empty: the button's own rule.
     virtual std::optional<float> FeatureValueForState(bool on) const;
     virtual std::optional<bool> FeatureStateFromParam(std::int32_t paramId);
+
+    // Called once the composed button exists.
+    virtual void AttachFeature();
+    // Each runs after the button's own step of the same kind.
+    virtual void FeaturePreparePaint();
+    virtual void FeaturePaint(juce::Graphics& g);
+    virtual void FeatureLayout();
 };
 } // namespace JuceVelmoraLib

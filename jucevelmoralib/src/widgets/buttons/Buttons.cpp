@@ -2,35 +2,61 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/widgets/buttons/features/WithIcon.h"
+#include "jucevelmoralib/src/widgets/buttons/features/WithMouseOverGroup.h"
 #include "jucevelmoralib/src/widgets/buttons/features/WithParamIncrement.h"
+#include "jucevelmoralib/src/widgets/buttons/features/WithToggleSwitch.h"
 
 #include "basictools/CException.h"
 
+#include <functional>
 #include <memory>
 
 namespace JuceVelmoraLib::Buttons
 {
+namespace
+{
+using Maker = std::function<std::unique_ptr<IButton>(const std::string&, DeclarativeUI::IParameterControllerGenerator*,
+                                                     std::int32_t)>;
+
+// The constructor of a button class, bound (id not -1) or not.
+template <class Button>
+Maker MakerOf()
+{
+    return [](const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t id)
+    {
+        return id == -1 ? std::unique_ptr<IButton>(std::make_unique<Button>(name))
+                        : std::unique_ptr<IButton>(std::make_unique<Button>(name, generator, id));
+    };
+}
+} // namespace
+
 IButton* CreateIButton(const rapidxml::xml_node<char>* element, const std::string& title,
                        DeclarativeUI::SShared& context)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
     const std::string type = XMLUtils::GetOptionalStringAttribute(context, "type", element, style, "");
-    // The other composed kinds are not made yet.
-    if (!type.empty() && type != WithParamIncrement::kType)
-        THROW_CEXCEPTION("IButton: Button unknown type='" + type + "'");
-    const auto make = [&](auto&&... args) -> std::unique_ptr<IButton>
+    Maker makeButton = MakerOf<IButton>();
+    if (!type.empty())
     {
-        if (type.empty())
-            return std::make_unique<IButton>(args...);
-        return std::make_unique<ButtonComposer<IncrementButton, WithParamIncrement>>(args...);
-    };
+        if (type == WithMouseOverGroup::kType)
+            makeButton = MakerOf<ButtonComposer<MouseGroupButton, WithMouseOverGroup>>();
+        else if (type == WithToggleSwitch::kType)
+            makeButton = MakerOf<ButtonComposer<ToggleSwitch, WithToggleSwitch>>();
+        else if (type == WithIcon::kType)
+            makeButton = MakerOf<ButtonComposer<IconButton, WithIcon>>();
+        else if (type == WithParamIncrement::kType)
+            makeButton = MakerOf<ButtonComposer<IncrementButton, WithParamIncrement>>();
+        else
+            THROW_CEXCEPTION("IButton: Button unknown type='" + type + "'");
+    }
     const DeclarativeUI::ParametersAttributes record(element, title, context);
     std::unique_ptr<IButton> button;
     if (record.mParamId == -1)
-        button = make(title);
+        button = makeButton(title, nullptr, -1);
     else
     {
-        button = make(title, record.mGenerator, record.mParamId);
+        button = makeButton(title, record.mGenerator, record.mParamId);
         DeclarativeUI::ReadViewParamAttributes(element, title, context, record, *button, false);
         DeclarativeUI::ApplyParametersAttributes(*button, *button, nullptr, record);
     }

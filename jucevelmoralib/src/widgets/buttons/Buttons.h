@@ -10,6 +10,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace JuceVelmoraLib
@@ -18,12 +19,25 @@ namespace JuceVelmoraLib
 struct IncrementButton
 {
 };
+struct IconButton
+{
+};
+struct ToggleSwitch
+{
+};
+struct MouseGroupButton
+{
+};
 
 template <class Kind, class Feature>
 class ButtonComposer : public IButton, public Feature
 {
 public:
-    using IButton::IButton;
+    template <class... Args>
+    explicit ButtonComposer(Args&&... args) : IButton(std::forward<Args>(args)...)
+    {
+        Feature::AttachFeature();
+    }
 
     IButton& GetButton() override { return *this; }
     const IButton& GetButton() const override { return *this; }
@@ -47,6 +61,24 @@ public:
     {
         IButton::ReadWidgetAttributes(element, style, context);
         Feature::ReadFeatureAttributes(element, style, context);
+    }
+
+    void PreparePaint() override
+    {
+        IButton::PreparePaint();
+        Feature::FeaturePreparePaint();
+    }
+
+    void PaintComponent(juce::Graphics& g) override
+    {
+        IButton::PaintComponent(g);
+        Feature::FeaturePaint(g);
+    }
+
+    void LayoutChildren() override
+    {
+        IButton::LayoutChildren();
+        Feature::FeatureLayout();
     }
 
     float GetValueForState(bool on) const override

@@ -787,8 +787,13 @@ void SmartComponent::focusLost(FocusChangeType)
 }
 
 SmartComponent::SmartComponentAH::SmartComponentAH(SmartComponent& component)
+    : SmartComponentAH(component, juce::AccessibilityRole::unspecified)
+{
+}
+
+SmartComponent::SmartComponentAH::SmartComponentAH(SmartComponent& component, juce::AccessibilityRole role)
     : juce::AccessibilityHandler(
-          component, juce::AccessibilityRole::unspecified,
+          component, role,
           juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [this] { Press(); })),
       mComponent(component)
 {

@@ -268,6 +268,7 @@ public:
     {
     public:
         explicit SmartComponentAH(SmartComponent& component);
+        SmartComponentAH(SmartComponent& component, juce::AccessibilityRole role);
         virtual void Press();
 
     private:

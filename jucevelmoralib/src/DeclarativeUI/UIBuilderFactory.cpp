@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
@@ -69,6 +70,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new SmartComponentMouseGroup(title);
             case TagKey("dropcomponentmousegroup"):
                 return new DropComponentMouseGroup(title);
+            case TagKey("button"): return Button::Create(element, title, mContext);
+            case TagKey("icon-button"): return Button::Create(element, title, mContext);
             case TagKey("ibutton"):
                 return Buttons::CreateIButton(element, title, mContext);
             case TagKey("logger_output"): return LoggerOutputView::Create(title).release();

@@ -9,7 +9,9 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
+#include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
@@ -72,6 +74,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new DropComponentMouseGroup(title);
             case TagKey("button"): return Button::Create(element, title, mContext);
             case TagKey("icon-button"): return Button::Create(element, title, mContext);
+            case TagKey("buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);
+            case TagKey("icon-buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);
+            case TagKey("circularbutton"): return CircularButton::Create(element, title, mContext);
             case TagKey("ibutton"):
                 return Buttons::CreateIButton(element, title, mContext);
             case TagKey("logger_output"): return LoggerOutputView::Create(title).release();

@@ -67,6 +67,8 @@ TEST(ComposedButtonTests, IconAndTextAreCentredWithTheGapOnTheChosenSide)
         const auto text = button->TextElement().GetBounds();
         const auto iconBox = button->mIcon.MeasureText("XY", false);
         const auto textBox = button->TextElement().MeasureText("Ab", false);
+        ASSERT_GT(iconBox.getHeight(), textBox.getHeight());
+        ASSERT_GT(textBox.getWidth(), 0.0f);
         if (c.vertical)
         {
             const float c0 = (60.0f - (textBox.getHeight() + iconBox.getHeight() + 10.0f)) / 2.0f;

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
@@ -72,6 +73,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new SmartComponentMouseGroup(title);
             case TagKey("dropcomponentmousegroup"):
                 return new DropComponentMouseGroup(title);
+            case TagKey("knob"): return Slider::Create(element, title, mContext);
+            case TagKey("fader"): return Slider::Create(element, title, mContext);
             case TagKey("button"): return Button::Create(element, title, mContext);
             case TagKey("icon-button"): return Button::Create(element, title, mContext);
             case TagKey("buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);

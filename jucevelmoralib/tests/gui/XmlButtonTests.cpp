@@ -140,6 +140,23 @@ TEST(XmlButtonTests, AChangeEmitsInOrderAndARepeatOnlyItsStatus)
     EXPECT_EQ(widgets.mLines, (Lines {"ToggleStatus(1)", "ToggleStatusInverted(0)"}));
 }
 
+TEST(XmlButtonTests, ASlotThatDeletesTheButtonEndsTheChange)
+{
+    Widgets widgets;
+    ASSERT_TRUE(widgets.Build(R"(<button title="b" x="0" y="0" w="40" h="20" bg-color="#ff000000"/>)")) << widgets.Error();
+    Button* button = &widgets.Get();
+    widgets.Record(*button);
+    SignalSlotEntry entry;
+    ASSERT_TRUE(button->GetSignal("ToggleStateChanged", entry));
+    widgets.mConnections.push_back(GetSignalObject<void(int32_t)>(entry)->connect(
+        [&widgets, button](int32_t) { widgets.mGui.mRoot.DeleteNamedChild(button); }));
+    button->SetForcedHover(true);
+    gui::Click(*button, {5, 5});
+    // Nothing after the deleting slot: no inverted signal, no status.
+    EXPECT_EQ(widgets.mLines, (Lines {"ToggleStateChanged(1)"}));
+    EXPECT_EQ(widgets.mGui.mRoot.FindChild("b", false), nullptr);
+}
+
 TEST(XmlButtonTests, PaintsTheImageOfItsStateAndHover)
 {
     Widgets widgets;

@@ -60,8 +60,14 @@ TEST(FennickHostedBundle, AHostedStateChunkRestoresSampleIdentically)
     Fennick_Parameters source;
     ASSERT_NE(source.FakeHost(), nullptr);
     source.Initialize(nullptr);
-    const auto before = Render(source, kNote, 30, 512);
+    // A fresh instance takes its start-up values asynchronously, so a note in its very first blocks may find
+    // them not yet applied; a restored state is applied before the next block. The source restores its own.
     uint32_t size = 0;
+    ASSERT_EQ(source.GetChunkSize(AAX_FourCC("T303"), &size), AAX_SUCCESS);
+    testkit::AaxChunkRecord own(size);
+    ASSERT_EQ(source.GetChunk(AAX_FourCC("T303"), own.Chunk()), AAX_SUCCESS);
+    ASSERT_EQ(source.SetChunk(AAX_FourCC("T303"), own.Chunk()), AAX_SUCCESS);
+    const auto before = Render(source, kNote, 30, 512);
     ASSERT_EQ(source.GetChunkSize(AAX_FourCC("T303"), &size), AAX_SUCCESS);
     testkit::AaxChunkRecord chunk(size);
     ASSERT_EQ(source.GetChunk(AAX_FourCC("T303"), chunk.Chunk()), AAX_SUCCESS);

@@ -61,4 +61,20 @@ juce::Colour MidiAssignable::GetMidiLearnColour() const
         colour = mTransferTarget ? assigned : unassigned;
     return colour;
 }
+
+bool MidiAssignable::DrawMidiLearnFrame(juce::Graphics& g) const
+{
+    if (mParent == nullptr)
+        return false;
+    const juce::Colour colour = GetMidiLearnColour();
+    if (colour.getAlpha() == 0)
+        return false;
+    if (mSelected || (mLearnMode && mAssignable))
+    {
+        g.setColour(juce::Colours::black);
+        g.drawRect(mParent->getLocalBounds().reduced(1), 1);
+    }
+    g.setColour(colour);
+    return true;
+}
 } // namespace JuceVelmoraLib

@@ -32,6 +32,10 @@ public:
     // disabled without reacting to the mouse; else half-transparent red for an assigned parameter and
     // half-transparent blue-violet for one that is not.
     juce::Colour GetMidiLearnColour() const;
+    // Whether a learn overlay is to be painted over the owner: false without an owner or when the learn colour
+    // is transparent. Otherwise draws a black frame one pixel inside the owner's bounds for a selected or
+    // learning entry, leaves the learn colour set in `g` for the caller's overlay, and answers true.
+    bool DrawMidiLearnFrame(juce::Graphics& g) const;
 
     IMidiConfigManager* mConfigManager = nullptr;
     juce::Component* mParent = nullptr;

@@ -473,3 +473,27 @@ TEST(SliderViews, TextViewsWithoutARecordedHeightKeepFiniteGeometry)
         EXPECT_LE(std::fabs(back.y - static_cast<float>(slider.getScreenY())), 80.0f) << tag;
     }
 }
+
+TEST(SoftBarView, MidiLearnCoversTheTrackWhileLearning)
+{
+    BarRig rig = HorizontalBar("", 0.0f);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
+    EXPECT_TRUE(Near(PixelAt(rig.Paint(), 50, 10), kBlack));
+    learn.mAssignable = true;
+    learn.mLearnMode = true;
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const juce::Image image = rig.Paint(scale);
+        // Blue-violet over the black track; the learning entry gets a black frame one pixel inside.
+        const juce::Colour inside = PixelAt(image, static_cast<int>(50 * scale), static_cast<int>(10 * scale));
+        EXPECT_TRUE(Near(inside, kBlack.overlaidWith(juce::Colour(0x808A2BE2u)))) << inside.toString();
+    }
+    learn.mControllerNumber = 3;
+    EXPECT_TRUE(Near(PixelAt(rig.Paint(), 50, 10), kBlack.overlaidWith(juce::Colour(0x80FF0000u))));
+    // Disabled without reacting to the mouse: no learn overlay, only what a disabled bar shows anyway.
+    rig.view->setEnabled(false);
+    const juce::Colour learning = PixelAt(rig.Paint(), 50, 10);
+    learn.mLearnMode = false;
+    EXPECT_EQ(learning, PixelAt(rig.Paint(), 50, 10));
+}

@@ -313,3 +313,20 @@ TEST(ImageTextSliderView, BadCounts)
     EXPECT_TRUE(std::isfinite(flat.View().mDigitHeightRatio));
     EXPECT_NO_FATAL_FAILURE(testkit::gui::PaintComponent(flat.View()));
 }
+
+TEST(ImageSliderView, MidiLearnTintsTheFrame)
+{
+    ImageFixtures images;
+    images.WriteStrip("cutoff_4.astr", Frames(4, 8, 8));
+    ImageRig<ImageSlider> rig("imageslider", R"(image="cutoff_4.astr")", 0.0f);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
+    learn.mAssignable = true;
+    learn.mLearnMode = true;
+    learn.mControllerNumber = 1;
+    const juce::Colour tinted = PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20);
+    EXPECT_TRUE(testkit::gui::NearlyEqual(tinted, FrameColour(1).overlaidWith(juce::Colour(0x80FF0000u)), 4))
+        << tinted.toString();
+    learn.mLearnMode = false;
+    EXPECT_TRUE(IsFrame(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20), 1));
+}

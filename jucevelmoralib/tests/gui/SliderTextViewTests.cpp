@@ -395,3 +395,22 @@ TEST(TextSliderView, FocusRoundTripInAWindow)
     EXPECT_FLOAT_EQ(rig.Value(), 0.25f);
     root.removeFromDesktop();
 }
+
+TEST(TextSliderView, MidiLearnCoversTheTextWhileLearning)
+{
+    TextRig rig(R"(bg-color="FFFFFFFF")", 0.5f, 100, 50);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
+    learn.mAssignable = true;
+    learn.mLearnMode = true;
+    const juce::Colour violet(0x808A2BE2u);
+    const juce::Image image = testkit::gui::PaintComponent(*rig.view, 1.0f);
+    // Blue-violet over the white face, and over the black frame one pixel inside the bounds.
+    EXPECT_TRUE(testkit::gui::NearlyEqual(PixelAt(image, 4, 4), juce::Colours::white.overlaidWith(violet), 8))
+        << PixelAt(image, 4, 4).toString();
+    EXPECT_TRUE(testkit::gui::NearlyEqual(PixelAt(image, 1, 25), juce::Colours::black.overlaidWith(violet), 8))
+        << PixelAt(image, 1, 25).toString();
+    learn.mLearnMode = false;
+    EXPECT_TRUE(testkit::gui::NearlyEqual(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 4, 4),
+                                          juce::Colours::white, 8));
+}

@@ -200,8 +200,10 @@ void ImageSlider::PaintComponent(juce::Graphics& g)
     const juce::Image frame = GetImageFromStrip(role, mCurrentImage);
     if (frame.isNull())
         return;
-    // MIDI-learn states tint nothing yet: no learn overlay colour is drawn.
-    const juce::Colour overlay(kUnsetColour);
+    // The learn colour is transparent for a disabled slider that does not react to the mouse.
+    const juce::Colour overlay = mParamIdxToPaint < GetEntries().size()
+                                     ? GetEntries()[mParamIdxToPaint].mMidiAssignable.GetMidiLearnColour()
+                                     : juce::Colour(kUnsetColour);
     DrawImageWithOverlays(g, frame, getLocalBounds(), overlay);
 }
 

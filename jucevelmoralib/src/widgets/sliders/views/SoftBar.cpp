@@ -301,6 +301,10 @@ void SoftBar::PaintComponent(juce::Graphics& g)
         FillWithColour(g, border, thickness, T);
     }
 
+    if ((isEnabled() || mReactToMouseWhenDisabled) && mParamIdxToPaint < GetEntries().size() &&
+        GetEntries()[mParamIdxToPaint].mMidiAssignable.DrawMidiLearnFrame(g))
+        g.fillRect(T);
+
     if (!isEnabled() && IsSet(mDisableColour))
     {
         g.setColour(mDisableColour);

@@ -397,6 +397,9 @@ void TextSlider::PaintComponent(juce::Graphics& g)
                        false);
         }
     }
+    if ((isEnabled() || mReactToMouseWhenDisabled) && mParamIdxToPaint < GetEntries().size() &&
+        GetEntries()[mParamIdxToPaint].mMidiAssignable.DrawMidiLearnFrame(g))
+        g.fillRect(juce::Rectangle<int>(0, 0, getWidth(), static_cast<int>(h)));
     PaintDisabledOverlay(g);
 }
 

@@ -40,6 +40,8 @@ public:
     bool PaintsInSoftware() const;
 
     UIBuilder* GetBuilder() const { return mBuilder; }
+    // The builder of a GUI built again for this view.
+    void SetBuilder(UIBuilder* builder) { mBuilder = builder; }
     ViewComp* GetRootView() const { return mRootView; }
     void SetRootView(ViewComp* root) { mRootView = root; }
     bool IsGuiLoaded() const { return mGuiLoaded; }

@@ -170,6 +170,22 @@ JucedBaseView::~JucedBaseView()
     }
 }
 
+bool JucedBaseView::Rebuild()
+{
+    if (!mRebuilder)
+        return false;
+    const MessageThreadScope scope;
+    try
+    {
+        return mRebuilder(*this);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught in RebuildGui :", e.what());
+        return false;
+    }
+}
+
 void JucedBaseView::SetComputerKeyboard(ComputerKeyboard::NoteSink sink, bool standalone)
 {
     mKeyboard = std::make_unique<ComputerKeyboard>(std::move(sink), standalone);

@@ -107,6 +107,11 @@ public:
     void focusLost(FocusChangeType cause) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
 
+    // Rebuilds the whole GUI through the rebuilder its maker gave (false without one); a failure is logged
+    // and answers false.
+    bool Rebuild() override;
+    void SetRebuilder(std::function<bool(JucedBaseView&)> rebuilder) { mRebuilder = std::move(rebuilder); }
+
     // The host code, given by whoever makes the view (the editor's size fallbacks depend on it).
     void SetHostCode(std::uint32_t code) { mHostCode = code; }
     // The controller runs inside the plug-in's own VST2 wrapper.
@@ -153,5 +158,6 @@ private:
     bool mInVst2Wrapper = false;
     bool mAudioSettingsEnabled = false;
     std::unique_ptr<ComputerKeyboard> mKeyboard;
+    std::function<bool(JucedBaseView&)> mRebuilder;
 };
 } // namespace WrapperLib

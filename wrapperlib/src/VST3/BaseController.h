@@ -71,6 +71,7 @@ class ContentLoader;
 class IControllerGui;
 class EditorGui;
 class JucedViewComp;
+class JucedBaseView;
 class IOutputHWManager;
 class IOutputMidiManager;
 class IParamMappingMgr;
@@ -384,6 +385,11 @@ public:
     // offset outside 0..127 or a missing parameter does nothing. A released key is released again only when
     // forced.
     void SetNoteKeyState(int offset, bool pressed, bool force);
+    // Rebuilds the whole GUI of the open view with the GUI-build flag raised (lowered again on every way
+    // out); false without a view, a preset manager or a browser controller (the last one logged).
+    bool RebuildGui();
+    // The view's rebuild: the GUI built again from its description into the view.
+    bool ReloadGuiInto(JucedBaseView& view);
     std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 

@@ -86,6 +86,41 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     EndParamEdit(ChangeSource::Internal, id);
 }
 
+bool BaseController::RebuildGui()
+{
+    auto* view = dynamic_cast<JucedBaseView*>(mPlugView);
+    if (view == nullptr)
+        return false;
+    const GuiBuildingScope building(*this);
+    return view->Rebuild();
+}
+
+bool BaseController::ReloadGuiInto(JucedBaseView& view)
+{
+    if (mPresetManager == nullptr || mEditorGui == nullptr)
+        return false;
+    RequireBrowserController();
+    auto gui = std::make_unique<EditorGui>();
+    gui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
+               [this](JucedViewComp& root) { return CreateUIBuilder(0, root); }, GetPluginVersion(),
+               GetResourcesVersion());
+    if (JucedViewComp* old = mEditorGui->GetRoot())
+    {
+        old->mGuiWillRebuild();
+        if (old->getParentComponent() == &view)
+            view.removeChildComponent(old);
+        old->SetBaseView(nullptr);
+    }
+    mEditorGui = std::move(gui);
+    JucedViewComp* root = mEditorGui->GetRoot();
+    view.SetBuilder(mEditorGui->GetBuilder());
+    view.SetGuiLoaded(mEditorGui->IsLoaded());
+    root->SetBaseView(&view);
+    RefreshSlotListeners(0);
+    view.ResizeToRootView(true);
+    return mEditorGui->IsLoaded();
+}
+
 bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
 {
     JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
@@ -134,6 +169,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
             view->SetInVst2Wrapper(IsVst2WrapperHost());
             view->SetParamMappingMgr(GetParamMappingMgr());
             view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
+            view->SetRebuilder([this](JucedBaseView& rebuilt) { return ReloadGuiInto(rebuilt); });
             view->SetComputerKeyboard([this](int note, bool pressed, bool force) { SetNoteKeyState(note, pressed, force); },
                                       IsStandaloneHost());
             mPlugView = view;

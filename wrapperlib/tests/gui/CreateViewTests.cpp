@@ -127,3 +127,18 @@ TEST_F(CreateView, AnUnsupportedRateRestartsWithTheLatencyFlagAndAGuiWithoutTheP
     view->release();
     mController->setComponentHandler(nullptr);
 }
+
+TEST_F(CreateView, ARebuildThatCannotRunLeavesTheControllerNotBusyAndTheRootInPlace)
+{
+    Initialize();
+    EXPECT_FALSE(mController->RebuildGui());
+    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(view);
+    auto* root = editor->GetRootView();
+    EXPECT_FALSE(mController->RebuildGui());
+    EXPECT_FALSE(mController->IsLoadingInProgress());
+    // Nothing was rebuilt: the view keeps its root.
+    EXPECT_EQ(editor->GetRootView(), root);
+    view->release();
+}

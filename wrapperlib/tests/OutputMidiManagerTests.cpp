@@ -1,0 +1,341 @@
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
+
+#include "testkit/LogCapture.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/tests/ControllerTestHost.h"
+#include "wrapperlib/tests/RecordingMidiPort.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace WrapperLib;
+using WrapperLibTest::PortRecord;
+using WrapperLibTest::RecordingMidiPort;
+
+namespace
+{
+class FakeHost : public IOutputMidiHost
+{
+public:
+    bool mAutomation = false;
+    std::map<ParamId, float> mValues;
+
+    bool IsApplyingAutomation() const override { return mAutomation; }
+    ParamValue GetCurrentValue(ParamId id) const override
+    {
+        auto found = mValues.find(id);
+        return ParamValue(found != mValues.end() ? found->second : 0.0f);
+    }
+    void RegisterListener(ParamId, IParamListener&) override {}
+};
+
+// Records each action executed and its value, then runs the manager's own execution.
+class RecordingManager : public OutputMidiManager
+{
+public:
+    using OutputMidiManager::OutputMidiManager;
+    std::vector<std::pair<int32_t, float>> mExecuted;
+    bool ExecuteAction(OutputAction& action, const ParamValue& value) override
+    {
+        mExecuted.emplace_back(action.mParamId, value.IsFloat() ? value.GetFloat() : -1.0f);
+        return OutputMidiManager::ExecuteAction(action, value);
+    }
+};
+
+OutputAction ParamAction(int32_t id, OutputActionType type = OutputActionType::SetValue)
+{
+    OutputAction action;
+    action.mType = type;
+    action.mVersion = 1;
+    action.mParamId = id;
+    action.mItemId = 1;
+    return action;
+}
+
+class OutputMidiManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        OutputMidiManager::Options options;
+        options.mClock = [this] { return mNow; };
+        mManager = std::make_unique<RecordingManager>(&mHost, std::move(options));
+        mManager->ReplacePort(std::make_unique<RecordingMidiPort>(mRecord));
+        ControllerDescription description;
+        description.mName = "Pad";
+        mManager->Controllers().push_back(description);
+        mManager->SetCurrentControllerName("Pad");
+    }
+
+    ControllerDescription& Pad() { return mManager->FindController("Pad"); }
+    void Change(ParamId id, float value, int source) { mManager->ParamChangedNotification(id, ParamValue(value), source); }
+    std::vector<float> Pending()
+    {
+        std::vector<float> values;
+        for (const auto& [id, value] : mManager->PendingValues())
+            values.push_back(value.GetFloat());
+        return values;
+    }
+
+    int64_t mNow = 1'000'000'000'000;
+    FakeHost mHost;
+    std::shared_ptr<PortRecord> mRecord = std::make_shared<PortRecord>();
+    std::unique_ptr<RecordingManager> mManager;
+};
+} // namespace
+
+TEST_F(OutputMidiManagerTest, SourcesDecideWhatIsQueued)
+{
+    struct Case
+    {
+        const char* name;
+        int source;
+        bool fromCc, fromRpn, fromOther;
+        bool automation;
+        size_t pending;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"host automation", ChangeSource::Host, true, true, true, false, 0, false},
+        {"raw controller value", ChangeSource::NotifyOnly, true, true, true, false, 0, false},
+        {"gui while automation runs", ChangeSource::Gui, true, true, true, true, 0, false},
+        {"gui, transmit from other", ChangeSource::Gui, false, false, true, false, 1, false},
+        {"gui, no transmit from other", ChangeSource::Gui, true, true, false, false, 0, false},
+        {"cc, transmit from cc", ChangeSource::Midi, true, false, false, false, 1, false},
+        {"cc, no transmit from cc", ChangeSource::Midi, false, true, true, false, 0, true},
+        {"rpn, transmit from rpn", ChangeSource::Rpn, false, true, false, false, 1, false},
+        {"rpn, no transmit from rpn", ChangeSource::Rpn, true, false, true, false, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        OutputAction action = ParamAction(7);
+        action.mTransmitFromCc = c.fromCc;
+        action.mTransmitFromRpn = c.fromRpn;
+        action.mTransmitFromOther = c.fromOther;
+        Pad().mParamActions[7] = action;
+        mHost.mAutomation = c.automation;
+        Change(7, 0.25f, c.source);
+        EXPECT_EQ(mManager->PendingValues().size(), c.pending);
+        EXPECT_EQ(mManager->LastValues().count(7), c.stored ? 1u : 0u);
+        EXPECT_EQ(mManager->isTimerRunning(), c.pending != 0);
+        if (c.pending != 0)
+        {
+            EXPECT_EQ(mManager->getTimerInterval(), 1);
+        }
+        mHost.mAutomation = false;
+    }
+}
+
+TEST_F(OutputMidiManagerTest, ControllerMovesOpenAFiftyMillisecondEchoWindow)
+{
+    Pad().mParamActions[7] = ParamAction(7);
+    Change(7, 0.5f, ChangeSource::Midi);
+    EXPECT_TRUE(Pending().empty());
+    mNow += 30'000'000;
+    Change(7, 0.6f, ChangeSource::Gui);
+    EXPECT_TRUE(Pending().empty());
+    mNow += 20'000'000; // exactly 50 ms: still inside
+    Change(7, 0.65f, ChangeSource::Gui);
+    EXPECT_TRUE(Pending().empty());
+    mNow += 10'000'000;
+    Change(7, 0.7f, ChangeSource::Gui);
+    EXPECT_EQ(Pending(), std::vector<float>{0.7f});
+}
+
+TEST_F(OutputMidiManagerTest, AsyncMergesAndPausedDescriptionsSendOnePerTick)
+{
+    for (const bool async : {true, false})
+    {
+        SCOPED_TRACE(async ? "async" : "not async");
+        SetUp();
+        OutputAction action = ParamAction(7);
+        action.mAsync = async;
+        Pad().mParamActions[7] = action;
+        Change(7, 0.1f, ChangeSource::Gui);
+        Change(7, 0.2f, ChangeSource::Gui);
+        EXPECT_EQ(Pending(), async ? std::vector<float>{0.2f} : std::vector<float>({0.1f, 0.2f}));
+        mManager->timerCallback();
+        ASSERT_EQ(mManager->mExecuted.size(), 1u);
+        EXPECT_EQ(mManager->mExecuted[0].second, async ? 0.2f : 0.1f);
+        EXPECT_TRUE(mManager->isTimerRunning());
+        mManager->timerCallback();
+        EXPECT_EQ(mManager->mExecuted.size(), async ? 1u : 2u);
+        mManager->timerCallback();
+        EXPECT_TRUE(Pending().empty());
+        EXPECT_FALSE(mManager->isTimerRunning());
+    }
+}
+
+TEST_F(OutputMidiManagerTest, WithoutPauseEverythingGoesInOneTick)
+{
+    Pad().mSleepBetweenMessages = false;
+    Pad().mParamActions[7] = ParamAction(7);
+    Pad().mParamActions[8] = ParamAction(8);
+    Change(7, 0.1f, ChangeSource::Gui);
+    Change(8, 0.2f, ChangeSource::Gui);
+    Change(7, 0.3f, ChangeSource::Gui);
+    mManager->timerCallback();
+    EXPECT_EQ(mManager->mExecuted.size(), 3u);
+    EXPECT_TRUE(Pending().empty());
+    EXPECT_FALSE(mManager->isTimerRunning());
+}
+
+TEST_F(OutputMidiManagerTest, OnlyIfChangedSkipsTheLastValueSent)
+{
+    OutputAction action = ParamAction(7);
+    action.mOnlyIfChanged = true;
+    Pad().mParamActions[7] = action;
+    Change(7, 0.4f, ChangeSource::Gui);
+    mManager->timerCallback();
+    mManager->timerCallback();
+    ASSERT_EQ(mManager->mExecuted.size(), 1u);
+    Change(7, 0.4f, ChangeSource::Gui);
+    mManager->timerCallback();
+    EXPECT_EQ(mManager->mExecuted.size(), 1u);
+    EXPECT_TRUE(Pending().empty());
+    EXPECT_FALSE(mManager->isTimerRunning());
+}
+
+TEST_F(OutputMidiManagerTest, ControlActionsFollowTheirParameter)
+{
+    OutputAction high = ParamAction(7);
+    high.mControl = 20;
+    OutputAction low = ParamAction(7);
+    low.mControl = 3;
+    low.mItemId = 9;
+    Pad().mControlActions[20] = high;
+    Pad().mControlActions[3] = low;
+    Change(7, 0.5f, ChangeSource::Gui);
+    mManager->timerCallback();
+    ASSERT_EQ(mManager->mExecuted.size(), 1u);
+}
+
+TEST_F(OutputMidiManagerTest, NoPortQueuesNothing)
+{
+    Pad().mParamActions[7] = ParamAction(7);
+    mManager->ReplacePort(nullptr);
+    Change(7, 0.5f, ChangeSource::Gui);
+    EXPECT_TRUE(Pending().empty());
+}
+
+TEST_F(OutputMidiManagerTest, ResendQueuesSettableActionsForConsecutiveTicks)
+{
+    for (ParamId id : {1u, 2u, 3u})
+    {
+        Pad().mParamActions[id] = ParamAction(static_cast<int32_t>(id));
+        mHost.mValues[id] = 0.1f * static_cast<float>(id);
+    }
+    Pad().mParamActions[4] = ParamAction(4, OutputActionType::Lcd);
+    OutputAction unbound = ParamAction(-1);
+    unbound.mControl = 5;
+    Pad().mControlActions[5] = unbound;
+    mManager->SendCurrentValues();
+    EXPECT_EQ(Pending(), std::vector<float>({0.1f, 0.2f, 0.3f}));
+    EXPECT_TRUE(mManager->isTimerRunning());
+    for (int tick = 0; tick < 3; ++tick)
+        mManager->timerCallback();
+    EXPECT_EQ(mManager->mExecuted, (std::vector<std::pair<int32_t, float>> {{1, 0.1f}, {2, 0.2f}, {3, 0.3f}}));
+}
+
+TEST_F(OutputMidiManagerTest, InitAndCloseListsGetOneAndZero)
+{
+    Pad().mInitActions.push_back(ParamAction(-1, OutputActionType::Connect));
+    Pad().mCloseActions.push_back(ParamAction(-1, OutputActionType::Connect));
+    Pad().mParamActions[7] = ParamAction(7);
+    Change(7, 0.5f, ChangeSource::Gui);
+    mManager->RunInitActions(Pad());
+    mManager->RunCloseActions(Pad());
+    EXPECT_EQ(mManager->mExecuted, (std::vector<std::pair<int32_t, float>> {{-1, 1.0f}, {7, 0.5f}, {-1, 0.0f}}));
+}
+
+TEST_F(OutputMidiManagerTest, NoteWordsAndAllNotesOffLeaveThroughThePort)
+{
+    testkit::LogCapture log("midi info\nparameters info\n");
+    struct Case
+    {
+        bool forward;
+        int32_t mode;
+        uint8_t slot;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {false, 2, 2, {0x93, 0x3C, 0x64}},
+        {true, 1, 2, {0x93, 0x3C, 0x64}},
+        {true, 2, 2, {0x91, 0x3C, 0x64}},
+        {true, 2, 0, {0x9F, 0x3C, 0x64}},
+    };
+    std::vector<std::vector<uint8_t>> expected;
+    for (const auto& c : cases)
+    {
+        mManager->SetForwardingForTest(c.forward, c.mode);
+        EXPECT_TRUE(mManager->AddMidiNoteOnAudioMidiOutputQueue(60, 100, 1, c.slot, 3));
+        expected.push_back(c.bytes);
+    }
+    EXPECT_TRUE(mManager->SendAllNotesOffOnAudioMidiOutputQueue(1));
+    expected.push_back({0xB1, 0x7B, 0x00});
+    mManager->SignalDataReady();
+    for (int i = 0; i < 2000 && mRecord->Count() < expected.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(mRecord->Messages(), expected);
+}
+
+TEST_F(OutputMidiManagerTest, ForwardedWordsWithoutAPortAreDroppedWithALine)
+{
+    testkit::LogCapture log("midi info\n");
+    mManager->ReplacePort(nullptr);
+    mManager->AddMidiNoteOnAudioMidiOutputQueue(60, 100, 1, 1, 0);
+    mManager->SignalDataReady();
+    for (int i = 0; i < 2000 && !log.Contains("Output port seems closed"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(log.Containing("Cannot send midi message. Output port seems closed.").size(), 1u);
+}
+
+TEST_F(OutputMidiManagerTest, RenderThreadWordsArriveOnceInOrder)
+{
+    constexpr uint32_t kWords = 100'000;
+    mManager->SetForwardingForTest(true, 1);
+    std::thread render([&] {
+        for (uint32_t i = 0; i < kWords; ++i)
+        {
+            const auto data1 = static_cast<uint8_t>(i & 0x7F);
+            const auto data2 = static_cast<uint8_t>((i >> 7) & 0x7F);
+            const auto channel = static_cast<uint8_t>((i >> 14) & 0x0F);
+            while (!mManager->AddMidiNoteOnAudioMidiOutputQueue(data1, data2, 1, 1, channel))
+            {
+                mManager->SignalDataReady();
+                std::this_thread::yield();
+            }
+            if (i % 64 == 63)
+                mManager->SignalDataReady();
+        }
+        mManager->SignalDataReady();
+    });
+    render.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mRecord->Count() < kWords && std::chrono::steady_clock::now() < deadline)
+    {
+        mManager->SignalDataReady();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto messages = mRecord->Messages();
+    ASSERT_EQ(messages.size(), kWords);
+    for (uint32_t i = 0; i < kWords; ++i)
+    {
+        const std::vector<uint8_t> want {static_cast<uint8_t>(0x90 | ((i >> 14) & 0x0F)),
+                                         static_cast<uint8_t>(i & 0x7F), static_cast<uint8_t>((i >> 7) & 0x7F)};
+        ASSERT_EQ(messages[i], want) << "word " << i;
+    }
+}
+
+TEST_F(OutputMidiManagerTest, DestroyingWhileTheThreadWaitsRunsNoCloseAction)
+{
+    Pad().mCloseActions.push_back(ParamAction(-1, OutputActionType::Connect));
+    mManager.reset();
+    EXPECT_TRUE(mRecord->Messages().empty());
+    EXPECT_FALSE(mRecord->mOpen);
+}

@@ -2,6 +2,8 @@
 
 // The feature-set types with their keys and the mixins they name, for the instance files.
 
+#include "jucevelmoralib/src/widgets/sliders/features/WithCustomResetValue.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithFader.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNoFeature.h"
 
 #include <string_view>

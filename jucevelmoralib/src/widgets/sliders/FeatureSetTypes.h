@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/widgets/sliders/features/WithCustomResetValue.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFader.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithFeedback.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNoFeature.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithSecondaryParam.h"
 

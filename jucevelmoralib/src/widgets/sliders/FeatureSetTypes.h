@@ -5,6 +5,9 @@
 #include "jucevelmoralib/src/widgets/sliders/features/WithCustomResetValue.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFader.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFeedback.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithGhost.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithMouseDownParam.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithNotifyOnMouseUp.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNoFeature.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithSecondaryParam.h"
 

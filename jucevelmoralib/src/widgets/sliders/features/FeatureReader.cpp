@@ -9,6 +9,14 @@
 
 namespace JuceVelmoraLib
 {
+int FindParamTitle(const std::vector<std::string>& titles, std::string_view title)
+{
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (titles[i] == title)
+            return static_cast<int>(i);
+    return -1;
+}
+
 FeatureReader::FeatureReader(const ISlider::Node* node, DeclarativeUI::SShared& shared)
     : mNode(node), mStyle(shared.GetPredefinedStyleNode(node)), mShared(shared),
       mElement(node->name(), node->name_size())

@@ -11,9 +11,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
+// The position of the first multiple-parameter title equal to the title, -1 when there is none.
+int FindParamTitle(const std::vector<std::string>& titles, std::string_view title);
+
 class FeatureReader
 {
 public:

@@ -18,12 +18,6 @@ namespace
 const juce::Colour kNoOverlay(0x00FFFFFFu);
 constexpr float kByteScale = 0.003921569f;
 
-int FindTitle(const std::vector<std::string>& titles, const char* title)
-{
-    const auto found = std::find(titles.begin(), titles.end(), title);
-    return found == titles.end() ? -1 : static_cast<int>(found - titles.begin());
-}
-
 bool SameSegment(const SliderSegment& a, const SliderSegment& b)
 {
     return a.mStart == b.mStart && a.mEnd == b.mEnd && a.mMarker == b.mMarker && a.mStartAlpha == b.mStartAlpha &&
@@ -80,8 +74,8 @@ void WithFeedback::ReadAttributes(const ISlider::Node* node, const std::string& 
     mHideMainParam = r.Bool("feedback-hide-main-param", mHideMainParam);
     mDisplaySpan = r.Bool("feedback-display-span", mDisplaySpan);
     mSmoothSpan = r.Bool("feedback-smooth-span", mSmoothSpan);
-    mFeedbackIndex = FindTitle(parameters.mParamNames, "feedback");
-    mAssignedIndex = FindTitle(parameters.mParamNames, "assigned");
+    mFeedbackIndex = FindParamTitle(parameters.mParamNames, "feedback");
+    mAssignedIndex = FindParamTitle(parameters.mParamNames, "assigned");
     mSmoothWindow = XMLUtils::GetOptionalAttributeWithMax<unsigned>("feedback-smooth-window", r.mNode, r.mStyle,
                                                                     mSmoothWindow, shared.mDoubleConstants, UINT_MAX);
     mDataType = ParseDataType(r.Text("feedback-data-type", "float"), name);

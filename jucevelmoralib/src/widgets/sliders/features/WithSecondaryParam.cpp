@@ -26,12 +26,10 @@ void WithSecondaryParam::ReadAttributes(const ISlider::Node* node, const std::st
                                         DeclarativeUI::SShared& shared,
                                         const DeclarativeUI::ParametersAttributes& parameters)
 {
-    const auto& titles = parameters.mParamNames;
-    const auto found = std::find(titles.begin(), titles.end(), "secondary");
-    if (found == titles.end())
+    mSecondaryIndex = FindParamTitle(parameters.mParamNames, "secondary");
+    if (mSecondaryIndex < 0)
         THROW_CEXCEPTION("(" + name + ") WithSecondaryParam requires a multiple-param with title \"" + "secondary" +
                          "\" ");
-    mSecondaryIndex = static_cast<int>(found - titles.begin());
     const FeatureReader r(node, shared);
     mHideSecondaryTooltip = r.Bool("hide-secondary-tooltip", mHideSecondaryTooltip);
     mShowBothParams = r.Bool("show-both-params", mShowBothParams);

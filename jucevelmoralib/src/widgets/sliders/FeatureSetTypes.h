@@ -3,6 +3,7 @@
 // The feature-set types with their keys and the mixins they name, for the instance files.
 
 #include "jucevelmoralib/src/widgets/sliders/features/WithCustomResetValue.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithDiscretization.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFader.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFeedback.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithGhost.h"

@@ -7,9 +7,11 @@
 #include "jucevelmoralib/src/widgets/sliders/features/WithFader.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFeedback.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithGhost.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithMappedSensitivity.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithMouseDownParam.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNotifyOnMouseUp.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNoFeature.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithParamConstrainer.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithSecondaryParam.h"
 
 #include <string_view>

@@ -1,6 +1,8 @@
 // Start-up, the population task and the population run of the preset browser controller.
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
+#include "jucevelmoralib/src/Json/PlaylistFile.h"
+
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "basictools/xml_tools.h"
@@ -622,6 +624,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     std::vector<ScannedPreset> changed;
     std::vector<ScannedPreset> added;
     ScannedNames names;
+    std::vector<FoundPlaylist> foundPlaylists;
     for (const auto& branch : SortedEntries(folder))
     {
         if (!IsDirectory(branch.path()))
@@ -656,10 +659,13 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                     fs::remove(playlist.path(), ec);
                 continue;
             }
+            FoundPlaylist found {playlist.path().filename().string(), branch.path().parent_path().filename().string(), {}};
             for (const auto& song : SortedEntries(playlist.path()))
             {
                 if (!IsDirectory(song.path()))
                     continue;
+                auto& slots = found.songs.emplace_back(song.path().filename().string(),
+                                                       std::vector<std::pair<std::string, std::string>>());
                 for (const auto& slot : SortedEntries(song.path()))
                 {
                     if (!IsDirectory(slot.path()))
@@ -669,10 +675,14 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                         if (StopRequested())
                             return false;
                         if (AcceptFile(file.path(), knownFiles, true, changed, added, names))
+                        {
+                            slots.second.emplace_back(slot.path().filename().string(), file.path().generic_string());
                             break;
+                        }
                     }
                 }
             }
+            foundPlaylists.push_back(std::move(found));
         }
     }
 
@@ -714,7 +724,29 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         }
     }
     transaction->Commit();
+    transaction.reset();
+    SyncPlaylistFiles(foundPlaylists);
     return !changed.empty() || !added.empty();
+}
+
+void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>& playlists)
+{
+    // The files are the record: each playlist folder gets its rows back, with the song folders and copies
+    // found on disk that its file does not list.
+    for (const auto& found : playlists)
+    {
+        PlaylistFile file(found.name, found.instrument, this, mModel.get(), true, false);
+        if (!file.IsValid())
+            continue;
+        for (const auto& [song, slots] : found.songs)
+        {
+            if (std::none_of(file.mData.songs.begin(), file.mData.songs.end(),
+                             [&](const JsonData::Song& s) { return s.name == song; }))
+                file.AddSong(song, -1);
+            file.AddFoundPresets(song, slots);
+        }
+        file.Save(true);
+    }
 }
 
 namespace

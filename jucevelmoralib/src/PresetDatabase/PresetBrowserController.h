@@ -285,6 +285,14 @@ public:
 
     // ---- The population. ----
     void populateDatabase();
+    // A playlist folder found by a scan: its name, its instrument folder and (song, [(uuid, file)]) in order.
+    struct FoundPlaylist
+    {
+        std::string name;
+        std::string instrument;
+        std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> songs;
+    };
+    void SyncPlaylistFiles(const std::vector<FoundPlaylist>& playlists);
     bool processPresetsFiles(const std::string& folder, KnownPresetFiles& knownFiles, const std::string& packFilter,
                              bool hideAll);
     void FillPathsAndStamps(KnownPresetFiles& knownFiles, uint32_t instrumentKey);

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/PresetDatabase/DefaultTags.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/RowValues.h"
 
@@ -46,7 +47,12 @@ int64_t Flag(bool on)
 
 const std::vector<std::string>& BuiltInTagNames()
 {
-    static const std::vector<std::string> names {"Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const auto& tag : kDefaultTags)
+            all.emplace_back(tag.name);
+        return all;
+    }();
     return names;
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// The browser's view of the user tags: the tag list, the current tag and the edit mode, and every change to
+// a tag, made through its tag file so the file and the rows stay in step.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+class PresetBrowserController;
+
+class TagsManager
+{
+public:
+    struct TagInfo
+    {
+        std::string name;
+        std::string display_name;
+        std::string color;
+        bool show_in_menu = false;
+    };
+
+    // Runs a call later on the GUI thread; empty: juce::MessageManager::callAsync.
+    using Poster = std::function<bool(std::function<void()>)>;
+
+    explicit TagsManager(PresetBrowserController* controller, Poster poster = {});
+
+    void RefreshTags();
+    std::optional<size_t> FindTagIndex(const std::string& name) const;
+    std::string GetCurrentTagDisplayName() const;
+    // The tag name must be one of the built-in tags (TagFile throws otherwise).
+    void AddPresetsToTag(const std::vector<std::string>& paths, const std::string& tagName);
+    void RemovePresetsFromTag(const std::vector<std::string>& paths, const std::string& tagName);
+    void UpdatePresetPathInTag(const std::string& oldPath, const std::string& newPath, const std::string& tagName);
+    bool RenameTag(const std::string& tagName, const std::string& oldDisplayName, const std::string& newDisplayName,
+                   std::string& message);
+
+    // Called on the GUI thread, later, when the tag list must be rebuilt; empty: nothing to rebuild.
+    std::function<void()> mRebuildView;
+    // Called when the favourites category must list the tags again; empty: nothing.
+    std::function<void()> mRefreshFavorites;
+    // Called when the browser shows a tag's presets and its members changed; empty: nothing.
+    std::function<void()> mRefreshPresetList;
+
+    bool mEditMode = false;
+    PresetBrowserController* mController = nullptr;
+    std::vector<TagInfo> mTags;
+    std::string mCurrentTag;
+
+private:
+    void PostViewRebuild();
+    Poster mPoster;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+};
+} // namespace JuceVelmoraLib

@@ -353,7 +353,10 @@ void PresetBrowserController::populateDatabase()
             const fs::path own = root / InstrumentCatalog::ProductDisplayName();
             if (IsDirectory(own))
             {
-                if (processPresetsFiles(own.generic_string(), known, "", false))
+                std::unique_lock<std::mutex> scan(mScanMutex);
+                const bool ownChanged = processPresetsFiles(own.generic_string(), known, "", false);
+                scan.unlock();
+                if (ownChanged)
                 {
                     IncrementUpdateCounter();
                     mRefreshAfterPopulation = true;
@@ -368,7 +371,10 @@ void PresetBrowserController::populateDatabase()
                 const std::string name = entry.path().filename().string();
                 if (IsSkippedFolder(name) || !IsDirectory(entry.path()))
                     continue;
-                if (processPresetsFiles(entry.path().generic_string(), known, "", false))
+                std::unique_lock<std::mutex> scan(mScanMutex);
+                const bool changedHere = processPresetsFiles(entry.path().generic_string(), known, "", false);
+                scan.unlock();
+                if (changedHere)
                 {
                     othersChanged = true;
                     if (mFirstPopulation)
@@ -727,6 +733,14 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     transaction.reset();
     SyncPlaylistFiles(foundPlaylists);
     return !changed.empty() || !added.empty();
+}
+
+bool PresetBrowserController::IndexPresetFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> scan(mScanMutex);
+    KnownPresetFiles known;
+    FillPathsAndStamps(known, kInstrumentId);
+    return processPresetsFiles(folder, known, "", false);
 }
 
 void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>& playlists)

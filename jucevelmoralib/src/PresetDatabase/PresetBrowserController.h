@@ -22,6 +22,7 @@ class Component;
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -148,6 +149,9 @@ public:
 
     PresetBrowserModel& GetModel() { return *mModel; }
     void SetCompanions(IPopulationCompanions* companions) { mCompanions = companions; }
+    // Indexes the new and changed preset files below the folder, one scan at a time with the population;
+    // from any thread that has its own database connection.
+    bool IndexPresetFolder(const std::string& folder);
 
     // ---- IPresetBrowserController. ----
     bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames) override;
@@ -377,6 +381,8 @@ private:
     PresetBrowserControllerSeams mSeams;
     std::unique_ptr<PresetBrowserModel> mModel;
     IPopulationCompanions* mCompanions = nullptr;
+    // One folder scan at a time: the population and the playlist imports.
+    std::mutex mScanMutex;
     int mBrowsingMode = 0;
     int mTimerPeriodMs = 0;
     bool mBrowserOpenedOnce = false;

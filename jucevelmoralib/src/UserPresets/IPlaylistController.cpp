@@ -65,6 +65,14 @@ void IPlaylistController::RecordUsage(const std::string& event, const std::strin
         mPresetManager->AddStatisticsEvent("Playlist", event, nlohmann::json(playlist), 1);
 }
 
+void IPlaylistController::PostIfAlive(std::weak_ptr<int> alive, std::function<void()> call)
+{
+    mPoster([alive = std::move(alive), call = std::move(call)] {
+        if (alive.lock())
+            call();
+    });
+}
+
 PlaylistFile IPlaylistController::OpenFile(const std::string& playlist)
 {
     return PlaylistFile(playlist, mInstrumentName, mBrowserController, mModel, mIsLocal, false);

@@ -149,6 +149,10 @@ protected:
     bool ValidatePlaylistName(std::string& name, std::string& error, bool makeUnique);
     // Posts a call that runs only while this store lives.
     void Post(std::function<void()> call);
+    // The token posted calls hold to see whether the store still lives, and a post checked against it
+    // (callable from any thread).
+    std::weak_ptr<int> Liveness() const { return mAlive; }
+    void PostIfAlive(std::weak_ptr<int> alive, std::function<void()> call);
     // Marks the row current (its entry's uuid kept) and tells the views.
     bool MarkCurrentItem(int32_t row);
     std::vector<PlaylistPresetInfo> QueryPlaylistPresets(const std::string& playlist, const std::string& songKey);

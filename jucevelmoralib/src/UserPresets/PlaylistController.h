@@ -3,7 +3,9 @@
 // playlist file, and live navigation (loading a row's preset, stepping through presets and songs).
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +23,19 @@ public:
                        PresetBrowserController* browserController, bool isLocal, PresetLoader loader,
                        Poster poster = {});
 
+    // Cancels a running import and waits for it.
+    ~PlaylistController() override;
+
     bool SetCurrentPlaylist(const std::string& name) override;
+    // Imports a playlist archive on a task of its own and waits for it without a message loop (the task never
+    // waits for the GUI thread); for the remote console. False when another import runs.
+    bool Import(const std::string& path);
+    // Starts the import and delivers its result to done on the GUI thread (after reloading the playlists
+    // when it succeeded); false when it did not start because another import runs.
+    bool ImportAsync(const std::string& path, std::function<void(bool)> done);
+    // The import's work: unpack, check, install under a free name, index. Runs on the import task.
+    bool ImportInNewThread(const std::string& path);
+    bool ProcessPresetsFromImport();
     // Pastes the clipboard's entries after the row (-2: at the end) of the playlist (empty: the current one).
     bool PasteCopiedElements(int32_t row, const std::string& playlist);
     bool LoadItem(int32_t row, bool markOnly) override;
@@ -56,8 +70,11 @@ public:
     int32_t mNumberBaseSong = -1;
 
 private:
+    bool StartImport(const std::string& path, std::function<void(bool)> done);
     bool IsEntryRow(int32_t row) const;
     void SaveAfterChange(PlaylistFile& file, const std::string& playlist);
     PresetLoader mLoader;
+    std::atomic<bool> mCancelImport {false};
+    std::future<bool> mImportTask;
 };
 } // namespace JuceVelmoraLib

@@ -1,0 +1,278 @@
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+
+#include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
+#include "basictools/TextHelpers.h"
+#include "jucevelmoralib/src/Json/JsonDocument.h"
+#include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/PresetDatabase/Database.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
+#include "jucevelmoralib/src/Utils/ConfinedFiles.h"
+#include "ziptool/src/CheckedUnzip.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+constexpr int kMaxInstallTries = 16;
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+    {
+        if (c == '"' || c == '&')
+            out += '&';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The first path component of the entry that sorts first.
+std::string FirstEntryOf(const fs::path& staging)
+{
+    std::string first;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(staging, error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (first.empty() || name < first)
+            first = name;
+    }
+    return first;
+}
+} // namespace
+
+PlaylistController::~PlaylistController()
+{
+    mCancelImport = true;
+    if (mImportTask.valid())
+        mImportTask.wait();
+}
+
+bool PlaylistController::StartImport(const std::string& path, std::function<void(bool)> done)
+{
+    if (mImportTask.valid() && mImportTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    {
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] An import is already running");
+        return false;
+    }
+    mCancelImport = false;
+    std::weak_ptr<int> alive = Liveness();
+    mImportTask = std::async(std::launch::async, [this, path, done = std::move(done), alive] {
+        const bool result = ImportInNewThread(path);
+        if (done)
+            PostIfAlive(alive, [done, result] { done(result); });
+        return result;
+    });
+    return true;
+}
+
+bool PlaylistController::ImportAsync(const std::string& path, std::function<void(bool)> done)
+{
+    return StartImport(path, [this, done = std::move(done)](bool result) {
+        if (result)
+            ReloadPlaylists();
+        if (done)
+            done(result);
+    });
+}
+
+bool PlaylistController::Import(const std::string& path)
+{
+    if (!StartImport(path, {}))
+        return false;
+    // The task never waits for the GUI thread, so this wait needs no message loop.
+    const bool result = mImportTask.get();
+    if (result)
+        ReloadPlaylists();
+    return result;
+}
+
+bool PlaylistController::ProcessPresetsFromImport()
+{
+    try
+    {
+        mBrowserController->IndexPresetFolder((mModel->GetPresetRoot() / mInstrumentName).generic_string());
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        CLOG_AT("playlists", LogLevel::Error,
+                "[PlaylistController::Import] Failed to processPresetsFiles : ", e.what());
+        return false;
+    }
+}
+
+bool PlaylistController::ImportInNewThread(const std::string& path)
+{
+    Database& db = mModel->GetDatabase();
+    db.OpenThreadConnection();
+    Velmora::ScopeExit closeConnection([&db] { db.CloseThreadConnection(); });
+
+    const fs::path root = mModel->GetPresetRoot();
+    const fs::path playlistsFolder = root / mInstrumentName / "Playlists";
+    std::error_code error;
+    fs::create_directories(playlistsFolder, error);
+    fs::create_directories(root / "tmp", error);
+    // A staging folder of this import's own: "tmp" is shared by every instance on this root.
+    std::string pattern = (root / "tmp" / "playlist-import-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+    {
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Couldn't create a staging folder in ",
+                (root / "tmp").string());
+        return false;
+    }
+    const fs::path staging = pattern;
+    Velmora::ScopeExit removeStaging([&] { RemoveTreeInside(root / "tmp", staging); });
+
+    std::string why;
+    if (!zip::UnzipChecked(path, staging, why, &mCancelImport))
+    {
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Couldn't unzip : ", path, " to ",
+                staging.string(), " : ", why);
+        return false;
+    }
+    const std::string stem = fs::path(path).stem().string();
+    std::string name = stem;
+    fs::path folder = staging / stem;
+    if (!IsSafePathName(stem) || !fs::is_directory(fs::symlink_status(folder, error)))
+    {
+        const std::string first = FirstEntryOf(staging);
+        folder = staging / first;
+        if (first.empty() || !fs::is_directory(fs::symlink_status(folder, error)))
+        {
+            CLOG_AT("playlists", LogLevel::Error,
+                    "[PlaylistController::Import] Couldn't unzip to : ", Quoted(folder.string()));
+            return false;
+        }
+        CLOG_AT("playlists", LogLevel::Warning, "[PlaylistController::Import] Playlist filename has been changed from ",
+                first, " to ", stem);
+        name = first;
+    }
+    if (name.size() > 6 && name.ends_with(GetPlaylistFileExtension()))
+    {
+        CLOG_AT("playlists", LogLevel::Error,
+                "[PlaylistController::Import] Legacy playlist archives are not supported : ", path);
+        return false;
+    }
+    if (!IsSafePathName(name))
+    {
+        CLOG_AT("playlists", LogLevel::Error,
+                "[PlaylistController::Import] Invalid Json file : ", Quoted((folder / (name + ".json")).string()));
+        return false;
+    }
+    const fs::path json = folder / (name + ".json");
+    if (!fs::is_regular_file(fs::symlink_status(json, error)))
+    {
+        CLOG_AT("playlists", LogLevel::Error,
+                "[PlaylistController::Import] The playlist doesn't contain any JSON file : ", Quoted(json.string()));
+        return false;
+    }
+    // The file is checked whole before anything is installed: names that become folders must be plain.
+    nlohmann::json document;
+    JsonData::Playlist content;
+    try
+    {
+        if (JsonDocument::Read(json.string(), document) != JsonDocument::ReadResult::Read || !document.is_object() ||
+            !document.contains("instrument"))
+            throw std::invalid_argument("not a playlist file");
+        content = document.get<JsonData::Playlist>();
+        for (const auto& song : content.songs)
+        {
+            if (!IsSafePathName(song.name))
+                throw std::invalid_argument("song name");
+            for (const auto& entry : song.presets)
+                if (!IsEntryUuid(entry.uuid) || !IsSafePathName(entry.name))
+                    throw std::invalid_argument("entry");
+        }
+    }
+    catch (const std::exception&)
+    {
+        CLOG_AT("playlists", LogLevel::Error,
+                "[PlaylistController::Import] Invalid Json file : ", Quoted(json.string()));
+        return false;
+    }
+    if (document["instrument"] != nlohmann::json(mInstrumentName))
+    {
+        CLOG_AT("playlists", LogLevel::Error,
+                "[PlaylistController::Import] Wrong instrument : ", document["instrument"].dump(), " | ",
+                mInstrumentName);
+        return false;
+    }
+
+    // Install under a free name; a folder made meanwhile by another import is never replaced.
+    std::string finalName = name;
+    fs::path installed;
+    for (int attempt = 0, n = 0;; ++attempt)
+    {
+        while (fs::exists(playlistsFolder / finalName, error) || PlaylistExists(finalName))
+            finalName = name + " (" + std::to_string(++n) + ")";
+        installed = playlistsFolder / finalName;
+        if (MoveNoReplace(folder, installed, error))
+            break;
+        if (error != std::errc::file_exists || attempt + 1 >= kMaxInstallTries)
+        {
+            CLOG_AT("playlists", LogLevel::Error,
+                    "[PlaylistController::Import] Failed to rename  : ", folder.generic_string(), " to ",
+                    installed.generic_string(), " : ", error.message());
+            return false;
+        }
+    }
+    bool keep = false;
+    Velmora::ScopeExit removeInstalled([&] {
+        if (!keep)
+            RemoveTreeInside(playlistsFolder, installed);
+    });
+    if (finalName != name)
+    {
+        std::error_code moved;
+        if (!MoveNoReplace(installed / (name + ".json"), installed / (finalName + ".json"), moved))
+        {
+            CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Failed to rename  : ",
+                    (installed / (name + ".json")).generic_string(), " to ",
+                    (installed / (finalName + ".json")).generic_string(), " : ", moved.message());
+            return false;
+        }
+    }
+    // The entries point at their copies where they now lie, so the file reads them as its own.
+    content.name = finalName;
+    for (auto& song : content.songs)
+        for (auto& entry : song.presets)
+            entry.path = "/" + mInstrumentName + "/Playlists/" + finalName + "/" + song.name + "/" + entry.uuid + "/" +
+                         entry.name;
+    if (!PlaylistFile::SerializeJsonFile((installed / (finalName + ".json")).string(), content))
+        return false;
+    if (finalName != name)
+    {
+        std::map<std::string, std::map<std::string, std::string>> renaming;
+        for (const auto& song : content.songs)
+            for (const auto& entry : song.presets)
+                renaming[song.name][entry.uuid] = PlaylistFile::UuidSource() ? PlaylistFile::UuidSource()()
+                                                                             : RandomizeTemplate("%%%%-%%%%-%%%%-%%%%");
+        PlaylistFile file(finalName, mInstrumentName, mBrowserController, mModel, mIsLocal, false);
+        for (const auto& [song, uuids] : renaming)
+            for (const auto& [oldUuid, newUuid] : uuids)
+                if (file.FindPresetByUuid(oldUuid) && !file.UpdateUUID(song, oldUuid, newUuid))
+                    return false;
+        if (!file.Save(false))
+            return false;
+    }
+    if (mCancelImport)
+        return false;
+    OnPlaylistImported(finalName);
+    if (!ProcessPresetsFromImport())
+        return false;
+    keep = true;
+    return true;
+}
+} // namespace JuceVelmoraLib

@@ -1,0 +1,226 @@
+// Playlist archives imported back: unique names, new uuids, private staging folders, hostile archives and
+// files refused whole, and shutdown during an import.
+#include "DatabaseTestSupport.h"
+
+#include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "testkit/LogCapture.h"
+
+#include <Poco/Zip/Compress.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace JuceVelmoraLib;
+namespace fs = std::filesystem;
+
+namespace
+{
+class PlaylistImportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PresetBrowserControllerSeams seams;
+        seams.model.libraryPath = dbtest::ShimPath();
+        seams.resourcesFolder = (mDir.Path() / "resources").string();
+        mBrowser = std::make_unique<PresetBrowserController>(nullptr, seams);
+        mBrowser->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
+        mBrowser->Start(false);
+        mStore = MakeStore();
+    }
+
+    std::unique_ptr<PlaylistController> MakeStore()
+    {
+        return std::make_unique<PlaylistController>(
+            &mBrowser->GetModel(), nullptr, mBrowser.get(), true, [](const std::string&) { return true; },
+            [this](std::function<void()> call) {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mPosted.push_back(std::move(call));
+                return true;
+            });
+    }
+
+    void Drain()
+    {
+        for (;;)
+        {
+            std::function<void()> call;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                if (mPosted.empty())
+                    return;
+                call = std::move(mPosted.front());
+                mPosted.pop_front();
+            }
+            call();
+        }
+    }
+
+    std::string WritePreset(const std::string& name)
+    {
+        PresetData record;
+        record.mId.mName = name;
+        record.mId.mPackName = "Bank";
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        record.mId.mSubtype = "Sub Bass";
+        const fs::path path = mDir.Path() / "Zorvek/User/Bank" / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(path, record));
+        mBrowser->AddOrUpdatePreset(record.mId, path.string(), 0, true);
+        return path.string();
+    }
+
+    // Exports a playlist "Live" with two presets and removes it, leaving its archive.
+    fs::path ExportedLive()
+    {
+        std::string error;
+        std::string name = "Live";
+        EXPECT_TRUE(mStore->CreatePlaylist(name, error, false, {WritePreset("a"), WritePreset("b")}));
+        const fs::path archive = mDir.Path() / "out/Live.vplst";
+        fs::create_directories(archive.parent_path());
+        EXPECT_TRUE(mStore->Export("Live", archive.string(), "Live"));
+        return archive;
+    }
+
+    fs::path Archive(const std::string& fileName, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::ostringstream bytes;
+        {
+            Poco::Zip::Compress zip(bytes, true);
+            for (const auto& [name, data] : files)
+            {
+                std::istringstream input(data);
+                zip.addFile(input, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
+            }
+            zip.close();
+        }
+        const fs::path path = mDir.Path() / "in" / fileName;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes.str();
+        return path;
+    }
+
+    std::vector<std::string> StagingLeft() const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(mDir.Path() / "tmp", error))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    testkit::TempDir mDir;
+    dbtest::ScopedProgramData mProgramData;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::mutex mMutex;
+    std::deque<std::function<void()>> mPosted;
+    std::unique_ptr<PlaylistController> mStore;
+};
+} // namespace
+
+TEST_F(PlaylistImportTest, AnExportedPlaylistImportsBackUnderAUniqueNameWithNewUuids)
+{
+    const fs::path archive = ExportedLive();
+    mDir.Write("tmp/keep.txt", "shared");
+    ASSERT_TRUE(mStore->Import(archive.string()));
+    ASSERT_TRUE(mStore->PlaylistExists("Live (1)"));
+    PlaylistFile original("Live", "Zorvek", mBrowser.get(), &mBrowser->GetModel(), true, false);
+    PlaylistFile copy("Live (1)", "Zorvek", mBrowser.get(), &mBrowser->GetModel(), true, false);
+    ASSERT_EQ(copy.mData.songs.size(), 1u);
+    ASSERT_EQ(copy.mData.songs[0].presets.size(), 2u);
+    EXPECT_EQ(copy.mData.name, "Live (1)");
+    EXPECT_NE(copy.mData.songs[0].presets[0].uuid, original.mData.songs[0].presets[0].uuid);
+    for (const auto& entry : copy.mData.songs[0].presets)
+    {
+        EXPECT_TRUE(fs::is_regular_file(copy.FullPath(entry.path))) << entry.path;
+        EXPECT_FALSE(mBrowser->GetModel().GetPresetKey(copy.FullPath(entry.path)).empty());
+    }
+    std::vector<PlaylistSong> songs;
+    mStore->GetSongs("Live (1)", songs);
+    ASSERT_EQ(songs.size(), 1u);
+    EXPECT_EQ(songs[0].presets.size(), 2u);
+    EXPECT_EQ(StagingLeft(), (std::vector<std::string> {"keep.txt"}));
+}
+
+TEST_F(PlaylistImportTest, TwoImportsAtOnceFromTwoControllersBothInstall)
+{
+    const fs::path archive = ExportedLive();
+    std::string error;
+    ASSERT_TRUE(mStore->DeletePlaylist("Live"));
+    auto second = MakeStore();
+    bool first = false;
+    bool other = false;
+    std::thread a([&] { first = mStore->Import(archive.string()); });
+    std::thread b([&] { other = second->Import(archive.string()); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(other);
+    EXPECT_TRUE(mStore->PlaylistExists("Live"));
+    EXPECT_TRUE(mStore->PlaylistExists("Live (1)"));
+    EXPECT_TRUE(StagingLeft().empty());
+}
+
+TEST_F(PlaylistImportTest, HostileArchivesAndFilesAreRefusedWholeAndLeaveNothingBehind)
+{
+    const std::string uuid = "0a1b-2c3d-4e5f-6789";
+    const auto file = [&](const std::string& name, const std::string& songs, const std::string& instrument) {
+        return R"({"idx":0,"instrument":")" + instrument + R"(","name":")" + name + R"(","songs":)" + songs +
+               R"(,"version":2})";
+    };
+    struct Case
+    {
+        std::string what;
+        fs::path archive;
+    };
+    const std::vector<Case> cases {
+        {"not a zip", mDir.Write("in/plain.vplst", "not a zip")},
+        {"no JSON file", Archive("Gig.vplst", {{"Gig/Intro/" + uuid + "/p", "x"}})},
+        {"other instrument", Archive("Gig.vplst", {{"Gig/Gig.json", file("Gig", "[]", "Other")}})},
+        {"song named ..",
+         Archive("Gig.vplst", {{"Gig/Gig.json", file("Gig", R"([{"idx":0,"name":"..","presets":[]}])", "Zorvek")}})},
+        {"song named x/y",
+         Archive("Gig.vplst", {{"Gig/Gig.json", file("Gig", R"([{"idx":0,"name":"x/y","presets":[]}])", "Zorvek")}})},
+        {"bad uuid",
+         Archive("Gig.vplst",
+                 {{"Gig/Gig.json",
+                   file("Gig", R"([{"idx":0,"name":"S","presets":[{"idx":0,"name":"p","path":"/x","uuid":".."}]}])",
+                        "Zorvek")}})},
+    };
+    for (const auto& c : cases)
+    {
+        testkit::LogCapture log("playlists debug\n");
+        EXPECT_FALSE(mStore->Import(c.archive.string())) << c.what;
+        EXPECT_FALSE(log.Lines().empty()) << c.what;
+        EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists/Gig")) << c.what;
+        EXPECT_FALSE(mStore->PlaylistExists("Gig")) << c.what;
+        EXPECT_TRUE(StagingLeft().empty()) << c.what;
+        EXPECT_FALSE(fs::exists(mDir.Path() / "x")) << c.what;
+    }
+}
+
+TEST_F(PlaylistImportTest, ASecondImportIsRefusedAndShutdownDuringAnImportCancelsIt)
+{
+    std::string big(40u * 1024u * 1024u, 'z');
+    const fs::path archive = Archive("Big.vplst", {{"Big/Big.json", "{}"}, {"Big/S/0a1b-2c3d-4e5f-6789/p", big}});
+    bool delivered = false;
+    ASSERT_TRUE(mStore->ImportAsync(archive.string(), [&](bool) { delivered = true; }));
+    testkit::LogCapture log("playlists debug\n");
+    EXPECT_FALSE(mStore->Import(archive.string()));
+    EXPECT_TRUE(log.Contains("[PlaylistController::Import] An import is already running"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mStore.reset();
+    Drain();
+    EXPECT_FALSE(delivered) << "no result reaches a controller that is gone";
+    EXPECT_TRUE(StagingLeft().empty());
+    EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists/Big"));
+}

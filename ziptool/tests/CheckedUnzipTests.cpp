@@ -1,0 +1,178 @@
+#include "ziptool/src/CheckedUnzip.h"
+
+#include "testkit/TempDir.h"
+
+#include <Poco/Zip/Compress.h>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct RawEntry
+{
+    std::string name;
+    std::string data;
+    uint32_t externalAttributes = 0;
+    uint32_t claimedSize = 0; // 0: the data's size
+    uint16_t flags = 0;
+};
+
+void Put16(std::string& out, uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// A zip file of stored entries, written byte by byte so that any name, attribute or size can be given.
+std::string RawZip(const std::vector<RawEntry>& entries)
+{
+    std::string out;
+    std::string central;
+    for (const auto& e : entries)
+    {
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
+        const uint32_t size = static_cast<uint32_t>(e.data.size());
+        const uint32_t claimed = e.claimedSize ? e.claimedSize : size;
+        Put32(out, 0x04034B50);
+        Put16(out, 20);
+        Put16(out, e.flags);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0x21);
+        Put32(out, crc);
+        Put32(out, size);
+        Put32(out, claimed);
+        Put16(out, static_cast<uint32_t>(e.name.size()));
+        Put16(out, 0);
+        out += e.name;
+        out += e.data;
+        Put32(central, 0x02014B50);
+        Put16(central, 0x031E);
+        Put16(central, 20);
+        Put16(central, e.flags);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0x21);
+        Put32(central, crc);
+        Put32(central, size);
+        Put32(central, claimed);
+        Put16(central, static_cast<uint32_t>(e.name.size()));
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, e.externalAttributes);
+        Put32(central, offset);
+        central += e.name;
+    }
+    const uint32_t centralOffset = static_cast<uint32_t>(out.size());
+    out += central;
+    Put32(out, 0x06054B50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put32(out, static_cast<uint32_t>(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
+}
+
+std::string Deflated(const std::string& name, const std::string& data)
+{
+    std::ostringstream bytes;
+    Poco::Zip::Compress zip(bytes, true);
+    std::istringstream input(data);
+    zip.addFile(input, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
+    zip.close();
+    return bytes.str();
+}
+
+size_t CountFiles(const fs::path& folder)
+{
+    size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(CheckedUnzipTests, HostileArchivesAreRefusedWholeAndWriteNothing)
+{
+    testkit::TempDir dir;
+    const fs::path staging = dir.Path() / "stage";
+    const std::string ok = "data";
+    struct Case
+    {
+        std::string what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases {
+        {"../x", RawZip({{"a/ok", ok}, {"../x", ok}})},
+        {"absolute", RawZip({{"a/ok", ok}, {"/tmp/x", ok}})},
+        {"a/../../x", RawZip({{"a/ok", ok}, {"a/../../x", ok}})},
+        {"backslash", RawZip({{"a/ok", ok}, {"a\\x", ok}})},
+        {"symlink", RawZip({{"a/ok", ok}, {"a/link", "/etc/passwd", 0120777u << 16}})},
+        {"claims 2 GiB", RawZip({{"a/ok", ok}, {"a/big", ok, 0, 0x80000000u}})},
+        {"bomb", Deflated("a/bomb", std::string(80u * 1024u * 1024u, '\0'))},
+        {"duplicate", RawZip({{"a/ok", ok}, {"a/ok", "other"}})},
+        {"encrypted", RawZip({{"a/ok", ok, 0, 0, 1}})},
+        {"empty component", RawZip({{"a//x", ok}})},
+        {"control character", RawZip({{"a/x\x01", ok}})},
+        {"invalid UTF-8", RawZip({{"a/\xff", ok}})},
+        {"deep", RawZip({{"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r", ok}})},
+        {"not a zip", "this is not a zip file at all"},
+        {"empty archive", RawZip({})},
+    };
+    for (const auto& c : cases)
+    {
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        const fs::path archive = dir.Path() / "archive.vplst";
+        std::ofstream(archive, std::ios::binary) << c.bytes;
+        std::string error;
+        EXPECT_FALSE(zip::UnzipChecked(archive.string(), staging, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(CountFiles(staging), 0u) << c.what << ": nothing is written";
+        EXPECT_FALSE(fs::exists(dir.Path() / "x")) << c.what;
+    }
+}
+
+TEST(CheckedUnzipTests, AWellFormedArchiveUnpacksWithItsFoldersAndAnEntryThatLiesIsStoppedWhileWriting)
+{
+    testkit::TempDir dir;
+    const fs::path staging = dir.Path() / "stage";
+    fs::create_directories(staging);
+    const fs::path archive = dir.Path() / "good.vplst";
+    std::ofstream(archive, std::ios::binary)
+        << RawZip({{"Live/", ""}, {"Live/Live.json", "{}"}, {"Live/Intro/x", "abc"}});
+    std::string error;
+    ASSERT_TRUE(zip::UnzipChecked(archive.string(), staging, error)) << error;
+    EXPECT_EQ(testkit::ReadFile(staging / "Live/Intro/x"), "abc");
+    EXPECT_EQ(testkit::ReadFile(staging / "Live/Live.json"), "{}");
+
+    zip::UnzipLimits small;
+    small.maxEntryBytes = 1024;
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    // The header claims one byte; the bytes are counted as they are written.
+    std::ofstream(archive, std::ios::binary) << RawZip({{"a/lies", std::string(4096, 'z'), 0, 1}});
+    EXPECT_FALSE(zip::UnzipChecked(archive.string(), staging, error, nullptr, small));
+    EXPECT_FALSE(fs::exists(dir.Path() / "lies"));
+    for (const char* name : {"a/ok", "Live/Intro/preset.x", "a b/(c)"})
+        EXPECT_EQ(zip::CheckEntryName(name), "") << name;
+}

@@ -51,17 +51,37 @@ OutputMidiManager::ExecutionGuard::ExecutionGuard(std::atomic<uint32_t>& lock) :
 
 OutputMidiManager::ExecutionGuard::~ExecutionGuard() { mLock.store(0, std::memory_order_release); }
 
+OutputMidiManager::OutputMidiManager(IOutputMidiHost* host) : OutputMidiManager(host, Options()) {}
+
 OutputMidiManager::OutputMidiManager(IOutputMidiHost* host, Options options)
     : mController(host), mClock(options.mClock ? std::move(options.mClock) : Clock(&SteadyNow)),
       mPortFactory(std::move(options.mPortFactory))
 {
     if (mPortFactory == nullptr)
-        mPortFactory = std::make_unique<JuceMidiOutputPortFactory>();
+    {
+        try
+        {
+            // The library may report from a thread of its own: the state is handed to the message thread.
+            auto report = [alive = mAlive, host](int state) {
+                juce::MessageManager::callAsync([alive, host, state] {
+                    if (alive->load() && host != nullptr)
+                        host->SetPresetBrowsingMode(state);
+                });
+            };
+            mPortFactory = std::make_unique<PortillaOutputPortFactory>(report, options.mPortillaLoader);
+        }
+        catch (const std::exception&)
+        {
+            mPortFactory = std::make_unique<JuceMidiOutputPortFactory>();
+            CLOG("midi", LogLevel::Error, "portilla.dll not found !");
+        }
+    }
     mSenderThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
 }
 
 OutputMidiManager::~OutputMidiManager()
 {
+    mAlive->store(false);
     stopTimer();
     mStopRequested.store(true, std::memory_order_release);
     mDataReady.store(1, std::memory_order_release);
@@ -396,10 +416,6 @@ bool OutputMidiManager::ExecuteAction(OutputAction& action, const ParamValue& va
     mLastValues[action.mParamId] = value;
     return true;
 }
-
-std::vector<std::string> OutputMidiManager::ParseControllerNames(const std::string&) { return {}; }
-
-bool OutputMidiManager::LoadControllers(const std::string&) { return false; }
 
 std::vector<std::string> OutputMidiManager::DetectConnectedController() { return {}; }
 

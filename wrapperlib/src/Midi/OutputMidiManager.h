@@ -5,8 +5,11 @@
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Midi/MidiOutputPort.h"
 #include "wrapperlib/src/Midi/OutputAction.h"
+#include "wrapperlib/src/Midi/OutputActionParser.h"
+#include "wrapperlib/src/Midi/PortillaOutputPort.h"
 #include "wrapperlib/src/Midi/SpscRing.h"
 #include "wrapperlib/src/Params/IParamListener.h"
+#include "basictools/xml_tools.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +35,13 @@ public:
     virtual bool IsApplyingAutomation() const = 0;
     virtual ParamValue GetCurrentValue(ParamId id) const = 0;
     virtual void RegisterListener(ParamId id, IParamListener& listener) = 0;
+    // A slot-0 parameter name to its id, 0xFFFFFFFF when unknown.
+    virtual ParamId ResolveParamName(const std::string& /*name*/) const { return 0xFFFFFFFFu; }
+    virtual std::optional<ParamItemInfo> GetParamItems(ParamId /*id*/) const { return std::nullopt; }
+    // The text stored under the key in slot 0, "" when none.
+    virtual std::string FindSlotValue(const std::string& /*key*/) const { return {}; }
+    // The shared-port library's state, on the message thread.
+    virtual void SetPresetBrowsingMode(int /*mode*/) {}
 };
 
 // One parameter packet from the audio side.
@@ -63,11 +74,13 @@ public:
     struct Options
     {
         Clock mClock;
-        // Without one, JUCE's MIDI outputs.
+        // Without one, the shared-port library's factory when it loads, else JUCE's MIDI outputs.
         std::unique_ptr<IMidiOutputPortFactory> mPortFactory;
+        PortillaLibraryLoader mPortillaLoader = &LoadPlatformPortilla;
     };
 
-    explicit OutputMidiManager(IOutputMidiHost* host, Options options = {});
+    explicit OutputMidiManager(IOutputMidiHost* host);
+    OutputMidiManager(IOutputMidiHost* host, Options options);
     ~OutputMidiManager() override;
 
     // IParamListener
@@ -83,6 +96,29 @@ public:
     void SendCurrentValues() override;
     int32_t GetRpnValueMode() const override { return mRPNValueMode; }
     bool UnlockCurrentPort() override;
+
+    // The names a descriptions file declares, its includes followed (the default first when asked for).
+    // Throws CException for a broken rule, an include cycle or includes nested too deep.
+    static std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault);
+    // Reads the file and loads it; a failure is logged, empties the descriptions and is thrown on.
+    bool LoadMIDIControllersFile(const std::string& path, const ParamNameResolver& resolver);
+    // Replaces the descriptions by those of the root and its includes; false without root or controllers.
+    virtual bool LoadMIDIControllers(const xml_tools::Node* root, const std::string& path,
+                                     const ParamNameResolver& resolver);
+    // The current controller's description when one of its input names matches the port.
+    const ControllerDescription* FindCurrentControllerForInput(const std::string& port) const;
+
+    struct StandaloneOptions
+    {
+        bool mOpenAllInputs, mOpenAllOutputs, mMidiOutputEnabled;
+        const std::vector<std::string>&mInputs, &mOutputs, &mExcludedInputs, &mExcludedOutputs;
+    };
+    StandaloneOptions GetStandaloneOptions() const
+    {
+        return {mStandaloneOpenAllInputs, mStandaloneOpenAllOutputs, mStandaloneMidiOutputEnabled,
+                mStandaloneMidiInputs, mStandaloneMidiOutputs, mStandaloneExcludedMidiInputs,
+                mStandaloneExcludedMidiOutputs};
+    }
 
     // The first description of that name, else the default description.
     ControllerDescription& FindController(const std::string& name);
@@ -153,6 +189,8 @@ private:
     bool Emit(const ControllerDescription& description, OutputAction& action, const ParamValue& value);
     void WaitAndSendQueueDataToOutput();
     void ReportDrops();
+    void ParseControllerNodes(const std::string& path, const xml_tools::Node& root, const ActionParseContext& context);
+    void ParseStandaloneNode(const xml_tools::Node* standalone, const xml_tools::Attribute* openAllInputs);
 
     std::list<ControllerDescription> mControllers;
     std::set<ParamId> mRegisteredParamIds;
@@ -161,6 +199,13 @@ private:
     std::atomic<int32_t> mForwardMode {0};
     std::map<ParamId, ParamValue> mLastValues;
     std::list<std::pair<ParamId, ParamValue>> mPendingValues;
+    bool mStandaloneOpenAllInputs = false;
+    bool mStandaloneOpenAllOutputs = false;
+    bool mStandaloneMidiOutputEnabled = false;
+    std::vector<std::string> mStandaloneMidiInputs;
+    std::vector<std::string> mStandaloneMidiOutputs;
+    std::vector<std::string> mStandaloneExcludedMidiInputs;
+    std::vector<std::string> mStandaloneExcludedMidiOutputs;
     int32_t mCurrentPatchIdSetValues = 0;
     int32_t mCurrentPatchIdGlobal = 0;
 
@@ -182,6 +227,8 @@ private:
     std::unique_ptr<IMidiOutputPortFactory> mPortFactory;
     std::unique_ptr<IMidiOutputPort> mPort;
     int32_t mRPNValueMode = 1;
+    // Cleared on destruction, so that state reports posted to the message thread find no manager.
+    std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 
     std::thread mSenderThread;
 };

@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
+#include "jucevelmoralib/src/widgets/keyboards/SoftKeyboard.h"
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
@@ -75,6 +76,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new DropComponentMouseGroup(title);
             case TagKey("knob"): return Slider::Create(element, title, mContext);
             case TagKey("fader"): return Slider::Create(element, title, mContext);
+            case TagKey("soft-keyboard"): return SoftKeyboard::Create(element, title, mContext);
             case TagKey("button"): return Button::Create(element, title, mContext);
             case TagKey("icon-button"): return Button::Create(element, title, mContext);
             case TagKey("buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);

@@ -1,10 +1,13 @@
 // The soft keyboard built from small descriptions: key placement with and without stretch, velocities from
 // the press height, sliding between keys, notes shown from the parameters, the moving window, notes released
-// whatever happens to the keyboard during a press, and the load errors.
+// whatever happens to the keyboard during a press, the older form built from four key images, and the load
+// errors.
 #include "jucevelmoralib/src/widgets/keyboards/SoftKeyboard.h"
 
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
+#include "testkit/LogCapture.h"
+#include "testkit/gui/ImageStripWriter.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -73,6 +76,27 @@ struct Keyboards : gui::WidgetFromXml
 };
 
 const int kWhiteKeys[] = {0, 2, 4, 5, 7, 9, 11};
+
+std::string Png(int width, int height, juce::Colour colour)
+{
+    juce::Image image(juce::Image::ARGB, std::max(width, 1), std::max(height, 1), true);
+    image.clear(image.getBounds(), colour);
+    juce::PNGImageFormat png;
+    const juce::MemoryBlock block = gui::EncodeImage(image, png);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+constexpr const char* kImageKeyboard =
+    R"(<soft-keyboard title="kb" x="0" y="0" w="140" h="100" param="n0" nb-keys="12" first-midi-note="60" )"
+    R"(white-pressed="wp.png" white-released="wr.png" black-pressed="bp.png" black-released="br.png" )";
+
+void WriteKeyImages(Keyboards& keyboards)
+{
+    keyboards.mGui.mFolder.Write("wp.png", Png(20, 100, juce::Colours::grey));
+    keyboards.mGui.mFolder.Write("wr.png", Png(20, 100, juce::Colours::white));
+    keyboards.mGui.mFolder.Write("bp.png", Png(12, 60, juce::Colours::darkgrey));
+    keyboards.mGui.mFolder.Write("br.png", Png(12, 60, juce::Colours::black));
+}
 } // namespace
 
 TEST(SoftKeyboardTests, WhiteKeysSpreadOverTheWidthAndBlackKeysSitInTheGaps)
@@ -285,6 +309,63 @@ TEST(SoftKeyboardTests, BadDescriptionsFailToLoad)
         SCOPED_TRACE(c.element);
         Keyboards keyboards;
         EXPECT_FALSE(keyboards.BuildKeyboard(382, "", c.element));
+        EXPECT_NE(keyboards.Error().find(c.message), std::string::npos) << keyboards.Error();
+    }
+}
+
+TEST(SoftKeyboardTests, TheImageFormBuildsItsTemplatesFromTheKeyImagesAndWarnsOnce)
+{
+    struct Case
+    {
+        const char* attributes;
+        int whiteWidth;
+        int blackWidth;
+    };
+    for (const Case& c : {Case {"", 20, 12}, Case {R"(white-margin="2")", 18, 10}})
+    {
+        SCOPED_TRACE(c.attributes);
+        testkit::LogCapture log("gui debug\n");
+        Keyboards keyboards;
+        WriteKeyImages(keyboards);
+        ASSERT_TRUE(keyboards.Build(std::string(kImageKeyboard) + c.attributes + "/>")) << keyboards.Error();
+        EXPECT_NE(dynamic_cast<JuceVelmoraLib::SoftKeyboardWithImages*>(&keyboards.Kb()), nullptr);
+        EXPECT_EQ(log.Containing("Using old XML description for <soft-keyboard/>").size(), 1u);
+        EXPECT_EQ(keyboards.Key(0).getWidth(), c.whiteWidth);
+        EXPECT_EQ(keyboards.Key(0).getHeight(), 100);
+        EXPECT_EQ(keyboards.Key(1).getWidth(), c.blackWidth);
+        EXPECT_EQ(keyboards.Key(1).getHeight(), 60);
+        EXPECT_TRUE(keyboards.Key(0).HasImage("bg-image"));
+        EXPECT_TRUE(keyboards.Key(1).HasImage("active-bg-image"));
+        IButton& key = keyboards.Key(2);
+        gui::MouseDown(key, {5.0f, 99.0f});
+        EXPECT_GT(keyboards.Value(2), 0.0f);
+        gui::MouseUp(key, {5.0f, 99.0f});
+        EXPECT_EQ(keyboards.Value(2), 0.0f);
+    }
+}
+
+TEST(SoftKeyboardTests, TheImageFormRefusesMissingOrEmptyKeyImages)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(<soft-keyboard title="kb" x="0" y="0" w="140" h="100" param="n0" nb-keys="12" first-midi-note="60" white-pressed="wp.png" white-released="wr.png" black-pressed="bp.png"/>)",
+         "Attribute (black-released) required not defined"},
+        {R"(<soft-keyboard title="kb" x="0" y="0" w="140" h="100" param="n0" nb-keys="12" first-midi-note="60" white-pressed="wp.png" white-released="none.png" black-pressed="bp.png" black-released="br.png"/>)",
+         "Can't find image none.png"},
+        {R"(<soft-keyboard title="kb" x="0" y="0" w="140" h="100" param="n0" nb-keys="12" first-midi-note="60" white-pressed="wp.png" white-released="empty.png" black-pressed="bp.png" black-released="br.png"/>)",
+         "Can't find image empty.png"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        Keyboards keyboards;
+        WriteKeyImages(keyboards);
+        keyboards.mGui.mFolder.Write("empty.png", "");
+        EXPECT_FALSE(keyboards.Build(c.attributes));
         EXPECT_NE(keyboards.Error().find(c.message), std::string::npos) << keyboards.Error();
     }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace JuceVelmoraLib
 {
@@ -49,12 +50,19 @@ SoftKeyboard* SoftKeyboard::Create(const rapidxml::xml_node<char>* element, cons
         THROW_CEXCEPTION("[SoftKeyboard] " + title + ": needs a first note parameter");
     if (static_cast<std::int64_t>(parameters.mParamId) + handled - 1 > kMaxInt)
         THROW_CEXCEPTION("[SoftKeyboard] " + title + ": nb-keys-handled too big for the first parameter");
-    if (XMLUtils::FindAttribute("white-pressed", element, style) != nullptr)
-        THROW_CEXCEPTION("[SoftKeyboard] " + title + ": the image form of <soft-keyboard/> is not supported");
     std::vector<std::int32_t> ids(static_cast<size_t>(handled));
     for (int i = 0; i < handled; ++i)
         ids[static_cast<size_t>(i)] = parameters.mParamId + i;
-    auto keyboard = std::make_unique<SoftKeyboard>(title, parameters.mGenerator, ids, keyCount);
+    std::unique_ptr<SoftKeyboard> keyboard;
+    if (XMLUtils::FindAttribute("white-pressed", element, style) != nullptr)
+    {
+        CLOG("gui", LogLevel::Warning,
+             "Using old XML description for <soft-keyboard/>, you might consider moving to the new description with "
+             "templates.");
+        keyboard = std::make_unique<SoftKeyboardWithImages>(title, parameters.mGenerator, ids, keyCount);
+    }
+    else
+        keyboard = std::make_unique<SoftKeyboard>(title, parameters.mGenerator, ids, keyCount);
     DeclarativeUI::ApplyParametersAttributes(*keyboard, *keyboard, nullptr, parameters);
     return keyboard.release();
 }
@@ -391,5 +399,77 @@ void SoftKeyboard::SetStartNoteOffset(int offset)
         if (key->GetToggleState() != pressed)
             key->SetToggleState(pressed);
     }
+}
+
+void SoftKeyboardWithImages::ReadWidgetAttributes(const rapidxml::xml_node<char>* element,
+                                                  const rapidxml::xml_node<char>* style, BasicShared& context)
+{
+    SoftKeyboard::ReadWidgetAttributes(element, style, context);
+    const std::pair<const char*, const char*> images[] = {{"white-pressed", "WhitePressed"},
+                                                          {"white-released", "WhiteReleased"},
+                                                          {"black-pressed", "BlackPressed"},
+                                                          {"black-released", "BlackReleased"}};
+    for (const auto& [attribute, role] : images)
+    {
+        const std::string path = XMLUtils::GetRequiredStringAttribute(context, attribute, element, style, "");
+        int width = 0;
+        int height = 0;
+        // A key image of no size would make every key width a division by zero.
+        if (!SetImagePathAndLoad(role, path) || !GetImageSize(role, width, height) || width < 1 || height < 1)
+            THROW_CEXCEPTION("Can't find image " + path);
+    }
+    mWhiteMargin = XMLUtils::GetOptionalAttributeWithMax<int>("white-margin", element, style, 0,
+                                                              context.mDoubleConstants, kMaxInt);
+}
+
+IButton* SoftKeyboardWithImages::MakeTemplate(const std::string& name, const std::string& releasedRole,
+                                              const std::string& pressedRole, int width, int height)
+{
+    auto button = std::make_unique<IButton>(name);
+    button->SetImagePathAndLoad("bg-image", GetImagePath(releasedRole));
+    button->SetImagePathAndLoad("active-bg-image", GetImagePath(pressedRole));
+    button->mAlphaHitTest = mAlphaHitTest;
+    button->mAlphaHitTestThreshold = mAlphaHitTestThreshold;
+    button->setBounds(0, 0, std::max(width, 0), std::max(height, 0));
+    button->setVisible(true);
+    addAndMakeVisible(button.get());
+    IButton* made = button.get();
+    AddNamedChild(button.release());
+    return made;
+}
+
+void SoftKeyboardWithImages::UpdateAfterChildrenLoading()
+{
+    if (mWhiteTemplate == nullptr || mBlackTemplate == nullptr)
+    {
+        int whiteCount = 0;
+        for (int k = 0; k < GetKeyCount(); ++k)
+            if (!IsBlackNote(mFirstMidiNote + GetStartNoteOffset() + k))
+                ++whiteCount;
+        int whiteImageWidth = 0;
+        int whiteImageHeight = 0;
+        int blackImageWidth = 0;
+        int blackImageHeight = 0;
+        GetImageSize("WhiteReleased", whiteImageWidth, whiteImageHeight);
+        GetImageSize("BlackReleased", blackImageWidth, blackImageHeight);
+        const int width = getWidth();
+        const int height = getHeight();
+        const int whiteKey =
+            (whiteCount > 0 ? static_cast<int>(static_cast<float>(width) / static_cast<float>(whiteCount)) : width) -
+            mWhiteMargin;
+        const int blackKey = whiteImageWidth > 0 ? static_cast<int>(static_cast<float>(blackImageWidth) *
+                                                                    static_cast<float>(whiteKey) /
+                                                                    static_cast<float>(whiteImageWidth))
+                                                 : 0;
+        const int blackHeight = whiteImageHeight > 0 ? static_cast<int>(static_cast<float>(height) *
+                                                                        static_cast<float>(blackImageHeight) /
+                                                                        static_cast<float>(whiteImageHeight))
+                                                     : 0;
+        const std::string name = GetNameUtf8();
+        mWhiteTemplate = MakeTemplate(name + " White Key Template", "WhiteReleased", "WhitePressed", whiteKey, height);
+        mBlackTemplate =
+            MakeTemplate(name + " Black Key Template", "BlackReleased", "BlackPressed", blackKey, blackHeight);
+    }
+    SoftKeyboard::UpdateAfterChildrenLoading();
 }
 } // namespace JuceVelmoraLib

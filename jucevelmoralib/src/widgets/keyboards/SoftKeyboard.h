@@ -2,7 +2,8 @@
 
 // The "soft-keyboard" element: a piano keyboard played with the mouse. Its keys are momentary buttons copied
 // from two template children; each key writes velocity / 127 to its note parameter while held and 0 when
-// released, and shows itself pressed while its parameter is above 0.
+// released, and shows itself pressed while its parameter is above 0. The older image form builds the two
+// templates itself from four key images.
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
@@ -94,5 +95,21 @@ private:
     std::map<int, Sounding> mSounding;
     int mStartNoteOffset = 0;
     int mKeyCount = 0;
+};
+
+class SoftKeyboardWithImages : public SoftKeyboard
+{
+public:
+    using SoftKeyboard::SoftKeyboard;
+
+    void ReadWidgetAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                              BasicShared& context) override;
+    void UpdateAfterChildrenLoading() override;
+
+private:
+    IButton* MakeTemplate(const std::string& name, const std::string& releasedRole, const std::string& pressedRole,
+                          int width, int height);
+
+    int mWhiteMargin = 0;
 };
 } // namespace JuceVelmoraLib

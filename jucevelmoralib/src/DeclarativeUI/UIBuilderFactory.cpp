@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/widgets/DoubleSlider.h"
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
@@ -76,6 +77,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new DropComponentMouseGroup(title);
             case TagKey("knob"): return Slider::Create(element, title, mContext);
             case TagKey("fader"): return Slider::Create(element, title, mContext);
+            case TagKey("double_knob"): return DoubleSlider::Create(element, title, mContext);
+            case TagKey("double_fader"): return DoubleSlider::Create(element, title, mContext);
             case TagKey("soft-keyboard"): return SoftKeyboard::Create(element, title, mContext);
             case TagKey("button"): return Button::Create(element, title, mContext);
             case TagKey("icon-button"): return Button::Create(element, title, mContext);

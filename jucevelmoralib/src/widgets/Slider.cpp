@@ -81,16 +81,19 @@ void TimerReset::timerCallback()
     stopTimer();
     const int k = mStepsLeft;
     const int n = static_cast<int>(std::ceil(static_cast<double>(mResetMs) * 0.1));
-    const float d = mSlider.DiscretizeValue(mSlider.GetParamDefaultValue(mParamId));
+    IParameterController* controller = mSlider.ControllerOf(mParamId);
+    if (controller == nullptr)
+        return;
+    const float d = mSlider.DiscretizeValue(controller->GetDefaultValue());
     const float value = n > 0 ? d + (mTarget - d) * static_cast<float>(k - 1) / static_cast<float>(n) : d;
     const juce::Component::SafePointer<SmartComponent> self(&mSlider);
     // The glide writes the parameter it started for.
-    if (mParamId == mSlider.GetParamIdFromIdx(0))
+    if (mParamId == mSlider.ActiveParamId())
         mSlider.SetValue(value);
     else
     {
         const float written = mSlider.mReverse ? 1.0f - value : value;
-        mSlider.SetValueOf(mParamId, std::clamp(Finite(written), 0.0f, 1.0f), true);
+        controller->SetValue(std::clamp(Finite(written), 0.0f, 1.0f), true);
     }
     if (self == nullptr)
         return;
@@ -239,6 +242,18 @@ Slider::Slider(const std::string& name, const SliderSettings& s, DeclarativeUI::
                std::int32_t paramId)
     : SmartComponent(name), IViewControlled(generator, paramId, this)
 {
+    Init(s);
+}
+
+Slider::Slider(const std::string& name, const SliderSettings& s, DeclarativeUI::IParameterControllerGenerator* generator,
+               const std::vector<std::int32_t>& paramIds)
+    : SmartComponent(name), IViewControlled(generator, paramIds, this)
+{
+    Init(s);
+}
+
+void Slider::Init(const SliderSettings& s)
+{
     mImageNb = s.mImageNb;
     mStyle = s.mStyle;
     mReverse = s.mReverse;
@@ -306,12 +321,26 @@ void Slider::EndGesture()
     mGestureOpen = false;
     try
     {
-        GetParamController(mGestureParamId).EndEdit();
+        if (IParameterController* controller = ControllerOf(mGestureParamId))
+            controller->EndEdit();
     }
     catch (const std::exception& e)
     {
         CLOG_AT("gui", LogLevel::Error, std::string("Slider: ") + e.what());
     }
+}
+
+std::int32_t Slider::ActiveParamId() const
+{
+    return GetParamIdFromIdx(GetCurrentIndex() != -1 ? GetCurrentIndex() : 0);
+}
+
+IParameterController* Slider::ControllerOf(std::int32_t paramId) const
+{
+    for (const auto& entry : GetEntries())
+        if (entry.mParamId == paramId)
+            return entry.mController.get();
+    return nullptr;
 }
 
 bool Slider::IsAssigning()
@@ -486,7 +515,7 @@ void Slider::mouseDown(const juce::MouseEvent& e)
                 {
                     controller.BeginEdit();
                     mGestureOpen = true;
-                    mGestureParamId = GetParamIdFromIdx(0);
+                    mGestureParamId = ActiveParamId();
                 }
                 const float displayed = GetDisplayedValue();
                 mFineTuneRemainder = RoundToPrecision(PlainValue(displayed));
@@ -648,7 +677,7 @@ void Slider::mouseUp(const juce::MouseEvent& e)
             [&]
             {
                 mResetTimer.mTarget = GetDisplayedValue();
-                mResetTimer.mParamId = GetParamIdFromIdx(0);
+                mResetTimer.mParamId = ActiveParamId();
             });
     if (mResetTimer.mResetMs > 0)
         mResetTimer.startTimer(std::min(mResetTimer.mResetMs, 10));

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -87,6 +88,8 @@ public:
 
     Slider(const std::string& name, const SliderSettings& settings,
            DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t paramId);
+    Slider(const std::string& name, const SliderSettings& settings,
+           DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& paramIds);
     ~Slider() override;
 
     // The "knob" and "fader" elements. Throws CException on a bad description.
@@ -142,8 +145,19 @@ public:
     bool mDragLocked = false;
     bool mClickJumpsOutsideCursorOnly = true;
 
+    // The id of the entry the slider edits.
+    std::int32_t ActiveParamId() const;
+    // The binding of one of the slider's ids; null when it has none.
+    IParameterController* ControllerOf(std::int32_t paramId) const;
+
+protected:
+    std::int32_t mDiscreteValueCount = -1;
+    std::int32_t mDiscreteValueOffset = 0;
+    bool mFineTuneActive = false;
+
 private:
     friend class TimerReset;
+    void Init(const SliderSettings& settings);
     bool IsAssigning();
     void EndGesture();
     bool IsVertical() const;
@@ -161,7 +175,6 @@ private:
 
     bool mDragged = false;
     std::int32_t mImageNb = 0;
-    std::int32_t mDiscreteValueCount = -1;
     std::int32_t mNbDiscretizationSteps = -1;
     float mGuiOldValueNormalized = 0.0f;
     float mLastScreenX = 0.0f;
@@ -172,11 +185,9 @@ private:
     std::int32_t mFaderCursorSize = 0;
     MappingTools::PotardMapper mMapper;
     float mFineTuneRemainder = 0.0f;
-    bool mFineTuneActive = false;
     bool mFineTuneEnabled = true;
     bool mFollowMouse = false;
     TimerReset mResetTimer {*this};
-    std::int32_t mDiscreteValueOffset = 0;
     float mOrigin = 0.0f;
     std::int32_t mCurrentFrame = 1;
     std::int32_t mCroppingMin = 0;

@@ -151,6 +151,9 @@ public:
     IParameterController* ControllerOf(std::int32_t paramId) const;
 
 protected:
+    // MIDI-learn overlay colour when the overlay applies.
+    std::optional<juce::Colour> MidiLearnOverlay(juce::Graphics& g);
+
     std::int32_t mDiscreteValueCount = -1;
     std::int32_t mDiscreteValueOffset = 0;
     bool mFineTuneActive = false;
@@ -163,8 +166,6 @@ private:
     bool IsVertical() const;
     bool IsHorizontal() const { return mStyle >= kHorizontalFader && mStyle <= kHorizontalFaderAndBar; }
     int FrameOf(float displayed) const;
-    // MIDI-learn overlay colour when the overlay applies.
-    std::optional<juce::Colour> MidiLearnOverlay(juce::Graphics& g);
     void PaintVerticalBar(juce::Graphics& g, float value);
     void PaintHorizontalBar(juce::Graphics& g, float value);
     void PaintDraggableText(juce::Graphics& g);

@@ -47,7 +47,7 @@ constexpr const char* kFeatureChildren =
     R"(<multiple_params param="P6" title="secondary"/><multiple_params param="P7" title="feedback"/>)"
     R"(<multiple_params param="P8" title="constrain-upper"/><multiple_params param="P9" title="mouse-down-param"/>)"
     R"(<multiple_params param="P10" title="Switch"/><multiple_params param="P11" title="sum-base"/>)"
-    R"(<multiple_params param="P12" title="sum-offset"/>)";
+    R"(<multiple_params param="P12" title="sum-offset"/><multiple_params param="P13" title="highlighted-region"/>)";
 } // namespace
 
 TEST(SliderPairs, EveryViewWithEveryFeatureSet)
@@ -64,8 +64,11 @@ TEST(SliderPairs, EveryViewWithEveryFeatureSet)
         {
             WidgetFromXml gui;
             gui.AddParameter("Main", 5, 0.5f);
-            for (int id = 6; id <= 12; ++id)
+            for (int id = 6; id <= 13; ++id)
                 gui.AddParameter("P" + std::to_string(id), id, 0.25f);
+            // The region parameter is 8 bytes of data.
+            gui.Parameter(13).dataSize = 8;
+            gui.Parameter(13).data = std::string(8, '\0');
             const std::string type = key.empty() ? std::string() : " type=\"" + key + "\"";
             const bool built =
                 gui.Build(std::string("<") + view.tag + R"( title="s" param="Main" x="0" y="0" w="40" h="40" )" +

@@ -27,6 +27,7 @@
 #include "jucevelmoralib/src/widgets/text/CodeBox.h"
 #include "jucevelmoralib/src/widgets/text/LoggerOutputView.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
+#include "jucevelmoralib/src/widgets/windows/Window.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -101,6 +102,13 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("imagevumeter"): return ImageVuMeter::Create(element, title, mContext);
             case TagKey("autoscroll-label"): return AutoScrollLabel::Create(element, title, mContext);
             case TagKey("vumeter"): return VuMeter::Create(element, title, mContext);
+            case TagKey("toplevel"):
+            {
+                auto topLevel = std::make_unique<ATopLevelComponent>(title, ATopLevelComponent::CenterOnOpening);
+                topLevel->ReadTopLevelAttributes(element, title, mContext);
+                return topLevel.release();
+            }
+            case TagKey("window"): return AWindow::Create(element, title, mContext);
             case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:
                 break;

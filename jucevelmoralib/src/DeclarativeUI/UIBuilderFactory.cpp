@@ -2,6 +2,7 @@
 // a case.
 
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
+#include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
@@ -109,6 +110,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return topLevel.release();
             }
             case TagKey("window"): return AWindow::Create(element, title, mContext);
+            case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:
                 break;

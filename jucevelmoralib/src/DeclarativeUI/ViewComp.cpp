@@ -108,15 +108,18 @@ void ViewComp::AttachToHost(BaseView* host)
     const juce::Component::SafePointer<ViewComp> self(this);
     if (mMessagePopup != nullptr)
     {
-        mMessagePopup->SetKind(MessagePopup::kKindError);
+        mMessagePopup->SetType(MessagePopup::kKindError);
         mMessagePopup->SetMessage("Error on GUI loading: " + builder->GetLastError());
-        mMessagePopup->SetButton(0, "Ok", true, [] { return true; });
-        mMessagePopup->SetButton(1, "Reinstall", true, [self] {
-            if (self != nullptr)
-                self->OpenReinstallPage();
-            return true;
-        });
-        mMessagePopup->ShowPopup();
+        mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            1, "Reinstall",
+            [self] {
+                if (self != nullptr)
+                    self->OpenReinstallPage();
+                return true;
+            },
+            true, true);
+        mMessagePopup->Show();
         host->SetGuiLoaded(true);
         return;
     }

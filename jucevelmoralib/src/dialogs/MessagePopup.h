@@ -1,29 +1,50 @@
 #pragma once
 
-// The GUI's shared pop-up, found by its name "MessagePopup": a kind (4 shows the error title with its icon),
-// a message its height is fitted to, two buttons and a show request. The dialogs family makes the concrete
-// pop-up; views only reach it through these operations.
+// The GUI's shared message popup, "message-popup": a kind (title and icon), a message the popup's height is
+// fitted to, up to three buttons with their actions, an optional check box and details text. Found by its
+// name "MessagePopup" by the views that report errors, warnings and confirmations.
 
-#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/dialogs/IMessagePopup.h"
+#include "jucevelmoralib/src/widgets/windows/TopLevelComponent.h"
 
-#include <functional>
 #include <string>
 
 namespace JuceVelmoraLib
 {
-class MessagePopup : public DeclarativeUI::SmartComponent
+class TextBox;
+
+class MessagePopup : public ATopLevelComponent, public IMessagePopup
 {
 public:
-    static constexpr int kKindError = 4;
     static constexpr const char* kComponentName = "MessagePopup";
 
-    using DeclarativeUI::SmartComponent::SmartComponent;
+    explicit MessagePopup(const std::string& name);
+    ~MessagePopup() override;
 
-    virtual void SetKind(int kind) = 0;
-    // Sets the message and fits the pop-up's height to it.
-    virtual void SetMessage(const std::string& text) = 0;
-    // Button 0 or 1: its text, whether it shows, and what a press runs (true closes the pop-up).
-    virtual void SetButton(int index, const std::string& text, bool visible, std::function<bool()> onPress) = 0;
-    virtual void ShowPopup() = 0;
+    static MessagePopup* Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                DeclarativeUI::SShared& context);
+
+    using IMessagePopup::SetButton;
+    using IMessagePopup::SetMessage;
+    using IMessagePopup::SetTitle;
+
+    DeclarativeUI::SmartComponent* GetComponent() override { return this; }
+    const DeclarativeUI::SmartComponent* GetComponent() const override { return this; }
+    void SetType(std::int32_t kind) override;
+    void InitChildren() override;
+    std::string GetPopupTypeName() const override { return "MessagePopup"; }
+
+    void UpdateAfterChildrenLoading() override;
+    void LayoutChildren() override;
+    void ReadWidgetAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                              BasicShared& context) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+
+    // The details text box's text; the box shows only with a text.
+    void SetDetails(const std::string& text);
+    TextBox* GetDetailsBox() const { return mDetailsBox; }
+
+private:
+    TextBox* mDetailsBox = nullptr;
 };
 } // namespace JuceVelmoraLib

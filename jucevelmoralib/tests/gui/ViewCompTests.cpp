@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "basictools/Resources.h"
 #include "testkit/TempDir.h"
@@ -41,23 +42,31 @@ struct FakeLauncher : IUrlLauncher
     std::vector<std::string> mLaunched;
 };
 
-class FakePopup : public JuceVelmoraLib::MessagePopup
+// A real message popup with a title, a message and two buttons, built by hand.
+struct ErrorPopup
 {
-public:
-    FakePopup() : MessagePopup(kComponentName) {}
-    void SetKind(int kind) override { mKind = kind; }
-    void SetMessage(const std::string& text) override { mMessage = text; }
-    void SetButton(int index, const std::string& text, bool visible, std::function<bool()> onPress) override
+    explicit ErrorPopup(SmartComponent& parent)
     {
-        mButtons[index] = {text, visible};
-        mPress[index] = std::move(onPress);
+        popup->setSize(200, 100);
+        for (const char* child : {"MessagePopup Title", "MessagePopup Message"})
+        {
+            auto* part = new SmartComponent(child);
+            part->setBounds(0, 0, 200, 30);
+            popup->addChildComponent(part);
+            popup->AddNamedChild(part);
+        }
+        for (const char* child : {"MessagePopup Buttons 1", "MessagePopup Buttons 2"})
+        {
+            auto* button = new JuceVelmoraLib::IButton(child);
+            button->setBounds(0, 70, 50, 20);
+            popup->addChildComponent(button);
+            popup->AddNamedChild(button);
+        }
+        parent.addChildComponent(popup);
+        parent.AddNamedChild(popup);
+        popup->UpdateAfterChildrenLoading();
     }
-    void ShowPopup() override { mShown = true; }
-    int mKind = 0;
-    std::string mMessage;
-    std::pair<std::string, bool> mButtons[2];
-    std::function<bool()> mPress[2];
-    bool mShown = false;
+    JuceVelmoraLib::MessagePopup* popup = new JuceVelmoraLib::MessagePopup("MessagePopup");
 };
 
 // A builder whose build failed: its description file does not exist.
@@ -162,26 +171,28 @@ TEST_F(ViewCompTest, FailedBuildWithPopupShowsTheErrorThere)
 {
     auto builder = FailedBuilder();
     ViewComp view("root");
-    auto* popup = new FakePopup();
     auto* page = new SmartComponent("page");
     view.AddNamedChild(page);
     view.addChildComponent(page);
-    page->AddNamedChild(popup);
-    page->addChildComponent(popup);
+    ErrorPopup made(*page);
+    JuceVelmoraLib::MessagePopup* popup = made.popup;
     BaseView host(builder.get(), &view, false);
     view.AttachToHost(&host);
 
     EXPECT_TRUE(mRunner.mMessageBoxes.empty());
     EXPECT_EQ(view.GetMessagePopup(), popup);
-    EXPECT_EQ(popup->mKind, 4);
-    EXPECT_EQ(popup->mMessage, "Error on GUI loading: " + builder->GetLastError());
-    EXPECT_EQ(popup->mButtons[0], (std::pair<std::string, bool> {"Ok", true}));
-    EXPECT_EQ(popup->mButtons[1], (std::pair<std::string, bool> {"Reinstall", true}));
-    EXPECT_TRUE(popup->mShown);
+    EXPECT_EQ(popup->mTitleElement->GetText(), "Error");
+    EXPECT_EQ(popup->mMessageElement->GetText(), "Error on GUI loading: " + builder->GetLastError());
+    EXPECT_EQ(popup->mButtons[0].button->GetText(), "Ok");
+    EXPECT_TRUE(popup->mButtons[0].button->isVisible());
+    EXPECT_EQ(popup->mButtons[1].button->GetText(), "Reinstall");
+    EXPECT_TRUE(popup->mButtons[1].button->isVisible());
+    EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(host.IsGuiLoaded());
-    EXPECT_TRUE(popup->mPress[0]());
+    popup->OnButtonClicked(popup->mButtons[0].button);
+    EXPECT_FALSE(popup->isVisible());
     EXPECT_TRUE(mLauncher.mLaunched.empty());
-    popup->mPress[1]();
+    popup->OnButtonClicked(popup->mButtons[1].button);
     EXPECT_EQ(mLauncher.mLaunched, std::vector<std::string> {"https://example.org/reinstall"});
 }
 

@@ -131,9 +131,9 @@ bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
     if (popup == nullptr)
         throw std::runtime_error(std::string("Mandatory component ") + JuceVelmoraLib::MessagePopup::kComponentName +
                                  " not found");
-    popup->SetKind(JuceVelmoraLib::MessagePopup::kKindError);
+    popup->SetType(JuceVelmoraLib::MessagePopup::kKindError);
     popup->SetMessage(text);
-    popup->SetButton(0, "Ok", true, [this] {
+    popup->SetButton(0, "Ok", [this] {
         JucedViewComp* root = mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
         if (IsStandaloneHost() && root != nullptr)
             if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
@@ -142,8 +142,8 @@ bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
                 view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
             }
         return true;
-    });
-    popup->ShowPopup();
+    }, true, true);
+    popup->Show();
     return true;
 }
 

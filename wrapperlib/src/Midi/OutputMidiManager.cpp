@@ -101,9 +101,10 @@ void OutputMidiManager::WaitAndSendQueueDataToOutput()
         mDataReady.exchange(0, std::memory_order_acq_rel);
         try
         {
-            SendParamQueue();
-            SendAudioParamQueue();
-            MIDIForward();
+            // Called directly: the thread may still run while a derived destructor has begun.
+            OutputMidiManager::SendParamQueue();
+            OutputMidiManager::SendAudioParamQueue();
+            OutputMidiManager::MIDIForward();
         }
         catch (...)
         {
@@ -158,7 +159,7 @@ bool OutputMidiManager::SendParamQueue()
 {
     ParamPacket packet;
     while (mParamQueue.Pop(packet))
-        ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue), ChangeSource::NotifyOnly);
+        OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue), ChangeSource::NotifyOnly);
     return false;
 }
 
@@ -166,7 +167,7 @@ bool OutputMidiManager::SendAudioParamQueue()
 {
     AudioParamPacket packet;
     while (mAudioParamQueue.Pop(packet))
-        ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue), ChangeSource::NotifyOnly);
+        OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue), ChangeSource::NotifyOnly);
     return false;
 }
 
@@ -230,7 +231,7 @@ void OutputMidiManager::ParamChangedNotification(ParamId id, const ParamValue& v
 {
     try
     {
-        if (IgnoreChangeSource(source))
+        if (OutputMidiManager::IgnoreChangeSource(source))
             return;
         if (mPort == nullptr)
             return;

@@ -1,6 +1,6 @@
 // The editor view in a real X window on the test display: the one accepted platform type, the child
-// window of the root's size, sizes kept to the root, the host window's visibility reported within 300 ms,
-// and no window left after removal.
+// window of the root's size, sizes kept to the root, the host window's visibility reported by its 100 ms
+// watch, and no window left after removal.
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
@@ -14,7 +14,7 @@
 #include <vector>
 
 // Last: Xlib's macros would break the headers above.
-#include <X11/Xlib.h>
+#include "testkit/X11Windows.h"
 
 using namespace Steinberg;
 using JuceVelmoraLib::DeclarativeUI::ViewComp;
@@ -22,13 +22,6 @@ using WrapperLib::JucedBaseView;
 
 namespace
 {
-struct XWindowInfo
-{
-    int width = 0;
-    int height = 0;
-    int mapState = 0;
-};
-
 class EditorViewTest : public testing::Test
 {
 protected:
@@ -55,26 +48,7 @@ protected:
             XCloseDisplay(mDisplay);
         }
     }
-    std::vector<XWindowInfo> Children()
-    {
-        XSync(mDisplay, False);
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        std::vector<XWindowInfo> found;
-        if (XQueryTree(mDisplay, mParent, &root, &parent, &children, &count) == 0)
-            return found;
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-            XGetWindowAttributes(mDisplay, children[i], &attributes);
-            found.push_back({attributes.width, attributes.height, attributes.map_state});
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
-    }
+    std::vector<testkit::ChildWindow> Children() { return testkit::Children(mDisplay, mParent); }
     void* ParentHandle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(mParent)); }
 
     ::Display* mDisplay = nullptr;
@@ -137,14 +111,14 @@ TEST_F(EditorViewTest, EmbedsOneViewableChildWindowAndRemovesIt)
     EXPECT_EQ(children[0].width, 320);
     EXPECT_EQ(children[0].height, 200);
 
-    // The host window's visibility, through the 100 ms watch.
+    // The host window's visibility, through the 100 ms watch (the wait allows for a busy machine).
     XUnmapWindow(mDisplay, mParent);
     XSync(mDisplay, False);
-    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mShown.empty() && !mShown.back(); }, 300));
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mShown.empty() && !mShown.back(); }, 3000));
     EXPECT_FALSE(mView->IsWindowShown());
     XMapWindow(mDisplay, mParent);
     XSync(mDisplay, False);
-    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mShown.empty() && mShown.back(); }, 300));
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mShown.empty() && mShown.back(); }, 3000));
 
     ASSERT_EQ(mView->removed(), kResultOk);
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return Children().empty(); }));

@@ -28,22 +28,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "testkit/X11Windows.h"
+
 using namespace Steinberg;
 
 namespace
 {
-int gXErrors = 0;
-int CountXError(::Display*, XErrorEvent* event)
-{
-    // Without a window manager the toolkit asks for properties whose atoms nobody made.
-    if (event->error_code == BadAtom && (event->request_code == 18 || event->request_code == 20))
-        return 0;
-    ++gXErrors;
-    std::fprintf(stderr, "X error %d, request %d.%d\n", int(event->error_code), int(event->request_code),
-                 int(event->minor_code));
-    return 0;
-}
-
 int gFailures = 0;
 void Check(bool condition, const char* what)
 {
@@ -142,37 +132,8 @@ private:
     std::vector<Timer> mTimers;
 };
 
-struct ChildWindow
-{
-    int width;
-    int height;
-    int mapState;
-    ::Window window;
-};
-
-std::vector<ChildWindow> Children(::Display* display, ::Window parent)
-{
-    XSync(display, False);
-    ::Window root = 0;
-    ::Window up = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    std::vector<ChildWindow> found;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0)
-        return found;
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes {};
-        XGetWindowAttributes(display, children[i], &attributes);
-        found.push_back({attributes.width, attributes.height, attributes.map_state, children[i]});
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 // Whether every pixel of the window has the colour of its first one.
-bool IsUniform(::Display* display, const ChildWindow& child)
+bool IsUniform(::Display* display, const testkit::ChildWindow& child)
 {
     XImage* image = XGetImage(display, child.window, 0, 0, static_cast<unsigned>(child.width),
                               static_cast<unsigned>(child.height), AllPlanes, ZPixmap);
@@ -282,7 +243,7 @@ int main(int argc, char** argv)
     XSync(display, False);
 
     Frame frame;
-    XSetErrorHandler(CountXError);
+    const testkit::XErrorCounter xErrors;
     IPlugView* view = controller->createView(Vst::ViewType::kEditor);
     Check(view != nullptr, "createView gives a view");
     if (view == nullptr)
@@ -300,13 +261,20 @@ int main(int argc, char** argv)
     for (int i = 0; i < 100 && !embedded; ++i)
     {
         frame.Pump(20);
-        const auto children = Children(display, parent);
+        const auto children = testkit::Children(display, parent);
         embedded = children.size() == 1 && children[0].mapState == IsViewable &&
                    children[0].width == size.getWidth() && children[0].height == size.getHeight();
     }
     Check(embedded, "one viewable child window of getSize's size");
-    frame.Pump(200);
-    const auto drawn = Children(display, parent);
+    // The first picture can take a while on a busy machine.
+    std::vector<testkit::ChildWindow> drawn;
+    for (int i = 0; i < 250; ++i)
+    {
+        frame.Pump(20);
+        drawn = testkit::Children(display, parent);
+        if (drawn.size() == 1 && !IsUniform(display, drawn[0]))
+            break;
+    }
     Check(drawn.size() == 1 && !IsUniform(display, drawn[0]), "the editor draws its GUI");
 
     // "GUI Visible" is an internal parameter, unlisted: it is the one that falls with the parent's mapping.
@@ -340,7 +308,7 @@ int main(int argc, char** argv)
         const bool restored = !frame.mSizes.empty() && frame.mSizes.back().getWidth() == size.getWidth() &&
                               frame.mSizes.back().getHeight() == size.getHeight();
         Check(restored, "Ctrl and plus (ZoomIn) resizes back through resizeView");
-        const auto zoomed = Children(display, parent);
+        const auto zoomed = testkit::Children(display, parent);
         Check(zoomed.size() == 1 && zoomed[0].width == size.getWidth() && zoomed[0].height == size.getHeight(),
               "the child window follows the zoom");
         ViewRect constraint(0, 0, 10, 10);
@@ -350,7 +318,7 @@ int main(int argc, char** argv)
 
     Check(view->removed() == kResultOk, "removed");
     frame.Pump(100);
-    Check(Children(display, parent).empty(), "removed leaves no window");
+    Check(testkit::Children(display, parent).empty(), "removed leaves no window");
     Check(frame.HandlerCount() == 0, "removed leaves no run-loop handler");
     view->setFrame(nullptr);
     view->release();
@@ -372,19 +340,19 @@ int main(int argc, char** argv)
         for (int i = 0; i < 100 && !shown; ++i)
         {
             frame.Pump(20);
-            const auto children = Children(display, parent);
+            const auto children = testkit::Children(display, parent);
             shown = children.size() == 1 && children[0].mapState == IsViewable && !IsUniform(display, children[0]);
         }
         Check(shown, "the second view shows the GUI");
         Check(second->removed() == kResultOk, "the second view is removed");
         frame.Pump(100);
-        Check(Children(display, parent).empty() && frame.HandlerCount() == 0, "nothing is left of the second view");
+        Check(testkit::Children(display, parent).empty() && frame.HandlerCount() == 0, "nothing is left of the second view");
         second->setFrame(nullptr);
         second->release();
         frame.Pump(50);
     }
     XSync(display, False);
-    Check(gXErrors == 0, "no X error");
+    Check(testkit::XErrorCounter::Errors() == 0, "no X error");
 
     controller->terminate();
     controller->release();

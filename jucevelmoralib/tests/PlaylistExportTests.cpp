@@ -1,5 +1,5 @@
 // Playlist archives: the playlist folder under a root name, links left out, written atomically.
-#include "DatabaseTestSupport.h"
+#include "BrowserTestSupport.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -24,12 +24,7 @@ class PlaylistExportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = dbtest::ShimPath();
-        seams.resourcesFolder = (mDir.Path() / "resources").string();
-        mBrowser = std::make_unique<PresetBrowserController>(nullptr, seams);
-        mBrowser->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
-        mBrowser->Start(false);
+        mBrowser = dbtest::StartBrowser(mDir.Path());
         mStore = std::make_unique<PlaylistController>(
             &mBrowser->GetModel(), nullptr, mBrowser.get(), true, [](const std::string&) { return true; },
             [](std::function<void()>) { return true; });

@@ -1,6 +1,6 @@
 // Playlist archives imported back: unique names, new uuids, private staging folders, hostile archives and
 // files refused whole, and shutdown during an import.
-#include "DatabaseTestSupport.h"
+#include "BrowserTestSupport.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -28,12 +28,7 @@ class PlaylistImportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = dbtest::ShimPath();
-        seams.resourcesFolder = (mDir.Path() / "resources").string();
-        mBrowser = std::make_unique<PresetBrowserController>(nullptr, seams);
-        mBrowser->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
-        mBrowser->Start(false);
+        mBrowser = dbtest::StartBrowser(mDir.Path());
         mStore = MakeStore();
     }
 

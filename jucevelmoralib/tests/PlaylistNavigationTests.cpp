@@ -1,6 +1,6 @@
 // Live navigation over the current playlist's rows, loading through the preset loader, and pasting copied
 // entries into another playlist.
-#include "DatabaseTestSupport.h"
+#include "BrowserTestSupport.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -21,12 +21,7 @@ class PlaylistNavigationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = dbtest::ShimPath();
-        seams.resourcesFolder = (mDir.Path() / "resources").string();
-        mBrowser = std::make_unique<PresetBrowserController>(nullptr, seams);
-        mBrowser->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
-        mBrowser->Start(false);
+        mBrowser = dbtest::StartBrowser(mDir.Path());
         mStore = std::make_unique<PlaylistController>(
             &mBrowser->GetModel(), nullptr, mBrowser.get(), true,
             [this](const std::string& path) {

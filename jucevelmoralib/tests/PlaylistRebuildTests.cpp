@@ -1,5 +1,5 @@
 // A database deleted and filled again from the preset tree gets every playlist and tag back from its files.
-#include "DatabaseTestSupport.h"
+#include "BrowserTestSupport.h"
 
 #include "jucevelmoralib/src/Json/TagFile.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -20,10 +20,7 @@ class PlaylistRebuildTest : public ::testing::Test
 protected:
     std::unique_ptr<PresetBrowserController> OpenBrowser()
     {
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = dbtest::ShimPath();
-        seams.resourcesFolder = (mDir.Path() / "resources").string();
-        auto browser = std::make_unique<PresetBrowserController>(nullptr, seams);
+        auto browser = std::make_unique<PresetBrowserController>(nullptr, dbtest::BrowserSeams(mDir.Path()));
         browser->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
         mCompanions = std::make_unique<PlaylistsAndTagsCompanions>(browser.get());
         browser->SetCompanions(mCompanions.get());

@@ -1,5 +1,5 @@
 // The console's lookups of presets, banks and instruments over an indexed preset tree.
-#include "DatabaseTestSupport.h"
+#include "BrowserTestSupport.h"
 
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
@@ -31,12 +31,7 @@ protected:
             fs::create_directories(path.parent_path());
             ASSERT_TRUE(PresetData::WritePresetFile(path, record));
         }
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = dbtest::ShimPath();
-        seams.resourcesFolder = (mDir.Path() / "resources").string();
-        mController = std::make_unique<PresetBrowserController>(nullptr, seams);
-        mController->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
-        mController->Start(false);
+        mController = dbtest::StartBrowser(mDir.Path());
     }
 
     testkit::TempDir mDir;

@@ -1,6 +1,6 @@
 // The seven colour tags: their files and rows at first start, files that disagree with the built-in table,
 // members that come and go, and the tags manager's list and renames.
-#include "DatabaseTestSupport.h"
+#include "BrowserTestSupport.h"
 
 #include "basictools/CException.h"
 #include "jucevelmoralib/src/Json/TagFile.h"
@@ -22,12 +22,7 @@ class TagFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = dbtest::ShimPath();
-        seams.resourcesFolder = (mDir.Path() / "resources").string();
-        mBrowser = std::make_unique<PresetBrowserController>(nullptr, seams);
-        mBrowser->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
-        mBrowser->Start(false);
+        mBrowser = dbtest::StartBrowser(mDir.Path());
     }
 
     void CreateAll()

@@ -2,7 +2,7 @@
 
 #include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/widgets/sliders/SliderFont.h"
+#include "jucevelmoralib/src/widgets/sliders/SliderFonts.h"
 #include "jucevelmoralib/src/widgets/sliders/SliderNumbers.h"
 #include "jucevelmoralib/src/widgets/sliders/views/SliderViewAttributes.h"
 

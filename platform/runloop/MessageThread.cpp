@@ -99,9 +99,11 @@ void MessageThread::Stop()
             return;
         state.quit = true;
         state.changed.notify_all();
+        // Posted under the lock: our thread reads `quit` under it, so it cannot have left and shut the toolkit
+        // (and its message queue) down before the wake-up is queued.
+        if (state.running && !state.waiting)
+            Wake();
     }
-    if (!IsHandedOver())
-        Wake();
     state.thread.join();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.thread = std::thread();
@@ -125,9 +127,8 @@ bool MessageThread::HandOver()
         if (!state.handOverRequested)
         {
             state.handOverRequested = true;
-            lock.unlock();
+            // Under the lock, for the same reason as in Stop.
             Wake();
-            lock.lock();
         }
         state.changed.wait(lock, [&] { return state.waiting || !state.running; });
         if (!state.running)

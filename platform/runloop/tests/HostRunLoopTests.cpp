@@ -264,3 +264,17 @@ TEST_F(HostRunLoopTest, ViewWithoutARunLoopLeavesOurThreadServing)
     EXPECT_FALSE(platform::MessageThread::IsHandedOver());
     EXPECT_NE(DeliveryThread(nullptr), std::this_thread::get_id());
 }
+
+// Stopping while our thread is busy dispatching: the wake-up must be queued before the thread can leave and shut
+// the toolkit down, or it would be posted to a queue that is gone.
+TEST(MessageThreadTest, StartsAndStopsWhileBusy)
+{
+    for (int round = 0; round < 300; ++round)
+    {
+        platform::MessageThread::Start();
+        for (int i = 0; i < 20; ++i)
+            juce::MessageManager::callAsync([] {});
+        platform::MessageThread::Stop();
+        EXPECT_FALSE(platform::MessageThread::IsRunning());
+    }
+}

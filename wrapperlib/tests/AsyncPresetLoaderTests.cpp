@@ -144,7 +144,8 @@ protected:
         record.mId.mName = name;
         record.mId.mPackName = "Mine";
         record.mId.mInstrumentId = kInstrument;
-        record.mId.mInstrumentVersion = "1.3.0";
+        // Instruments outside the catalogue have version 0.
+        record.mId.mInstrumentVersion = "0.3.0";
         record.mParamValues["Cutoff"] = cutoff;
         const auto path = mFolder.Path() / name;
         EXPECT_TRUE(PresetData::WritePresetFile(path, record));
@@ -345,9 +346,9 @@ TEST_F(AsyncPresetLoaderTest, FailingFilesLeaveTheFlagsClearAndTheValuesIntact)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {mFolder.Path() / "Missing.preset", PresetLoader::kResultFailed, "Preset file not found"},
-        {truncated, PresetLoader::kResultNotApplied, "Preset file refused, it could not be read"},
-        {garbage, PresetLoader::kResultNotApplied, "Preset file refused, it could not be read"},
+        {mFolder.Path() / "Missing.preset", PresetLoader::kResultFailed, "Error preset file does not exist at path: "},
+        {truncated, PresetLoader::kResultNotApplied, "Error could not read preset file"},
+        {garbage, PresetLoader::kResultNotApplied, "Error could not read preset file"},
     };
     for (const Case& c : cases)
     {

@@ -262,6 +262,8 @@ public:
     virtual void RecordPresetChangeBaseline() {}
     virtual void SetPresetBrowsingValue(float /*value*/) {}
     virtual void HandleBrowseKey(int /*key*/) {}
+    // Runs before a synchronous load reads its file (the part the request loads, 0 for the whole preset).
+    virtual void OnBeforePresetLoad(uint32_t /*part*/) {}
 
     // ---- ownership ----
     PresetLoader* GetPresetLoader() const { return mPresetLoader.get(); }

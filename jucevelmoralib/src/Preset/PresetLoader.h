@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <mutex>
 
 namespace JuceVelmoraLib
@@ -54,9 +56,11 @@ public:
     // True while a synchronous request waits for queued work to be dropped: a wait inside a load should end.
     virtual bool IsFlushRequested() const { return false; }
 
-    // 0 read and prepared; 1 the file does not exist; 2 it could not be read. Records the request as the
-    // current one and raises the load-in-progress flag first.
-    int InitPresetToLoad(const PresetLoadRequest& request, PresetData& outPreset, bool synchronous);
+    // 0 prepared (a part request without a file empties that part); 1 the file of a whole-preset request does
+    // not exist; 2 refused: unreadable, of a newer instrument version, or a playlist preset of another
+    // instrument. Records the request as the current one and raises the load-in-progress flag, which every
+    // refusal lowers again. With beginUndo the manager's pre-load hook runs first.
+    int InitPresetToLoad(const PresetLoadRequest& request, PresetData& outPreset, bool beginUndo);
     // Hands a prepared record to the preset manager; lowers the load-in-progress flag on every exit.
     bool LoadPreparedPreset(const PresetLoadRequest& request, PresetData& preset);
     // Selects the wrapper's state or load-preset group and applies the record through it.
@@ -80,10 +84,20 @@ protected:
     IPresetManager* mPresetManager = nullptr;
 
 private:
+    // The manager while this loader lives; what is posted to the message thread checks it there.
+    struct ManagerGuard
+    {
+        std::mutex mutex;
+        IPresetManager* manager = nullptr;
+    };
+    // The browser stamps the file's last-open time, on the message thread.
+    void PostLastOpenStamp(const std::string& path);
+
     mutable std::mutex mRequestMutex;
     PresetLoadRequest mCurrentRequest;
     std::filesystem::path mLastPresetPath;
     std::atomic<int32_t> mCurrentLoadMode {PresetLoadRequest::kLoadSync};
     std::atomic<bool> mLoadInProgress {false};
+    std::shared_ptr<ManagerGuard> mGuard;
 };
 } // namespace JuceVelmoraLib

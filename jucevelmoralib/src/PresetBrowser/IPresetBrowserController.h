@@ -29,6 +29,8 @@ public:
     virtual void OnPresetLoadFinished(bool partLoaded) {}
     // The browser's view shows the result code of an asynchronous load (0 success).
     virtual void OnAsyncLoadResult(int code) {}
+    // A preset file was read for a load (UTF-8, '/' separators), on the message thread.
+    virtual void OnPresetFileOpened(const std::string& /*path*/) {}
 
     // Selections by index; false when the index is out of range (or the result list is empty).
     virtual bool SelectPlaylist(int /*index*/) { return false; }

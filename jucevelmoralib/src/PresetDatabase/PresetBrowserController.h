@@ -160,6 +160,11 @@ public:
     void SetBrowsingMode(int mode) override { mBrowsingMode = mode; }
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
+    void OnPresetFileOpened(const std::string& path) override
+    {
+        if (mModel)
+            UpdateLastOpenTime(path);
+    }
 
     // ---- Filter lists (IFilterListHost). ----
     Database* GetFilterDatabase() override { return mModel ? &mModel->GetDatabase() : nullptr; }

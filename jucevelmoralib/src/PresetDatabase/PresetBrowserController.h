@@ -106,6 +106,18 @@ struct FilterClauses
     std::string with;
 };
 
+// What the save popup, the info panel and the bank rename hand to the save checks: the preset name, the
+// keys of the edited presets (several for a multiple selection), the bank, the instrument id as decimal text
+// (empty: 0) and whether the edited preset is a factory preset.
+struct PresetSaveInfo
+{
+    std::string name;
+    std::vector<std::string> presetKeys;
+    std::string bank;
+    std::string instrumentKey;
+    bool isFactory = false;
+};
+
 // What the hardware browsing shows: the item text and the name of the browsing level.
 struct BrowsingRecord
 {
@@ -286,6 +298,17 @@ public:
     virtual int SelectPreviousPreset(bool wrap);
     // Applies the pending row and loads it; raises "OpenGuiPageInstrument" unless the first preset is chosen.
     void LoadPendingEntry();
+
+    // ---- Identity reads and save checks. ----
+    // The bank text shown for a selection of several banks.
+    static constexpr const char* kMultipleSelection = "Multiple Selection";
+    // The identity of the last row matching the condition, with its variation index, characteristics and
+    // metadata; the default identity when no row matches.
+    PresetDataId ReadPresetDataId(const SqlText& condition);
+    virtual PresetDataId GetPresetDataIdByKey(int64_t key);
+    PresetDataId GetPresetDataIdByPath(const std::string& path);
+    // True when the save, rename or move may go ahead; otherwise the message says why.
+    bool ValidateSave(const PresetSaveInfo& newInfo, const PresetSaveInfo& currentInfo, std::string& message);
 
     // ---- Announcements and clicks. ----
     void AnnounceBrowsingState(const BrowsingRecord& record, int currentNodeKind);

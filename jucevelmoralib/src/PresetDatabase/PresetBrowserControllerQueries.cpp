@@ -314,4 +314,59 @@ SqlText PresetBrowserController::BuildFilterNameSearchQuery(const std::string& t
     query += SqlText(" AND LOWER(t.name) LIKE ? ESCAPE '\\'", {pattern});
     return query;
 }
+// ---- Identity reads and save checks. ----
+
+PresetDataId PresetBrowserController::ReadPresetDataId(const SqlText& condition)
+{
+    PresetDataId id;
+    if (!mModel)
+        return id;
+    Database& db = mModel->GetDatabase();
+    std::string key;
+    SqlText query = SqlText(kPresetSelect) + kPresetSource + kPresetJoins;
+    if (!condition.empty())
+        query = query + " WHERE " + condition;
+    db.Execute(query, [&](int columns, char** values, char**) {
+        id = PresetDataId();
+        ReadPresetRecordRow(id, columns, values);
+        key = columns > 0 && values[0] ? values[0] : "";
+        return 0;
+    });
+    if (key.empty())
+        return id;
+    int64_t presetKey = 0;
+    if (!ParseKey(key, presetKey))
+        return id;
+    id.mVariationIndex =
+        db.ExecuteInt(SqlText("SELECT variation_idx FROM Variations WHERE key_id = ?", {int64_t(id.mVariationIndex)}));
+    id.mCharacteristics.clear();
+    db.Execute(SqlText("SELECT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON ct.key_id "
+                       "= c.type_key WHERE c.key_id IN (SELECT Characteristic_key FROM Preset_Characteristics WHERE "
+                       "preset_key = ?)",
+                       {presetKey}),
+               [&](int columns, char** values, char**) {
+                   if (columns >= 2 && values[0] && values[1])
+                       id.mCharacteristics[values[1]].push_back(values[0]);
+                   return 0;
+               });
+    id.mMetadata.clear();
+    db.Execute(SqlText("SELECT name,value FROM Preset_Metadata WHERE preset_key = ?", {presetKey}),
+               [&](int columns, char** values, char**) {
+                   if (columns >= 2 && values[0])
+                       id.mMetadata.emplace(values[0], values[1] ? values[1] : "");
+                   return 0;
+               });
+    return id;
+}
+
+PresetDataId PresetBrowserController::GetPresetDataIdByKey(int64_t key)
+{
+    return ReadPresetDataId(SqlText("pi.key_id = ?", {key}));
+}
+
+PresetDataId PresetBrowserController::GetPresetDataIdByPath(const std::string& path)
+{
+    return ReadPresetDataId(SqlText("pi.file_path = ?", {MakeComparablePath(path, true)}));
+}
+
 } // namespace JuceVelmoraLib

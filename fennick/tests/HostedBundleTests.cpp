@@ -40,6 +40,17 @@ float Peak(const std::vector<float>& samples)
 }
 
 const std::vector<AAX_CMidiPacket> kNote = {{10, 3, {0x90, 45, 100, 0}, false}, {30000, 3, {0x80, 45, 0, 0}, false}};
+
+// A fresh instance takes its start-up values asynchronously, so a note in its very first blocks may find them not
+// yet applied; a restored state is applied before the next block. The instance restores its own state.
+void RestoreOwnState(Fennick_Parameters& model)
+{
+    uint32_t size = 0;
+    ASSERT_EQ(model.GetChunkSize(AAX_FourCC("T303"), &size), AAX_SUCCESS);
+    testkit::AaxChunkRecord own(size);
+    ASSERT_EQ(model.GetChunk(AAX_FourCC("T303"), own.Chunk()), AAX_SUCCESS);
+    ASSERT_EQ(model.SetChunk(AAX_FourCC("T303"), own.Chunk()), AAX_SUCCESS);
+}
 } // namespace
 
 TEST(FennickHostedBundle, LoadsTheInstalledBundleAndPlaysMidiNotes)
@@ -49,6 +60,7 @@ TEST(FennickHostedBundle, LoadsTheInstalledBundleAndPlaysMidiNotes)
     ASSERT_NE(model.FakeHost(), nullptr);
     model.Initialize(nullptr);
     EXPECT_GT(model.Parameters().NumParameters(), 10);
+    RestoreOwnState(model);
     EXPECT_LT(Peak(Render(model, {}, 4, 512)), 1e-4f);
     // A long block goes to the plug-in in pieces; the note still sounds.
     EXPECT_GT(Peak(Render(model, kNote, 20, 1000)), 0.01f);
@@ -60,14 +72,9 @@ TEST(FennickHostedBundle, AHostedStateChunkRestoresSampleIdentically)
     Fennick_Parameters source;
     ASSERT_NE(source.FakeHost(), nullptr);
     source.Initialize(nullptr);
-    // A fresh instance takes its start-up values asynchronously, so a note in its very first blocks may find
-    // them not yet applied; a restored state is applied before the next block. The source restores its own.
-    uint32_t size = 0;
-    ASSERT_EQ(source.GetChunkSize(AAX_FourCC("T303"), &size), AAX_SUCCESS);
-    testkit::AaxChunkRecord own(size);
-    ASSERT_EQ(source.GetChunk(AAX_FourCC("T303"), own.Chunk()), AAX_SUCCESS);
-    ASSERT_EQ(source.SetChunk(AAX_FourCC("T303"), own.Chunk()), AAX_SUCCESS);
+    RestoreOwnState(source);
     const auto before = Render(source, kNote, 30, 512);
+    uint32_t size = 0;
     ASSERT_EQ(source.GetChunkSize(AAX_FourCC("T303"), &size), AAX_SUCCESS);
     testkit::AaxChunkRecord chunk(size);
     ASSERT_EQ(source.GetChunk(AAX_FourCC("T303"), chunk.Chunk()), AAX_SUCCESS);

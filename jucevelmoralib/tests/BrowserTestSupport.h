@@ -5,10 +5,12 @@
 
 #include "DatabaseTestSupport.h"
 
+#include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace dbtest
 {
@@ -27,5 +29,23 @@ inline std::unique_ptr<JuceVelmoraLib::PresetBrowserController> StartBrowser(con
     browser->Open((folder / "db.db3").string(), {"Zorvek"});
     browser->Start(false);
     return browser;
+}
+
+// A bass preset of instrument 87 in the user bank "Bank" under the folder, written and listed by the browser;
+// answers its path.
+inline std::string WriteBankPreset(JuceVelmoraLib::PresetBrowserController& browser, const std::filesystem::path& folder,
+                                   const std::string& name, const std::string& subtype = std::string())
+{
+    JuceVelmoraLib::PresetData record;
+    record.mId.mName = name;
+    record.mId.mPackName = "Bank";
+    record.mId.mInstrumentId = 87;
+    record.mId.mType = "Bass";
+    record.mId.mSubtype = subtype;
+    const std::filesystem::path path = folder / "Zorvek/User/Bank" / name;
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(path, record));
+    browser.AddOrUpdatePreset(record.mId, path.string(), 0, true);
+    return path.string();
 }
 } // namespace dbtest

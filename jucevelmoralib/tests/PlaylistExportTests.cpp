@@ -30,19 +30,7 @@ protected:
             [](std::function<void()>) { return true; });
     }
 
-    std::string WritePreset(const std::string& name)
-    {
-        PresetData record;
-        record.mId.mName = name;
-        record.mId.mPackName = "Bank";
-        record.mId.mInstrumentId = 87;
-        record.mId.mType = "Bass";
-        const fs::path path = mDir.Path() / "Zorvek/User/Bank" / name;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(PresetData::WritePresetFile(path, record));
-        mBrowser->AddOrUpdatePreset(record.mId, path.string(), 0, true);
-        return path.string();
-    }
+    std::string WritePreset(const std::string& name) { return dbtest::WriteBankPreset(*mBrowser, mDir.Path(), name); }
 
     std::set<std::string> Entries(const fs::path& archive)
     {

@@ -59,20 +59,7 @@ protected:
         }
     }
 
-    std::string WritePreset(const std::string& name)
-    {
-        PresetData record;
-        record.mId.mName = name;
-        record.mId.mPackName = "Bank";
-        record.mId.mInstrumentId = 87;
-        record.mId.mType = "Bass";
-        record.mId.mSubtype = "Sub Bass";
-        const fs::path path = mDir.Path() / "Zorvek/User/Bank" / name;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(PresetData::WritePresetFile(path, record));
-        mBrowser->AddOrUpdatePreset(record.mId, path.string(), 0, true);
-        return path.string();
-    }
+    std::string WritePreset(const std::string& name) { return dbtest::WriteBankPreset(*mBrowser, mDir.Path(), name, "Sub Bass"); }
 
     // Exports a playlist "Live" with two presets and removes it, leaving its archive.
     fs::path ExportedLive()

@@ -34,19 +34,7 @@ protected:
         }
     }
 
-    std::string WritePreset(const std::string& name)
-    {
-        PresetData record;
-        record.mId.mName = name;
-        record.mId.mPackName = "Bank";
-        record.mId.mInstrumentId = 87;
-        record.mId.mType = "Bass";
-        const fs::path path = mDir.Path() / "Zorvek/User/Bank" / name;
-        fs::create_directories(path.parent_path());
-        EXPECT_TRUE(PresetData::WritePresetFile(path, record));
-        mBrowser->AddOrUpdatePreset(record.mId, path.string(), 0, true);
-        return path.string();
-    }
+    std::string WritePreset(const std::string& name) { return dbtest::WriteBankPreset(*mBrowser, mDir.Path(), name); }
 
     int Count(const std::string& sql) { return mBrowser->GetModel().GetDatabase().ExecuteInt(SqlText(sql)); }
     fs::path TagPath(const std::string& name) const { return mDir.Path() / "Shared/Tags" / (name + ".json"); }

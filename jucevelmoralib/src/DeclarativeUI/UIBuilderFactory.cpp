@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "jucevelmoralib/src/widgets/DoubleSlider.h"
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 #include "jucevelmoralib/src/widgets/Slider.h"
@@ -78,6 +79,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new SmartComponentMouseGroup(title);
             case TagKey("dropcomponentmousegroup"):
                 return new DropComponentMouseGroup(title);
+            case TagKey("opengl-smartcomponent"):
+                return new OpenGLRenderedSmartComponent(title);
+            case TagKey("glanimatedimage"):
+                return new GLAnimatedImage(title);
             case TagKey("knob"): return Slider::Create(element, title, mContext);
             case TagKey("fader"): return Slider::Create(element, title, mContext);
             case TagKey("double_knob"): return DoubleSlider::Create(element, title, mContext);

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "testkit/gui/GuiFromXml.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,9 @@ TEST(TagFactoryTests, PlainTagsMakeTheirClassesAndBuildChildren)
     ASSERT_TRUE(gui.Build(R"(<gui><components><label title="l" x="0" y="0" w="5" h="5"/><smartcomponent
         title="s" x="0" y="0" w="50" h="50"><tuto_title title="t" x="0" y="0" w="5" h="5"/></smartcomponent>
         <smartcomponentover title="o" x="0" y="0" w="5" h="5"/><smartcomponentmousegroup title="m" x="0" y="0"
-        w="5" h="5"/><dropcomponentmousegroup title="d" x="0" y="0" w="5" h="5"/></components></gui>)"))
+        w="5" h="5"/><dropcomponentmousegroup title="d" x="0" y="0" w="5" h="5"/><opengl-smartcomponent title="g"
+        x="0" y="0" w="5" h="5"><label title="gl" x="0" y="0" w="2" h="2"/></opengl-smartcomponent><glanimatedimage
+        title="a" x="0" y="0" w="5" h="5"/></components></gui>)"))
         << gui.mBuilder.GetLastError();
     EXPECT_NE(gui.mBuilder.FindComponent("l"), nullptr);
     ASSERT_NE(gui.mBuilder.FindComponent("t"), nullptr);
@@ -71,6 +74,11 @@ TEST(TagFactoryTests, PlainTagsMakeTheirClassesAndBuildChildren)
     auto* drop = dynamic_cast<DropComponentMouseGroup*>(gui.mBuilder.FindComponent("d"));
     ASSERT_NE(drop, nullptr);
     EXPECT_FALSE(drop->IsDragOver());
+    auto* rendered = dynamic_cast<JuceVelmoraLib::OpenGLRenderedSmartComponent*>(gui.mBuilder.FindComponent("g"));
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_TRUE(rendered->IsOpenGLRendered());
+    EXPECT_EQ(gui.mBuilder.FindComponent("gl")->getParentComponent(), rendered);
+    EXPECT_NE(dynamic_cast<JuceVelmoraLib::GLAnimatedImage*>(gui.mBuilder.FindComponent("a")), nullptr);
 }
 
 TEST(TagFactoryTests, TagsWithoutACaseGoToTheHooks)

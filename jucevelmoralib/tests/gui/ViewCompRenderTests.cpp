@@ -1,9 +1,12 @@
 // The root view rendering on a real context on the test display: a snapshot of OpenGL-drawn children agrees
 // with the software picture of the same scene, and frames keep rendering while the message thread replaces
-// children and takes snapshots, with no X error.
+// children and takes snapshots, or repaints a texture-cached child under continuous frames, with no X error.
+// Run under ThreadSanitizer these also check that the render thread and the message thread never race.
+#include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
 
 #include "testkit/gui/MessagePump.h"
 
@@ -64,6 +67,26 @@ public:
         glPopMatrix();
     }
     juce::Colour mColour;
+};
+
+// A texture-cached child whose software painting reads what the message thread changes.
+struct Swatch : JuceVelmoraLib::OpenGLRenderedSmartComponent
+{
+    Swatch() : OpenGLRenderedSmartComponent("swatch") {}
+    void paint(juce::Graphics& g) override
+    {
+        ++mPaints;
+        g.fillAll(mFill);
+    }
+    juce::Colour mFill = juce::Colours::red;
+    int mPaints = 0;
+};
+
+// Asks the view for a frame on every tick of its frame timer.
+struct CountingDelegate : IRenderDelegate
+{
+    void RenderBackground() override { ++mFrames; }
+    std::atomic<int> mFrames {0};
 };
 
 class ViewCompRender : public testing::Test
@@ -160,6 +183,56 @@ TEST_F(ViewCompRender, FramesContinueWhileChildrenAreReplacedAndSnapshotsTaken)
     }
     EXPECT_EQ(validSnapshots, 100);
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return mView.GetRenderPassCount() > passesBefore; }, 5000));
+    XSetErrorHandler(previous);
+    EXPECT_EQ(sXErrors.load(), 0);
+}
+
+TEST_F(ViewCompRender, TextureCachedChildRepaintedUnderContinuousFrames)
+{
+    const auto previous = XSetErrorHandler(CountXError);
+    sXErrors = 0;
+    if (!WaitForFrames())
+    {
+        XSetErrorHandler(previous);
+        GTEST_SKIP() << "no OpenGL context rendered on the test display";
+    }
+    Velmora::Resources::GetInstance()->SetResourcesFolder(ZORVEK_RESOURCES_DIR);
+    auto* swatch = new Swatch();
+    swatch->setBounds(10, 10, 40, 30);
+    mView.AddNamedChild(swatch);
+    mView.addAndMakeVisible(swatch);
+    swatch->SetScaleContextFromParent();
+    // A context made after the child exists hands it its texture.
+    mView.InitOpenGL();
+
+    CountingDelegate delegate;
+    mView.SetFrameRate(200);
+    mView.SetRenderDelegate(&delegate);
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return swatch->GetCachedTexture() != nullptr; }, 10000));
+
+    for (int round = 0; round < 200; ++round)
+    {
+        swatch->mFill = juce::Colour(0xFF000000u | juce::uint32(round * 40503));
+        swatch->repaint(round % 40, round % 30, 8, 8);
+        if (round % 50 == 49)
+        {
+            swatch->setSize(40 + round % 7, 30);
+            swatch->LayoutChildren();
+        }
+        testkit::gui::PumpMessagesFor(1);
+    }
+    const int framesSoFar = delegate.mFrames.load();
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return delegate.mFrames.load() > framesSoFar; }, 5000));
+    // Every invalidated area reached the texture in a later frame.
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return swatch->GetCachedTexture()->GetDirtyRegion().isEmpty(); }, 5000));
+    EXPECT_GT(swatch->mPaints, 1);
+    // A repaint after the storm is painted into the texture by a later frame.
+    const int paints = swatch->mPaints;
+    swatch->repaint();
+    EXPECT_TRUE(testkit::gui::PumpUntil(
+        [&] { return swatch->mPaints > paints && swatch->GetCachedTexture()->GetDirtyRegion().isEmpty(); }, 5000));
+
+    mView.SetRenderDelegate(nullptr);
     XSetErrorHandler(previous);
     EXPECT_EQ(sXErrors.load(), 0);
 }

@@ -137,3 +137,32 @@ TEST(SecondaryParam, DragStepTooltipAndMarker)
     EXPECT_NE(rig.feature->mLastDrawnValue, before);
     EXPECT_FLOAT_EQ(rig.feature->mLastDrawnValue, 0.75f);
 }
+
+TEST(SecondaryParam, ShiftDoubleClickResetsTheSecondaryAndEveryGestureEndsWhereItBegan)
+{
+    DoubleRig rig("");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.gui.Parameter(5).defaultValue = 0.1f;
+    rig.gui.Parameter(6).defaultValue = 0.9f;
+    testkit::gui::DoubleClick(*rig.slider, {10.0f, 50.0f}, juce::ModifierKeys::shiftModifier);
+    EXPECT_FLOAT_EQ(rig.gui.Parameter(6).value, 0.9f);
+    EXPECT_FLOAT_EQ(rig.gui.Parameter(5).value, 0.5f) << "the main parameter keeps its value";
+    testkit::gui::DoubleClick(*rig.slider, {10.0f, 50.0f});
+    EXPECT_FLOAT_EQ(rig.gui.Parameter(5).value, 0.1f);
+
+    // Shift-drags, a plain press released with Shift and a Shift press released without it: each begun
+    // gesture is ended on its own parameter.
+    rig.gui.mParameters.mJournal.clear();
+    testkit::gui::Drag(*rig.slider, {10.0f, 50.0f}, {10.0f, 40.0f}, 2, juce::ModifierKeys::shiftModifier);
+    testkit::gui::MouseDown(*rig.slider, {10.0f, 50.0f});
+    testkit::gui::MouseUp(*rig.slider, {10.0f, 50.0f}, juce::ModifierKeys::shiftModifier);
+    testkit::gui::MouseDown(*rig.slider, {10.0f, 50.0f}, juce::ModifierKeys::shiftModifier);
+    testkit::gui::MouseUp(*rig.slider, {10.0f, 50.0f});
+    std::vector<std::string> gestures;
+    for (const std::string& line : rig.gui.mParameters.mJournal)
+        if (line.rfind("begin ", 0) == 0 || line.rfind("end ", 0) == 0)
+            gestures.push_back(line);
+    const std::vector<std::string> expected {"begin Other", "end Other", "begin Level", "end Level",
+                                             "begin Other", "end Other"};
+    EXPECT_EQ(gestures, expected);
+}

@@ -167,6 +167,8 @@ public:
 
     float mGuiOldValueNormalized = 0.0f;
     std::int32_t mDragParamId = -1;
+    // The entry whose edit gesture the last press began, -1 once it ended.
+    std::int32_t mGestureParamId = -1;
     float mDragStep = 0.0f;
     float mScreenAnchor = 0.0f;
     float mLocalAnchor = 0.0f;

@@ -37,6 +37,7 @@ void ISlider::BeginDrag(const juce::MouseEvent& e, std::int32_t paramId, float g
 {
     IParameterController& controller = GetParamController(paramId);
     controller.BeginEdit();
+    mGestureParamId = paramId;
     const MappingTools::PotardMapper mapper = GetMapperFor(paramId, true);
     mPrecisionOffset = SliderNumbers::RoundToPrecision(mapper, mapper.NormalizedToMapped(guiValue));
     controller.SelectForMidiAssignment(false, e.mods.isRightButtonDown());
@@ -143,6 +144,7 @@ void ISlider::mouseDown(const juce::MouseEvent& e)
             juce::MouseInputSource source = e.source;
             UnboundedMovementStarter()(source);
         }
+        mGestureParamId = -1;
         std::int32_t id = GetCurrentId();
         if (!HandleMouseEvent(SliderMousePress, e, id))
         {
@@ -214,7 +216,10 @@ void ISlider::mouseUp(const juce::MouseEvent& e)
         std::int32_t id = GetCurrentId();
         if (!HandleMouseEvent(SliderMouseRelease, e, id))
         {
-            GetParamController(GetCurrentId()).EndEdit();
+            // The gesture ends where the press began it, else on the entry the features handed the release to.
+            const std::int32_t gesture = mGestureParamId != -1 ? mGestureParamId : id;
+            mGestureParamId = -1;
+            GetParamController(gesture).EndEdit();
             mResetTimer.StartGlide(GetGuiValue(GetCurrentId()));
         }
         mWheelDragOffset = 0.0f;
@@ -232,7 +237,8 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
         std::int32_t id = GetCurrentId();
         if (HandleMouseEvent(SliderMouseDoubleClick, e, id))
             return;
-        const std::int32_t current = GetCurrentId();
+        // A feature may hand the click to another entry (Shift on a double slider resets the second one).
+        const std::int32_t current = id;
         IParameterController& controller = GetParamController(current);
         if (!controller.IsResetable())
             return;

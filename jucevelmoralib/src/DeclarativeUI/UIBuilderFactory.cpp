@@ -19,6 +19,7 @@
 #include "jucevelmoralib/src/widgets/keyboards/SoftKeyboard.h"
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
+#include "jucevelmoralib/src/widgets/containers/Flex.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
@@ -115,6 +116,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return topLevel.release();
             }
             case TagKey("window"): return AWindow::Create(element, title, mContext);
+            case TagKey("flex-horizontal"): return Flex::Create(element, title, mContext, true);
+            case TagKey("flex-vertical"): return Flex::Create(element, title, mContext, false);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:

@@ -33,6 +33,8 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<vumeter title="w" param="Level" show-peak="1"/>)",
         R"(<autoscroll-label title="w" text="a long text that will have to scroll inside its label"/>)",
         R"(<combobox title="w" param="Items" display-drop-down="1"/>)",
+        R"(<flex-horizontal title="w" horizontal-align="space-evenly"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-horizontal>)",
+        R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
     };
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> values(-0.5f, 1.5f);

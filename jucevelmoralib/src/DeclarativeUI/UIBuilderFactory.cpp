@@ -3,6 +3,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
@@ -119,6 +120,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("flex-horizontal"): return Flex::Create(element, title, mContext, true);
             case TagKey("flex-vertical"): return Flex::Create(element, title, mContext, false);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
+            case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:
                 break;

@@ -75,6 +75,8 @@ public:
 protected:
     // Margin height from the current sizes; for the owners' layouts.
     void UpdateMarginHeight();
+    // Changes with every SetType: an action that set the next message leaves the popup shown.
+    std::uint64_t GetTypeGeneration() const { return mTypeGeneration; }
 
 private:
     // Bumped by SetType, so that an action that shows the next message keeps it shown.

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/dialogs/PopupsHelper.h"
 
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 
 namespace JuceVelmoraLib
 {
@@ -24,7 +25,7 @@ PopupsHelper::~PopupsHelper() = default;
 void PopupsHelper::InitPopups(DeclarativeUI::SShared& context)
 {
     mMessagePopup = dynamic_cast<MessagePopup*>(Lookup(context, "MessagePopup"));
-    mTextInputPopup = PopupOfType(Lookup(context, "TextInputPopup"), "TextInputPopup");
+    mTextInputPopup = dynamic_cast<TextInputPopup*>(Lookup(context, "TextInputPopup"));
     mProgressBarPopup = PopupOfType(Lookup(context, mPopupNamePrefix + "ProgressBarPopup"), "ProgressBarPopup");
 }
 

@@ -11,6 +11,7 @@ namespace JuceVelmoraLib
 {
 class IMessagePopup;
 class MessagePopup;
+class TextInputPopup;
 
 class PopupsHelper
 {
@@ -22,13 +23,13 @@ public:
     void ShowInfoMessage(const std::string& title, const std::string& message);
 
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
-    IMessagePopup* GetTextInputPopup() const { return mTextInputPopup; }
+    TextInputPopup* GetTextInputPopup() const { return mTextInputPopup; }
     IMessagePopup* GetProgressBarPopup() const { return mProgressBarPopup; }
 
 protected:
     MessagePopup* mMessagePopup = nullptr;
-    // The text-input and progress popups, recognised by their type names.
-    IMessagePopup* mTextInputPopup = nullptr;
+    TextInputPopup* mTextInputPopup = nullptr;
+    // The progress popup, recognised by its type name.
     IMessagePopup* mProgressBarPopup = nullptr;
     std::string mPopupNamePrefix;
 };

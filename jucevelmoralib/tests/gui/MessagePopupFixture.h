@@ -1,7 +1,8 @@
 #pragma once
 
-// The shared "MessagePopup" element of the product GUI, for tests: title, icon, message, separator, check box,
-// three buttons and the details box, named after the popup.
+// The shared popups of the product GUI, for tests: the "MessagePopup" element (title, icon, message,
+// separator, check box, three buttons and the details box, named after the popup) and the "TextInputPopup"
+// element (title, message, text entry, "Ok" and "Cancel").
 
 #include <string>
 
@@ -23,5 +24,16 @@ inline std::string MessagePopupElement(const std::string& name = "MessagePopup",
   <ibutton title=")" + name + R"( Buttons 2" x="90" y="120" w="60" h="20"/>
   <ibutton title=")" + name + R"( Buttons 3" x="170" y="120" w="60" h="20"/>
 </message-popup>)";
+}
+
+inline std::string TextInputPopupElement(const std::string& name = "TextInputPopup", const std::string& attributes = {})
+{
+    return R"(<text-input-popup title=")" + name + R"(" x="0" y="0" w="240" h="120" visible="0" )" + attributes + R"(>
+  <smartcomponent title=")" + name + R"( Title" x="10" y="5" w="220" h="20"/>
+  <smartcomponent title=")" + name + R"( Message" x="10" y="30" w="220" h="20"/>
+  <textbox title="TextInputPopup Text Entry" x="10" y="55" w="220" h="24" editable="1"/>
+  <ibutton title=")" + name + R"( Buttons 1" x="10" y="90" w="60" h="20"/>
+  <ibutton title=")" + name + R"( Buttons 2" x="90" y="90" w="60" h="20"/>
+</text-input-popup>)";
 }
 } // namespace testfixtures

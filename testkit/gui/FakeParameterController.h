@@ -29,6 +29,8 @@ struct FakeParameter
     bool resettable = true;
     // SetValue throws std::runtime_error, as a failing host binding would.
     bool throwOnSet = false;
+    // MIDI assignment takes every press on a widget bound to it.
+    bool clickTaken = false;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -121,6 +123,12 @@ public:
     {
         mParameter->data.assign(static_cast<const char*>(data), length);
         Record("data " + mParameter->name + " " + std::to_string(length) + (notify ? " notify" : ""));
+    }
+    // Recorded as a selection; answers the parameter's clickTaken.
+    bool HandleMouseDown(bool, bool) override
+    {
+        Record("select " + mParameter->name);
+        return mParameter->clickTaken;
     }
     bool IsSelectedForMidiAssignment() const override { return false; }
     void ClearMidiLearnSelection() override {}

@@ -75,6 +75,13 @@ public:
     virtual bool BeginEdit() = 0;
     virtual bool EndEdit() = 0;
     virtual bool SelectForMidiAssignment(bool unselect, bool toggle) = 0;
+    // Every press on a bound widget comes here first: the parameter becomes the last one selected for MIDI
+    // assignment, and the answer tells whether the assignment takes the click (the widget then ignores the
+    // press and its release). The second flag is false from every widget of the library.
+    virtual bool HandleMouseDown(bool popupMenuClick, bool /*secondary*/)
+    {
+        return SelectForMidiAssignment(false, popupMenuClick);
+    }
     virtual void SetValue(float value, bool notify) = 0;
     virtual void SetData(const void* data, std::size_t length, bool notify) = 0;
     virtual bool IsSelectedForMidiAssignment() const = 0;

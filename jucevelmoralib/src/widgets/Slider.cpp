@@ -29,32 +29,16 @@ constexpr const char* kStyleNames[] = {"kRotaryKnob",      "kVerticalFader",   "
                                        "kVerticalFaderAndBar", "kHorizontalFader", "kHorizontalBar",
                                        "kHorizontalFaderAndBar", "kDraggableText",  "kDraggableIcon"};
 
-// A float read whole, whatever the locale; unreadable texts give 0 as atof would.
+// A float as atof reads it, whatever the locale; unreadable texts give 0.
 float ReadFloat(const char* text)
 {
-    std::string_view view(text);
-    while (!view.empty() && std::isspace(static_cast<unsigned char>(view.front())) != 0)
-        view.remove_prefix(1);
-    float value = 0.0f;
-    const char* first = view.data();
-    if (!view.empty() && *first == '+')
-        ++first;
-    std::from_chars(first, view.data() + view.size(), value);
-    return value;
+    return SliderNumbers::LeadingFloat(text);
 }
 
 // The leading integer of a text as atoi reads it.
 int ReadInt(const char* text)
 {
-    std::string_view view(text);
-    while (!view.empty() && std::isspace(static_cast<unsigned char>(view.front())) != 0)
-        view.remove_prefix(1);
-    int value = 0;
-    const char* first = view.data();
-    if (!view.empty() && *first == '+')
-        ++first;
-    std::from_chars(first, view.data() + view.size(), value);
-    return value;
+    return SliderNumbers::LeadingInt(text).value_or(0);
 }
 
 // A whole base-10 integer starting with a digit or a sign.

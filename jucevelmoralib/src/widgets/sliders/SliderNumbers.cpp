@@ -45,6 +45,37 @@ std::string FixedText(double value, int decimals)
     return text;
 }
 
+namespace
+{
+// The text after leading white space and a plus sign, which from_chars does not take.
+std::string_view NumberStart(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    return text;
+}
+} // namespace
+
+float LeadingFloat(std::string_view text)
+{
+    text = NumberStart(text);
+    float value = 0.0f;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return 0.0f;
+    return value;
+}
+
+std::optional<int> LeadingInt(std::string_view text)
+{
+    text = NumberStart(text);
+    int value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<float> ParseWholeFloat(std::string_view text)
 {
     if (text.empty())

@@ -19,6 +19,11 @@ namespace JuceVelmoraLib::SliderNumbers
 std::string FixedText(double value, int decimals);
 // The float of a text that is a number as a whole; empty for "", "-", ".", "1.2.3", "1-2", ...
 std::optional<float> ParseWholeFloat(std::string_view text);
+// The number at the start of a text as atof and strtol read it (leading white space and a sign allowed, the
+// rest ignored), whatever the locale. The float is 0 without digits; the integer is empty without digits or
+// outside the int range.
+float LeadingFloat(std::string_view text);
+std::optional<int> LeadingInt(std::string_view text);
 // The value written with that many decimals and read back.
 float RoundTrip(float value, int decimals);
 // (value written with the fine-tune precision, read back) minus (value written with the main precision,

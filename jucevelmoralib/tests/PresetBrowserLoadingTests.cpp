@@ -55,6 +55,7 @@ public:
     int GetItemCount() override { return 3; }
     PresetDataId GetCurrentItemId() override { return {}; }
     std::string GetCurrentItemText() override { return "Song A"; }
+    std::string GetCurrentItemPath() override { return ""; }
     bool playlistMode = false;
     bool live = false;
     std::vector<std::string> calls;

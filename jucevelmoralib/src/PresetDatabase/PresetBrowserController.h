@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetSaveInfo.h"
 
 #include <juce_events/juce_events.h>
 
@@ -32,6 +33,7 @@ class Component;
 namespace JuceVelmoraLib
 {
 class IPresetManager;
+class TagsManager;
 
 // What the population asks of the playlists, tags and legacy playlist import; until they exist the
 // population skips them. (Playlists, tag files and the legacy importer implement it.)
@@ -71,6 +73,8 @@ public:
     virtual int GetItemCount() = 0;
     virtual PresetDataId GetCurrentItemId() = 0;
     virtual std::string GetCurrentItemText() = 0;
+    // The file of the current item (empty when it is no preset).
+    virtual std::string GetCurrentItemPath() = 0;
 };
 
 // Everything tests and tools put in place of files, clocks and the file system's answers.
@@ -86,6 +90,8 @@ struct PresetBrowserControllerSeams
     // Posts a spoken announcement for screen readers (only while the accessibility switch is on); empty:
     // nothing is announced.
     std::function<void(const std::string&)> announce;
+    // Writes a preset file (edited information); empty: PresetData::WritePresetFile.
+    std::function<bool(const std::filesystem::path&, PresetData&)> writePresetFile;
     // Whether the Ctrl key is held; empty: the toolkit's modifier state.
     std::function<bool()> ctrlDown;
 };
@@ -106,16 +112,20 @@ struct FilterClauses
     std::string with;
 };
 
-// What the save popup, the info panel and the bank rename hand to the save checks: the preset name, the
-// keys of the edited presets (several for a multiple selection), the bank, the instrument id as decimal text
-// (empty: 0) and whether the edited preset is a factory preset.
-struct PresetSaveInfo
+// A save asked for by the toolbar or a shortcut: through the save popup (saveAs; the checks set it when the
+// preset cannot be saved in place) and which part (0 the whole preset, n the n-th part).
+struct SaveRequest
 {
-    std::string name;
-    std::vector<std::string> presetKeys;
-    std::string bank;
-    std::string instrumentKey;
-    bool isFactory = false;
+    bool saveAs = false;
+    int partIndex = 0;
+};
+
+// What the controller asks of the browser toolbar: the save of the current preset (popup or in place).
+class IBrowserToolbar
+{
+public:
+    virtual ~IBrowserToolbar() = default;
+    virtual void Save(SaveRequest& request) = 0;
 };
 
 // What the hardware browsing shows: the item text and the name of the browsing level.
@@ -310,6 +320,50 @@ public:
     // True when the save, rename or move may go ahead; otherwise the message says why.
     bool ValidateSave(const PresetSaveInfo& newInfo, const PresetSaveInfo& currentInfo, std::string& message);
 
+    // ---- The information of presets. ----
+    // Per characteristic type, the user's changes: (name, switched on).
+    using CharacteristicToggles = std::map<std::string, std::vector<std::pair<std::string, bool>>>;
+    // The record of one preset as the database holds it.
+    PresetSaveInfo MakePresetSaveInfo(int64_t key);
+    // Appends the key of the preset the record names (by path and name, else by bank, instrument, name,
+    // factory and hidden flags) when there is one.
+    bool FindPresetKey(PresetSaveInfo& info);
+    // The characteristics of the record's presets: all of them for a negative or outside index, else of the
+    // preset at the index.
+    void LoadCharacteristics(const PresetSaveInfo& info, std::map<std::string, std::vector<std::string>>& target,
+                             int index);
+    // One preset takes the characteristics; several keep theirs with the toggles applied.
+    bool SaveCharacteristics(const PresetSaveInfo& info,
+                             const std::map<std::string, std::vector<std::string>>& characteristics,
+                             const CharacteristicToggles& toggles);
+    // Rewrites the preset of the key with the edited information: renamed or moved to another bank, never
+    // onto another preset; the new file is written before the old one goes. False when nothing changed.
+    virtual bool ApplyPresetInfo(const PresetSaveInfo& edited, const std::string& key, bool replaceCharacteristics);
+    virtual unsigned CountAllPresets();
+    // The presets of the browser's instruments.
+    virtual unsigned CountScopePresets();
+    // The tag files that follow renamed and moved presets (not owned).
+    void SetTagsManager(TagsManager* tags) { mTagsManager = tags; }
+
+    // ---- Saving. ----
+    // Chooses what a save writes (the whole preset or one part) and raises saveAs when it cannot be saved in
+    // place (a factory preset outside sound-design mode and playlists, or no name or bank).
+    void PrepareSave(PresetDataId& target, SaveRequest& request);
+    // Saves the current preset's values under the target identity; false when nothing was written.
+    virtual bool SavePreset(const PresetDataId& target, int partIndex);
+    // Asks the toolbar to save the current preset (through the save popup with the flag).
+    void SaveCurrentPreset(bool saveAs);
+    virtual bool CanSaveInPlace();
+    virtual bool CanSaveCurrentPresetInPlace() { return CanSaveInPlace(); }
+    virtual bool IsCurrentPresetOutsidePlaylist();
+    // Throws std::runtime_error without a toolbar.
+    virtual void SetToolbar(IBrowserToolbar* toolbar);
+    // The toolbar is gone.
+    void ClearToolbar() { mToolbar = nullptr; }
+    IBrowserToolbar* GetToolbar() const { return mToolbar; }
+    // The playlist number of an identity (0: not a playlist preset), from its field or its metadata.
+    static int32_t GetPlaylistNumber(const PresetDataId& id);
+
     // ---- Announcements and clicks. ----
     void AnnounceBrowsingState(const BrowsingRecord& record, int currentNodeKind);
     // A mouse-down and a mouse-up at (0, 0) on an enabled component.
@@ -441,6 +495,8 @@ private:
     std::string mCurrentTagName;
     std::string mLastAnnouncedPrefix;
     IBrowserPlaylist* mPlaylist = nullptr;
+    IBrowserToolbar* mToolbar = nullptr;
+    TagsManager* mTagsManager = nullptr;
     float mStepAccumulator = 0.0f;
     bool mSelectingFirst = false;
 };

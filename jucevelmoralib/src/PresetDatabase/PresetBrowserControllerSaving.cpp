@@ -1,8 +1,15 @@
-// The checks before a preset is saved, renamed or a selection moved to another bank.
+// The checks before a preset is saved, renamed or a selection moved to another bank, and the controller's side
+// of a save.
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
+#include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
 
 namespace JuceVelmoraLib
 {
@@ -94,5 +101,107 @@ bool PresetBrowserController::ValidateSave(const PresetSaveInfo& newInfo, const 
         return false;
     }
     return true;
+}
+
+int32_t PresetBrowserController::GetPlaylistNumber(const PresetDataId& id)
+{
+    if (id.mPlaylistPreset != 0)
+        return id.mPlaylistPreset;
+    const auto found = id.mMetadata.find("PlaylistPreset");
+    int64_t number = 0;
+    if (found == id.mMetadata.end() || !ParseKey(found->second, number))
+        return 0;
+    return static_cast<int32_t>(number);
+}
+
+void PresetBrowserController::PrepareSave(PresetDataId& target, SaveRequest& request)
+{
+    const PresetData current = mPresetManager ? mPresetManager->GetCurrentPreset() : PresetData();
+    const bool soundDesign = mPresetManager && mPresetManager->IsSoundDesignModeActive();
+    if (mPresetManager)
+        mPresetManager->AddStatisticsEvent("Preset", request.partIndex != 0 ? "Save As Part" : "Save As",
+                                           current.mId.ToJson(), 1);
+
+    target = current.mId;
+    int part = 0;
+    if (current.mId.mInstrumentId == PresetCatalog::kTonariumId)
+    {
+        if (current.mId.mMode == PresetDataId::eMode_Multi)
+        {
+            part = request.partIndex;
+            if (part > 0 && current.mChildren.size() >= static_cast<size_t>(part))
+                target = current.mChildren[static_cast<size_t>(part) - 1];
+        }
+        else
+        {
+            part = 1;
+            if (!current.mChildren.empty())
+                target = current.mChildren.front();
+        }
+    }
+    request.partIndex = part;
+
+    if (target.mIsFactory && !soundDesign && GetPlaylistNumber(target) == 0)
+    {
+        CLOG("preset", LogLevel::Notice, "can t save factory preset, use save as instead");
+        request.saveAs = true;
+    }
+    if (target.mName.empty() || target.mPackName.empty())
+    {
+        CLOG("preset", LogLevel::Notice, "can t save preset with no name or bank or type, use save as instead p b t ",
+             target.ToString());
+        request.saveAs = true;
+    }
+}
+
+bool PresetBrowserController::SavePreset(const PresetDataId& target, int partIndex)
+{
+    if (!mPresetManager)
+        return false;
+    const PresetData record(target, mPresetManager->GetCurrentPreset(), 0, kInstrumentId);
+    if (record.mId.mName.empty() || record.mId.mPackName.empty())
+        return false;
+    try
+    {
+        return mPresetManager->SavePreset(record, static_cast<unsigned>(partIndex < 0 ? 0 : partIndex), true);
+    }
+    catch (const std::exception& error)
+    {
+        // Without a parameter wrapper nothing can be saved.
+        CLOG("preset", LogLevel::Error, "could not save preset ", target.ToString(), " ", error.what());
+        return false;
+    }
+}
+
+void PresetBrowserController::SaveCurrentPreset(bool saveAs)
+{
+    if (!mToolbar)
+        return;
+    SaveRequest request;
+    request.saveAs = saveAs;
+    request.partIndex = 0;
+    mToolbar->Save(request);
+}
+
+bool PresetBrowserController::CanSaveInPlace()
+{
+    if (!mPresetManager)
+        return false;
+    if (mPresetManager->IsSoundDesignModeActive())
+        return true;
+    const PresetDataId& current = mPresetManager->GetCurrentPreset().mId;
+    return !current.mIsFactory || GetPlaylistNumber(current) != 0;
+}
+
+bool PresetBrowserController::IsCurrentPresetOutsidePlaylist()
+{
+    return mPresetManager && GetPlaylistNumber(mPresetManager->GetCurrentPreset().mId) == 0;
+}
+
+void PresetBrowserController::SetToolbar(IBrowserToolbar* toolbar)
+{
+    if (!toolbar)
+        throw std::runtime_error("Failed to load toolbar browser");
+    mToolbar = toolbar;
 }
 } // namespace JuceVelmoraLib

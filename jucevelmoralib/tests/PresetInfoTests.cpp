@@ -21,16 +21,11 @@ protected:
     void SetUp() override
     {
         PresetLibraryTest::SetUp();
-        mController.reset();
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = dbtest::ShimPath();
-        seams.resourcesFolder = (mDir.Path() / "resources").string();
-        seams.writePresetFile = [this](const fs::path& path, PresetData& record) {
-            return !mFailWrites && PresetData::WritePresetFile(path, record);
-        };
-        mController = std::make_unique<PresetBrowserController>(nullptr, seams);
-        mController->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
-        mController->Start(false);
+        mController = MakeController(7, nullptr, [this](PresetBrowserControllerSeams& seams) {
+            seams.writePresetFile = [this](const fs::path& path, PresetData& record) {
+                return !mFailWrites && PresetData::WritePresetFile(path, record);
+            };
+        });
         mBrowser.Add("List Packs Filter");
         mBrowser.Add("List Types Filter");
         mController->setBrowserComponent(&mBrowser);

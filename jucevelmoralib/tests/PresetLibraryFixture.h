@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -117,6 +118,8 @@ public:
     void OnFiltersCleared() override { ++clears; }
     void SelectRow(int index, bool) override { selectedRow.push_back(index); }
     void ShowHighlightedRow(float fraction) override { highlightFractions.push_back(fraction); }
+    std::vector<int> GetSelectedRows() override { return selectedIndices; }
+    void SetRowLiked(int64_t key, bool liked) override { likedRows[key] = liked; }
     void RefreshResultList() override { ++listRefreshes; }
     void RefreshToolbarPreset() override { ++toolbarRefreshes; }
 
@@ -147,6 +150,8 @@ public:
     std::vector<float> highlightFractions;
     int listRefreshes = 0;
     int toolbarRefreshes = 0;
+    std::vector<int> selectedIndices;
+    std::map<int64_t, bool> likedRows;
 };
 
 struct LibraryPreset
@@ -214,7 +219,9 @@ protected:
                "</featured>";
     }
 
-    std::unique_ptr<PresetBrowserController> MakeController(uint32_t seed = 7, IPresetManager* manager = nullptr)
+    std::unique_ptr<PresetBrowserController> MakeController(
+        uint32_t seed = 7, IPresetManager* manager = nullptr,
+        const std::function<void(PresetBrowserControllerSeams&)>& adjust = {})
     {
         PresetBrowserControllerSeams seams;
         seams.model.libraryPath = dbtest::ShimPath();
@@ -222,6 +229,8 @@ protected:
         seams.resourcesFolder = (mDir.Path() / "resources").string();
         seams.announce = [this](const std::string& text) { mAnnounced.push_back(text); };
         seams.ctrlDown = [] { return false; };
+        if (adjust)
+            adjust(seams);
         auto controller = std::make_unique<PresetBrowserController>(manager, seams);
         controller->Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
         controller->Start(false);

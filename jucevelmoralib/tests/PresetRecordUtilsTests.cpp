@@ -55,3 +55,32 @@ TEST(PresetRecordUtils, PathsJsonReservedKeysAndStreams)
     EXPECT_THROW(read.LoadFromStream(bad), std::exception);
     EXPECT_FALSE(read.IsDifferent(record));
 }
+
+TEST(PresetRecordUtils, OneLineDescriptionAndMetadataValues)
+{
+    PresetDataId id;
+    id.mType.clear();
+    id.mSubtype.clear();
+    EXPECT_EQ(id.ToString(), "p :  sd :  pk :  i :  -1 t :  st :  m : Single c : [] (User)");
+
+    id.mName = "Acid 1";
+    id.mPackName = "Bank";
+    id.mInstrumentId = 87;
+    id.mVariationIndex = 2;
+    id.mType = "Bass";
+    id.mSubtype = "Sub";
+    id.mMode = PresetDataId::eMode_Multi;
+    id.mIsFactory = true;
+    id.mSoundDesigner = "Ann";
+    id.mCharacteristics = {{"Styles", {"Dark", "Warm"}}, {"Empty", {}}};
+    EXPECT_EQ(id.ToString(), "p : Acid 1 sd :  pk : Bank i : Zorvek 2 t : Bass st : Sub m : Multi c : [ [Empty, ]  "
+                             "[Styles, Dark, Warm] ] (Factory)");
+    id.mInstrumentId = 200;
+    EXPECT_NE(id.ToString().find(" i :  2 t : "), std::string::npos);
+
+    std::map<std::string, std::vector<std::string>> metadata;
+    AddMetadataValue("a", "k", metadata);
+    AddMetadataValue("a", "k", metadata);
+    AddMetadataValue("b", "j", metadata);
+    EXPECT_EQ(metadata, (std::map<std::string, std::vector<std::string>> {{"j", {"b"}}, {"k", {"a", "a"}}}));
+}

@@ -94,6 +94,11 @@ public:
     void serialize(Archive& archive, unsigned int version);
 };
 
+// Appends the value to the key's list (the key is added with a one-value list when missing); a value already
+// there is appended again.
+void AddMetadataValue(const std::string& value, const std::string& key,
+                      std::map<std::string, std::vector<std::string>>& metadata);
+
 // One preset: parameter values and text values by name, its identity and, for a multi preset, the
 // identities of its parts and of their own parts.
 class PresetData

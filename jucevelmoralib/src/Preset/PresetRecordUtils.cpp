@@ -17,18 +17,24 @@ namespace JuceVelmoraLib
 std::string PresetDataId::ToString() const
 {
     std::ostringstream out;
-    out << (mMode == eMode_Multi ? "Multi" : "Single") << " p : " << mName << " sd : " << mSoundDesigner
-        << " pk : " << mPackName << " i : " << PresetCatalog::GetName(mInstrumentId) << " " << mVariationIndex
-        << " t : " << mType << " st : " << mSubtype << " m : " << mComment << " c : [";
+    out << "p : " << mName << " sd : " << " pk : " << mPackName << " i : " << PresetCatalog::GetName(mInstrumentId)
+        << " " << mVariationIndex << " t : " << mType << " st : " << mSubtype << " m : "
+        << (mMode != eMode_Single ? "Multi" : "Single") << " c : [";
     for (const auto& [category, texts] : mCharacteristics)
     {
         out << " [" << category << ", ";
         for (size_t i = 0; i < texts.size(); ++i)
-            out << (i ? "," : "") << texts[i];
+            out << (i ? ", " : "") << texts[i];
         out << "] ";
     }
     out << "] (" << (mIsFactory ? PresetWords::kFactory : PresetWords::kUser) << ")";
     return out.str();
+}
+
+void AddMetadataValue(const std::string& value, const std::string& key,
+                      std::map<std::string, std::vector<std::string>>& metadata)
+{
+    metadata[key].push_back(value);
 }
 
 bool PresetDataId::IsTwoPartMulti() const

@@ -1,6 +1,7 @@
 #pragma once
 // What the filter lists and the active filter set ask of a filter view (the filled filter widgets) and of the
 // browser view that holds them. The widgets implement these; tests use fakes.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,9 @@ public:
     virtual void ShowHighlightedRow(float /*fraction*/) {}
     virtual void RefreshResultList() {}
     virtual void RefreshToolbarPreset() {}
+    // The indices of the selected rows; the row showing the preset of the key takes the liked flag and the
+    // list repaints.
+    virtual std::vector<int> GetSelectedRows() { return {}; }
+    virtual void SetRowLiked(int64_t /*key*/, bool /*liked*/) {}
 };
 } // namespace JuceVelmoraLib

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetSaveInfo.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace juce
 {
@@ -90,8 +91,12 @@ struct PresetBrowserControllerSeams
     // Posts a spoken announcement for screen readers (only while the accessibility switch is on); empty:
     // nothing is announced.
     std::function<void(const std::string&)> announce;
-    // Writes a preset file (edited information); empty: PresetData::WritePresetFile.
+    // Writes a preset file (edited information, favourites); empty: PresetData::WritePresetFile.
     std::function<bool(const std::filesystem::path&, PresetData&)> writePresetFile;
+    // Writes the favourite side file of a factory preset; empty: PresetData::WriteFactoryModified.
+    std::function<bool(const std::filesystem::path&, const PresetDataId&)> writeFavoriteSideFile;
+    // The shared data folder (bank images); empty: the Resources lookup.
+    std::string sharedFolder;
     // Whether the Ctrl key is held; empty: the toolkit's modifier state.
     std::function<bool()> ctrlDown;
 };
@@ -126,6 +131,41 @@ class IBrowserToolbar
 public:
     virtual ~IBrowserToolbar() = default;
     virtual void Save(SaveRequest& request) = 0;
+    // The like button shows the state.
+    virtual void SetFavoriteButtonState(bool /*liked*/) {}
+};
+
+// The entries the controller adds to a menu of the browser: a menu under its name, then (after a separator
+// when asked) each sub-menu under its title.
+struct ControllerMenuEntries
+{
+    std::string name;
+    juce::PopupMenu menu;
+    std::map<std::string, juce::PopupMenu> subMenus;
+    bool separatorBeforeSubMenus = false;
+};
+
+// The shared text-input popup as the new-bank prompt drives it.
+class ITextInputPrompt
+{
+public:
+    virtual ~ITextInputPrompt() = default;
+    virtual void SetTitle(const std::string& title, const std::string& iconText) = 0;
+    // The text box's text and what may be typed into it.
+    virtual void SetText(const std::string& text, int maxLength, const std::string& allowedCharacters) = 0;
+    // Runs on confirmation with the typed text; true closes the popup.
+    virtual void SetConfirmAction(std::function<bool(const std::string&)> action) = 0;
+    // The cancel button only closes the popup.
+    virtual void ResetCancelAction() = 0;
+    virtual void Show() = 0;
+};
+
+// The shared message popup as the controller reports a refusal: a kind (4 error), a title and a message.
+class IMessageReport
+{
+public:
+    virtual ~IMessageReport() = default;
+    virtual void ShowMessage(int kind, const std::string& title, const std::string& message) = 0;
 };
 
 // What the hardware browsing shows: the item text and the name of the browsing level.
@@ -345,6 +385,44 @@ public:
     // The tag files that follow renamed and moved presets (not owned).
     void SetTagsManager(TagsManager* tags) { mTagsManager = tags; }
 
+    // ---- Favourites. ----
+    // Writes the liked flag into the preset's file (a factory preset's side file) and, when asked, its row;
+    // the result list's entry and row follow. With notify the preset manager and the toolbar are told.
+    // False (nothing changed) when the file could not be read or written.
+    virtual bool SetFavorite(const std::string& key, bool liked, bool notify, int index, bool updateDatabase);
+    void SetCurrentPresetFavorite(bool liked);
+    // Flips the flag of the browser's current preset; answers the new state (false without one).
+    bool ToggleSelectedPresetFavorite();
+    std::string GetPresetFilePathByKey(const std::string& key);
+    // The result list's liked rows (row index to the new state): each file first, then one row update for
+    // the rows whose file took the flag.
+    void ApplyLikedRows(const std::map<int, bool>& likedRows);
+
+    // ---- Deletion and user banks. Names must be safe folder names; nothing outside the presets folder (and
+    // the shared bank images) is removed, and no symbolic link is followed. ----
+    virtual bool DeletePreset(const std::string& key, const std::string& path);
+    void DeleteSelectedPresets();
+    bool DeleteUserBank(const std::string& bank);
+    bool RenameUserBank(const std::string& oldName, const std::string& newName);
+    void DeleteUserBankContents(const std::string& bank, uint32_t instrumentId);
+    void RenameUserBankContents(const std::string& oldName, const std::string& newName);
+    // The folder of the bank images; empty when there is no shared folder.
+    std::string GetSharedImagesFolder() const;
+
+    // ---- Menu entries. Each action keeps copies of what it needs and does nothing once the controller is
+    // gone. ----
+    virtual ControllerMenuEntries GetPresetMenuEntries();
+    // "Copy To Bank": every user bank, then "+ New Bank".
+    virtual ControllerMenuEntries GetSelectionMenuEntries(const std::vector<std::string>& paths,
+                                                          IMessageReport* messagePopup,
+                                                          ITextInputPrompt* textInputPopup);
+    void PromptNewBank(const std::vector<std::string>& paths, IMessageReport* messagePopup,
+                       ITextInputPrompt* textInputPopup);
+    // The prompt's confirmation: false (the prompt stays) with the refusal shown; true once the presets
+    // were copied.
+    bool CreateBankFromPrompt(const std::string& name, const std::vector<std::string>& paths,
+                              IMessageReport* messagePopup);
+
     // ---- Saving. ----
     // Chooses what a save writes (the whole preset or one part) and raises saveAs when it cannot be saved in
     // place (a factory preset outside sound-design mode and playlists, or no name or bank).
@@ -497,6 +575,8 @@ private:
     IBrowserPlaylist* mPlaylist = nullptr;
     IBrowserToolbar* mToolbar = nullptr;
     TagsManager* mTagsManager = nullptr;
+    // Menu actions that outlive the controller see it gone.
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     float mStepAccumulator = 0.0f;
     bool mSelectingFirst = false;
 };

@@ -64,6 +64,8 @@ public:
 
     // Sets "__SIZE__"; a new value reloads every cached image and strip whose name uses a variable.
     void SetSizeVariable(const std::string& value);
+    // The value of "__SIZE__"; empty before it is set.
+    const std::string& GetSizeVariable() const { return mSizeValue; }
     // Sets "__SHARED__" to the "Shared" folder beside the resources folder, else the ProgramData stand-in's
     // "Velmora/Shared", else the resources folder's "Shared".
     void InitSharedPath();

@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/widgets/DoubleSlider.h"
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 #include "jucevelmoralib/src/widgets/Joystick.h"
+#include "jucevelmoralib/src/widgets/KeyboardSelector.h"
 #include "jucevelmoralib/src/widgets/RangeSelector.h"
 #include "jucevelmoralib/src/widgets/keyboards/EightPositionsKeyboard.h"
 #include "jucevelmoralib/src/widgets/Slider.h"
@@ -96,6 +97,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("joystick"): return Joystick::Create(element, title, mContext, mMidiAssignmentManager);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);
+            case TagKey("keyboardselector"): return KeyboardSelector::Create(element, title, mContext);
             case TagKey("soft-keyboard"): return SoftKeyboard::Create(element, title, mContext);
             case TagKey("button"): return Button::Create(element, title, mContext);
             case TagKey("icon-button"): return Button::Create(element, title, mContext);

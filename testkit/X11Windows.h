@@ -1,6 +1,7 @@
 #pragma once
 // What a host embedding an editor sees of X: the child windows of its window, and the protocol errors.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cstdio>
@@ -36,6 +37,23 @@ inline std::vector<ChildWindow> Children(::Display* display, ::Window parent)
         XFree(children);
     return found;
 }
+// Whether every pixel of the window (sampled every other row and column) has the colour of its first one:
+// nothing drawn yet.
+inline bool IsUniform(::Display* display, const ChildWindow& child)
+{
+    XImage* image = XGetImage(display, child.window, 0, 0, static_cast<unsigned>(child.width),
+                              static_cast<unsigned>(child.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return true;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool uniform = true;
+    for (int y = 0; y < child.height && uniform; y += 2)
+        for (int x = 0; x < child.width && uniform; x += 2)
+            uniform = XGetPixel(image, x, y) == first;
+    XDestroyImage(image);
+    return uniform;
+}
+
 // Counts X errors instead of ending the process, as hosts do. Without a window manager the toolkit asks
 // for properties whose atoms nobody made: those are not counted.
 class XErrorCounter

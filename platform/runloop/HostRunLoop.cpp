@@ -9,7 +9,12 @@
 
 #include <pluginterfaces/base/funknown.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,6 +40,29 @@ namespace
 {
 constexpr Linux::TimerInterval kDrainIntervalMs = 10;
 constexpr int kMaxDrainRounds = 64;
+
+// Whether the descriptor is a connection to an X server: a local socket under ".X11-unix" (named or
+// abstract) or TCP to ports 6000 to 6063.
+bool IsXConnection(int fd)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof(address);
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    if (address.ss_family == AF_UNIX)
+    {
+        const auto* local = reinterpret_cast<const sockaddr_un*>(&address);
+        const size_t pathLength = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+        static constexpr char kMarker[] = "/.X11-unix/X";
+        return ::memmem(local->sun_path, pathLength, kMarker, sizeof(kMarker) - 1) != nullptr;
+    }
+    int port = 0;
+    if (address.ss_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    else if (address.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return port >= 6000 && port < 6064;
+}
 
 // Registered with the host for every toolkit descriptor and as its timer. Owned here, never by the host:
 // reference counts are answered but do not delete.
@@ -64,6 +92,11 @@ public:
 
     void PLUGIN_API onTimer() override
     {
+        // Events the X library already read off the connection (while the toolkit drew, say) leave nothing
+        // for the host to see on it: they would wait for the next traffic. The toolkit's X handler reads only
+        // what is queued.
+        for (const int fd : mXConnections)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
         for (int round = 0; round < kMaxDrainRounds && juce::dispatchNextMessageOnSystemQueue(true); ++round)
         {
         }
@@ -98,11 +131,17 @@ public:
 private:
     void RegisterDescriptors()
     {
+        mXConnections.clear();
         for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        {
             mLoop->registerEventHandler(this, fd);
+            if (IsXConnection(fd))
+                mXConnections.push_back(fd);
+        }
     }
 
     Linux::IRunLoop* mLoop;
+    std::vector<int> mXConnections;
 };
 
 struct Registry

@@ -132,22 +132,6 @@ private:
     std::vector<Timer> mTimers;
 };
 
-// Whether every pixel of the window has the colour of its first one.
-bool IsUniform(::Display* display, const testkit::ChildWindow& child)
-{
-    XImage* image = XGetImage(display, child.window, 0, 0, static_cast<unsigned>(child.width),
-                              static_cast<unsigned>(child.height), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return true;
-    const unsigned long first = XGetPixel(image, 0, 0);
-    bool uniform = true;
-    for (int y = 0; y < child.height && uniform; y += 2)
-        for (int x = 0; x < child.width && uniform; x += 2)
-            uniform = XGetPixel(image, x, y) == first;
-    XDestroyImage(image);
-    return uniform;
-}
-
 // A key pressed and released with Ctrl held, through the server's test extension (the toolkit reads the real
 // modifier state, so a sent event would lack Ctrl), with the input focus on the window.
 void PressWithCtrl(::Display* display, ::Window window, KeySym symbol)
@@ -272,10 +256,10 @@ int main(int argc, char** argv)
     {
         frame.Pump(20);
         drawn = testkit::Children(display, parent);
-        if (drawn.size() == 1 && !IsUniform(display, drawn[0]))
+        if (drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]))
             break;
     }
-    Check(drawn.size() == 1 && !IsUniform(display, drawn[0]), "the editor draws its GUI");
+    Check(drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]), "the editor draws its GUI");
 
     // "GUI Visible" is an internal parameter, unlisted: it is the one that falls with the parent's mapping.
     const std::set<Vst::ParamID> onWhileMapped = InternalParametersOn(*controller);
@@ -341,7 +325,7 @@ int main(int argc, char** argv)
         {
             frame.Pump(20);
             const auto children = testkit::Children(display, parent);
-            shown = children.size() == 1 && children[0].mapState == IsViewable && !IsUniform(display, children[0]);
+            shown = children.size() == 1 && children[0].mapState == IsViewable && !testkit::IsUniform(display, children[0]);
         }
         Check(shown, "the second view shows the GUI");
         Check(second->removed() == kResultOk, "the second view is removed");

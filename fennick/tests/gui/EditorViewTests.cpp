@@ -11,10 +11,12 @@
 
 // After the test framework: Xlib defines macros such as None.
 #include "testkit/X11Windows.h"
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,12 +39,19 @@ public:
         sizes.push_back(size);
         return AAX_SUCCESS;
     }
-    AAX_Result HandleParameterMouseDown(const char*, uint32_t) override { return AAX_SUCCESS; }
-    AAX_Result HandleParameterMouseDrag(const char*, uint32_t) override { return AAX_SUCCESS; }
-    AAX_Result HandleParameterMouseUp(const char*, uint32_t) override { return AAX_SUCCESS; }
+    AAX_Result HandleParameterMouseDown(const char* id, uint32_t) override { return Record(id, 0); }
+    AAX_Result HandleParameterMouseDrag(const char* id, uint32_t) override { return Record(id, 2); }
+    AAX_Result HandleParameterMouseUp(const char* id, uint32_t) override { return Record(id, 1); }
     std::vector<AAX_Point> sizes;
+    // (parameter id, 0 down / 1 up / 2 drag) in the order the handlers were called.
+    std::vector<std::pair<std::string, int>> gestures;
 
 private:
+    AAX_Result Record(const char* id, int kind)
+    {
+        gestures.emplace_back(id != nullptr ? id : "(null)", kind);
+        return AAX_SUCCESS;
+    }
     int32_t mType;
     ::Window mWindow;
 };
@@ -74,11 +83,11 @@ protected:
         EXPECT_EQ(testkit::XErrorCounter::Errors().load(), 0);
     }
     std::vector<testkit::ChildWindow> Children() { return testkit::Children(mDisplay, mParent); }
-    // Ticks the AAX GUI timer, as a host does about every 10 ms, until the condition holds or two seconds
-    // have passed.
-    bool TickUntil(const std::function<bool()>& condition)
+    // Ticks the AAX GUI timer, as a host does about every 10 ms, until the condition holds or the time (two
+    // seconds unless told) has passed.
+    bool TickUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 2000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
         while (!condition())
         {
             if (std::chrono::steady_clock::now() > end)
@@ -122,6 +131,52 @@ TEST_F(FennickEditorView, TheEditorOpensInTheNativeWindowAndClosesAgain)
         mBackend->CloseGUI();
         EXPECT_TRUE(TickUntil([&] { return Children().empty(); })) << "round " << round;
     }
+}
+
+TEST_F(FennickEditorView, AKnobPressReachesTheContainersGestureHandlersWithItsId)
+{
+    FakeViewContainer container(3, mParent);
+    mBackend->CreateGUI(&container);
+    // Pressed once the GUI is drawn: it takes the pointer from then on.
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            const auto children = Children();
+            return children.size() == 1 && children[0].mapState == IsViewable &&
+                   !testkit::IsUniform(mDisplay, children[0]);
+        },
+        10000));
+    // The "Tuning" bar of the first GUI, at the same place in every resolution: the middle of (95, 170) to
+    // (135, 280) of 1200 x 600.
+    const testkit::ChildWindow editor = Children()[0];
+    int rootX = 0;
+    int rootY = 0;
+    ::Window unused = 0;
+    XTranslateCoordinates(mDisplay, editor.window, DefaultRootWindow(mDisplay), editor.width * 115 / 1200,
+                          editor.height * 225 / 600, &rootX, &rootY, &unused);
+    const auto button = [&](bool down) {
+        XTestFakeButtonEvent(mDisplay, 1, down ? True : False, CurrentTime);
+        XSync(mDisplay, False);
+    };
+    XTestFakeMotionEvent(mDisplay, -1, rootX, rootY, CurrentTime);
+    button(true);
+    ASSERT_TRUE(TickUntil([&] { return !container.gestures.empty(); }, 10000));
+    button(false);
+    ASSERT_TRUE(TickUntil([&] { return container.gestures.back().second == 1; }, 10000)) << [&] {
+        std::string seen;
+        for (const auto& gesture : container.gestures)
+            seen += gesture.first + ":" + std::to_string(gesture.second) + " ";
+        return seen;
+    }();
+
+    const std::string id = container.gestures.front().first;
+    // A press and a release, both on the bar's parameter.
+    ASSERT_EQ(container.gestures.size(), 2u);
+    EXPECT_EQ(container.gestures.front().second, 0);
+    EXPECT_EQ(container.gestures.back().first, id);
+    // The id is the hosted parameter's, under which the AAX side presents it.
+    const AAX_CParameter* parameter = mModel.Parameters().GetParameterByID(id);
+    ASSERT_NE(parameter, nullptr) << id;
+    EXPECT_EQ(parameter->Name(), "Coarse") << id;
 }
 
 TEST_F(FennickEditorView, AContainerOfAnotherPlatformGetsNoEditor)

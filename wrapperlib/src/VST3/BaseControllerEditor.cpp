@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "generated/ProductInfo.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
+#include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
@@ -164,7 +165,11 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
                               [this](JucedViewComp& root) { return CreateUIBuilder(0, root); }, GetPluginVersion(),
                               GetResourcesVersion());
             JucedViewComp* root = mEditorGui->GetRoot();
-            view = new JucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
+            // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.
+            if (IsFennickHost())
+                view = new AAXJucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
+            else
+                view = new JucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
             view->SetHostCode(static_cast<uint32_t>(mHostCode));
             view->SetInVst2Wrapper(IsVst2WrapperHost());
             view->SetParamMappingMgr(GetParamMappingMgr());

@@ -8,11 +8,13 @@
 #include "wrapperlib/src/Params/IParamListener.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/gui/iplugview.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <string>
 #include <utility>
@@ -141,4 +143,50 @@ TEST_F(CreateView, ARebuildThatCannotRunLeavesTheControllerNotBusyAndTheRootInPl
     // Nothing was rebuilt: the view keeps its root.
     EXPECT_EQ(editor->GetRootView(), root);
     view->release();
+}
+
+namespace
+{
+class NamedHost : public Vst::HostApplication
+{
+public:
+    explicit NamedHost(const char* name) : mName(name) {}
+    tresult PLUGIN_API getName(Vst::String128 name) override
+    {
+        size_t i = 0;
+        for (; i < mName.size() && i + 1 < 128; ++i)
+            name[i] = static_cast<Vst::TChar>(mName[i]);
+        name[i] = 0;
+        return kResultOk;
+    }
+
+private:
+    std::string mName;
+};
+} // namespace
+
+TEST_F(CreateView, InsideTheAaxWrapperTheViewCarriesTheGestureHook)
+{
+    struct Case
+    {
+        const char* host;
+        bool aax;
+    };
+    for (const Case c : {Case {"Velmora Fennick", true}, Case {"Velmora Fennick2", false}, Case {"VST2 Wrapper", false}})
+    {
+        auto* controller = new ctltest::TestController();
+        NamedHost host(c.host);
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr) << c.host;
+        auto* notifier = dynamic_cast<AAXHostNotifier*>(view);
+        EXPECT_EQ(notifier != nullptr, c.aax) << c.host;
+        EXPECT_EQ(dynamic_cast<WrapperLib::AAXJucedBaseView*>(view) != nullptr, c.aax) << c.host;
+        if (notifier != nullptr)
+            EXPECT_EQ(notifier->mAAXHost, nullptr) << "the wrapper sets the hook";
+        view->release();
+        controller->terminate();
+        controller->release();
+        ctltest::PumpMessages();
+    }
 }

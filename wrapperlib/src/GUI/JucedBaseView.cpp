@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "platform/KnownFolders.h"
 
 #include "basictools/CLog.h"
@@ -332,10 +333,29 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         RequestRebuild(200);
         return true;
     }
+    if (IsLetter(code, 'D') && shift && !alt)
+    {
+        // The developer's debug tool window is not part of this GUI: the key only takes the focus back.
+        if (!JuceVelmoraLib::DeclarativeUI::IsModeEnabled("debug"))
+            return false;
+        grabKeyboardFocus();
+        return true;
+    }
     if (code == juce::KeyPress::escapeKey && !ctrl && !shift && !alt)
     {
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
             root->mKeyPressedEchap();
+        return true;
+    }
+    // Undo and redo when there is a step to walk; otherwise the keys fall through.
+    if (mUndo != nullptr && ctrl && !shift && IsLetter(code, 'Z') && mUndo->CanUndo())
+    {
+        mUndo->Undo();
+        return true;
+    }
+    if (mUndo != nullptr && ctrl && (IsLetter(code, 'Y') || (shift && IsLetter(code, 'Z'))) && mUndo->CanRedo())
+    {
+        mUndo->Redo();
         return true;
     }
     if (mKeyboard != nullptr && mKeyboard->IsActive())

@@ -15,6 +15,11 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
+namespace JuceVelmoraLib
+{
+class IUndoSystem;
+}
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -107,6 +112,10 @@ public:
     void focusLost(FocusChangeType cause) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
 
+    // The undo history that Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z walk; given only inside the maker's standalone
+    // host (elsewhere the host owns undo). Not owned.
+    void SetUndoSystem(JuceVelmoraLib::IUndoSystem* undo) { mUndo = undo; }
+
     // Rebuilds the whole GUI through the rebuilder its maker gave (false without one); a failure is logged
     // and answers false.
     bool Rebuild() override;
@@ -159,5 +168,6 @@ private:
     bool mAudioSettingsEnabled = false;
     std::unique_ptr<ComputerKeyboard> mKeyboard;
     std::function<bool(JucedBaseView&)> mRebuilder;
+    JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
 };
 } // namespace WrapperLib

@@ -175,6 +175,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
             view->SetParamMappingMgr(GetParamMappingMgr());
             view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
             view->SetRebuilder([this](JucedBaseView& rebuilt) { return ReloadGuiInto(rebuilt); });
+            view->SetUndoSystem(IsStandaloneHost() ? &mUndo.GetHistory() : nullptr);
             view->SetComputerKeyboard([this](int note, bool pressed, bool force) { SetNoteKeyState(note, pressed, force); },
                                       IsStandaloneHost());
             mPlugView = view;

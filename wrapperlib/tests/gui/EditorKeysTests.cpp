@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/UndoHistory.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
@@ -100,8 +101,9 @@ TEST(EditorKeys, BrowserShortcutsWithoutABrowserLogOnceAndThrowNothing)
     JucedViewComp bare;
     auto lone = Steinberg::owned(new JucedBaseView(controller, nullptr, nullptr, &bare, true));
     EXPECT_TRUE(lone->keyPressed(juce::KeyPress('f', juce::ModifierKeys(ctrl), 0)));
-    // Shift+R rebuilds only in the developer mode.
+    // Shift+R and Shift+D act only in the developer mode.
     EXPECT_FALSE(view->keyPressed(juce::KeyPress('R', juce::ModifierKeys(juce::ModifierKeys::shiftModifier), 0)));
+    EXPECT_FALSE(view->keyPressed(juce::KeyPress('d', juce::ModifierKeys(juce::ModifierKeys::shiftModifier), 0)));
     root.SetBaseView(nullptr);
 }
 
@@ -126,4 +128,57 @@ TEST(EditorKeys, TheLogConfigurationIsARegularFileNeverALink)
         setenv("XDG_DESKTOP_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_DESKTOP_DIR");
+}
+
+TEST(EditorKeys, UndoAndRedoWalkTheHistoryGivenAndOtherwiseFallThrough)
+{
+    testkit::gui::DescriptionFolder folder;
+    JucedViewComp root;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, nullptr, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, kSizes));
+    builder.SetResolution("75%");
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, &builder, &root, true));
+    root.SetBaseView(view.get());
+    int64_t now = 10'000'000'000;
+    WrapperLib::UndoSystem history([&] { return now; });
+    int undone = 0;
+    int redone = 0;
+    history.AddLambdaChange([&] { return ++redone > 0; }, [&] { return ++undone > 0; }, "Cutoff");
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+    const juce::KeyPress undo('z', juce::ModifierKeys(ctrl), 0);
+    // Outside the standalone host the view has no history: Ctrl+Z reaches the zoom tests and is no shortcut.
+    EXPECT_FALSE(view->keyPressed(undo));
+    view->SetUndoSystem(&history);
+    struct Case
+    {
+        int code;
+        int modifiers;
+        bool handled;
+        int undone;
+        int redone;
+    };
+    const Case cases[] = {
+        {'z', ctrl, true, 1, 0},
+        {'Z', ctrl, false, 1, 0}, // nothing left to undo
+        {'z', ctrl | shift, true, 1, 1},
+        {'y', ctrl, false, 1, 1}, // nothing left to redo
+        {'Z', ctrl | alt, true, 2, 1},
+        {'Y', ctrl | shift, true, 2, 2},
+        {'z', 0, false, 2, 2},
+    };
+    for (const Case& c : cases)
+    {
+        now += 1'000'000'000;
+        EXPECT_EQ(view->keyPressed(juce::KeyPress(c.code, juce::ModifierKeys(c.modifiers), 0)), c.handled)
+            << char(c.code) << " " << c.modifiers;
+        EXPECT_EQ(undone, c.undone) << char(c.code) << " " << c.modifiers;
+        EXPECT_EQ(redone, c.redone) << char(c.code) << " " << c.modifiers;
+    }
+    EXPECT_EQ(builder.GetContext().mCurrentResolution, "75%");
+    view->SetUndoSystem(nullptr);
+    root.SetBaseView(nullptr);
 }

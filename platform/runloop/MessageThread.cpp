@@ -27,6 +27,8 @@ struct State
     bool handOverRequested = false;
     // Our thread has stopped dispatching and waits.
     bool waiting = false;
+    // Our thread is the toolkit's message thread again after a hand-over.
+    bool takenBack = false;
 };
 
 State& Shared()
@@ -66,8 +68,9 @@ void Run()
                 state.waiting = false;
                 if (state.quit)
                     break;
-                lock.unlock();
                 manager->setCurrentThreadAsMessageThread();
+                state.takenBack = true;
+                state.changed.notify_all();
                 continue;
             }
         }
@@ -141,9 +144,15 @@ bool MessageThread::HandOver()
 void MessageThread::TakeBack()
 {
     State& state = Shared();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.handOverRequested)
+        return;
     state.handOverRequested = false;
+    state.takenBack = false;
     state.changed.notify_all();
+    // The caller stops being the message thread only once ours is it again: nothing may find the toolkit
+    // without one in between.
+    state.changed.wait(lock, [&] { return state.takenBack || !state.running || state.quit; });
 }
 
 bool MessageThread::IsHandedOver()

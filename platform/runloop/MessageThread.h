@@ -19,7 +19,8 @@ public:
     // has). False, with nothing changed, when no thread of ours runs. Never call it while holding the
     // toolkit's message-manager lock.
     static bool HandOver();
-    // Our thread becomes the message thread again and dispatches; the caller must no longer dispatch.
+    // Our thread becomes the message thread again and dispatches; the caller must no longer dispatch. Returns
+    // once our thread is the message thread.
     static void TakeBack();
     static bool IsHandedOver();
 };

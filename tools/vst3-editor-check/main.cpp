@@ -1,8 +1,10 @@
 // vst3_editor_check: loads a built VST3 bundle, opens its editor in a real X window on the current display
 // through a host frame that is also the host's run loop, and checks the embedding: the accepted platform
 // types, one viewable child window of the view's size with a GUI drawn in it, the host window's visibility
-// reaching "GUI Visible", the zoom keys resizing the editor through the frame, no window left after removal,
-// a second view over the same GUI, and no X error. Exits 0 when every check holds.
+// reaching "GUI Visible", the zoom keys resizing the editor through the frame, the host's thread as the
+// plug-in's message thread while attached and the plug-in's own one, unpumped, after removal, no window left
+// after removal, a second view over the same GUI, and no X error. Every wait is for a condition, with a
+// generous timeout. Exits 0 when every check holds.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -18,8 +20,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // Last: Xlib's macros would break the headers above.
@@ -40,6 +47,58 @@ void Check(bool condition, const char* what)
     std::printf("%s: %s\n", condition ? "ok" : "FAILED", what);
     if (!condition)
         ++gFailures;
+}
+
+// How long a condition may take on a busy machine.
+constexpr int kPatienceMs = 5000;
+
+// The component handler: the restart flags the plug-in asked for and the threads it asked on.
+class Handler : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mRestarts.emplace_back(flags, std::this_thread::get_id());
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *obj = static_cast<Vst::IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    std::vector<std::pair<int32, std::thread::id>> Restarts()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mRestarts;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::pair<int32, std::thread::id>> mRestarts;
+};
+
+// Waits without serving the run loop until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = kPatienceMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // The host frame and run loop: descriptors and timers served by Pump on this thread.
@@ -115,6 +174,18 @@ public:
                             live.last = now;
                 }
         }
+    }
+    // Pumps until the condition holds or the time is up; answers the condition's last value.
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = kPatienceMs)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+        while (!condition())
+        {
+            if (Clock::now() >= end)
+                return false;
+            Pump(10);
+        }
+        return true;
     }
     size_t HandlerCount() const { return mHandlers.size() + mTimers.size(); }
     // The sizes the view asked for, in order.
@@ -227,6 +298,9 @@ int main(int argc, char** argv)
     XSync(display, False);
 
     Frame frame;
+    Handler handler;
+    controller->setComponentHandler(&handler);
+    FUnknownPtr<Vst::IAudioProcessor> processor(component);
     const testkit::XErrorCounter xErrors;
     IPlugView* view = controller->createView(Vst::ViewType::kEditor);
     Check(view != nullptr, "createView gives a view");
@@ -241,72 +315,102 @@ int main(int argc, char** argv)
     Check(view->getSize(&size) == kResultOk && size.getWidth() > 0 && size.getHeight() > 0, "getSize");
     Check(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk, "attached");
     Check(frame.HandlerCount() > 0, "the run loop serves the toolkit");
-    bool embedded = false;
-    for (int i = 0; i < 100 && !embedded; ++i)
-    {
-        frame.Pump(20);
+    const bool embedded = frame.PumpUntil([&] {
         const auto children = testkit::Children(display, parent);
-        embedded = children.size() == 1 && children[0].mapState == IsViewable &&
-                   children[0].width == size.getWidth() && children[0].height == size.getHeight();
-    }
+        return children.size() == 1 && children[0].mapState == IsViewable && children[0].width == size.getWidth() &&
+               children[0].height == size.getHeight();
+    });
     Check(embedded, "one viewable child window of getSize's size");
-    // The first picture can take a while on a busy machine.
     std::vector<testkit::ChildWindow> drawn;
-    for (int i = 0; i < 250; ++i)
-    {
-        frame.Pump(20);
+    frame.PumpUntil([&] {
         drawn = testkit::Children(display, parent);
-        if (drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]))
-            break;
-    }
+        return drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]);
+    });
     Check(drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]), "the editor draws its GUI");
 
     // "GUI Visible" is an internal parameter, unlisted: it is the one that falls with the parent's mapping.
     const std::set<Vst::ParamID> onWhileMapped = InternalParametersOn(*controller);
     XUnmapWindow(display, parent);
     XSync(display, False);
-    frame.Pump(300);
-    const std::set<Vst::ParamID> onWhileUnmapped = InternalParametersOn(*controller);
     std::set<Vst::ParamID> fell;
-    for (const Vst::ParamID id : onWhileMapped)
-        if (onWhileUnmapped.count(id) == 0)
-            fell.insert(id);
-    Check(fell.size() == 1, "an unmapped parent gives GUI Visible 0 within 300 ms");
+    frame.PumpUntil([&] {
+        const std::set<Vst::ParamID> onWhileUnmapped = InternalParametersOn(*controller);
+        fell.clear();
+        for (const Vst::ParamID id : onWhileMapped)
+            if (onWhileUnmapped.count(id) == 0)
+                fell.insert(id);
+        return !fell.empty();
+    });
+    Check(fell.size() == 1, "an unmapped parent gives GUI Visible 0");
     XMapWindow(display, parent);
     XSync(display, False);
-    frame.Pump(300);
-    const std::set<Vst::ParamID> onAgain = InternalParametersOn(*controller);
-    Check(!fell.empty() && onAgain.count(*fell.begin()) == 1, "a mapped parent gives GUI Visible 1");
+    Check(!fell.empty() && frame.PumpUntil([&] { return InternalParametersOn(*controller).count(*fell.begin()) == 1; }),
+          "a mapped parent gives GUI Visible 1");
 
     // Zoom out, then in: the view asks the frame for each size and its window takes it.
     if (!drawn.empty())
     {
         const size_t asked = frame.mSizes.size();
         PressWithCtrl(display, drawn[0].window, XK_KP_Subtract);
-        frame.Pump(300);
-        const bool smaller = frame.mSizes.size() > asked && frame.mSizes.back().getWidth() < size.getWidth() &&
-                             frame.mSizes.back().getHeight() < size.getHeight();
+        const bool smaller = frame.PumpUntil([&] {
+            return frame.mSizes.size() > asked && frame.mSizes.back().getWidth() < size.getWidth() &&
+                   frame.mSizes.back().getHeight() < size.getHeight();
+        });
         Check(smaller, "Ctrl and minus zooms out through resizeView");
+        const size_t zoomedOut = frame.mSizes.size();
         PressWithCtrl(display, drawn[0].window, XK_KP_Add);
-        frame.Pump(300);
-        const bool restored = !frame.mSizes.empty() && frame.mSizes.back().getWidth() == size.getWidth() &&
-                              frame.mSizes.back().getHeight() == size.getHeight();
+        const bool restored = frame.PumpUntil([&] {
+            return frame.mSizes.size() > zoomedOut && frame.mSizes.back().getWidth() == size.getWidth() &&
+                   frame.mSizes.back().getHeight() == size.getHeight();
+        });
         Check(restored, "Ctrl and plus (ZoomIn) resizes back through resizeView");
-        const auto zoomed = testkit::Children(display, parent);
-        Check(zoomed.size() == 1 && zoomed[0].width == size.getWidth() && zoomed[0].height == size.getHeight(),
-              "the child window follows the zoom");
+        const bool followed = frame.PumpUntil([&] {
+            const auto zoomed = testkit::Children(display, parent);
+            return zoomed.size() == 1 && zoomed[0].width == size.getWidth() && zoomed[0].height == size.getHeight();
+        });
+        Check(followed, "the child window follows the zoom");
         ViewRect constraint(0, 0, 10, 10);
         Check(view->checkSizeConstraint(&constraint) == kResultOk && constraint.getWidth() == size.getWidth(),
               "checkSizeConstraint gives the root's size");
     }
 
+    // Work the plug-in posts for itself (the restart an unsupported rate asks for) runs on the host's thread
+    // while a view is attached, and on the plug-in's own thread, without the host pumping, once none is.
+    const auto restartedOn = [&](size_t count) -> std::optional<std::thread::id> {
+        const auto restarts = handler.Restarts();
+        if (restarts.size() <= count)
+            return std::nullopt;
+        return restarts.back().second;
+    };
+    const auto askUnsupportedRate = [&] {
+        Vst::ProcessSetup supported {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+        Vst::ProcessSetup unsupported {Vst::kRealtime, Vst::kSample32, 512, 22050.0};
+        processor->setupProcessing(supported);
+        const size_t count = handler.Restarts().size();
+        processor->setupProcessing(unsupported);
+        return count;
+    };
+    if (processor)
+    {
+        const size_t before = askUnsupportedRate();
+        Check(frame.PumpUntil([&] { return restartedOn(before).has_value(); }) &&
+                  restartedOn(before) == std::this_thread::get_id(),
+              "the test thread is the message thread while the view is attached");
+    }
+
     Check(view->removed() == kResultOk, "removed");
-    frame.Pump(100);
-    Check(testkit::Children(display, parent).empty(), "removed leaves no window");
+    Check(frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); }), "removed leaves no window");
     Check(frame.HandlerCount() == 0, "removed leaves no run-loop handler");
     view->setFrame(nullptr);
     view->release();
-    frame.Pump(50);
+    if (processor)
+    {
+        const size_t before = askUnsupportedRate();
+        const bool arrived = WaitUntil([&] { return restartedOn(before).has_value(); });
+        Check(arrived &&
+                  restartedOn(before) != std::this_thread::get_id(),
+              "after removed the plug-in's timers and messages run without pumping");
+    }
 
     // A second view over the GUI kept by the controller.
     IPlugView* second = controller->createView(Vst::ViewType::kEditor);
@@ -320,24 +424,22 @@ int main(int argc, char** argv)
               "the second view has the kept GUI's size");
         Check(second->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk,
               "the second view attaches");
-        bool shown = false;
-        for (int i = 0; i < 100 && !shown; ++i)
-        {
-            frame.Pump(20);
+        const bool shown = frame.PumpUntil([&] {
             const auto children = testkit::Children(display, parent);
-            shown = children.size() == 1 && children[0].mapState == IsViewable && !testkit::IsUniform(display, children[0]);
-        }
+            return children.size() == 1 && children[0].mapState == IsViewable &&
+                   !testkit::IsUniform(display, children[0]);
+        });
         Check(shown, "the second view shows the GUI");
         Check(second->removed() == kResultOk, "the second view is removed");
-        frame.Pump(100);
-        Check(testkit::Children(display, parent).empty() && frame.HandlerCount() == 0, "nothing is left of the second view");
+        Check(frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); }) && frame.HandlerCount() == 0,
+              "nothing is left of the second view");
         second->setFrame(nullptr);
         second->release();
-        frame.Pump(50);
     }
     XSync(display, False);
     Check(testkit::XErrorCounter::Errors() == 0, "no X error");
 
+    controller->setComponentHandler(nullptr);
     controller->terminate();
     controller->release();
     component->terminate();

@@ -194,6 +194,8 @@ TEST_F(HostRunLoopTest, HostThreadServesTheLoopWhileAViewIsAttachedThenOurThread
     EXPECT_EQ(timer.thread, std::this_thread::get_id());
 
     platform::HostRunLoop::DetachView();
+    // From the moment the last view is gone the host's thread is no longer the message thread.
+    EXPECT_FALSE(juce::MessageManager::getInstance()->isThisTheMessageThread());
     EXPECT_FALSE(platform::HostRunLoop::IsServing());
     EXPECT_EQ(loop.HandlerCount(), 0u);
     EXPECT_TRUE(loop.TimerIntervals().empty());

@@ -52,7 +52,8 @@ bool IsXConnection(int fd)
     if (address.ss_family == AF_UNIX)
     {
         const auto* local = reinterpret_cast<const sockaddr_un*>(&address);
-        const size_t pathLength = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+        const size_t pathStart = offsetof(sockaddr_un, sun_path);
+        const size_t pathLength = length > pathStart ? length - pathStart : 0;
         static constexpr char kMarker[] = "/.X11-unix/X";
         return ::memmem(local->sun_path, pathLength, kMarker, sizeof(kMarker) - 1) != nullptr;
     }

@@ -3,8 +3,8 @@
 // types, one viewable child window of the view's size with a GUI drawn in it, the host window's visibility
 // reaching "GUI Visible", the zoom keys resizing the editor through the frame, the host's thread as the
 // plug-in's message thread while attached and the plug-in's own one, unpumped, after removal, no window left
-// after removal, a second view over the same GUI, and no X error. Every wait is for a condition, with a
-// generous timeout. Exits 0 when every check holds.
+// after removal, a second view over the same GUI, the module's VST2 editor, and no X error. Every wait is for
+// a condition, with a generous timeout. Exits 0 when every check holds.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -37,6 +37,8 @@
 
 #include "testkit/X11Windows.h"
 
+#include "platform/Vst2Abi.h"
+
 using namespace Steinberg;
 
 namespace
@@ -67,7 +69,8 @@ public:
     }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
         {
             *obj = static_cast<Vst::IComponentHandler*>(this);
             return kResultOk;
@@ -215,6 +218,48 @@ void PressWithCtrl(::Display* display, ::Window window, KeySym symbol)
     XTestFakeKeyEvent(display, key, False, CurrentTime);
     XTestFakeKeyEvent(display, control, False, CurrentTime);
     XSync(display, False);
+}
+
+// The VST2 host side: answers the version and nothing else.
+Vst2Abi::VstIntPtr Vst2Host(Vst2Abi::AEffect*, Vst2Abi::VstInt32 opcode, Vst2Abi::VstInt32, Vst2Abi::VstIntPtr, void*,
+                            float)
+{
+    return opcode == Vst2Abi::audioMasterVersion ? Vst2Abi::kVstVersion : 0;
+}
+
+// The module's VST2 entry opens its editor in the window: one viewable child of the rectangle's size, served by
+// the plug-in's own thread (a VST2 host offers no run loop), and nothing left after closing.
+void CheckVst2Editor(void* module, ::Display* display, ::Window parent)
+{
+    using Vst2Main = Vst2Abi::AEffect* (*)(Vst2Abi::audioMasterCallback);
+    auto entry = reinterpret_cast<Vst2Main>(dlsym(module, "VSTPluginMain"));
+    Vst2Abi::AEffect* effect = entry != nullptr ? entry(&Vst2Host) : nullptr;
+    Check(effect != nullptr && effect->magic == Vst2Abi::kEffectMagic &&
+              (effect->flags & Vst2Abi::effFlagsHasEditor) != 0,
+          "the VST2 entry gives an effect with an editor");
+    if (effect == nullptr)
+        return;
+    const auto call = [&](Vst2Abi::VstInt32 opcode, Vst2Abi::VstIntPtr value, void* ptr) {
+        return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
+    };
+    call(Vst2Abi::effOpen, 0, nullptr);
+    Vst2Abi::ERect* rect = nullptr;
+    call(Vst2Abi::effEditGetRect, 0, &rect);
+    const int width = rect != nullptr ? rect->right - rect->left : 0;
+    const int height = rect != nullptr ? rect->bottom - rect->top : 0;
+    Check(width > 0 && height > 0, "the VST2 editor has a size");
+    Check(call(Vst2Abi::effEditOpen, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))) == 1,
+          "the VST2 editor opens");
+    const bool shown = WaitUntil([&] {
+        const auto children = testkit::Children(display, parent);
+        return children.size() == 1 && children[0].mapState == IsViewable && children[0].width == width &&
+               children[0].height == height && !testkit::IsUniform(display, children[0]);
+    });
+    Check(shown, "the VST2 editor shows its GUI in one child window of its size");
+    call(Vst2Abi::effEditClose, 0, nullptr);
+    Check(WaitUntil([&] { return testkit::Children(display, parent).empty(); }),
+          "the closed VST2 editor leaves no window");
+    call(Vst2Abi::effClose, 0, nullptr);
 }
 
 // The internal parameters (bit 31) whose value is above one half.
@@ -436,6 +481,7 @@ int main(int argc, char** argv)
         second->setFrame(nullptr);
         second->release();
     }
+    CheckVst2Editor(module, display, parent);
     XSync(display, False);
     Check(testkit::XErrorCounter::Errors() == 0, "no X error");
 

@@ -26,7 +26,8 @@ namespace
 class BoundWidget : public SmartComponent, public IViewControlled
 {
 public:
-    BoundWidget(JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& ids)
+    BoundWidget(JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* generator,
+                const std::vector<std::int32_t>& ids)
         : SmartComponent("Bound"), IViewControlled(generator, ids, this)
     {
     }
@@ -36,7 +37,10 @@ public:
 class RecordingHost : public IAAXHost
 {
 public:
-    void NotifyParameterMouseEvent(int32_t parameterId, int32_t kind) override { mEvents.emplace_back(parameterId, kind); }
+    void NotifyParameterMouseEvent(int32_t parameterId, int32_t kind) override
+    {
+        mEvents.emplace_back(parameterId, kind);
+    }
     std::vector<std::pair<int32_t, int32_t>> mEvents;
 };
 

@@ -172,7 +172,8 @@ TEST_F(CreateView, InsideTheAaxWrapperTheViewCarriesTheGestureHook)
         const char* host;
         bool aax;
     };
-    for (const Case c : {Case {"Velmora Fennick", true}, Case {"Velmora Fennick2", false}, Case {"VST2 Wrapper", false}})
+    for (const Case c :
+         {Case {"Velmora Fennick", true}, Case {"Velmora Fennick2", false}, Case {"VST2 Wrapper", false}})
     {
         auto* controller = new ctltest::TestController();
         NamedHost host(c.host);

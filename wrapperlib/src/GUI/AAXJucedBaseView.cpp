@@ -32,7 +32,8 @@ int32_t AAXJucedBaseView::GestureParamId(const juce::Component* component)
 
 void AAXJucedBaseView::Report(const juce::MouseEvent& e, int32_t kind)
 {
-    if (mAAXHost == nullptr)
+    // A root taken by another view while this one was hidden still tells this one: its events are not ours.
+    if (mAAXHost == nullptr || !isParentOf(e.eventComponent))
         return;
     const int32_t id = GestureParamId(e.eventComponent);
     if (id >= 0)
@@ -72,8 +73,9 @@ void AAXJucedBaseView::childrenChanged()
 
 void AAXJucedBaseView::ListenToRoot()
 {
-    // The root is the view's child that is a root view component; a rebuild swaps it.
-    juce::Component* root = GetRootView();
+    // The root is the view's child that is a root view component: a rebuild swaps it, and a second view over
+    // the same GUI takes it away.
+    juce::Component* root = nullptr;
     for (juce::Component* child : getChildren())
         if (dynamic_cast<JuceVelmoraLib::DeclarativeUI::ViewComp*>(child) != nullptr)
             root = child;

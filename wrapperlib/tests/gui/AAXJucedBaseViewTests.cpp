@@ -158,3 +158,25 @@ TEST_F(AAXEditorView, ARebuiltRootReportsAndTheOldOneIsForgotten)
     mGui->root.removeFromDesktop();
     EXPECT_EQ(mHost.mEvents.size(), 4u);
 }
+
+TEST_F(AAXEditorView, ASecondViewOverTheSameRootIsTheOnlyOneToReport)
+{
+    mView->mAAXHost = &mHost;
+    RecordingHost secondHost;
+    auto second = owned(new AAXJucedBaseView(mController, nullptr, nullptr, &mGui->root, true));
+    second->mAAXHost = &secondHost;
+    mView->removeFromDesktop();
+    mGui->root.AttachToHost(second.get());
+    second->setSize(300, 100);
+    second->addToDesktop(0);
+    second->setVisible(true);
+    std::swap(mView, second);
+    PressDragRelease(20.0f);
+    EXPECT_EQ(secondHost.mEvents, (Events {{7, 0}, {7, 2}, {7, 2}, {7, 1}}));
+    EXPECT_TRUE(mHost.mEvents.empty());
+    // The first view goes while the second holds the root.
+    second = nullptr;
+    secondHost.mEvents.clear();
+    PressDragRelease(20.0f);
+    EXPECT_EQ(secondHost.mEvents.size(), 4u);
+}

@@ -6,6 +6,7 @@
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/DeclarativeUI/ColorSelector.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
@@ -373,6 +374,7 @@ bool UIBuilder::BuildSharedComponentsNode(const Node* element)
     mHasTextTooltip = false;
     mHasMessageManager = false;
     mMessageManagerParent.clear();
+    mColorSelector.reset();
     if (element != nullptr)
         UIBuilderUtils::BuildArrayNode(
             element, mContext, [this](const Node* child) { BuildSharedComponent(child); }, 0);
@@ -402,7 +404,14 @@ void UIBuilder::BuildSharedComponent(const Node* element)
         AddPredefinedStyle(element);
     else if (name == "template-xml-file")
         BuildTemplateXmlFileNode(element);
-    else if (name == "dialog_midi_assign" || name == "color_selector" || name == "multi_sample_memory" ||
+    else if (name == "color_selector")
+    {
+        mColorSelector = std::make_unique<ColorSelector>();
+        mColorSelector->AddColour(0xFFFF0000u, "MyColor");
+        mColorSelector->SetCurrentIndex(0);
+        mColorSelector->Open();
+    }
+    else if (name == "dialog_midi_assign" || name == "multi_sample_memory" ||
              name == "swappable_sample_memory")
     {
         // Accepted; their objects join with the widgets that make them.

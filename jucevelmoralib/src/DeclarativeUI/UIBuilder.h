@@ -31,6 +31,7 @@ struct XmlDocument;
 namespace JuceVelmoraLib
 {
 class AccessibilityLayersManager;
+class ColorSelector;
 class IPresetManager;
 class IMidiConfigManager;
 namespace Performance
@@ -158,6 +159,8 @@ public:
     SmartComponent* GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
                                            const std::string& attributeName, const std::string& label, bool required);
     AccessibilityLayersManager& GetAccessibilityLayers() { return *mAccessibilityLayers; }
+    // The developer colour selector window of "color_selector", or null.
+    ColorSelector* GetColorSelector() const { return mColorSelector.get(); }
     SShared& GetContext() { return mContext; }
     const SShared& GetContext() const { return mContext; }
     const std::string& GetLastError() const { return mLastError; }
@@ -252,6 +255,7 @@ private:
     std::unique_ptr<AccessibilityLayersManager> mAccessibilityLayers;
     // Components built without a parent component (a builder without root).
     std::vector<std::unique_ptr<SmartComponent>> mUnparented;
+    std::unique_ptr<ColorSelector> mColorSelector;
 };
 
 // Whether the developer-mode marker file of the mode ("debug", "tutoeditor", "nks2") can be opened.

@@ -1,6 +1,8 @@
 // The builder's tag and action factories: one switch over the tag keys each, the hooks for every tag without
 // a case.
 
+#include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
+#include "jucevelmoralib/src/DeclarativeUI/CpuMeter.h"
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
@@ -89,6 +91,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return new OpenGLRenderedSmartComponent(title);
             case TagKey("glanimatedimage"):
                 return new GLAnimatedImage(title);
+            case TagKey("cpumeter"): return CpuMeter::Create(element, title, mContext);
+            case TagKey("aboutpanel"): return new AboutPanel(title);
             case TagKey("knob"): return Slider::Create(element, title, mContext);
             case TagKey("fader"): return Slider::Create(element, title, mContext);
             case TagKey("double_knob"): return DoubleSlider::Create(element, title, mContext);

@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ControlElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "testkit/ExceptionMessage.h"
+#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,61 @@ TEST(ControlElementsTests, TitleLookupStripsTheTextAfterTheColon)
     EXPECT_EQ(found, document->mRoot->first_node("c")->first_node("d"));
     EXPECT_EQ(XMLUtils::FindNodesNamed(document->mRoot, "d").size(), 2u);
     EXPECT_EQ(XMLUtils::FindNodeByTitle(document->mRoot, "none", context), nullptr);
+}
+
+TEST(ControlElementsTests, ComponentDefinitionsAreFoundInLoopsAndIncludedFiles)
+{
+    testkit::TempDir dir;
+    dir.Write("main.xml", R"(<rootnode><components><smartcomponent title="Plain"/>
+        <for src="N" from="1" to="3"><knob title="Knob${N}"/></for>
+        <xmlfile_component filename="part.xml"/><xmlfile_component filename="broken.xml"/></components></rootnode>)");
+    dir.Write("part.xml", R"(<rootnode><components><fader title="InPart"/><xmlfile_component
+        filename="deep.xml"/></components></rootnode>)");
+    dir.Write("deep.xml", R"(<rootnode><components><fader title="Deep"/><xmlfile_component
+        filename="deep.xml"/></components></rootnode>)");
+    dir.Write("broken.xml", "<rootnode><components>");
+
+    struct Case
+    {
+        const char* title;
+        const char* file;     // empty: nothing found
+        const char* nodeName;
+        const char* alias;    // "N" at the match, empty when none
+    };
+    const Case cases[] = {
+        {"Plain", "main.xml", "smartcomponent", ""},
+        {"Knob2", "main.xml", "knob", "2"},
+        {"InPart", "part.xml", "fader", ""},
+        {"Deep", "deep.xml", "fader", ""}, // found through the second, include-following pass
+        {"Nowhere", "", "", ""},           // the self-including file ends at the depth limit
+    };
+    for (const Case& c : cases)
+    {
+        SShared context;
+        context.mDollarSyntax = true;
+        std::unique_ptr<xml_tools::XmlDocument> holder;
+        const auto location = XMLUtils::FindComponentDefinition(dir.Path().string(), "main.xml", c.title,
+                                                                "components", holder, context, false, true);
+        if (std::string(c.file).empty())
+        {
+            EXPECT_EQ(location.mNode, nullptr) << c.title;
+            continue;
+        }
+        ASSERT_NE(location.mNode, nullptr) << c.title;
+        EXPECT_EQ(location.mFileName, c.file) << c.title;
+        EXPECT_EQ(xml_tools::NameOf(*location.mNode), c.nodeName) << c.title;
+        if (std::string(c.alias).empty())
+            EXPECT_TRUE(location.mAliases.empty()) << c.title;
+        else
+            EXPECT_EQ(location.mAliases.at("N"), c.alias) << c.title;
+        // The loop's variable does not outlive the search.
+        EXPECT_EQ(context.mStringConstants.count("N"), 0u) << c.title;
+    }
+
+    SShared context;
+    std::unique_ptr<xml_tools::XmlDocument> holder;
+    EXPECT_EQ(XMLUtils::FindComponentDefinition(dir.Path().string(), "missing.xml", "Plain", "", holder, context,
+                                                false, true)
+                  .mNode,
+              nullptr);
 }

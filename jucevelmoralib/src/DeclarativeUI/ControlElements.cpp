@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -479,22 +480,33 @@ void RunForLoop(std::vector<ForLoopVariable>& variables, BasicShared& context, b
     }
 }
 
-const Node* FindNodeByTitle(const Node* element, const std::string& title, const BasicShared& context)
+const Node* FindNodeByTitle(const Node* element, const std::string& title, const BasicShared& context,
+                            bool unresolvedNeverMatch)
 {
     const auto* attribute = OwnAttribute(element, "title");
     if (attribute != nullptr)
     {
-        std::string text = Substitute(std::string(ValueOf(*attribute)), context.mStringConstants,
-                                      context.mDollarSyntax);
+        std::string text;
+        bool resolved = true;
+        try
+        {
+            text = Substitute(std::string(ValueOf(*attribute)), context.mStringConstants, context.mDollarSyntax);
+        }
+        catch (const Velmora::CException&)
+        {
+            if (!unresolvedNeverMatch)
+                throw;
+            resolved = false;
+        }
         text = text.substr(0, text.find(':'));
-        if (text == title)
+        if (resolved && text == title)
             return element;
     }
     else if (title.empty())
         return element;
     for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling())
         if (child->type() == rapidxml::node_element)
-            if (const Node* found = FindNodeByTitle(child, title, context))
+            if (const Node* found = FindNodeByTitle(child, title, context, unresolvedNeverMatch))
                 return found;
     return nullptr;
 }
@@ -511,5 +523,123 @@ std::vector<const Node*> FindNodesNamed(const Node* element, std::string_view na
             found.insert(found.end(), below.begin(), below.end());
         }
     return found;
+}
+
+namespace
+{
+const Node* FirstElementChild(const Node* element, std::string_view name)
+{
+    for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling())
+        if (child->type() == rapidxml::node_element && (name.empty() || NameOf(*child) == name))
+            return child;
+    return nullptr;
+}
+
+// Ends a loop that stopped early: the variables' constants go as if each had reached its end.
+void EndLoop(std::vector<ForLoopVariable>& variables, BasicShared& context)
+{
+    for (ForLoopVariable& variable : variables)
+    {
+        if (variable.mStarted && !variable.mEnded)
+        {
+            context.mStringConstants.erase(variable.mName);
+            if (variable.mNumeric)
+                context.mDoubleConstants.erase(variable.mName);
+        }
+        variable.mEnded = true;
+    }
+}
+
+// Included files nest at most as deep as the builder follows them; a cycle stops there.
+constexpr int kMaxDefinitionDepth = 32;
+
+ComponentDefinitionLocation FindDefinition(const std::string& folder, const std::string& file,
+                                           const std::string& title, const std::string& section,
+                                           std::unique_ptr<xml_tools::XmlDocument>& holder, BasicShared& context,
+                                           bool skipThisFile, bool searchIncludes, int depth)
+{
+    ComponentDefinitionLocation location;
+    if (depth > kMaxDefinitionDepth)
+    {
+        CLOG("gui", LogLevel::Warning, "[XML] Included files nested too deeply looking for ", title, " in ", file);
+        return location;
+    }
+    const std::filesystem::path path = std::filesystem::path(folder) / file;
+    try
+    {
+        if (!xml_tools::LoadXmlFromFile(path, holder) || holder == nullptr)
+            return location;
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Warning, "[XML] Can't read ", path.string(), ": ", e.what());
+        return location;
+    }
+    const Node* rootnode = holder->mDocument.first_node("rootnode");
+    if (rootnode == nullptr)
+        return location;
+    const Node* scope = FirstElementChild(rootnode, section);
+    if (scope == nullptr)
+        scope = rootnode;
+
+    if (!skipThisFile)
+    {
+        if (const Node* found = FindNodeByTitle(scope, title, context, true))
+        {
+            location.mNode = found;
+            location.mFileName = file;
+            return location;
+        }
+        for (const Node* loop : FindNodesNamed(scope, "for"))
+        {
+            std::vector<ForLoopVariable> variables = ExpandForNode(loop, context);
+            for (;;)
+            {
+                bool advanced = true;
+                for (ForLoopVariable& variable : variables)
+                    advanced = variable.Advance(context, true) && advanced;
+                if (!advanced)
+                    break;
+                if (const Node* found = FindNodeByTitle(scope, title, context, true))
+                {
+                    location.mNode = found;
+                    location.mFileName = file;
+                    for (const ForLoopVariable& variable : variables)
+                        location.mAliases[variable.mName] = variable.mCurrent;
+                    EndLoop(variables, context);
+                    return location;
+                }
+            }
+            EndLoop(variables, context);
+        }
+    }
+
+    if (!searchIncludes)
+        return location;
+    const Node* components = section == "components" ? scope : FirstElementChild(rootnode, "components");
+    if (components == nullptr)
+        return location;
+    std::vector<std::string> included;
+    for (const Node* element : FindNodesNamed(components, "xmlfile_component"))
+        if (const auto* name = OwnAttribute(element, "filename"))
+            included.emplace_back(ValueOf(*name));
+    for (const bool deeper : {false, true})
+        for (const std::string& name : included)
+        {
+            location = FindDefinition(folder, name, title, section, holder, context, deeper, deeper, depth + 1);
+            if (location.mNode != nullptr)
+                return location;
+        }
+    return location;
+}
+
+} // namespace
+
+ComponentDefinitionLocation FindComponentDefinition(const std::string& folder, const std::string& file,
+                                                    const std::string& title, const std::string& section,
+                                                    std::unique_ptr<xml_tools::XmlDocument>& holder,
+                                                    BasicShared& context, bool skipThisFile, bool searchIncludes)
+{
+    return FindDefinition(folder, file, title, section, holder, context, skipThisFile, searchIncludes, 0);
 }
 } // namespace XMLUtils

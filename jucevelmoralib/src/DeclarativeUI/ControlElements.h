@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ struct AliasMapEntry
 std::vector<AliasMapEntry> ReplaceNodeGetListOfAliasMap(const rapidxml::xml_node<char>* container,
                                                         BasicShared& context);
 } // namespace JuceVelmoraLib
+
+namespace xml_tools
+{
+struct XmlDocument;
+}
 
 namespace XMLUtils
 {
@@ -83,8 +89,28 @@ void RunForLoop(std::vector<ForLoopVariable>& variables, BasicShared& context, b
                 const std::function<void()>& body);
 
 // The first element of the subtree, the element itself first, whose "title" (constants applied, the part
-// before the first ':') equals title; null when none.
-const Node* FindNodeByTitle(const Node* element, const std::string& title, const BasicShared& context);
+// before the first ':') equals title; null when none. A title naming an unknown constant throws CException,
+// or, with unresolvedNeverMatch, matches nothing (a loop's title outside its loop).
+const Node* FindNodeByTitle(const Node* element, const std::string& title, const BasicShared& context,
+                            bool unresolvedNeverMatch = false);
 // Every element of the subtree, the element itself included, named exactly name, in document order.
 std::vector<const Node*> FindNodesNamed(const Node* element, std::string_view name);
+
+// Where a component of a title is written in the GUI files: its element (null when nothing matched), the
+// file that holds it, and for a match inside a "for" the loop variables' values at the match.
+struct ComponentDefinitionLocation
+{
+    const Node* mNode = nullptr;
+    std::string mFileName;
+    std::map<std::string, std::string> mAliases;
+};
+
+// Looks for the element titled title in folder + "/" + file, under the "rootnode" child named section (the
+// first child when section is empty), also inside "for" loops, then (searchIncludes) in the files its
+// "xmlfile_component" elements include. The holder keeps the document of the match. A file that cannot be
+// read or parsed matches nothing; a parse error is logged.
+ComponentDefinitionLocation FindComponentDefinition(const std::string& folder, const std::string& file,
+                                                    const std::string& title, const std::string& section,
+                                                    std::unique_ptr<xml_tools::XmlDocument>& holder,
+                                                    BasicShared& context, bool skipThisFile, bool searchIncludes);
 } // namespace XMLUtils

@@ -22,7 +22,8 @@ public:
     void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentBeingDeleted(SmartComponent* component) override;
 
-    // The texts the build gives: "1.1.5.6367", "Zorvek", "(x64)", "Oct  9 2025-09:18:14_6367".
+    // The texts the build gives: the four-number version, the product name, "(x64)", and the compiler's
+    // date and time with the build number ("Oct  9 2025-09:18:14_" + build).
     static std::string VersionText();
     static std::string NameText();
     static std::string BuildArchText();

@@ -7,6 +7,7 @@
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/DeclarativeUI/ColorSelector.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
@@ -101,6 +102,9 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
     { return GetParamId(context, name, flag); };
     mContext.mStandaloneHost = juce::JUCEApplicationBase::isStandaloneApp();
     SetOptions(mOptions);
+    // The plug-in's MIDI mapping: 16 channels of 130 controllers.
+    if (mMidiAssignmentManager != nullptr && !mMidiAssignmentManager->IsConfigLinked(16, 130))
+        THROW_CEXCEPTION("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side");
     mContext.mComponents["View Component"] = root;
     VelmoraImageManager::GetInstance()->InitSharedPath();
 }

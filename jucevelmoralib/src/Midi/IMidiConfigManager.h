@@ -28,10 +28,20 @@ struct MidiAssignment
 
 class IMidiAssignmentHost;
 
+// The grid of assignable controllers: 16 channels of 130 controllers (128 CCs, pitch bend, aftertouch).
+inline constexpr int32_t kMidiConfigChannels = 16;
+inline constexpr int32_t kMidiConfigControllersPerChannel = 130;
+
 class IMidiConfigManager
 {
 public:
     virtual ~IMidiConfigManager() = default;
+
+    // Whether the configurations are laid out on the caller's grid of channels and controllers per channel.
+    virtual bool IsConfigLinked(int32_t channels, int32_t controllersPerChannel) const
+    {
+        return channels == kMidiConfigChannels && controllersPerChannel == kMidiConfigControllersPerChannel;
+    }
 
     virtual bool LoadMIDIConfigs(const std::string& path, bool factory) = 0;
     virtual void SetReady(bool ready) = 0;

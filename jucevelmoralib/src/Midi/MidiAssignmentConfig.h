@@ -77,8 +77,8 @@ uint16_t BoundToWord(float value, float fallback);
 class MidiAssignmentConfig
 {
 public:
-    static constexpr int32_t kNbChannels = 16;
-    static constexpr int32_t kNbControllersPerChannel = 130;
+    static constexpr int32_t kNbChannels = kMidiConfigChannels;
+    static constexpr int32_t kNbControllersPerChannel = kMidiConfigControllersPerChannel;
     static constexpr int32_t kNbAssignableControllers = kNbChannels * kNbControllersPerChannel;
     static constexpr int32_t kNbRpnNumbers = 16384;
 

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/CpuMeter.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 
+#include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/InputEvents.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,14 +100,17 @@ TEST(AboutPanel, FillsOnlyEmptyBuildTextsAndClosesOnAClickOnItsContent)
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetFlags(), 27);
     EXPECT_EQ(gui.mBuilder.FindComponent("AboutPanel_Version")->GetText(), "kept");
-    EXPECT_EQ(gui.mBuilder.FindComponent("AboutPanel_Name")->GetText(), "Zorvek");
+    EXPECT_EQ(gui.mBuilder.FindComponent("AboutPanel_Name")->GetText(), ProductInfo::kProductName);
     EXPECT_EQ(gui.mBuilder.FindComponent("AboutPanel_BuildArch")->GetText(), AboutPanel::BuildArchText());
     const std::string buildTime = gui.mBuilder.FindComponent("AboutPanel_BuildTime")->GetText();
     // "Mmm dd yyyy-hh:mm:ss_<build>"
-    ASSERT_EQ(buildTime.size(), std::string("Oct  9 2025-09:18:14_").size() + 4) << buildTime;
+    const std::string build = std::to_string(ProductInfo::kVersionBuild);
+    ASSERT_EQ(buildTime.size(), std::string("Oct  9 2025-09:18:14_").size() + build.size()) << buildTime;
     EXPECT_EQ(buildTime.substr(11, 1), "-");
-    EXPECT_EQ(buildTime.substr(20), "_6367");
-    EXPECT_EQ(AboutPanel::VersionText(), "1.1.5.6367");
+    EXPECT_EQ(buildTime.substr(20), "_" + build);
+    const std::string version = AboutPanel::VersionText();
+    EXPECT_EQ(version, ProductInfo::kVersion);
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3);
 
     about->Show();
     ASSERT_TRUE(about->isVisible());

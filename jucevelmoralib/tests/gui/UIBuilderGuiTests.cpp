@@ -1,4 +1,6 @@
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
+#include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/GuiFromXml.h"
 
@@ -229,4 +231,24 @@ TEST(UIBuilderComponentTests, AttributesNameWidgetsOfTheBuiltView)
     const auto document = xml_tools::LoadXmlFromString(R"(<a widget="Target"/>)", false);
     EXPECT_EQ(gui.mBuilder.GetWidgetFromAttribute(document->mRoot->first_attribute("widget"), "widget", "a", true),
               gui.mBuilder.FindComponent("Target"));
+}
+
+TEST(UIBuilderGuiTests, AMidiConfigurationOnAnotherGridRefusesTheBuilder)
+{
+    struct OtherGrid : JuceVelmoraLib::MidiConfigManager
+    {
+        using MidiConfigManager::MidiConfigManager;
+        bool IsConfigLinked(int32_t, int32_t) const override { return false; }
+    };
+    JuceVelmoraLib::MidiConfigManager linked("/nonexistent", "/nonexistent/tmp");
+    EXPECT_TRUE(linked.IsConfigLinked(16, 130));
+    EXPECT_FALSE(linked.IsConfigLinked(16, 128));
+    EXPECT_NO_THROW(JuceVelmoraLib::DeclarativeUI::UIBuilder(nullptr, &linked, nullptr, 0));
+
+    OtherGrid other("/nonexistent", "/nonexistent/tmp");
+    const std::string message =
+        testkit::MessageOf([&] { JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, &other, nullptr, 0); });
+    EXPECT_NE(message.find("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side"),
+              std::string::npos)
+        << message;
 }

@@ -19,6 +19,48 @@ ShadowEffect DefaultShadow(bool inner)
     return shadow;
 }
 
+// The parts of the image with a pixel of some alpha, as runs of square tiles of tileSize pixels along each
+// row of tiles, in image pixels. The runs do not overlap.
+juce::RectangleList<int> VisibleTiles(const juce::Image& image, int tileSize)
+{
+    juce::RectangleList<int> runs;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const auto tileIsVisible = [&](const juce::Rectangle<int>& tile)
+    {
+        for (int y = tile.getY(); y < tile.getBottom(); ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*>(pixels.getLinePointer(y));
+            for (int x = tile.getX(); x < tile.getRight(); ++x)
+                if (row[x].getAlpha() != 0)
+                    return true;
+        }
+        return false;
+    };
+    for (int ty = 0; ty < image.getHeight(); ty += tileSize)
+    {
+        int runStart = -1;
+        const auto endRun = [&](int end)
+        {
+            if (runStart >= 0)
+                runs.addWithoutMerging(
+                    juce::Rectangle<int>(runStart, ty, end - runStart, tileSize).getIntersection(image.getBounds()));
+            runStart = -1;
+        };
+        for (int tx = 0; tx < image.getWidth(); tx += tileSize)
+        {
+            if (tileIsVisible(juce::Rectangle<int>(tx, ty, tileSize, tileSize).getIntersection(image.getBounds())))
+            {
+                if (runStart < 0)
+                    runStart = tx;
+            }
+            else
+                endRun(tx);
+        }
+        endRun(image.getWidth());
+    }
+    return runs;
+}
+
 // Logs, from the copying function, that a copy went to another class.
 #define JVL_FX_WRONG_TARGET(className)                                                                          \
     CLOG_AT("gui", LogLevel::Error, "Trying to copy an " className " into a component FX that is not a " className \
@@ -69,9 +111,34 @@ void IComponentFX::ApplyToComponent(juce::Graphics& g, juce::Rectangle<int> area
         }
         mCachedImage = image;
         mCachedScale = scale;
+        // At a whole scale a tile of 8 * scale pixels is 8 whole units, so the runs stay exact in the
+        // context's units; other scales blit the whole image.
+        const int wholeScale = juce::roundToInt(scale);
+        mCachedTiles.clear();
+        mTiledScale = 0;
+        if (std::abs(scale - static_cast<float>(wholeScale)) < 1.0e-4f && wholeScale >= 1 && wholeScale <= 8)
+        {
+            mCachedTiles = VisibleTiles(image, 8 * wholeScale);
+            mTiledScale = wholeScale;
+        }
     }
-    g.drawImageTransformed(mCachedImage, juce::AffineTransform::scale(1.0f / scale)
-                                             .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())));
+    const auto toArea = juce::AffineTransform::scale(1.0f / scale)
+                            .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY()));
+    if (mTiledScale == 0)
+    {
+        g.drawImageTransformed(mCachedImage, toArea);
+        return;
+    }
+    if (mCachedTiles.isEmpty())
+        return;
+    // Shadows are mostly empty inside: only the runs with something to show are blended.
+    juce::RectangleList<int> clip;
+    for (const auto& run : mCachedTiles)
+        clip.addWithoutMerging({area.getX() + run.getX() / mTiledScale, area.getY() + run.getY() / mTiledScale,
+                                run.getWidth() / mTiledScale, run.getHeight() / mTiledScale});
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(clip);
+    g.drawImageTransformed(mCachedImage, toArea);
 }
 
 DrawableArea IComponentFX::ShapeOutline() const

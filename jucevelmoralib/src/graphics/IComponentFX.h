@@ -64,6 +64,7 @@ public:
     void SetUseCache(bool useCache) { mUseCache = useCache; }
     void DropCache() { mCachedImage = juce::Image(); }
     bool HasCachedImage() const { return mCachedImage.isValid(); }
+    const juce::Image& GetCachedImage() const { return mCachedImage; }
 
     void SetOutlines(FXOutlines outlines) { mOutlines = std::move(outlines); }
 
@@ -82,6 +83,10 @@ private:
     bool mUseCache = true;
     juce::Image mCachedImage;
     float mCachedScale = 1.0f;
+    // The runs of tiles of the cached image that hold a visible pixel, in image pixels, and the whole scale
+    // they were cut for (0: none, the whole image is blitted).
+    juce::RectangleList<int> mCachedTiles;
+    int mTiledScale = 0;
     FXOutlines mOutlines;
 };
 

@@ -161,6 +161,35 @@ TEST(ComponentFX, EffectsPaintOutsideOrInsideTheOutlineAtBothScales)
         }
 }
 
+TEST(ComponentFX, ACachedBlitSkipsOnlyEmptyPartsOfItsImage)
+{
+    // Each effect alone, so that the reference is its cached image blitted whole.
+    for (const char* declaration : {R"(fx1="drop-shadow" fx1-drop-shadow-radius="5" fx1-drop-shadow-offset="3,2")",
+                                    R"(fx1="inner-shadow" fx1-inner-shadow-radius="4")"})
+        for (const float scale : {1.0f, 2.0f, 3.0f, 1.5f})
+        {
+            SmartComponent widget("w");
+            widget.setBounds(13, 17, 67, 45);
+            const auto stack = Read(widget, Nodes(declaration));
+            const auto painted = PaintEffects(widget, *stack, 100, 100, scale);
+            const IComponentFX& effect = *stack->GetEffects().front();
+            ASSERT_TRUE(effect.HasCachedImage()) << declaration;
+            const juce::Rectangle<int> area = stack->GetPaintArea(widget);
+            const auto reference = testkit::gui::PaintPicture(100, 100, scale, [&](juce::Graphics& g) {
+                g.fillAll(kBackground);
+                g.setOrigin(widget.getPosition());
+                g.drawImageTransformed(effect.GetCachedImage(),
+                                       juce::AffineTransform::scale(1.0f / scale)
+                                           .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())));
+            });
+            int differing = 0;
+            for (int y = 0; y < painted.getHeight(); ++y)
+                for (int x = 0; x < painted.getWidth(); ++x)
+                    differing += painted.getPixelAt(x, y) != reference.getPixelAt(x, y) ? 1 : 0;
+            EXPECT_EQ(differing, 0) << declaration << " at scale " << scale;
+        }
+}
+
 TEST(ComponentFX, SwitchedOffTransparentOrThinEffectsDrawNothing)
 {
     const char* declarations[] = {

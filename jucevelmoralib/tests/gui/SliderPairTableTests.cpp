@@ -47,7 +47,8 @@ constexpr const char* kFeatureChildren =
     R"(<multiple_params param="P6" title="secondary"/><multiple_params param="P7" title="feedback"/>)"
     R"(<multiple_params param="P8" title="constrain-upper"/><multiple_params param="P9" title="mouse-down-param"/>)"
     R"(<multiple_params param="P10" title="Switch"/><multiple_params param="P11" title="sum-base"/>)"
-    R"(<multiple_params param="P12" title="sum-offset"/><multiple_params param="P13" title="highlighted-region"/>)";
+    R"(<multiple_params param="P12" title="sum-offset"/><multiple_params param="P13" title="highlighted-region"/>)"
+    R"(<zone val="0" size="0.5"/><zone val-to="1"/>)";
 } // namespace
 
 TEST(SliderPairs, EveryViewWithEveryFeatureSet)

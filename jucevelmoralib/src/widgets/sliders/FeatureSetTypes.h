@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/widgets/sliders/features/WithGhost.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithHideOnDefaultValue.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithHighlightedRegion.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithMagnetism.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithMappedSensitivity.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithMouseDownParam.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNoFeature.h"

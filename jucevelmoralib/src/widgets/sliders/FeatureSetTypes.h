@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/widgets/sliders/features/WithCustomResetValue.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithDiscretization.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFader.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithFaderRandom.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithFeedback.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithGhost.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithHideOnDefaultValue.h"

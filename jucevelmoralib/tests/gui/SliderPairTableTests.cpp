@@ -49,7 +49,8 @@ constexpr const char* kFeatureChildren =
     R"(<multiple_params param="P10" title="Switch"/><multiple_params param="P11" title="sum-base"/>)"
     R"(<multiple_params param="P12" title="sum-offset"/><multiple_params param="P13" title="highlighted-region"/>)"
     R"(<multiple_params param="P14" title="rand-amount"/><multiple_params param="P15" title="deviation"/>)"
-    R"(<multiple_params param="P16" title="rand-lock"/><zone val="0" size="0.5"/><zone val-to="1"/>)";
+    R"(<multiple_params param="P16" title="rand-lock"/><multiple_params param="P17" title="mod-amount"/>)"
+    R"(<zone val="0" size="0.5"/><zone val-to="1"/>)";
 } // namespace
 
 TEST(SliderPairs, EveryViewWithEveryFeatureSet)
@@ -66,7 +67,7 @@ TEST(SliderPairs, EveryViewWithEveryFeatureSet)
         {
             WidgetFromXml gui;
             gui.AddParameter("Main", 5, 0.5f);
-            for (int id = 6; id <= 16; ++id)
+            for (int id = 6; id <= 17; ++id)
                 gui.AddParameter("P" + std::to_string(id), id, 0.25f);
             // The region parameter is 8 bytes of data.
             gui.Parameter(13).dataSize = 8;

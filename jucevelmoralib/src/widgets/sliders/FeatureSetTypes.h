@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/widgets/sliders/features/WithHighlightedRegion.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithMagnetism.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithMappedSensitivity.h"
+#include "jucevelmoralib/src/widgets/sliders/features/WithModulationDisplay.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithMouseDownParam.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNoFeature.h"
 #include "jucevelmoralib/src/widgets/sliders/features/WithNotifyOnMouseUp.h"

@@ -22,6 +22,8 @@ struct SliderEntry
 {
     std::string_view mFeatureSetKey;
     SliderCreateFunction mCreate;
+    // The instance's merged attribute table built afresh from a slider of the same view.
+    AttributeTable (*mBuildTable)(const ISlider& sameView);
 };
 
 template <class View, class FeatureSet, class... Mixins>
@@ -40,6 +42,8 @@ public:
     ISlider& GetSlider() override { return *this; }
 
     const AttributeTable& GetAttributeTable() const override;
+    // The view's table of the given slider, which must be of this view, merged with the mixins' entries.
+    static AttributeTable BuildAttributeTable(const ISlider& sameView);
     bool hitTest(int x, int y) override;
     void PaintComponent(juce::Graphics& g) override;
     juce::Point<int> GetPopupPosition() const override;

@@ -43,14 +43,19 @@ std::unique_ptr<ISlider> SliderComposer<View, FeatureSet, Mixins...>::Create(con
 }
 
 template <class View, class FeatureSet, class... Mixins>
+AttributeTable SliderComposer<View, FeatureSet, Mixins...>::BuildAttributeTable(const ISlider& sameView)
+{
+    const View& view = dynamic_cast<const View&>(sameView);
+    AttributeTable t =
+        SliderComposerSteps::MakeTable(view.View::GetAttributeTable(), SliderViewKey<View>::kKey, FeatureSet::kKey);
+    (Mixins::AddAttributes(t), ...);
+    return t;
+}
+
+template <class View, class FeatureSet, class... Mixins>
 const AttributeTable& SliderComposer<View, FeatureSet, Mixins...>::GetAttributeTable() const
 {
-    static const AttributeTable table = [this] {
-        AttributeTable t =
-            SliderComposerSteps::MakeTable(View::GetAttributeTable(), SliderViewKey<View>::kKey, FeatureSet::kKey);
-        (Mixins::AddAttributes(t), ...);
-        return t;
-    }();
+    static const AttributeTable table = BuildAttributeTable(*this);
     return table;
 }
 

@@ -109,4 +109,19 @@ std::unique_ptr<ISlider> CreateSlider(const rapidxml::xml_node<char>* node, cons
     }
     return slider;
 }
+
+std::size_t BuildEverySliderAttributeTable(const std::function<const ISlider&(std::string_view viewKey)>& sliderOfView)
+{
+    std::size_t built = 0;
+    for (const ViewTable& view : kViews)
+    {
+        const ISlider& slider = sliderOfView(view.mKey);
+        for (const SliderEntry& entry : view.mTable())
+        {
+            const AttributeTable table = entry.mBuildTable(slider);
+            built += table.GetName().empty() ? 0 : 1;
+        }
+    }
+    return built;
+}
 } // namespace JuceVelmoraLib

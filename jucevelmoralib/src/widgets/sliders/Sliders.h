@@ -5,6 +5,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,4 +25,9 @@ bool IsSliderElementName(std::string_view name);
 std::unique_ptr<ISlider> CreateSlider(const rapidxml::xml_node<char>* node, const std::string& name,
                                       juce::Component* parent, DeclarativeUI::SShared& shared,
                                       IMidiConfigManager* midiConfig = nullptr);
+
+// Builds the merged attribute table of every view joined with every feature set afresh, each from the slider
+// of its view that sliderOfView answers for the view key; answers how many were built. Sliders build their
+// table once; this measures that cost.
+std::size_t BuildEverySliderAttributeTable(const std::function<const ISlider&(std::string_view viewKey)>& sliderOfView);
 } // namespace JuceVelmoraLib

@@ -30,6 +30,7 @@
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
+#include "jucevelmoralib/src/widgets/meters/VuMeterClip.h"
 #include "jucevelmoralib/src/widgets/meters/SoftVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/VuMeter.h"
 #include "jucevelmoralib/src/widgets/sliders/Sliders.h"
@@ -118,6 +119,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("webbrowser"): return WebBrowser::Create(title);
             case TagKey("paramtext"): return ParamTextDisplay::Create(element, title, mContext);
             case TagKey("vumeterpeak"): return VuMeterPeakDisplay::Create(element, title, mContext);
+            case TagKey("vumeterclip"): return VuMeterClip::Create(element, title, mContext);
             case TagKey("softvumeter"): buildChildren = false; return SoftVuMeter::Create(element, title, mContext);
             case TagKey("imagevumeter"): return ImageVuMeter::Create(element, title, mContext);
             case TagKey("autoscroll-label"): return AutoScrollLabel::Create(element, title, mContext);

@@ -4,8 +4,10 @@
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
 #include "jucevelmoralib/src/widgets/meters/SoftVuMeter.h"
+#include "jucevelmoralib/src/widgets/meters/VuMeterClip.h"
 
 #include "testkit/gui/ImageFixtures.h"
+#include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -280,4 +282,162 @@ TEST(ImageVuMeter, StripFramesFollowTheLevelAndThePeakFramesSitAlongTheMeter)
     missing.AddParameter("Level", 7);
     EXPECT_FALSE(missing.Build(R"(<imagevumeter title="m" param="Level" fg-image="nothing.png"/>)"));
     EXPECT_NE(missing.Error().find("Can't find image nothing.png for vumeter m"), std::string::npos) << missing.Error();
+}
+
+namespace
+{
+struct ClipRig
+{
+    explicit ClipRig(const std::string& attributes, bool withMode = true)
+    {
+        gui.AddParameter("Level", 1);
+        gui.AddParameter("Mode", 3).items = {"0", "1", "2", "3", "4"};
+        std::string xml = R"(<vumeterclip title="c" x="0" y="0" w="100" h="20" )" + attributes + ">" +
+                          R"(<multiple_params param="Level" title="Peak"/>)";
+        if (withMode)
+            xml += R"(<multiple_params param="Mode" title="Reset Mode"/>)";
+        built = gui.Build(xml + "</vumeterclip>");
+        lamp = gui.Find<JuceVelmoraLib::VuMeterClip>("c");
+    }
+    void Level(float value)
+    {
+        gui.Parameter(1).value = value;
+        lamp->UpdateViewFromModel(1);
+    }
+    void Mode(int index)
+    {
+        gui.Parameter(3).value = static_cast<float>(index) / 4.0f;
+        lamp->UpdateViewFromModel(3);
+    }
+    WidgetFromXml gui;
+    bool built = false;
+    JuceVelmoraLib::VuMeterClip* lamp = nullptr;
+};
+} // namespace
+
+TEST(VuMeterClip, FullScaleLightsTheLampAndEachResetModePutsItOutItsOwnWay)
+{
+    ClipRig rig("");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    EXPECT_FALSE(rig.lamp->GetToggleState());
+    rig.Level(0.998f);
+    EXPECT_FALSE(rig.lamp->GetToggleState());
+    rig.Level(0.999f);
+    EXPECT_TRUE(rig.lamp->GetToggleState());
+    EXPECT_TRUE(rig.lamp->mClipped);
+    EXPECT_FALSE(rig.lamp->isTimerRunning()) << "reset-time 0 holds the lamp";
+
+    struct Row
+    {
+        int mode;
+        int timeMs;
+    };
+    for (const Row row : {Row {0, 200}, Row {2, 1500}, Row {3, 3000}})
+    {
+        rig.Mode(row.mode);
+        rig.Level(1.0f);
+        EXPECT_TRUE(rig.lamp->GetToggleState()) << row.mode;
+        EXPECT_FALSE(rig.lamp->isTimerRunning()) << "a clip stops the reset, mode " << row.mode;
+        rig.Level(0.2f);
+        ASSERT_TRUE(rig.lamp->isTimerRunning()) << row.mode;
+        EXPECT_EQ(rig.lamp->getTimerInterval(), row.timeMs);
+        rig.lamp->timerCallback();
+        EXPECT_FALSE(rig.lamp->GetToggleState()) << row.mode;
+        EXPECT_FALSE(rig.lamp->isTimerRunning());
+        rig.Level(0.2f);
+        EXPECT_FALSE(rig.lamp->isTimerRunning()) << "a dark lamp starts no reset";
+    }
+    for (const int holding : {1, 4})
+    {
+        rig.Mode(holding);
+        rig.Level(1.0f);
+        rig.Level(0.0f);
+        EXPECT_FALSE(rig.lamp->isTimerRunning()) << holding;
+        EXPECT_TRUE(rig.lamp->GetToggleState()) << holding;
+        EXPECT_EQ(rig.lamp->mResetTimeMs, 0);
+    }
+    SignalSlotEntry slot;
+    ASSERT_TRUE(rig.lamp->GetSlot("ResetClip", slot));
+    (*slot.GetSlotCallable<void()>())();
+    EXPECT_FALSE(rig.lamp->GetToggleState());
+    EXPECT_FALSE(rig.lamp->mClipped);
+}
+
+TEST(VuMeterClip, AClickPutsTheLampOutAndNeverLightsIt)
+{
+    ClipRig rig("");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.Level(1.0f);
+    testkit::gui::Click(*rig.lamp, {10.0f, 10.0f});
+    EXPECT_FALSE(rig.lamp->GetToggleState());
+    testkit::gui::Click(*rig.lamp, {10.0f, 10.0f});
+    EXPECT_FALSE(rig.lamp->GetToggleState()) << "a click on a dark lamp leaves it dark";
+}
+
+TEST(VuMeterClip, ResetTimeAndAMissingPeakOrModeParameter)
+{
+    {
+        ClipRig rig(R"(reset-time="250")", false);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        EXPECT_TRUE(rig.lamp->mAutoReset);
+        EXPECT_EQ(rig.lamp->mResetTimeMs, 250);
+        rig.lamp->timerCallback();
+        rig.Level(1.0f);
+        rig.Level(0.5f);
+        ASSERT_TRUE(rig.lamp->isTimerRunning());
+        EXPECT_EQ(rig.lamp->getTimerInterval(), 250);
+    }
+    for (const char* time : {"0", "-40"})
+    {
+        ClipRig rig(std::string("reset-time=\"") + time + "\"", false);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        EXPECT_FALSE(rig.lamp->mAutoReset) << time;
+        rig.Level(1.0f);
+        rig.Level(0.5f);
+        EXPECT_FALSE(rig.lamp->isTimerRunning()) << time;
+    }
+    // Without a "Peak" the main parameter lights the lamp.
+    WidgetFromXml gui;
+    gui.AddParameter("Level", 1);
+    ASSERT_TRUE(gui.Build(R"(<vumeterclip title="c" param="Level" x="0" y="0" w="10" h="10"/>)")) << gui.Error();
+    auto* lamp = gui.Find<JuceVelmoraLib::VuMeterClip>("c");
+    gui.Parameter(1).value = 1.0f;
+    lamp->UpdateViewFromModel(1);
+    EXPECT_TRUE(lamp->GetToggleState());
+}
+
+TEST(VuMeterClip, GlowMarginsSqueezeTheLampImage)
+{
+    testkit::gui::ImageFixtures images;
+    const std::string on = images.WritePng("lampOn.png", testkit::gui::ImageFixtures::Solid(juce::Colours::red, 8, 8));
+    const std::string off = images.WritePng("lampOff.png", testkit::gui::ImageFixtures::Solid(juce::Colours::blue, 8, 8));
+    const std::string lampImages = "img-on=\"" + on + "\" img-off=\"" + off + "\" ";
+    {
+        ClipRig rig(lampImages + R"(glow-margin-vertical="0.25")", false);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        rig.lamp->setBounds(0, 0, 100, 20);
+        juce::Image dark = testkit::gui::PaintComponent(*rig.lamp);
+        EXPECT_EQ(testkit::gui::PixelAt(dark, 20.0f, 10.0f).getAlpha(), 0);
+        EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(dark, 26.0f, 10.0f), juce::Colours::blue));
+        EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(dark, 73.0f, 10.0f), juce::Colours::blue));
+        EXPECT_EQ(testkit::gui::PixelAt(dark, 80.0f, 10.0f).getAlpha(), 0);
+        rig.Level(1.0f);
+        juce::Image lit = testkit::gui::PaintComponent(*rig.lamp);
+        EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(lit, 50.0f, 10.0f), juce::Colours::red));
+        EXPECT_EQ(testkit::gui::PixelAt(lit, 20.0f, 10.0f).getAlpha(), 0);
+    }
+    {
+        ClipRig rig(lampImages + R"(glow-margin-horizontal="0.25")", false);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        rig.lamp->setBounds(0, 0, 20, 100);
+        juce::Image dark = testkit::gui::PaintComponent(*rig.lamp);
+        EXPECT_EQ(testkit::gui::PixelAt(dark, 10.0f, 20.0f).getAlpha(), 0);
+        EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(dark, 10.0f, 50.0f), juce::Colours::blue));
+    }
+    {
+        ClipRig rig(lampImages + R"(glow-margin-vertical="0.6")", false);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        juce::Image none = testkit::gui::PaintComponent(*rig.lamp);
+        EXPECT_EQ(testkit::gui::PixelAt(none, 50.0f, 10.0f).getAlpha(), 0) << "a margin past the middle draws nothing";
+    }
 }

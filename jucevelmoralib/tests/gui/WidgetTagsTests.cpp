@@ -28,6 +28,7 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<webbrowser title="w"/>)",
         R"(<paramtext title="w" param="Level"/>)",
         R"(<vumeterpeak title="w" param="Items"><multiple_params param="Level" title="l"/></vumeterpeak>)",
+        R"(<vumeterclip title="w" reset-time="100"><multiple_params param="Level" title="Peak"/><multiple_params param="Items" title="Reset Mode"/></vumeterclip>)",
         R"(<softvumeter title="w" param="Level" peak-hold-time="80" peak-cursor-size="2" backlight="0.5" glow="0.1"><optionalcolor color="0xFFFF0000" threshold="-6"/><optionalclippingcolor color="0xFFFFFFFF" threshold="0"/></softvumeter>)",
         R"(<imagevumeter title="w" param="Level" peak-hold-time="80"/>)",
         R"(<vumeter title="w" param="Level" show-peak="1"/>)",

@@ -53,4 +53,17 @@ public:
 private:
     DeclarativeUI::SmartComponent* CurrentReference() const;
 };
+
+// Owns the working placement of a component; whoever shows the component may replace it first.
+class ReferencePositionHandler
+{
+public:
+    virtual ~ReferencePositionHandler() = default;
+
+    const ReferencePosition& GetWorkingPosition() const { return mReferencePosition; }
+    void SetWorkingPosition(const ReferencePosition& position) { mReferencePosition = position; }
+
+protected:
+    ReferencePosition mReferencePosition;
+};
 } // namespace JuceVelmoraLib

@@ -26,6 +26,7 @@
 #include "jucevelmoralib/src/widgets/keyboards/SoftKeyboard.h"
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
+#include "jucevelmoralib/src/widgets/combos/ComboboxCustom.h"
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
@@ -136,6 +137,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
+            case TagKey("combobox-custom"): buildChildren = false; return ComboboxCustom::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:
                 break;
         }

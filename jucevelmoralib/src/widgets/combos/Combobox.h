@@ -88,7 +88,7 @@ public:
     std::string mHeaderName;
     bool mShowPopup = true;
 
-private:
+protected:
     void SetComboboxAttributes(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
                                const void* parameterRecord, juce::Component* midiParent,
                                IMidiConfigManager* midiConfig, bool singleParameter);

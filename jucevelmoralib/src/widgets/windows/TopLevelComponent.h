@@ -19,16 +19,6 @@
 
 namespace JuceVelmoraLib
 {
-// Owns the working placement of a component.
-class ReferencePositionHandler
-{
-public:
-    virtual ~ReferencePositionHandler() = default;
-
-protected:
-    ReferencePosition mReferencePosition;
-};
-
 class ATopLevelComponent : public OpenGLRenderedSmartComponent,
                            public DeclarativeUI::ISmartComponentListener,
                            public ReferencePositionHandler
@@ -77,7 +67,6 @@ public:
     DeclarativeUI::SmartComponent* GetPreviousFocus() const { return mPreviousFocus; }
     juce::Colour GetDarkeningColour() const { return mDarkeningColour; }
     bool IsTransparentOverlayDisabled() const { return mDisableTransparentOverlay; }
-    const ReferencePosition& GetWorkingPosition() const { return mReferencePosition; }
 
 private:
     void ForgetPreviousFocus();

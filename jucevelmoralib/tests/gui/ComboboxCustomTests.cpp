@@ -28,7 +28,7 @@ struct PanelRig
              std::vector<std::string> items = {"Saw", "Square", "Sine"}, float value = 0.0f)
     {
         gui.AddParameter("Wave", 5, value).items = std::move(items);
-        std::string panel = R"(<toplevel title="Waves" x="0" y="0" w="80" h="80" visible="0">)";
+        std::string panel = R"(<toplevel title="Waves" x="0" y="0" w="80" h="80" hide="1">)";
         int y = 0;
         for (const std::string& button : buttons)
         {
@@ -88,6 +88,21 @@ TEST(ComboboxCustom, OpeningShowsThePanelBelowTheBoxAndAClickChoosesAnItemAndClo
     EXPECT_EQ(clicked, (std::vector<std::int32_t> {1}));
     rig.Echo();
     EXPECT_EQ(rig.box->GetText(), "Square");
+}
+
+TEST(ComboboxCustom, APressThatMidiLearnTakesOpensNothing)
+{
+    PanelRig rig("", kNumbered);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    EXPECT_FALSE(rig.panelComponent->isVisible()) << "closed after the build";
+    rig.gui.Parameter(5).clickTaken = true;
+    testkit::gui::MouseDown(*rig.box, {5.0f, 5.0f});
+    EXPECT_FALSE(rig.box->IsOpen());
+    EXPECT_FALSE(rig.panelComponent->isVisible());
+    EXPECT_EQ(rig.Journal(), (std::vector<std::string> {"select Wave"}));
+    rig.gui.Parameter(5).clickTaken = false;
+    testkit::gui::MouseDown(*rig.box, {5.0f, 5.0f});
+    EXPECT_TRUE(rig.box->IsOpen());
 }
 
 TEST(ComboboxCustom, ItemButtonsByTextAreHiddenWhenExcludedAndGreyedWhenDisabled)

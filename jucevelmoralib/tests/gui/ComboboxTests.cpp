@@ -1,10 +1,12 @@
 // Combo boxes built from descriptions: display order, exclusions, disabled and renamed entries, sub menus and
 // the second parameter in the menu the scripted runner receives; choices written in one gesture, and late
 // results after the entries changed or the combo box was deleted writing nothing; the face's cut text and
-// drop-down glyph.
+// drop-down glyph; the MIDI-learn overlay and the learn hook that sees every press first.
+#include "jucevelmoralib/src/DeclarativeUI/MidiAssignable.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/ScriptedModalRunner.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -224,4 +226,35 @@ TEST(ComboboxView, ABadDropDownFontIsLoggedAndTheDefaultKept)
                   "Incompatible attributes ('dropdown-icon-offset-x' and 'responsive-drop-down') on component c"),
               std::string::npos)
         << incompatible.gui.Error();
+}
+
+TEST(Combobox, MidiLearnFramesAndTintsTheFaceAndEveryPressGoesToTheLearnHookFirst)
+{
+    ComboRig rig(R"(param="Wave" bg-color="0xFFFFFFFF")", kFour);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    JuceVelmoraLib::MidiAssignable& learn = rig.box->GetMidiAssignable(5);
+    learn.mAssignable = true;
+    learn.mLearnMode = true;
+    const juce::Colour violet(0x808A2BE2u);
+    const juce::Image learning = testkit::gui::PaintComponent(*rig.box);
+    EXPECT_TRUE(testkit::gui::NearlyEqual(learning.getPixelAt(30, 12), juce::Colours::white.overlaidWith(violet), 8))
+        << learning.getPixelAt(30, 12).toString();
+    EXPECT_TRUE(testkit::gui::NearlyEqual(learning.getPixelAt(1, 12), juce::Colours::black.overlaidWith(violet), 8))
+        << learning.getPixelAt(1, 12).toString();
+    rig.box->setEnabled(false);
+    const juce::Colour disabledLearning = testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12);
+    learn.mLearnMode = false;
+    EXPECT_EQ(testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12), disabledLearning)
+        << "a disabled box shows no learn overlay";
+    rig.box->setEnabled(true);
+    EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12),
+                                          juce::Colours::white, 8));
+
+    // The hook sees the press first; the menu still opens when learn takes it.
+    rig.gui.Parameter(5).clickTaken = true;
+    rig.Journal().clear();
+    testkit::gui::MouseDown(*rig.box, {5.0f, 5.0f});
+    ASSERT_FALSE(rig.Journal().empty());
+    EXPECT_EQ(rig.Journal().front(), "select Wave");
+    EXPECT_EQ(rig.runner.mMenus.size(), 1u);
 }

@@ -630,6 +630,8 @@ void Combobox::mouseDown(const juce::MouseEvent& e)
 {
     Guarded("mouseDown", [&] {
         IParameterController& pc = GetParamController(MainParamId());
+        // MIDI learn records the press; the menu still opens.
+        pc.HandleMouseDown(e.mods.isRightButtonDown(), false);
         if (IsEnabledForMouse() && pc.HasName() && !pc.GetItems().empty())
         {
             const SafePointer<SmartComponent> self(this);
@@ -655,9 +657,16 @@ void Combobox::UpdateAfterChildrenLoading()
     RefreshAll();
 }
 
-void Combobox::PaintExtra(juce::Graphics&)
+void Combobox::PaintExtra(juce::Graphics& g)
 {
-    // The MIDI-learn overlay is drawn here once MIDI learn draws its frames.
+    if (GetEntries().empty() || !IsEnabledForMouse() || !GetMidiAssignable(MainParamId()).DrawMidiLearnFrame(g))
+        return;
+    const juce::Rectangle<float> area = getLocalBounds().toFloat();
+    const juce::Image face = GetImage("bg-image");
+    if (face.isValid())
+        g.drawImage(face, area, juce::RectanglePlacement::stretchToFit, true);
+    else
+        g.fillRect(area);
 }
 
 // ---- signals and slots ----

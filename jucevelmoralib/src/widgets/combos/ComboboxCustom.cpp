@@ -201,6 +201,8 @@ void ComboboxCustom::mouseDown(const juce::MouseEvent& e)
             [&]
             {
                 IParameterController& pc = GetParamController(MainParamId());
+                if (pc.HandleMouseDown(e.mods.isRightButtonDown(), false))
+                    return;
                 const bool enabled = IsEnabledForMouse();
                 if (enabled && pc.HasName() && !pc.GetItems().empty())
                 {

@@ -119,6 +119,28 @@ TEST(SoftImageKnobBuild, RelativeRectangle)
     EXPECT_EQ(k.GetCenterImageTarget(), juce::Rectangle<float>(0.0f, 0.0f, 50.0f, 80.0f));
 }
 
+TEST(SoftImageKnobPaint, AHoverPictureAloneShowsOnlyWhileHoveredInItsOwnRectangle)
+{
+    const std::string hover = Unique("hover");
+    ImageKnobRig rig("softimageknob", "center-hover-image=\"" + hover + "\" center-image-x=\"10\" center-image-y=\"20\"",
+                     0.5f, 100, 100, {{hover, 30, 16, kRed}});
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    auto& k = dynamic_cast<SoftImageKnob&>(*rig.component);
+    EXPECT_EQ(k.GetCenterImageTarget(), juce::Rectangle<float>(10.0f, 20.0f, 30.0f, 16.0f));
+    for (const float scale : {1.0f, 2.0f})
+    {
+        k.SetForcedHover(false);
+        testkit::gui::MouseExit(k, {50.0f, 50.0f});
+        EXPECT_FALSE(Near(PixelAt(testkit::gui::PaintComponent(k, scale), 25.0f, 28.0f, scale), kRed)) << scale;
+        k.SetForcedHover(true);
+        testkit::gui::MouseEnter(k, {50.0f, 50.0f});
+        testkit::gui::MouseMove(k, {50.0f, 50.0f});
+        const juce::Image hovered = testkit::gui::PaintComponent(k, scale);
+        EXPECT_TRUE(Near(PixelAt(hovered, 25.0f, 28.0f, scale), kRed)) << scale;
+        EXPECT_FALSE(Near(PixelAt(hovered, 45.0f, 28.0f, scale), kRed)) << scale;
+    }
+}
+
 TEST(SoftImageKnobPaint, SpanHoverImageOverTheRingOnly)
 {
     struct Case

@@ -101,7 +101,10 @@ void SoftImageKnob::ParseViewAttributes(const Node* node, DeclarativeUI::SShared
 void SoftImageKnob::UpdateAfterChildrenLoading()
 {
     SoftKnob::UpdateAfterChildrenLoading();
-    const juce::Image image = GetImage("center-image");
+    // A knob with a hover picture only shows its centre while hovered, in the hover picture's rectangle.
+    juce::Image image = GetImage("center-image");
+    if (!image.isValid())
+        image = GetImage("center-hover-image");
     if (!image.isValid())
         return;
     if (mCenterImageRelative)

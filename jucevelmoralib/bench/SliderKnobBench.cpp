@@ -1,6 +1,8 @@
 // A 64 x 64 knob with ring, value arc, ring and centre shadows and a centre text painted at display scale 2,
-// goal under 1 ms; one drag event from the press to the repaint request, goal under 50 us.
+// goal under 1 ms (and the same first paint, with no shadow kept from before); one drag event from the press to
+// the repaint request, goal under 50 us.
 
+#include "jucevelmoralib/src/graphics/ShadowEffect.h"
 #include "jucevelmoralib/src/widgets/sliders/views/SoftKnob.h"
 
 #include "testkit/gui/FakeParameterController.h"
@@ -73,6 +75,24 @@ void SoftKnobPaintAtScale2(benchmark::State& state)
     }
 }
 BENCHMARK(SoftKnobPaintAtScale2)->Unit(benchmark::kMicrosecond);
+
+// The same paint with no shadow kept from an earlier paint: the cost of the first paint at a new size.
+void SoftKnobFirstPaintAtScale2(benchmark::State& state)
+{
+    KnobFixture f;
+    constexpr float kScale = 2.0f;
+    juce::Image image(juce::Image::ARGB, 128, 128, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        JuceVelmoraLib::ShadowEffect::ClearCachedShadows();
+        image.clear(image.getBounds());
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(kScale));
+        f.knob->PaintComponent(g);
+        benchmark::DoNotOptimize(image.getPixelAt(10, 10));
+    }
+}
+BENCHMARK(SoftKnobFirstPaintAtScale2)->Unit(benchmark::kMicrosecond);
 
 // A drag step: the pointer handler, the parameter write and the view update that asks for the repaint.
 void SoftKnobDragEvent(benchmark::State& state)

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -71,15 +73,26 @@ void CutByShape(juce::Image& mask, const juce::Image& shape, bool inner)
 {
     juce::Image::BitmapData m(mask, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData c(shape, juce::Image::BitmapData::readOnly);
+    const int flip = inner ? 0 : 255;
+    const int sign = inner ? 1 : -1;
     for (int y = 0; y < m.height; ++y)
     {
         uint8_t* value = m.getLinePointer(y);
         const uint8_t* cover = c.getLinePointer(y);
-        for (int x = 0; x < m.width; ++x, value += m.pixelStride, cover += c.pixelStride)
+        // Single-channel planes are packed: 16-bit lanes the compiler vectorises, with t / 255 as
+        // (t + 1 + (t >> 8)) >> 8, exact for every t a product of two bytes plus 127 can reach.
+        if (m.pixelStride == 1 && c.pixelStride == 1)
         {
-            const int keep = inner ? *cover : 255 - *cover;
-            *value = static_cast<uint8_t>((*value * keep + 127) / 255);
+            for (int x = 0; x < m.width; ++x)
+            {
+                const auto keep = static_cast<std::uint16_t>(flip + sign * cover[x]);
+                const auto t = static_cast<std::uint16_t>(value[x] * keep + 127);
+                value[x] = static_cast<uint8_t>(static_cast<std::uint16_t>(t + 1 + (t >> 8)) >> 8);
+            }
+            continue;
         }
+        for (int x = 0; x < m.width; ++x, value += m.pixelStride, cover += c.pixelStride)
+            *value = static_cast<uint8_t>((*value * (flip + sign * *cover) + 127) / 255);
     }
 }
 
@@ -126,6 +139,119 @@ juce::Image MaskFromFunction(const MaskFrame& frame, const std::function<float(f
     }
     return image;
 }
+// Painted path shadows kept for the next paint of the same shadow: most repaints of a widget change its value,
+// not the shapes that cast its shadows. The painting thread's own; the least recently used entry goes first.
+class PathShadowCache
+{
+public:
+    struct Key
+    {
+        std::uint64_t mPathHash = 0;
+        juce::Rectangle<int> mArea;
+        float mPhysicalScale = 0.0f;
+        int mWidth = 0;
+        int mHeight = 0;
+        int mOffsetX = 0;
+        int mOffsetY = 0;
+        float mRadius = 0.0f;
+        bool mInner = false;
+        juce::uint32 mColour = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    static PathShadowCache& Get()
+    {
+        thread_local PathShadowCache cache;
+        return cache;
+    }
+
+    juce::Image Find(const Key& key)
+    {
+        for (Entry& entry : mEntries)
+            if (entry.mKey == key)
+            {
+                entry.mUsed = ++mClock;
+                return entry.mImage;
+            }
+        return {};
+    }
+
+    void Store(const Key& key, const juce::Image& image)
+    {
+        // A large shadow is rare and would crowd out the small ones.
+        constexpr size_t kMaxCachedPixels = 512 * 512;
+        // At most 32 shadows and 4 MB of pixels.
+        constexpr size_t kEntries = 32;
+        constexpr size_t kMaxTotalPixels = size_t(1) << 20;
+        const size_t pixels = static_cast<size_t>(image.getWidth()) * static_cast<size_t>(image.getHeight());
+        if (pixels > kMaxCachedPixels)
+            return;
+        const auto oldest = [this]
+        {
+            return std::min_element(mEntries.begin(), mEntries.end(),
+                                    [](const Entry& a, const Entry& b) { return a.mUsed < b.mUsed; });
+        };
+        while (!mEntries.empty() && (mEntries.size() >= kEntries || mPixels + pixels > kMaxTotalPixels))
+        {
+            const auto victim = oldest();
+            mPixels -= PixelsOf(victim->mImage);
+            mEntries.erase(victim);
+        }
+        mEntries.push_back({key, image, ++mClock});
+        mPixels += pixels;
+    }
+
+    void Clear()
+    {
+        mEntries.clear();
+        mPixels = 0;
+    }
+
+private:
+    static size_t PixelsOf(const juce::Image& image)
+    {
+        return static_cast<size_t>(image.getWidth()) * static_cast<size_t>(image.getHeight());
+    }
+
+    struct Entry
+    {
+        Key mKey;
+        juce::Image mImage;
+        std::uint64_t mUsed = 0;
+    };
+    std::vector<Entry> mEntries;
+    std::uint64_t mClock = 0;
+    size_t mPixels = 0;
+};
+
+// FNV-1a over the path's elements, their points and its winding rule.
+std::uint64_t HashPath(const juce::Path& path)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            hash ^= (value >> (8 * i)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    };
+    const auto mixFloat = [&mix](float value)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        mix(bits);
+    };
+    mix(path.isUsingNonZeroWinding() ? 1u : 0u);
+    for (juce::Path::Iterator it(path); it.next();)
+    {
+        mix(static_cast<std::uint32_t>(it.elementType));
+        for (const float value : {it.x1, it.y1, it.x2, it.y2, it.x3, it.y3})
+            mixFloat(value);
+    }
+    return hash;
+}
+
 // One piece of an offset text, evaluated and truncated; a value no int holds is refused as the readers do.
 int32_t OffsetPiece(const std::string& piece, const std::string& name, const DoubleConstants& constants)
 {
@@ -211,12 +337,30 @@ void ShadowEffect::DrawForPath(juce::Graphics& g, const juce::Path& path, float 
     if (!Draws(scale) || path.isEmpty() || !MakeFrame(*this, g, path.getBounds(), scale, frame))
         return;
 
-    juce::Image mask = Coverage(frame, path, frame.offsetX, frame.offsetY);
-    if (mInner)
-        Invert(mask);
-    ShadowMask::Blur(mask, frame.radius * frame.physicalScale);
-    CutByShape(mask, Coverage(frame, path, 0, 0), mInner);
-    ShadowMask::Paint(g, mask, frame.area, frame.physicalScale, mColour);
+    const PathShadowCache::Key key {HashPath(path), frame.area,    frame.physicalScale, frame.width, frame.height,
+                                    frame.offsetX,   frame.offsetY, frame.radius,        mInner,      mColour.getARGB()};
+    PathShadowCache& cache = PathShadowCache::Get();
+    juce::Image tinted = cache.Find(key);
+    if (!tinted.isValid())
+    {
+        const juce::Image shape = Coverage(frame, path, 0, 0);
+        // Without an offset the cast shape is the shape itself: rendered once.
+        juce::Image mask = frame.offsetX == 0 && frame.offsetY == 0
+                               ? shape.createCopy()
+                               : Coverage(frame, path, frame.offsetX, frame.offsetY);
+        if (mInner)
+            Invert(mask);
+        ShadowMask::Blur(mask, frame.radius * frame.physicalScale);
+        CutByShape(mask, shape, mInner);
+        tinted = ShadowMask::Tint(mask, mColour);
+        cache.Store(key, tinted);
+    }
+    ShadowMask::DrawTinted(g, tinted, frame.area, frame.physicalScale);
+}
+
+void ShadowEffect::ClearCachedShadows()
+{
+    PathShadowCache::Get().Clear();
 }
 
 void ShadowEffect::DrawForRectangle(juce::Graphics& g, juce::Rectangle<float> rectangle, float scale) const

@@ -46,8 +46,11 @@ struct ShadowEffect
     // False when the effect is off, transparent or thinner than one pixel at the scale.
     bool Draws(float scale) const;
 
-    // A drop shadow paints only outside the path, an inner shadow only inside it.
+    // A drop shadow paints only outside the path, an inner shadow only inside it. The painted shadow is kept
+    // for the painting thread's next paint of the same path, frame and colour.
     void DrawForPath(juce::Graphics& g, const juce::Path& path, float scale) const;
+    // Forgets the painting thread's kept shadows.
+    static void ClearCachedShadows();
     // The same shadow for a rectangle, or the ellipse inside it, without rendering a path or a blur.
     void DrawForRectangle(juce::Graphics& g, juce::Rectangle<float> rectangle, float scale) const;
     void DrawForEllipse(juce::Graphics& g, juce::Rectangle<float> rectangle, float scale) const;

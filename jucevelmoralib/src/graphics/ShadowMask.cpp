@@ -79,11 +79,13 @@ void Blur(juce::Image& mask, float radius)
     other.resize(plane.size());
     // Along the rows first, on the transposed mask, so that both directions run as column passes over whole
     // rows at a time.
+    const int stride = data.pixelStride;
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* line = data.getLinePointer(y);
+        float* column = plane.data() + y;
         for (int x = 0; x < width; ++x)
-            plane[static_cast<size_t>(x) * height + y] = line[x * data.pixelStride];
+            column[static_cast<size_t>(x) * height] = line[x * stride];
     }
     for (const int h : halves)
     {
@@ -107,8 +109,14 @@ void Blur(juce::Image& mask, float radius)
     {
         uint8_t* line = data.getLinePointer(y);
         const float* src = plane.data() + static_cast<size_t>(y) * width;
+        if (stride == 1)
+        {
+            for (int x = 0; x < width; ++x)
+                line[x] = static_cast<uint8_t>(std::clamp(static_cast<int>(src[x] + 0.5f), 0, 255));
+            continue;
+        }
         for (int x = 0; x < width; ++x)
-            line[x * data.pixelStride] = static_cast<uint8_t>(std::clamp(static_cast<int>(src[x] + 0.5f), 0, 255));
+            line[x * stride] = static_cast<uint8_t>(std::clamp(static_cast<int>(src[x] + 0.5f), 0, 255));
     }
     // Planes of a large blur are not kept.
     constexpr size_t kKeptSamples = size_t(1) << 20;
@@ -119,36 +127,44 @@ void Blur(juce::Image& mask, float radius)
     }
 }
 
-void Paint(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, float physicalScale,
-           juce::Colour colour)
+juce::Image Tint(const juce::Image& mask, juce::Colour colour)
 {
-    if (!mask.isValid())
-        return;
     // The mask becomes an image of the colour and is drawn as one: clipping to a transformed alpha mask builds
     // an edge table of the whole mask, which costs several times the blur.
     // Premultiplied: scaling every channel by the mask scales the colour's own alpha too.
     const juce::PixelARGB tint = colour.getPixelARGB();
     juce::Image tinted(juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false);
+    const juce::Image::BitmapData source(mask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(tinted, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < source.height; ++y)
     {
-        const juce::Image::BitmapData source(mask, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData target(tinted, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < source.height; ++y)
+        const uint8_t* in = source.getLinePointer(y);
+        auto* out = reinterpret_cast<juce::PixelARGB*>(target.getLinePointer(y));
+        for (int x = 0; x < source.width; ++x, in += source.pixelStride)
         {
-            const uint8_t* in = source.getLinePointer(y);
-            auto* out = reinterpret_cast<juce::PixelARGB*>(target.getLinePointer(y));
-            for (int x = 0; x < source.width; ++x, in += source.pixelStride)
-            {
-                juce::PixelARGB pixel = tint;
-                pixel.multiplyAlpha(static_cast<int>(*in));
-                out[x] = pixel;
-            }
+            juce::PixelARGB pixel = tint;
+            pixel.multiplyAlpha(static_cast<int>(*in));
+            out[x] = pixel;
         }
     }
+    return tinted;
+}
+
+void DrawTinted(juce::Graphics& g, const juce::Image& tinted, juce::Rectangle<int> area, float physicalScale)
+{
     juce::Graphics::ScopedSaveState state(g);
     g.setColour(juce::Colours::black);
     g.drawImageTransformed(tinted,
                            juce::AffineTransform::scale(1.0f / physicalScale)
                                .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())),
                            false);
+}
+
+void Paint(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, float physicalScale,
+           juce::Colour colour)
+{
+    if (!mask.isValid())
+        return;
+    DrawTinted(g, Tint(mask, colour), area, physicalScale);
 }
 } // namespace JuceVelmoraLib::ShadowMask

@@ -20,4 +20,7 @@ void Blur(juce::Image& mask, float radius);
 // the area at the given physical scale.
 void Paint(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, float physicalScale,
            juce::Colour colour);
+// The two halves of Paint: the mask as an image of the colour, and that image drawn over the area.
+juce::Image Tint(const juce::Image& mask, juce::Colour colour);
+void DrawTinted(juce::Graphics& g, const juce::Image& tinted, juce::Rectangle<int> area, float physicalScale);
 } // namespace JuceVelmoraLib::ShadowMask

@@ -191,3 +191,35 @@ TEST(ShadowDrawing, HugeRadiiAndOffsetsDrawAtTheLimit)
         EXPECT_EQ(image.getWidth(), 40);
     }
 }
+
+TEST(ShadowDrawing, AKeptShadowPaintsTheSamePixelsAndEveryChangeOfTheShadowIsPaintedAnew)
+{
+    const auto identical = [](const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    for (const float scale : {1.0f, 2.0f})
+    {
+        ShadowEffect::ClearCachedShadows();
+        const ShadowEffect drop = Shadow(false, 4.0f, 3, 3);
+        const Picture fresh = Paint(drop, Outline::Path, scale);
+        EXPECT_TRUE(identical(Paint(drop, Outline::Path, scale).image, fresh.image)) << scale;
+
+        // Another colour, kind, offset or radius is never served from the kept one.
+        ShadowEffect red = drop;
+        red.mColour = juce::Colours::red;
+        const ShadowEffect variants[] = {red, Shadow(true, 4.0f, 3, 3), Shadow(false, 4.0f, 0, 3),
+                                         Shadow(false, 6.0f, 3, 3)};
+        for (const ShadowEffect& variant : variants)
+        {
+            const Picture kept = Paint(variant, Outline::Path, scale);
+            ShadowEffect::ClearCachedShadows();
+            EXPECT_TRUE(identical(kept.image, Paint(variant, Outline::Path, scale).image)) << scale;
+            EXPECT_FALSE(identical(kept.image, fresh.image)) << scale;
+        }
+    }
+}

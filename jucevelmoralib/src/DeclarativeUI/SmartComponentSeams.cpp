@@ -29,6 +29,14 @@ public:
             largest = std::max(largest, display.scale);
         return largest > 0.0 ? static_cast<float>(largest) : 1.0f;
     }
+
+    juce::Rectangle<int> GetUserAreasUnion() const override
+    {
+        juce::Rectangle<int> screens;
+        for (const juce::Displays::Display& display : juce::Desktop::getInstance().getDisplays().displays)
+            screens = screens.isEmpty() ? display.userArea : screens.getUnion(display.userArea);
+        return screens;
+    }
 };
 
 class ToolkitPointer : public IPointer

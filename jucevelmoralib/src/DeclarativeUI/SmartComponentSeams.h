@@ -23,6 +23,8 @@ public:
     virtual std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int> screenPoint) const = 0;
     // The largest scale of the desktop's displays, 1 without any.
     virtual float GetLargestDisplayScale() const = 0;
+    // The union of the user areas of all displays; empty without any.
+    virtual juce::Rectangle<int> GetUserAreasUnion() const { return {}; }
 };
 
 class IPointer

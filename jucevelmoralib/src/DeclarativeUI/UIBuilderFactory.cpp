@@ -23,6 +23,7 @@
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
+#include "jucevelmoralib/src/widgets/buttons/WindowResizerButton.h"
 #include "jucevelmoralib/src/widgets/keyboards/SoftKeyboard.h"
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
@@ -39,6 +40,7 @@
 #include "jucevelmoralib/src/widgets/text/CodeBox.h"
 #include "jucevelmoralib/src/widgets/text/LoggerOutputView.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
+#include "jucevelmoralib/src/widgets/windows/CornerResizers.h"
 #include "jucevelmoralib/src/widgets/windows/Window.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
@@ -136,6 +138,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("flex-vertical"): return Flex::Create(element, title, mContext, false);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
+            case TagKey("scalecornercomponent"): return ScaleCornerComponent::Create(element, title, mContext, this);
+            case TagKey("resizablecornercomponent"): return ResizableCornerComponent::Create(element, title, mContext);
+            case TagKey("windowresizerbutton"): return WindowResizerButton::Create(element, title, mContext);
+            case TagKey("windowresizerbuttoncontrolled"): return WindowResizerButtonControlled::Create(element, title, mContext);
             case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             case TagKey("combobox-custom"): buildChildren = false; return ComboboxCustom::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:

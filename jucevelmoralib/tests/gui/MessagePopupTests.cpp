@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -299,4 +303,46 @@ TEST(MessagePopupTests, PopupsHelperFindsTheSharedPopupAndShowsAnInfoMessage)
     EXPECT_EQ(VisibleButtons(popup), "[Ok]");
     gui.Press(popup, 0);
     EXPECT_FALSE(popup.isVisible());
+}
+
+TEST(MessagePopupTests, TheProductGuiDeclaresTheSharedPopupWithItsIconGlyphs)
+{
+    // The element as the product GUI declares it, built alone with the shipped fonts.
+    const std::filesystem::path resources = ZORVEK_RESOURCES_DIR;
+    std::ifstream file(resources / "zorvek3_vst3_gui.xml");
+    const std::string gui((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t begin = gui.find("<message-popup");
+    const size_t end = gui.find("</message-popup>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    PopupGui built;
+    // The product GUI's own size.
+    built.mRoot.setSize(1200, 600);
+    std::filesystem::create_directories(built.mFolder.Path() / "fonts");
+    for (const auto& font : std::filesystem::directory_iterator(resources / "fonts"))
+        std::filesystem::copy_file(font.path(), built.mFolder.Path() / "fonts" / font.path().filename());
+    ASSERT_TRUE(built.BuildWith(gui.substr(begin, end + std::strlen("</message-popup>") - begin)))
+        << built.mBuilder.GetLastError();
+    MessagePopup& popup = built.Popup();
+    ASSERT_NE(popup.mTitleIconElement, nullptr);
+    ASSERT_NE(popup.mSeparatorElement, nullptr);
+    for (const auto& slot : popup.mButtons)
+        EXPECT_NE(slot.button, nullptr);
+
+    const juce::Font iconFont = popup.mTitleIconElement->TextElement().GetFont();
+    for (const int kind : {IMessagePopup::kKindSave, IMessagePopup::kKindDelete, IMessagePopup::kKindError,
+                           IMessagePopup::kKindWarning, IMessagePopup::kKindInfo})
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        iconFont.getGlyphPositions(juce::String::fromUTF8(IMessagePopup::KindGlyph(kind)), glyphs, offsets);
+        ASSERT_EQ(glyphs.size(), 1) << kind;
+        EXPECT_GT(glyphs[0], 0) << "no glyph for kind " << kind;
+    }
+
+    popup.SetType(IMessagePopup::kKindError);
+    popup.SetMessage("The preset could not be saved: the disk is full.");
+    popup.Show();
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.getHeight(), popup.mMessageElement->getHeight() + popup.mMarginHeight);
 }

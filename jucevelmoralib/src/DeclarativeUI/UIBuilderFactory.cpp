@@ -5,7 +5,9 @@
 #include "jucevelmoralib/src/DeclarativeUI/CpuMeter.h"
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/dialogs/VelmoraDialog.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
@@ -138,6 +140,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("flex-vertical"): return Flex::Create(element, title, mContext, false);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
+            case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
+            case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);
             case TagKey("scalecornercomponent"): return ScaleCornerComponent::Create(element, title, mContext, this);
             case TagKey("resizablecornercomponent"): return ResizableCornerComponent::Create(element, title, mContext);
             case TagKey("windowresizerbutton"): return WindowResizerButton::Create(element, title, mContext);

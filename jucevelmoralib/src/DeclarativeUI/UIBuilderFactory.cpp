@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
+#include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/dialogs/VelmoraDialog.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
@@ -142,6 +143,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);
+            case TagKey("sample-missing-popup"): return SampleMissingPopup::Create(element, title, mContext);
             case TagKey("scalecornercomponent"): return ScaleCornerComponent::Create(element, title, mContext, this);
             case TagKey("resizablecornercomponent"): return ResizableCornerComponent::Create(element, title, mContext);
             case TagKey("windowresizerbutton"): return WindowResizerButton::Create(element, title, mContext);

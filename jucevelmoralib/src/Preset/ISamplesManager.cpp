@@ -124,6 +124,11 @@ void ISamplesManager::AddListener(IListener* listener)
     mListeners.insert(listener);
 }
 
+void ISamplesManager::RemoveListener(IListener* listener)
+{
+    mListeners.erase(listener);
+}
+
 std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
 {
     PortableBinaryWriter writer;

@@ -77,6 +77,7 @@ public:
 
     // Registers a listener once; the manager does not own it.
     void AddListener(IListener* listener);
+    void RemoveListener(IListener* listener);
 
     // The record in the portable binary archive form (library version 10, flags 0).
     static std::string SerializeAudioSample(const AudioSample& sample);

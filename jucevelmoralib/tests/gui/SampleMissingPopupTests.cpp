@@ -212,11 +212,17 @@ TEST(SampleMissingPopupTests, ReimportCopiesOnlyIntoTheSamplesRootAndNeverOverAn
         FakeSamples samples(root.string());
         EXPECT_EQ(popup.ReimportTarget(samples, c.missing, chosen.string()), c.relinked) << c.missing;
         if (!c.mustNotExist.empty())
+        {
             EXPECT_FALSE(fs::exists(c.mustNotExist)) << c.missing;
+        }
         if (c.relinked == kits)
+        {
             EXPECT_EQ(ReadFile(kits), "new");
+        }
         if (c.existing == "old")
+        {
             EXPECT_EQ(ReadFile(kits), "old") << "a different file is kept byte for byte";
+        }
         EXPECT_EQ(ReadFile(chosen), "new");
     }
 

@@ -1,5 +1,6 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 
+#include "jucevelmoralib/src/Midi/MidiAssignmentConfig.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
@@ -156,6 +157,9 @@ TEST_F(DescriptionsTest, TheShippedControllersLoad)
     EXPECT_EQ(names.front(), "Generic MIDI Controller");
     names.erase(names.begin());
     EXPECT_EQ(names, expected);
+    // Each controller is a row of the MIDI learn model table, under the same name.
+    for (size_t i = 1; i < expected.size(); ++i)
+        EXPECT_GT(JuceVelmoraLib::GetMidiControllerModelIndex(expected[i]), 0) << expected[i];
 
     OutputMidiManager manager(nullptr, {});
     ParamNameResolver resolver = [](const std::string& name) {

@@ -69,6 +69,8 @@ class RecordingPortFactory : public WrapperLib::IMidiOutputPortFactory
 public:
     std::vector<std::string> mDevices;
     std::vector<std::pair<std::string, std::shared_ptr<PortRecord>>> mOpened;
+    // A device that cannot be opened.
+    std::string mBroken;
 
     std::unique_ptr<WrapperLib::IMidiOutputPort> OpenPortByName(const std::string& name) override
     {
@@ -78,7 +80,7 @@ public:
     }
     std::unique_ptr<WrapperLib::IMidiOutputPort> OpenPortByIndex(int index) override
     {
-        if (index < 0 || static_cast<size_t>(index) >= mDevices.size())
+        if (index < 0 || static_cast<size_t>(index) >= mDevices.size() || mDevices[static_cast<size_t>(index)] == mBroken)
             return nullptr;
         return OpenPortByName(mDevices[static_cast<size_t>(index)]);
     }
@@ -86,5 +88,6 @@ public:
     {
         return "Couldn't open port " + portName + ".";
     }
+    std::vector<std::string> DeviceNames() const override { return mDevices; }
 };
 } // namespace WrapperLibTest

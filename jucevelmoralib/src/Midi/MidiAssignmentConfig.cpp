@@ -22,7 +22,7 @@ float Clamp01(float value, float fallback)
 
 const std::array<const char*, kMidiControllerModelCount> kMidiControllerModels = {
     "Generic MIDI Controller", "Generic 9 Knobs", "Generic 9 Knobs + 9 Faders", "Marlix", "Marlix mkII",
-    "Marlix mk3", "Marlix Essential mk3", "Pellix", "Pellix mkII", "Pellix 3", "Quenda", "Quenda mkII",
+    "Marlix mk3", "Marlix Essential mk3", "Pellix", "Pellix mkII", "Pelmo 3", "Quenda", "Quenda mkII",
     "Quenda 3", "Quillet", "Quillet mkII", "Pellix Mini",
 };
 

@@ -54,6 +54,22 @@ std::vector<MidiOutputDevice> JuceMidiOutputPortFactory::SystemDevices()
     return devices;
 }
 
+std::vector<std::string> IMidiOutputPortFactory::DeviceNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& device : JuceMidiOutputPortFactory::SystemDevices())
+        names.push_back(device.mName);
+    return names;
+}
+
+std::vector<std::string> JuceMidiOutputPortFactory::DeviceNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& device : mDevices())
+        names.push_back(device.mName);
+    return names;
+}
+
 std::unique_ptr<IMidiOutputPort> JuceMidiOutputPortFactory::OpenPortByName(const std::string& name)
 {
     try

@@ -34,6 +34,8 @@ public:
     virtual std::unique_ptr<IMidiOutputPort> OpenPortByName(const std::string& name) = 0;
     virtual std::unique_ptr<IMidiOutputPort> OpenPortByIndex(int index) = 0;
     virtual std::string GetOpenFailureMessage(const std::string& portName) const = 0;
+    // The names of the system's MIDI outputs in list order; a port index is a position in it.
+    virtual std::vector<std::string> DeviceNames() const;
 };
 
 // The identifiers and names of the system's MIDI outputs, in list order.
@@ -70,6 +72,7 @@ public:
     std::unique_ptr<IMidiOutputPort> OpenPortByName(const std::string& name) override;
     std::unique_ptr<IMidiOutputPort> OpenPortByIndex(int index) override;
     std::string GetOpenFailureMessage(const std::string& portName) const override;
+    std::vector<std::string> DeviceNames() const override;
 
     static std::vector<MidiOutputDevice> SystemDevices();
 

@@ -128,7 +128,10 @@ bool OutputMidiManager::LoadControllers(const std::string& path)
     ParamNameResolver resolver = [this](const std::string& name) {
         return mController != nullptr ? mController->ResolveParamName(name) : 0xFFFFFFFFu;
     };
-    return LoadMIDIControllersFile(path, resolver);
+    if (!LoadMIDIControllersFile(path, resolver))
+        return false;
+    RegisterParamListeners();
+    return true;
 }
 
 bool OutputMidiManager::LoadMIDIControllersFile(const std::string& path, const ParamNameResolver& resolver)
@@ -192,7 +195,7 @@ bool OutputMidiManager::LoadMIDIControllers(const xml_tools::Node* root, const s
         mControllers.push_back(std::move(added));
     }
     const std::string stored = mController != nullptr ? mController->FindSlotValue("MidiController") : "";
-    mCurrentControllerName = stored.empty() ? defaultName : stored;
+    SelectControllerByName(stored.empty() ? defaultName : stored);
     return true;
 }
 

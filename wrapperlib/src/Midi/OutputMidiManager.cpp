@@ -418,8 +418,6 @@ bool OutputMidiManager::ExecuteAction(OutputAction& action, const ParamValue& va
     return true;
 }
 
-std::vector<std::string> OutputMidiManager::DetectConnectedController() { return {}; }
-
 void OutputMidiManager::Close()
 {
     try

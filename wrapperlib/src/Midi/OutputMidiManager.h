@@ -2,12 +2,13 @@
 // Sends the plug-in's parameter values to the current MIDI controller as the actions of its description
 // say. Parameter changes are filtered by their source, queued and sent from a 1 ms timer on the message
 // thread; note words from the audio side travel through lock-free rings to the sender thread.
+#include "wrapperlib/src/Midi/DropCountingRing.h"
+#include "wrapperlib/src/Midi/IOutputMidiAudioSide.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Midi/MidiOutputPort.h"
 #include "wrapperlib/src/Midi/OutputAction.h"
 #include "wrapperlib/src/Midi/OutputActionParser.h"
 #include "wrapperlib/src/Midi/PortillaOutputPort.h"
-#include "wrapperlib/src/Midi/SpscRing.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "basictools/xml_tools.h"
 
@@ -42,17 +43,14 @@ public:
     virtual std::string FindSlotValue(const std::string& /*key*/) const { return {}; }
     // The shared-port library's state, on the message thread.
     virtual void SetPresetBrowsingMode(int /*mode*/) {}
+    // Before the current controller is left, after its closing actions.
+    virtual void OnMidiControllerClosing() {}
+    // A controller became current: the host keeps its name in its state and tells the browser and the
+    // hardware manager. May throw when the browser controller is missing.
+    virtual void OnCurrentControllerChanged(const std::string& /*name*/) {}
+    // The current controller's port opened and its init actions ran.
+    virtual void OnControllerPortOpened(const std::string& /*name*/) {}
 };
-
-// One parameter packet from the audio side.
-struct AudioParamPacket
-{
-    int32_t mParamId = 0;
-    uint32_t mReserved = 0;
-    float mValue = 0.0f;
-    int32_t mExtra = 0;
-};
-static_assert(sizeof(AudioParamPacket) == 16);
 
 struct ParamPacket
 {
@@ -62,7 +60,10 @@ struct ParamPacket
 };
 static_assert(sizeof(ParamPacket) == 12);
 
-class OutputMidiManager : public IParamListener, public IOutputMidiManager, public juce::Timer
+class OutputMidiManager : public IParamListener,
+                          public IOutputMidiManager,
+                          public IOutputMidiAudioSide,
+                          public juce::Timer
 {
 public:
     static constexpr size_t kRingSlots = 513;
@@ -93,6 +94,8 @@ public:
     std::string GetCurrentControllerName() const override { return mCurrentControllerName; }
     void Close() override;
     uint32_t GetControllerFlags(const std::string& name) const override;
+    bool SelectController(const std::string& name) override { return SelectControllerByName(name); }
+    std::string GetPortErrorText(const std::string& name) const override;
     void SendCurrentValues() override;
     int32_t GetRpnValueMode() const override { return mRPNValueMode; }
     bool UnlockCurrentPort() override;
@@ -120,6 +123,27 @@ public:
                 mStandaloneExcludedMidiOutputs};
     }
 
+    // Selection of the current controller; results of the last two: 0 the port failed to open, 1 open,
+    // 2 no port asked for or no device found.
+    // Only on the message thread; true unless the port could not be opened.
+    bool SelectControllerByName(const std::string& name);
+    // The first description one of whose input names the input device matches, with its paired output.
+    bool SelectControllerForDevice(const std::string& inputDeviceName);
+    int32_t SetCurrentController(ControllerDescription& description, const std::vector<std::string>& devices,
+                                 std::string inputName, std::string outputName);
+    virtual int32_t SetMidiOutput(ControllerDescription& description, const std::string& inputName,
+                                  const std::string& outputName, int portIndex);
+    // Every description name once per (output port name, matching device) pair.
+    void DetectConnectedController(std::vector<std::string>& names);
+    // Registers the manager on every parameter the descriptions' parameter actions name.
+    void RegisterParamListeners();
+    const std::string& GetCurrentOutputDeviceName() const { return mCurrentOutputDeviceName; }
+    const std::string& GetCurrentInputName() const { return mCurrentInputName; }
+    const std::string& GetCurrentOutputName() const { return mCurrentOutputName; }
+    // True when the device name is the port name, or contains it with substring matching.
+    static bool DeviceMatches(const ControllerDescription& description, const std::string& device,
+                              const std::string& portName);
+
     // The first description of that name, else the default description.
     ControllerDescription& FindController(const std::string& name);
     const ControllerDescription& FindController(const std::string& name) const;
@@ -138,11 +162,11 @@ public:
     void timerCallback() override;
 
     // Audio thread: no allocation, lock or wait.
-    bool AddParameterPacketOnAudioMidiOutputQueue(const AudioParamPacket& packet) noexcept;
+    bool AddParameterPacketOnAudioMidiOutputQueue(const AudioParamPacket& packet) noexcept override;
     bool AddMidiNoteOnAudioMidiOutputQueue(uint8_t data1, uint8_t data2, uint8_t kind, uint8_t slot,
                                            uint8_t channel) noexcept;
     bool SendAllNotesOffOnAudioMidiOutputQueue(uint8_t channel) noexcept;
-    void SignalDataReady() noexcept;
+    void SignalDataReady() noexcept override;
     bool IsForwardEnabled() const noexcept { return mForwardEnabled.load(std::memory_order_relaxed); }
     int32_t GetForwardMode() const noexcept { return mForwardMode.load(std::memory_order_relaxed); }
 
@@ -209,9 +233,9 @@ private:
     int32_t mCurrentPatchIdSetValues = 0;
     int32_t mCurrentPatchIdGlobal = 0;
 
-    SpscRing<AudioParamPacket, kRingSlots> mAudioParamQueue;
-    SpscRing<ParamPacket, kRingSlots> mParamQueue;
-    SpscRing<uint32_t, kRingSlots> mAudioNoteQueue;
+    DropCountingRing<AudioParamPacket, kRingSlots> mAudioParamQueue;
+    DropCountingRing<ParamPacket, kRingSlots> mParamQueue;
+    DropCountingRing<uint32_t, kRingSlots> mAudioNoteQueue;
 
     std::atomic<uint32_t> mExecutionLock {0};
     std::atomic<bool> mStopRequested {false};

@@ -252,6 +252,10 @@ BaseController::~BaseController()
         mMessageListener.reset();
     }
     ReleaseEngines();
+    // The output MIDI manager listens to parameters: it goes before them.
+    if (mOutputMidiManager == mOwnedOutputMidiManager.get())
+        mOutputMidiManager = nullptr;
+    mOwnedOutputMidiManager.reset();
     for (auto& slot : mRegistry.Slots(true))
         slot.Release();
     for (auto& slot : mRegistry.Slots())
@@ -436,9 +440,19 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mRegistry.Slots()[0].mPreferences.Load();
 
+        CreateOutputMidiManager();
         std::vector<std::string> controllerNames;
         if (!mControllersXML.empty() && mOutputMidiManager != nullptr)
-            controllerNames = mOutputMidiManager->ParseControllerNames(mControllersXML);
+        {
+            try
+            {
+                controllerNames = mOutputMidiManager->ParseControllerNames(mControllersXML);
+            }
+            catch (const std::exception& e)
+            {
+                CLOG("midi", LogLevel::Error, "The MIDI controller names could not be read: ", e.what());
+            }
+        }
         if (mMappingMgr != nullptr)
             mMappingMgr->SetControllerNames(controllerNames);
 
@@ -540,8 +554,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         }
         if (mMidiConfig != nullptr)
             LoadMidiConfigurations(instrumentId);
-        if (mOutputMidiManager != nullptr && !mControllersXML.empty())
-            mOutputMidiManager->LoadControllers(mControllersXML);
+        LoadOutputMidiControllers();
         if (mOutputHWManager != nullptr)
             mOutputHWManager->SendSoftConnect(true);
 
@@ -938,8 +951,10 @@ void BaseController::RegisterReservedListeners()
             mNotifier->AddListener(id, this, false);
 }
 
-void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int)
+void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
+    if (OnMidiControllerParamChanged(id, value, source))
+        return;
     // The MIDI learn mode and the MPE settings; the GUI half reacts to the rest.
     OnReservedParamChanged(id, value);
 }

@@ -74,6 +74,8 @@ class JucedViewComp;
 class JucedBaseView;
 class IOutputHWManager;
 class IOutputMidiManager;
+class IOutputMidiAudioSide;
+class IMidiOutputPortFactory;
 class IParamMappingMgr;
 class ParamMappingMgr;
 class IPresetManagerLink;
@@ -401,6 +403,18 @@ public:
     // A configuration manager over the resources folder and the user's "tmp" folder: the controller's own one
     // (made at initialize unless one was set) and the ones of single lookups.
     virtual std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> CreateMidiConfigManager();
+    // Replaces the output MIDI manager the controller owns; the audio side lets go of the old one first.
+    virtual void CreateOutputMidiManager();
+    // The ports of that manager; null lets the manager choose the system's.
+    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
+    // Loads the controller descriptions into the output MIDI manager and chooses the current controller;
+    // a description that cannot be loaded is logged and the plug-in starts without hardware output.
+    void LoadOutputMidiControllers();
+    void ChooseConnectedController();
+    // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
+    void SetAudioOutputMidi(IOutputMidiAudioSide* manager);
+    // The reaction to a change of "MIDI Controller"; false for any other parameter.
+    bool OnMidiControllerParamChanged(ParamId id, const ParamValue& value, int source);
     // The start-up loads: factory and user files, the controller description and the user's edits of it.
     void LoadMidiConfigurations(int32_t instrumentId);
     // The display name of the maker's multi-instrument host product.
@@ -540,7 +554,9 @@ public:
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code sees of the controller.
     IPresetHost& GetPresetHost() { return mPresetHost; }
+    // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidiManager = manager; }
+    IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager; }
     void SetOutputHWManager(IOutputHWManager* manager) { mOutputHWManager = manager; }
     // The module file name without its folder and without a leading "lib".
     static std::string ModuleNameFromPath(const std::string& path);
@@ -612,6 +628,10 @@ protected:
     // so that what the edits set off runs there and then, not later on top of newer edits.
     std::atomic<std::thread::id> mLockedEditThread {};
     IOutputMidiManager* mOutputMidiManager = nullptr;
+    // What the output MIDI manager reads of the controller, and the manager initialize made.
+    class OutputMidiHost;
+    std::shared_ptr<OutputMidiHost> mOutputMidiHost;
+    std::unique_ptr<IOutputMidiManager> mOwnedOutputMidiManager;
     IOutputHWManager* mOutputHWManager = nullptr;
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;

@@ -29,7 +29,7 @@ namespace WrapperLib
 namespace
 {
 // The keyboard model whose display is handed back with "_Q" when the plug-in lets it go.
-constexpr const char* kDisplayReleaseKeyboard = "Marlix mk3";
+constexpr const char* kDisplayReleaseKeyboard = "Pelmo 3";
 constexpr const char* kConsoleName = "Zorvek.control";
 
 std::atomic<bool> sAccessibilityEnabled {false};

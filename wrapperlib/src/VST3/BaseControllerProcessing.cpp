@@ -130,6 +130,24 @@ void BaseController::ReleaseEngines()
     mPlugInsManager.reset();
 }
 
+void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
+{
+    if (!mProcessDataManager)
+        return;
+    if (manager != nullptr)
+    {
+        mProcessDataManager->SetOutputMidiManager(manager);
+        return;
+    }
+    // The audio side reads the pointer inside a slot's block: once every slot lock was held, no block
+    // still uses the old manager.
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        LockEngineSlot(slot);
+    mProcessDataManager->SetOutputMidiManager(nullptr);
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        UnlockEngineSlot(slot);
+}
+
 bool BaseController::InitProcessing()
 {
     bool result = true;

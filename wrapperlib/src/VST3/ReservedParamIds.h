@@ -49,6 +49,7 @@ namespace ReservedInternalIndex
 inline constexpr int MidiChannel = 5;
 inline constexpr int Cpu = 6;
 inline constexpr int MidiController = 7;
+inline constexpr int MidiControllerName = 8;
 inline constexpr int GuiVisible = 14;
 inline constexpr int EnableAccessibility = 20;
 } // namespace ReservedInternalIndex

@@ -883,6 +883,8 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
     }
     engine.mOutputDataCount = 0;
 
+    IOutputMidiAudioSide* const outputMidi = mOutputMidi.load(std::memory_order_acquire);
+    bool midiPushed = false;
     if (withOutputs && !mOutputOverflow[slot].load() && engine.mOutputParameterChanges != nullptr)
     {
         for (uint32_t i = 0; i < engine.mOutputParameterChangeCount; ++i)
@@ -898,6 +900,9 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
                                        ? handler->GetPreProcessorValueCount(change.mId)
                                        : handler->GetProcessorValueCount(change.mId);
             const float value = PlugInHandler::ScaleIProcessorValueToParam(*descriptor, change.mValue, valueCount);
+            if (outputMidi != nullptr && (descriptor->mFlags & ParamFlags::RealtimeMidi) != 0)
+                midiPushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
+                                 {static_cast<int32_t>(id), 0, value, 0}) || midiPushed;
             if (!AddParameterPacketOnOutputQueue({id, 0, value}, slot))
             {
                 mOutputOverflow[slot].store(true);
@@ -925,6 +930,9 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
                     streams[i].Write(engine.mAuxOutputs[i], engine.mNumSamples);
         }
     }
+
+    if (midiPushed)
+        outputMidi->SignalDataReady();
 
     if (host.outputEvents != nullptr && mMidiOutputEnabled && mMidiOutputMode != 0)
         SendMidiToHost(slot, engine, host);

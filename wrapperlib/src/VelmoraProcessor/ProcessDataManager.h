@@ -4,6 +4,7 @@
 // rings and pools live in one block allocated by the constructor; pushing and popping never allocates.
 
 #include "wrapperlib/src/Macros/MappingAudioView.h"
+#include "wrapperlib/src/Midi/IOutputMidiAudioSide.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VelmoraProcessor/AudioHistoryBuffer.h"
 #include "wrapperlib/src/VelmoraProcessor/EngineMidiInput.h"
@@ -130,6 +131,10 @@ public:
     // MIDI output to the host.
     void SetMidiOutputEnabled(bool enabled) { mMidiOutputEnabled = enabled; }
     void SetMidiOutputMode(int32_t mode) { mMidiOutputMode = mode; }
+    // The manager that sends engine values to the MIDI controller; the audio side reads it in the slot's
+    // block, so the controller clears it under every slot's control lock before destroying the manager.
+    void SetOutputMidiManager(IOutputMidiAudioSide* manager) { mOutputMidi.store(manager, std::memory_order_release); }
+    IOutputMidiAudioSide* GetOutputMidiManager() const { return mOutputMidi.load(std::memory_order_acquire); }
     // Route 0 echoes the engine's MIDI input, 1 its MIDI output, 2 nothing.
     void SetSlotMidiRoute(uint32_t slot, int32_t route, std::optional<uint8_t> channel);
     void SetGlobalChannelOverride(std::optional<uint8_t> channel) { mGlobalChannel = channel; }
@@ -210,6 +215,7 @@ private:
     std::optional<ParamId> mMidiChannelParam;
     bool mMidiOutputEnabled = true;
     int32_t mMidiOutputMode = 2;
+    std::atomic<IOutputMidiAudioSide*> mOutputMidi {nullptr};
     std::optional<uint8_t> mGlobalChannel;
     std::array<SlotRoute, kSlotCount> mSlotRoutes;
     std::array<NoteFeedback, kNoteCount> mNoteFeedback;

@@ -1,0 +1,194 @@
+// The output MIDI manager of the controller: its creation, its descriptions and the choice of the
+// hardware controller.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace WrapperLib
+{
+namespace
+{
+constexpr const char* kDefaultController = "Generic MIDI Controller";
+
+bool IsGeneric(const std::string& name)
+{
+    return name == "Generic MIDI Controller" || name == "Generic 9 Knobs" || name == "Generic 9 Knobs + 9 Faders";
+}
+} // namespace
+
+class BaseController::OutputMidiHost : public IOutputMidiHost
+{
+public:
+    explicit OutputMidiHost(BaseController& owner) : mOwner(owner) {}
+
+    bool IsApplyingAutomation() const override { return mOwner.mParamIdAutomation != kNoParamId; }
+    ParamValue GetCurrentValue(ParamId id) const override
+    {
+        const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
+        return parameter != nullptr ? parameter->GetValue() : ParamValue(0.0f);
+    }
+    void RegisterListener(ParamId id, IParamListener& listener) override
+    {
+        if (mOwner.FindParameter(id, mOwner.GetSlotView(id)) == nullptr)
+        {
+            CLOG("midi", LogLevel::Warning, "OutputMidiManager: no parameter ", id, " to listen to");
+            return;
+        }
+        mOwner.RegisterController(id, &listener);
+    }
+    ParamId ResolveParamName(const std::string& name) const override
+    {
+        const int32_t instrument = mOwner.mRegistry.Slots()[0].mInstrumentId;
+        const auto id = InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrument, 0, name);
+        return id ? *id : 0xFFFFFFFFu;
+    }
+    std::optional<ParamItemInfo> GetParamItems(ParamId id) const override
+    {
+        if (mOwner.FindParameter(id, mOwner.GetSlotView(id)) == nullptr)
+            return std::nullopt;
+        const ParamDescriptor& descriptor = mOwner.LiveDescriptor(id);
+        return ParamItemInfo {static_cast<int32_t>(descriptor.GetItemList().Size()), descriptor.mIsDiscrete};
+    }
+    std::string FindSlotValue(const std::string& key) const override
+    {
+        std::string text;
+        return mOwner.FindSlotValue(key, text, 0) ? text : std::string();
+    }
+    void SetPresetBrowsingMode(int mode) override { mOwner.SetPresetBrowsingMode(mode); }
+    void OnMidiControllerClosing() override { mOwner.ReleaseHardwareDisplay(); }
+    void OnCurrentControllerChanged(const std::string& name) override
+    {
+        // Kept in the controller's state.
+        mOwner.mRegistry.Slots()[0].mPreferences.mGuiTexts["MidiController"] = name;
+        if (mOwner.mPresetManager != nullptr)
+            mOwner.RequireBrowserController().SetMidiControllerName(name);
+    }
+    void OnControllerPortOpened(const std::string& name) override
+    {
+        if (mOwner.mPresetManager != nullptr)
+            mOwner.RequireBrowserController().SetMidiControllerName(name);
+    }
+
+private:
+    BaseController& mOwner;
+};
+
+std::unique_ptr<IMidiOutputPortFactory> BaseController::CreateMidiOutputPortFactory() { return nullptr; }
+
+void BaseController::CreateOutputMidiManager()
+{
+    // A manager set from outside is kept.
+    if (mOutputMidiManager != nullptr && mOutputMidiManager != mOwnedOutputMidiManager.get())
+        return;
+    // The audio side of an earlier initialize may still push into the old manager: it lets go of it
+    // under each slot's control lock before the manager goes.
+    SetAudioOutputMidi(nullptr);
+    mOutputMidiManager = nullptr;
+    mOwnedOutputMidiManager.reset();
+    if (!mOutputMidiHost)
+        mOutputMidiHost = std::make_shared<OutputMidiHost>(*this);
+    OutputMidiManager::Options options;
+    options.mPortFactory = CreateMidiOutputPortFactory();
+    auto manager = std::make_unique<OutputMidiManager>(mOutputMidiHost.get(), std::move(options));
+    SetAudioOutputMidi(manager.get());
+    mOutputMidiManager = manager.get();
+    mOwnedOutputMidiManager = std::move(manager);
+}
+
+void BaseController::LoadOutputMidiControllers()
+{
+    if (mOutputMidiManager == nullptr || mControllersXML.empty())
+        return;
+    // The audio path initialize made since the manager was created.
+    if (mOutputMidiManager == mOwnedOutputMidiManager.get())
+        SetAudioOutputMidi(static_cast<OutputMidiManager*>(mOwnedOutputMidiManager.get()));
+    try
+    {
+        mOutputMidiManager->LoadControllers(mControllersXML);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("midi", LogLevel::Error, "The MIDI controller descriptions could not be loaded, no controller is driven: ",
+             e.what());
+        return;
+    }
+    try
+    {
+        ChooseConnectedController();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("midi", LogLevel::Error, "Choosing the MIDI controller failed: ", e.what());
+    }
+}
+
+void BaseController::ChooseConnectedController()
+{
+    const std::vector<std::string> names = mOutputMidiManager->DetectConnectedController();
+    const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
+    if (!id)
+        return;
+    std::string stored;
+    FindSlotValue("MidiController", stored, 0);
+    std::string chosen;
+    if (names.empty())
+        chosen = IsGeneric(stored) ? stored : kDefaultController;
+    else if (names.size() >= 2 && !stored.empty())
+        chosen = mOutputMidiManager->GetCurrentControllerName();
+    else
+        chosen = names.front();
+    CLOG("midi", LogLevel::Notice, "MIDI controller chosen: ", chosen);
+    const ItemList& items = LiveDescriptor(*id).GetItemList();
+    for (size_t i = 0; i < items.Size(); ++i)
+        if (items.mTexts[i] == chosen)
+        {
+            const float value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1) : 0.0f;
+            SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+            if (mMidiConfig != nullptr)
+                mMidiConfig->SelectConfigForController(chosen);
+            break;
+        }
+}
+
+bool BaseController::OnMidiControllerParamChanged(ParamId id, const ParamValue& value, int source)
+{
+    const auto controllerId = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
+    if (!controllerId || id != *controllerId)
+        return false;
+    if (source == ChangeSource::NotifyOnly || !value.IsFloat())
+        return true;
+    const ItemList& items = LiveDescriptor(id).GetItemList();
+    if (items.Size() == 0)
+        return true;
+    const float position = std::isnan(value.GetFloat()) ? 0.0f : std::clamp(value.GetFloat(), 0.0f, 1.0f);
+    const auto index = static_cast<size_t>(std::lround(position * static_cast<float>(items.Size() - 1)));
+    const std::string& name = items.mTexts[std::min(index, items.Size() - 1)];
+    try
+    {
+        if (const auto nameId = GetReservedInternalParamId(ReservedInternalIndex::MidiControllerName, 0))
+            if (FindParameter(*nameId, GetSlotView(*nameId)) != nullptr)
+            {
+                // The name in its fixed 32-byte field, NUL-terminated.
+                std::array<char, 32> field {};
+                std::copy_n(name.begin(), std::min(name.size(), field.size() - 1), field.begin());
+                SetParamValue(ChangeSource::Internal, *nameId, ParamValue(field.data(), field.size()));
+            }
+        SelectMidiOutputController(name);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("midi", LogLevel::Error, "Selecting the MIDI controller ", name, " failed: ", e.what());
+    }
+    return true;
+}
+} // namespace WrapperLib

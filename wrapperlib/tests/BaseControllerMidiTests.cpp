@@ -414,8 +414,16 @@ TEST_F(MidiMappingTest, RpnMessageCompletesOnItsFourthController)
     EXPECT_EQ(mConfig.mRpnAsked[0], (std::array<int, 3> {0, 0, 0}));
     EXPECT_NEAR(mController->GetParamFloatValue(mCutoff), 8192.0f / 16383.0f, 1e-6f);
 
+    // A message consumes its bytes: a lone data byte after it completes nothing.
+    mConfig.mRpnAsked.clear();
+    mController->setParamNormalized(Proxy(0, 38), 1.0 / 127.0);
+    EXPECT_TRUE(mConfig.mRpnAsked.empty());
+
     // An RPN that resolves to no parameter is refused.
     mConfig.mRpnTarget = -1;
+    mController->setParamNormalized(Proxy(0, 101), 0.0);
+    mController->setParamNormalized(Proxy(0, 100), 0.0);
+    mController->setParamNormalized(Proxy(0, 6), 64.0 / 127.0);
     EXPECT_EQ(mController->setParamNormalized(Proxy(0, 38), 1.0 / 127.0), kResultFalse);
 }
 

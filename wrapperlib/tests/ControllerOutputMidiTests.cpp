@@ -1,41 +1,33 @@
 // The output MIDI manager inside a running controller: created by initialize, fed by parameter edits,
-// closed at terminate.
-#include "wrapperlib/src/Midi/MakerSysexId.h"
+// closed at terminate, and answered by a keyboard through the host.
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/SimulatedKeyboard.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
-#include "wrapperlib/tests/ControllerTestHost.h"
-#include "wrapperlib/tests/RecordingMidiPort.h"
-
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+#include "wrapperlib/tests/ControllerTestHost.h"
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
 using namespace WrapperLib;
-using Bytes = std::vector<uint8_t>;
+using testkit::KeyboardFrame;
 
 namespace
 {
-const uint8_t I0 = MakerSysexId[0], I1 = MakerSysexId[1], I2 = MakerSysexId[2];
-
 class KeyboardController : public ctltest::TestController
 {
 public:
     using BaseController::CreateOutputMidiManager;
-    std::vector<std::string> mDevices {"USB Pad 1"};
-    WrapperLibTest::RecordingPortFactory* mFactory = nullptr;
+    testkit::SimulatedKeyboard mKeyboard {{"USB Pad 1"}};
 
 protected:
     std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
     {
-        auto factory = std::make_unique<WrapperLibTest::RecordingPortFactory>();
-        factory->mDevices = mDevices;
-        mFactory = factory.get();
-        return factory;
+        return mKeyboard.MakePortFactory();
     }
 };
 
@@ -49,6 +41,9 @@ const char* kPadFile = R"(<rootnode>
     <action type="connect" version="3" subcommandid="0x40" itemid="0" on_close="1"/>
   </controller>
 </rootnode>)";
+
+KeyboardFrame Connect(uint8_t item) { return {3, 0x00, 0x00, 0x40, {item}, {}}; }
+KeyboardFrame SetValue(uint8_t item, uint8_t value) { return {1, 0x02, 0x00, 0x00, {item, value}, {}}; }
 
 class ControllerOutputMidiTest : public ::testing::Test
 {
@@ -67,15 +62,16 @@ protected:
         std::filesystem::remove_all(ctltest::FixtureFolder().Path() / "controllers", error);
     }
 
-    void Start(const std::string& controllersFile)
+    void Start(const std::string& controllersFile, std::vector<std::string> devices = {"USB Pad 1"})
     {
         ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", controllersFile);
         mController = new KeyboardController();
+        mController->mKeyboard = testkit::SimulatedKeyboard(std::move(devices));
         ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
         mInitialized = true;
     }
     OutputMidiManager* Manager() { return dynamic_cast<OutputMidiManager*>(mController->GetOutputMidiManager()); }
-    std::vector<Bytes> Sent() { return mController->mFactory->mOpened.back().second->Messages(); }
+    testkit::SimulatedKeyboard& Keyboard() { return mController->mKeyboard; }
 
     Steinberg::Vst::HostApplication mHost;
     KeyboardController* mController = nullptr;
@@ -89,23 +85,39 @@ TEST_F(ControllerOutputMidiTest, EditsOfADescribedParameterReachTheKeyboardAndTe
     OutputMidiManager* manager = Manager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetCurrentControllerName(), "Pad");
-    ASSERT_TRUE(manager->HasPort());
-    EXPECT_EQ(mController->mFactory->mOpened.back().first, "USB Pad 1");
-    const Bytes connect {0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x00, 0x40, 0x01, 0xF7};
-    EXPECT_EQ(Sent(), std::vector<Bytes>({connect}));
+    ASSERT_TRUE(Keyboard().IsConnected());
+    EXPECT_EQ(Keyboard().ConnectedDevice(), "USB Pad 1");
+    // The load selects the default controller, then the start-up choice of "MIDI Controller" selects it again.
+    const std::vector<KeyboardFrame> start {Connect(1), Connect(0), Connect(1)};
+    EXPECT_EQ(Keyboard().Frames(), start);
 
     const ParamId cutoff = mController->IdOf("Cutoff");
     EXPECT_EQ(manager->RegisteredParamIds(), std::set<ParamId>({cutoff}));
     mController->SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
     manager->timerCallback();
-    const Bytes value {0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x7F, 0xF7};
-    EXPECT_EQ(Sent(), std::vector<Bytes>({connect, value}));
+    std::vector<KeyboardFrame> expected = start;
+    expected.push_back(SetValue(5, 0x7F));
+    EXPECT_EQ(Keyboard().Frames(), expected);
 
-    auto record = mController->mFactory->mOpened.back().second;
     mController->terminate();
     mInitialized = false;
-    const Bytes goodbye {0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x00, 0x40, 0x00, 0xF7};
-    EXPECT_EQ(record->Messages(), std::vector<Bytes>({connect, value, goodbye}));
+    expected.push_back(Connect(0));
+    EXPECT_EQ(Keyboard().Frames(), expected);
+    // The port stays until the manager goes with the controller.
+    const testkit::SimulatedKeyboard keyboard = Keyboard();
+    EXPECT_TRUE(keyboard.IsConnected());
+    mController->release();
+    mController = nullptr;
+    EXPECT_FALSE(keyboard.IsConnected());
+}
+
+TEST_F(ControllerOutputMidiTest, TheKeyboardAnswersThroughTheHost)
+{
+    Start(kPadFile);
+    const auto first = static_cast<uint32_t>(
+        InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId));
+    EXPECT_EQ(testkit::SimulatedKeyboard::SendControlChange(*mController, first, 2, 7, 127), Steinberg::kResultOk);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(first + 2 * 130 + 7), 1.0);
 }
 
 TEST_F(ControllerOutputMidiTest, BrokenDescriptionsAreLoggedAndThePlugInStillStarts)
@@ -119,13 +131,9 @@ TEST_F(ControllerOutputMidiTest, BrokenDescriptionsAreLoggedAndThePlugInStillSta
 
 TEST_F(ControllerOutputMidiTest, WithoutDevicesNoPortOpens)
 {
-    ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kPadFile);
-    mController = new KeyboardController();
-    mController->mDevices.clear();
-    ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
-    mInitialized = true;
+    Start(kPadFile, {});
     EXPECT_FALSE(Manager()->HasPort());
-    EXPECT_TRUE(mController->mFactory->mOpened.empty());
+    EXPECT_EQ(Keyboard().OpenedPorts(), 0u);
 }
 
 TEST_F(ControllerOutputMidiTest, ASecondInitializeReplacesTheManager)
@@ -173,4 +181,16 @@ TEST_F(ControllerOutputMidiTest, TheAudioSideNeverPushesIntoAReplacedManager)
     render.join();
     EXPECT_GT(pushes.load(), 0);
     EXPECT_EQ(audio->GetOutputMidiManager(), dynamic_cast<IOutputMidiAudioSide*>(mController->GetOutputMidiManager()));
+}
+
+TEST(SimulatedKeyboard, FramesThatBreakMidiAreNamed)
+{
+    using testkit::DecodeKeyboardFrame;
+    const uint8_t i0 = MakerSysexId[0], i1 = MakerSysexId[1], i2 = MakerSysexId[2];
+    EXPECT_EQ(DecodeKeyboardFrame({0xF0, i0, i1, i2, 0x7F, 0x42, 0x04, 0x05, 0x60, 'a', 0xF7}),
+              (KeyboardFrame {2, 0x04, 0x05, 0x60, {'a'}, {}}));
+    EXPECT_EQ(DecodeKeyboardFrame({0xF0, i0, i1, i2, 0x7F, 0x42, 0x04, 0x05, 0x60, 0xC3, 0xF7}).mError,
+              "status byte inside the frame");
+    EXPECT_EQ(DecodeKeyboardFrame({0x90, 0x40, 0x7F}).mError, "not one SysEx frame");
+    EXPECT_EQ(DecodeKeyboardFrame({0xF0, 0x41, 0x10, 0x42, 0x12, 0x00, 0xF7}).mError, "another maker's id");
 }

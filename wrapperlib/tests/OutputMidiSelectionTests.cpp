@@ -1,9 +1,9 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/RecordingMidiPort.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
-#include "wrapperlib/tests/RecordingMidiPort.h"
 
 #include <gtest/gtest.h>
 

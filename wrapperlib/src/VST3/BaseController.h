@@ -420,7 +420,7 @@ public:
     // The display name of the maker's multi-instrument host product.
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
     bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel);
-    virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPN::Message& message);
+    virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
     void LearnController(int32_t controller, int32_t channel);

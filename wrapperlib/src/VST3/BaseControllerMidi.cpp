@@ -291,10 +291,10 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     {
         CLOG("midi", LogLevel::Debug, "setParamNormalized: midi cc ", k, " chan ", c, " val ", x);
         const auto v = static_cast<uint8_t>(RoundHalfAway(x * 127.0));
-        const MidiRPN::Message message = mMidi.FeedRpn(k, c, v);
+        const MidiRPNMessage message = mMidi.FeedRpn(k, c, v);
         if (k < 98 || k > 101)
         {
-            if (message.mComplete)
+            if (message.mValid)
             {
                 ParamId target = kNoParamId;
                 ParamValue resolved;
@@ -407,26 +407,26 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     return true;
 }
 
-bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPN::Message& message)
+bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message)
 {
     if (mMidiConfig == nullptr || mMidiConfig->GetCurrentConfigName().empty())
         return false;
     int32_t assigned = -1;
-    if (!mMidiConfig->FindRpnParam(message.mNumber, message.mChannel, message.mNrpn, assigned) || assigned < 0)
+    if (!mMidiConfig->FindRpnParam(message.mParamNumber, message.mChannel, message.mIsNrpn, assigned) || assigned < 0)
         return false;
     const auto id = static_cast<ParamId>(assigned);
     const int32_t mode = mOutputMidiManager != nullptr ? mOutputMidiManager->GetRpnValueMode() : 1;
     float value = 0.0f;
     if (mode == 1)
     {
-        value = std::min(static_cast<float>(message.mData) / 16383.0f, 1.0f);
+        value = std::min(static_cast<float>(message.mValue) / 16383.0f, 1.0f);
     }
     else if (mode == 0)
     {
-        if (message.mData > 0x3FFF)
+        if (message.mValue > 0x3FFF)
             return false;
-        float d = message.mData < 8192 ? static_cast<float>(message.mData) / 8192.0f
-                                       : static_cast<float>(message.mData) / 8192.0f - 2.0f;
+        float d = message.mValue < 8192 ? static_cast<float>(message.mValue) / 8192.0f
+                                        : static_cast<float>(message.mValue) / 8192.0f - 2.0f;
         const ParamDescriptor& descriptor = LiveDescriptor(id);
         if (descriptor.mRpnScaleFactor != 0.0f)
             d /= descriptor.mRpnScaleFactor;
@@ -440,7 +440,7 @@ bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const
     {
         return false;
     }
-    CLOG("midi", LogLevel::Notice, "midi ", message.mNrpn ? "NRPN " : "RPN ", message.mNumber, " val ", value);
+    CLOG("midi", LogLevel::Notice, "midi ", message.mIsNrpn ? "NRPN " : "RPN ", message.mParamNumber, " val ", value);
     outId = id;
     outValue = ParamValue(value);
     return true;

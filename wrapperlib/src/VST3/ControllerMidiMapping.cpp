@@ -67,7 +67,7 @@ void ControllerMidiMapping::DrainProxies(const std::function<void(ParamId, doubl
         CLOG("midi", LogLevel::Warning, dropped, " MIDI controller values dropped (queue full)");
 }
 
-MidiRPN::Message ControllerMidiMapping::FeedRpn(int32_t controller, int32_t channel, uint8_t value)
+MidiRPNMessage ControllerMidiMapping::FeedRpn(int32_t controller, int32_t channel, uint8_t value)
 {
     if (channel != mRpn.mChannel)
     {
@@ -78,16 +78,16 @@ MidiRPN::Message ControllerMidiMapping::FeedRpn(int32_t controller, int32_t chan
     if (controller >= 98 && controller <= 101)
     {
         if (controller == 98 || controller == 100)
-            mRpn.mNumberLsb = value;
+            mRpn.mParamLsb = value;
         else
-            mRpn.mNumberMsb = value;
-        mRpn.mNrpn = controller <= 99;
+            mRpn.mParamMsb = value;
+        mRpn.mIsNrpn = controller <= 99;
         mRpn.mDataMsb = MidiRPN::kUnset;
         mRpn.mDataLsb = MidiRPN::kUnset;
         return {};
     }
     (controller == 6 ? mRpn.mDataMsb : mRpn.mDataLsb) = value;
-    return mRpn.Completed();
+    return mRpn.BuildMessage();
 }
 
 int32_t ControllerMidiMapping::AccumulateFifthSteps(int32_t step)

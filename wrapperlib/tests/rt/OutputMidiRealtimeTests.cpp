@@ -2,7 +2,7 @@
 
 #include "testkit/LogCapture.h"
 #include "testkit/rt/RealtimeTripwire.h"
-#include "wrapperlib/tests/RecordingMidiPort.h"
+#include "testkit/RecordingMidiPort.h"
 
 #include <gtest/gtest.h>
 

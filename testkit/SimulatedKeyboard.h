@@ -1,0 +1,193 @@
+#pragma once
+// A MIDI controller keyboard as the plug-in meets it: the output ports the plug-in opens on it record every
+// message, each frame is checked for its framing and decoded into a record, and the keyboard answers with
+// control changes the way a host delivers them (normalised values of the controller proxy parameters).
+#include "testkit/RecordingMidiPort.h"
+#include "wrapperlib/src/Midi/MakerSysexId.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace testkit
+{
+// One frame the keyboard received. Version 1 frames carry their command byte and the item and value as the
+// body; versions 2 and 3 carry the command (00 for version 3), patch and sub-command bytes and the rest.
+struct KeyboardFrame
+{
+    int mVersion = 0;
+    uint8_t mCommand = 0;
+    uint8_t mPatch = 0;
+    uint8_t mSub = 0;
+    std::vector<uint8_t> mBody;
+    // Empty for a well-formed frame of ours; otherwise why it is not one (mVersion is then 0).
+    std::string mError;
+
+    bool operator==(const KeyboardFrame&) const = default;
+};
+
+// For test failure messages: "v3 cmd 00 patch 00 sub 40 [01]".
+inline void PrintTo(const KeyboardFrame& frame, std::ostream* out)
+{
+    if (!frame.mError.empty())
+    {
+        *out << "bad frame: " << frame.mError;
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "v%d cmd %02x patch %02x sub %02x [", frame.mVersion, frame.mCommand, frame.mPatch,
+                  frame.mSub);
+    *out << text;
+    for (size_t i = 0; i < frame.mBody.size(); ++i)
+    {
+        std::snprintf(text, sizeof text, i == 0 ? "%02x" : " %02x", frame.mBody[i]);
+        *out << text;
+    }
+    *out << "]";
+}
+
+inline KeyboardFrame DecodeKeyboardFrame(const std::vector<uint8_t>& bytes)
+{
+    KeyboardFrame frame;
+    auto fail = [&](const char* why) {
+        frame = KeyboardFrame();
+        frame.mError = why;
+        return frame;
+    };
+    if (bytes.size() < 6 || bytes.front() != 0xF0 || bytes.back() != 0xF7)
+        return fail("not one SysEx frame");
+    if (bytes.size() > 8192)
+        return fail("longer than 8192 bytes");
+    for (size_t i = 1; i + 1 < bytes.size(); ++i)
+        if (bytes[i] >= 0x80)
+            return fail("status byte inside the frame");
+    for (size_t i = 0; i < 3; ++i)
+        if (bytes[1 + i] != WrapperLib::MakerSysexId[i])
+            return fail("another maker's id");
+    if (bytes[4] == 0x02)
+    {
+        if (bytes.size() != 10 || bytes[6] != 0x03)
+            return fail("bad version 1 frame");
+        frame.mVersion = 1;
+        frame.mCommand = bytes[5];
+        frame.mBody = {bytes[7], bytes[8]};
+        return frame;
+    }
+    if (bytes[4] != 0x7F || bytes[5] != 0x42 || bytes.size() < 10)
+        return fail("unknown frame family");
+    frame.mVersion = bytes[6] == 0x00 ? 3 : 2;
+    frame.mCommand = bytes[6];
+    frame.mPatch = bytes[7];
+    frame.mSub = bytes[8];
+    frame.mBody.assign(bytes.begin() + 9, bytes.end() - 1);
+    return frame;
+}
+
+class SimulatedKeyboard
+{
+public:
+    // The names under which the system lists the keyboard's outputs.
+    explicit SimulatedKeyboard(std::vector<std::string> devices = {"Keyboard"}) : mShared(std::make_shared<Shared>())
+    {
+        mShared->mDevices = std::move(devices);
+    }
+
+    // For the plug-in's output MIDI manager: every port it opens records into this keyboard.
+    std::unique_ptr<WrapperLib::IMidiOutputPortFactory> MakePortFactory() { return std::make_unique<Factory>(mShared); }
+
+    // Ports opened so far, and whether the last one is still open.
+    size_t OpenedPorts() const
+    {
+        std::lock_guard<std::mutex> lock(mShared->mMutex);
+        return mShared->mPorts.size();
+    }
+    bool IsConnected() const
+    {
+        std::lock_guard<std::mutex> lock(mShared->mMutex);
+        return !mShared->mPorts.empty() && mShared->mPorts.back().second->mOpen;
+    }
+    std::string ConnectedDevice() const
+    {
+        std::lock_guard<std::mutex> lock(mShared->mMutex);
+        return mShared->mPorts.empty() ? std::string() : mShared->mPorts.back().first;
+    }
+
+    // Every frame received on every port so far, in order, decoded.
+    std::vector<KeyboardFrame> Frames() const
+    {
+        std::vector<std::shared_ptr<WrapperLibTest::PortRecord>> ports;
+        {
+            std::lock_guard<std::mutex> lock(mShared->mMutex);
+            for (const auto& [name, record] : mShared->mPorts)
+                ports.push_back(record);
+        }
+        std::vector<KeyboardFrame> frames;
+        for (const auto& record : ports)
+            for (const auto& message : record->Messages())
+                frames.push_back(DecodeKeyboardFrame(message));
+        return frames;
+    }
+
+    // A control change the keyboard sends, as the host hands it to the plug-in: the controller's proxy
+    // parameter of that channel (130 per channel from the first) set to value / 127.
+    static Steinberg::tresult SendControlChange(Steinberg::Vst::IEditController& controller, uint32_t firstProxy,
+                                                int channel, int number, int value)
+    {
+        const auto id = static_cast<Steinberg::Vst::ParamID>(firstProxy + static_cast<uint32_t>(channel * 130 + number));
+        return controller.setParamNormalized(id, static_cast<double>(value) / 127.0);
+    }
+
+private:
+    struct Shared
+    {
+        mutable std::mutex mMutex;
+        std::vector<std::string> mDevices;
+        std::vector<std::pair<std::string, std::shared_ptr<WrapperLibTest::PortRecord>>> mPorts;
+    };
+
+    class Factory : public WrapperLib::IMidiOutputPortFactory
+    {
+    public:
+        explicit Factory(std::shared_ptr<Shared> shared) : mShared(std::move(shared)) {}
+
+        std::unique_ptr<WrapperLib::IMidiOutputPort> OpenPortByName(const std::string& name) override
+        {
+            auto record = std::make_shared<WrapperLibTest::PortRecord>();
+            std::lock_guard<std::mutex> lock(mShared->mMutex);
+            mShared->mPorts.emplace_back(name, record);
+            return std::make_unique<WrapperLibTest::RecordingMidiPort>(record);
+        }
+        std::unique_ptr<WrapperLib::IMidiOutputPort> OpenPortByIndex(int index) override
+        {
+            std::string name;
+            {
+                std::lock_guard<std::mutex> lock(mShared->mMutex);
+                if (index < 0 || static_cast<size_t>(index) >= mShared->mDevices.size())
+                    return nullptr;
+                name = mShared->mDevices[static_cast<size_t>(index)];
+            }
+            return OpenPortByName(name);
+        }
+        std::string GetOpenFailureMessage(const std::string& portName) const override
+        {
+            return "Couldn't open port " + portName + ".";
+        }
+        std::vector<std::string> DeviceNames() const override
+        {
+            std::lock_guard<std::mutex> lock(mShared->mMutex);
+            return mShared->mDevices;
+        }
+
+    private:
+        std::shared_ptr<Shared> mShared;
+    };
+
+    std::shared_ptr<Shared> mShared;
+};
+} // namespace testkit

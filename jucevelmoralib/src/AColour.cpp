@@ -204,6 +204,19 @@ juce::Colour AColour::ParseColourOrThrow(const std::string& text)
     THROW_CEXCEPTION("Attribute color malformed " + text);
 }
 
+juce::Image AColour::MakeColourSwatchImage(const std::string& text, bool filled)
+{
+    const juce::Colour colour = ParseColourOrThrow(text);
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    juce::Graphics graphics(image);
+    graphics.setColour(colour);
+    if (filled)
+        graphics.fillEllipse(0.0f, 0.0f, 100.0f, 100.0f);
+    else
+        graphics.drawEllipse(15.0f, 15.0f, 70.0f, 70.0f, 10.0f);
+    return image;
+}
+
 std::optional<juce::Colour> AColour::FindColourConstant(const BasicShared& context, const std::string& text)
 {
     std::string name = text;

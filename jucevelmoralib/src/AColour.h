@@ -45,6 +45,9 @@ public:
     static std::optional<juce::Colour> ParseColourText(const std::string& text);
     // ParseColourText, throwing CException "Attribute color malformed <text>" when it gives nothing.
     static juce::Colour ParseColourOrThrow(const std::string& text);
+    // The 100 x 100 swatch menus show beside a tag: a disc filling the image, or a ring when not filled;
+    // a colour text that does not parse throws as ParseColourOrThrow.
+    static juce::Image MakeColourSwatchImage(const std::string& text, bool filled);
     // The colour constant the text names (as NAME, ${NAME} or {NAME}); empty when there is none.
     static std::optional<juce::Colour> FindColourConstant(const BasicShared& context, const std::string& text);
     // The full syntax; a malformed text throws CException (a non-numeric alpha percentage throws

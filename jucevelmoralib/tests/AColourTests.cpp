@@ -202,3 +202,23 @@ TEST(AColourTests, AttributeGettersFallBackToTheStyleNode)
     EXPECT_EQ(MessageOf([&] { AColour::GetColourFromAttribute(nullptr, context); }),
               "Attribute color empty - should be tested before calling function");
 }
+
+TEST(AColourTests, SwatchesAreDiscsWhenFilledAndRingsOtherwise)
+{
+    const juce::Colour red = juce::Colour(0xFFE41D1Du);
+    const juce::Image disc = AColour::MakeColourSwatchImage("E41D1D", true);
+    ASSERT_EQ(disc.getWidth(), 100);
+    ASSERT_EQ(disc.getHeight(), 100);
+    EXPECT_EQ(disc.getPixelAt(50, 50), red);
+    // The disc reaches every edge; the corners stay clear.
+    for (const auto& [x, y] : {std::pair {50, 1}, {50, 98}, {1, 50}, {98, 50}})
+        EXPECT_GT(disc.getPixelAt(x, y).getAlpha(), 200) << x << "," << y;
+    EXPECT_EQ(disc.getPixelAt(0, 0).getAlpha(), 0);
+
+    const juce::Image ring = AColour::MakeColourSwatchImage("E41D1D", false);
+    EXPECT_EQ(ring.getPixelAt(50, 15), red);
+    EXPECT_EQ(ring.getPixelAt(50, 50).getAlpha(), 0);
+    EXPECT_EQ(ring.getPixelAt(2, 2).getAlpha(), 0);
+
+    EXPECT_EQ(MessageOf([] { AColour::MakeColourSwatchImage("zz", true); }), "Attribute color malformed zz");
+}

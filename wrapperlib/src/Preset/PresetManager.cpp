@@ -6,6 +6,10 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PopulationCompanions.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
@@ -83,6 +87,65 @@ PresetManager::~PresetManager()
     // The worker calls back into this object: it stops before any member goes.
     if (PresetLoader* loader = GetPresetLoader())
         loader->Stop();
+    // The store's import and the tags use the browser; the browser's population uses the companions.
+    mPlaylists.reset();
+    mTags.reset();
+    SetPresetBrowserController(nullptr);
+    mCompanions.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Playlists and tags
+void PresetManager::OnBrowserControllerCreated(JuceVelmoraLib::PresetBrowserController& browser)
+{
+    mCompanions = std::make_unique<JuceVelmoraLib::PlaylistsAndTagsCompanions>(&browser);
+    browser.SetCompanions(mCompanions.get());
+}
+
+void PresetManager::OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& browser)
+{
+    JuceVelmoraLib::PresetBrowserController* target = &browser;
+    mPlaylists = std::make_unique<JuceVelmoraLib::PlaylistController>(
+        &browser.GetModel(), this, target, true,
+        [target](const std::string& path) { return target->LoadPresetFromPath(1, 0, path, 2); });
+    mPlaylists->LoadPlaylistList();
+    mTags = std::make_unique<JuceVelmoraLib::TagsManager>(target);
+    mTags->RefreshTags();
+}
+
+std::string PresetManager::GetCurrentPlaylistName()
+{
+    std::string playlist, uuid;
+    return mPlaylists != nullptr && mPlaylists->GetStateKeys(playlist, uuid) ? playlist : std::string();
+}
+
+std::string PresetManager::GetCurrentPlaylistEntryUuid()
+{
+    std::string playlist, uuid;
+    return mPlaylists != nullptr && mPlaylists->GetStateKeys(playlist, uuid) ? uuid : std::string();
+}
+
+bool PresetManager::PlaylistExists(const std::string& name)
+{
+    return mPlaylists != nullptr && mPlaylists->PlaylistExists(name);
+}
+
+void PresetManager::SelectPlaylist(const std::string& name)
+{
+    if (mPlaylists != nullptr)
+        mPlaylists->SetCurrentPlaylist(name);
+}
+
+bool PresetManager::SelectPlaylistEntry(const std::string& uuid)
+{
+    return mPlaylists != nullptr && mPlaylists->SelectItemByUuid(uuid);
+}
+
+void PresetManager::SelectFirstPresetOfFirstSong()
+{
+    // The current playlist again, with no entry to find: its first song's first preset is marked.
+    if (mPlaylists != nullptr)
+        mPlaylists->RestoreStateKeys(mPlaylists->mCurrentPlaylist, std::string());
 }
 
 AsyncPresetLoader* PresetManager::GetAsyncLoader() const

@@ -15,6 +15,14 @@
 #include <string>
 #include <vector>
 
+namespace JuceVelmoraLib
+{
+class IPopulationCompanions;
+class PlaylistController;
+class PresetBrowserController;
+class TagsManager;
+} // namespace JuceVelmoraLib
+
 namespace WrapperLib
 {
 class AsyncPresetLoader;
@@ -112,23 +120,31 @@ public:
     bool IsPresetModified() override { return mModified; }
     bool HasBrowserController() override;
     int GetBrowsingMode() override;
-    bool HasPlaylistController() override { return false; }
-    std::string GetCurrentPlaylistName() override { return {}; }
-    std::string GetCurrentPlaylistEntryUuid() override { return {}; }
+    bool HasPlaylistController() override { return mPlaylists != nullptr; }
+    std::string GetCurrentPlaylistName() override;
+    std::string GetCurrentPlaylistEntryUuid() override;
     bool IsStageView() override;
     bool IsStandaloneHost() override;
     bool MidiConfigHasEmbeddedMark() override;
     std::string GetMidiConfigXml() override;
     void SetBrowsingMode(int mode, bool notify) override;
-    bool PlaylistExists(const std::string& name) override { return false; }
-    void SelectPlaylist(const std::string& name) override {}
-    bool SelectPlaylistEntry(const std::string& uuid) override { return false; }
-    void SelectFirstPresetOfFirstSong() override {}
+    bool PlaylistExists(const std::string& name) override;
+    void SelectPlaylist(const std::string& name) override;
+    bool SelectPlaylistEntry(const std::string& uuid) override;
+    void SelectFirstPresetOfFirstSong() override;
     void SetStageView(bool on) override {}
     void SetBrowserStateRestored(bool restored) override {}
     bool ApplyMidiConfigXml(const std::string& xml) override;
     std::string GetCurrentMidiConfigName() override { return {}; }
     void SelectMidiConfig(const std::string& name) override {}
+
+    // ---- playlists and tags ----
+    // What the browser's population asks of the playlists and tags, given before the browser starts.
+    void OnBrowserControllerCreated(JuceVelmoraLib::PresetBrowserController& browser) override;
+    // The playlist store and the tags manager, on a browser whose database is open.
+    void OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& browser) override;
+    JuceVelmoraLib::PlaylistController* GetPlaylistController() const { return mPlaylists.get(); }
+    JuceVelmoraLib::TagsManager* GetTagsManager() const { return mTags.get(); }
 
     // ---- the loads ----
     // Raised first by the controller's terminate: waits give up.
@@ -179,6 +195,11 @@ private:
     std::shared_ptr<AliveToken> mAlive;
     JuceVelmoraLib::PresetUsageStatistics mStatistics;
     bool mRunRecorded = false;
+    // They use the browser controller: ~PresetManager lets the store and the tags go before it, and the
+    // companions after it, since its population may still call them.
+    std::unique_ptr<JuceVelmoraLib::IPopulationCompanions> mCompanions;
+    std::unique_ptr<JuceVelmoraLib::PlaylistController> mPlaylists;
+    std::unique_ptr<JuceVelmoraLib::TagsManager> mTags;
 };
 
 // The plug-in's preset manager for the controller's host face, with the presets folder of the installation.

@@ -812,8 +812,10 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         JuceVelmoraLib::PresetBrowserController& browser = *owned;
         manager->SetPresetBrowserController(std::move(owned));
         browser.SetDatabaseExisted(existed);
+        mOwnedPresetManager->OnBrowserControllerCreated(browser);
         if (!browser.Start(path, names))
             return false;
+        mOwnedPresetManager->OnBrowserControllerStarted(browser);
     }
     catch (const std::exception& error)
     {

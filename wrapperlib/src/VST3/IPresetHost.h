@@ -22,6 +22,7 @@
 namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
+class PresetBrowserController;
 class PresetData;
 namespace Performance
 {
@@ -86,6 +87,10 @@ public:
 // The preset manager the controller owns: its preset link and the state's services in one object.
 class IPluginPresetManager : public IPresetManagerLink, public IStateServices
 {
+public:
+    // The browser controller was made (before its database opens), then started.
+    virtual void OnBrowserControllerCreated(JuceVelmoraLib::PresetBrowserController& /*browser*/) {}
+    virtual void OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& /*browser*/) {}
 };
 
 // Makes the controller's preset manager; installed by the product module.

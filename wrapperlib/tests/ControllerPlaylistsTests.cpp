@@ -1,0 +1,156 @@
+// The playlists and tags inside a running controller: made with the browser controller, refilled by its
+// population, and answering the state's playlist keys.
+#include "ControllerTestHost.h"
+
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetDatabase/DefaultTags.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
+#include "jucevelmoralib/tests/DatabaseTestSupport.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/src/VST3/ControllerState.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace WrapperLib;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Its preset root ("preset" beside the resources folder) is a folder of the test's own.
+class PrivateRootController : public ctltest::TestController
+{
+public:
+    explicit PrivateRootController(const fs::path& resources)
+    {
+        Velmora::Resources::GetInstance()->SetResourcesFolder(resources.string() + "/");
+    }
+};
+
+class ControllerPlaylistsTest : public ctltest::ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The preset database loads its SQLite library from the shared folder.
+        mProgramData = std::make_unique<dbtest::ScopedProgramData>();
+        ctltest::EnsureJuce();
+        fs::create_directories(mDir.Path() / "res");
+        mController = new PrivateRootController(mDir.Path() / "res");
+    }
+    void TearDown() override
+    {
+        ctltest::ControllerFixture::TearDown();
+        mProgramData.reset();
+    }
+    PresetManager& Presets()
+    {
+        auto* presets = dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
+        EXPECT_NE(presets, nullptr);
+        return *presets;
+    }
+    JuceVelmoraLib::PresetBrowserController& Browser()
+    {
+        return *dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(Presets().FindPresetBrowserController());
+    }
+    fs::path Root() const { return mDir.Path() / "preset"; }
+    // The population runs on a task of its own: waits for what it leaves, as long as a busy machine needs.
+    static bool Eventually(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (done())
+                return true;
+            ctltest::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    }
+
+    testkit::TempDir mDir;
+    std::unique_ptr<dbtest::ScopedProgramData> mProgramData;
+};
+} // namespace
+
+TEST_F(ControllerPlaylistsTest, TheBrowserGetsItsStoreTagsAndCompanions)
+{
+    Initialize();
+    PresetManager& presets = Presets();
+    ASSERT_EQ(Browser().GetModel().GetPresetRoot(), Root());
+    ASSERT_NE(presets.GetPlaylistController(), nullptr);
+    ASSERT_NE(presets.GetTagsManager(), nullptr);
+    EXPECT_TRUE(presets.HasPlaylistController());
+    // The population's companions write the built-in tags' files.
+    for (const auto& tag : JuceVelmoraLib::kDefaultTags)
+        EXPECT_TRUE(Eventually([&] { return fs::is_regular_file(Root() / "Shared/Tags" / (std::string(tag.name) + ".json")); }))
+            << tag.name;
+    presets.GetTagsManager()->RefreshTags();
+    EXPECT_TRUE(presets.GetTagsManager()->FindTagIndex("Red").has_value());
+}
+
+TEST_F(ControllerPlaylistsTest, PlaylistsReturnFromTheirFilesWhenTheDatabaseIsRebuilt)
+{
+    Initialize();
+    Browser().WaitForDatabasePopulation();
+    std::string name = "Rebuilt";
+    std::string error;
+    ASSERT_TRUE(Presets().GetPlaylistController()->CreatePlaylist(name, error, false, {})) << error;
+    const fs::path database = Browser().GetModel().GetDatabasePath();
+    mController->terminate();
+    mController->release();
+    mInitialized = false;
+    mController = nullptr;
+
+    std::error_code removed;
+    ASSERT_TRUE(fs::remove(database, removed)) << removed.message();
+    mController = new PrivateRootController(mDir.Path() / "res");
+    Initialize();
+    JuceVelmoraLib::PlaylistController& store = *Presets().GetPlaylistController();
+    EXPECT_TRUE(Eventually([&] {
+        store.LoadPlaylistList();
+        return store.PlaylistExists(name);
+    }));
+}
+
+TEST_F(ControllerPlaylistsTest, TheStatesPlaylistKeysGoThroughTheStore)
+{
+    Initialize();
+    PresetManager& presets = Presets();
+    Browser().WaitForDatabasePopulation();
+    JuceVelmoraLib::PlaylistController& store = *presets.GetPlaylistController();
+    std::string name = "Live";
+    std::string error;
+    ASSERT_TRUE(store.CreatePlaylist(name, error, false, {})) << error;
+
+    // No entry loaded: no keys.
+    JuceVelmoraLib::PresetData record;
+    AddReservedStateKeys(record, presets);
+    EXPECT_EQ(record.mStringValues.count("__STATE__RESERVED__PL"), 0u);
+
+    store.SetCurrentPlaylist(name);
+    store.mCurrentItemUuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    AddReservedStateKeys(record, presets);
+    EXPECT_EQ(record.mStringValues["__STATE__RESERVED__PL"], name);
+    EXPECT_EQ(record.mStringValues["__STATE__RESERVED__PL__UUID"], store.mCurrentItemUuid);
+
+    // Restored while another playlist is current: the saved one becomes current again.
+    std::string other = "Other";
+    ASSERT_TRUE(store.CreatePlaylist(other, error, false, {})) << error;
+    store.SetCurrentPlaylist(other);
+    const ReservedKeysOutcome outcome = ConsumeReservedStateKeys(record, presets, false, true);
+    EXPECT_TRUE(outcome.mBrowserStateRestored);
+    EXPECT_EQ(store.mCurrentPlaylist, name);
+    EXPECT_EQ(record.mStringValues.count("__STATE__RESERVED__PL"), 0u);
+
+    // A playlist that is gone is left alone, and its keys are consumed.
+    record.mStringValues["__STATE__RESERVED__PL"] = "Gone";
+    ConsumeReservedStateKeys(record, presets, false, true);
+    EXPECT_EQ(store.mCurrentPlaylist, name);
+    EXPECT_EQ(record.mStringValues.count("__STATE__RESERVED__PL"), 0u);
+}

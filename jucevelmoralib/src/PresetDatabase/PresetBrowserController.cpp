@@ -183,6 +183,7 @@ void PresetBrowserController::Start(bool asynchronous)
         }
     }
     InitFilterLists();
+    RebuildBrowseTree();
 }
 
 void PresetBrowserController::PopulateDatabaseJob()
@@ -209,6 +210,7 @@ bool PresetBrowserController::CompleteDatabasePopulation()
     // The future is left empty even when the task ended with an exception, which is rethrown here.
     std::future<void> task = std::move(mPopulationTask);
     task.get();
+    RefreshFavoriteCategories();
     if (mPresetManager)
         mPresetManager->RefreshPresetBrowser();
     return mRefreshAfterPopulation.exchange(false);

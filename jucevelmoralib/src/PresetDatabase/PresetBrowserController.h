@@ -168,11 +168,69 @@ public:
     virtual void ShowMessage(int kind, const std::string& title, const std::string& message) = 0;
 };
 
-// What the hardware browsing shows: the item text and the name of the browsing level.
-struct BrowsingRecord
+// One line of the hardware browsing: the highlighted entry, the current level's name, a detail for a liked
+// preset and whether the highlighted preset is the loaded one.
+struct BrowsingTexts
 {
-    std::string itemText;
-    std::string levelName;
+    std::string label;
+    std::string category;
+    std::string detail;
+    bool isLoadedPreset = false;
+};
+
+namespace SearchFilters
+{
+// The kinds of the browse tree's nodes.
+enum FiltersCategories : int
+{
+    Instruments = 0,
+    Types = 1,
+    Subtypes = 2,
+    SoundBanks = 3,
+    Characteristics = 4,
+    Item = 5,
+    MyFavorites = 6,
+    LikedSounds = 7,
+    Tag = 8,
+    MyPlaylists = 9,
+    Playlist = 10,
+    Artists = 11,
+};
+} // namespace SearchFilters
+
+// A node of the browse tree: a category, a value of a filter list (the single value child of a list node)
+// or a fixed entry; the cursor is its selected index.
+struct BrowseNode
+{
+    std::string mName;
+    SmartFilledController* mList = nullptr;
+    std::string mText;
+    BrowseNode* mParent = nullptr;
+    std::vector<std::unique_ptr<BrowseNode>> mChildren;
+    int mCategory = SearchFilters::Item;
+    int mSelectedIndex = 0;
+    // The entries are the values of mList, one value child standing for the selected one.
+    bool mIsList = false;
+    bool mSelectOnEntry = true;
+    bool mShowingBack = false;
+    // 1: a list with exactly one value is entered at once; 2: one with at most one value, not applied.
+    int mAutoEnter = 0;
+
+    BrowseNode* AddChild(const std::string& name, int category, SmartFilledController* list);
+    BrowseNode* GetOrAddChild(const std::string& name, int category);
+    BrowseNode* AddValueChild(int category, int autoEnter, SmartFilledController* list);
+    void Clear();
+};
+
+// How the hardware controller in use browses (from its description in the controllers file).
+struct BrowseOptions
+{
+    bool mCanSelectFilteringMode = false;
+    bool mLockInCategory = false;
+    bool mAddBackButtonInCategory = false;
+    bool mSelectFirstPresetOnCategoryChange = false;
+    bool mIncludeAllTypeSubtypeOnlyOnController = false;
+    bool mSingleInstanceLink = false;
 };
 
 class PresetBrowserController : public IPresetBrowserController, public juce::MultiTimer, public IFilterListHost
@@ -443,7 +501,29 @@ public:
     static int32_t GetPlaylistNumber(const PresetDataId& id);
 
     // ---- Announcements and clicks. ----
-    void AnnounceBrowsingState(const BrowsingRecord& record, int currentNodeKind);
+    void AnnounceBrowsingState(const BrowsingTexts& texts, int currentNodeKind);
+
+    // ---- Step-wise browsing of the filter categories. ----
+    BrowseOptions mBrowseOptions;
+    // Rebuilds the categories; browsing becomes idle.
+    void RebuildBrowseTree();
+    // Rebuild "My Favorites" and "My Playlists"; a cursor inside stays on the category node.
+    void RefreshFavoriteCategories();
+    void RefreshPlaylistCategories();
+    void SetCurrentFilterCategory(int category);
+    BrowsingTexts BrowseFilter(int steps, float fraction, bool wrap);
+    BrowsingTexts ValidateFilter(bool applyList);
+    // Leaves the tree; answers the highlighted preset.
+    PresetDataId ResetBrowsing(bool refreshBrowser);
+    void EnterBrowsing();
+    BrowsingTexts LeaveBrowsing();
+    void BrowseSoundBanks();
+    void BrowsePrevious(bool presetsOnly);
+    void BrowseNext(bool presetsOnly);
+    BrowsingTexts GetBrowsingTexts();
+    bool IsFilterBrowsingActive() const { return mFilterBrowsingActive; }
+    const BrowseNode& GetBrowseRoot() const { return mBrowseRoot; }
+    const BrowseNode* GetCurrentBrowseNode() const { return mCurrentBrowseNode; }
     // A mouse-down and a mouse-up at (0, 0) on an enabled component.
     static void ClickComponent(juce::Component* component);
 
@@ -506,6 +586,17 @@ private:
     struct ScannedNames;
 
     void PopulateDatabaseJob();
+    // The browse tree's moves.
+    static int CountBrowseEntries(const BrowseNode& node);
+    static std::string GetHighlightedEntryText(const BrowseNode& node);
+    void KeepCursorIn(BrowseNode* category);
+    void RefreshBrowseHighlight();
+    void MoveSelection(int delta, int enterKind, bool wrap);
+    void Enter(int kind, bool applyList);
+    void ApplySelection(bool applyList);
+    void ApplyListSelection();
+    void GoUp(bool resetMode);
+    void BackOut(int delta);
     void RunInstrumentQuery(const std::string& prefix, const SqlText& countQuery, const SqlText& rowQuery,
                             std::vector<PresetDataId>& presets, const char* label);
     SqlText VariationCondition() const;
@@ -574,6 +665,9 @@ private:
     std::string mLastAnnouncedPrefix;
     IBrowserPlaylist* mPlaylist = nullptr;
     IBrowserToolbar* mToolbar = nullptr;
+    BrowseNode mBrowseRoot;
+    BrowseNode* mCurrentBrowseNode = nullptr;
+    bool mFilterBrowsingActive = false;
     TagsManager* mTagsManager = nullptr;
     // Menu actions that outlive the controller see it gone.
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);

@@ -187,16 +187,16 @@ bool PresetBrowserController::CopyPresetToPack(PresetData record, const std::str
 
 // ---- Announcements and clicks. ----
 
-void PresetBrowserController::AnnounceBrowsingState(const BrowsingRecord& record, int currentNodeKind)
+void PresetBrowserController::AnnounceBrowsingState(const BrowsingTexts& texts, int currentNodeKind)
 {
-    std::string prefix = "Browsing " + record.levelName + ", ";
+    std::string prefix = "Browsing " + texts.category + ", ";
     if (mModel && (currentNodeKind == 5 || currentNodeKind == 7 || currentNodeKind == 8))
         prefix += std::to_string(mModel->GetResultList().size()) + "presets, ";
-    std::string text = record.itemText;
+    std::string text = texts.label;
     if (prefix != mLastAnnouncedPrefix)
     {
         mLastAnnouncedPrefix = prefix;
-        text = prefix + record.itemText;
+        text = prefix + texts.label;
     }
     if (mSeams.announce)
         mSeams.announce(text);

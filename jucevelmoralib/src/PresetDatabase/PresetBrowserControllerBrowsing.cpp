@@ -1,0 +1,541 @@
+// Step-wise browsing for hardware encoders and buttons: a tree of filter categories, their values and the
+// preset list, walked by a cursor that applies each entered value as a filter.
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+
+#include <algorithm>
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+using Category = SearchFilters::FiltersCategories;
+
+int Wrapped(long long value, int count)
+{
+    return static_cast<int>(((value % count) + count) % count);
+}
+
+// Whether node lies in the subtree of root (root included).
+bool IsWithin(const BrowseNode* node, const BrowseNode* root)
+{
+    for (; node != nullptr; node = node->mParent)
+        if (node == root)
+            return true;
+    return false;
+}
+} // namespace
+
+BrowseNode* BrowseNode::AddChild(const std::string& name, int category, SmartFilledController* list)
+{
+    auto child = std::make_unique<BrowseNode>();
+    child->mName = name;
+    child->mCategory = category;
+    child->mList = list;
+    child->mParent = this;
+    mChildren.push_back(std::move(child));
+    return mChildren.back().get();
+}
+
+BrowseNode* BrowseNode::GetOrAddChild(const std::string& name, int category)
+{
+    for (const auto& child : mChildren)
+        if (child->mCategory == category && child->mName == name)
+            return child.get();
+    return AddChild(name, category, nullptr);
+}
+
+BrowseNode* BrowseNode::AddValueChild(int category, int autoEnter, SmartFilledController* list)
+{
+    mIsList = true;
+    mAutoEnter = autoEnter;
+    return AddChild("", category, list);
+}
+
+void BrowseNode::Clear()
+{
+    mChildren.clear();
+    mIsList = false;
+}
+
+int PresetBrowserController::CountBrowseEntries(const BrowseNode& node)
+{
+    if (node.mIsList)
+        return node.mList ? static_cast<int>(node.mList->GetEnabledIndexes().size()) : 0;
+    return static_cast<int>(node.mChildren.size());
+}
+
+std::string PresetBrowserController::GetHighlightedEntryText(const BrowseNode& node)
+{
+    const int index = node.mSelectedIndex;
+    if (node.mIsList)
+        return node.mList && index >= 0 ? node.mList->GetItem(index) : std::string();
+    if (index < 0 || static_cast<size_t>(index) >= node.mChildren.size())
+        return {};
+    return node.mChildren[static_cast<size_t>(index)]->mName;
+}
+
+void PresetBrowserController::KeepCursorIn(BrowseNode* category)
+{
+    if (mCurrentBrowseNode == nullptr || !IsWithin(mCurrentBrowseNode, category))
+        return;
+    // The nodes below the category are gone: the cursor stays on the category itself.
+    mCurrentBrowseNode = category;
+    const int count = CountBrowseEntries(*category);
+    category->mSelectedIndex = count == 0 ? -1 : std::clamp(category->mSelectedIndex, 0, count - 1);
+    category->mShowingBack = false;
+}
+
+void PresetBrowserController::RebuildBrowseTree()
+{
+    // Nothing the cursor stood on survives: browsing becomes idle.
+    mCurrentBrowseNode = nullptr;
+    mFilterBrowsingActive = false;
+    mBrowseRoot.Clear();
+    mBrowseRoot.mChildren.reserve(5);
+    mBrowseRoot.mName = "Root";
+    mBrowseRoot.mCategory = Category::Item;
+    if (mVariationsController.mBrowsable && mHasVariation)
+        mBrowseRoot.AddChild("Instruments", Category::Instruments, &mVariationsController)
+            ->AddValueChild(Category::Item, 0, nullptr);
+    if (mTypesController.mBrowsable)
+        mBrowseRoot.AddChild("Types", Category::Types, &mTypesController)
+            ->AddValueChild(Category::Subtypes, 0, &mSubtypesController)
+            ->AddValueChild(Category::Item, 2, nullptr);
+    RefreshFavoriteCategories();
+    RefreshPlaylistCategories();
+    if (mCharacteristicsController.mBrowsable)
+        mBrowseRoot.AddChild("Characteristics", Category::Characteristics, &mCharacteristicsController)
+            ->AddValueChild(Category::Item, 2, nullptr);
+    if (mPacksController.mBrowsable)
+        mBrowseRoot.AddChild("Sound Banks", Category::SoundBanks, &mPacksController)
+            ->AddValueChild(Category::Item, 0, nullptr);
+    if (mArtistsController.mBrowsable)
+        mBrowseRoot.AddChild("Artists", Category::Artists, &mArtistsController)
+            ->AddValueChild(Category::Item, 2, nullptr);
+}
+
+void PresetBrowserController::RefreshFavoriteCategories()
+{
+    BrowseNode* favorites = mBrowseRoot.GetOrAddChild("My Favorites", Category::MyFavorites);
+    const bool inside = mCurrentBrowseNode != nullptr && IsWithin(mCurrentBrowseNode, favorites);
+    favorites->Clear();
+    favorites->mChildren.reserve(8);
+    favorites->AddChild("Liked Sounds", Category::LikedSounds, nullptr);
+    if (mModel)
+        for (const TagRecord& tag : mModel->GetTags(true))
+            favorites->AddChild(tag.displayName, Category::Tag, nullptr);
+    if (inside)
+    {
+        mCurrentBrowseNode = favorites;
+        KeepCursorIn(favorites);
+    }
+}
+
+void PresetBrowserController::RefreshPlaylistCategories()
+{
+    const std::vector<std::string> playlists =
+        mModel ? mModel->GetPlaylistNames(std::to_string(mInstrumentId)) : std::vector<std::string>();
+    if (playlists.empty())
+        return;
+    BrowseNode* node = mBrowseRoot.GetOrAddChild("My Playlists", Category::MyPlaylists);
+    const bool inside = mCurrentBrowseNode != nullptr && IsWithin(mCurrentBrowseNode, node);
+    node->Clear();
+    for (const std::string& name : playlists)
+        node->AddChild(name, Category::Playlist, nullptr);
+    if (inside)
+    {
+        mCurrentBrowseNode = node;
+        KeepCursorIn(node);
+    }
+}
+
+void PresetBrowserController::RefreshBrowseHighlight()
+{
+    if (mCurrentBrowseNode != nullptr && mCurrentBrowseNode->mList != nullptr && mCurrentBrowseNode->mIsList)
+        mCurrentBrowseNode->mList->SetFocusedIndex(mCurrentBrowseNode->mSelectedIndex, mStepAccumulator);
+}
+
+void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
+{
+    if (mCurrentBrowseNode == nullptr)
+    {
+        // The first turn starts browsing on the types.
+        mCurrentBrowseNode = &mBrowseRoot;
+        const auto types = std::find_if(mBrowseRoot.mChildren.begin(), mBrowseRoot.mChildren.end(),
+                                        [](const auto& child) { return child->mCategory == Category::Types; });
+        if (types == mBrowseRoot.mChildren.end())
+        {
+            GoUp(true);
+            return;
+        }
+        mBrowseRoot.mSelectedIndex = static_cast<int>(types - mBrowseRoot.mChildren.begin());
+        Enter(enterKind, true);
+        return;
+    }
+    BrowseNode& node = *mCurrentBrowseNode;
+    const int count = CountBrowseEntries(node);
+    if (count == 0)
+    {
+        if (mBrowseOptions.mCanSelectFilteringMode)
+            StepPreset(delta, 0.0f);
+        else
+            GoUp(true);
+        return;
+    }
+    const int old = node.mSelectedIndex;
+    int index = old;
+    if (node.mIsList)
+        index = node.mList->StepIndex(old, delta, false);
+    else if (wrap || (node.mList != nullptr && node.mList->mWrapNavigation))
+        index = Wrapped(static_cast<long long>(old < 0 ? 0 : old) + delta, count);
+    else
+        index = std::clamp(old + delta, 0, count - 1);
+    if (delta < 0 && (index == old || old == -1))
+    {
+        if (mBrowseOptions.mAddBackButtonInCategory && node.mCategory == Category::Subtypes)
+        {
+            node.mShowingBack = true;
+            node.mSelectedIndex = -1;
+            return;
+        }
+        if (mBrowseOptions.mIncludeAllTypeSubtypeOnlyOnController && node.mCategory == Category::Subtypes)
+            return;
+        if (!mBrowseOptions.mCanSelectFilteringMode)
+        {
+            if (node.mCategory == Category::Types)
+                mCurrentBrowseNode = nullptr;
+            else
+                GoUp(true);
+            return;
+        }
+    }
+    node.mShowingBack = false;
+    node.mSelectedIndex = index;
+    RefreshBrowseHighlight();
+}
+
+void PresetBrowserController::Enter(int kind, bool applyList)
+{
+    if (mCurrentBrowseNode == nullptr)
+        return;
+    BrowseNode& node = *mCurrentBrowseNode;
+    if (node.mShowingBack)
+    {
+        node.mShowingBack = false;
+        GoUp(true);
+        return;
+    }
+    ResetStepAccumulator();
+    const std::string text = GetHighlightedEntryText(node);
+    ApplySelection(applyList);
+    if (node.mChildren.empty())
+        return;
+
+    BrowseNode* child = nullptr;
+    if (node.mIsList)
+    {
+        child = node.mChildren.front().get();
+        child->mName = text;
+    }
+    else
+    {
+        const int index = std::clamp(node.mSelectedIndex, 0, static_cast<int>(node.mChildren.size()) - 1);
+        child = node.mChildren[static_cast<size_t>(index)].get();
+    }
+    if (mBrowseOptions.mLockInCategory && child->mCategory == Category::Item)
+    {
+        if (node.mCategory == Category::Subtypes)
+        {
+            mTypesController.SetSelectedItems({node.mName}, false);
+            if (!mBrowseOptions.mCanSelectFilteringMode)
+            {
+                mFilterBrowsingActive = false;
+                RefreshPresetList(true, true);
+            }
+        }
+        return;
+    }
+
+    mCurrentBrowseNode = child;
+    if (child->mChildren.empty())
+    {
+        StepPreset(0, 0.0f);
+        RefreshPresetList(false, true);
+        return;
+    }
+    if (child->mSelectOnEntry)
+        child->mSelectedIndex = child->mIsList && child->mList ? child->mList->StepIndex(-1, 1, true) : 0;
+    RefreshBrowseHighlight();
+    if (kind != 3 && child->mIsList)
+    {
+        const int values = CountBrowseEntries(*child);
+        if (child->mAutoEnter == 1 && values == 1)
+            Enter(1, true);
+        else if (child->mAutoEnter == 2 && values <= 1)
+            Enter(1, false);
+    }
+}
+
+void PresetBrowserController::ApplySelection(bool applyList)
+{
+    BrowseNode& node = *mCurrentBrowseNode;
+    if (CountBrowseEntries(node) == 0)
+    {
+        if (mBrowseOptions.mCanSelectFilteringMode)
+            ValidatePreset();
+        return;
+    }
+    if (applyList)
+        ApplyListSelection();
+    if (node.mIsList || node.mSelectedIndex < 0 || static_cast<size_t>(node.mSelectedIndex) >= node.mChildren.size())
+        return;
+    const BrowseNode& child = *node.mChildren[static_cast<size_t>(node.mSelectedIndex)];
+    if (child.mCategory == Category::LikedSounds)
+    {
+        SetBrowsingMode(1);
+    }
+    else if (child.mCategory == Category::Tag && mModel)
+    {
+        SetCurrentTagName(mModel->GetTagNameFromDisplayName(child.mName));
+        SetBrowsingMode(2);
+    }
+}
+
+void PresetBrowserController::ApplyListSelection()
+{
+    BrowseNode& node = *mCurrentBrowseNode;
+    if (node.mList != nullptr && node.mIsList)
+    {
+        const std::string text = GetHighlightedEntryText(node);
+        if (!(text == "All" && node.mList->HasAllEntry()))
+        {
+            ClearFilters(false);
+            node.mList->SetSelectedItems({text}, true);
+        }
+    }
+    mActiveFilters.RefreshFilterViews();
+}
+
+void PresetBrowserController::GoUp(bool resetMode)
+{
+    bool first = true;
+    while (mCurrentBrowseNode != nullptr && mCurrentBrowseNode != &mBrowseRoot)
+    {
+        if (!first || resetMode)
+        {
+            SetBrowsingMode(0);
+            if (mModel && !mModel->GetCurrentPath().empty())
+                SelectPresetByPath(mModel->GetCurrentPath());
+            ClearFilters(true);
+        }
+        first = false;
+        BrowseNode* reached = mCurrentBrowseNode->mParent;
+        mCurrentBrowseNode = reached;
+        ResetStepAccumulator();
+        RefreshBrowseHighlight();
+        // Back on a value of a list: that value is the filter again.
+        BrowseNode* parent = reached->mParent;
+        if (parent != nullptr && parent->mIsList && parent->mList != nullptr)
+        {
+            const std::string text = GetHighlightedEntryText(*parent);
+            if (!text.empty() && !(text == "All" && parent->mList->HasAllEntry()))
+                parent->mList->SetSelectedItems({text}, true);
+        }
+        if (reached->mAutoEnter == 0 || CountBrowseEntries(*reached) > 1)
+            break;
+    }
+    if (mCurrentBrowseNode == nullptr || mCurrentBrowseNode == &mBrowseRoot)
+    {
+        mCurrentBrowseNode = &mBrowseRoot;
+        mBrowseRoot.mSelectedIndex = -1;
+        RefreshBrowseHighlight();
+        mBrowseRoot.mSelectedIndex = 0;
+        if (!mPresetManager)
+            Enter(3, true);
+    }
+}
+
+void PresetBrowserController::BackOut(int delta)
+{
+    if (mCurrentBrowseNode == nullptr)
+        return;
+    mCurrentBrowseNode->mSelectedIndex = -1;
+    RefreshBrowseHighlight();
+    if (mCurrentBrowseNode->mParent != nullptr)
+    {
+        mCurrentBrowseNode = mCurrentBrowseNode->mParent;
+        BrowseNode* grandparent = mCurrentBrowseNode->mParent;
+        if (grandparent != nullptr && grandparent->mIsList && grandparent->mList != nullptr)
+        {
+            const std::string text = GetHighlightedEntryText(*grandparent);
+            if (!text.empty())
+                grandparent->mList->SetSelectedItems({text}, true);
+        }
+    }
+    MoveSelection(delta, 0, true);
+    Enter(2, true);
+}
+
+void PresetBrowserController::SetCurrentFilterCategory(int category)
+{
+    mFilterBrowsingActive = false;
+    GoUp(false);
+    for (size_t i = 0; i < mBrowseRoot.mChildren.size(); ++i)
+    {
+        BrowseNode* child = mBrowseRoot.mChildren[i].get();
+        if (child->mCategory != category)
+            continue;
+        mBrowseRoot.mSelectedIndex = static_cast<int>(i);
+        mCurrentBrowseNode = child;
+        child->mSelectedIndex = 0;
+        RefreshBrowseHighlight();
+        const BrowsingTexts texts = GetBrowsingTexts();
+        if (mSeams.announce)
+            mSeams.announce("Browsing " + texts.category + ", " + texts.label);
+        return;
+    }
+    CLOG_AT("controllers", LogLevel::Error, " [SetCurrentFilterCategory] : Subvisitable not found - ", category);
+}
+
+BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, bool wrap)
+{
+    mStepAccumulator += fraction;
+    if (mStepAccumulator >= kStepThreshold)
+    {
+        mStepAccumulator -= 1.0f;
+        ++steps;
+    }
+    else if (mStepAccumulator <= -kStepThreshold)
+    {
+        mStepAccumulator += 1.0f;
+        --steps;
+    }
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        if (steps >= 1)
+            mPlaylist->SelectNextPresetItem();
+        else if (steps < 0)
+            mPlaylist->SelectPreviousPresetItem();
+        return GetBrowsingTexts();
+    }
+    if (steps != 0 || mCurrentBrowseNode == nullptr)
+        MoveSelection(steps, 1, wrap);
+    const BrowsingTexts texts = GetBrowsingTexts();
+    AnnounceBrowsingState(texts, mCurrentBrowseNode ? mCurrentBrowseNode->mCategory : -1);
+    return texts;
+}
+
+BrowsingTexts PresetBrowserController::ValidateFilter(bool applyList)
+{
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        mPlaylist->ReloadSelectedPreset();
+        return GetBrowsingTexts();
+    }
+    Enter(1, applyList);
+    const BrowsingTexts texts = GetBrowsingTexts();
+    if (mBrowseOptions.mSelectFirstPresetOnCategoryChange && mCurrentBrowseNode != nullptr &&
+        mCurrentBrowseNode->mParent != nullptr && mCurrentBrowseNode->mParent->mName != "Root")
+        SelectFirstPreset();
+    return texts;
+}
+
+PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
+{
+    mFilterBrowsingActive = false;
+    ResetStepAccumulator();
+    if (mCurrentBrowseNode != nullptr)
+    {
+        mCurrentBrowseNode->mSelectedIndex = -1;
+        RefreshBrowseHighlight();
+    }
+    mCurrentBrowseNode = nullptr;
+    const PresetDataId highlighted = StepPreset(0, 0.0f);
+    if (mPresetManager)
+        mPresetManager->SetPresetBrowsingValue(1.0f);
+    if (refreshBrowser)
+        RefreshPresetList(false, true);
+    return highlighted;
+}
+
+void PresetBrowserController::EnterBrowsing()
+{
+    ResetStepAccumulator();
+    mFilterBrowsingActive = true;
+    GoUp(true);
+    const BrowsingTexts texts = GetBrowsingTexts();
+    if (mSeams.announce)
+        mSeams.announce("Browsing " + texts.category + ", " + texts.label);
+    if (mPresetManager)
+        mPresetManager->SetPresetBrowsingValue(0.0f);
+}
+
+BrowsingTexts PresetBrowserController::LeaveBrowsing()
+{
+    GoUp(true);
+    return GetBrowsingTexts();
+}
+
+void PresetBrowserController::BrowseSoundBanks()
+{
+    SetCurrentFilterCategory(Category::SoundBanks);
+}
+
+void PresetBrowserController::BrowsePrevious(bool presetsOnly)
+{
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        mPlaylist->LoadPreviousPreset();
+        return;
+    }
+    if (!mFilterBrowsingActive || presetsOnly)
+        SelectPresetAt(-1);
+    else
+        BackOut(-1);
+}
+
+void PresetBrowserController::BrowseNext(bool presetsOnly)
+{
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        mPlaylist->LoadNextPreset();
+        return;
+    }
+    if (!mFilterBrowsingActive || presetsOnly)
+        SelectPresetAt(1);
+    else
+        BackOut(1);
+}
+
+BrowsingTexts PresetBrowserController::GetBrowsingTexts()
+{
+    BrowsingTexts texts;
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        texts.label = mPlaylist->GetCurrentItemText();
+        return texts;
+    }
+    if (mCurrentBrowseNode == nullptr)
+        return texts;
+    const BrowseNode& node = *mCurrentBrowseNode;
+    texts.category = node.mName;
+    if (node.mShowingBack)
+    {
+        texts.label = "Back";
+        return texts;
+    }
+    if (CountBrowseEntries(node) == 0 && mBrowseOptions.mCanSelectFilteringMode && mModel)
+    {
+        const PresetDataId highlighted = GetHighlightedPresetId();
+        texts.label = highlighted.mName;
+        texts.isLoadedPreset = mModel->GetHighlightedIndex() >= 0 &&
+                               mModel->GetHighlightedIndex() == mModel->GetCurrentIndex();
+        return texts;
+    }
+    texts.label = GetHighlightedEntryText(node);
+    return texts;
+}
+} // namespace JuceVelmoraLib

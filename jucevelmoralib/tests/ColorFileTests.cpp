@@ -5,19 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-namespace
-{
-std::string Read(const std::filesystem::path& path)
-{
-    std::ifstream stream(path);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-} // namespace
 
 TEST(ColorFileTests, WritesOneLinePerColourInLowerCaseHexAndReplacesTheFile)
 {
@@ -25,7 +12,7 @@ TEST(ColorFileTests, WritesOneLinePerColourInLowerCaseHexAndReplacesTheFile)
     const auto path = dir.Path() / "color.txt";
     dir.Write("color.txt", "old content that is longer than the new one\n");
     ASSERT_TRUE(JuceVelmoraLib::WriteColorFile(path.string(), {{0xFFFF0000u, "MyColor"}, {0x0000000Au, "Dim"}}));
-    EXPECT_EQ(Read(path), "MyColor : ffff0000\nDim : a\n");
+    EXPECT_EQ(testkit::ReadFile(path), "MyColor : ffff0000\nDim : a\n");
 }
 
 TEST(ColorFileTests, ASymbolicLinkAtThePathIsNotFollowed)
@@ -35,7 +22,7 @@ TEST(ColorFileTests, ASymbolicLinkAtThePathIsNotFollowed)
     const auto link = dir.Path() / "color.txt";
     std::filesystem::create_symlink(dir.Path() / "target.txt", link);
     EXPECT_FALSE(JuceVelmoraLib::WriteColorFile(link.string(), {{0xFFFF0000u, "MyColor"}}));
-    EXPECT_EQ(Read(dir.Path() / "target.txt"), "keep");
+    EXPECT_EQ(testkit::ReadFile(dir.Path() / "target.txt"), "keep");
     std::filesystem::create_directory(dir.Path() / "folder");
     EXPECT_FALSE(JuceVelmoraLib::WriteColorFile((dir.Path() / "folder").string(), {{1u, "A"}}));
 }

@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using JuceVelmoraLib::ColorSelector;
@@ -36,13 +34,6 @@ int CountTextChanges(SmartComponent& component, std::vector<boost::signals2::sco
     return 0;
 }
 
-std::string Read(const std::filesystem::path& path)
-{
-    std::ifstream stream(path);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 } // namespace
 
 TEST(CpuMeter, ShowsAWholePercentageAndChangesOnlyWhenTheNumberDoes)
@@ -159,7 +150,7 @@ TEST(ColorSelector, KeysWrapThroughTheListAndChangesAreStoredOpaqueAndWritten)
     selector.GetChooser().sendSynchronousChangeMessage();
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(selector.GetColours()[0].mArgb, 0xFF123456u);
-    EXPECT_EQ(Read(file), "MyColor : ff123456\nGreen : ff00ff00\nBlue : ff0000ff\n");
+    EXPECT_EQ(testkit::ReadFile(file), "MyColor : ff123456\nGreen : ff00ff00\nBlue : ff0000ff\n");
 }
 
 TEST(ColorSelector, TheSharedElementOpensTheSelectorWithItsFirstColour)

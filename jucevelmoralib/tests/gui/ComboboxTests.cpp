@@ -250,11 +250,24 @@ TEST(Combobox, MidiLearnFramesAndTintsTheFaceAndEveryPressGoesToTheLearnHookFirs
     EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12),
                                           juce::Colours::white, 8));
 
-    // The hook sees the press first; the menu still opens when learn takes it.
-    rig.gui.Parameter(5).clickTaken = true;
-    rig.Journal().clear();
-    testkit::gui::MouseDown(*rig.box, {5.0f, 5.0f});
-    ASSERT_FALSE(rig.Journal().empty());
-    EXPECT_EQ(rig.Journal().front(), "select Wave");
-    EXPECT_EQ(rig.runner.mMenus.size(), 1u);
+    // The hook sees the press first. When learn takes it, the menu opens only for a parameter that cannot be
+    // learned.
+    struct Case
+    {
+        bool taken;
+        bool learnable;
+        std::size_t menus;
+    };
+    for (const Case c : {Case {true, false, 1u}, Case {true, true, 0u}, Case {false, true, 1u}})
+    {
+        rig.runner.mMenus.clear();
+        rig.gui.Parameter(5).clickTaken = c.taken;
+        rig.gui.Parameter(5).midiAssignable = c.learnable;
+        rig.Journal().clear();
+        testkit::gui::MouseDown(*rig.box, {5.0f, 5.0f});
+        testkit::gui::MouseUp(*rig.box, {5.0f, 5.0f});
+        ASSERT_FALSE(rig.Journal().empty());
+        EXPECT_EQ(rig.Journal().front(), "select Wave");
+        EXPECT_EQ(rig.runner.mMenus.size(), c.menus) << c.taken << c.learnable;
+    }
 }

@@ -630,9 +630,9 @@ void Combobox::mouseDown(const juce::MouseEvent& e)
 {
     Guarded("mouseDown", [&] {
         IParameterController& pc = GetParamController(MainParamId());
-        // MIDI learn records the press; the menu still opens.
-        pc.HandleMouseDown(e.mods.isRightButtonDown(), false);
-        if (IsEnabledForMouse() && pc.HasName() && !pc.GetItems().empty())
+        // MIDI learn records the press; a learnable parameter whose press learn took opens no menu.
+        const bool taken = pc.HandleMouseDown(e.mods.isRightButtonDown(), false);
+        if (IsEnabledForMouse() && !(taken && pc.IsMidiAssignable()) && pc.HasName() && !pc.GetItems().empty())
         {
             const SafePointer<SmartComponent> self(this);
             SmartComponent::mouseDown(e);

@@ -185,7 +185,8 @@ TEST(UIBuilderTests, FailuresEndTheBuildWithTheirTextAndANewBuilderBuildsAgain)
          "[XML] Error on parse file main_gui.xml : 'nobody' not found in components and actions."},
         {"unknown action", R"(<gui><components/><actions><blink title="b"/></actions></gui>)",
          "[XML] Error on parse file main_gui.xml : Actions - Node not existing blink title = b"},
-        {"unknown shared component", R"(<gui><sharedcomponents><messagemanager/><messagemanager/></sharedcomponents>
+        {"unknown shared component", R"(<gui><sharedcomponents><messagemanager x="0" y="0" w="10" h="10"/>
+            <messagemanager x="0" y="0" w="10" h="10"/></sharedcomponents>
             <components/></gui>)",
          "[XML] Error on parse file main_gui.xml : Can't have both \"text_tooltip\" and \"messagemanager\"."},
     };
@@ -223,10 +224,10 @@ TEST(UIBuilderTests, SharedComponentsAcceptATextTooltipAfterTheMessageManager)
         bool builds;
     };
     const Case cases[] = {
-        {"<messagemanager/><text_tooltip/>", true},
-        {"<text_tooltip/><messagemanager/>", false},
+        {R"(<messagemanager x="0" y="0" w="10" h="10"/><text_tooltip/>)", true},
+        {R"(<text_tooltip/><messagemanager x="0" y="0" w="10" h="10"/>)", false},
         {"<foo/><dialog_midi_assign/>", true},
-        {R"(<messagemanager parent="Nowhere"/>)", false},
+        {R"(<messagemanager parent="Nowhere" x="0" y="0" w="10" h="10"/>)", false},
     };
     for (const Case& c : cases)
     {

@@ -19,6 +19,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
 #include "platform/KnownFolders.h"
 
@@ -237,9 +238,20 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
                 result &= BuildActionsNode(actions);
         mContext.mComponentTemplates.clear();
 
-        if (mHasMessageManager && componentsElement == nullptr && !mMessageManagerParent.empty() &&
-            FindComponent(mMessageManagerParent) == nullptr)
-            THROW_CEXCEPTION("Couldn't find component " + mMessageManagerParent + " (parent of messagemanager)");
+        if (mHasMessageManager && componentsElement == nullptr)
+        {
+            SmartComponent* parent = mMessageManagerParent.empty() ? mRoot : FindComponent(mMessageManagerParent);
+            if (!mMessageManagerParent.empty() && parent == nullptr)
+                THROW_CEXCEPTION("Couldn't find component " + mMessageManagerParent + " (parent of messagemanager)");
+            if (parent != nullptr && mOwnedMessageManager != nullptr)
+            {
+                SmartComponent* bar = mOwnedMessageManager.release();
+                bar->setVisible(true);
+                parent->addAndMakeVisible(bar);
+                parent->AddNamedChild(bar);
+                bar->UpdateAfterChildrenLoading();
+            }
+        }
 
         {
             ScopedTimer timer("InitAfterAllGUILoaded", mTimingListener, LogLevel::Info);
@@ -399,6 +411,11 @@ void UIBuilder::BuildSharedComponent(const Node* element)
             THROW_CEXCEPTION("Can't have both \"text_tooltip\" and \"messagemanager\".");
         mHasMessageManager = true;
         mHasTextTooltip = true;
+        std::unique_ptr<MessageManager> bar(MessageManager::Create(element, MessageManager::kName, mContext));
+        mContext.mMessageManager = bar.get();
+        if (mContext.mComponents.count(MessageManager::kName) == 0)
+            mContext.mComponents.emplace(MessageManager::kName, bar.get());
+        mOwnedMessageManager = std::move(bar);
         if (XMLUtils::FindAttribute("parent", element, nullptr) != nullptr)
             mMessageManagerParent = OwnText(element, "parent");
     }

@@ -244,6 +244,8 @@ private:
     bool mHasTextTooltip = false;
     bool mHasMessageManager = false;
     std::string mMessageManagerParent;
+    // The message bar made by "messagemanager", held until the components are built and it joins its parent.
+    std::unique_ptr<SmartComponent> mOwnedMessageManager;
     // The section result that an unknown constant element clears.
     bool mConstantsResult = true;
     // The value text of the size parameter once "__SIZE__" was read.

@@ -242,15 +242,19 @@ void SampleMissingPopup::UpdateAfterChildrenLoading()
     mBottom = FindChild(std::string(kName) + " Bottom", true);
     if (mTop == nullptr || mBottom == nullptr)
         THROW_CEXCEPTION("Missing mandatory Top and/or Bottom part in SampleMissingPopup");
-    const float w0 = static_cast<float>(getWidth());
-    if (!(w0 > 0.0f))
-        THROW_CEXCEPTION("SampleMissingPopup needs a width above 0");
-    mTopRatio = static_cast<float>(mTop->getHeight()) / w0;
-    mBottomRatio = static_cast<float>(mBottom->getHeight()) / w0;
     mOkButton = dynamic_cast<ButtonBase*>(FindChild(std::string(kName) + " Ok Button", true));
     if (mOkButton == nullptr)
         THROW_CEXCEPTION("Missing mandatory Ok Button in SampleMissingPopup");
     mOkButton->AddListener(this);
+    const float w0 = static_cast<float>(getWidth());
+    if (w0 < 1.0f)
+    {
+        // Nothing to scale by: the ratios stay 0 and the layout leaves the parts alone.
+        CLOG("gui", LogLevel::Error, "SampleMissingPopup has no width: its rows are not laid out");
+        return;
+    }
+    mTopRatio = static_cast<float>(mTop->getHeight()) / w0;
+    mBottomRatio = static_cast<float>(mBottom->getHeight()) / w0;
     mRowRatio = kRowHeight / w0;
     mTextBoxFontRatio = mStyle.mTextBoxFont.getHeightInPoints() / w0;
     mButtonFontRatio = mStyle.mButtonFont.getHeightInPoints() / w0;
@@ -263,7 +267,7 @@ void SampleMissingPopup::LayoutChildren()
     if (mResizing || mTop == nullptr || mBottom == nullptr)
         return;
     const int W = getWidth();
-    if (W < 1)
+    if (W < 1 || !(mRowRatio > 0.0f))
         return;
     const int h = RowsHeight(W);
     if (h != getHeight())

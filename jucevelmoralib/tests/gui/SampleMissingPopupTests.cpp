@@ -23,6 +23,7 @@ using JuceVelmoraLib::ISamplesManager;
 using JuceVelmoraLib::ParamId;
 using JuceVelmoraLib::SampleMissingPopup;
 using JuceVelmoraLib::SampleStatus;
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 namespace fs = std::filesystem;
 
 namespace
@@ -263,4 +264,27 @@ TEST(SampleMissingPopupTests, TheElementNeedsItsTitleAndParts)
         EXPECT_FALSE(gui.Build("<gui><components>" + c.element + "</components></gui>"));
         EXPECT_NE(gui.mBuilder.GetLastError().find(c.error), std::string::npos) << gui.mBuilder.GetLastError();
     }
+
+    // A popup laid out at no width (a parent not sized yet) takes reports without dividing by its width.
+    SmartComponent root("root");
+    auto* popup = new SampleMissingPopup("SampleMissingPopup", false, {});
+    root.addChildComponent(popup);
+    root.AddNamedChild(popup);
+    for (const char* part : {"SampleMissingPopup Top", "SampleMissingPopup Bottom"})
+    {
+        auto* child = new SmartComponent(part);
+        popup->addChildComponent(child);
+        popup->AddNamedChild(child);
+    }
+    auto* ok = new JuceVelmoraLib::IButton("SampleMissingPopup Ok Button");
+    popup->addChildComponent(ok);
+    popup->AddNamedChild(ok);
+    popup->setSize(0, 200);
+    popup->UpdateAfterChildrenLoading();
+    FakeSamples samples("");
+    popup->AddSamplesManager(&samples);
+    samples.Report(1, JuceVelmoraLib::eSample_FileNotFound, "/lost/a.wav");
+    EXPECT_EQ(popup->GetRows().size(), 1u);
+    samples.Report(1, JuceVelmoraLib::eSample_Success, "/lost/a.wav");
+    EXPECT_TRUE(popup->GetRows().empty());
 }

@@ -915,11 +915,15 @@ std::string PresetBrowserController::MakeLikePattern(const std::string& text)
     return "%" + EscapeLikeOperand(lower) + "%";
 }
 
+std::string PresetBrowserController::ResourcesFolder() const
+{
+    return mSeams.resourcesFolder.empty() ? Velmora::Resources::GetInstance()->GetResourcesFolder()
+                                          : mSeams.resourcesFolder;
+}
+
 bool PresetBrowserController::LoadDescriptions()
 {
-    std::string folder = mSeams.resourcesFolder;
-    if (folder.empty())
-        folder = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    const std::string folder = ResourcesFolder();
     // Without a resources folder there is nothing to read, and the working folder is never tried.
     if (folder.empty())
         return false;

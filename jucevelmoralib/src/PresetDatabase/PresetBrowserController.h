@@ -268,6 +268,8 @@ public:
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
     PresetBrowserModel& GetModel() { return *mModel; }
+    // The resources folder of the seams, else of the Resources lookup; empty when there is none.
+    std::string ResourcesFolder() const;
     void SetCompanions(IPopulationCompanions* companions) { mCompanions = companions; }
     // Indexes the new and changed preset files below the folder, one scan at a time with the population;
     // from any thread that has its own database connection.

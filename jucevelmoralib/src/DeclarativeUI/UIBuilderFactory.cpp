@@ -31,7 +31,9 @@
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/combos/ComboboxCustom.h"
+#include "jucevelmoralib/src/widgets/containers/DynaList.h"
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
+#include "jucevelmoralib/src/widgets/containers/SCList.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
@@ -139,6 +141,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("window"): return AWindow::Create(element, title, mContext);
             case TagKey("flex-horizontal"): return Flex::Create(element, title, mContext, true);
             case TagKey("flex-vertical"): return Flex::Create(element, title, mContext, false);
+            case TagKey("sclist"): return SCList::Create(element, title, mContext);
+            case TagKey("dynalist"): return DynaList::Create(element, title, mContext);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);

@@ -35,6 +35,8 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<autoscroll-label title="w" text="a long text that will have to scroll inside its label"/>)",
         R"(<combobox title="w" param="Items" display-drop-down="1"/>)",
         R"(<flex-horizontal title="w" horizontal-align="space-evenly"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-horizontal>)",
+        R"(<sclist title="w"><smartcomponent title="w_Item_1" x="0" y="0" w="5" h="5"/></sclist>)",
+        R"(<dynalist title="w" template-comp="t" initial-nb-elem="2"><button title="t" x="0" y="0" w="5" h="5"/></dynalist>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
     };
     std::mt19937 random(1234);

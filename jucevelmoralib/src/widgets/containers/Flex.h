@@ -53,7 +53,7 @@ public:
     const AttributeTable& GetAttributeTable() const override;
     bool IsFlexContainer() const override { return true; }
 
-    void UpdateLayout();
+    virtual void UpdateLayout();
     void SetContentLength(int length);
     void timerCallback() override;
 

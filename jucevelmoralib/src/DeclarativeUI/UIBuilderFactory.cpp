@@ -34,6 +34,7 @@
 #include "jucevelmoralib/src/widgets/containers/DynaList.h"
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 #include "jucevelmoralib/src/widgets/containers/SCList.h"
+#include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
@@ -143,6 +144,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("flex-vertical"): return Flex::Create(element, title, mContext, false);
             case TagKey("sclist"): return SCList::Create(element, title, mContext);
             case TagKey("dynalist"): return DynaList::Create(element, title, mContext);
+            case TagKey("zoomablecomponent"): return ZoomableComponent::Create(element, title, mContext);
+            case TagKey("zoomableheader"): return ZoomableHeader::Create(element, title, mContext);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);

@@ -37,6 +37,7 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<flex-horizontal title="w" horizontal-align="space-evenly"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-horizontal>)",
         R"(<sclist title="w"><smartcomponent title="w_Item_1" x="0" y="0" w="5" h="5"/></sclist>)",
         R"(<dynalist title="w" template-comp="t" initial-nb-elem="2"><button title="t" x="0" y="0" w="5" h="5"/></dynalist>)",
+        R"(<zoomablecomponent title="w" attached_comp="c" stretch-width="1"><smartcomponent title="c" check-bounds="0" x="0" y="0" w="80" h="60"/><button title="h_zoom_in" x="0" y="0" w="5" h="5"/></zoomablecomponent>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
     };
     std::mt19937 random(1234);

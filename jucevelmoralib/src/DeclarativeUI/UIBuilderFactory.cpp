@@ -9,6 +9,10 @@
 #include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/dialogs/VelmoraDialog.h"
+#include "jucevelmoralib/src/dialogs/StatusBars.h"
+#include "jucevelmoralib/src/Samples/ParamLabel.h"
+#include "jucevelmoralib/src/Samples/Spinner.h"
+#include "jucevelmoralib/src/widgets/displays/Shadower.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
@@ -146,6 +150,12 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("dynalist"): return DynaList::Create(element, title, mContext);
             case TagKey("zoomablecomponent"): return ZoomableComponent::Create(element, title, mContext);
             case TagKey("zoomableheader"): return ZoomableHeader::Create(element, title, mContext);
+            case TagKey("statusbar"): return CreateStatusBar(element, title, mContext);
+            case TagKey("progressbar"): return CreateProgressBar(element, title, mContext);
+            case TagKey("circularstatusbar"): return CreateCircularStatusBar(element, title, mContext);
+            case TagKey("shadower"): return Shadower::Create(element, title, mContext);
+            case TagKey("spinner"): return Spinner::Create(element, title, mContext);
+            case TagKey("param-label"): return ParamLabel::Create(element, title, mContext);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);

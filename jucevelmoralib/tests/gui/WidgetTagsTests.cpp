@@ -38,6 +38,12 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<sclist title="w"><smartcomponent title="w_Item_1" x="0" y="0" w="5" h="5"/></sclist>)",
         R"(<dynalist title="w" template-comp="t" initial-nb-elem="2"><button title="t" x="0" y="0" w="5" h="5"/></dynalist>)",
         R"(<zoomablecomponent title="w" attached_comp="c" stretch-width="1"><smartcomponent title="c" check-bounds="0" x="0" y="0" w="80" h="60"/><button title="h_zoom_in" x="0" y="0" w="5" h="5"/></zoomablecomponent>)",
+        R"(<progressbar title="w" param="Level"/>)",
+        R"(<statusbar title="w"><multiple_params param="Level"/><multiple_params param="Data"/></statusbar>)",
+        R"(<circularstatusbar title="w" param="Level" radius="10" thickness="2"/>)",
+        R"(<shadower title="w"><button title="b" x="0" y="0" w="5" h="5"/></shadower>)",
+        R"(<spinner title="w" period="1" text="x"/>)",
+        R"(<param-label title="w" param="Level" min-val="0" max-val="10" unit="dB"/>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
     };
     std::mt19937 random(1234);

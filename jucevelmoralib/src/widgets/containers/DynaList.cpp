@@ -4,7 +4,10 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/Samples/Spinner.h"
+#include "jucevelmoralib/src/dialogs/StatusBars.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/displays/Shadower.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -50,6 +53,8 @@ DynaListAttributes DynaListAttributes::Read(const rapidxml::xml_node<char>* elem
 DynaList::DynaList(const std::string& name, const DynaListAttributes& attributes)
     : Flex(name), DynaListAttributes(attributes)
 {
+    // Elements keep their own size: their records are taken while the list grows around them.
+    mFullSizeFromRelative = false;
 }
 
 DynaList::~DynaList()
@@ -206,6 +211,17 @@ std::unique_ptr<SmartComponent> DynaList::MakeCopyOfKind(SmartComponent& source,
 {
     if (auto* button = dynamic_cast<Button*>(&source))
         return std::make_unique<Button>(name, button->mIsToggle);
+    if (auto* shadower = dynamic_cast<Shadower*>(&source))
+    {
+        // The template keeps its sizes relative to its height; the copy takes them in pixels.
+        const float h = static_cast<float>(source.getHeight());
+        return std::make_unique<Shadower>(name, shadower->mOffsetX * h, shadower->mOffsetY * h, shadower->mRadius * h,
+                                          shadower->mAlpha, shadower->mClipShadow, shadower->mToggleMode);
+    }
+    if (dynamic_cast<ProgressBar*>(&source) != nullptr)
+        return std::make_unique<ProgressBar>(name);
+    if (auto* spinner = dynamic_cast<Spinner*>(&source))
+        return std::make_unique<Spinner>(name, spinner->GetPeriod());
     if (dynamic_cast<DeclarativeUI::SmartComponentMouseGroup*>(&source) != nullptr)
         return std::make_unique<DeclarativeUI::SmartComponentMouseGroup>(name);
     if (dynamic_cast<Flex*>(&source) != nullptr)

@@ -216,7 +216,7 @@ float Flex::ChildScale(const SmartComponent& child) const
 int Flex::GetChildWidth(const NamedChild& record) const
 {
     const SmartComponent& child = *record.mChild;
-    if (mChildrenTakeFullWidth || std::abs(record.mRelative[2] - 1.0) < 0.0001)
+    if (mChildrenTakeFullWidth || (mFullSizeFromRelative && std::abs(record.mRelative[2] - 1.0) < 0.0001))
         return getWidth();
     if ((mForceScaleResize && child.mFlexItem.mForceScaleResize) || child.GetLayoutMode() == LayoutUsingScale)
         return static_cast<int>(GetScaleFactor() * record.mUnscaled[2] + 0.5);
@@ -232,7 +232,7 @@ int Flex::GetChildWidth(const NamedChild& record) const
 int Flex::GetChildHeight(const NamedChild& record) const
 {
     const SmartComponent& child = *record.mChild;
-    if (mChildrenTakeFullHeight || std::abs(record.mRelative[3] - 1.0) < 0.0001)
+    if (mChildrenTakeFullHeight || (mFullSizeFromRelative && std::abs(record.mRelative[3] - 1.0) < 0.0001))
         return getHeight();
     if ((mForceScaleResize && child.mFlexItem.mForceScaleResize) || child.GetLayoutMode() == LayoutUsingScale)
         return static_cast<int>(GetScaleFactor() * record.mUnscaled[3] + 0.5);

@@ -98,6 +98,8 @@ public:
     bool mForceScaleResize = true;
     bool mChildrenTakeFullWidth = false;
     bool mChildrenTakeFullHeight = false;
+    // A child recorded as wide (high) as the container gets the container's width (height).
+    bool mFullSizeFromRelative = true;
     bool mAdaptToChildrenLength = false;
     bool mAnimateResize = false;
     int mAnimationDurationMs = 500;

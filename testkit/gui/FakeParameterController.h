@@ -177,5 +177,9 @@ public:
         if (auto* fake = dynamic_cast<FakeParameterController*>(&controller))
             fake->Rebind(paramId, &mParameters[paramId]);
     }
+
+    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override { return mUndoSystem; }
+    // The undo history the widgets reach; none unless a test gives one.
+    JuceVelmoraLib::IUndoSystem* mUndoSystem = nullptr;
 };
 } // namespace testkit::gui

@@ -13,6 +13,7 @@
 
 namespace JuceVelmoraLib
 {
+class IUndoSystem;
 class MidiAssignable;
 
 namespace DeclarativeUI
@@ -112,6 +113,8 @@ public:
                                        IViewControlled* view) = 0;
     virtual void OnParamControllerDiagnostic(const std::string& /*text*/) {}
     virtual UIBuilder* GetUIBuilder() { return nullptr; }
+    // The plug-in's undo history, through which a widget groups several writes into one step; null without one.
+    virtual IUndoSystem* GetUndoSystem() { return nullptr; }
 };
 } // namespace DeclarativeUI
 } // namespace JuceVelmoraLib

@@ -28,6 +28,8 @@
 #include "jucevelmoralib/src/widgets/keyboards/EightPositionsKeyboard.h"
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/cables/CableManager.h"
+#include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
 #include "jucevelmoralib/src/widgets/buttons/WindowResizerButton.h"
@@ -156,6 +158,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("shadower"): return Shadower::Create(element, title, mContext);
             case TagKey("spinner"): return Spinner::Create(element, title, mContext);
             case TagKey("param-label"): return ParamLabel::Create(element, title, mContext);
+            case TagKey("cablemanager"): return CableManager::Create(element, title, mContext);
+            case TagKey("cableinput"): return CableInput::Create(element, title, mContext);
+            case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);

@@ -65,6 +65,26 @@ void PatchCable::ResetPoints(double x0, double y0, double x1, double y1)
     UpdateIfMoved();
 }
 
+void PatchCable::MoveFreeEnd(double x, double y)
+{
+    if (mPoints.empty())
+        return;
+    const RopePoint& end = mPoints.back();
+    const double dx = static_cast<double>(static_cast<int>(x - end.mX));
+    const double dy = static_cast<double>(static_cast<int>(y - end.mY));
+    const size_t last = mPoints.size() - 1;
+    for (size_t k = 1; k < last; ++k)
+    {
+        const double share = static_cast<double>(k) / static_cast<double>(last);
+        mPoints[k].mX += dx * share;
+        mPoints[k].mY += dy * share;
+    }
+    mPoints[last].mX = x;
+    mPoints[last].mY = y;
+    mStraightDistance = std::hypot(mPoints.back().mX - mPoints.front().mX, mPoints.back().mY - mPoints.front().mY);
+    UpdateIfMoved();
+}
+
 int PatchCable::Step(int32_t now)
 {
     const int64_t elapsed = static_cast<int64_t>(now) - mLastStepTime;

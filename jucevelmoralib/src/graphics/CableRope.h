@@ -78,6 +78,8 @@ public:
     // Rebuilds the drawn polyline once the points moved more than 10 (summed square roots of each point's
     // Manhattan move since the last drawing).
     void UpdateIfMoved();
+    // Moves the last point to (x, y) and every inner point k by the same move times k / (N - 1).
+    void MoveFreeEnd(double x, double y);
 
     void SetMouseButtonDown(bool down) { mMouseButtonDown = down; }
     const std::vector<RopePoint>& GetPoints() const { return mPoints; }

@@ -1,0 +1,58 @@
+#include "jucevelmoralib/src/widgets/cables/CableSockets.h"
+
+#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+
+#include "basictools/CException.h"
+
+#include <charconv>
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+// The text's leading decimal digits (with a sign); 0 when there are none.
+std::int32_t LeadingInteger(const char* text, size_t size)
+{
+    std::int32_t value = 0;
+    const char* begin = text;
+    const char* end = text + size;
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    if (begin < end && *begin == '+')
+        ++begin;
+    if (std::from_chars(begin, end, value).ec != std::errc())
+        return 0;
+    return value;
+}
+} // namespace
+
+CableInput* CableInput::Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                               DeclarativeUI::SShared& context)
+{
+    const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
+    std::int32_t paramId = -1;
+    if (XMLUtils::FindAttribute("param", element, style) != nullptr)
+        paramId = DeclarativeUI::ParametersAttributes(element, name, context).mParamId;
+    auto input = std::make_unique<CableInput>(name);
+    input->mParamId = paramId;
+    for (const auto& [attribute, field] : {std::pair<const char*, std::int32_t*>("none-index", &input->mNoneIndex),
+                                           std::pair<const char*, std::int32_t*>("bypass-index", &input->mBypassIndex)})
+        if (const auto* found = XMLUtils::FindAttribute(attribute, element, style))
+            *field = LeadingInteger(found->value(), found->value_size());
+    return input.release();
+}
+
+CableOutput* CableOutput::Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                 DeclarativeUI::SShared& context)
+{
+    const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
+    const std::string target = XMLUtils::GetRequiredStringAttribute(context, "out-target", element, nullptr, name);
+    auto output = std::make_unique<CableOutput>(name, target);
+    if (const auto* colour = XMLUtils::FindAttribute("cable-color", element, style))
+        output->mCableColour = AColour::GetColourFromAttribute(colour, context);
+    return output.release();
+}
+} // namespace JuceVelmoraLib

@@ -28,6 +28,8 @@
 #include "jucevelmoralib/src/widgets/keyboards/EightPositionsKeyboard.h"
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
+#include "jucevelmoralib/src/widgets/misc/Led.h"
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
@@ -161,6 +163,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("cablemanager"): return CableManager::Create(element, title, mContext);
             case TagKey("cableinput"): return CableInput::Create(element, title, mContext);
             case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);
+            case TagKey("led"): return Led::Create(element, title, mContext);
+            case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);

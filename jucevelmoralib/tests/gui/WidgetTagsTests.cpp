@@ -45,6 +45,8 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<spinner title="w" period="1" text="x"/>)",
         R"(<param-label title="w" param="Level" min-val="0" max-val="10" unit="dB"/>)",
         R"(<cablemanager title="w" nb-inputs="1" nb-outputs="2" none-index="0" param="Items"><cableinput title="w In 1" x="0" y="0" w="5" h="5" param="Items"/><cableoutput title="w Out 1" x="10" y="0" w="5" h="5" out-target="a"/><cableoutput title="w Out 2" x="20" y="0" w="5" h="5" out-target="b"/></cablemanager>)",
+        R"(<led title="w" param="Level"/>)",
+        R"(<blurable-component title="w"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></blurable-component>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
     };
     std::mt19937 random(1234);

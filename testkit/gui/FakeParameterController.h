@@ -31,6 +31,8 @@ struct FakeParameter
     bool throwOnSet = false;
     // MIDI assignment takes every press on a widget bound to it.
     bool clickTaken = false;
+    // Presses handed to the hook.
+    int mousePresses = 0;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -124,10 +126,10 @@ public:
         mParameter->data.assign(static_cast<const char*>(data), length);
         Record("data " + mParameter->name + " " + std::to_string(length) + (notify ? " notify" : ""));
     }
-    // Recorded as a selection; answers the parameter's clickTaken.
+    // Counted; answers the parameter's clickTaken.
     bool HandleMouseDown(bool, bool) override
     {
-        Record("select " + mParameter->name);
+        ++mParameter->mousePresses;
         return mParameter->clickTaken;
     }
     bool IsSelectedForMidiAssignment() const override { return false; }

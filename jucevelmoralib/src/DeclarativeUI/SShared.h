@@ -18,6 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+}
+
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class IParameterControllerGenerator;
@@ -90,6 +95,8 @@ public:
     std::string mFurtherBuilderString;
     std::int32_t mResolutionParamId = -1;
     SmartComponent* mRootComponent = nullptr;
+    // Where bound widgets read the MIDI controllers assigned to their parameters; none without a plug-in.
+    IMidiConfigManager* mMidiConfigManager = nullptr;
     SmartComponent* mMessageManager = nullptr;
     void* mParamTooltipManager = nullptr;
     void* mTextTooltipManager = nullptr;

@@ -96,6 +96,7 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
 {
     ResetLayoutVariables();
     mContext.mRootComponent = root;
+    mContext.mMidiConfigManager = midiAssignmentManager;
     mContext.mBuilderIndex = builderIndex;
     mContext.mParamControllerGenerator = this;
     mContext.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();

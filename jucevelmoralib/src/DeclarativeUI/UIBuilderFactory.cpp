@@ -116,7 +116,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("double_knob"): return DoubleSlider::Create(element, title, mContext);
             case TagKey("double_fader"): return DoubleSlider::Create(element, title, mContext);
             case TagKey("hoverable_knob"): return HoverableSlider::Create(element, title, mContext);
-            case TagKey("joystick"): return Joystick::Create(element, title, mContext, mMidiAssignmentManager);
+            case TagKey("joystick"): return Joystick::Create(element, title, mContext);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);
             case TagKey("keyboardselector"): return KeyboardSelector::Create(element, title, mContext);

@@ -42,6 +42,8 @@ DoubleSlider* DoubleSlider::Create(const rapidxml::xml_node<char>* node, const s
     }
     slider->SetSizeFromImage("image");
     DeclarativeUI::ReadViewParamAttributes(node, title, context, parameters, *slider, false);
+    // The learn frame is drawn inside the slider's own bounds.
+    slider->InitMidiAssignables(context.mMidiConfigManager, slider.get());
     DeclarativeUI::ApplyParametersAttributes(*slider, *slider, nullptr, parameters);
     return slider.release();
 }
@@ -62,13 +64,13 @@ void DoubleSlider::SelectForModifiers(const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
     {
-        GetParamController(-1).SelectForMidiAssignment(false, true);
+        GetParamController(-1).HandleMouseDown(true, false);
         SelectParam(1);
     }
     else if (e.mods.isShiftDown())
     {
         SelectParam(1);
-        GetParamController(-1).SelectForMidiAssignment(false, e.mods.isRightButtonDown());
+        GetParamController(-1).HandleMouseDown(e.mods.isRightButtonDown(), false);
     }
 }
 

@@ -21,6 +21,8 @@ HoverableSlider* HoverableSlider::Create(const rapidxml::xml_node<char>* node, c
     if (!slider->SetImagePathAndLoad("image", settings.mImage))
         THROW_CEXCEPTION("Can't find image strip " + settings.mImage + " for slider " + title);
     DeclarativeUI::ReadViewParamAttributes(node, title, context, parameters, *slider, false);
+    // The learn frame is drawn inside the slider's own bounds.
+    slider->InitMidiAssignables(context.mMidiConfigManager, slider.get());
     DeclarativeUI::ApplyParametersAttributes(*slider, *slider, nullptr, parameters);
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     const std::string hover = XMLUtils::GetRequiredStringAttribute(context, "hover-image", node, style, "");

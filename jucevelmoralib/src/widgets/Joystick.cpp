@@ -78,8 +78,7 @@ JoystickSettings Joystick::ReadSettings(const Node* node, DeclarativeUI::SShared
     return s;
 }
 
-Joystick* Joystick::Create(const Node* node, const std::string& title, DeclarativeUI::SShared& context,
-                           IMidiConfigManager* midiConfig)
+Joystick* Joystick::Create(const Node* node, const std::string& title, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     std::vector<std::int32_t> ids;
@@ -96,7 +95,7 @@ Joystick* Joystick::Create(const Node* node, const std::string& title, Declarati
         THROW_CEXCEPTION("Can't find image " + settings.mImage + " for joystick " + title);
     joystick->SetSizeFromImage("image");
     // The overlay frame is drawn inside the joystick's own bounds.
-    joystick->InitMidiAssignables(midiConfig, joystick.get());
+    joystick->InitMidiAssignables(context.mMidiConfigManager, joystick.get());
     DeclarativeUI::ApplyParametersAttributes(*joystick, *joystick, nullptr, parameters);
     return joystick.release();
 }

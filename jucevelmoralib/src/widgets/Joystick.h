@@ -17,8 +17,6 @@
 
 namespace JuceVelmoraLib
 {
-class IMidiConfigManager;
-
 namespace DeclarativeUI
 {
 class SShared;
@@ -39,7 +37,7 @@ class Joystick : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVi
 public:
     // Throws CException on a bad description, also for fewer than two parameters.
     static Joystick* Create(const rapidxml::xml_node<char>* node, const std::string& title,
-                            DeclarativeUI::SShared& context, IMidiConfigManager* midiConfig);
+                            DeclarativeUI::SShared& context);
     static JoystickSettings ReadSettings(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context);
 
     Joystick(const std::string& name, const JoystickSettings& settings,

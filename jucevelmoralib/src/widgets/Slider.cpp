@@ -218,6 +218,8 @@ Slider* Slider::Create(const Node* node, const std::string& title, DeclarativeUI
         slider->mTypeValue = true;
     slider->SetSizeFromImage("image");
     DeclarativeUI::ReadViewParamAttributes(node, title, context, parameters, *slider, false);
+    // The learn frame is drawn inside the slider's own bounds.
+    slider->InitMidiAssignables(context.mMidiConfigManager, slider.get());
     DeclarativeUI::ApplyParametersAttributes(*slider, *slider, nullptr, parameters);
     return slider.release();
 }
@@ -331,8 +333,7 @@ bool Slider::IsAssigning()
 {
     if (GetEntries().empty())
         return false;
-    const MidiAssignable& record = GetMidiAssignable(GetCurrentParamId());
-    return record.mLearnMode || record.mMapMode || record.mTransferMode;
+    return GetMidiAssignable(ActiveParamId()).IsAssigning();
 }
 
 bool Slider::IsVertical() const
@@ -503,7 +504,7 @@ void Slider::mouseDown(const juce::MouseEvent& e)
                 }
                 const float displayed = GetDisplayedValue();
                 mFineTuneRemainder = RoundToPrecision(PlainValue(displayed));
-                controller.SelectForMidiAssignment(false, e.mods.isRightButtonDown());
+                controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
                 if (IsAssigning())
                     return;
                 const float width = static_cast<float>(getWidth());

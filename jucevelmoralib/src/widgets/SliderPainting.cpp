@@ -40,10 +40,14 @@ double Ratio(double value, double divisor)
 }
 } // namespace
 
-std::optional<juce::Colour> Slider::MidiLearnOverlay(juce::Graphics&)
+std::optional<juce::Colour> Slider::MidiLearnOverlay(juce::Graphics& g)
 {
-    // The MIDI-learn frame and its colour come from the assignment display; none is drawn here yet.
-    return std::nullopt;
+    if (GetEntries().empty())
+        return std::nullopt;
+    const MidiAssignable& record = GetMidiAssignable(ActiveParamId());
+    if (!record.DrawMidiLearnFrame(g))
+        return std::nullopt;
+    return record.GetMidiLearnColour();
 }
 
 juce::Colour Slider::GhostColour(juce::Colour base) const

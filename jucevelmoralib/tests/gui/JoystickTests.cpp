@@ -184,8 +184,10 @@ TEST(JoystickTests, InLearnModeAPressSelectsAndADragWritesNothing)
     record.mLearnMode = true;
     gui::Drag(joystick, {10, 10}, {200, 10}, 2, juce::ModifierKeys(juce::ModifierKeys::shiftModifier));
     EXPECT_FLOAT_EQ(joysticks.Parameter(5).value, 0.0f);
-    EXPECT_EQ(joysticks.mParameters.mJournal,
-              (Lines {"begin x", "begin y", "select y", "end x", "end y"}));
+    EXPECT_EQ(joysticks.mParameters.mJournal, kOneGesture);
+    // With shift the press goes to the Y parameter's hook.
+    EXPECT_EQ(joysticks.Parameter(6).mousePresses, 1);
+    EXPECT_EQ(joysticks.Parameter(5).mousePresses, 0);
     // The learn overlay tints the frame in the colour of an unassigned parameter and frames the joystick.
     const juce::Image painted = gui::PaintComponent(joystick);
     const juce::Colour expected = FrameColour(3).overlaidWith(juce::Colour(0x808A2BE2u));

@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 
+#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -117,6 +119,7 @@ void ButtonControlled::InitFromXML(const Node* element, DeclarativeUI::SShared& 
     }
     SetButtonControlledAttributes(element, context);
     DeclarativeUI::ReadViewParamAttributes(element, GetNameUtf8(), context, parameters, *this, false);
+    InitMidiAssignables(context.mMidiConfigManager, this);
     DeclarativeUI::ApplyParametersAttributes(*this, *this, nullptr, parameters);
 }
 
@@ -254,6 +257,10 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& e)
     if (!IsEnabledForMouse())
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
+    mClickTakenByParam = false;
+    Guarded("mouseDown", [&] { mClickTakenByParam = MidiLearnHooks::PressTakenByParameter(*this, e); });
+    if (self == nullptr || mClickTakenByParam)
+        return;
     const bool before = GetToggleState();
     Guarded("mouseDown",
             [&]
@@ -271,7 +278,7 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& e)
 
 void ButtonControlled::mouseUp(const juce::MouseEvent& e)
 {
-    if (!IsEnabledForMouse())
+    if (!IsEnabledForMouse() || mClickTakenByParam)
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
     const bool before = GetToggleState();
@@ -280,6 +287,13 @@ void ButtonControlled::mouseUp(const juce::MouseEvent& e)
         (mDebugToolAttached && e.mods.isAltDown()))
         return;
     Guarded("mouseUp", [&] { SendValueToParam(); });
+}
+
+void ButtonControlled::PaintComponent(juce::Graphics& g)
+{
+    Button::PaintComponent(g);
+    if (IsEnabledForMouse())
+        MidiLearnHooks::PaintOverlay(*this, g, GetImageForState(GetToggleState()), getLocalBounds().toFloat());
 }
 
 bool ButtonControlled::CreateSignal(const std::string& name)

@@ -67,10 +67,16 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    // The button's painting, then the MIDI-learn overlay.
+    void PaintComponent(juce::Graphics& g) override;
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
 
     ButtonTimerReset mTimer {*this};
+
+protected:
+    // The last accepted press went to MIDI assignment; its release is ignored too.
+    bool mClickTakenByParam = false;
 
 private:
     friend class ButtonTimerReset;

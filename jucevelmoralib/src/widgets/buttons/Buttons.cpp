@@ -58,6 +58,7 @@ IButton* CreateIButton(const rapidxml::xml_node<char>* element, const std::strin
     {
         button = makeButton(title, record.mGenerator, record.mParamId);
         DeclarativeUI::ReadViewParamAttributes(element, title, context, record, *button, false);
+        button->InitMidiAssignables(context.mMidiConfigManager, button.get());
         DeclarativeUI::ApplyParametersAttributes(*button, *button, nullptr, record);
     }
     if (context.mRecordUsedComponents)

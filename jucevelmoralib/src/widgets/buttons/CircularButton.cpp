@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
 
+#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -55,6 +57,7 @@ CircularButton* CircularButton::Create(const Node* element, const std::string& t
                                                    std::move(skipped));
     button->SetToggleAttributes(toggle);
     DeclarativeUI::ReadViewParamAttributes(element, title, context, parameters, *button, false);
+    button->InitMidiAssignables(context.mMidiConfigManager, button.get());
     DeclarativeUI::ApplyParametersAttributes(*button, *button, nullptr, parameters);
     return button.release();
 }
@@ -121,6 +124,10 @@ void CircularButton::mouseDown(const juce::MouseEvent& e)
     if (!IsEnabledForMouse())
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
+    mClickTakenByParam = false;
+    Guarded("mouseDown", [&] { mClickTakenByParam = MidiLearnHooks::PressTakenByParameter(*this, e); });
+    if (self == nullptr || mClickTakenByParam)
+        return;
     Guarded("mouseDown",
             [&]
             {
@@ -134,7 +141,7 @@ void CircularButton::mouseDown(const juce::MouseEvent& e)
 
 void CircularButton::mouseUp(const juce::MouseEvent& e)
 {
-    if (!IsEnabledForMouse())
+    if (!IsEnabledForMouse() || mClickTakenByParam)
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
     Guarded("mouseUp",
@@ -146,6 +153,13 @@ void CircularButton::mouseUp(const juce::MouseEvent& e)
             });
     if (self != nullptr)
         SmartComponent::mouseUp(e);
+}
+
+void CircularButton::PaintComponent(juce::Graphics& g)
+{
+    Button::PaintComponent(g);
+    if (IsEnabledForMouse())
+        MidiLearnHooks::PaintOverlay(*this, g, GetImageForState(GetToggleState()), getLocalBounds().toFloat());
 }
 
 bool CircularButton::CreateSignal(const std::string& name)

@@ -31,6 +31,8 @@ public:
     void UpdateViewFromModel(std::int32_t) override {}
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    // The button's painting, then the MIDI-learn overlay.
+    void PaintComponent(juce::Graphics& g) override;
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
 
@@ -39,6 +41,8 @@ public:
     const std::unordered_set<int>& GetSkipped() const { return mSkipped; }
 
 private:
+    // The last accepted press went to MIDI assignment; its release is ignored too.
+    bool mClickTakenByParam = false;
     int mStep = 1;
     bool mWrap = true;
     std::unordered_set<int> mSkipped;

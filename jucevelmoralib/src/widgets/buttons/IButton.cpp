@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
+#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/ComponentFXStack.h"
@@ -210,6 +212,9 @@ void IButton::mouseDown(const juce::MouseEvent& e)
         return;
     mClickTakenByParam = false;
     const juce::Component::SafePointer<SmartComponent> self(this);
+    Guarded("mouseDown", [&] { mClickTakenByParam = IsBound() && MidiLearnHooks::PressTakenByParameter(*this, e); });
+    if (self == nullptr || mClickTakenByParam)
+        return;
     Guarded("mouseDown",
             [&]
             {
@@ -237,6 +242,15 @@ void IButton::mouseUp(const juce::MouseEvent& e)
             });
     if (self != nullptr)
         SmartComponent::mouseUp(e);
+}
+
+void IButton::PaintComponent(juce::Graphics& g)
+{
+    SmartComponent::PaintComponent(g);
+    if (!IsBound() || !IsEnabledForMouse())
+        return;
+    const juce::Path shape = GetShapePath().ToPath();
+    MidiLearnHooks::PaintOverlay(*this, g, GetImage(GetBackgroundImageRole()), getLocalBounds().toFloat(), &shape);
 }
 
 const ADrawable& IButton::GetCurrentDrawable() const

@@ -44,6 +44,8 @@ public:
     bool hitTest(int x, int y) override;
 
     void PreparePaint() override;
+    // The normal painting, then the MIDI-learn overlay of a bound button.
+    void PaintComponent(juce::Graphics& g) override;
     void LayoutChildren() override;
     const ADrawable& GetCurrentDrawable() const override;
     std::string GetBackgroundImageRole() const override;

@@ -40,7 +40,7 @@ void ISlider::BeginDrag(const juce::MouseEvent& e, std::int32_t paramId, float g
     mGestureParamId = paramId;
     const MappingTools::PotardMapper mapper = GetMapperFor(paramId, true);
     mPrecisionOffset = SliderNumbers::RoundToPrecision(mapper, mapper.NormalizedToMapped(guiValue));
-    controller.SelectForMidiAssignment(false, e.mods.isRightButtonDown());
+    controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
     if (IsAssigning())
         return;
     mGuiOldValueNormalized = guiValue;

@@ -1,0 +1,125 @@
+// Buttons and classic sliders in MIDI learn: the overlay in the colour of the parameter's assignment with the
+// selection frame, painted over the state image or the whole widget, and presses that MIDI assignment takes
+// being ignored with their releases.
+#include "jucevelmoralib/src/widgets/Slider.h"
+#include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
+#include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
+#include "jucevelmoralib/src/widgets/buttons/IButton.h"
+
+#include "testkit/gui/ImageStripWriter.h"
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using JuceVelmoraLib::MidiAssignable;
+using JuceVelmoraLib::DeclarativeUI::IViewControlled;
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
+namespace gui = testkit::gui;
+
+namespace
+{
+const juce::Colour kUnassigned(0x808A2BE2u);
+const juce::Colour kAssigned(0x80FF0000u);
+
+struct Widgets : gui::WidgetFromXml
+{
+    Widgets() { AddParameter("p", 5, 0.0f).items = {"a", "b", "c", "d"}; }
+    template <class T>
+    T& Get()
+    {
+        auto* widget = Find<T>("w");
+        EXPECT_NE(widget, nullptr);
+        return *widget;
+    }
+    static MidiAssignable& Learn(IViewControlled& view, bool selected = false)
+    {
+        MidiAssignable& record = view.GetMidiAssignable(-1);
+        record.mLearnMode = true;
+        record.mSelected = selected;
+        return record;
+    }
+};
+
+// A description of each bound widget kind, 40 x 20 at the origin.
+const std::vector<std::string> kButtons = {
+    R"(<buttoncontrolled title="w" x="0" y="0" w="40" h="20" param="p"/>)",
+    R"(<circularbutton title="w" x="0" y="0" w="40" h="20" param="p"/>)",
+    R"(<ibutton title="w" x="0" y="0" w="40" h="20" param="p" bg-color="FF000000"/>)",
+};
+} // namespace
+
+TEST(MidiLearnOverlayTests, BoundButtonsShowTheLearnColourOfTheirAssignmentAndTheSelectionFrame)
+{
+    for (const std::string& xml : kButtons)
+    {
+        SCOPED_TRACE(xml);
+        Widgets widgets;
+        ASSERT_TRUE(widgets.Build(xml)) << widgets.Error();
+        SmartComponent& widget = widgets.Get<SmartComponent>();
+        auto& view = dynamic_cast<IViewControlled&>(widget);
+        const juce::Colour before = gui::PixelAt(gui::PaintComponent(widget), 20, 10);
+        MidiAssignable& record = Widgets::Learn(view, true);
+        juce::Image painted = gui::PaintComponent(widget);
+        EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 20, 10), before.overlaidWith(kUnassigned)))
+            << gui::PixelAt(painted, 20, 10).toString();
+        // The frame one pixel inside the bounds, under the overlay.
+        EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 1, 10), juce::Colours::black.overlaidWith(kUnassigned)))
+            << gui::PixelAt(painted, 1, 10).toString();
+        record.mControllerNumber = 12;
+        painted = gui::PaintComponent(widget);
+        EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 20, 10), before.overlaidWith(kAssigned)));
+        // Out of learn mode nothing is drawn over the button.
+        record.mLearnMode = false;
+        EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(gui::PaintComponent(widget), 20, 10), before));
+    }
+}
+
+TEST(MidiLearnOverlayTests, APressTakenByMidiAssignmentIsIgnoredWithItsRelease)
+{
+    for (const std::string& xml : kButtons)
+    {
+        SCOPED_TRACE(xml);
+        Widgets widgets;
+        widgets.Parameter(5).clickTaken = true;
+        ASSERT_TRUE(widgets.Build(xml)) << widgets.Error();
+        SmartComponent& widget = widgets.Get<SmartComponent>();
+        widgets.mParameters.mJournal.clear();
+        widget.SetForcedHover(true);
+        gui::Click(widget, {5, 5});
+        EXPECT_EQ(widgets.Parameter(5).mousePresses, 1);
+        EXPECT_TRUE(widgets.mParameters.mJournal.empty());
+        EXPECT_FLOAT_EQ(widgets.Parameter(5).value, 0.0f);
+        // A press assignment leaves alone acts as usual.
+        widgets.Parameter(5).clickTaken = false;
+        gui::Click(widget, {5, 5});
+        EXPECT_EQ(widgets.Parameter(5).mousePresses, 2);
+        EXPECT_GT(widgets.Parameter(5).value, 0.0f);
+    }
+}
+
+TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresDragsWhileAssigning)
+{
+    Widgets widgets;
+    juce::Image frame(juce::Image::ARGB, 20, 20, true);
+    frame.clear({0, 0, 20, 20}, juce::Colours::white);
+    // A transparent corner stays transparent under the overlay.
+    frame.clear({0, 0, 5, 5}, juce::Colours::transparentBlack);
+    juce::PNGImageFormat png;
+    const juce::MemoryBlock encoded = gui::EncodeImage(frame, png);
+    gui::WriteImageStrip(widgets.mGui.mFolder.Path() / "knob_2.astr", 20, 20, {encoded, encoded});
+    ASSERT_TRUE(widgets.Build(R"(<knob title="w" x="0" y="0" w="40" h="40" param="p" image="knob_2.astr" unbounded-drag="0"/>)"))
+        << widgets.Error();
+    auto& slider = widgets.Get<JuceVelmoraLib::Slider>();
+    Widgets::Learn(slider);
+    const juce::Image painted = gui::PaintComponent(slider);
+    EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 30, 30), juce::Colours::white.overlaidWith(kUnassigned)));
+    EXPECT_EQ(gui::PixelAt(painted, 4, 4).getAlpha(), 0);
+    gui::Drag(slider, {20, 30}, {20, 0}, 3);
+    EXPECT_FLOAT_EQ(widgets.Parameter(5).value, 0.0f);
+    EXPECT_EQ(widgets.Parameter(5).mousePresses, 1);
+}

@@ -126,10 +126,11 @@ public:
         mParameter->data.assign(static_cast<const char*>(data), length);
         Record("data " + mParameter->name + " " + std::to_string(length) + (notify ? " notify" : ""));
     }
-    // Counted; answers the parameter's clickTaken.
+    // Recorded as a selection and counted; answers the parameter's clickTaken.
     bool HandleMouseDown(bool, bool) override
     {
         ++mParameter->mousePresses;
+        Record("select " + mParameter->name);
         return mParameter->clickTaken;
     }
     bool IsSelectedForMidiAssignment() const override { return false; }

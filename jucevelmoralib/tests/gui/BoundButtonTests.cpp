@@ -72,7 +72,8 @@ TEST(BoundButtonTests, AClickWritesTheValueOfTheNewStateInOneGesture)
     EXPECT_TRUE(button->GetToggleState());
     Press(*button);
     EXPECT_EQ(widgets.Journal(),
-              (Lines {"begin p", "set p 0.7500 notify", "end p", "begin p", "set p 0.2500 notify", "end p"}));
+              (Lines {"select p", "begin p", "set p 0.7500 notify", "end p", "select p", "begin p",
+                      "set p 0.2500 notify", "end p"}));
     // The parameter already holds the value of the new state: nothing is written.
     widgets.Journal().clear();
     widgets.Parameter(5).value = 0.75f;
@@ -110,7 +111,7 @@ TEST(BoundButtonTests, InvertAndMidiOnlyChangeWhatIsWrittenAndSent)
     widgets.Journal().clear();
     widgets.Parameter(5).value = 0.0f;
     Press(*midi);
-    EXPECT_TRUE(widgets.Journal().empty());
+    EXPECT_EQ(widgets.Journal(), (Lines {"select p"}));
     EXPECT_EQ(widgets.mLines, (Lines {"midi 5 1.000000"}));
 }
 
@@ -245,12 +246,12 @@ TEST(CircularButtonTests, EachClickStepsTheParameter)
         widgets.Journal().clear();
         gui::MouseDown(*button, {5, 5});
         EXPECT_TRUE(button->GetToggleState());
-        EXPECT_TRUE(widgets.Journal().empty());
+        EXPECT_EQ(widgets.Journal(), (Lines {"select p"}));
         gui::MouseUp(*button, {5, 5});
         EXPECT_FALSE(button->GetToggleState());
-        ASSERT_EQ(widgets.Journal().size(), 3u);
-        EXPECT_EQ(widgets.Journal()[0], "begin p");
-        EXPECT_EQ(widgets.Journal()[2], "end p");
+        ASSERT_EQ(widgets.Journal().size(), 4u);
+        EXPECT_EQ(widgets.Journal()[1], "begin p");
+        EXPECT_EQ(widgets.Journal()[3], "end p");
         EXPECT_NEAR(widgets.Parameter(5).value, static_cast<float>(c.to) / static_cast<float>(c.items - 1), 1e-6f);
     }
 }

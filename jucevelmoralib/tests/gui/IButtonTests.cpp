@@ -78,10 +78,12 @@ TEST(IButtonTests, MouseModesChangeStateOnPressOrRelease)
         Lines journal;
     };
     const Case cases[] = {
-        {"", false, true, {"set p 1.0000 notify"}},
-        {R"(trig-on-mouse-down="1")", true, true, {"set p 1.0000 notify"}},
-        {R"(monostable="1")", true, false, {"set p 1.0000 notify", "set p 0.0000 notify"}},
-        {R"(monostable="true" trig-on-mouse-down="true")", true, false, {"set p 1.0000 notify", "set p 0.0000 notify"}},
+        // The press reaches the parameter's MIDI hook first.
+        {"", false, true, {"select p", "set p 1.0000 notify"}},
+        {R"(trig-on-mouse-down="1")", true, true, {"select p", "set p 1.0000 notify"}},
+        {R"(monostable="1")", true, false, {"select p", "set p 1.0000 notify", "set p 0.0000 notify"}},
+        {R"(monostable="true" trig-on-mouse-down="true")", true, false,
+         {"select p", "set p 1.0000 notify", "set p 0.0000 notify"}},
     };
     for (const Case& c : cases)
     {

@@ -184,7 +184,7 @@ TEST(JoystickTests, InLearnModeAPressSelectsAndADragWritesNothing)
     record.mLearnMode = true;
     gui::Drag(joystick, {10, 10}, {200, 10}, 2, juce::ModifierKeys(juce::ModifierKeys::shiftModifier));
     EXPECT_FLOAT_EQ(joysticks.Parameter(5).value, 0.0f);
-    EXPECT_EQ(joysticks.mParameters.mJournal, kOneGesture);
+    EXPECT_EQ(joysticks.mParameters.mJournal, (Lines {"begin x", "begin y", "select y", "end x", "end y"}));
     // With shift the press goes to the Y parameter's hook.
     EXPECT_EQ(joysticks.Parameter(6).mousePresses, 1);
     EXPECT_EQ(joysticks.Parameter(5).mousePresses, 0);

@@ -92,7 +92,7 @@ TEST(MidiLearnOverlayTests, APressTakenByMidiAssignmentIsIgnoredWithItsRelease)
         widget.SetForcedHover(true);
         gui::Click(widget, {5, 5});
         EXPECT_EQ(widgets.Parameter(5).mousePresses, 1);
-        EXPECT_TRUE(widgets.mParameters.mJournal.empty());
+        EXPECT_EQ(widgets.mParameters.mJournal, std::vector<std::string> {"select p"});
         EXPECT_FLOAT_EQ(widgets.Parameter(5).value, 0.0f);
         // A press assignment leaves alone acts as usual.
         widgets.Parameter(5).clickTaken = false;

@@ -85,6 +85,8 @@ TEST_F(ControllerPlaylistsTest, TheBrowserGetsItsStoreTagsAndCompanions)
     ASSERT_EQ(Browser().GetModel().GetPresetRoot(), Root());
     ASSERT_NE(presets.GetPlaylistController(), nullptr);
     ASSERT_NE(presets.GetTagsManager(), nullptr);
+    // Edits of a preset's information move its tags along through the same manager.
+    EXPECT_EQ(Browser().GetTagsManager(), presets.GetTagsManager());
     EXPECT_TRUE(presets.HasPlaylistController());
     // The population's companions write the built-in tags' files.
     for (const auto& tag : JuceVelmoraLib::kDefaultTags)

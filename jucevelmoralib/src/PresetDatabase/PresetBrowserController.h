@@ -444,6 +444,7 @@ public:
     virtual unsigned CountScopePresets();
     // The tag files that follow renamed and moved presets (not owned).
     void SetTagsManager(TagsManager* tags) { mTagsManager = tags; }
+    TagsManager* GetTagsManager() const { return mTagsManager; }
 
     // ---- Favourites. ----
     // Writes the liked flag into the preset's file (a factory preset's side file) and, when asked, its row;

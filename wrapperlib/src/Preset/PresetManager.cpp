@@ -89,6 +89,8 @@ PresetManager::~PresetManager()
         loader->Stop();
     // The store's import and the tags use the browser; the browser's population uses the companions.
     mPlaylists.reset();
+    if (mTagsBrowser != nullptr)
+        mTagsBrowser->SetTagsManager(nullptr);
     mTags.reset();
     SetPresetBrowserController(nullptr);
     mCompanions.reset();
@@ -111,6 +113,9 @@ void PresetManager::OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserCont
     mPlaylists->LoadPlaylistList();
     mTags = std::make_unique<JuceVelmoraLib::TagsManager>(target);
     mTags->RefreshTags();
+    // Edited presets carry their tags along to their new paths.
+    browser.SetTagsManager(mTags.get());
+    mTagsBrowser = &browser;
 }
 
 std::string PresetManager::GetCurrentPlaylistName()

@@ -200,6 +200,8 @@ private:
     std::unique_ptr<JuceVelmoraLib::IPopulationCompanions> mCompanions;
     std::unique_ptr<JuceVelmoraLib::PlaylistController> mPlaylists;
     std::unique_ptr<JuceVelmoraLib::TagsManager> mTags;
+    // The browser the tags manager was handed to, cleared from it before the manager goes.
+    JuceVelmoraLib::PresetBrowserController* mTagsBrowser = nullptr;
 };
 
 // The plug-in's preset manager for the controller's host face, with the presets folder of the installation.

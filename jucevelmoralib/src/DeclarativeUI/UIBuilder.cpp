@@ -392,6 +392,16 @@ bool UIBuilder::BuildSharedComponentsNode(const Node* element)
     mHasMessageManager = false;
     mMessageManagerParent.clear();
     mColorSelector.reset();
+    // A bar never placed goes with its entry; a placed one belongs to the component tree.
+    if (mOwnedMessageManager != nullptr)
+    {
+        const auto entry = mContext.mComponents.find(MessageManager::kName);
+        if (entry != mContext.mComponents.end() && entry->second == mOwnedMessageManager.get())
+            mContext.mComponents.erase(entry);
+        if (mContext.mMessageManager == mOwnedMessageManager.get())
+            mContext.mMessageManager = nullptr;
+        mOwnedMessageManager.reset();
+    }
     if (element != nullptr)
         UIBuilderUtils::BuildArrayNode(
             element, mContext, [this](const Node* child) { BuildSharedComponent(child); }, 0);
@@ -414,8 +424,8 @@ void UIBuilder::BuildSharedComponent(const Node* element)
         mHasTextTooltip = true;
         std::unique_ptr<MessageManager> bar(MessageManager::Create(element, MessageManager::kName, mContext));
         mContext.mMessageManager = bar.get();
-        if (mContext.mComponents.count(MessageManager::kName) == 0)
-            mContext.mComponents.emplace(MessageManager::kName, bar.get());
+        // The newest bar answers the name, never one an earlier build made.
+        mContext.mComponents[MessageManager::kName] = bar.get();
         mOwnedMessageManager = std::move(bar);
         if (XMLUtils::FindAttribute("parent", element, nullptr) != nullptr)
             mMessageManagerParent = OwnText(element, "parent");

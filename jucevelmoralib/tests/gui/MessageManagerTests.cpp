@@ -150,3 +150,18 @@ TEST(MessageManagerTests, ARedirectedBarHandsOnUntilItsTargetIsGone)
     further->timerCallback(MessageManager::kNoticeTimer);
     further->SetMessage("nothing to show it");
 }
+
+TEST(MessageManagerTests, ASecondBuildOnTheSameBuilderNamesItsOwnBar)
+{
+    BarGui gui;
+    const std::string bar = R"(<messagemanager x="0" y="0" w="10" h="10"/>)";
+    ASSERT_TRUE(gui.BuildWith(bar)) << gui.mBuilder.GetLastError();
+    MessageManager* first = &gui.Bar();
+    ASSERT_TRUE(gui.Build("<gui><sharedcomponents>" + bar + R"(</sharedcomponents><components>
+        <smartcomponent title="Panel" x="0" y="0" w="600" h="40"/></components></gui>)"))
+        << gui.mBuilder.GetLastError();
+    MessageManager& second = gui.Bar();
+    EXPECT_NE(&second, first);
+    EXPECT_EQ(gui.mBuilder.GetContext().mMessageManager, &second);
+    EXPECT_EQ(second.getParentComponent(), &gui.mRoot);
+}

@@ -112,7 +112,8 @@ protected:
 
     testkit::gui::FakeParameterControllerGenerator generator;
     std::unique_ptr<Joined> slider;
-    juce::MouseEvent event = testkit::gui::MakeMouseEvent(*slider, {1.0f, 1.0f});
+    // Made once the slider exists.
+    juce::MouseEvent Event() const { return testkit::gui::MakeMouseEvent(*slider, {1.0f, 1.0f}); }
 };
 } // namespace
 
@@ -179,12 +180,12 @@ TEST_F(SliderComposerRules, MouseEventsPassTheChangedIdOnAndStopAtTheFirstConsum
 {
     std::int32_t id = 5;
     First().mNewId = 6;
-    EXPECT_FALSE(slider->HandleMouseEvent(SliderMousePress, event, id));
+    EXPECT_FALSE(slider->HandleMouseEvent(SliderMousePress, Event(), id));
     EXPECT_EQ(gCalls, (std::vector<std::string> {"1 mouse 5", "2 mouse 6", "view mouse 6"}));
     First().mConsume = true;
     gCalls.clear();
     id = 5;
-    EXPECT_TRUE(slider->HandleMouseEvent(SliderMousePress, event, id));
+    EXPECT_TRUE(slider->HandleMouseEvent(SliderMousePress, Event(), id));
     EXPECT_EQ(gCalls, (std::vector<std::string> {"1 mouse 5"}));
 }
 

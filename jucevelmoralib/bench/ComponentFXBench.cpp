@@ -1,6 +1,7 @@
 // A shadowed widget's paint: the first one renders its effects, later ones blit the cached images.
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/graphics/ShadowEffect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,8 +53,10 @@ void ShadowedWidgetFirstPaint(benchmark::State& state)
     ShadowedWidget w;
     for (auto _ : state)
     {
+        // A first paint: neither the effects' images nor the shadows painted for their shapes are kept.
         for (const auto& effect : w.stack.GetEffects())
             effect->DropCache();
+        JuceVelmoraLib::ShadowEffect::ClearCachedShadows();
         w.Paint();
     }
 }

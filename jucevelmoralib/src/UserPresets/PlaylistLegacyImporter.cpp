@@ -267,12 +267,11 @@ bool PlaylistLegacyImporter::UnzipAndRenameProject(const std::string& project, c
     zip::UnzipLimits limits;
     limits.maxEntries = kMaxProjectEntries;
     // The archive is listed and checked whole before anything is written.
-    if (!fs::create_directories(extractionFolder, error) && error)
+    fs::create_directories(extractionFolder, error);
+    if (error)
         why = error.message();
-    else if (!zip::UnzipChecked(archive.string(), extractionFolder, why, nullptr, limits))
-        ;
-    else
-        why.clear();
+    if (!error && !zip::UnzipChecked(archive.string(), extractionFolder, why, nullptr, limits) && why.empty())
+        why = "unknown error";
     if (!why.empty())
     {
         CLOG_AT("init", LogLevel::Error, " [ImportLegacyTRQ::UnzipAndRenameProject] Failed to unzip ",

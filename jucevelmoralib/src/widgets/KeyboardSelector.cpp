@@ -72,26 +72,14 @@ void KeyboardSelectorAttributes::Read(const Node* node, const std::string& name,
     mHideWhenAllRangeAvailable = boolean("dontDisplayIfAllRangeAvailable", false);
     mMouseInteraction = boolean("selector-mouse-interaction", true);
     mConstantSpacedNotes = boolean("constant-spaced-notes", false);
-    if (KeyboardSelector::IsBlackNote(firstKey))
+    if (IsBlackNote(firstKey))
         THROW_CEXCEPTION(name + ": first key must be white");
-    if (KeyboardSelector::IsBlackNote(firstKey + keyCount - 1))
+    if (IsBlackNote(firstKey + keyCount - 1))
         THROW_CEXCEPTION(name + ": last key must be white");
     if (firstKey + keyCount > 128)
         THROW_CEXCEPTION(name + ": keys must be in [0,127]");
 }
 
-bool KeyboardSelector::IsBlackNote(int note)
-{
-    switch (((note % 12) + 12) % 12)
-    {
-        case 1:
-        case 3:
-        case 6:
-        case 8:
-        case 10: return true;
-        default: return false;
-    }
-}
 
 int KeyboardSelector::NoteOfValue(float value)
 {

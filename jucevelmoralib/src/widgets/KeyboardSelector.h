@@ -7,6 +7,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/widgets/keyboards/IKeyboard.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -88,7 +89,6 @@ public:
     // Releases a note held in the real keyboard mode.
     ~KeyboardSelector() override;
 
-    static bool IsBlackNote(int note);
 
     virtual void ComputeKeyRectangles();
     virtual void ComputeRootMarker();

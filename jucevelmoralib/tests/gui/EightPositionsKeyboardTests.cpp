@@ -55,7 +55,7 @@ void WriteKeyFolder(const fs::path& folder, int first, int count)
     for (int note = first; note < first + count; ++note)
     {
         const fs::path key = folder / ("key_" + std::to_string(note));
-        if (EightPositionsKeyboard::IsBlackNote(note))
+        if (JuceVelmoraLib::IsBlackNote(note))
         {
             const int x = white * kWhiteWidth - 3;
             for (int j = 1; j <= 2; ++j)

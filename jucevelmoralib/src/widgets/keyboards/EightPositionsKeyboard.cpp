@@ -185,18 +185,6 @@ void EightPositionsKeyboardKey::SendVelocity(int velocity)
 
 // ---- keyboard ----
 
-bool EightPositionsKeyboard::IsBlackNote(int note)
-{
-    switch (((note % 12) + 12) % 12)
-    {
-        case 1:
-        case 3:
-        case 6:
-        case 8:
-        case 10: return true;
-        default: return false;
-    }
-}
 
 EightPositionsKeyboard* EightPositionsKeyboard::Create(const Node* node, const std::string& title,
                                                        DeclarativeUI::SShared& context)

@@ -95,7 +95,6 @@ public:
 
     int GetVelocity(bool isBlackKey, bool plainScale, const int& y, const int& keyHeight) override;
 
-    static bool IsBlackNote(int note);
     const std::map<int, KeyDescription>& GetKeys() const { return mKeys; }
     DeclarativeUI::SmartComponent& GetTransformedContainer() { return mTransformed; }
     int GetImagesWidth() const { return mImagesWidth; }

@@ -4,6 +4,20 @@
 
 namespace JuceVelmoraLib
 {
+// Whether the MIDI note is a black key (C# D# F# G# A#); negative notes count from the octave below.
+inline bool IsBlackNote(int note)
+{
+    switch (((note % 12) + 12) % 12)
+    {
+        case 1:
+        case 3:
+        case 6:
+        case 8:
+        case 10: return true;
+        default: return false;
+    }
+}
+
 class IKeyboard
 {
 public:

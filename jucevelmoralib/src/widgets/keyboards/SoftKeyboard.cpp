@@ -98,18 +98,6 @@ void SoftKeyboard::ReadWidgetAttributes(const rapidxml::xml_node<char>* element,
     mStretch = XMLUtils::GetOptionalBoolAttribute("stretch", element, style, true, constants);
 }
 
-bool SoftKeyboard::IsBlackNote(int note)
-{
-    switch (((note % 12) + 12) % 12)
-    {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10: return true;
-    default: return false;
-    }
-}
 
 void SoftKeyboard::FindTemplates()
 {

@@ -58,7 +58,6 @@ public:
     // The key of the index, null outside the keys.
     IButton* GetKey(int index) const;
     DeclarativeUI::SmartComponent* GetKeysContainer() const { return mKeysContainer.get(); }
-    static bool IsBlackNote(int note);
 
 protected:
     // The two template children, found once.

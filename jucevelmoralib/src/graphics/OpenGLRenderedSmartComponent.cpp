@@ -20,6 +20,7 @@ OpenGLRenderedSmartComponent::CachedTexture::~CachedTexture()
 
 bool OpenGLRenderedSmartComponent::CachedTexture::invalidateAll()
 {
+    const std::lock_guard<std::mutex> lock(mDirtyLock);
     mDirty.clear();
     if (mOwner.getWidth() > 0 && mOwner.getHeight() > 0)
         mDirty.add(mOwner.getLocalBounds());
@@ -28,6 +29,7 @@ bool OpenGLRenderedSmartComponent::CachedTexture::invalidateAll()
 
 bool OpenGLRenderedSmartComponent::CachedTexture::invalidate(const juce::Rectangle<int>& area)
 {
+    const std::lock_guard<std::mutex> lock(mDirtyLock);
     mDirty.add(area.getIntersection(mOwner.getLocalBounds()));
     return true;
 }
@@ -60,7 +62,13 @@ int OpenGLRenderedSmartComponent::CachedTexture::UpdateTexture(float scale)
     juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
     if (context == nullptr || !EnsureFrameBuffer(scale, *context))
         return -1;
-    if (!mDirty.isEmpty())
+    // Taken whole: what is invalidated while this frame paints waits for the next one.
+    juce::RectangleList<int> dirty;
+    {
+        const std::lock_guard<std::mutex> lock(mDirtyLock);
+        dirty.swapWith(mDirty);
+    }
+    if (!dirty.isEmpty())
     {
         // The toolkit's renderer changes the viewport, the program and the blending: the caller's are kept.
         GLint viewport[4] = {};
@@ -68,7 +76,7 @@ int OpenGLRenderedSmartComponent::CachedTexture::UpdateTexture(float scale)
         GLint program = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         juce::RectangleList<int> scaled;
-        for (const auto& r : mDirty)
+        for (const auto& r : dirty)
             scaled.add(r.toFloat().transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer());
         GLint previous = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -92,7 +100,6 @@ int OpenGLRenderedSmartComponent::CachedTexture::UpdateTexture(float scale)
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         glUseProgram(static_cast<GLuint>(program));
-        mDirty.clear();
     }
     return static_cast<int>(mFrameBuffer->getTextureID());
 }

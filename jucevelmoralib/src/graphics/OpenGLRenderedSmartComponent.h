@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace JuceVelmoraLib
@@ -37,10 +38,16 @@ public:
         // Repaints the dirty area into the frame buffer; its texture id, or -1 without a context or buffer.
         int UpdateTexture(float renderScale);
         bool HasFrameBuffer() const { return mFrameBuffer != nullptr; }
-        const juce::RectangleList<int>& GetDirtyRegion() const { return mDirty; }
+        juce::RectangleList<int> GetDirtyRegion() const
+        {
+            const std::lock_guard<std::mutex> lock(mDirtyLock);
+            return mDirty;
+        }
 
     private:
         juce::Component& mOwner;
+        // Written by repaints on the message thread, taken by the render thread.
+        mutable std::mutex mDirtyLock;
         juce::RectangleList<int> mDirty;
         std::unique_ptr<juce::OpenGLFrameBuffer> mFrameBuffer;
     };

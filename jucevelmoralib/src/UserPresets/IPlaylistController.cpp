@@ -37,6 +37,34 @@ std::string WithNumber(const std::string& name, int n)
 {
     return name + " (" + std::to_string(n) + ")";
 }
+
+// Checks a new name for a playlist or song ("word" names the kind in the messages); a taken name is refused or,
+// with makeUnique, becomes "name (n)" with the first free n.
+bool ValidateNewName(std::string& name, std::string& error, bool makeUnique, const std::string& word,
+                     const std::function<bool(const std::string&)>& taken)
+{
+    int code = ValidateName(name);
+    if (code == 0 && !IsSafePathName(name))
+        code = 6;
+    if (code != 0)
+    {
+        error = GetNameErrorMessage(code, word);
+        return false;
+    }
+    if (taken(name))
+    {
+        if (!makeUnique)
+        {
+            error = GetNameErrorMessage(5, word);
+            return false;
+        }
+        int n = 1;
+        while (taken(WithNumber(name, n)))
+            ++n;
+        name = WithNumber(name, n);
+    }
+    return true;
+}
 } // namespace
 
 IPlaylistController::IPlaylistController(PresetBrowserModel* model, IPresetManager* presetManager,
@@ -114,33 +142,12 @@ PlaylistInfo IPlaylistController::GetPlaylist(int32_t index) const
 
 bool IPlaylistController::ValidatePlaylistName(std::string& name, std::string& error, bool makeUnique)
 {
-    int code = ValidateName(name);
-    if (code == 0 && !IsSafePathName(name))
-        code = 6;
-    if (code != 0)
-    {
-        error = GetNameErrorMessage(code, GetPlaylistWord(false));
-        return false;
-    }
     // A folder on disk that the database does not know yet counts as taken as well.
-    const auto taken = [this](const std::string& candidate) {
+    return ValidateNewName(name, error, makeUnique, GetPlaylistWord(false), [this](const std::string& candidate) {
         std::error_code ignored;
         return PlaylistExists(candidate) ||
                std::filesystem::exists(mModel->GetPresetRoot() / mInstrumentName / "Playlists" / candidate, ignored);
-    };
-    if (taken(name))
-    {
-        if (!makeUnique)
-        {
-            error = GetNameErrorMessage(5, GetPlaylistWord(false));
-            return false;
-        }
-        int n = 1;
-        while (taken(WithNumber(name, n)))
-            ++n;
-        name = WithNumber(name, n);
-    }
-    return true;
+    });
 }
 
 void IPlaylistController::LoadPlaylistList()
@@ -480,33 +487,12 @@ std::string IPlaylistController::MakeNewSongName()
 bool IPlaylistController::ValidateSongName(const std::string& playlist, std::string& name, std::string& error,
                                            bool makeUnique)
 {
-    int code = ValidateName(name);
-    if (code == 0 && !IsSafePathName(name))
-        code = 6;
-    if (code != 0)
-    {
-        error = GetNameErrorMessage(code, GetSongWord(false));
-        return false;
-    }
-    const auto taken = [&](const std::string& candidate) {
+    return ValidateNewName(name, error, makeUnique, GetSongWord(false), [&](const std::string& candidate) {
         std::error_code ignored;
         return mModel->GetPlaylistSongKey(playlist, mInstrumentKey, candidate) ||
                std::filesystem::exists(mModel->GetPresetRoot() / mInstrumentName / "Playlists" / playlist / candidate,
                                        ignored);
-    };
-    if (taken(name))
-    {
-        if (!makeUnique)
-        {
-            error = GetNameErrorMessage(5, GetSongWord(false));
-            return false;
-        }
-        int n = 1;
-        while (taken(WithNumber(name, n)))
-            ++n;
-        name = WithNumber(name, n);
-    }
-    return true;
+    });
 }
 
 bool IPlaylistController::AddSong(const std::string& playlist, const std::string& name, std::string& error,

@@ -1,5 +1,5 @@
 #pragma once
-// Tests of the wrapper against the built plug-in.
+// Tests of the wrapper against an installed plug-in: HOME in a temporary folder with the plug-in under ~/.vst3.
 #include "testkit/TempDir.h"
 
 #include <cstdlib>
@@ -8,16 +8,31 @@
 
 namespace fennick::testing
 {
-// HOME in a temporary folder with the built bundle installed under ~/.vst3.
 class InstalledBundle
 {
 public:
-    InstalledBundle()
+#ifdef ZORVEK3_BUNDLE
+    // The built bundle.
+    InstalledBundle() : InstalledBundle(std::filesystem::path()) {}
+#endif
+    // A test module installed as the bundle's library (the built bundle when the path is empty).
+    explicit InstalledBundle(const std::filesystem::path& module)
     {
         const char* old = std::getenv("HOME");
         mOld = old ? old : "";
-        std::filesystem::create_directories(mHome.Path() / ".vst3");
-        std::filesystem::create_directory_symlink(ZORVEK3_BUNDLE, mHome.Path() / ".vst3/zorvek3_vst3.vst3");
+        const std::filesystem::path bundle = mHome.Path() / ".vst3/zorvek3_vst3.vst3";
+        if (module.empty())
+        {
+#ifdef ZORVEK3_BUNDLE
+            std::filesystem::create_directories(mHome.Path() / ".vst3");
+            std::filesystem::create_directory_symlink(ZORVEK3_BUNDLE, bundle);
+#endif
+        }
+        else
+        {
+            std::filesystem::create_directories(bundle / "Contents/x86_64-linux");
+            std::filesystem::create_symlink(module, bundle / "Contents/x86_64-linux/zorvek3_vst3.so");
+        }
         setenv("HOME", mHome.Path().c_str(), 1);
         setenv("ZORVEK_RANDOM_SEED", "7", 1);
     }

@@ -1,0 +1,247 @@
+// The VST3 back-end against the small test module, installed where the wrapper looks for the plug-in.
+#include "fennick/src/Fennick_AlgorithmContext.h"
+#include "fennick/src/Fennick_Parameters.h"
+#include "fennick/tests/InstalledBundle.h"
+#include "fennick/tests/fixtures/TestVst3Probe.h"
+#include "testkit/AaxChunkRecord.h"
+#include "testkit/AaxRig.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace fennick::testing;
+
+namespace
+{
+class LatencyController : public AAX_IController
+{
+public:
+    AAX_Result GetSampleRate(float* rate) const override
+    {
+        *rate = 48000.0f;
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetInputStemFormat(int32_t* format) const override
+    {
+        *format = AAX_StemFormat::Stereo;
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetOutputStemFormat(int32_t* format) const override
+    {
+        *format = AAX_StemFormat::Stereo;
+        return AAX_SUCCESS;
+    }
+    AAX_Result SetSignalLatency(int32_t samples) override
+    {
+        latencies.push_back(samples);
+        return AAX_SUCCESS;
+    }
+    AAX_Result PostPacket(AAX_CFieldIndex, const void*, uint32_t) override { return AAX_SUCCESS; }
+    // Like a host, answers posted automation with an update when it knows the instance.
+    AAX_Result PostParameterValue(const char* id, double value) override
+    {
+        return model ? model->UpdateParameterNormalizedValue(id, value, AAX_EUpdateSource::Unspecified) : AAX_SUCCESS;
+    }
+    AAX_Result TouchParameter(const char*) override { return AAX_SUCCESS; }
+    AAX_Result ReleaseParameter(const char*) override { return AAX_SUCCESS; }
+    std::vector<int32_t> latencies;
+    Fennick_Parameters* model = nullptr;
+};
+
+// An instance of the wrapper hosting the test module, initialised like an AAX host does.
+struct ModuleInstance
+{
+    explicit ModuleInstance(AAX_IController* controller = nullptr) : installed(FENNICK_TEST_VST3)
+    {
+        model = std::make_unique<Fennick_Parameters>();
+        model->Initialize(controller);
+        model->ResetFieldData(FennickField::PrivateData, &context.privateData, sizeof context.privateData);
+    }
+    double Value(const char* id) const
+    {
+        double value = -1.0;
+        return model->GetParameterNormalizedValue(id, &value) == AAX_SUCCESS ? value : -1.0;
+    }
+
+    InstalledBundle installed;
+    std::unique_ptr<Fennick_Parameters> model;
+    testkit::AaxInstanceContext context {64};
+    TestVst3Probe probe {FENNICK_TEST_VST3};
+};
+
+// Spins until a point of the parameter has reached the processor (false after two seconds).
+bool AwaitDelivery(TestVst3Record& record, uint32_t id, int slot)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (record.delivered[id][slot].load() == 0)
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+} // namespace
+
+TEST(FennickVst3Backend, ExposesOnlyUsableParametersAndMirrorsThePluginsBypass)
+{
+    ModuleInstance instance;
+    ASSERT_NE(instance.model->FakeHost(), nullptr);
+    ASSERT_NE(instance.probe.record, nullptr);
+    IFakeHost& host = *instance.model->FakeHost();
+    EXPECT_EQ(host.GetVendorName(), "Velmora");
+    EXPECT_EQ(host.GetVersionString(), "1.2.3");
+    ASSERT_EQ(host.GetParameterCount(), kTestParameterCount);
+
+    struct Case
+    {
+        int32_t index;
+        const char* name;
+        bool usable;
+        bool automatable;
+    };
+    for (const Case& c : {Case {kTestLevel, "Level", true, true}, Case {kTestHidden, "Hidden", false, true},
+                          Case {kTestMeter, "Meter", false, false}, Case {kTestBypass, "Bypass", true, true},
+                          Case {kTestLocked, "Locked", false, false}})
+    {
+        SCOPED_TRACE(c.name);
+        std::string name;
+        float value = -1.0f;
+        bool automatable = !c.automatable;
+        EXPECT_EQ(host.GetParameterInfo(c.index, name, value, automatable), c.usable);
+        // An unusable parameter still reports what it is.
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(automatable, c.automatable);
+        EXPECT_GE(value, 0.0f);
+        EXPECT_EQ(instance.Value(std::to_string(c.index).c_str()) >= 0.0, c.usable);
+    }
+    EXPECT_EQ(host.GetBypassParameterID(), static_cast<int32_t>(kTestBypass));
+    EXPECT_EQ(host.GetBypassParameterIDText(), "3");
+
+    // The master bypass moves the plug-in's own bypass, which silences it.
+    instance.model->UpdateParameterNormalizedValue(cMasterBypassID, 1.0, AAX_EUpdateSource::Unspecified);
+    for (int i = 0; i < 2; ++i)
+        instance.context.Render();
+    EXPECT_EQ(instance.context.left[10], 0.0f);
+    instance.model->UpdateParameterNormalizedValue(cMasterBypassID, 0.0, AAX_EUpdateSource::Unspecified);
+    instance.context.Render();
+    EXPECT_EQ(instance.context.left[10], 0.5f);
+}
+
+TEST(FennickVst3Backend, RestartFlagsRefreshTheParametersAndTheLatency)
+{
+    LatencyController controller;
+    ModuleInstance instance(&controller);
+    controller.model = instance.model.get();
+    ASSERT_NE(instance.probe.restart, nullptr);
+    instance.model->FakeHost()->SetParameterNormalized(kTestLevel, 0.75);
+    instance.probe.record->latency.store(64);
+    controller.latencies.clear();
+
+    EXPECT_EQ(instance.probe.restart(Steinberg::Vst::kParamValuesChanged | Steinberg::Vst::kLatencyChanged),
+              Steinberg::kResultOk);
+    EXPECT_EQ(instance.Value("0"), 0.75);
+    EXPECT_EQ(controller.latencies, std::vector<int32_t> {64});
+    // A flag the wrapper does not handle is not a success.
+    EXPECT_EQ(instance.probe.restart(Steinberg::Vst::kReloadComponent), Steinberg::kResultFalse);
+}
+
+// Control operations hold the instance against the render thread: restoring the state and switching the
+// processing mode while blocks are rendered on another thread.
+TEST(FennickVst3Backend, StateRestoresAndOfflineSwitchesDuringRendering)
+{
+    ModuleInstance instance;
+    ASSERT_NE(instance.probe.record, nullptr);
+    TestVst3Record& record = *instance.probe.record;
+    uint32_t size = 0;
+    ASSERT_EQ(instance.model->GetChunkSize(cHostedStateChunkID, &size), AAX_SUCCESS);
+    testkit::AaxChunkRecord chunk(size);
+    ASSERT_EQ(instance.model->GetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
+    const int32_t restoredBefore = record.setStateCalls.load();
+    const int32_t offlineBefore = record.offlineSetups.load();
+
+    // Blocks come as a host's render thread brings them, with a pause between them.
+    std::atomic<bool> stop {false};
+    std::thread render([&] {
+        while (!stop.load())
+        {
+            instance.context.Render();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    // Each round waits for a block, so control operations and blocks interleave.
+    int stalled = 0;
+    auto awaitBlock = [&] {
+        const int32_t seen = record.processCalls.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (record.processCalls.load() == seen)
+            if (std::chrono::steady_clock::now() > until)
+                return void(++stalled);
+            else
+                std::this_thread::yield();
+    };
+    awaitBlock();
+    for (int i = 0; i < 200; ++i)
+    {
+        EXPECT_EQ(instance.model->SetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
+        instance.model->NotificationReceived(AAX_FourCC(i % 2 ? "AXox" : "AXof"), nullptr, 0);
+        awaitBlock();
+    }
+    stop.store(true);
+    render.join();
+
+    EXPECT_EQ(stalled, 0);
+
+    EXPECT_EQ(record.setStateCalls.load() - restoredBefore, 200);
+    EXPECT_EQ(record.refusedStates.load(), 0);
+    EXPECT_EQ(record.offlineSetups.load() - offlineBefore, 100);
+    EXPECT_EQ(record.lifecycleFaults.load(), 0);
+}
+
+// Changes from the AAX side and edits from the plug-in's editor share one ring on two threads; each reaches
+// the processor once.
+TEST(FennickVst3Backend, ChangesFromTwoControlThreadsReachTheProcessorOnce)
+{
+    // The host's controller takes the editor's edits; it does not answer them here.
+    LatencyController controller;
+    ModuleInstance instance(&controller);
+    ASSERT_NE(instance.probe.performEdit, nullptr);
+    TestVst3Record& record = *instance.probe.record;
+    IFakeHost& host = *instance.model->FakeHost();
+    for (auto& parameter : record.delivered)
+        for (auto& slot : parameter)
+            slot.store(0);
+
+    std::atomic<bool> stop {false};
+    std::thread render([&] {
+        while (!stop.load())
+            instance.context.Render();
+    });
+    // The AAX side moves the level, the editor the hidden parameter; each writer waits for its change.
+    constexpr int kChanges = 600;
+    std::atomic<int> lost {0};
+    auto writer = [&](uint32_t id, auto&& send) {
+        for (int slot = 1; slot <= kChanges; ++slot)
+        {
+            send(static_cast<double>(slot) / (kTestDeliverySlots - 1));
+            if (!AwaitDelivery(record, id, slot))
+                lost.fetch_add(1);
+        }
+    };
+    std::thread editor([&] { writer(kTestHidden, [&](double v) { instance.probe.performEdit(kTestHidden, v); }); });
+    writer(kTestLevel, [&](double v) { host.AddInputChangeForProcessing(kTestLevel, v); });
+    editor.join();
+    stop.store(true);
+    render.join();
+
+    EXPECT_EQ(lost.load(), 0);
+    for (uint32_t id : {kTestLevel, kTestHidden})
+        for (int slot = 1; slot <= kChanges; ++slot)
+            ASSERT_EQ(record.delivered[id][slot].load(), 1u) << "parameter " << id << ", change " << slot;
+}

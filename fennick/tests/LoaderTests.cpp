@@ -103,7 +103,7 @@ public:
     tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
     tresult PLUGIN_API process(Vst::ProcessData& data) override
     {
-        Call call{data.numSamples, {}, 0};
+        Call call{data.numSamples, {}, 0, {}};
         for (int32 i = 0; data.inputEvents && i < data.inputEvents->getEventCount(); ++i)
         {
             Vst::Event e{};

@@ -72,6 +72,8 @@ void CFakeHostVST2::Init()
     Dispatch(effOpen);
     Dispatch(effMainsChanged, 0, 1);
     mOpen = true;
+    if (CLog::GetInstance()->IsEnabled("bundle", LogLevel::Debug))
+        SelfTest();
     Dispatch(effSetProgram, 0, 0);
     mEvent = {};
     mEvents = {};
@@ -96,9 +98,13 @@ void CFakeHostVST2::Quit()
 {
     if (!mEffect || !mOpen)
         return;
+    if (mViewContainer)
+        CloseGUI();
     CLOG("fakehost", LogLevel::Info, "CFakeHostVST2::Quit");
     Dispatch(effMainsChanged, 0, 0);
     Dispatch(effClose);
+    // The effect deletes itself when it is closed.
+    mEffect = nullptr;
     mOpen = false;
 }
 
@@ -205,9 +211,157 @@ void CFakeHostVST2::Process(Fennick_AlgorithmContext* context)
     mRenderContext.store(nullptr, std::memory_order_release);
 }
 
-void CFakeHostVST2::CreateGUI(AAX_IViewContainer*)
+void CFakeHostVST2::SelfTest()
 {
-    CLOG("gui", LogLevel::Debug, "CFakeHostVST2::CreateGUI: no editor view in this build");
+    constexpr const char* kInit = "init";
+    CLOG(kInit, LogLevel::Debug, "*** This is a 64 Bit Build! ***");
+    CLOG(kInit, LogLevel::Debug, "VstIntPtr = ", sizeof(VstIntPtr), " Bytes, VstInt32 = ", sizeof(VstInt32),
+         " Bytes, Pointer = ", sizeof(void*), " Bytes, AEffect = ", sizeof(AEffect), " Bytes");
+    CLOG(kInit, LogLevel::Debug, "HOST> Init check sequence...");
+
+    CLOG(kInit, LogLevel::Debug, "HOST> Gathering properties...");
+    char name[256] = {}, vendor[256] = {}, product[256] = {};
+    Dispatch(effGetEffectName, 0, 0, name);
+    Dispatch(effGetVendorString, 0, 0, vendor);
+    Dispatch(effGetProductString, 0, 0, product);
+    name[255] = vendor[255] = product[255] = '\0';
+    CLOG(kInit, LogLevel::Debug, "Name = ", name);
+    CLOG(kInit, LogLevel::Debug, "Vendor = ", vendor);
+    CLOG(kInit, LogLevel::Debug, "Product = ", product);
+    CLOG(kInit, LogLevel::Debug, "numPrograms = ", mEffect->numPrograms);
+    CLOG(kInit, LogLevel::Debug, "numParams = ", mEffect->numParams);
+    CLOG(kInit, LogLevel::Debug, "numInputs = ", mEffect->numInputs);
+    CLOG(kInit, LogLevel::Debug, "numOutputs = ", mEffect->numOutputs);
+
+    for (VstInt32 i = 0; i < mEffect->numPrograms; ++i)
+    {
+        char program[256] = {};
+        if (Dispatch(effGetProgramNameIndexed, i, 0, program) == 0)
+        {
+            Dispatch(effSetProgram, 0, i);
+            Dispatch(effGetProgramName, 0, 0, program);
+        }
+        program[255] = '\0';
+        CLOG(kInit, LogLevel::Debug, "Program ", i, ": ", program);
+    }
+    CLOG(kInit, LogLevel::Debug, "Iterate Program OK");
+
+    for (VstInt32 i = 0; i < mEffect->numParams; ++i)
+    {
+        char parameter[256] = {}, label[256] = {}, display[256] = {};
+        Dispatch(effGetParamName, i, 0, parameter);
+        Dispatch(effGetParamLabel, i, 0, label);
+        Dispatch(effGetParamDisplay, i, 0, display);
+        parameter[255] = label[255] = display[255] = '\0';
+        const float value = mEffect->getParameter ? mEffect->getParameter(mEffect, i) : 0.0f;
+        CLOG(kInit, LogLevel::Debug, "Param ", i, ": ", parameter, "[", display, ",", label, "] normalized = ", value);
+    }
+    CLOG(kInit, LogLevel::Debug, "Iterate parameters OK");
+
+    for (const char* capability : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames"})
+    {
+        CLOG(kInit, LogLevel::Debug, "Can do ", capability);
+        char text[64] = {};
+        std::strncpy(text, capability, sizeof text - 1);
+        const VstIntPtr answer = Dispatch(effCanDo, 0, 0, text);
+        CLOG(kInit, LogLevel::Debug,
+             answer == -1 ? "definitely not!" : answer == 0 ? "don't know" : answer == 1 ? "yes" : "?????");
+        CLOG(kInit, LogLevel::Debug, "");
+    }
+    CLOG(kInit, LogLevel::Debug, "Can-Do OK");
+
+    constexpr VstInt32 kFrames = 512;
+    std::vector<std::vector<float>> inputs(static_cast<size_t>(std::max(mEffect->numInputs, 0)),
+                                           std::vector<float>(kFrames, 0.0f));
+    std::vector<std::vector<float>> outputs(static_cast<size_t>(std::max(mEffect->numOutputs, 0)),
+                                            std::vector<float>(kFrames, 0.0f));
+    std::vector<float*> inputPointers, outputPointers;
+    for (auto& channel : inputs)
+        inputPointers.push_back(channel.data());
+    for (auto& channel : outputs)
+        outputPointers.push_back(channel.data());
+    CLOG(kInit, LogLevel::Debug, "HOST> Resume effect...");
+    Dispatch(effMainsChanged, 0, 1);
+    for (int i = 0; i < 5; ++i)
+    {
+        CLOG(kInit, LogLevel::Debug, "HOST> Process Replacing...");
+        if (mEffect->processReplacing)
+            mEffect->processReplacing(mEffect, inputPointers.data(), outputPointers.data(), kFrames);
+    }
+    CLOG(kInit, LogLevel::Debug, "HOST> Suspend effect...");
+    Dispatch(effMainsChanged, 0, 0);
+    CLOG(kInit, LogLevel::Debug, "HOST> Done...");
+    // The effect stays resumed after Init.
+    Dispatch(effMainsChanged, 0, 1);
+}
+
+ERect* CFakeHostVST2::EditorRect()
+{
+    ERect* rect = nullptr;
+    Dispatch(effEditGetRect, 0, 0, &rect);
+    if (!rect)
+        CLOG("gui", LogLevel::Error, "Assertion failed: eRect != 0");
+    return rect;
+}
+
+void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container)
+{
+    mResizePending = true;
+    mViewContainer = container;
+    if (!mEffect || !container)
+        return;
+    ERect* rect = nullptr;
+    Dispatch(effEditGetRect, 0, 0, &rect);
+    char cockos[] = "hasCockosViewAsConfig";
+    Dispatch(effCanDo, 0, 0, cockos);
+    if (Dispatch(effEditOpen, 0, 0, container->GetPtr()) == 0)
+        CLOG("gui", LogLevel::Error, "CFakeHostVST2::CreateGUI: the effect did not open its editor");
+}
+
+void CFakeHostVST2::GetViewSize(float& outWidth, float& outHeight)
+{
+    if (!mEffect)
+        return;
+    CLOG("gui", LogLevel::Info, "CFakeHostVST2.cpp:", __LINE__, " Ask Get View Size...");
+    const ERect* rect = EditorRect();
+    if (!rect)
+        return;
+    outWidth = static_cast<float>(rect->right - rect->left);
+    outHeight = static_cast<float>(rect->bottom - rect->top);
+    CLOG("gui", LogLevel::Info, "VST2 Get View Size Width = ", outWidth, " - Height = ", outHeight);
+    CLOG("gui", LogLevel::Debug, "[LOG] ## eRect->bottom = ", rect->bottom, "\n[LOG] ## eRect->top = ", rect->top,
+         "\n[LOG] ## eRect->right = ", rect->right, "\n[LOG] ## eRect->left = ", rect->left);
+}
+
+int32_t CFakeHostVST2::TimerWakeup()
+{
+    if (!mEffect)
+        return 0;
+    Dispatch(effEditIdle);
+    if (mResizePending && mViewContainer)
+    {
+        if (const ERect* rect = EditorRect())
+        {
+            AAX_Point size;
+            size.vert = static_cast<float>(rect->bottom - rect->top);
+            size.horz = static_cast<float>(rect->right - rect->left);
+            CLOG("gui", LogLevel::Info, "VST2 - TimerWakeup set view size to ", size.vert, "x", size.horz);
+            mViewContainer->SetViewSize(size);
+        }
+        mResizePending = false;
+    }
+    return 0;
+}
+
+void CFakeHostVST2::CloseGUI()
+{
+    if (mEffect)
+    {
+        CLOG("gui", LogLevel::Info, "CFakeHostVST2.cpp:", __LINE__, " HOST> Close editor...");
+        Dispatch(effEditClose);
+    }
+    mViewContainer = nullptr;
+    mResizePending = false;
 }
 
 bool CFakeHostVST2::GetState(int32_t* ioSize, void* data)
@@ -300,8 +454,15 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
         return 0;
     }
     case audioMasterSizeWindow:
-        CLOG("fakehost", LogLevel::Info, "VST2 - staticHostCallback - audioMasterSizeWindow ", "index ", index,
-             " value ", value);
+        CLOG("fakehost", LogLevel::Info, "VST2 - staticHostCallback - audioMasterSizeWindow ", "\n[LOG] ## index = ",
+             index, "\n[LOG] ## value = ", value);
+        if (mViewContainer && index >= 1 && value >= 1)
+        {
+            AAX_Point size;
+            size.vert = static_cast<float>(value);
+            size.horz = static_cast<float>(index);
+            mViewContainer->SetViewSize(size);
+        }
         return 1;
     case kAudioMasterGetSampleRate:
         CLOG("fakehost", LogLevel::Warning, "VST2 - audioMasterGetSampleRate ");

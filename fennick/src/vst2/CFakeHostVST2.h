@@ -23,10 +23,11 @@ public:
     bool GetParameterInfo(int32_t index, std::string& outName, float& outValue, bool& outAutomatable) override;
     void Process(Fennick_AlgorithmContext* context) override;
     void AddInputChangeForProcessing(int32_t id, double value) override;
-    void CloseGUI() override {}
+    void CloseGUI() override;
     void CreateGUI(AAX_IViewContainer* container) override;
-    void GetViewSize(float&, float&) override {}
-    int32_t TimerWakeup() override { return 0; }
+    void GetViewSize(float& outWidth, float& outHeight) override;
+    // The editor's idle call; the first one after opening sizes the AAX view to the editor.
+    int32_t TimerWakeup() override;
     bool GetState(int32_t* ioSize, void* data) override;
     bool SetState(int32_t size, const void* data) override;
 
@@ -37,6 +38,9 @@ public:
 private:
     Vst2Abi::VstIntPtr HostCallback(Vst2Abi::VstInt32 opcode, Vst2Abi::VstInt32 index, Vst2Abi::VstIntPtr value,
                                     void* ptr, float opt);
+    // Properties, programs, parameters, capabilities and a few silent blocks, logged in "init".
+    void SelfTest();
+    Vst2Abi::ERect* EditorRect();
     Vst2Abi::VstIntPtr Dispatch(Vst2Abi::VstInt32 opcode, Vst2Abi::VstInt32 index = 0, Vst2Abi::VstIntPtr value = 0,
                                 void* ptr = nullptr, float opt = 0.0f);
 
@@ -46,6 +50,8 @@ private:
     Vst2Abi::VstTimeInfo mTimeInfo{};
     Vst2Abi::VstMidiEvent mEvent{};
     Vst2Abi::VstEvents mEvents{};
+    AAX_IViewContainer* mViewContainer = nullptr;
+    bool mResizePending = true;
     // The block being rendered; set only inside Process, so MIDI output posted at any other time is dropped.
     std::atomic<Fennick_AlgorithmContext*> mRenderContext{nullptr};
 };

@@ -2,6 +2,7 @@
 // files refused whole, and shutdown during an import.
 #include "BrowserTestSupport.h"
 
+#include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -205,4 +206,70 @@ TEST_F(PlaylistImportTest, ASecondImportIsRefusedAndShutdownDuringAnImportCancel
     EXPECT_FALSE(delivered) << "no result reaches a controller that is gone";
     EXPECT_TRUE(StagingLeft().empty());
     EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists/Big"));
+}
+
+TEST_F(PlaylistImportTest, LegacyConcertArchivesInstallAsPlaylistsUnderFreeNames)
+{
+    const auto preset = [&](const std::string& name) {
+        PresetData record;
+        record.mId.mName = name;
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        const fs::path path = mDir.Path() / "scratch" / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(PresetData::WritePresetFile(path, record));
+        return xml_tools::ReadWholeFile(path);
+    };
+    const std::string concert = "<rootnode><playlist name=\"Intro\"><preset path=\"a\"/><preset path=\"sub/b\"/>"
+                                "</playlist><playlist name=\"Outro\"><preset path=\"a\"/></playlist></rootnode>";
+    const auto legacy = [&](const std::string& file, const std::string& top) {
+        return Archive(file, {{top + "/Playlist/plugin.concert.xml", concert},
+                              {top + "/Playlist/Intro/a", preset("a")},
+                              {top + "/Playlist/Intro/sub/b", preset("b")},
+                              {top + "/Playlist/Outro/a", preset("c")}});
+    };
+    // By the archive's stem, twice, then by the top folder of an archive named otherwise.
+    const fs::path old = legacy("Old.vplst", "Old.vplst");
+    ASSERT_TRUE(mStore->Import(old.string()));
+    ASSERT_TRUE(mStore->Import(old.string()));
+    ASSERT_TRUE(mStore->Import(legacy("Other.vplst", "Gig.vplst").string()));
+    for (const std::string name : {"Old", "Old (1)", "Gig"})
+    {
+        ASSERT_TRUE(mStore->PlaylistExists(name)) << name;
+        std::vector<PlaylistSong> songs;
+        mStore->GetSongs(name, songs);
+        ASSERT_EQ(songs.size(), 2u) << name;
+        EXPECT_EQ(songs[0].name, "Intro");
+        EXPECT_EQ(songs[1].name, "Outro");
+        ASSERT_EQ(songs[0].presets.size(), 2u) << name;
+        EXPECT_EQ(songs[0].presets[1].name, "b");
+        PlaylistFile file(name, "Zorvek", mBrowser.get(), &mBrowser->GetModel(), true, false);
+        ASSERT_EQ(file.mData.songs.size(), 2u);
+        for (const auto& song : file.mData.songs)
+            for (const auto& entry : song.presets)
+            {
+                const std::string copy = file.FullPath(entry.path);
+                EXPECT_TRUE(copy.starts_with((mDir.Path() / "Zorvek/Playlists" / name).string())) << copy;
+                EXPECT_FALSE(mBrowser->GetModel().GetPresetKey(copy).empty()) << copy;
+            }
+    }
+    EXPECT_TRUE(StagingLeft().empty());
+
+    // A concert naming a file outside its folder, or no concert at all, installs nothing.
+    const std::vector<std::pair<std::string, fs::path>> refused {
+        {"Couldn't UpdatePathPresetToMove : ",
+         Archive("Climb.vplst", {{"Climb.vplst/Playlist/plugin.concert.xml",
+                                  "<rootnode><playlist name=\"S\"><preset path=\"../../x\"/></playlist></rootnode>"},
+                                 {"Climb.vplst/x", preset("x")}})},
+        {"Couldn't parse : ", Archive("Empty.vplst", {{"Empty.vplst/Playlist/other.xml", "<rootnode/>"}})},
+    };
+    for (const auto& [message, archive] : refused)
+    {
+        testkit::LogCapture log("playlists debug\n");
+        EXPECT_FALSE(mStore->Import(archive.string())) << archive;
+        EXPECT_TRUE(log.Contains("[PlaylistController::ImportLegacy] " + message)) << archive;
+        EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists" / archive.stem())) << archive;
+        EXPECT_TRUE(StagingLeft().empty());
+    }
+    EXPECT_FALSE(fs::exists(mDir.Path() / "x"));
 }

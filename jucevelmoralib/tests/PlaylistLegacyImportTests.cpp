@@ -65,6 +65,66 @@ private:
     FailingAfterBuffer mBuffer;
 };
 
+// Writes every byte, the one at the offset altered, as a medium that corrupts silently would; seeks as a file.
+class FlippingBuffer : public std::streambuf
+{
+public:
+    FlippingBuffer(const fs::path& path, std::streamoff offset) : mOffset(offset)
+    {
+        mFile.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c == traits_type::eof())
+            return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* data, std::streamsize count) override
+    {
+        std::string bytes(data, static_cast<size_t>(count));
+        if (mOffset >= mPosition && mOffset < mPosition + count)
+            bytes[static_cast<size_t>(mOffset - mPosition)] ^= 0x5a;
+        const std::streamsize written = mFile.sputn(bytes.data(), count);
+        mPosition += written;
+        return written;
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        return Moved(mFile.pubseekoff(off, dir, which));
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return Moved(mFile.pubseekpos(position, which));
+    }
+    int sync() override { return mFile.pubsync(); }
+
+private:
+    pos_type Moved(pos_type position)
+    {
+        if (position != pos_type(off_type(-1)))
+            mPosition = position;
+        return position;
+    }
+    std::filebuf mFile;
+    std::streamoff mOffset;
+    std::streamoff mPosition = 0;
+};
+
+class FlippingStream : public std::ostream
+{
+public:
+    FlippingStream(const fs::path& path, size_t offset) : std::ostream(nullptr), mBuffer(path, offset)
+    {
+        rdbuf(&mBuffer);
+    }
+
+private:
+    FlippingBuffer mBuffer;
+};
+
 class PlaylistLegacyImportTest : public ::testing::Test
 {
 protected:
@@ -328,4 +388,40 @@ TEST_F(PlaylistLegacyImportTest, ThePopulationWritesTheImportedPlaylistAndGoesOn
     EXPECT_TRUE(log.Contains("No project detected"));
     EXPECT_FALSE(mBrowser->GetModel().GetPresetKey(later.string()).empty());
     EXPECT_TRUE(fs::exists(Projects() / "project_info.xml"));
+}
+
+TEST_F(PlaylistLegacyImportTest, TheBackupIsReadBackBeforeItReplacesTheOlderOne)
+{
+    // Incompressible content, so the altered byte lands in the stored data of the entry.
+    std::string noise;
+    for (uint32_t x = 7; noise.size() < 8192;)
+        noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    mDir.Write("resources/projects/Gig.vplst", noise);
+    mDir.Write("resources/projects/sub/notes.txt", "notes");
+    mDir.Write("resources/ProjectsBackup.zip", "older backup");
+    const std::string archive = (Resources() / "ProjectsBackup.zip").generic_string();
+
+    // The write itself succeeds; only reading the archive back shows the damage.
+    PlaylistLegacyImporter::BackupStreamFactory() = [](const fs::path& path) {
+        return std::make_unique<FlippingStream>(path, 2048);
+    };
+    testkit::LogCapture log("init debug\n");
+    EXPECT_FALSE(PlaylistLegacyImporter::BackupFolder(archive, Projects().generic_string()));
+    EXPECT_TRUE(log.Contains("[ImportLegacyTRQ::BackupFolder] Couldn't archive : \n" + archive));
+    EXPECT_EQ(xml_tools::ReadWholeFile(archive), "older backup");
+    EXPECT_FALSE(fs::exists(Resources() / ".ProjectsBackup.zip.tmp"));
+
+    // The same writer leaving every byte alone gives a backup that passes.
+    PlaylistLegacyImporter::BackupStreamFactory() = [](const fs::path& path) {
+        return std::make_unique<FlippingStream>(path, -1);
+    };
+    ASSERT_TRUE(PlaylistLegacyImporter::BackupFolder(archive, Projects().generic_string()));
+    std::ifstream backup(archive, std::ios::binary);
+    Poco::Zip::ZipArchive zip(backup);
+    std::set<std::string> names;
+    for (auto it = zip.headerBegin(); it != zip.headerEnd(); ++it)
+        names.insert(it->first);
+    EXPECT_EQ(names, (std::set<std::string> {"projects/", "projects/Gig.vplst", "projects/sub/",
+                                             "projects/sub/notes.txt"}));
+    EXPECT_TRUE(fs::exists(Projects() / "Gig.vplst")) << "the backup leaves its folder";
 }

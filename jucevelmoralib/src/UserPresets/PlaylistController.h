@@ -2,6 +2,7 @@
 // The playlist store the browser uses: pasting copied entries, adding and deleting presets through the
 // playlist file, and live navigation (loading a row's preset, stepping through presets and songs).
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistLegacyImporter.h"
 
 #include <atomic>
 #include <functional>
@@ -36,6 +37,14 @@ public:
     // The import's work: unpack, check, install under a free name, index. Runs on the import task.
     bool ImportInNewThread(const std::string& path);
     bool ProcessPresetsFromImport();
+    // Installs the legacy concert folder (its "Playlist/plugin.concert.xml" and the presets it names) as a
+    // playlist under a free name made from name. Runs on the import task; the folder is left to the caller.
+    bool ImportLegacy(const std::string& name, const std::string& folder);
+    // Writes one playlist file per legacy project: a song per legacy playlist (the song of that name when
+    // there is one), holding the entries whose presets were copied.
+    static void CreatePlaylistsFromLegacy(const UserPresets::LegacyImportResult& playlists,
+                                          PresetBrowserController* browser, const std::string& instrument,
+                                          bool isLocal);
     // Pastes the clipboard's entries after the row (-2: at the end) of the playlist (empty: the current one).
     bool PasteCopiedElements(int32_t row, const std::string& playlist);
     bool LoadItem(int32_t row, bool markOnly) override;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -147,6 +148,9 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
     fs::path folder = staging / stem;
     if (!IsSafePathName(stem) || !fs::is_directory(fs::symlink_status(folder, error)))
     {
+        const fs::path legacy = staging / (stem + GetPlaylistFileExtension());
+        if (IsSafePathName(stem) && fs::is_directory(fs::symlink_status(legacy, error)))
+            return ImportLegacy(stem, legacy.string());
         const std::string first = FirstEntryOf(staging);
         folder = staging / first;
         if (first.empty() || !fs::is_directory(fs::symlink_status(folder, error)))
@@ -159,12 +163,9 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
                 first, " to ", stem);
         name = first;
     }
-    if (name.size() > 6 && name.ends_with(GetPlaylistFileExtension()))
-    {
-        CLOG_AT("playlists", LogLevel::Error,
-                "[PlaylistController::Import] Legacy playlist archives are not supported : ", path);
-        return false;
-    }
+    const std::string extension = GetPlaylistFileExtension();
+    if (name.size() > extension.size() && name.ends_with(extension))
+        return ImportLegacy(name.substr(0, name.size() - extension.size()), folder.string());
     if (!IsSafePathName(name))
     {
         CLOG_AT("playlists", LogLevel::Error,
@@ -274,5 +275,92 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
         return false;
     keep = true;
     return true;
+}
+
+bool PlaylistController::ImportLegacy(const std::string& name, const std::string& folder)
+{
+    const fs::path root = mModel->GetPresetRoot();
+    const std::string playlistFolder = folder + "/Playlist";
+    const std::string concert = playlistFolder + "/plugin.concert.xml";
+    const auto fail = [&](const char* what) {
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::ImportLegacy] ", what, concert);
+        return false;
+    };
+    std::error_code error;
+    std::vector<UserPresets::LegacyPlaylist> songs;
+    if (!IsSafePathName(name) || !fs::is_regular_file(fs::symlink_status(concert, error)) ||
+        !UserPresets::PlaylistLegacyImporter::ParseFromFile(songs, concert))
+        return fail("Couldn't parse : ");
+
+    // The free name is claimed by making its folder, so a concurrent import never shares it.
+    const fs::path playlistsFolder = root / mInstrumentName / "Playlists";
+    std::string newName;
+    for (int n = 0, attempt = 0;; ++n)
+    {
+        newName = n == 0 ? name : name + " (" + std::to_string(n) + ")";
+        std::string unique = newName;
+        UserPresets::PlaylistLegacyImporter::MakeUniquePlaylistName(unique, root);
+        if (unique != newName || PlaylistExists(newName))
+            continue;
+        if (fs::create_directory(playlistsFolder / newName, error))
+            break;
+        if (error || ++attempt >= kMaxInstallTries)
+        {
+            CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::ImportLegacy] Couldn't create ",
+                    (playlistsFolder / newName).generic_string(), " : ", error.message());
+            return false;
+        }
+    }
+    // Until copies are made the claimed folder is empty, and goes again on failure.
+    Velmora::ScopeExit dropEmpty([&] {
+        std::error_code ignored;
+        if (fs::is_empty(playlistsFolder / newName, ignored))
+            fs::remove(playlistsFolder / newName, ignored);
+    });
+    if (mCancelImport)
+        return false;
+    UserPresets::LegacyProject project {newName, {}};
+    if (!UserPresets::PlaylistLegacyImporter::UpdatePathPresetToMove(playlistFolder, songs, project, root))
+        return fail("Couldn't UpdatePathPresetToMove : ");
+    if (!UserPresets::PlaylistLegacyImporter::CopyPlaylists(project.moves))
+        return fail("Couldn't CopyPlaylists : ");
+    CreatePlaylistsFromLegacy({{newName, std::move(songs)}}, mBrowserController, mInstrumentName, mIsLocal);
+    OnPlaylistImported(newName);
+    return ProcessPresetsFromImport();
+}
+
+void PlaylistController::CreatePlaylistsFromLegacy(const UserPresets::LegacyImportResult& playlists,
+                                                   PresetBrowserController* browser, const std::string& instrument,
+                                                   bool isLocal)
+{
+    PresetBrowserModel& model = browser->GetModel();
+    for (const auto& [project, songs] : playlists)
+    {
+        try
+        {
+            PlaylistFile file(project, instrument, browser, &model, isLocal, false);
+            if (!file.IsValid())
+                continue;
+            for (const auto& song : songs)
+            {
+                const bool known = std::any_of(file.mData.songs.begin(), file.mData.songs.end(),
+                                               [&](const auto& existing) { return existing.name == song.name; });
+                if (!known && file.AddSong(song.name, -1).name.empty())
+                    continue;
+                // Entries whose preset could not be copied keep their old relative path and are left out.
+                std::vector<std::pair<std::string, std::string>> found;
+                for (const auto& entry : song.presets)
+                    if (fs::path(entry.path).is_absolute())
+                        found.emplace_back(entry.uuid, entry.path);
+                file.AddFoundPresets(song.name, found);
+            }
+            CLOG_AT("playlists", LogLevel::Info, "Saving playlist ", file.mPath);
+            file.Save(false);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG_AT("playlists", LogLevel::Error, "The legacy playlist ", project, " could not be saved: ", e.what());
+        }
+    }
 }
 } // namespace JuceVelmoraLib

@@ -1,13 +1,12 @@
 #include "jucevelmoralib/src/UserPresets/PopulationCompanions.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/Json/TagFile.h"
 #include "jucevelmoralib/src/PresetDatabase/DefaultTags.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace fs = std::filesystem;
@@ -28,35 +27,7 @@ bool PlaylistsAndTagsCompanions::ImportLegacyPlaylists()
 
 void PlaylistsAndTagsCompanions::SaveImportedLegacyPlaylists(const UserPresets::LegacyImportResult& result)
 {
-    PresetBrowserModel& model = mController->GetModel();
-    for (const auto& [project, playlists] : result)
-    {
-        try
-        {
-            PlaylistFile file(project, InstrumentCatalog::ProductDisplayName(), mController, &model, true, false);
-            if (!file.IsValid())
-                continue;
-            for (const auto& playlist : playlists)
-            {
-                const bool known = std::any_of(file.mData.songs.begin(), file.mData.songs.end(),
-                                               [&](const auto& song) { return song.name == playlist.name; });
-                if (!known && file.AddSong(playlist.name, -1).name.empty())
-                    continue;
-                // Entries whose preset could not be copied keep their old relative path and are left out.
-                std::vector<std::pair<std::string, std::string>> found;
-                for (const auto& entry : playlist.presets)
-                    if (fs::path(entry.path).is_absolute())
-                        found.emplace_back(entry.uuid, entry.path);
-                file.AddFoundPresets(playlist.name, found);
-            }
-            CLOG_AT("playlists", LogLevel::Info, "Saving playlist ", file.mPath);
-            file.Save(false);
-        }
-        catch (const std::exception& e)
-        {
-            CLOG_AT("playlists", LogLevel::Error, "The legacy playlist ", project, " could not be saved: ", e.what());
-        }
-    }
+    PlaylistController::CreatePlaylistsFromLegacy(result, mController, InstrumentCatalog::ProductDisplayName(), true);
 }
 
 void PlaylistsAndTagsCompanions::RemoveMissingPlaylists()

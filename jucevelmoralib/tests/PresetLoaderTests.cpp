@@ -25,7 +25,7 @@ class StampingBrowser : public IPresetBrowserController
 {
 public:
     explicit StampingBrowser(std::vector<std::string>& stamps) : mStamps(stamps) {}
-    bool Start(const std::string&, const std::vector<std::string>&) override { return true; }
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
     void SetDatabaseExisted(bool) override {}
     int GetBrowsingMode() const override { return 0; }
     void SetBrowsingMode(int) override {}

@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 class FakeBrowser : public JuceVelmoraLib::IPresetBrowserController
 {
 public:
-    bool Start(const std::string&, const std::vector<std::string>&) override { return true; }
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
     void SetDatabaseExisted(bool) override {}
     int GetBrowsingMode() const override { return 0; }
     void SetBrowsingMode(int) override {}

@@ -85,7 +85,7 @@ struct FakeConfig : JuceVelmoraLib::IMidiConfigManager
 
 struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
 {
-    bool Start(const std::string&, const std::vector<std::string>&) override { return true; }
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
     void SetDatabaseExisted(bool) override {}
     int GetBrowsingMode() const override { return mMode; }
     void SetBrowsingMode(int mode) override { mMode = mode; }

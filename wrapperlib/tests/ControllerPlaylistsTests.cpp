@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/tests/DatabaseTestSupport.h"
+#include "testkit/LogCapture.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/ControllerState.h"
 
@@ -31,6 +32,22 @@ public:
     {
         Velmora::Resources::GetInstance()->SetResourcesFolder(resources.string() + "/");
     }
+};
+
+// Its GUI description names a file that is not there; it counts the browser controllers it is asked to make.
+class MissingGuiController : public PrivateRootController
+{
+public:
+    explicit MissingGuiController(const fs::path& resources) : PrivateRootController(resources)
+    {
+        mGUIXML = (resources / "missing_gui.xml").string();
+    }
+    void CreatePresetBrowserController(const std::string& path, const std::vector<std::string>& names) override
+    {
+        ++mCreated;
+        PrivateRootController::CreatePresetBrowserController(path, names);
+    }
+    int mCreated = 0;
 };
 
 class ControllerPlaylistsTest : public ctltest::ControllerFixture
@@ -155,4 +172,40 @@ TEST_F(ControllerPlaylistsTest, TheStatesPlaylistKeysGoThroughTheStore)
     ConsumeReservedStateKeys(record, presets, false, true);
     EXPECT_EQ(store.mCurrentPlaylist, name);
     EXPECT_EQ(record.mStringValues.count("__STATE__RESERVED__PL"), 0u);
+}
+
+TEST_F(ControllerPlaylistsTest, TheBrowserIsMadeFromTheGuiDescriptionAndPopulatesInTheBackground)
+{
+    // Only the libraries' own test runners start the population before returning.
+    struct Case
+    {
+        const char* module;
+        bool background;
+    };
+    for (const Case& c : {Case {"/b/zorvek3_vst3.so", true}, Case {"/b/wrapperlib_tests", true},
+                          Case {"/b/wrapperlibtests.so", false}, Case {"/b/libjucevelmoralibtests", false}})
+        EXPECT_EQ(BaseController::StartsPresetDatabaseInBackground(Velmora::Resources(c.module, "")), c.background)
+            << c.module;
+
+    mController->release();
+    auto* missing = new MissingGuiController(mDir.Path() / "res");
+    mController = missing;
+    {
+        testkit::LogCapture log("init debug\n");
+        Initialize();
+        EXPECT_TRUE(log.Contains("GUI XML file not found for database initialization "));
+    }
+    EXPECT_EQ(missing->mCreated, 0);
+    EXPECT_EQ(Presets().FindPresetBrowserController(), nullptr);
+    EXPECT_FALSE(fs::exists(Root() / "db.db3"));
+    mController->terminate();
+    mController->release();
+    mInitialized = false;
+
+    mController = new PrivateRootController(mDir.Path() / "res");
+    Initialize();
+    ASSERT_NE(Presets().FindPresetBrowserController(), nullptr);
+    // A background population leaves the collecting timer running; an inline one returns without it.
+    EXPECT_EQ(Browser().GetTimerPeriodMs(), 1000);
+    EXPECT_TRUE(Eventually([&] { return Browser().IsPopulationTaskReady(); }));
 }

@@ -10,8 +10,10 @@ class IPresetBrowserController
 public:
     virtual ~IPresetBrowserController() = default;
 
-    // Opens the preset database at the path for the named instruments.
-    virtual bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames) = 0;
+    // Opens the preset database at the path for the named instruments and starts its population, in the
+    // background or (tests and tools) before returning.
+    virtual bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                       bool asynchronous) = 0;
     // Whether the database file existed before it was opened.
     virtual void SetDatabaseExisted(bool existed) = 0;
     virtual int GetBrowsingMode() const = 0;

@@ -138,7 +138,8 @@ void PresetBrowserController::Open(const std::string& databasePath, const std::v
         mPresetManager->SetPresetDatabase(mModel.get());
 }
 
-bool PresetBrowserController::Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames)
+bool PresetBrowserController::Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                    bool asynchronous)
 {
     try
     {
@@ -149,7 +150,7 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
         Log("database", LogLevel::Error, "Preset database not opened: ", e.what());
         return false;
     }
-    Start(true);
+    Start(asynchronous);
     return true;
 }
 

@@ -276,7 +276,8 @@ public:
     bool IndexPresetFolder(const std::string& folder);
 
     // ---- IPresetBrowserController. ----
-    bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames) override;
+    bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+               bool asynchronous) override;
     void SetDatabaseExisted(bool existed) override { mFirstPopulation = !existed; }
     int GetBrowsingMode() const override { return mBrowsingMode; }
     void SetBrowsingMode(int mode) override { mBrowsingMode = mode; }

@@ -807,15 +807,10 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         std::string path = JoinFolder(JuceVelmoraLib::GetPresetsFolder(), "db.db3");
         std::replace(path.begin(), path.end(), '\\', '/');
         std::error_code error;
-        const bool existed = std::filesystem::is_regular_file(path, error);
-        auto owned = std::make_unique<JuceVelmoraLib::PresetBrowserController>(manager);
-        JuceVelmoraLib::PresetBrowserController& browser = *owned;
-        manager->SetPresetBrowserController(std::move(owned));
-        browser.SetDatabaseExisted(existed);
-        mOwnedPresetManager->OnBrowserControllerCreated(browser);
-        if (!browser.Start(path, names))
-            return false;
-        mOwnedPresetManager->OnBrowserControllerStarted(browser);
+        mPresetDatabaseExisted = std::filesystem::is_regular_file(path, error);
+        CreatePresetBrowserController(path, names);
+        if (manager->FindPresetBrowserController() == nullptr)
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     }
     catch (const std::exception& error)
     {
@@ -823,6 +818,28 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         return false;
     }
     return true;
+}
+
+bool BaseController::StartsPresetDatabaseInBackground(const Velmora::Resources& resources)
+{
+    return !resources.IsWrapperLibTestHost() && !resources.IsUiLibTestHost();
+}
+
+void BaseController::CreatePresetBrowserController(const std::string& databasePath,
+                                                   const std::vector<std::string>& instrumentNames)
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    if (manager == nullptr)
+        return;
+    auto owned = std::make_unique<JuceVelmoraLib::PresetBrowserController>(manager);
+    JuceVelmoraLib::PresetBrowserController& browser = *owned;
+    manager->SetPresetBrowserController(std::move(owned));
+    // The population reads it, and a synchronous start populates before returning.
+    browser.SetDatabaseExisted(mPresetDatabaseExisted);
+    mOwnedPresetManager->OnBrowserControllerCreated(browser);
+    const bool background = StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance());
+    if (browser.Start(databasePath, instrumentNames, background))
+        mOwnedPresetManager->OnBrowserControllerStarted(browser);
 }
 
 void BaseController::SetGuiBuilding(bool building)

@@ -51,6 +51,11 @@
 #include <thread>
 #include <vector>
 
+namespace Velmora
+{
+class Resources;
+}
+
 namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
@@ -370,7 +375,14 @@ public:
     // The units of the NKS sections and groups, from unit id 17 on.
     void AddNksUnits();
     virtual void ClearUnitsAndProgramLists();
+    // Starts the preset database from the GUI description's "database" element; false without a readable
+    // description (then no browser controller is made).
     bool InitPresetDatabase(std::vector<int32_t>& outInstrumentIds);
+    // Makes the preset browser controller, hands it to the preset manager and starts it: in the background,
+    // or populating before it returns inside the libraries' own test runners.
+    virtual void CreatePresetBrowserController(const std::string& databasePath,
+                                               const std::vector<std::string>& instrumentNames);
+    static bool StartsPresetDatabaseInBackground(const Velmora::Resources& resources);
     void SetGuiBuilding(bool building);
     virtual void SetGuiVisible(bool visible);
 
@@ -610,6 +622,7 @@ protected:
     std::string mActionsXML;
     std::string mControllersXML;
     std::string mGUIXML;
+    bool mPresetDatabaseExisted = false;
     std::string mAccessibilityStateFile;
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};

@@ -19,6 +19,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/actions/UIActions.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "jucevelmoralib/src/widgets/DoubleSlider.h"
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
@@ -207,6 +208,8 @@ ISmartComponentListener* UIBuilder::CreateAction(const Node* element, const std:
             default:
                 break;
         }
+        if (ISmartComponentListener* action = CreateUIAction(element, tag, title, mContext, mPresetManager))
+            return action;
     }
     return CreateCustomAction(element, title);
 }

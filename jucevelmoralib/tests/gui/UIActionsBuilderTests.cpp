@@ -1,0 +1,57 @@
+// The UI actions built by the builder from an actions section: each tag makes its class, under its title,
+// and a dispatcher wired in the description carries a button's signal to its targets.
+#include "jucevelmoralib/src/actions/DataDispatcher.h"
+#include "jucevelmoralib/src/actions/MouseDispatcher.h"
+#include "jucevelmoralib/src/actions/MultiComponentListener.h"
+#include "jucevelmoralib/src/actions/SignalDispatcher.h"
+
+#include "testkit/gui/GuiFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testkit::gui::GuiFromXml;
+
+namespace
+{
+template <class T>
+bool Is(GuiFromXml& gui, const std::string& name)
+{
+    const auto& actions = gui.mBuilder.GetContext().mActions;
+    const auto found = actions.find(name);
+    return found != actions.end() && dynamic_cast<T*>(found->second) != nullptr;
+}
+} // namespace
+
+TEST(UIActionsBuilder, EachTagMakesItsAction)
+{
+    GuiFromXml gui(200, 100);
+    gui.mBuilder.mParams.mParameters[1] = {"Data", 0.0f, 0.0f, {}, "", 8, std::string(8, '\0')};
+    gui.mBuilder.mParams.mParameters[2] = {"Block", 0.0f};
+    ASSERT_TRUE(gui.Build(R"X(<gui><components><smartcomponent title="a" x="0" y="0" w="5" h="5"/>
+        <smartcomponent title="b" x="0" y="0" w="5" h="5"/></components>
+        <actions>
+          <signal_dispatcher title="fan" slot_transfered="SignalAllVoid"><target title="a" slot="OpenComponentVoid"/>
+            <target title="b" slot="CloseComponentVoid"/></signal_dispatcher>
+          <data_dispatcher title="data" param="1"><data_block forward_to="2"/></data_dispatcher>
+          <multicomponentlistener title="first"><smartcomponent title="a"/></multicomponentlistener>
+          <mouse_dispatcher title="mouse" mask-name="a"><smartcomponent title="b" event_type="x"/></mouse_dispatcher>
+        </actions></gui>)X"))
+        << gui.mBuilder.GetLastError();
+    EXPECT_TRUE(Is<JuceVelmoraLib::SignalDispatcher>(gui, "fan"));
+    EXPECT_TRUE(Is<JuceVelmoraLib::DataDispatcher>(gui, "data"));
+    EXPECT_TRUE(Is<JuceVelmoraLib::MultiComponentListener>(gui, "first"));
+    EXPECT_TRUE(Is<JuceVelmoraLib::MouseDispatcher>(gui, "mouse"));
+
+    auto* fan = dynamic_cast<JuceVelmoraLib::SignalDispatcher*>(gui.mBuilder.GetContext().mActions.at("fan"));
+    auto* a = gui.mBuilder.FindComponent("a");
+    auto* b = gui.mBuilder.FindComponent("b");
+    a->setVisible(false);
+    b->setVisible(true);
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(fan->GetSlot("SignalAllVoid", entry));
+    (*entry.GetSlotCallable<void()>())();
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+}

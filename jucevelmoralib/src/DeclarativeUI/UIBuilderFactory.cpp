@@ -31,6 +31,7 @@
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
+#include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
@@ -165,6 +166,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("cableinput"): return CableInput::Create(element, title, mContext);
             case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);
             case TagKey("led"): return Led::Create(element, title, mContext);
+            case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);

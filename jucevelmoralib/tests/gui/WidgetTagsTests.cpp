@@ -46,6 +46,7 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<param-label title="w" param="Level" min-val="0" max-val="10" unit="dB"/>)",
         R"(<cablemanager title="w" nb-inputs="1" nb-outputs="2" none-index="0" param="Items"><cableinput title="w In 1" x="0" y="0" w="5" h="5" param="Items"/><cableoutput title="w Out 1" x="10" y="0" w="5" h="5" out-target="a"/><cableoutput title="w Out 2" x="20" y="0" w="5" h="5" out-target="b"/></cablemanager>)",
         R"(<led title="w" param="Level"/>)",
+        R"(<pianoroll title="w" rows-count="1" steps-count="2" show-param-in-step="1"><multiple_params title="IsRunning" param="Level"/><multiple_params title="PositionPointerCurrentStep" param="Level"/><multiple_params title="PositionPointerInStep" param="Items"/><multiple_params title="SequencerState" param="Data"/><multiple_params title="SequencerParam1State" param="Data"/><multiple_params title="TrackLength" param="Items"/></pianoroll>)",
         R"(<blurable-component title="w"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></blurable-component>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
     };
@@ -58,6 +59,7 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         testkit::gui::WidgetFromXml gui;
         gui.AddParameter("Level", 1);
         gui.AddParameter("Data", 2).dataSize = 8;
+        gui.Parameter(2).data.assign(8, '\0');
         gui.AddParameter("Items", 3).items = {"a", "b", "c", "d"};
         std::string xml(element);
         xml.insert(xml.find(' '), R"( x="0" y="0" w="40" h="30")");

@@ -32,6 +32,7 @@
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
+#include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
@@ -167,6 +168,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);
             case TagKey("led"): return Led::Create(element, title, mContext);
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
+            case TagKey("pianoruler"): return new PianoRuler(title);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);

@@ -33,6 +33,7 @@
 #include "jucevelmoralib/src/widgets/misc/Led.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
+#include "jucevelmoralib/src/widgets/rolls/VelocityRollWithFloatParams.h"
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
@@ -169,6 +170,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("led"): return Led::Create(element, title, mContext);
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
             case TagKey("pianoruler"): return new PianoRuler(title);
+            case TagKey("velocityroll"): return VelocityRollWithFloatParams::Create(element, title, mContext);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/RangeSelector.h"
 
 #include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/IDrawableComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -196,6 +197,8 @@ void RangeSelector::mouseDown(const juce::MouseEvent& event)
                     {
                         mDraggedParam = GetParamIdFromIdx(i);
                         mDragging = true;
+                        if (auto* drawable = dynamic_cast<IDrawableComponent*>(mChild.getComponent()))
+                            drawable->mDrawable = false;
                         return;
                     }
             });
@@ -235,6 +238,8 @@ void RangeSelector::mouseDrag(const juce::MouseEvent& event)
 void RangeSelector::mouseUp(const juce::MouseEvent&)
 {
     mDragging = false;
+    if (auto* drawable = dynamic_cast<IDrawableComponent*>(mChild.getComponent()))
+        drawable->mDrawable = true;
 }
 
 void RangeSelector::UpdateViewFromModel(std::int32_t paramId)

@@ -1,6 +1,9 @@
 // Range selectors built from small descriptions: the boundaries over the child and the shading outside them,
 // grabbing within the tolerance, drags that never cross, the tolerance following the width, split parameters
-// copied into their boundary, live values out of order building with a warning, and the load errors.
+// copied into their boundary, live values out of order building with a warning, the drawing of a drawable
+// child held back during a drag, and the load errors.
+#include "jucevelmoralib/src/DeclarativeUI/IDrawableComponent.h"
+#include "jucevelmoralib/src/Utils/BasicShared.h"
 #include "jucevelmoralib/src/widgets/RangeSelector.h"
 
 #include "testkit/LogCapture.h"
@@ -94,6 +97,47 @@ TEST(RangeSelectorTests, APressNearABoundaryGrabsItAndDragsNeverCross)
 
     selector.setSize(402, 40);
     EXPECT_FLOAT_EQ(selector.GetGrabTolerance(), 20.0f);
+}
+
+TEST(RangeSelectorTests, ADragHoldsBackTheDrawingOfADrawableChildUntilTheRelease)
+{
+    struct DrawableChild : JuceVelmoraLib::DeclarativeUI::SmartComponent, JuceVelmoraLib::IDrawableComponent
+    {
+        using SmartComponent::SmartComponent;
+    };
+    struct NoLookups : JuceVelmoraLib::BasicShared
+    {
+        JuceVelmoraLib::DeclarativeUI::Signals* GetSignalsOf(const std::string&) override { return nullptr; }
+        JuceVelmoraLib::DeclarativeUI::Slots* GetSlotsOf(const std::string&) override { return nullptr; }
+    };
+    gui::FakeParameterControllerGenerator parameters;
+    parameters.mParameters[1].name = "start";
+    parameters.mParameters[1].value = 0.25f;
+    parameters.mParameters[2].name = "stop";
+    parameters.mParameters[2].value = 0.75f;
+    RangeSelector selector("r", &parameters, {1, 2}, {});
+    selector.setBounds(0, 0, 201, 40);
+    auto* child = new DrawableChild("r_Child");
+    child->setBounds(0, 0, 201, 40);
+    selector.addAndMakeVisible(child);
+    selector.AddNamedChild(child);
+    selector.UpdateAfterChildrenLoading();
+    NoLookups context;
+    selector.InitAfterAllGUILoaded(context);
+
+    // A press that grabs nothing leaves the child drawing.
+    selector.mouseDown(gui::MakeMouseEvent(*child, {100.0f, 4.0f}));
+    EXPECT_TRUE(child->mDrawable);
+    selector.mouseUp(gui::MakeMouseEvent(*child, {100.0f, 4.0f}));
+    selector.mouseDown(gui::MakeMouseEvent(*child, {148.0f, 4.0f}));
+    ASSERT_TRUE(selector.IsDragging());
+    EXPECT_FALSE(child->mDrawable);
+    gui::MouseOptions dragged;
+    dragged.dragged = true;
+    selector.mouseDrag(gui::MakeMouseEvent(*child, {120.0f, 4.0f}, dragged));
+    EXPECT_FALSE(child->mDrawable);
+    selector.mouseUp(gui::MakeMouseEvent(*child, {120.0f, 4.0f}, dragged));
+    EXPECT_TRUE(child->mDrawable);
 }
 
 TEST(RangeSelectorTests, SplitParametersDriveTheirBoundaryAndOtherChangesOnlyRepaint)

@@ -1,6 +1,7 @@
 // Eight-positions keyboards built from generated image folders: the folder scan and its errors, the same key
 // map whatever the file system's order, velocities from the press height, the position of a key from its
-// left neighbours, the glissando and the notes released at destruction.
+// left neighbours, the notes already held shown when the keys are built, the glissando and the notes released
+// at destruction.
 #include "jucevelmoralib/src/widgets/keyboards/EightPositionsKeyboard.h"
 
 #include "testkit/TempDir.h"
@@ -235,6 +236,24 @@ TEST(EightPositionsKeyboardTests, AKeyShowsThePositionOfItsOwnAndItsLeftNeighbou
     keyboards.Parameter(100).value = 0.0f;
     keyboards.Echo(60);
     EXPECT_EQ(d.mPositionIndex, 3);
+}
+
+TEST(EightPositionsKeyboardTests, KeysShowTheNotesAlreadyHeldWhenTheyAreBuilt)
+{
+    Keyboards keyboards;
+    WriteKeyFolder(keyboards.Folder(), 60, 12);
+    for (const int note : {60, 61, 62})
+        keyboards.Parameter(100 + note - 60).value = 1.0f;
+    ASSERT_TRUE(keyboards.BuildKeyboard(12)) << keyboards.Error();
+    for (const int note : {60, 61, 62})
+        EXPECT_TRUE(keyboards.Key(note).GetToggleState()) << note;
+    EXPECT_FALSE(keyboards.Key(64).GetToggleState());
+    EXPECT_EQ(keyboards.Key(62).mPositionIndex, 7);
+    EXPECT_EQ(keyboards.Key(62, false).mPositionIndex, 7);
+    EXPECT_EQ(keyboards.Key(64).mPositionIndex, 4);
+    EXPECT_EQ(keyboards.Key(62).mCurrentImage.getPixelAt(2, 2), PositionColour(62, 8));
+    // Reading the values wrote nothing back.
+    EXPECT_TRUE(keyboards.mParameters.mJournal.empty());
 }
 
 TEST(EightPositionsKeyboardTests, ADragGlidesToTheNextKeyAndDestructionReleasesTheNoteThatSounds)

@@ -447,6 +447,17 @@ void EightPositionsKeyboard::BuildKeys()
     if (!IsBlackNote(f + n / 2))
         front(f + n / 2, false);
     mTransformed.SetLayoutMode(LayoutProportional);
+
+    // The keys show the notes already held: each reads its parameter, and its neighbours follow.
+    const juce::Component::SafePointer<SmartComponent> self(this);
+    for (auto& [note, key] : mKeys)
+        for (EightPositionsKeyboardKey* part : {key.mUpperKey.getComponent(), key.mLowerKey.getComponent()})
+        {
+            if (self == nullptr)
+                return;
+            if (part != nullptr)
+                part->UpdateViewFromModel(-1);
+        }
 }
 
 void EightPositionsKeyboard::Refresh(EightPositionsKeyboardKey* key, bool force)
@@ -500,6 +511,13 @@ void EightPositionsKeyboard::RefreshLayout()
 void EightPositionsKeyboard::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
+    mSizeFolder = VelmoraImageManager::GetInstance()->GetSizeVariable();
+    RefreshLayout();
+}
+
+void EightPositionsKeyboard::UpdateAfterScaleChange()
+{
+    SmartComponent::UpdateAfterScaleChange();
     mSizeFolder = VelmoraImageManager::GetInstance()->GetSizeVariable();
     RefreshLayout();
 }

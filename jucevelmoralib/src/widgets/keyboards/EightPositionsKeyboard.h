@@ -87,6 +87,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAsynchronouslyAtTheEnd() override;
     void LayoutChildren() override;
+    // A new scale or size folder: the keys reload their images and the keyboard its scale.
+    void UpdateAfterScaleChange() override;
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onMouseUp(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;

@@ -1,6 +1,6 @@
 // Buttons and classic sliders in MIDI learn: the overlay in the colour of the parameter's assignment with the
 // selection frame, painted over the state image or the whole widget, and presses that MIDI assignment takes
-// being ignored with their releases.
+// being ignored with their releases; soft sliders and combo boxes owning their learn records.
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
@@ -122,4 +122,32 @@ TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresD
     gui::Drag(slider, {20, 30}, {20, 0}, 3);
     EXPECT_FLOAT_EQ(widgets.Parameter(5).value, 0.0f);
     EXPECT_EQ(widgets.Parameter(5).mousePresses, 1);
+}
+
+TEST(MidiLearnOverlayTests, SoftSlidersAndComboBoxesOwnTheirLearnRecords)
+{
+    for (const std::string& element :
+         {std::string(R"(<softbar title="w" param="p" x="0" y="0" w="40" h="20"/>)"),
+          std::string(R"(<combobox title="w" x="0" y="0" w="40" h="20" param="p"/>)")})
+    {
+        Widgets widgets;
+        ASSERT_TRUE(widgets.Build(element)) << element << ": " << widgets.Error();
+        auto& widget = widgets.Get<SmartComponent>();
+        auto* view = dynamic_cast<IViewControlled*>(&widget);
+        ASSERT_NE(view, nullptr) << element;
+        MidiAssignable& record = Widgets::Learn(*view, true);
+        EXPECT_EQ(record.mParent, &widget) << element;
+        EXPECT_EQ(record.GetMidiLearnColour(), kUnassigned) << element;
+        // The frame lies one pixel inside the widget, not inside the GUI.
+        juce::Image image(juce::Image::ARGB, 40, 20, true);
+        {
+            juce::Graphics g(image);
+            EXPECT_TRUE(record.DrawMidiLearnFrame(g)) << element;
+        }
+        EXPECT_EQ(image.getPixelAt(1, 1), juce::Colours::black) << element;
+        EXPECT_EQ(image.getPixelAt(38, 18), juce::Colours::black) << element;
+        // Disabling the widget alone takes the overlay away.
+        widget.setEnabled(false);
+        EXPECT_EQ(record.GetMidiLearnColour().getAlpha(), 0) << element;
+    }
 }

@@ -135,8 +135,9 @@ void Combobox::SetComboboxAttributes(const rapidxml::xml_node<char>* node, Decla
     const auto& record = *static_cast<const DeclarativeUI::ParametersAttributes*>(parameterRecord);
     const std::string name = GetNameUtf8();
     DeclarativeUI::ReadViewParamAttributes(node, name, context, record, *this, false);
+    // The records belong to the box: it is their owner for the learn overlay and the repaints.
     if (midiParent != nullptr)
-        InitMidiAssignables(midiConfig, midiParent);
+        InitMidiAssignables(midiConfig, this);
     ReadViewAttributes(node, context);
 
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);

@@ -16,12 +16,12 @@ DeclarativeUI::ParametersAttributes ReadParameters(const ISlider::Node* node, co
     return record;
 }
 
-void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name, juce::Component* parent,
+void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name,
                     DeclarativeUI::SShared& shared, const DeclarativeUI::ParametersAttributes& record,
                     IMidiConfigManager* midiConfig)
 {
     DeclarativeUI::ReadViewParamAttributes(node, name, shared, record, slider, false);
-    slider.InitMidiAssignables(midiConfig, parent);
+    slider.InitMidiAssignables(midiConfig, &slider);
     DeclarativeUI::ApplyParametersAttributes(
         slider, slider, static_cast<DeclarativeUI::ParamTooltipManagerBase*>(shared.mParamTooltipManager), record);
 }

@@ -65,8 +65,9 @@ namespace SliderComposerSteps
 // The parameter attributes with the main parameter first in the id list.
 DeclarativeUI::ParametersAttributes ReadParameters(const ISlider::Node* node, const std::string& name,
                                                    DeclarativeUI::SShared& shared);
-// Binding steps after construction: view parameter attributes, MIDI-assignable records, the record.
-void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name, juce::Component* parent,
+// Binding steps after construction: view parameter attributes, MIDI-assignable records owned by the slider,
+// the record.
+void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name,
                     DeclarativeUI::SShared& shared, const DeclarativeUI::ParametersAttributes& record,
                     IMidiConfigManager* midiConfig);
 // The view's table copied under the view's key, with the read-only "type" entry.

@@ -26,7 +26,7 @@ SliderComposer<View, FeatureSet, Mixins...>::~SliderComposer()
 template <class View, class FeatureSet, class... Mixins>
 std::unique_ptr<ISlider> SliderComposer<View, FeatureSet, Mixins...>::Create(const ISlider::Node* node,
                                                                               const std::string& name,
-                                                                              juce::Component* parent,
+                                                                              juce::Component*,
                                                                               DeclarativeUI::SShared& shared,
                                                                               IMidiConfigManager* midiConfig)
 {
@@ -35,7 +35,7 @@ std::unique_ptr<ISlider> SliderComposer<View, FeatureSet, Mixins...>::Create(con
     ISlider::ReadAttributes(node, shared, attributes);
     auto slider = std::make_unique<SliderComposer>(name, attributes, shared.mParamControllerGenerator,
                                                    record.mParamIds);
-    SliderComposerSteps::BindParameters(*slider, node, name, parent, shared, record, midiConfig);
+    SliderComposerSteps::BindParameters(*slider, node, name, shared, record, midiConfig);
     slider->View::ParseViewAttributes(node, shared);
     (slider->Mixins::ReadAttributes(node, name, shared, record), ...);
     slider->UpdateViewFromModel(record.mParamIds.front());

@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/dialogs/StatusBars.h"
 #include "jucevelmoralib/src/Samples/ParamLabel.h"
 #include "jucevelmoralib/src/Samples/Spinner.h"
+#include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/Shadower.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
@@ -162,6 +163,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("progressbar"): return CreateProgressBar(element, title, mContext);
             case TagKey("circularstatusbar"): return CreateCircularStatusBar(element, title, mContext);
             case TagKey("shadower"): return Shadower::Create(element, title, mContext);
+            case TagKey("glower"): return Glower::Create(element, title, mContext);
             case TagKey("spinner"): return Spinner::Create(element, title, mContext);
             case TagKey("param-label"): return ParamLabel::Create(element, title, mContext);
             case TagKey("cablemanager"): return CableManager::Create(element, title, mContext);

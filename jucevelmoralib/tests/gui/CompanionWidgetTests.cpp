@@ -1,14 +1,16 @@
 // The small companions the lists copy: polled progress bars and their bound forms with the hide timer, the
-// circular bar's required sizes, the shadower's relative sizes and visibility, the spinner's turn and the
-// parameter label's truncated value; and the dynamic list's copies of each kind.
+// circular bar's required sizes, the shadower's relative sizes and visibility, the glower's outline and relative
+// size, the spinner's turn and the parameter label's truncated value; and the dynamic list's copies of each kind.
 #include "jucevelmoralib/src/Samples/ParamLabel.h"
 #include "jucevelmoralib/src/Samples/Spinner.h"
 #include "jucevelmoralib/src/dialogs/StatusBars.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/containers/DynaList.h"
+#include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/Shadower.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,12 @@ TEST(StatusBars, DescriptionErrors)
         {R"(<circularstatusbar title="p" x="0" y="0" w="10" h="10" thickness="2"/>)",
          "p: Attribute (radius) required not defined"},
         {R"(<shadower title="s" x="0" y="0" w="10" h="10"/>)", "Shadower component s must have only one child."},
+        {R"(<glower title="g" x="0" y="0" w="10" h="10" glow-thickness="2" glow-color="FFFF0000"/>)",
+         "Glower component g must have only one child."},
+        {R"(<glower title="g" x="0" y="0" w="10" h="10" glow-color="FFFF0000"><smartcomponent title="c"/></glower>)",
+         "g: Attribute (glow-thickness) required not defined"},
+        {R"(<glower title="g" x="0" y="0" w="10" h="10" glow-thickness="2"><smartcomponent title="c"/></glower>)",
+         "g: Attribute (glow-color) required not defined"},
         {R"(<spinner title="s" x="0" y="0" w="10" h="10"/>)", "Attribute (period) required not defined"},
         {R"(<param-label title="l" x="0" y="0" w="10" h="10" param="Progress" max-val="3"/>)",
          "Attribute (min-val) required not defined"},
@@ -171,6 +179,60 @@ TEST(Shadower, SizesFollowTheHeightAndTheChildDecides)
     small.AddNamedChild(child);
     small.UpdateAfterChildrenLoading();
     EXPECT_EQ(small.GetRadiusPixels(), 1);
+}
+
+TEST(Glower, GlowsAroundItsChildAtASizeThatFollowsTheHeight)
+{
+    testkit::gui::WidgetFromXml gui;
+    ASSERT_TRUE(gui.Build(R"(<glower title="g" x="0" y="0" w="100" h="60" glow-thickness="10" glow-color="FFFF0000">
+        <smartcomponent title="c" x="20" y="20" w="60" h="20"/></glower>)"))
+        << gui.Error();
+    auto* glower = gui.Find<Glower>("g");
+    ASSERT_NE(glower, nullptr);
+    EXPECT_FLOAT_EQ(glower->GetGlowSize(), 10.0f);
+    const juce::Image painted = testkit::gui::PaintComponent(*glower);
+    // The soft strokes reach out from the outline; far outside and deep inside nothing is painted.
+    for (const juce::Point<int> p : {juce::Point<int>(17, 30), juce::Point<int>(50, 17), juce::Point<int>(83, 30)})
+    {
+        const juce::Colour c = testkit::gui::PixelAt(painted, p.x, p.y);
+        EXPECT_GT(c.getAlpha(), 0) << p.toString();
+        EXPECT_EQ(c.getGreen(), 0) << p.toString();
+    }
+    EXPECT_EQ(testkit::gui::PixelAt(painted, 5, 30).getAlpha(), 0);
+    EXPECT_EQ(testkit::gui::PixelAt(painted, 50, 30).getAlpha(), 0);
+    // The one-pixel outline in the glow colour itself is more opaque than the glow beside it.
+    EXPECT_GT(testkit::gui::PixelAt(painted, 20, 30).getAlpha(), testkit::gui::PixelAt(painted, 17, 30).getAlpha());
+    glower->setSize(200, 120);
+    EXPECT_FLOAT_EQ(glower->GetGlowSize(), 20.0f);
+}
+
+TEST(Glower, RoundsTheCornersItsChildRounds)
+{
+    struct Case
+    {
+        int flags;
+        bool topLeft, topRight, bottomLeft, bottomRight;
+    };
+    for (const Case c : {Case {0, false, false, false, false}, {1, true, true, false, false},
+                         {5, true, true, true, false}, {15, true, true, true, true}})
+    {
+        Glower glower("g", 10.0f, juce::Colours::red);
+        glower.setBounds(0, 0, 100, 60);
+        auto* child = new SmartComponent("c");
+        child->setBounds(20, 20, 60, 20);
+        child->SetRoundedCorners(c.flags);
+        child->SetRoundedCornersSize(8.0f);
+        glower.addAndMakeVisible(child);
+        glower.AddNamedChild(child);
+        glower.UpdateAfterChildrenLoading();
+        const juce::Path outline = glower.GetGlowOutline();
+        // A point just inside each corner of the child lies outside the outline where that corner is rounded.
+        EXPECT_EQ(!outline.contains(21.0f, 21.0f), c.topLeft) << c.flags;
+        EXPECT_EQ(!outline.contains(79.0f, 21.0f), c.topRight) << c.flags;
+        EXPECT_EQ(!outline.contains(21.0f, 39.0f), c.bottomLeft) << c.flags;
+        EXPECT_EQ(!outline.contains(79.0f, 39.0f), c.bottomRight) << c.flags;
+        EXPECT_TRUE(outline.contains(50.0f, 30.0f));
+    }
 }
 
 TEST(Spinner, TurnsOncePerPeriodAndStopsUpright)

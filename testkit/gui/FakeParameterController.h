@@ -33,6 +33,8 @@ struct FakeParameter
     bool clickTaken = false;
     // Presses handed to the hook.
     int mousePresses = 0;
+    // The plug-in applies values in bulk (a state or preset load, a slot's GUI being built).
+    bool loading = false;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -135,7 +137,7 @@ public:
     }
     bool IsSelectedForMidiAssignment() const override { return false; }
     void ClearMidiLearnSelection() override {}
-    bool IsControllerBusy() const override { return false; }
+    bool IsControllerBusy() const override { return mParameter->loading; }
     bool QueryPresetManagerValue(int) const override { return false; }
 
     void Rebind(std::int32_t id, FakeParameter* parameter)

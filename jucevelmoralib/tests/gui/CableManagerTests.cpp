@@ -1,5 +1,5 @@
 // The cable manager and its sockets: drags that connect, move and drop cables in one undo step, socket menus,
-// hidden sockets, values without a socket, the destruction of a manager mid-drag, description errors and a
+// hidden sockets (kept while a load applies values), values without a socket, the destruction of a manager mid-drag, description errors and a
 // rope that stays finite under the default physics.
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/graphics/CableStyle.h"
@@ -202,6 +202,19 @@ TEST(CableManager, ValuesWithoutSocketsAndHiddenSocketsHideTheirCables)
     rig.manager->SetInput(1, 1);
     rig.gui.mGui.mRoot.addToDesktop(0);
     rig.gui.mGui.mRoot.setVisible(true);
+    // While a load applies values the sockets it hides keep their cables.
+    const float first = rig.Value(1);
+    const float second = rig.Value(2);
+    ASSERT_GT(first, 0.0f);
+    ASSERT_GT(second, 0.0f);
+    rig.gui.Parameter(1).loading = true;
+    rig.Socket("M Out 2").setVisible(false);
+    rig.Socket("M In 2").setVisible(false);
+    EXPECT_FLOAT_EQ(rig.Value(1), first);
+    EXPECT_FLOAT_EQ(rig.Value(2), second);
+    rig.Socket("M In 2").setVisible(true);
+    rig.Socket("M Out 2").setVisible(true);
+    rig.gui.Parameter(1).loading = false;
     rig.Socket("M Out 2").setVisible(false);
     EXPECT_FLOAT_EQ(rig.Value(1), 0.0f);
     EXPECT_FLOAT_EQ(rig.Value(2), 0.0f);

@@ -657,7 +657,9 @@ void CableManager::ShowInputMenu(int input, SmartComponent& socket)
 void CableManager::onShowingChanged(SmartComponent* socket, bool showing)
 {
     Guarded("onShowingChanged", [&] {
-        if (showing || !isShowing() || socket == nullptr)
+        // A socket hidden while a state or preset load rebuilds the GUI keeps the cables the load brings.
+        if (showing || !isShowing() || socket == nullptr || GetEntries().empty() ||
+            GetParamController(GetParamIdFromIdx(0)).IsControllerBusy())
             return;
         if (const int input = InputIndexOf(socket); input >= 0)
             SetInput(input, mNoneIndex);

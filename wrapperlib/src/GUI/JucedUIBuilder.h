@@ -43,6 +43,10 @@ public:
     // "param.txt" in the desktop folder.
     static std::string GetParameterInfoPath();
 
+    // The controller's undo history, through which widgets group their writes into one step; none until set.
+    void SetUndoSystem(JuceVelmoraLib::IUndoSystem* undo) { mUndo = undo; }
+    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override { return mUndo; }
+
     std::uint32_t GetSlot() const { return mSlot; }
     IParamManager* GetParamManager() const { return mManager; }
     IParamMappingMgr* GetParamMappingMgr() const { return mMappings; }
@@ -52,5 +56,6 @@ private:
     IParamMappingMgr* mMappings = nullptr;
     std::uint32_t mSlot = 0;
     std::function<std::int32_t()> mInstrumentOfSlot;
+    JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
 };
 } // namespace WrapperLib

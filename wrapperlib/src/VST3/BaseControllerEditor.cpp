@@ -45,8 +45,10 @@ private:
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::CreateUIBuilder(uint32_t slot,
                                                                                          JucedViewComp& root)
 {
-    return std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
-                                            [this, slot] { return GetSlotInstrumentId(slot); });
+    auto builder = std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
+                                                    [this, slot] { return GetSlotInstrumentId(slot); });
+    builder->SetUndoSystem(&mUndo.GetHistory());
+    return builder;
 }
 
 std::string BaseController::GetPluginVersion() const

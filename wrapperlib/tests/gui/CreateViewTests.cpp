@@ -1,5 +1,6 @@
 // createView on a controller: an editor view over the root built from the description (here none, so the
-// error screen), the root reused by a second view, and kept by it when the first is released.
+// error screen), the root reused by a second view, and kept by it when the first is released; the builder's
+// undo history.
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "generated/ProductInfo.h"
@@ -10,6 +11,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,16 @@ TEST_F(CreateView, AMissingDescriptionGivesAViewWithTheErrorScreenAndTheRootIsRe
     EXPECT_EQ(root->getParentComponent(), secondView);
     second->release();
     EXPECT_EQ(root->GetHostView(), nullptr);
+}
+
+TEST_F(CreateView, TheGuiBuilderHandsTheWidgetsTheControllersUndoHistory)
+{
+    Initialize();
+    WrapperLib::JucedViewComp root;
+    const auto builder = mController->CreateUIBuilder(0, root);
+    ASSERT_NE(builder, nullptr);
+    JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator& generator = *builder;
+    EXPECT_EQ(generator.GetUndoSystem(), &mController->GetUndoRecorder().GetHistory());
 }
 
 namespace

@@ -15,7 +15,9 @@ Zorvek3Controller::~Zorvek3Controller()
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> Zorvek3Controller::CreateUIBuilder(uint32_t,
                                                                                               WrapperLib::JucedViewComp& root)
 {
-    return std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), nullptr, GetMidiConfigManager(), &root,
-                                              [this] { return GetSlotInstrumentId(0); });
+    auto builder = std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), nullptr, GetMidiConfigManager(), &root,
+                                                      [this] { return GetSlotInstrumentId(0); });
+    builder->SetUndoSystem(&GetUndoRecorder().GetHistory());
+    return builder;
 }
 } // namespace Zorvek3

@@ -1,15 +1,18 @@
 // The zoomable container and its viewport: the attached component moved into the viewport, scrollbars shown by
 // the description, the wheel rule, zoom by drag, buttons and double click, drag scrolling, the debounced
-// "IsScrolling", edge auto-scrolling, headers on an edge, finite geometry for empty attachments and the clip
-// pushed around its OpenGL rendering.
+// "IsScrolling", edge auto-scrolling, headers on an edge, finite geometry for empty attachments, the clip
+// pushed around its OpenGL rendering (also on a real context) and the context and scale broadcasts handed on
+// to the attached component.
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
+#include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -314,5 +317,111 @@ TEST(ZoomableComponent, RendersTheAttachedComponentInsideItsClip)
     // y counts from the bottom of the root (here the container itself).
     EXPECT_EQ(probe->mClip, juce::Rectangle<int>(5, 50 - 50 - 7, 100, 50));
     EXPECT_TRUE(context.mViewportStack.empty());
+    EXPECT_TRUE(context.mScissorStack.empty());
+}
+
+TEST(ZoomableComponent, HandsTheContextClosingAndTheScaleChangeOnToTheAttachedComponent)
+{
+    struct Attached : SmartComponent
+    {
+        using SmartComponent::SmartComponent;
+        void NewOpenGLContextCreated() override { ++mCreated; }
+        void OpenGLContextClosing() override { ++mClosing; }
+        void UpdateAfterScaleChange() override { ++mScaleChanges; }
+        int mCreated = 0;
+        int mClosing = 0;
+        int mScaleChanges = 0;
+    };
+    SmartComponent parent("parent");
+    parent.setBounds(0, 0, 400, 400);
+    auto* owned = new ZoomableComponent("z", "a", true, false, true, true);
+    ZoomableComponent& z = *owned;
+    z.setBounds(0, 0, 100, 50);
+    parent.addAndMakeVisible(owned);
+    parent.AddNamedChild(owned);
+    auto* attached = new Attached("a");
+    attached->setBounds(0, 0, 300, 200);
+    z.addAndMakeVisible(attached);
+    z.AddNamedChild(attached);
+    z.UpdateAfterChildrenLoading();
+
+    parent.NewOpenGLContextCreated();
+    parent.OpenGLContextClosing();
+    EXPECT_EQ(attached->mCreated, 1);
+    EXPECT_EQ(attached->mClosing, 1);
+
+    // After the scale change the container fits the attached component again.
+    z.mAdaptToChildrenHeight = true;
+    z.mMaxHeight = 30;
+    parent.UpdateAfterScaleChange();
+    EXPECT_EQ(attached->mScaleChanges, 1);
+    EXPECT_EQ(z.getHeight(), 30);
+}
+
+TEST(ZoomableComponent, ClipsTheOpenGLRenderingOfItsContentOnARealContext)
+{
+    using namespace juce::gl;
+    // Clears the whole frame in red through the clip in force.
+    struct Filler : SmartComponent
+    {
+        using SmartComponent::SmartComponent;
+        void RenderOpenGL(juce::Point<int>) override
+        {
+            FindScaleContext()->ApplyClip();
+            glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    };
+    juce::Component root;
+    root.setSize(64, 64);
+    JuceVelmoraLib::ScaleContext context;
+    context.mOwner = &root;
+    ZoomableComponent z("z", "a", true, false, true, true);
+    z.setBounds(10, 20, 40, 30);
+    root.addAndMakeVisible(z);
+    auto* filler = new Filler("a");
+    filler->setBounds(0, 0, 300, 200);
+    z.addAndMakeVisible(filler);
+    z.AddNamedChild(filler);
+    z.UpdateAfterChildrenLoading();
+    z.SetScaleContext(&context);
+    z.GetViewport().setViewPosition(40, 10);
+
+    testkit::gui::GLRenderProbe probe(64, 64);
+    size_t depthInside = 0;
+    const auto render = [&](std::optional<JuceVelmoraLib::ScaleContext::Rect> outer) {
+        return probe.RenderOrFail([&] {
+            if (outer)
+                context.PushClipRect(*outer);
+            z.RenderOpenGL({10, 20});
+            depthInside = context.mScissorStack.size();
+            if (outer)
+                context.PopClipRect();
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, 64, 64);
+        });
+    };
+    const auto red = [](const juce::Image& frame, int x, int y) {
+        return frame.getPixelAt(x, y) == juce::Colour(0xFFFF0000u);
+    };
+
+    const juce::Image alone = render(std::nullopt);
+    EXPECT_EQ(depthInside, 0u);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const bool inside = x >= 10 && x < 50 && y >= 20 && y < 50;
+            ASSERT_EQ(red(alone, x, y), inside) << x << ", " << y;
+            if (!inside)
+                ASSERT_EQ(alone.getPixelAt(x, y).getAlpha(), 0) << x << ", " << y;
+        }
+
+    // Inside an outer clip on the left 30 columns the two clips meet, and the outer one is in force afterwards.
+    JuceVelmoraLib::ScaleContext::Rect left(0, 0, 30, 64);
+    const juce::Image nested = render(left);
+    EXPECT_EQ(depthInside, 1u);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(red(nested, x, y), x >= 10 && x < 30 && y >= 20 && y < 50) << x << ", " << y;
     EXPECT_TRUE(context.mScissorStack.empty());
 }

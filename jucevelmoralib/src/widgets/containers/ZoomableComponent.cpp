@@ -346,6 +346,22 @@ void ZoomableComponent::NewOpenGLContextCreated()
         mAttached->NewOpenGLContextCreated();
 }
 
+// The attached component sits inside the viewport, out of reach of the broadcast over the children.
+void ZoomableComponent::OpenGLContextClosing()
+{
+    SmartComponent::OpenGLContextClosing();
+    if (mAttached != nullptr)
+        mAttached->OpenGLContextClosing();
+}
+
+void ZoomableComponent::UpdateAfterScaleChange()
+{
+    const juce::Component::SafePointer<SmartComponent> self(this);
+    SmartComponent::UpdateAfterScaleChange();
+    if (self != nullptr)
+        FitToAttachedComponent();
+}
+
 void ZoomableComponent::RenderOpenGL(juce::Point<int> offset)
 {
     ScaleContext* context = FindScaleContext();

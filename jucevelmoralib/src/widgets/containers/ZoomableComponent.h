@@ -60,6 +60,9 @@ public:
     void setVisible(bool shouldBeVisible) override;
     void ShowingChanged(bool showing) override;
     void NewOpenGLContextCreated() override;
+    void OpenGLContextClosing() override;
+    // The named children (the attached component among them) follow the new scale, then the container fits.
+    void UpdateAfterScaleChange() override;
     void RenderOpenGL(juce::Point<int> offset) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;

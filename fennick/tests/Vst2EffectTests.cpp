@@ -125,6 +125,7 @@ TEST(FennickVst2Backend, TheEditorOpensInTheContainerAndTheFirstTickSizesTheView
 
 TEST(FennickVst2Backend, MidiOutputReachesTheAaxNodeOnlyDuringABlockAndOnlyAsMidi)
 {
+    testkit::LogCapture log("midi error\n");
     EffectRig rig;
     ASSERT_NE(rig.probe.send, nullptr);
     testkit::AaxInstanceContext instance(64);
@@ -141,6 +142,8 @@ TEST(FennickVst2Backend, MidiOutputReachesTheAaxNodeOnlyDuringABlockAndOnlyAsMid
     EXPECT_EQ(output.posted[0].mData[1], 48);
     EXPECT_EQ(output.posted[0].mData[2], 90);
     EXPECT_EQ(instance.left[0], 0.5f);
+    // One line per packet of the block.
+    EXPECT_EQ(log.Containing("VST2 > Push Input Event... NdNode = 2").size(), 2u);
 
     // From the editor's thread, between blocks: nothing is posted.
     std::thread editor([&] { rig.probe.send(); });

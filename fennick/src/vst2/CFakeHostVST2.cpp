@@ -171,6 +171,8 @@ void CFakeHostVST2::Process(Fennick_AlgorithmContext* context)
     if (!mEffect || !mEffect->processReplacing || !context->mBufferLength || !context->mOutputs)
         return;
     mRenderContext.store(context, std::memory_order_release);
+    // The render thread's lines go through the logger's preallocated audio queue.
+    CLOG("process", LogLevel::Debug, "VST2> Process Replacing...");
     mTimeInfo.flags = 0x2600;
     if (context->mSampleRate)
         mTimeInfo.sampleRate = *context->mSampleRate;
@@ -192,6 +194,7 @@ void CFakeHostVST2::Process(Fennick_AlgorithmContext* context)
         for (uint32_t i = 0; stream->mBuffer && i < stream->mBufferSize; ++i)
         {
             const AAX_CMidiPacket& packet = stream->mBuffer[i];
+            CLOG("midi", LogLevel::Error, "VST2 > Push Input Event... NdNode = ", stream->mBufferSize);
             // Channel messages only, data bytes masked to 7 bits.
             if (packet.mLength == 0 || packet.mData[0] < 0x80 || packet.mData[0] >= 0xF0)
                 continue;

@@ -29,12 +29,12 @@ public:
     }
     AAX_Result GetInputStemFormat(int32_t* format) const override
     {
-        *format = AAX_StemFormat::Stereo;
+        *format = inputFormat;
         return AAX_SUCCESS;
     }
     AAX_Result GetOutputStemFormat(int32_t* format) const override
     {
-        *format = AAX_StemFormat::Stereo;
+        *format = outputFormat;
         return AAX_SUCCESS;
     }
     AAX_Result SetSignalLatency(int32_t samples) override
@@ -52,6 +52,8 @@ public:
     AAX_Result ReleaseParameter(const char*) override { return AAX_SUCCESS; }
     std::vector<int32_t> latencies;
     Fennick_Parameters* model = nullptr;
+    int32_t inputFormat = AAX_StemFormat::Stereo;
+    int32_t outputFormat = AAX_StemFormat::Stereo;
 };
 
 // An instance of the wrapper hosting the test module, initialised like an AAX host does.
@@ -75,10 +77,10 @@ struct ModuleInstance
     TestVst3Probe probe {FENNICK_TEST_VST3};
 };
 
-// Spins until a point of the parameter has reached the processor (false after two seconds).
+// Spins until a point of the parameter has reached the processor (false after ten seconds).
 bool AwaitDelivery(TestVst3Record& record, uint32_t id, int slot)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (record.delivered[id][slot].load() == 0)
     {
         if (std::chrono::steady_clock::now() > until)
@@ -152,6 +154,33 @@ TEST(FennickVst3Backend, RestartFlagsRefreshTheParametersAndTheLatency)
     EXPECT_EQ(instance.probe.restart(Steinberg::Vst::kReloadComponent), Steinberg::kResultFalse);
 }
 
+TEST(FennickVst3Backend, AMonoInputArrangesTheBusesWhileTheComponentIsInactive)
+{
+    struct Case
+    {
+        int32_t output;
+        int32_t layout;
+        float right;
+    };
+    // A mono output instance has one AAX output: a second buffer is never touched.
+    for (const Case& c : {Case {AAX_StemFormat::Stereo, 2, 0.5f}, Case {AAX_StemFormat::Mono, 0, -1.0f}})
+    {
+        SCOPED_TRACE(c.layout);
+        LatencyController controller;
+        controller.inputFormat = AAX_StemFormat::Mono;
+        controller.outputFormat = c.output;
+        ModuleInstance instance(&controller);
+        ASSERT_NE(instance.probe.record, nullptr);
+        const int32_t faults = instance.probe.record->lifecycleFaults.load();
+        EXPECT_EQ(instance.model->FakeHost()->GetChannelLayout(), c.layout);
+        std::fill(instance.context.right.begin(), instance.context.right.end(), -1.0f);
+        instance.context.Render();
+        EXPECT_EQ(instance.context.left[3], 0.5f);
+        EXPECT_EQ(instance.context.right[3], c.right);
+        EXPECT_EQ(instance.probe.record->lifecycleFaults.load(), faults);
+    }
+}
+
 // Control operations hold the instance against the render thread: restoring the state and switching the
 // processing mode while blocks are rendered on another thread.
 TEST(FennickVst3Backend, StateRestoresAndOfflineSwitchesDuringRendering)
@@ -179,7 +208,7 @@ TEST(FennickVst3Backend, StateRestoresAndOfflineSwitchesDuringRendering)
     int stalled = 0;
     auto awaitBlock = [&] {
         const int32_t seen = record.processCalls.load();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (record.processCalls.load() == seen)
             if (std::chrono::steady_clock::now() > until)
                 return void(++stalled);

@@ -169,3 +169,44 @@ TEST_F(PlaylistNavigationTest, PastingIntoAnotherPlaylistCopiesIntoItsOwnSongAnd
     EXPECT_FALSE(mStore->PasteCopiedElements(-2, ""));
     EXPECT_FALSE(mStore->PasteCopiedElements(40, "B"));
 }
+
+TEST_F(PlaylistNavigationTest, InPlaylistModeTheBrowsersKeysAndStepsWalkThePlaylist)
+{
+    UseSongs({2, 1}); // song A, a1, a2, song B, b1
+    mBrowser->SetPlaylist(mStore.get());
+
+    // Outside playlist mode the keys are not the playlist's.
+    EXPECT_FALSE(mBrowser->HandleBrowseCommand(juce::KeyPress::downKey));
+    EXPECT_TRUE(loaded.empty());
+
+    mStore->SetPlaylistMode(true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(mBrowser->HandleBrowseCommand(juce::KeyPress::downKey));
+    EXPECT_EQ(loaded, (std::vector<std::string> {"0/0", "0/1", "1/0"})) << "song rows are passed, the end holds";
+    EXPECT_EQ(mStore->GetCurrentItemPath(), "1/0");
+    EXPECT_TRUE(mBrowser->HandleBrowseCommand(juce::KeyPress::upKey));
+    EXPECT_EQ(loaded.back(), "0/1");
+    EXPECT_FALSE(mBrowser->HandleBrowseCommand(juce::KeyPress::leftKey));
+
+    // Encoder steps move the highlight only; the highlighted entry's identity comes from its row here (the
+    // fixture's paths name no file), and validating loads it.
+    loaded.clear();
+    EXPECT_EQ(mBrowser->StepPreset(1, 0.0f).mName, "B1");
+    EXPECT_EQ(mStore->GetCurrentItemText(), "1 B1");
+    EXPECT_EQ(mBrowser->StepPreset(-1, 0.0f).mName, "A2");
+    EXPECT_TRUE(loaded.empty());
+    mBrowser->ValidatePreset();
+    EXPECT_EQ(loaded, (std::vector<std::string> {"0/1"}));
+    mStore->ClearSelection();
+    EXPECT_EQ(mBrowser->GetHighlightedPresetId().mName, "");
+
+    // With the live mode on, the toolbar's steps are the playlist's and leave the browser's entry alone.
+    mStore->SetPlaylistMode(false);
+    mStore->SetLiveMode(true);
+    loaded.clear();
+    EXPECT_EQ(mBrowser->SelectNextPreset(true), -1);
+    EXPECT_EQ(mBrowser->SelectPreviousPreset(true), -1);
+    EXPECT_EQ(loaded, (std::vector<std::string> {"1/0", "0/1"}));
+    EXPECT_EQ(mBrowser->GetModel().GetCurrentIndex(), -1);
+    mBrowser->SetPlaylist(nullptr);
+}

@@ -44,6 +44,7 @@ class FakePlaylist : public IBrowserPlaylist
 public:
     bool IsPlaylistMode() override { return playlistMode; }
     bool IsLivePlaylistActive() override { return live; }
+    void SetPlaylistMode(bool on) override { playlistMode = on; }
     void ClearSelection() override { calls.push_back("clear"); }
     void ReloadSelectedPreset() override { calls.push_back("reload"); }
     void SelectNextPresetItem() override { calls.push_back("next"); }
@@ -256,6 +257,13 @@ TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
     mPlaylist.playlistMode = false;
     EXPECT_FALSE(mController->HandleBrowseCommand(juce::KeyPress::downKey));
     EXPECT_EQ(mManager.keys, (std::vector<int> {juce::KeyPress::downKey}));
+
+    // Entering browsing keeps the playlist driving; a second press leaves it for the category tree.
+    mPlaylist.playlistMode = true;
+    mController->EnterBrowsing();
+    EXPECT_TRUE(mPlaylist.playlistMode);
+    mController->EnterBrowsing();
+    EXPECT_FALSE(mPlaylist.playlistMode);
 }
 
 TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)

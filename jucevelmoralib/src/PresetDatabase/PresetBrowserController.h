@@ -58,6 +58,8 @@ public:
     // The browser shows a playlist; the live playlist takes the toolbar's steps.
     virtual bool IsPlaylistMode() = 0;
     virtual bool IsLivePlaylistActive() = 0;
+    // Starts or ends the playlist's driving of the browser.
+    virtual void SetPlaylistMode(bool on) = 0;
     // Selects item -1 without loading.
     virtual void ClearSelection() = 0;
     virtual void ReloadSelectedPreset() = 0;

@@ -464,6 +464,14 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
 void PresetBrowserController::EnterBrowsing()
 {
     ResetStepAccumulator();
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    {
+        // A second press leaves the playlist for the category tree; the first starts on a preset item.
+        if (mFilterBrowsingActive)
+            mPlaylist->SetPlaylistMode(false);
+        else if (mPlaylist->GetCurrentItemIndex() < 0)
+            mPlaylist->SelectNextPresetItem();
+    }
     mFilterBrowsingActive = true;
     GoUp(true);
     const BrowsingTexts texts = GetBrowsingTexts();

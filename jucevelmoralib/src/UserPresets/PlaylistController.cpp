@@ -471,4 +471,37 @@ std::pair<std::string, std::string> PlaylistController::GetCurrentSongAndPreset(
         return {song.name, song.presets[static_cast<size_t>(entry)].name};
     return {song.name, ""};
 }
+
+PresetDataId PlaylistController::GetCurrentItemId()
+{
+    if (!IsEntryRow(mSelectedItem))
+        return {};
+    const PlaylistPresetInfo& entry = mItems[static_cast<size_t>(mSelectedItem)].preset;
+    PresetDataId id;
+    if (fs::path(entry.filePath).is_absolute() && PresetData::ReadPresetId(entry.filePath, id, 0))
+        return id;
+    id = {};
+    id.mName = entry.name;
+    id.mType = entry.type;
+    id.mSubtype = entry.subtype;
+    id.mInstrumentId = entry.instrumentKey;
+    return id;
+}
+
+void PlaylistController::SetPlaylistMode(bool on)
+{
+    const bool ended = mPlaylistMode && !on;
+    mPlaylistMode = on;
+    if (ended)
+        Post([this] {
+            const auto views = mViews;
+            for (IView* view : views)
+                view->OnContentChanged();
+        });
+}
+
+std::string PlaylistController::GetCurrentItemPath()
+{
+    return IsEntryRow(mCurrentItem) ? mItems[static_cast<size_t>(mCurrentItem)].preset.filePath : std::string();
+}
 } // namespace JuceVelmoraLib

@@ -1,6 +1,8 @@
 #pragma once
 // The playlist store the browser uses: pasting copied entries, adding and deleting presets through the
-// playlist file, and live navigation (loading a row's preset, stepping through presets and songs).
+// playlist file, live navigation (loading a row's preset, stepping through presets and songs) and the
+// browser's playlist mode, in which the browser's steps and keys walk the current playlist.
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistLegacyImporter.h"
 
@@ -13,7 +15,7 @@
 
 namespace JuceVelmoraLib
 {
-class PlaylistController : public IPlaylistController
+class PlaylistController : public IPlaylistController, public IBrowserPlaylist
 {
 public:
     // Loads the preset file at the path into the first part; false when the load was refused.
@@ -61,8 +63,8 @@ public:
     bool LoadSongPreset(int32_t song, int32_t entry, bool markOnly);
     void SelectItem(int32_t row, bool skipSongRow);
     void ScrollToItem(int32_t row);
-    void LoadNextPreset();
-    void LoadPreviousPreset();
+    void LoadNextPreset() override;
+    void LoadPreviousPreset() override;
     void SelectNextPreset();
     void SelectPreviousPreset();
     void SelectNextSong();
@@ -78,11 +80,35 @@ public:
 
     int32_t mNumberBaseSong = -1;
 
+    // ---- The browser's playlist mode: the selected row stands for the browser's highlighted preset, the
+    // current row for the loaded one. ----
+    // While on, the playlist drives the browser's stepping and keys; the live mode hands the toolbar's
+    // previous and next steps to the playlist as well.
+    // Ending it tells the views, later on the GUI thread.
+    void SetPlaylistMode(bool on) override;
+    void SetLiveMode(bool on) { mLiveMode = on; }
+    bool IsPlaylistMode() override { return mPlaylistMode; }
+    bool IsLivePlaylistActive() override { return mLiveMode; }
+    void ClearSelection() override { SelectItem(-1, false); }
+    void ReloadSelectedPreset() override { LoadSelectedItem(); }
+    void SelectNextPresetItem() override { SelectNextPreset(); }
+    void SelectPreviousPresetItem() override { SelectPreviousPreset(); }
+    void ValidateCurrentItem() override { EnsureCurrentItemValid(); }
+    int GetCurrentItemIndex() override { return mSelectedItem; }
+    int GetItemCount() override { return static_cast<int>(mItems.size()); }
+    // The selected entry's identity as its file tells it, else as its row does; empty for a song row.
+    PresetDataId GetCurrentItemId() override;
+    std::string GetCurrentItemText() override { return GetSelectedPresetDisplayText(true); }
+    // The loaded entry's file; empty when no entry is loaded.
+    std::string GetCurrentItemPath() override;
+
 private:
     bool StartImport(const std::string& path, std::function<void(bool)> done);
     bool IsEntryRow(int32_t row) const;
     void SaveAfterChange(PlaylistFile& file, const std::string& playlist);
     PresetLoader mLoader;
+    bool mPlaylistMode = false;
+    bool mLiveMode = false;
     std::atomic<bool> mCancelImport {false};
     std::future<bool> mImportTask;
 };

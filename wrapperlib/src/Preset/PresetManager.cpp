@@ -88,6 +88,8 @@ PresetManager::~PresetManager()
     if (PresetLoader* loader = GetPresetLoader())
         loader->Stop();
     // The store's import and the tags use the browser; the browser's population uses the companions.
+    if (mTagsBrowser != nullptr)
+        mTagsBrowser->SetPlaylist(nullptr);
     mPlaylists.reset();
     if (mTagsBrowser != nullptr)
         mTagsBrowser->SetTagsManager(nullptr);
@@ -111,6 +113,8 @@ void PresetManager::OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserCont
         &browser.GetModel(), this, target, true,
         [target](const std::string& path) { return target->LoadPresetFromPath(1, 0, path, 2); });
     mPlaylists->LoadPlaylistList();
+    // In playlist mode the browser's steps and keys walk the current playlist.
+    browser.SetPlaylist(mPlaylists.get());
     mTags = std::make_unique<JuceVelmoraLib::TagsManager>(target);
     mTags->RefreshTags();
     // Edited presets carry their tags along to their new paths.

@@ -22,6 +22,7 @@ public:
     void RecordPresetChangeBaseline() override { ++baselines; }
     void SetPresetBrowsingValue(float value) override { browsingValues.push_back(value); }
     void HandleBrowseKey(int key) override { keys.push_back(key); }
+    void SetHardwareFilterDisplay(float value) override { filterDisplays.push_back(value); }
     // What a finished load leaves behind.
     void Loaded(const std::string& path, const std::string& name, int32_t playlistPreset = 0)
     {
@@ -35,6 +36,7 @@ public:
     std::vector<PresetLoadRequest> requests;
     std::vector<float> browsingValues;
     std::vector<int> keys;
+    std::vector<float> filterDisplays;
     int baselines = 0;
     bool editingInfo = false;
 };
@@ -316,6 +318,36 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
     EXPECT_EQ(mController->SelectPreviousPreset(true), -1);
     EXPECT_EQ(Model().GetCurrentIndex(), 1);
     EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
+}
+
+TEST_F(PresetBrowserLoadingTest, TypeButtonsFilterOneTypeToggleAndLoadTheFirstMatch)
+{
+    const auto types = [&] {
+        std::set<std::string> found;
+        for (const auto& row : Model().GetResultList())
+            found.insert(row.mId.mType);
+        return found;
+    };
+    mPlaylist.playlistMode = true;
+    EXPECT_TRUE(mController->SelectInstrumentType(0, 6));
+    EXPECT_FALSE(mPlaylist.playlistMode) << "the type buttons end playlist browsing";
+    EXPECT_EQ(mController->GetTypesList().GetSelectedItems(), (std::vector<std::string> {"Lead"}));
+    EXPECT_EQ(types(), (std::set<std::string> {"Lead"}));
+    EXPECT_EQ(mAnnounced.back(), "Select Lead");
+    ASSERT_FALSE(mManager.requests.empty());
+    EXPECT_EQ(fs::path(mManager.requests.back().mPath).parent_path().filename(), "Acid");
+    EXPECT_GT(mBrowser.searchResets, 0);
+
+    // The same button again clears the type and still loads the first preset; so does a button out of range.
+    for (const int requested : {6, 12})
+    {
+        const size_t before = mManager.requests.size();
+        EXPECT_TRUE(mController->SelectInstrumentType(requested == 6 ? 6 : 0, requested));
+        EXPECT_TRUE(mController->GetTypesList().GetSelectedItems().empty()) << requested;
+        EXPECT_GT(types().size(), 1u) << requested;
+        EXPECT_EQ(mManager.requests.size(), before + 1) << requested;
+    }
+    EXPECT_EQ(mManager.filterDisplays, (std::vector<float> {6.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(PresetBrowserLoadingTest, EntriesAreFoundByTheirExactPath)

@@ -523,6 +523,9 @@ public:
     PresetDataId ResetBrowsing(bool refreshBrowser);
     void EnterBrowsing();
     BrowsingTexts LeaveBrowsing();
+    // The keyboard's type buttons: 1 to 8 filter one instrument type, 9 the multi variation; asking for
+    // the current type again (or for anything outside 0 to 9) clears it. Loads the first matching preset.
+    bool SelectInstrumentType(int current, int requested);
     void BrowseSoundBanks();
     void BrowsePrevious(bool presetsOnly);
     void BrowseNext(bool presetsOnly);

@@ -481,6 +481,38 @@ void PresetBrowserController::EnterBrowsing()
         mPresetManager->SetPresetBrowsingValue(0.0f);
 }
 
+bool PresetBrowserController::SelectInstrumentType(int current, int requested)
+{
+    static const char* const kTypeNames[] = {"Piano", "Electric Piano", "Organ", "Pad",
+                                             "Bass",  "Lead",           "Sequence", "Keys"};
+    const int type = requested == current || requested < 0 || requested > 9 ? 0 : requested;
+    if (mBrowser)
+        mBrowser->ResetSearchBar();
+    mTypesController.ClearSelection(false);
+    if (mPlaylist && mPlaylist->IsPlaylistMode())
+        mPlaylist->SetPlaylistMode(false);
+    ClearFilters(false);
+    if (type >= 1 && type <= 8)
+        mTypesController.SetSelectedItems({kTypeNames[type - 1]}, false);
+    else if (type == 9)
+        mVariationsController.SetSelectedItems({"Multi"}, false);
+    if (mSeams.announce)
+    {
+        const std::vector<std::string> types = mTypesController.GetSelectedItems();
+        const std::vector<std::string> variations = mVariationsController.GetSelectedItems();
+        if (types.size() == 1)
+            mSeams.announce("Select " + types.front());
+        else if (variations.size() == 1)
+            mSeams.announce("Select " + variations.front());
+    }
+    OnFilterChanged();
+    RefreshFilterViews();
+    if (mPresetManager)
+        mPresetManager->SetHardwareFilterDisplay(static_cast<float>(type));
+    SelectPresetAt(0);
+    return true;
+}
+
 BrowsingTexts PresetBrowserController::LeaveBrowsing()
 {
     GoUp(true);

@@ -389,6 +389,7 @@ void SmartComponent::SetScaleContext(ScaleContext* context)
     ADrawable::SetScaleContext(context);
     for (auto& drawable : mExtraDrawables)
         drawable->SetScaleContext(context);
+    DropLookCache();
 }
 
 void SmartComponent::SetScaleContextFromParent()
@@ -501,6 +502,7 @@ void SmartComponent::SetPaintImage(const juce::Image& image)
 {
     if (image != mPaintImage)
         mPaintImage = image;
+    DropLookCache();
 }
 
 juce::Point<int> SmartComponent::GetPopupPosition() const

@@ -322,6 +322,7 @@ public:
     // ---- Painting ----
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
     virtual void PaintComponent(juce::Graphics& g);
     // Widgets call it at the end of their own PaintComponent.
     virtual void PaintDisabledOverlay(juce::Graphics& g);
@@ -452,6 +453,22 @@ private:
     void StoreBoundsInParentAs(juce::Rectangle<int> bounds);
     // Leaves "excluded-region" out of the clip.
     void ExcludeRegion(juce::Graphics& g) const;
+    // A plain component's base look, painted once into an image of device pixels and blitted while nothing it
+    // shows changes: false when the look is painted directly this time.
+    bool PaintFromLookCache(juce::Graphics& g);
+    void DropLookCache();
+
+    // What the cached look was painted for; a paint that finds another key paints directly and starts over.
+    struct LookCacheKey
+    {
+        const ADrawable* mDrawable = nullptr;
+        int mWidth = 0;
+        int mHeight = 0;
+        int mDeviceScale = 0;
+        float mScaleFactor = 0.0f;
+        DrawableRect mDrawableBounds;
+        bool operator==(const LookCacheKey&) const = default;
+    };
 
     std::string mUrl;
     float mRotation = 0.0f;
@@ -472,6 +489,9 @@ private:
     ADrawable mHoverDrawable;
     ADrawable mDisableDrawable;
     std::vector<std::unique_ptr<IDrawable>> mExtraDrawables;
+    LookCacheKey mLookCacheKey;
+    juce::Image mLookCache;
+    int mUnchangedLookPaints = 0;
     IRegisterSignalSlotListener* mSignalSlotDelegate = nullptr;
     std::array<std::unique_ptr<boost::signals2::signal_base>, static_cast<size_t>(BuiltInSignal::Count)>
         mBuiltInSignals;

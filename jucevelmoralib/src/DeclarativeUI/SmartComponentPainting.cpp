@@ -13,6 +13,8 @@
 #include "jucevelmoralib/src/graphics/DrawableLine.h"
 
 #include <cmath>
+#include <cstdint>
+#include <typeinfo>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -121,6 +123,8 @@ DrawableArea SmartComponent::GetBorderPath() const
 
 void SmartComponent::RequestRepaint(IDrawable& changed)
 {
+    // Any look may be inherited by the shown one, so every change drops the cached look.
+    DropLookCache();
     const ADrawable& current = GetCurrentDrawable();
     bool accepted = &changed == static_cast<const IDrawable*>(&current) ||
                     &changed == static_cast<const IDrawable*>(&current.Background()) ||
@@ -144,6 +148,7 @@ void SmartComponent::RepaintForAttributeChange()
 
 void SmartComponent::RepaintPaintingBounds()
 {
+    DropLookCache();
     const juce::Rectangle<int> painting = GetPaintingBounds();
     juce::Component* parent = getParentComponent();
     if (parent == nullptr || painting == getBounds())
@@ -251,7 +256,8 @@ void SmartComponent::paint(juce::Graphics& g)
         if (mEffects != nullptr)
             mEffects->ApplyLayer(g, IComponentFX::BeforeContent, painting);
         PreparePaint();
-        PaintComponent(g);
+        if (!PaintFromLookCache(g))
+            PaintComponent(g);
         if (mEffects != nullptr)
             mEffects->ApplyLayer(g, IComponentFX::AfterContent, painting);
     });
@@ -278,6 +284,70 @@ void SmartComponent::paintOverChildren(juce::Graphics& g)
 }
 
 void SmartComponent::PreparePaint() {}
+
+void SmartComponent::lookAndFeelChanged()
+{
+    DropLookCache();
+    juce::Component::lookAndFeelChanged();
+}
+
+void SmartComponent::DropLookCache()
+{
+    mLookCache = juce::Image();
+    mUnchangedLookPaints = 0;
+}
+
+bool SmartComponent::PaintFromLookCache(juce::Graphics& g)
+{
+    // Only the software renderer on the message thread: another context (OpenGL) paints directly and leaves the
+    // cache alone.
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+    if (software == nullptr)
+        return false;
+    // Only the base look, clipped to the component, without images that the image manager may reload.
+    const bool plain = typeid(*this) == typeid(SmartComponent) && !mPaintsUnclipped && !mPaintImage.isValid() &&
+                       !mNoise && mExtraDrawables.empty() && (mDebugFlags & 1) == 0 && !HasImage("bg-image") &&
+                       !HasImage("bg-image-hover") && !HasImage("disable-bg-image");
+    // A whole number of device pixels per pixel and no rotation or scaling on the way: the image lands on the
+    // device grid unresampled.
+    const float physical = software->getPhysicalPixelScaleFactor();
+    const float deviceScale = std::round(physical);
+    bool aligned = deviceScale >= 1.0f && std::abs(physical - deviceScale) < 1.0e-4f;
+    for (const juce::Component* c = this; aligned && c != nullptr; c = c->getParentComponent())
+        aligned = !c->isTransformed();
+    constexpr int kMaxCachedPixels = 512 * 512;
+    const int scale = static_cast<int>(deviceScale);
+    if (!plain || !aligned || getWidth() <= 0 || getHeight() <= 0 ||
+        static_cast<std::int64_t>(getWidth()) * getHeight() * scale * scale > kMaxCachedPixels)
+    {
+        DropLookCache();
+        return false;
+    }
+    const ADrawable& d = GetCurrentDrawable();
+    const LookCacheKey key {&d, getWidth(), getHeight(), scale, GetScaleFactor(), d.GetBounds()};
+    if (key != mLookCacheKey)
+    {
+        DropLookCache();
+        mLookCacheKey = key;
+    }
+    if (!mLookCache.isValid())
+    {
+        // A look that changes on every paint is painted directly: the cache waits until it holds for a paint.
+        if (++mUnchangedLookPaints < 2)
+            return false;
+        juce::Image image(juce::Image::ARGB, getWidth() * scale, getHeight() * scale, true, juce::SoftwareImageType());
+        {
+            juce::Graphics cache(image);
+            cache.addTransform(juce::AffineTransform::scale(deviceScale));
+            PaintComponent(cache);
+        }
+        mLookCache = image;
+    }
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(mLookCache, juce::AffineTransform::scale(1.0f / deviceScale));
+    return true;
+}
 
 void SmartComponent::PaintComponent(juce::Graphics& g)
 {

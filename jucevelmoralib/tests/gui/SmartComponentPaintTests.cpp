@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using JuceVelmoraLib::ADrawable;
@@ -312,4 +316,96 @@ TEST(SmartComponentPaint, EffectsWidenThePaintingBoundsAndHaveOneSwitchSlotEach)
     EXPECT_TRUE(c.mEffects->GetEffects()[0]->IsEnabled());
     // The component still paints itself with its effect on.
     EXPECT_TRUE(Near(gui::PixelAt(scene.Paint(), 70, 70), kRed));
+}
+
+namespace
+{
+// A page widget: gradient background, rounded border and a text, with looks of its own for hover and disabled.
+SmartComponent& AddPageWidget(Scene& scene)
+{
+    SmartComponent& c = scene.Add(R"(x="6" y="4" w="44" h="36")");
+    c.Background().SetUseGradient(true);
+    c.Background().GetOwnGradient().mStops = {{0.0f, 0xFF202830u}, {1.0f, 0xFF405060u}};
+    c.SetBorder(true);
+    c.BorderStroke().SetThickness(1.0f);
+    c.SetBorderColour(juce::Colours::white);
+    c.SetRoundedCorners(ADrawable::AllSides);
+    c.SetRoundedCornersSize(4.0f);
+    c.SetTextColour(juce::Colours::white);
+    c.SetText("12");
+    c.GetHoverDrawable().Background().SetUseGradient(false);
+    c.GetHoverDrawable().SetBgColour(kGreen);
+    c.GetDisableDrawable().Background().SetUseGradient(false);
+    c.GetDisableDrawable().SetBgColour(kBlue);
+    return c;
+}
+
+int LargestDifference(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const juce::uint32 p = a.getPixelAt(x, y).getARGB();
+            const juce::uint32 q = b.getPixelAt(x, y).getARGB();
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                                     static_cast<int>((q >> shift) & 0xFF)));
+        }
+    return largest;
+}
+} // namespace
+
+TEST(SmartComponentPaint, RepeatedPaintsOfAnUnchangedLookMatchTheFirst)
+{
+    for (const float scale : {1.0f, 2.0f, 3.0f})
+    {
+        Scene scene(60, 50);
+        AddPageWidget(scene);
+        const juce::Image first = scene.Paint(scale);
+        for (int paint = 0; paint < 3; ++paint)
+            EXPECT_LE(LargestDifference(first, scene.Paint(scale)), 2) << scale << " " << paint;
+    }
+}
+
+TEST(SmartComponentPaint, EveryChangeOfTheLookShowsOnTheNextPaints)
+{
+    const juce::Image red = gui::PaintPicture(10, 10, 1.0f, [](juce::Graphics& g) { g.fillAll(kRed); });
+    const std::vector<std::pair<const char*, std::function<void(Scene&, SmartComponent&)>>> changes = {
+        {"text", [](Scene&, SmartComponent& c) { c.SetText("345"); }},
+        {"text colour", [](Scene&, SmartComponent& c) { c.SetTextColour(kRed); }},
+        {"border colour", [](Scene&, SmartComponent& c) { c.SetBorderColour(kRed); }},
+        {"background", [](Scene&, SmartComponent& c) { c.Background().SetUseGradient(false); }},
+        {"size", [](Scene&, SmartComponent& c) { c.setSize(30, 20); }},
+        {"hover", [](Scene&, SmartComponent& c) { c.SetForcedHover(true); }},
+        {"disabled", [](Scene&, SmartComponent& c) { c.setEnabled(false); }},
+        {"parent disabled", [](Scene& s, SmartComponent&) { s.mRoot.setEnabled(false); }},
+        {"main look under the hover look", [](Scene&, SmartComponent& c) {
+             c.SetForcedHover(true);
+             c.SetBorderColour(kRed);
+         }},
+        {"paint image", [&red](Scene&, SmartComponent& c) { c.SetPaintImage(red); }},
+        {"attribute", [](Scene&, SmartComponent& c) {
+             c.GetAttributeTable().GetAttribute("rounded-corners-size").mSetter(c, AttributeValue(12.0f));
+         }},
+        {"rotation", [](Scene&, SmartComponent& c) {
+             c.setTransform(juce::AffineTransform::rotation(0.3f, 20.0f, 20.0f));
+         }},
+    };
+    for (const float scale : {1.0f, 2.0f})
+        for (const auto& [name, change] : changes)
+        {
+            Scene warm(60, 50);
+            SmartComponent& shown = AddPageWidget(warm);
+            for (int paint = 0; paint < 3; ++paint)
+                warm.Paint(scale);
+            change(warm, shown);
+            Scene fresh(60, 50);
+            change(fresh, AddPageWidget(fresh));
+            const juce::Image expected = fresh.Paint(scale);
+            for (int paint = 0; paint < 3; ++paint)
+                EXPECT_LE(LargestDifference(expected, warm.Paint(scale)), 2) << name << " " << scale << " " << paint;
+        }
 }

@@ -2,9 +2,15 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/actions/DataDispatcher.h"
+#include "jucevelmoralib/src/actions/DiscreteConverters.h"
+#include "jucevelmoralib/src/actions/ExclusiveComboboxValue.h"
+#include "jucevelmoralib/src/actions/GroupDispatcher.h"
+#include "jucevelmoralib/src/actions/LinkedComponentParamDispatcher.h"
 #include "jucevelmoralib/src/actions/MouseDispatcher.h"
 #include "jucevelmoralib/src/actions/MultiComponentListener.h"
+#include "jucevelmoralib/src/actions/Positionners.h"
 #include "jucevelmoralib/src/actions/SignalDispatcher.h"
+#include "jucevelmoralib/src/actions/ViewLinked.h"
 
 namespace JuceVelmoraLib
 {
@@ -12,7 +18,7 @@ using DeclarativeUI::TagKey;
 
 DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<char>* element,
                                                        const std::string& tag, const std::string& title,
-                                                       DeclarativeUI::SShared& context, IPresetManager*)
+                                                       DeclarativeUI::SShared& context, IPresetManager* presets)
 {
     switch (TagKey(tag))
     {
@@ -20,6 +26,20 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("data_dispatcher"): return DataDispatcher::Create(element, title, context).release();
         case TagKey("multicomponentlistener"): return MultiComponentListener::Create(element, title, context).release();
         case TagKey("mouse_dispatcher"): return MouseDispatcher::Create(element, title, context).release();
+        case TagKey("discrete_signal_converter"):
+        case TagKey("discrete_constant_converter"):
+        case TagKey("discrete_param_converter"):
+            return DiscreteSignalConverter::Create(element, tag, title, context).release();
+        case TagKey("exclusive_combobox"): return ExclusiveComboboxValue::Create(element, title, context).release();
+        case TagKey("positionner"): return Positionner::Create(element, title, context).release();
+        case TagKey("relative-positionner"): return RelativePositionner::Create(element, title, context).release();
+        case TagKey("group_dispatcher"): return GroupDispatcher::Create(element, title, context).release();
+        case TagKey("view_linked_group"): return ViewLinkedGroup::Create(element, title, context).release();
+        case TagKey("linkedcompparamdispatcher"):
+            return LinkedComponentParamDispatcher::Create(element, title, context).release();
+        case TagKey("view_linked"):
+        case TagKey("view_linked_controlled"):
+            return ViewLinked::Create(element, tag, title, presets, context).release();
         default: break;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/actions/DiscreteConverters.h"
 #include "jucevelmoralib/src/actions/ExclusiveComboboxValue.h"
 #include "jucevelmoralib/src/actions/GroupDispatcher.h"
+#include "jucevelmoralib/src/actions/GroupVoiceManager.h"
 #include "jucevelmoralib/src/actions/LinkedComponentParamDispatcher.h"
 #include "jucevelmoralib/src/actions/MouseDispatcher.h"
 #include "jucevelmoralib/src/actions/MultiComponentListener.h"
@@ -37,6 +38,7 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("view_linked_group"): return ViewLinkedGroup::Create(element, title, context).release();
         case TagKey("linkedcompparamdispatcher"):
             return LinkedComponentParamDispatcher::Create(element, title, context).release();
+        case TagKey("groupvoicemanager"): return GroupVoiceManager::Create(element, title, presets, context).release();
         case TagKey("view_linked"):
         case TagKey("view_linked_controlled"):
             return ViewLinked::Create(element, tag, title, presets, context).release();

@@ -35,6 +35,7 @@ struct FakeParameter
     int mousePresses = 0;
     // The plug-in applies values in bulk (a state or preset load, a slot's GUI being built).
     bool loading = false;
+    std::string description;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -75,7 +76,7 @@ public:
     std::string GetName() const override { return mParameter->name; }
     std::string GetDisplayName() const override { return mParameter->name + " display"; }
     std::string GetMidiPrefixName() const override { return {}; }
-    std::string GetDescriptionText() const override { return {}; }
+    std::string GetDescriptionText() const override { return mParameter->description; }
     std::string GetValueText() const override
     {
         if (IsDiscrete())

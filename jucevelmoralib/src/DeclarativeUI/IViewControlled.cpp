@@ -449,6 +449,23 @@ void IViewControlled::GetParamDisplayInfos(std::vector<ParamDisplayInfo>& infos)
     infos.push_back(std::move(info));
 }
 
+void IViewControlled::GetParamDescriptionInfos(std::vector<ParamDisplayInfo>& infos)
+{
+    const std::size_t first = infos.size();
+    GetParamDisplayInfos(infos);
+    for (std::size_t i = first; i < infos.size(); ++i)
+    {
+        std::string description;
+        for (const auto& entry : mEntries)
+            if (entry.mParamId == infos[i].mParamId && entry.mController != nullptr)
+            {
+                description = entry.mController->GetDescriptionText();
+                break;
+            }
+        infos[i].mValueText = std::move(description);
+    }
+}
+
 void IViewControlled::GetParamEngineInfos(std::vector<ParamDisplayInfo>& infos)
 {
     ParamDisplayInfo info;

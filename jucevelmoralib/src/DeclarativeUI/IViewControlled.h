@@ -86,6 +86,8 @@ public:
     virtual std::string GetParamTooltipName(std::int32_t paramId);
     virtual std::int32_t GetCurrentParamId();
     virtual void GetParamDisplayInfos(std::vector<ParamDisplayInfo>& infos);
+    // The entries of GetParamDisplayInfos with each parameter's description as the value text.
+    virtual void GetParamDescriptionInfos(std::vector<ParamDisplayInfo>& infos);
     virtual void GetParamEngineInfos(std::vector<ParamDisplayInfo>& infos);
     virtual void SetParamIdAtIndex(int index, std::int32_t paramId);
     virtual void SetActiveParamsData(const void* data, std::size_t length, bool notify);
@@ -125,7 +127,8 @@ public:
     // The macro parameter's controller ("macro-param-id"), none by default.
     std::unique_ptr<IParameterController> mMacroController;
     std::string mTooltipName;
-    bool mFirstFlag = true;
+    // The parameter tooltip manager shows this view's parameters.
+    bool mShowsTooltip = true;
     bool mTooltipPopup = false;
     bool mTooltipDescription = true;
     juce::Colour mTooltipColour {SmartComponent::kUnsetColour};

@@ -19,7 +19,7 @@ namespace JuceVelmoraLib::DeclarativeUI
 using Node = rapidxml::xml_node<char>;
 
 // The manager that shows parameter values as tooltips of bound widgets.
-using ParamTooltipManagerBase = TooltipManager<IViewControlled, IViewControlled*>;
+using ParamTooltipManagerBase = TooltipManager<IViewControlled>;
 
 struct ParamAttribute
 {

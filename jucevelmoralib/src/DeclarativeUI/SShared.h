@@ -21,12 +21,15 @@
 namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
+template <class T>
+class TooltipManager;
 }
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class IParameterControllerGenerator;
 class ISmartComponentListener;
+class IViewControlled;
 class SmartComponent;
 
 // One declared resolution.
@@ -98,8 +101,8 @@ public:
     // Where bound widgets read the MIDI controllers assigned to their parameters; none without a plug-in.
     IMidiConfigManager* mMidiConfigManager = nullptr;
     SmartComponent* mMessageManager = nullptr;
-    void* mParamTooltipManager = nullptr;
-    void* mTextTooltipManager = nullptr;
+    TooltipManager<IViewControlled>* mParamTooltipManager = nullptr;
+    TooltipManager<SmartComponent>* mTextTooltipManager = nullptr;
     void* mFolderProvider = nullptr;
 
     std::map<std::string, const Node*, std::less<>> mPredefinedStyles;

@@ -1,11 +1,15 @@
 #pragma once
 
-// The base of the tooltip managers: watches a set of components, notices which one the mouse is over, and
-// shows its tooltip in a display component after a delay. T is SmartComponent for plain widgets and
-// IViewControlled for parameter-bound ones; Info is what the derived manager shows for a component.
+// The base of the tooltip managers: watches a set of components and, while the mouse is over one of them,
+// shows its help in one display target, refreshing it every 50 ms so that a changing value stays current.
+// T is SmartComponent for free texts and IViewControlled for parameter-bound views; each watched component
+// maps to the item whose help it shows. The concrete managers know their targets' kinds and say how one is
+// hidden; they call HideTooltip from their own destructors.
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+
+#include "basictools/CLog.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,78 +17,90 @@
 
 namespace JuceVelmoraLib
 {
-template <class T, class Info = T*>
+template <class T>
 class TooltipManager : public juce::Timer, public DeclarativeUI::ISmartComponentListener
 {
 public:
-    explicit TooltipManager(juce::Component* display) : ISmartComponentListener("Tooltip_Listener"), mDisplay(display)
-    {
-    }
+    static constexpr int kRefreshMs = 50;
+    static constexpr int kHideDelayMs = 50;
+
+    explicit TooltipManager(juce::Component* target) : ISmartComponentListener("Tooltip_Listener"), mTarget(target) {}
 
     ~TooltipManager() override
     {
-        stopTimer();
-        for (auto& [component, info] : mWatched)
-            if (component != nullptr)
-                component->RemoveListener(this);
+        for (auto& [component, item] : mWatched)
+            if (auto* smart = dynamic_cast<DeclarativeUI::SmartComponent*>(component))
+                smart->RemoveListener(this);
         mWatched.clear();
+        stopTimer();
     }
 
+    // Shows the current component's help again and keeps refreshing it.
     void timerCallback() override
     {
-        stopTimer();
-        if (mEnabled && mCurrent != nullptr)
+        if (mCurrent != nullptr)
         {
             const auto found = mWatched.find(mCurrent);
-            if (found != mWatched.end())
-                ShowTooltip(*mCurrent, found->second);
+            if (found == mWatched.end())
+                CLOG("gui", LogLevel::Error, "Component ", mCurrent->getName().toStdString(),
+                     " not found in map, should never happen");
+            else
+                ShowTooltip(found->second);
         }
+        startTimer(kRefreshMs);
     }
 
-    // Shows the tooltip of one watched component.
-    virtual void ShowTooltip(DeclarativeUI::SmartComponent& component, const Info& info) = 0;
+    // Shows the item's help in the target; null: nothing to show.
+    virtual void ShowTooltip(T* item) = 0;
 
-    bool IsWatched(const DeclarativeUI::SmartComponent* component) const
+    // Watches the component (once) with the item whose help it shows.
+    void Watch(DeclarativeUI::SmartComponent& component, T* item)
     {
-        return mWatched.count(const_cast<DeclarativeUI::SmartComponent*>(component)) != 0;
-    }
-    // Watches the component (once) and listens to it.
-    void Watch(DeclarativeUI::SmartComponent& component, const Info& info)
-    {
-        if (mWatched.emplace(&component, info).second)
+        if (mWatched.emplace(&component, item).second)
             component.AddListener(this);
     }
-
-    void onMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) override
+    bool IsWatched(const juce::Component* component) const
     {
-        if (!IsWatched(component))
-            return;
-        mCurrent = component;
-        startTimer(juce::jmax(1, component->mTooltipDelayMs));
+        return mWatched.count(const_cast<juce::Component*>(component)) != 0;
     }
-    void onMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) override
+    T* FindItem(const juce::Component* component) const
     {
-        if (component == mCurrent)
-        {
-            mCurrent = nullptr;
-            stopTimer();
-        }
+        const auto found = mWatched.find(const_cast<juce::Component*>(component));
+        return found != mWatched.end() ? found->second : nullptr;
+    }
+
+    // Stops the refresh and hides what the target shows, a bubble after the delay.
+    void HideTooltip(int delayMs)
+    {
+        stopTimer();
+        if (mCurrent == nullptr)
+            return;
+        HideTarget(delayMs);
+        mCurrent = nullptr;
+    }
+
+    void onMouseDoubleClick(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) override
+    {
+        mCurrent = component;
+        timerCallback();
     }
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override
     {
-        if (component == mCurrent)
-        {
-            mCurrent = nullptr;
-            stopTimer();
-        }
+        HideTooltip(kHideDelayMs);
         mWatched.erase(component);
     }
+
+    juce::Component* GetTarget() const { return mTarget.getComponent(); }
+    juce::Component* GetCurrent() const { return mCurrent; }
 
     bool mEnabled = true;
 
 protected:
-    std::map<DeclarativeUI::SmartComponent*, Info> mWatched;
-    DeclarativeUI::SmartComponent* mCurrent = nullptr;
-    juce::Component* mDisplay = nullptr;
+    // Hides the help on the target.
+    virtual void HideTarget(int delayMs) = 0;
+
+    std::map<juce::Component*, T*> mWatched;
+    juce::Component* mCurrent = nullptr;
+    juce::Component::SafePointer<juce::Component> mTarget;
 };
 } // namespace JuceVelmoraLib

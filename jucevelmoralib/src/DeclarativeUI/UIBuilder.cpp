@@ -20,6 +20,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
+#include "jucevelmoralib/src/widgets/Tooltip.h"
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
 #include "platform/KnownFolders.h"
 
@@ -385,13 +386,22 @@ ISmartComponentListener* UIBuilder::CreateCustomAction(const Node*, const std::s
 
 // ---- Shared components ----
 
+void UIBuilder::ResetTooltips()
+{
+    mContext.mTextTooltipManager = nullptr;
+    mContext.mParamTooltipManager = nullptr;
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+    mTooltip.reset();
+}
+
 bool UIBuilder::BuildSharedComponentsNode(const Node* element)
 {
     ScopedTimer timer("UIBuilder::BuildSharedComponentsNode", mTimingListener, LogLevel::Info);
-    mHasTextTooltip = false;
     mHasMessageManager = false;
     mMessageManagerParent.clear();
     mColorSelector.reset();
+    ResetTooltips();
     // A bar never placed goes with its entry; a placed one belongs to the component tree.
     if (mOwnedMessageManager != nullptr)
     {
@@ -415,20 +425,33 @@ void UIBuilder::BuildSharedComponent(const Node* element)
         mContext.mUsedComponentNames.insert(name);
     const std::int64_t start = Ticks();
     if (name == "text_tooltip")
-        mHasTextTooltip = true;
+    {
+        // Replaces the text manager of an earlier "messagemanager"; its bubble goes after it.
+        mTextTooltipManager.reset();
+        mTooltip = std::make_unique<Tooltip>();
+        mTextTooltipManager = std::make_unique<TextTooltipManager>(mTooltip.get());
+        mContext.mTextTooltipManager = mTextTooltipManager.get();
+    }
     else if (name == "messagemanager")
     {
-        if (mHasTextTooltip)
+        if (mTextTooltipManager != nullptr)
             THROW_CEXCEPTION("Can't have both \"text_tooltip\" and \"messagemanager\".");
         mHasMessageManager = true;
-        mHasTextTooltip = true;
         std::unique_ptr<MessageManager> bar(MessageManager::Create(element, MessageManager::kName, mContext));
+        // The bar draws at the GUI's scale before it joins the tree.
+        if (mRoot != nullptr)
+            if (ScaleContext* scale = mRoot->FindScaleContext())
+                bar->SetScaleContext(scale);
         mContext.mMessageManager = bar.get();
         // The newest bar answers the name, never one an earlier build made.
         mContext.mComponents[MessageManager::kName] = bar.get();
         mOwnedMessageManager = std::move(bar);
         if (XMLUtils::FindAttribute("parent", element, nullptr) != nullptr)
             mMessageManagerParent = OwnText(element, "parent");
+        mParamTooltipManager = std::make_unique<ParamTooltipManager>(mContext.mMessageManager);
+        mContext.mParamTooltipManager = mParamTooltipManager.get();
+        mTextTooltipManager = std::make_unique<TextTooltipManager>(mContext.mMessageManager);
+        mContext.mTextTooltipManager = mTextTooltipManager.get();
     }
     else if (name == "predef-xml-file")
         BuildPredefXmlFileNode(element);
@@ -552,6 +575,8 @@ void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* compon
     }
     if (!mContext.mComponents.emplace(name, component).second)
         THROW_CEXCEPTION("Component " + name + " already found.");
+    if (mTextTooltipManager != nullptr && !component->mTooltipText.empty())
+        mTextTooltipManager->Watch(*component, component);
     // Without a parent nothing owns the component; the table keeps it for the build only.
     if (owned != nullptr)
         mUnparented.push_back(std::move(owned));

@@ -33,6 +33,9 @@ namespace JuceVelmoraLib
 class AccessibilityLayersManager;
 class ColorSelector;
 class IPresetManager;
+class ParamTooltipManager;
+class TextTooltipManager;
+class Tooltip;
 class IMidiConfigManager;
 namespace Performance
 {
@@ -140,6 +143,7 @@ public:
     // Shared components.
     bool BuildSharedComponentsNode(const Node* element);
     void BuildSharedComponent(const Node* element);
+    void ResetTooltips();
 
     // Included files.
     std::unique_ptr<Document> ReadGUIFile(const std::string& fullPath, std::int32_t& syntaxVersion);
@@ -161,6 +165,10 @@ public:
     AccessibilityLayersManager& GetAccessibilityLayers() { return *mAccessibilityLayers; }
     // The developer colour selector window of "color_selector", or null.
     ColorSelector* GetColorSelector() const { return mColorSelector.get(); }
+    // The tooltip managers and the bubble of "sharedcomponents", or null.
+    TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
+    ParamTooltipManager* GetParamTooltipManager() const { return mParamTooltipManager.get(); }
+    Tooltip* GetTooltip() const { return mTooltip.get(); }
     SShared& GetContext() { return mContext; }
     const SShared& GetContext() const { return mContext; }
     const std::string& GetLastError() const { return mLastError; }
@@ -241,7 +249,6 @@ private:
     IPresetManager* mPresetManager = nullptr;
     IMidiConfigManager* mMidiAssignmentManager = nullptr;
     std::vector<SkinRecord> mSkins;
-    bool mHasTextTooltip = false;
     bool mHasMessageManager = false;
     std::string mMessageManagerParent;
     // The message bar made by "messagemanager", held until the components are built and it joins its parent.
@@ -258,6 +265,10 @@ private:
     // Components built without a parent component (a builder without root).
     std::vector<std::unique_ptr<SmartComponent>> mUnparented;
     std::unique_ptr<ColorSelector> mColorSelector;
+    // The bubble of "text_tooltip"; the managers go before it and before the message bar.
+    std::unique_ptr<Tooltip> mTooltip;
+    std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
 };
 
 // Whether the developer-mode marker file of the mode ("debug", "tutoeditor", "nks2") can be opened.

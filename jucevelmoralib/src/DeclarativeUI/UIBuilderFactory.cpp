@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/CpuMeter.h"
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/ProgressBarPopup.h"
 #include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
 #include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
@@ -176,6 +177,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
+            case TagKey("progressbar-popup"): return ProgressBarPopup::Create(element, title, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);
             case TagKey("sample-missing-popup"): return SampleMissingPopup::Create(element, title, mContext);

@@ -55,7 +55,7 @@ ParamLabel* ParamLabel::Create(const rapidxml::xml_node<char>* element, const st
     const int maximum = required("max-val");
     auto label = std::make_unique<ParamLabel>(name, unit, minimum, maximum, record.mGenerator, record.mParamId);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *label, false);
-    DeclarativeUI::ApplyParametersAttributes(*label, *label, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*label, *label, context.mParamTooltipManager, record);
     label->UpdateViewFromModel(record.mParamId);
     return label.release();
 }

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/dialogs/PopupsHelper.h"
 
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/ProgressBarPopup.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 
 namespace JuceVelmoraLib
@@ -26,7 +27,8 @@ void PopupsHelper::InitPopups(DeclarativeUI::SShared& context)
 {
     mMessagePopup = dynamic_cast<MessagePopup*>(Lookup(context, "MessagePopup"));
     mTextInputPopup = dynamic_cast<TextInputPopup*>(Lookup(context, "TextInputPopup"));
-    mProgressBarPopup = PopupOfType(Lookup(context, mPopupNamePrefix + "ProgressBarPopup"), "ProgressBarPopup");
+    mProgressBarPopup = dynamic_cast<ProgressBarPopup*>(
+        PopupOfType(Lookup(context, mPopupNamePrefix + "ProgressBarPopup"), "ProgressBarPopup"));
 }
 
 void PopupsHelper::ShowInfoMessage(const std::string& title, const std::string& message)

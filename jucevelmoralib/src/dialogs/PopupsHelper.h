@@ -11,6 +11,7 @@ namespace JuceVelmoraLib
 {
 class IMessagePopup;
 class MessagePopup;
+class ProgressBarPopup;
 class TextInputPopup;
 
 class PopupsHelper
@@ -24,13 +25,12 @@ public:
 
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
     TextInputPopup* GetTextInputPopup() const { return mTextInputPopup; }
-    IMessagePopup* GetProgressBarPopup() const { return mProgressBarPopup; }
+    ProgressBarPopup* GetProgressBarPopup() const { return mProgressBarPopup; }
 
 protected:
     MessagePopup* mMessagePopup = nullptr;
     TextInputPopup* mTextInputPopup = nullptr;
-    // The progress popup, recognised by its type name.
-    IMessagePopup* mProgressBarPopup = nullptr;
+    ProgressBarPopup* mProgressBarPopup = nullptr;
     std::string mPopupNamePrefix;
 };
 } // namespace JuceVelmoraLib

@@ -301,7 +301,7 @@ struct BoundBar
         }
         bar.mCloseOnHide = mCloseOnHide;
         DeclarativeUI::ReadViewParamAttributes(element, name, context, mRecord, bar, false);
-        DeclarativeUI::ApplyParametersAttributes(bar, bar, nullptr, mRecord);
+        DeclarativeUI::ApplyParametersAttributes(bar, bar, context.mParamTooltipManager, mRecord);
     }
 
     DeclarativeUI::ParametersAttributes mRecord;

@@ -44,7 +44,7 @@ DoubleSlider* DoubleSlider::Create(const rapidxml::xml_node<char>* node, const s
     DeclarativeUI::ReadViewParamAttributes(node, title, context, parameters, *slider, false);
     // The learn frame is drawn inside the slider's own bounds.
     slider->InitMidiAssignables(context.mMidiConfigManager, slider.get());
-    DeclarativeUI::ApplyParametersAttributes(*slider, *slider, nullptr, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*slider, *slider, context.mParamTooltipManager, parameters);
     return slider.release();
 }
 

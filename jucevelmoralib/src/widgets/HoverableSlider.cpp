@@ -23,7 +23,7 @@ HoverableSlider* HoverableSlider::Create(const rapidxml::xml_node<char>* node, c
     DeclarativeUI::ReadViewParamAttributes(node, title, context, parameters, *slider, false);
     // The learn frame is drawn inside the slider's own bounds.
     slider->InitMidiAssignables(context.mMidiConfigManager, slider.get());
-    DeclarativeUI::ApplyParametersAttributes(*slider, *slider, nullptr, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*slider, *slider, context.mParamTooltipManager, parameters);
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     const std::string hover = XMLUtils::GetRequiredStringAttribute(context, "hover-image", node, style, "");
     // An unloadable hover image shows nothing while hovered.

@@ -96,7 +96,7 @@ Joystick* Joystick::Create(const Node* node, const std::string& title, Declarati
     joystick->SetSizeFromImage("image");
     // The overlay frame is drawn inside the joystick's own bounds.
     joystick->InitMidiAssignables(context.mMidiConfigManager, joystick.get());
-    DeclarativeUI::ApplyParametersAttributes(*joystick, *joystick, nullptr, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*joystick, *joystick, context.mParamTooltipManager, parameters);
     return joystick.release();
 }
 

@@ -1,11 +1,13 @@
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 
 #include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include "basictools/CException.h"
 
 #include <climits>
+#include <cstdio>
 
 namespace JuceVelmoraLib
 {
@@ -36,7 +38,21 @@ MessageManager::~MessageManager()
 MessageManager* MessageManager::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                        DeclarativeUI::SShared& context)
 {
-    auto bar = std::make_unique<MessageManager>(name);
+    std::unique_ptr<MessageManager> bar;
+    if (element->first_node("multiple_params") != nullptr)
+    {
+        const DeclarativeUI::ParametersAttributes record(element, name, context);
+        bar = std::make_unique<MessageManagerControlled>(name, record.mGenerator, record.mParamIds);
+    }
+    else
+        bar = std::make_unique<MessageManager>(name);
+    bar->ReadAttributes(element, context);
+    return bar.release();
+}
+
+void MessageManager::ReadAttributes(const rapidxml::xml_node<char>* element, DeclarativeUI::SShared& context)
+{
+    MessageManager* bar = this;
     SmartComponent::GetSmartComponentAttribute(element, *bar, context);
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
     bar->mDescriptionMode = XMLUtils::GetOptionalAttributeWithMax<int>("show-description", element, nullptr, 0,
@@ -51,7 +67,6 @@ MessageManager* MessageManager::Create(const rapidxml::xml_node<char>* element, 
     if (const auto* colour = XMLUtils::FindAttribute("popup-text-color", element, style))
         bar->mPopupTextColour = AColour::GetColourFromAttribute(colour, context);
     bar->mTooltipRootName = XMLUtils::GetOptionalStringAttribute(context, "tooltip-root", element, style, "");
-    return bar.release();
 }
 
 MessageManager& MessageManager::GetEffective()
@@ -197,5 +212,155 @@ bool MessageManager::CreateSlot(const std::string& name)
     if (name == "show-msg-window" || name == "show-msg-notif" || name == "ShowDescription")
         return true;
     return SmartComponent::CreateSlot(name);
+}
+
+// ---- The parameter-bound bar ----
+
+namespace
+{
+bool EndsWithAt(const std::string& text) { return !text.empty() && text.back() == '@'; }
+} // namespace
+
+MessageManagerControlled::MessageManagerControlled(const std::string& name,
+                                                   DeclarativeUI::IParameterControllerGenerator* generator,
+                                                   const std::vector<std::int32_t>& paramIds)
+    : MessageManager(name), IViewControlled(generator, paramIds, this)
+{
+}
+
+MessageManagerControlled::~MessageManagerControlled() { stopTimer(kPollTimer); }
+
+DeclarativeUI::IViewControlled* MessageManagerControlled::GetCurrentView() const
+{
+    return mCurrentOwner.getComponent() != nullptr ? mCurrentView : nullptr;
+}
+
+ParamDisplayInfo MessageManagerControlled::ValueRow(const std::string& value, const std::string& normalised,
+                                                    const std::string& second) const
+{
+    ParamDisplayInfo row;
+    row.mParamId = mCurrentParamId;
+    row.mDisplayName = mParamName;
+    row.mValueText = value;
+    row.mColour = juce::Colour(TooltipComponent::kNoColour);
+    row.mReserved = 0;
+    row.mNormalisedValueText = normalised;
+    row.mParamName = second;
+    return row;
+}
+
+void MessageManagerControlled::PutIntoLabel(const std::string& text)
+{
+    if (mParent == nullptr)
+        return;
+    SetLabelText(text);
+    EmitShowing(true);
+}
+
+void MessageManagerControlled::SetDisplayedParameter(DeclarativeUI::IViewControlled* view)
+{
+    if (view != nullptr)
+    {
+        std::vector<ParamDisplayInfo> rows;
+        view->GetParamDisplayInfos(rows);
+        const std::int32_t id = rows.empty() ? -1 : rows.front().mParamId;
+        if (id == mCurrentParamId && (id == -1 || GetCurrentView() != nullptr))
+            return;
+        mCurrentView = view;
+        mCurrentOwner = view->GetOwner();
+        mCurrentParamId = id;
+        mValueText = kWaiting;
+        mParamName = view->GetParamTooltipName(-1);
+        mParamText2 = view->GetParamName(-1);
+        mNormalisedValueText = view->GetParamValueString(-1);
+        startTimer(kPollTimer, kPollMs);
+        return;
+    }
+    mCurrentView = nullptr;
+    mCurrentOwner = nullptr;
+    mCurrentParamId = -1;
+    mParamName.clear();
+    mValueText.clear();
+    mNormalisedValueText.clear();
+    if (!mPopupActive && !mTextPopupActive)
+        SetMessage("");
+    const AutoScrollLabel* label = GetDescriptionLabel();
+    if ((label != nullptr && label->isVisible()) || GetPopup().isVisible())
+        ClearMessage();
+    stopTimer(kPollTimer);
+}
+
+void MessageManagerControlled::timerCallback(int timerId)
+{
+    if (timerId != kPollTimer)
+    {
+        MessageManager::timerCallback(timerId);
+        return;
+    }
+    DeclarativeUI::IViewControlled* view = GetCurrentView();
+    mNormalisedValueText = view != nullptr ? view->GetParamValueString(-1) : std::string();
+    if (GetEntries().empty())
+        return;
+    Guarded("timerCallback",
+            [&] { SetValueOf(GetParamIdFromIdx(0), static_cast<float>(mCurrentParamId), false); });
+}
+
+void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)
+{
+    if (!IsDisplaying() || GetEntries().size() < 2 || paramId != GetEntries()[1].mParamId)
+        return;
+    Guarded("UpdateViewFromModel",
+            [&]
+            {
+                mValueText = GetParamController(paramId).GetDataAsText();
+                if (EndsWithAt(mValueText))
+                    return;
+                if (mPopupActive || mTextPopupActive)
+                {
+                    DeclarativeUI::IViewControlled* view = GetCurrentView();
+                    const SmartComponent* owner = view != nullptr ? view->GetOwner() : nullptr;
+                    auto* container =
+                        owner != nullptr ? dynamic_cast<SmartComponent*>(owner->mTooltipContainer) : nullptr;
+                    MessageManager::ShowTooltip({ValueRow(mValueText, mNormalisedValueText, mParamText2)},
+                                                container);
+                    if (mDescriptionMode == 0)
+                        PutIntoLabel(mParamName);
+                }
+                else if (mDescriptionMode == 0)
+                    PutIntoLabel(mParamName + ": " + mValueText);
+            });
+}
+
+void MessageManagerControlled::ShowTooltip(const std::vector<ParamDisplayInfo>& rows, SmartComponent* container)
+{
+    if (EndsWithAt(mValueText))
+    {
+        std::vector<ParamDisplayInfo> withValue;
+        withValue.reserve(rows.size() + 1);
+        withValue.push_back(ValueRow(mValueText.substr(0, mValueText.size() - 1), {}, {}));
+        withValue.insert(withValue.end(), rows.begin(), rows.end());
+        MessageManager::ShowTooltip(withValue, container);
+    }
+    else if (!IsDisplaying() || mValueText.empty())
+        MessageManager::ShowTooltip(rows, container);
+}
+
+void MessageManagerControlled::SetMessage(const std::string& text)
+{
+    if (mDescriptionMode == 0 && EndsWithAt(mValueText))
+    {
+        mValueText.back() = text.empty() ? ' ' : ',';
+        mValueText += " " + text;
+        if (!IsNoticeShowing())
+            PutIntoLabel(mValueText);
+        return;
+    }
+    if (mDescriptionMode == 2 && !mValueText.empty() && mValueText != kWaiting)
+    {
+        PutIntoLabel(mParamName + ": " + mValueText + (text.empty() ? std::string() : " [" + text + "]"));
+        return;
+    }
+    if ((!IsDisplaying() || mValueText.empty() || mDescriptionMode == 1) && !IsNoticeShowing())
+        PutIntoLabel(text);
 }
 } // namespace JuceVelmoraLib

@@ -43,7 +43,8 @@ public:
     explicit MessageManager(const std::string& name);
     ~MessageManager() override;
 
-    // The plain bar of a "messagemanager" element; throws CException on a bad attribute.
+    // The bar of a "messagemanager" element: the parameter-bound form when it has "multiple_params"
+    // children, else the plain one; throws CException on a bad attribute.
     static MessageManager* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                   DeclarativeUI::SShared& context);
 
@@ -83,8 +84,10 @@ public:
     std::string mTooltipRootName;
 
 protected:
+    void ReadAttributes(const rapidxml::xml_node<char>* element, DeclarativeUI::SShared& context);
     void SetLabelText(const std::string& text);
     void EmitShowing(bool showing);
+    bool IsNoticeShowing() const { return isTimerRunning(kNoticeTimer); }
 
     DeclarativeUI::SmartComponent* mParent = nullptr;
 
@@ -94,5 +97,50 @@ private:
     std::unique_ptr<TooltipComponent> mPopup;
     juce::Component::SafePointer<MessageManager> mRedirect;
     DeclarativeUI::SmartComponent* mTooltipRoot = nullptr;
+};
+
+// The parameter-bound bar: while a bound view is hovered it writes that view's parameter id into its first
+// bound parameter (the request) every 20 ms and shows the text that comes back in its second one (the
+// answer); "waitingforengine" until it does. An answer ending in "@" is continued by the next message.
+class MessageManagerControlled : public MessageManager, public DeclarativeUI::IViewControlled
+{
+public:
+    static constexpr const char* kWaiting = "waitingforengine";
+    static constexpr int kPollMs = 20;
+
+    MessageManagerControlled(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                             const std::vector<std::int32_t>& paramIds);
+    ~MessageManagerControlled() override;
+
+    // Starts showing the view's parameter; null ends it.
+    void SetDisplayedParameter(DeclarativeUI::IViewControlled* view);
+
+    void ShowTooltip(const std::vector<DeclarativeUI::ParamDisplayInfo>& rows,
+                     DeclarativeUI::SmartComponent* container) override;
+    void SetMessage(const std::string& text) override;
+    void UpdateViewFromModel(std::int32_t paramId) override;
+    void timerCallback(int timerId) override;
+
+    // The displayed view, null when none or when its component is gone.
+    DeclarativeUI::IViewControlled* GetCurrentView() const;
+    std::int32_t GetDisplayedParamId() const { return mCurrentParamId; }
+    const std::string& GetParamNameText() const { return mParamName; }
+    const std::string& GetValueText() const { return mValueText; }
+    const std::string& GetNormalisedValueText() const { return mNormalisedValueText; }
+
+private:
+    bool IsDisplaying() const { return mCurrentParamId != -1; }
+    DeclarativeUI::ParamDisplayInfo ValueRow(const std::string& value, const std::string& normalised,
+                                             const std::string& second) const;
+    void PutIntoLabel(const std::string& text);
+
+    DeclarativeUI::IViewControlled* mCurrentView = nullptr;
+    // The view's component: a view whose component is gone is no longer displayed.
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mCurrentOwner;
+    std::int32_t mCurrentParamId = -1;
+    std::string mParamName;
+    std::string mValueText;
+    std::string mNormalisedValueText;
+    std::string mParamText2;
 };
 } // namespace JuceVelmoraLib

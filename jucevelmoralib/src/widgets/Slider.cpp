@@ -220,7 +220,7 @@ Slider* Slider::Create(const Node* node, const std::string& title, DeclarativeUI
     DeclarativeUI::ReadViewParamAttributes(node, title, context, parameters, *slider, false);
     // The learn frame is drawn inside the slider's own bounds.
     slider->InitMidiAssignables(context.mMidiConfigManager, slider.get());
-    DeclarativeUI::ApplyParametersAttributes(*slider, *slider, nullptr, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*slider, *slider, context.mParamTooltipManager, parameters);
     return slider.release();
 }
 

@@ -2,7 +2,8 @@
 
 // The shared popups of the product GUI, for tests: the "MessagePopup" element (title, icon, message,
 // separator, check box, three buttons and the details box, named after the popup) and the "TextInputPopup"
-// element (title, message, text entry, "Ok" and "Cancel").
+// element (title, message, text entry, "Ok" and "Cancel"), and a "ProgressBarPopup" element (title, message,
+// a status bar nested one level down, one button).
 
 #include <string>
 
@@ -35,5 +36,17 @@ inline std::string TextInputPopupElement(const std::string& name = "TextInputPop
   <ibutton title=")" + name + R"( Buttons 1" x="10" y="90" w="60" h="20"/>
   <ibutton title=")" + name + R"( Buttons 2" x="90" y="90" w="60" h="20"/>
 </text-input-popup>)";
+}
+
+inline std::string ProgressBarPopupElement(const std::string& name = "ProgressBarPopup", bool withBar = true)
+{
+    return R"(<progressbar-popup title=")" + name + R"(" x="0" y="0" w="240" h="120" visible="0">
+  <smartcomponent title=")" + name + R"( Title" x="10" y="5" w="220" h="20"/>
+  <smartcomponent title=")" + name + R"( Message" x="10" y="30" w="220" h="20"/>
+  )" + (withBar ? R"(<smartcomponent title="Frame" x="10" y="55" w="220" h="12"><statusbar title=")" + name +
+                      R"( ProgressBar" x="0" y="0" w="220" h="12"/></smartcomponent>)"
+                : std::string()) + R"(
+  <ibutton title=")" + name + R"( Buttons 1" x="10" y="90" w="60" h="20"/>
+</progressbar-popup>)";
 }
 } // namespace testfixtures

@@ -131,7 +131,8 @@ TEST_F(ParamAttributes, ViewAttributesRebindAndTheTooltipManagerWatchesOnce)
     struct Manager : ParamTooltipManagerBase
     {
         Manager() : ParamTooltipManagerBase(nullptr) {}
-        void ShowTooltip(SmartComponent&, IViewControlled* const&) override {}
+        void ShowTooltip(IViewControlled*) override {}
+        void HideTarget(int) override {}
         size_t Count() const { return mWatched.size(); }
     } manager;
 

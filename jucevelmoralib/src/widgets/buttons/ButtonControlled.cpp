@@ -120,7 +120,7 @@ void ButtonControlled::InitFromXML(const Node* element, DeclarativeUI::SShared& 
     SetButtonControlledAttributes(element, context);
     DeclarativeUI::ReadViewParamAttributes(element, GetNameUtf8(), context, parameters, *this, false);
     InitMidiAssignables(context.mMidiConfigManager, this);
-    DeclarativeUI::ApplyParametersAttributes(*this, *this, nullptr, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*this, *this, context.mParamTooltipManager, parameters);
 }
 
 void ButtonControlled::SetButtonControlledAttributes(const Node* element, DeclarativeUI::SShared& context)

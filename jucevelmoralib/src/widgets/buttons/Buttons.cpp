@@ -59,7 +59,7 @@ IButton* CreateIButton(const rapidxml::xml_node<char>* element, const std::strin
         button = makeButton(title, record.mGenerator, record.mParamId);
         DeclarativeUI::ReadViewParamAttributes(element, title, context, record, *button, false);
         button->InitMidiAssignables(context.mMidiConfigManager, button.get());
-        DeclarativeUI::ApplyParametersAttributes(*button, *button, nullptr, record);
+        DeclarativeUI::ApplyParametersAttributes(*button, *button, context.mParamTooltipManager, record);
     }
     if (context.mRecordUsedComponents)
     {

@@ -58,7 +58,7 @@ CircularButton* CircularButton::Create(const Node* element, const std::string& t
     button->SetToggleAttributes(toggle);
     DeclarativeUI::ReadViewParamAttributes(element, title, context, parameters, *button, false);
     button->InitMidiAssignables(context.mMidiConfigManager, button.get());
-    DeclarativeUI::ApplyParametersAttributes(*button, *button, nullptr, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*button, *button, context.mParamTooltipManager, parameters);
     return button.release();
 }
 

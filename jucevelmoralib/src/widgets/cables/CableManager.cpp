@@ -168,7 +168,7 @@ CableManager* CableManager::Create(const rapidxml::xml_node<char>* element, cons
         ids.push_back(record.mParamId);
     auto manager = std::make_unique<CableManager>(name, record.mGenerator, ids, nbInputs, nbOutputs, noneIndex, physics);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *manager, false);
-    DeclarativeUI::ApplyParametersAttributes(*manager, *manager, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*manager, *manager, context.mParamTooltipManager, record);
     for (const char* tag : {"input-submenu", "output-submenu"})
         for (const auto* child = element->first_node(tag); child != nullptr; child = child->next_sibling(tag))
         {

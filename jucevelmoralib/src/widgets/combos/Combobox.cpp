@@ -202,7 +202,7 @@ void Combobox::SetComboboxAttributes(const rapidxml::xml_node<char>* node, Decla
     mUpdateSelectedText = boolean("update-selected-text", true);
     mForceNotify = boolean("force-notify-param", false);
     mAlignPopupRight = boolean("align-popup-right", false);
-    DeclarativeUI::ApplyParametersAttributes(*this, *this, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*this, *this, context.mParamTooltipManager, record);
     RefreshAll();
 }
 

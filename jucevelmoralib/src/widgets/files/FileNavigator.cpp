@@ -75,7 +75,7 @@ FileNavigator* FileNavigator::Create(const rapidxml::xml_node<char>* element, co
     if (record != nullptr)
     {
         DeclarativeUI::ReadViewParamAttributes(element, name, context, *record, *navigator, false);
-        DeclarativeUI::ApplyParametersAttributes(*navigator, *navigator, nullptr, *record);
+        DeclarativeUI::ApplyParametersAttributes(*navigator, *navigator, context.mParamTooltipManager, *record);
     }
 
     std::string programData;

@@ -63,7 +63,7 @@ SoftKeyboard* SoftKeyboard::Create(const rapidxml::xml_node<char>* element, cons
     }
     else
         keyboard = std::make_unique<SoftKeyboard>(title, parameters.mGenerator, ids, keyCount);
-    DeclarativeUI::ApplyParametersAttributes(*keyboard, *keyboard, nullptr, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*keyboard, *keyboard, context.mParamTooltipManager, parameters);
     return keyboard.release();
 }
 

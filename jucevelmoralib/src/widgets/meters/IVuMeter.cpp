@@ -56,7 +56,7 @@ void IVuMeter::ApplyBinding(IVuMeter& meter, const rapidxml::xml_node<char>* ele
 {
     const auto& attributes = *static_cast<const DeclarativeUI::ParametersAttributes*>(record);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, attributes, meter, false);
-    DeclarativeUI::ApplyParametersAttributes(meter, meter, nullptr, attributes);
+    DeclarativeUI::ApplyParametersAttributes(meter, meter, context.mParamTooltipManager, attributes);
 }
 
 void IVuMeter::ReadAttributes(const rapidxml::xml_node<char>* element, DeclarativeUI::SShared& context)

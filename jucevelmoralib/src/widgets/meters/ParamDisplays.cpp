@@ -43,7 +43,7 @@ ParamTextDisplay* ParamTextDisplay::Create(const rapidxml::xml_node<char>* eleme
     const DeclarativeUI::ParametersAttributes record(element, name, context);
     auto display = std::make_unique<ParamTextDisplay>(name, record.mGenerator, record.mParamId);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *display, false);
-    DeclarativeUI::ApplyParametersAttributes(*display, *display, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*display, *display, context.mParamTooltipManager, record);
     display->UpdateViewFromModel(record.mParamId);
     return display.release();
 }
@@ -79,7 +79,7 @@ VuMeterPeakDisplay* VuMeterPeakDisplay::Create(const rapidxml::xml_node<char>* e
     const std::int32_t resetMode = record.mParamId != record.mParamIds.front() ? record.mParamId : -1;
     auto display = std::make_unique<VuMeterPeakDisplay>(name, record.mGenerator, record.mParamIds, resetMode);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *display, false);
-    DeclarativeUI::ApplyParametersAttributes(*display, *display, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*display, *display, context.mParamTooltipManager, record);
     // The element's own attributes only.
     if (const auto* time = element->first_attribute("reset-time"))
     {

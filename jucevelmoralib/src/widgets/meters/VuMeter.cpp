@@ -59,7 +59,7 @@ VuMeter* VuMeter::Create(const rapidxml::xml_node<char>* element, const std::str
     const DeclarativeUI::ParametersAttributes record(element, name, context);
     auto meter = std::make_unique<VuMeter>(name, record.mGenerator, record.mParamId, attributes);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *meter, false);
-    DeclarativeUI::ApplyParametersAttributes(*meter, *meter, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*meter, *meter, context.mParamTooltipManager, record);
     if (attributes.mGoBackToZero || attributes.mShowPeak)
         meter->startTimer(kTickMs);
     meter->mImages.Load(*meter, attributes.mVertical, foreground, count, peak, overlap);

@@ -69,7 +69,7 @@ VuMeterClip* VuMeterClip::Create(const Node* element, const std::string& title, 
     lamp->mGlowMarginHorizontal =
         XMLUtils::GetOptionalAttributeWithMax<float>("glow-margin-horizontal", element, style, 0.0f, constants, kNoMax);
     DeclarativeUI::ReadViewParamAttributes(element, title, context, record, *lamp, false);
-    DeclarativeUI::ApplyParametersAttributes(*lamp, *lamp, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*lamp, *lamp, context.mParamTooltipManager, record);
     return lamp.release();
 }
 

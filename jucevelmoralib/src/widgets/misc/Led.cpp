@@ -24,7 +24,7 @@ Led* Led::Create(const rapidxml::xml_node<char>* element, const std::string& nam
     if (!image.empty() && !led->SetImagePath("image", image, true))
         throw Velmora::CException("Can't find image " + image + " for Led " + name, __FILE__, __LINE__);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *led, false);
-    DeclarativeUI::ApplyParametersAttributes(*led, *led, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*led, *led, context.mParamTooltipManager, record);
     return led.release();
 }
 

@@ -41,7 +41,7 @@ TextBoxControlled* TextBoxControlled::Create(const rapidxml::xml_node<char>* ele
     const DeclarativeUI::ParametersAttributes record(element, name, context);
     auto box = std::make_unique<TextBoxControlled>(name, attributes, record.mGenerator, record.mParamId);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *box, false);
-    DeclarativeUI::ApplyParametersAttributes(*box, *box, nullptr, record);
+    DeclarativeUI::ApplyParametersAttributes(*box, *box, context.mParamTooltipManager, record);
     IParameterController& pc = box->Controller();
     if (!pc.HasDataDefault())
     {

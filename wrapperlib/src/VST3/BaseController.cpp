@@ -1021,7 +1021,11 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     for (auto& linked : loaded.mLinked)
         record.mLinkedParams.push_back(std::move(linked));
     if (loaded.mSamplesManager)
+    {
         record.mSamplesManager = std::move(loaded.mSamplesManager);
+        // A manager made while a GUI exists joins its sample-missing popup at once.
+        AttachSamplesManagersToGui();
+    }
     if (loaded.mEngineCache)
         record.mEngineCache = std::move(loaded.mEngineCache);
     if (loaded.mPolyLimiter)

@@ -395,6 +395,8 @@ public:
     // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks
     // it) and answers true; false without a GUI.
     bool ShowUnsupportedSampleRatePopup(const std::string& text);
+    // Registers the slots' samples managers with the GUI's sample-missing popup, when both exist.
+    void AttachSamplesManagersToGui();
     // Presses (velocity 100) or releases the virtual keyboard's note "KeyboardNote1" + offset of slot 0; an
     // offset outside 0..127 or a missing parameter does nothing. A released key is released again only when
     // forced.

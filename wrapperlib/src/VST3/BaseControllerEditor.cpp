@@ -11,6 +11,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 
 #include "basictools/CLog.h"
@@ -120,8 +121,23 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
     view.SetGuiLoaded(mEditorGui->IsLoaded());
     root->SetBaseView(&view);
     RefreshSlotListeners(0);
+    AttachSamplesManagersToGui();
     view.ResizeToRootView(true);
     return mEditorGui->IsLoaded();
+}
+
+void BaseController::AttachSamplesManagersToGui()
+{
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
+    if (builder == nullptr)
+        return;
+    auto* popup = dynamic_cast<JuceVelmoraLib::SampleMissingPopup*>(
+        builder->FindComponent(JuceVelmoraLib::SampleMissingPopup::kName));
+    if (popup == nullptr)
+        return;
+    for (SlotRecord& record : mRegistry.Slots())
+        if (record.mSamplesManager)
+            popup->AddSamplesManager(record.mSamplesManager.get());
 }
 
 bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
@@ -192,6 +208,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
             view->setSize(root->getWidth(), root->getHeight());
             // The new widgets show the current values, then the work queued while no GUI existed runs.
             RefreshSlotListeners(0);
+            AttachSamplesManagersToGui();
             root->LayoutHost();
             while (!mGuiTasks.empty())
             {

@@ -106,6 +106,8 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     std::swap(live.mMappingReload, shadow.mMappingReload);
     if (slot == 0)
         SwapContainers(parameters, mRegistry.ShadowParameters());
+    else
+        AttachSamplesManagersToGui();
 }
 
 void BaseController::CarryValuesToShadow(uint32_t slot)

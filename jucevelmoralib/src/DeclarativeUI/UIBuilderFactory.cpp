@@ -4,6 +4,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
 #include "jucevelmoralib/src/DeclarativeUI/CpuMeter.h"
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
+#include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
+#include "jucevelmoralib/src/dialogs/BrowserComboboxMessagePopup.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/ProgressBarPopup.h"
 #include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
@@ -178,6 +180,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("progressbar-popup"): return ProgressBarPopup::Create(element, title, mContext);
+            case TagKey("combobox-popup"): return BrowserComboboxMessagePopup::Create(element, title, mContext);
+            case TagKey("browsercombobox"): return BrowserCombobox::Create(element, title, mPresetManager, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);
             case TagKey("sample-missing-popup"): return SampleMissingPopup::Create(element, title, mContext);

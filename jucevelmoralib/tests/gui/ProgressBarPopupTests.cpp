@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using JuceVelmoraLib::IMessagePopup;
@@ -83,4 +87,30 @@ TEST(ProgressBarPopupTests, APopupWithoutItsProgressBarFailsTheBuild)
     EXPECT_FALSE(gui.BuildWith(testfixtures::ProgressBarPopupElement("ProgressBarPopup", false)));
     EXPECT_NE(gui.mBuilder.GetLastError().find("Missing mandatory ProgressBar in ProgressBarPopup"), std::string::npos)
         << gui.mBuilder.GetLastError();
+}
+
+TEST(ProgressBarPopupTests, TheProductGuiDeclaresThePromptAndTheProgressPopup)
+{
+    // The elements as the product GUI declares them, built alone with the shipped fonts.
+    const std::filesystem::path resources = ZORVEK_RESOURCES_DIR;
+    std::ifstream file(resources / "zorvek3_vst3_gui.xml");
+    const std::string gui((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t begin = gui.find("<text-input-popup");
+    const size_t end = gui.find("</progressbar-popup>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    ProgressGui built;
+    built.mRoot.setSize(1200, 600);
+    std::filesystem::create_directories(built.mFolder.Path() / "fonts");
+    for (const auto& font : std::filesystem::directory_iterator(resources / "fonts"))
+        std::filesystem::copy_file(font.path(), built.mFolder.Path() / "fonts" / font.path().filename());
+    ASSERT_TRUE(built.BuildWith(gui.substr(begin, end + std::strlen("</progressbar-popup>") - begin)))
+        << built.mBuilder.GetLastError();
+    struct Helper : JuceVelmoraLib::PopupsHelper
+    {
+    } helper;
+    helper.InitPopups(built.mBuilder.GetContext());
+    EXPECT_NE(helper.GetTextInputPopup(), nullptr);
+    ASSERT_EQ(helper.GetProgressBarPopup(), built.Popup());
+    EXPECT_NE(built.Popup()->mProgressBar, nullptr);
 }

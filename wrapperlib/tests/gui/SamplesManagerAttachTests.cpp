@@ -1,0 +1,89 @@
+// The editor's GUI and the slots' samples managers: a GUI with the sample-missing popup listens to the
+// managers the slots hold when the view is made.
+#include "wrapperlib/tests/ActionsFixture.h"
+#include "wrapperlib/tests/ControllerTestHost.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/actions/SamplesManager.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace WrapperLib;
+
+namespace
+{
+class AttachController : public ctltest::TestController
+{
+public:
+    using BaseController::mRegistry;
+};
+
+class ListenedSamples : public SamplesManager
+{
+public:
+    using SamplesManager::SamplesManager;
+    size_t Listeners() const { return mListeners.size(); }
+};
+
+// Puts the GUI description in place of the fixture's for the test's lifetime.
+class GuiDescription
+{
+public:
+    explicit GuiDescription(const std::string& text) { ctltest::FixtureFolder().Write(kFile, text); }
+    ~GuiDescription() { ctltest::FixtureFolder().Write(kFile, kFixture); }
+
+private:
+    const std::string kFile = std::string(ctltest::kDescriptionStem) + "_gui.xml";
+    const std::string kFixture = "<rootnode><database instruments=\"Zorvek\"/></rootnode>";
+};
+} // namespace
+
+TEST(SamplesManagerAttachTests, TheSampleMissingPopupListensToTheSlotsManagers)
+{
+    ctltest::EnsureJuce();
+    ctltest::FixtureFolder();
+    const GuiDescription gui(R"(<gui><components x="0" y="0" w="800" h="450">
+        <sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="600" h="200" visible="0">
+          <smartcomponent title="SampleMissingPopup Top" x="0" y="0" w="600" h="60"/>
+          <smartcomponent title="SampleMissingPopup Bottom" x="0" y="140" w="600" h="60">
+            <ibutton title="SampleMissingPopup Ok Button" x="500" y="10" w="80" h="30"/>
+          </smartcomponent>
+        </sample-missing-popup></components></gui>)");
+    Steinberg::Vst::HostApplication host;
+    auto* controller = new AttachController();
+    ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+
+    actiontest::ActionManager manager;
+    actiontest::FakeHost actionHost;
+    const ParamId sample = manager.AddData("Kit", actiontest::Internal(1), 4);
+    const ParamId path = manager.AddData("KitPath", actiontest::Internal(2), 260);
+    auto samples = std::make_unique<ListenedSamples>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
+                                                     "/samples", &manager, &actionHost, kProductInstrumentId);
+    ListenedSamples* listened = samples.get();
+    SlotRecord& slot = controller->mRegistry.Slots()[1];
+    slot.mSamplesManager = std::move(samples);
+    EXPECT_EQ(listened->Listeners(), 0u);
+
+    Steinberg::IPlugView* view = controller->createView(Steinberg::Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetBuilder(), nullptr);
+    EXPECT_NE(editor->GetBuilder()->FindComponent("SampleMissingPopup"), nullptr)
+        << editor->GetBuilder()->GetLastError();
+    EXPECT_EQ(listened->Listeners(), 1u) << "the popup joined when the GUI was built";
+
+    view->release();
+    slot.mSamplesManager.reset();
+    controller->terminate();
+    controller->release();
+    ctltest::PumpMessages();
+}

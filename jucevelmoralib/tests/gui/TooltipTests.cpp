@@ -3,6 +3,7 @@
 // parameter-bound bar that asks for and shows a value text.
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"
+#include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
 
 #include "testkit/gui/InputEvents.h"
@@ -175,6 +176,30 @@ TEST(TooltipTests, TheDescriptionModeDecidesTheMessageText)
     gui.Knob().mShowsTooltip = false;
     MouseEnter(gui.Knob(), kInside);
     EXPECT_EQ(gui.Label(), "");
+}
+
+TEST(TooltipTests, AClickOnAComboBoxTakesTheTooltipAndItsTargetAway)
+{
+    TipGui gui;
+    gui.AddParameter("Wave", 5).items = {"Saw", "Square"};
+    ASSERT_TRUE(gui.mGui.Build(R"(<gui><sharedcomponents><messagemanager x="0" y="0" w="10" h="10"/>
+        </sharedcomponents><components>
+          <autoscroll-label title="Toolbar_bottom_Description" x="0" y="360" w="600" h="40"/>
+          <combobox title="Wave" x="100" y="100" w="120" h="24" param="Wave"/>
+        </components></gui>)"))
+        << gui.Error();
+    auto* wave = gui.Find<JuceVelmoraLib::Combobox>("Wave");
+    ASSERT_NE(wave, nullptr);
+    ASSERT_TRUE(gui.Params().IsWatched(wave));
+    MouseEnter(*wave, kInside);
+    EXPECT_EQ(gui.Label(), "Wave display");
+    EXPECT_TRUE(gui.Bar().isVisible());
+
+    gui.Params().onSmartComponentClicked(wave, testkit::gui::MakeMouseEvent(*wave, kInside));
+    EXPECT_EQ(gui.Label(), "");
+    EXPECT_FALSE(gui.Bar().isVisible());
+    EXPECT_EQ(gui.Params().GetCurrent(), nullptr);
+    EXPECT_FALSE(gui.Params().isTimerRunning());
 }
 
 TEST(TooltipTests, DeletingTheHoveredComponentClearsAndForgetsIt)

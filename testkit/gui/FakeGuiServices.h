@@ -13,9 +13,11 @@ namespace testkit::gui
 class RecordingPointer : public JuceVelmoraLib::DeclarativeUI::IPointer
 {
 public:
+    void StartUnboundedMovement(juce::MouseInputSource) override { ++mStarted; }
     void EndUnboundedMovement(juce::MouseInputSource) override { ++mEnded; }
     void MoveTo(juce::Point<float> screenPosition) override { mMoves.push_back(screenPosition); }
 
+    int mStarted = 0;
     int mEnded = 0;
     // Every requested screen position, in order.
     std::vector<juce::Point<float>> mMoves;

@@ -31,6 +31,11 @@ class IPointer
 {
 public:
     virtual ~IPointer() = default;
+    // Hides the pointer and lets it travel without bounds while the source's button is held (a bend drag).
+    virtual void StartUnboundedMovement(juce::MouseInputSource source)
+    {
+        source.enableUnboundedMouseMovement(true, false);
+    }
     // Ends the unbounded movement a dragging widget started on the source.
     virtual void EndUnboundedMovement(juce::MouseInputSource source) = 0;
     virtual void MoveTo(juce::Point<float> screenPosition) = 0;

@@ -48,6 +48,8 @@
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/combos/ComboboxCustom.h"
 #include "jucevelmoralib/src/widgets/containers/DynaList.h"
+#include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
+#include "jucevelmoralib/src/widgets/curves/MsegRegenDrawingFeature.h"
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 #include "jucevelmoralib/src/widgets/containers/SCList.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
@@ -176,6 +178,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
             case TagKey("pianoruler"): return new PianoRuler(title);
             case TagKey("velocityroll"): return VelocityRollWithFloatParams::Create(element, title, mContext);
+            case TagKey("multisegment"): return BasicMultiPointEnvelopEditor::Create(element, title, mContext);
+            case TagKey("regen-drawing_multisegment"): return RegenDrawingMultiSegment::Create(element, title, mContext);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);

@@ -48,6 +48,8 @@
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/combos/ComboboxCustom.h"
 #include "jucevelmoralib/src/widgets/containers/DynaList.h"
+#include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
+#include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
 #include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
 #include "jucevelmoralib/src/widgets/curves/MsegRegenDrawingFeature.h"
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
@@ -180,6 +182,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("velocityroll"): return VelocityRollWithFloatParams::Create(element, title, mContext);
             case TagKey("multisegment"): return BasicMultiPointEnvelopEditor::Create(element, title, mContext);
             case TagKey("regen-drawing_multisegment"): return RegenDrawingMultiSegment::Create(element, title, mContext);
+            case TagKey("loopablemultisegment"): return LoopableMultipointEnvelopEditor::Create(element, title, mContext);
+            case TagKey("regen-drawing_loopablemultisegment"):
+                return MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>::Create(element, title, mContext);
+            case TagKey("adsrenvelope"): return ADSREnvelope::Create(element, title, mContext);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);

@@ -340,7 +340,7 @@ TEST_F(MultiSegment, FixedSeedRegenerationGivesTheSameTargetsAndAmountsFadeThem)
     EXPECT_NEAR(first.GetY()[3], 0.4f, 1e-5f);
 
     // The same seed in another editor gives the same first targets.
-    RegenDrawingMultiSegment copy("copy", &mParameters, {});
+    RegenDrawingMultiSegment copy("copy", &mParameters, {1});
     copy.SetRandomSeed(42);
     copy.mY = {0.2f, 0.6f, 0.4f};
     copy.mNumPoints = 3;

@@ -28,6 +28,10 @@
 #include "jucevelmoralib/src/widgets/DoubleSlider.h"
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 #include "jucevelmoralib/src/widgets/Joystick.h"
+#include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
+#include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
+#include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
+#include "jucevelmoralib/src/widgets/curves/MsegRegenDrawingFeature.h"
 #include "jucevelmoralib/src/widgets/KeyboardSelector.h"
 #include "jucevelmoralib/src/widgets/RangeSelector.h"
 #include "jucevelmoralib/src/widgets/keyboards/EightPositionsKeyboard.h"
@@ -48,10 +52,6 @@
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/combos/ComboboxCustom.h"
 #include "jucevelmoralib/src/widgets/containers/DynaList.h"
-#include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
-#include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
-#include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
-#include "jucevelmoralib/src/widgets/curves/MsegRegenDrawingFeature.h"
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 #include "jucevelmoralib/src/widgets/containers/SCList.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
@@ -129,6 +129,12 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("double_fader"): return DoubleSlider::Create(element, title, mContext);
             case TagKey("hoverable_knob"): return HoverableSlider::Create(element, title, mContext);
             case TagKey("joystick"): return Joystick::Create(element, title, mContext);
+            case TagKey("multisegment"): return BasicMultiPointEnvelopEditor::Create(element, title, mContext);
+            case TagKey("regen-drawing_multisegment"): return RegenDrawingMultiSegment::Create(element, title, mContext);
+            case TagKey("loopablemultisegment"): return LoopableMultipointEnvelopEditor::Create(element, title, mContext);
+            case TagKey("regen-drawing_loopablemultisegment"):
+                return MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>::Create(element, title, mContext);
+            case TagKey("adsrenvelope"): return ADSREnvelope::Create(element, title, mContext);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);
             case TagKey("keyboardselector"): return KeyboardSelector::Create(element, title, mContext);
@@ -180,12 +186,6 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
             case TagKey("pianoruler"): return new PianoRuler(title);
             case TagKey("velocityroll"): return VelocityRollWithFloatParams::Create(element, title, mContext);
-            case TagKey("multisegment"): return BasicMultiPointEnvelopEditor::Create(element, title, mContext);
-            case TagKey("regen-drawing_multisegment"): return RegenDrawingMultiSegment::Create(element, title, mContext);
-            case TagKey("loopablemultisegment"): return LoopableMultipointEnvelopEditor::Create(element, title, mContext);
-            case TagKey("regen-drawing_loopablemultisegment"):
-                return MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>::Create(element, title, mContext);
-            case TagKey("adsrenvelope"): return ADSREnvelope::Create(element, title, mContext);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);

@@ -20,6 +20,12 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
 {
     const char* const elements[] = {
         R"(<logger_output title="w"/>)",
+        R"(<multisegment title="w" max-points="3" segment-color="0xFFFF8000"><multiple_params param="Level"/><multiple_params param="Items"/></multisegment>)",
+        R"(<regen-drawing_multisegment title="w" max-points="2" segment-color="0xFFFF8000" grid-size="4"><multiple_params param="Items"/><multiple_params param="Level"/></regen-drawing_multisegment>)",
+        R"(<loopablemultisegment title="w" max-points="3" segment-color="0xFFFF8000"><multiple_params param="Level"/><multiple_params param="Items"/></loopablemultisegment>)",
+        R"(<regen-drawing_loopablemultisegment title="w" max-points="3" segment-color="0xFFFF8000"><multiple_params param="Level"/></regen-drawing_loopablemultisegment>)",
+        R"(<adsrenvelope title="w"><multiple_params param="Level" title="attack"/><multiple_params param="Level" title="decay"/><multiple_params param="Level" title="sustain"/><multiple_params param="Level" title="release"/></adsrenvelope>)",
+        R"(<adsrenvelope title="w" feedback-type="smooth-scanner" allow-curve-edition="1" sustain-style="line"><multiple_params param="Level" title="attack"/><multiple_params param="Level" title="decay"/><multiple_params param="Level" title="sustain"/><multiple_params param="Level" title="release"/><multiple_params param="Level" title="att_curve"/><multiple_params param="Items" title="feedback_current_phase"/></adsrenvelope>)",
         R"(<textbox title="w" editable="1"/>)",
         R"(<textbox title="w" param="Data" data-type="hex"/>)",
         R"(<textbox title="w" param="Items" data-type="dec" discrete-offset="1"/>)",
@@ -47,12 +53,6 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<cablemanager title="w" nb-inputs="1" nb-outputs="2" none-index="0" param="Items"><cableinput title="w In 1" x="0" y="0" w="5" h="5" param="Items"/><cableoutput title="w Out 1" x="10" y="0" w="5" h="5" out-target="a"/><cableoutput title="w Out 2" x="20" y="0" w="5" h="5" out-target="b"/></cablemanager>)",
         R"(<led title="w" param="Level"/>)",
         R"(<pianoroll title="w" rows-count="1" steps-count="2" show-param-in-step="1"><multiple_params title="IsRunning" param="Level"/><multiple_params title="PositionPointerCurrentStep" param="Level"/><multiple_params title="PositionPointerInStep" param="Items"/><multiple_params title="SequencerState" param="Data"/><multiple_params title="SequencerParam1State" param="Data"/><multiple_params title="TrackLength" param="Items"/></pianoroll>)",
-        R"(<multisegment title="w" max-points="3" segment-color="0xFFFF8000"><multiple_params param="Level"/><multiple_params param="Items"/></multisegment>)",
-        R"(<regen-drawing_multisegment title="w" max-points="2" segment-color="0xFFFF8000" grid-size="4"><multiple_params param="Items"/><multiple_params param="Level"/></regen-drawing_multisegment>)",
-        R"(<loopablemultisegment title="w" max-points="3" segment-color="0xFFFF8000"><multiple_params param="Level"/><multiple_params param="Items"/></loopablemultisegment>)",
-        R"(<regen-drawing_loopablemultisegment title="w" max-points="3" segment-color="0xFFFF8000"><multiple_params param="Level"/></regen-drawing_loopablemultisegment>)",
-        R"(<adsrenvelope title="w"><multiple_params param="Level" title="attack"/><multiple_params param="Level" title="decay"/><multiple_params param="Level" title="sustain"/><multiple_params param="Level" title="release"/></adsrenvelope>)",
-        R"(<adsrenvelope title="w" feedback-type="smooth-scanner" allow-curve-edition="1" sustain-style="line"><multiple_params param="Level" title="attack"/><multiple_params param="Level" title="decay"/><multiple_params param="Level" title="sustain"/><multiple_params param="Level" title="release"/><multiple_params param="Level" title="att_curve"/><multiple_params param="Items" title="feedback_current_phase"/></adsrenvelope>)",
         R"(<blurable-component title="w"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></blurable-component>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
     };

@@ -35,6 +35,7 @@ inline std::string FixtureDescription()
     std::string text = std::string("<rootnode version=\"") + ProductInfo::kShortVersion + "\">" + R"(
 <processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
 <item_list name="Modes"><item text="A"/><item text="B"/><item text="C"/></item_list>
+<item_list name="Sizes"><item text="50%"/><item text="100%"/></item_list>
 <vst>
   <param name="Cutoff" defaultvalnorm="0.25"/>
   <param name="Mode"><item_list name="Modes"/></param>
@@ -55,6 +56,9 @@ inline std::string FixtureDescription()
     for (int i = 1; i <= 128; ++i)
         text += "  <param name=\"NoteColor" + std::to_string(i) + "\" defaultvalnorm=\"0\"/>\n";
     text += "  <param name=\"VU_LevelLeft\" enginelistener=\"1\" defaultvalnorm=\"0\"/>\n";
+    text += "  <param name=\"Variations\" defaultvalnorm=\"0\"/>\n";
+    text += "  <param name=\"GUI Size\" savedinpreffile=\"1\" savedinstate=\"0\" savedinpreset=\"0\" "
+            "transmittedtoprocessor=\"0\" defaultvalnorm=\"1\"><item_list name=\"Sizes\"/></param>\n";
     text += "</internal>\n</rootnode>\n";
     return text;
 }

@@ -351,3 +351,33 @@ TEST(PresetManagerFactoryTest, ControllerOwnsWhatTheInstalledFactoryMakes)
         ctltest::PumpMessages();
     }
 }
+
+TEST_F(PresetManagerTest, AVariationSetsTheVariationsParameterAndTheEditedVariationIndex)
+{
+    auto& variations = JuceVelmoraLib::PresetCatalog::InstrumentVariations();
+    const auto saved = variations;
+    const int32_t product = JuceVelmoraLib::PresetCatalog::kProductId;
+    struct Case
+    {
+        size_t names;
+        float value;
+        int32_t index;
+    };
+    const Case cases[] = {{4, 0.5f, 1}, {4, 1.0f, 3}, {4, 0.0f, 0}, {3, 0.5f, 1}, {1, 1.0f, 0}, {4, 7.0f, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.names) + " names, value " + std::to_string(c.value));
+        variations[product].values.assign(c.names, "v");
+        mController->ApplyVariation(c.value);
+        EXPECT_EQ(mManager->GetCurrentPreset().mId.mVariationIndex, c.index);
+    }
+    mController->ApplyVariation(0.5f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mController->IdOf("Variations")), 0.5f);
+
+    // Without a variation table for the product the identity keeps its index.
+    variations.erase(product);
+    mController->ApplyVariation(0.0f);
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mVariationIndex, 1);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mController->IdOf("Variations")), 0.0f);
+    variations = saved;
+}

@@ -974,6 +974,9 @@ void BaseController::ParamChangedNotification(ParamId id, const ParamValue& valu
 {
     if (OnMidiControllerParamChanged(id, value, source))
         return;
+    if (source == ChangeSource::Internal && value.IsFloat())
+        if (const OptionalParamId size = GetReservedParamId(ReservedIndex::GuiSize, 0); size && *size == id)
+            OnGuiSizeChanged(value.GetFloat());
     // The MIDI learn mode and the MPE settings; the GUI half reacts to the rest.
     OnReservedParamChanged(id, value);
 }

@@ -303,6 +303,9 @@ public:
     // The default-preset message with its value (1.0 mono, 0.5 mono to stereo, 0.0 stereo).
     void LoadMonoStereoDefaultPreset(const ParamValue& value);
     bool InitDefaultPreset(const std::string& bank);
+    // The mono / stereo choice's value as the instrument's "Variations" parameter and, when the product has a
+    // variation table, as the variation index of the edited preset's identity.
+    void ApplyVariation(float value);
     bool ApplySlotPreferences(uint32_t slot);
     // One parameter, or every preference parameter of the slot, then the file is saved.
     bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
@@ -717,6 +720,12 @@ protected:
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController();
     Steinberg::tresult HandleControllerProxy(Steinberg::Vst::ParamID id, double value);
     void OnReservedParamChanged(ParamId id, const ParamValue& value);
+    // The last GUI size kept in slot 0's preferences.
+    std::optional<float> StoredGuiSize() const;
+    // That size set as "GUI Size"; false without one or without the parameter.
+    bool ApplyStoredGuiSize(std::optional<float> stored);
+    // "GUI Size" set by the plug-in: slot 0's GUI takes the resolution of that item, the open view follows.
+    void OnGuiSizeChanged(float value);
     int32_t FirstControllerProxy() const;
     // Controller proxies between the threads, MPE, RPN and the encoders.
     ControllerMidiMapping mMidi;

@@ -13,9 +13,11 @@
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "wrapperlib/src/VST3/SlotPreferences.h"
 
 #include "basictools/CLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace WrapperLib
@@ -176,6 +178,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
         const GuiBuildingScope building(*this);
         try
         {
+            // Read before the build, whose first resolution writes "GUI Size" and so the preference.
+            const std::optional<float> storedSize = StoredGuiSize();
             if (mEditorGui == nullptr)
                 mEditorGui = std::make_unique<EditorGui>();
             // Without a description file the build fails on the missing name and the view shows its error screen.
@@ -198,13 +202,16 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
                                       IsStandaloneHost());
             mPlugView = view;
             root->SetBaseView(view);
-            // The largest resolution that fits the display under the GUI.
-            const juce::Displays::Display* display =
-                juce::Desktop::getInstance().getDisplays().getDisplayForPoint(root->getScreenPosition());
-            if (display != nullptr && mEditorGui->GetBuilder() != nullptr)
-                mEditorGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
-                                                                display->userArea.getHeight(),
-                                                                static_cast<float>(display->scale));
+            // The size the user chose last, else the largest resolution that fits the display under the GUI.
+            if (!ApplyStoredGuiSize(storedSize))
+            {
+                const juce::Displays::Display* display =
+                    juce::Desktop::getInstance().getDisplays().getDisplayForPoint(root->getScreenPosition());
+                if (display != nullptr && mEditorGui->GetBuilder() != nullptr)
+                    mEditorGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
+                                                                    display->userArea.getHeight(),
+                                                                    static_cast<float>(display->scale));
+            }
             view->setSize(root->getWidth(), root->getHeight());
             // The new widgets show the current values, then the work queued while no GUI existed runs.
             RefreshSlotListeners(0);
@@ -244,5 +251,37 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
         SetParamValue(ChangeSource::Internal, *id,
                       ParamValue(static_cast<float>(mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode)));
     return view;
+}
+std::optional<float> BaseController::StoredGuiSize() const
+{
+    const Preferences& preferences = mRegistry.Slots()[0].mPreferences;
+    const auto stored = std::find_if(preferences.mParamValues.begin(), preferences.mParamValues.end(),
+                                     [](const Preferences::ParamEntry& entry) { return entry.mName == "GUI Size"; });
+    if (stored == preferences.mParamValues.end())
+        return std::nullopt;
+    return stored->mValue;
+}
+
+bool BaseController::ApplyStoredGuiSize(std::optional<float> stored)
+{
+    const OptionalParamId id = GetReservedParamId(ReservedIndex::GuiSize, 0);
+    if (!id || !stored)
+        return false;
+    SetParamValue(ChangeSource::Internal, *id, ParamValue(*stored));
+    return true;
+}
+
+void BaseController::OnGuiSizeChanged(float value)
+{
+    const OptionalParamId id = GetReservedParamId(ReservedIndex::GuiSize, 0);
+    if (!id || mEditorGui == nullptr || mEditorGui->GetBuilder() == nullptr)
+        return;
+    const ItemList& items = LiveDescriptor(*id).GetItemList();
+    if (items.Size() == 0)
+        return;
+    const int32_t index = MidiChannelIndexFor(value, static_cast<int64_t>(items.Size()));
+    mEditorGui->GetBuilder()->SetResolution(items.mTexts[static_cast<size_t>(index)]);
+    if (mPlugView != nullptr && mEditorGui->GetRoot() != nullptr)
+        mEditorGui->GetRoot()->LayoutHost();
 }
 } // namespace WrapperLib

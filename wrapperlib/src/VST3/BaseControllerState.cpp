@@ -2,6 +2,9 @@
 // parse and serialise; everything a state changes is applied on the message thread.
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
@@ -13,7 +16,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -82,14 +87,7 @@ public:
     // ---- IDefaultPresetHost ----
     bool InitDefaultPreset(const std::string& bank) override { return mController.InitDefaultPreset(bank); }
     const PresetData& GetDefaultPresetData() const override { return mController.mDefaultPreset; }
-    void SetVariationValue(float value) override
-    {
-        const auto index =
-            InstrumentParamDescArray::GetInstance()->FindParamIndexByName(mController.mRegistry.Slots()[0].mInstrumentId,
-                                                                          "Variations");
-        if (index)
-            mController.SetParamValue(ChangeSource::Internal, *index, ParamValue(value));
-    }
+    void SetVariationValue(float value) override { mController.ApplyVariation(value); }
     bool ApplyDefaultPreset() override
     {
         PresetData record = mController.mDefaultPreset;
@@ -380,6 +378,25 @@ void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
     }
     ControllerStateAccess access(*this);
     HandleLoadMonoStereoDefaultPreset(access, value, mHostFamily, received);
+}
+
+void BaseController::ApplyVariation(float value)
+{
+    const int32_t instrument = mRegistry.Slots()[0].mInstrumentId;
+    const auto index = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument, "Variations");
+    if (index && IsInternalParam(*index))
+        SetParamValue(ChangeSource::Internal, *index, ParamValue(value));
+
+    auto& variations = JuceVelmoraLib::PresetCatalog::InstrumentVariations();
+    const auto entry = variations.find(JuceVelmoraLib::PresetCatalog::kProductId);
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    if (entry == variations.end() || manager == nullptr)
+        return;
+    const size_t names = entry->second.values.size();
+    JuceVelmoraLib::PresetDataId identity = manager->GetCurrentPreset().mId;
+    const float position = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+    identity.mVariationIndex = names > 1 ? static_cast<int32_t>(position * static_cast<float>(names - 1)) : 0;
+    manager->SetCurrentPresetIdAsMulti(identity, JuceVelmoraLib::PresetCatalog::kProductId);
 }
 
 bool BaseController::InitDefaultPreset(const std::string& bank)

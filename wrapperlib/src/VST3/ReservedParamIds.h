@@ -33,6 +33,7 @@ namespace ReservedIndex
 {
 inline constexpr int SlotActive1 = 2;
 inline constexpr int PresetLoading = 4;
+inline constexpr int GuiSize = 6;
 inline constexpr int MultiCore = 18;
 inline constexpr int MapControllerTab = 13;
 inline constexpr int MidiControllerLock = 67;

@@ -6,6 +6,7 @@
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
@@ -18,6 +19,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,4 +204,94 @@ TEST_F(CreateView, InsideTheAaxWrapperTheViewCarriesTheGestureHook)
         controller->release();
         ctltest::PumpMessages();
     }
+}
+
+namespace
+{
+// Two resolutions named like the items of the fixture's "GUI Size", which the builder follows.
+const char* const kSizedGui = R"(<gui>
+  <constants><string name="__SIZE__" param="GUI Size"/></constants>
+  <resolutions><r name="50%" w="400" h="200"/><r name="100%" w="800" h="400"/></resolutions>
+  <components><smartcomponent title="Panel" x="0" y="0" w="800" h="400" check-bounds="0"/></components>
+</gui>)";
+
+class SizedGuiController : public ctltest::TestController
+{
+public:
+    explicit SizedGuiController(const std::string& guiFile) { mGUIXML = guiFile; }
+};
+
+class SizedView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        std::filesystem::remove(PreferenceFile());
+        mFolder.Write("sized_gui.xml", kSizedGui);
+    }
+    void TearDown() override
+    {
+        for (SizedGuiController* controller : mControllers)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        ctltest::PumpMessages();
+        std::filesystem::remove(PreferenceFile());
+    }
+
+    static std::filesystem::path PreferenceFile()
+    {
+        return ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml";
+    }
+    SizedGuiController& Start()
+    {
+        auto* controller = new SizedGuiController((mFolder.Path() / "sized_gui.xml").string());
+        EXPECT_EQ(controller->initialize(&mHost), kResultOk);
+        mControllers.push_back(controller);
+        return *controller;
+    }
+    static std::pair<int, int> ViewSize(IPlugView& view)
+    {
+        ViewRect rect;
+        view.getSize(&rect);
+        return {rect.getWidth(), rect.getHeight()};
+    }
+
+    testkit::TempDir mFolder;
+    Vst::HostApplication mHost;
+    std::vector<SizedGuiController*> mControllers;
+};
+} // namespace
+
+TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChangesResize)
+{
+    SizedGuiController& first = Start();
+    const WrapperLib::ParamId size = first.IdOf("GUI Size");
+    ASSERT_NE(size, WrapperLib::kNoParamId);
+    testkit::LogCapture log("gui debug\ninternal debug\n");
+    IPlugView* view = first.createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(view);
+    EXPECT_TRUE(log.Starting("GUI build failed").empty()) << editor->GetBuilder()->GetLastError();
+    // Nothing stored: the largest resolution that fits the display.
+    EXPECT_EQ(ViewSize(*view), std::make_pair(800, 400));
+
+    // The plug-in's own change resizes the open view; a host's write of the same parameter does not.
+    first.SetParamValue(WrapperLib::ChangeSource::Internal, size, WrapperLib::ParamValue(0.0f));
+    EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
+    first.SetParamValue(WrapperLib::ChangeSource::Host, size, WrapperLib::ParamValue(1.0f));
+    EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
+
+    // Zooming writes the parameter, which the preferences keep for the next session.
+    editor->GetBuilder()->SetResolution("50%");
+    EXPECT_EQ(first.getParamNormalized(size), 0.0);
+    view->release();
+
+    SizedGuiController& second = Start();
+    IPlugView* next = second.createView(Vst::ViewType::kEditor);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(ViewSize(*next), std::make_pair(400, 200)) << "the stored size wins over the display's fit";
+    next->release();
 }

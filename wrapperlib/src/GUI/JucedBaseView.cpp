@@ -13,6 +13,7 @@
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "platform/KnownFolders.h"
 
 #include "basictools/CLog.h"
@@ -261,6 +262,24 @@ bool JucedBaseView::ActivateLogs()
     return !config.empty();
 }
 
+std::string JucedBaseView::UndoStepMessage(const std::string& description, bool redo)
+{
+    constexpr size_t kLongest = 150;
+    std::string text = "\"" + description;
+    if (text.size() > kLongest)
+        text = text.substr(0, kLongest - 3) + "...";
+    return text + (redo ? "\" Redone !" : "\" Undone !");
+}
+
+void JucedBaseView::ShowTimedMessage(const std::string& text)
+{
+    auto* builder = GetBuilder();
+    if (builder == nullptr)
+        return;
+    if (auto* bar = dynamic_cast<JuceVelmoraLib::MessageManager*>(builder->GetContext().mMessageManager))
+        bar->GetEffective().ShowTimedNotice(text, JuceVelmoraLib::MessageManager::kNoticeMs);
+}
+
 bool JucedBaseView::keyPressed(const juce::KeyPress& key)
 {
     // A shortcut's failure is logged; it never leaves the toolkit's key callback.
@@ -322,6 +341,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     if (IsLetter(code, 'L') && alt && !ctrl)
     {
         ActivateLogs();
+        ShowTimedMessage("Logs activated on this session.");
         return true;
     }
     if (IsLetter(code, 'R') && shift && !ctrl && !alt)
@@ -350,11 +370,15 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     // Undo and redo when there is a step to walk; otherwise the keys fall through.
     if (mUndo != nullptr && ctrl && !shift && IsLetter(code, 'Z') && mUndo->CanUndo())
     {
+        const int32_t current = mUndo->GetCurrentIndex();
+        ShowTimedMessage(UndoStepMessage(mUndo->GetDescription(static_cast<size_t>(current)), false));
         mUndo->Undo();
         return true;
     }
     if (mUndo != nullptr && ctrl && (IsLetter(code, 'Y') || (shift && IsLetter(code, 'Z'))) && mUndo->CanRedo())
     {
+        const int32_t next = mUndo->GetCurrentIndex() + 1;
+        ShowTimedMessage(UndoStepMessage(mUndo->GetDescription(static_cast<size_t>(next)), true));
         mUndo->Redo();
         return true;
     }

@@ -91,6 +91,9 @@ public:
     // Logging again from the desktop's "sdk.log.conf" (a regular file, never through a link), into the
     // product's log file; answers whether a configuration was found.
     static bool ActivateLogs();
+    // The message bar's text for an undo or redo step: the quoted description (cut to 150 characters with
+    // "...") and "\" Undone !" or "\" Redone !".
+    static std::string UndoStepMessage(const std::string& description, bool redo);
     // The desktop's "sdk.log.conf" when it is a regular file (not a link); empty otherwise.
     static std::string FindLogConfig();
     // Shows the GUI's "AboutPanel" component.
@@ -145,6 +148,8 @@ private:
     void timerCallback() override;
     void WatchWindow();
     bool HandleShortcut(const juce::KeyPress& key);
+    // Shows the text for two seconds when the GUI has a message bar.
+    void ShowTimedMessage(const std::string& text);
     // The root's size as the host sees it: magnified by the content scale.
     juce::Rectangle<int> GetScaledRootSize() const;
     void UpdatePeerBounds();

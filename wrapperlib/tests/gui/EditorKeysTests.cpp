@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "wrapperlib/src/VST3/UndoHistory.h"
 
 #include "testkit/LogCapture.h"
@@ -179,6 +180,71 @@ TEST(EditorKeys, UndoAndRedoWalkTheHistoryGivenAndOtherwiseFallThrough)
         EXPECT_EQ(redone, c.redone) << char(c.code) << " " << c.modifiers;
     }
     EXPECT_EQ(builder.GetContext().mCurrentResolution, "75%");
+    view->SetUndoSystem(nullptr);
+    root.SetBaseView(nullptr);
+}
+
+TEST(EditorKeys, UndoAndRedoShowTheirStepOnTheMessageBarCutTo150Characters)
+{
+    struct Case
+    {
+        size_t length;
+        bool redo;
+        std::string expected;
+    };
+    const std::string a149(149, 'a');
+    const Case cases[] = {
+        {5, false, "\"aaaaa\" Undone !"},
+        {5, true, "\"aaaaa\" Redone !"},
+        {149, false, "\"" + a149 + "\" Undone !"},
+        {150, false, "\"" + std::string(146, 'a') + "...\" Undone !"},
+        {0, true, "\"\" Redone !"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JucedBaseView::UndoStepMessage(std::string(c.length, 'a'), c.redo), c.expected) << c.length;
+
+    testkit::gui::DescriptionFolder folder;
+    JucedViewComp root;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, nullptr, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, R"(<gui><resolutions><r name="100%" w="800" h="400"/></resolutions>
+        <sharedcomponents><messagemanager x="0" y="0" w="10" h="10"/></sharedcomponents>
+        <components><smartcomponent title="Toolbar" x="0" y="360" w="800" h="40" check-bounds="0">
+          <autoscroll-label title="Toolbar_bottom_Description" x="0" y="0" w="800" h="40"/>
+        </smartcomponent></components></gui>)"))
+        << builder.GetLastError();
+    auto* bar = dynamic_cast<JuceVelmoraLib::MessageManager*>(builder.GetContext().mMessageManager);
+    ASSERT_NE(bar, nullptr);
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, &builder, &root, true));
+    root.SetBaseView(view.get());
+    int64_t now = 10'000'000'000;
+    WrapperLib::UndoSystem history([&] { return now; });
+    history.AddLambdaChange([] { return true; }, [] { return true; }, "Cutoff");
+    now += 1'000'000'000;
+    history.AddLambdaChange([] { return true; }, [] { return true; }, "Resonance");
+    view->SetUndoSystem(&history);
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+
+    const struct
+    {
+        int code;
+        int modifiers;
+        const char* shown;
+    } presses[] = {
+        {'z', ctrl, "\"Resonance\" Undone !"},
+        {'z', ctrl, "\"Cutoff\" Undone !"},
+        {'y', ctrl, "\"Cutoff\" Redone !"},
+        {'l', juce::ModifierKeys::altModifier, "Logs activated on this session."},
+    };
+    for (const auto& press : presses)
+    {
+        now += 1'000'000'000;
+        EXPECT_TRUE(view->keyPressed(juce::KeyPress(press.code, juce::ModifierKeys(press.modifiers), 0)));
+        EXPECT_EQ(bar->GetDescriptionLabel()->GetText(), press.shown);
+        EXPECT_EQ(bar->getTimerInterval(JuceVelmoraLib::MessageManager::kNoticeTimer), 2000);
+    }
+    bar->timerCallback(JuceVelmoraLib::MessageManager::kNoticeTimer);
+    EXPECT_EQ(bar->GetDescriptionLabel()->GetText(), "");
     view->SetUndoSystem(nullptr);
     root.SetBaseView(nullptr);
 }

@@ -183,3 +183,19 @@ TEST(FennickVst2Backend, TheSelfTestRunsOnlyWhenTheBundleCategoryLogsAtDebugLeve
         EXPECT_GE(processed, 5);
     }
 }
+
+TEST(FennickVst2Backend, TheEntryPointIsFoundUnderItsOlderNameAndAModuleWithoutOneHasNoEffect)
+{
+    testkit::LogCapture log("bundle error\n");
+    Fennick_Parameters model([](Fennick_Parameters*) { return nullptr; });
+    {
+        CFakeHostVST2 host(&model, FENNICK_TEST_VST2_MAIN);
+        EXPECT_EQ(host.GetParameterCount(), 2);
+        host.Init();
+        host.Quit();
+    }
+    // The VST3 test module exports none of the three names.
+    CFakeHostVST2 host(&model, FENNICK_TEST_VST3);
+    EXPECT_EQ(host.GetParameterCount(), -1);
+    EXPECT_TRUE(log.Contains(std::string("VST Plugin main entry not found (") + FENNICK_TEST_VST3 + ")"));
+}

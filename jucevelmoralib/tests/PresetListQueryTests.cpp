@@ -251,3 +251,73 @@ TEST_F(PresetLibraryTest, ClearFiltersWithAndWithoutBanks)
 }
 } // namespace
 } // namespace presetlist
+
+namespace presetlist
+{
+// After a list query the facets come from its rows (and, for a large result, the characteristics from their
+// links): they are the names the facet queries give for the same filters.
+TEST_F(PresetLibraryTest, FacetsTakenFromTheResultAreThoseOfTheFacetQueries)
+{
+    for (const size_t scanRows : {size_t(1), size_t(1000000)})
+    {
+        mController = MakeController(
+            7, nullptr, [&](PresetBrowserControllerSeams& seams) { seams.characteristicsScanRows = scanRows; });
+        PresetBrowserController& c = *mController;
+        const std::vector<SmartFilledController*> lists {&c.GetTypesList(),     &c.GetSubtypesList(),
+                                                         &c.GetPacksList(),     &c.GetCharacteristicsList(),
+                                                         &c.GetDesignersList(), &c.GetArtistsList()};
+        struct Case
+        {
+            const char* name;
+            std::function<void()> select;
+            std::string search;
+            int category;
+        };
+        const std::vector<Case> cases = {
+            {"no filter", [] {}, "", 0},
+            {"bank", [&] { c.GetPacksList().SetSelectedItems({"Acid"}, false); }, "", 0},
+            {"type", [&] { c.GetTypesList().SetSelectedItems({"Pad"}, false); }, "", 0},
+            {"search word", [] {}, "Lead", 0},
+            {"favourites", [] {}, "", 1},
+            {"designer and bank",
+             [&] {
+                 c.GetDesignersList().SetSelectedItems({"Bob"}, false);
+                 c.GetPacksList().SetSelectedItems({"Dub"}, false);
+             },
+             "", 0},
+            {"any of two characteristics",
+             [&] {
+                 c.GetModel().mMatchAllCharacteristics = false;
+                 c.GetCharacteristicsList().SetSelectedItems({"Dark", "Warm"}, false);
+             },
+             "", 0},
+            {"all of two characteristics",
+             [&] {
+                 c.GetCharacteristicsList().SetSelectedItems({"Dark", "Warm"}, false);
+             },
+             "", 0},
+        };
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(scanRows));
+            c.ClearFilters(true);
+            c.GetCharacteristicsList().ClearSelection(false);
+            c.GetModel().mMatchAllCharacteristics = true;
+            k.select();
+            c.filterPresetList(k.search, k.category, false, false, 1, false, 3, false);
+            std::vector<std::set<std::string>> fromResult;
+            for (SmartFilledController* list : lists)
+                fromResult.push_back(list->GetAvailableItems());
+            c.UpdateSmartFilledMatchingNames();
+            for (size_t i = 0; i < lists.size(); ++i)
+                EXPECT_EQ(fromResult[i], lists[i]->GetAvailableItems()) << lists[i]->GetAlias();
+        }
+        // The facets follow the rows: a bank leaves the types of its presets.
+        c.ClearFilters(true);
+        c.GetPacksList().SetSelectedItems({"Acid"}, false);
+        Query();
+        EXPECT_EQ(c.GetTypesList().GetAvailableItems(), (std::set<std::string> {"Bass", "Lead"}));
+        EXPECT_EQ(c.GetCharacteristicsList().GetAvailableItems(), (std::set<std::string> {"Dark", "Warm", "House"}));
+    }
+}
+} // namespace presetlist

@@ -84,6 +84,9 @@ public:
     // The query listing this list's names among the presets the joins and where select.
     virtual SqlText BuildNamesQuery(const SqlText& joins, const SqlText& where, const std::string& alias,
                                     const SqlText& extraColumns, const std::string& prefix);
+    // Whether the names query gives the "name" column of the alias's table over exactly the rows the joins and
+    // where select (no display names, no condition of its own).
+    virtual bool NamesAreRowColumn() const { return !mUseDisplayName && mConditionColumn.empty(); }
     virtual void LoadItems(const SqlText& query, bool pruneSelection);
     virtual void SortItems(std::vector<std::string>& names);
     virtual std::string GetItemImagePath(const std::string& name);
@@ -237,6 +240,7 @@ public:
     void ForgetViews() override;
     SqlText BuildNamesQuery(const SqlText& joins, const SqlText& where, const std::string& alias,
                             const SqlText& extraColumns, const std::string& prefix) override;
+    bool NamesAreRowColumn() const override { return false; }
     void LoadItems(const SqlText& query, bool pruneSelection) override;
     void RefreshViews() override;
     void SetFocusedIndex(int index, float fraction) override;
@@ -258,6 +262,7 @@ class PacksController : public SmartFilledController
 public:
     SqlText BuildNamesQuery(const SqlText& joins, const SqlText& where, const std::string& alias,
                             const SqlText& extraColumns, const std::string& prefix) override;
+    bool NamesAreRowColumn() const override { return true; }
     void RefreshViews() override;
     void SetMainView(ISmartFilledView* view);
 

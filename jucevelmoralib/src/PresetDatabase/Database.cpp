@@ -491,6 +491,8 @@ int Database::RunStatement(sqlite3* connection, sqlite3_stmt* statement, const s
     int retries = 0;
     std::vector<char*> row;
     std::vector<char*> names;
+    // The columns and their names stay those of the first row for the whole run.
+    int columns = -1;
     for (;;)
     {
         const int rc = step(statement);
@@ -499,14 +501,16 @@ int Database::RunStatement(sqlite3* connection, sqlite3_stmt* statement, const s
             delivered = true;
             if (!reader)
                 continue;
-            const int columns = column_count(statement);
-            row.resize(static_cast<size_t>(columns));
-            names.resize(static_cast<size_t>(columns));
-            for (int c = 0; c < columns; ++c)
+            if (columns < 0)
             {
-                row[c] = reinterpret_cast<char*>(const_cast<unsigned char*>(column_text(statement, c)));
-                names[c] = const_cast<char*>(column_name(statement, c));
+                columns = column_count(statement);
+                row.resize(static_cast<size_t>(columns));
+                names.resize(static_cast<size_t>(columns));
+                for (int c = 0; c < columns; ++c)
+                    names[c] = const_cast<char*>(column_name(statement, c));
             }
+            for (int c = 0; c < columns; ++c)
+                row[c] = reinterpret_cast<char*>(const_cast<unsigned char*>(column_text(statement, c)));
             if ((*reader)(columns, row.data(), names.data()) != 0)
             {
                 reset(statement);

@@ -84,6 +84,9 @@ public:
 struct PresetBrowserControllerSeams
 {
     PresetBrowserModelSeams model;
+    // From this many result rows on, the facet pass after a list query reads the characteristics from their
+    // links instead of joining them to every preset again.
+    size_t characteristicsScanRows = 5000;
     // Reads a preset identity; empty: PresetData::ReadPresetId.
     std::function<bool(const std::filesystem::path&, PresetDataId&, unsigned)> readPresetId;
     // The errno of looking the path up (0: it exists); empty: stat.
@@ -585,6 +588,21 @@ public:
     std::atomic<bool> mFirstPopulation {true};
 
 private:
+    // What the rows of a list query showed, for the facet pass that follows it: the from and where texts, the
+    // names of the columns that filter lists show, and the preset keys.
+    struct ResultFacets
+    {
+        SqlText from;
+        SqlText where;
+        std::vector<std::set<std::string, std::less<>>> names;
+        std::vector<int64_t> keys;
+    };
+    bool AnyListMarksMatching() const;
+    // Without result facets, or for a list whose query would select other rows, the facets are queried.
+    void UpdateSmartFilledMatchingNames(const ResultFacets* result);
+    // The characteristics carried by the result's presets, read from the links, when the result is large.
+    bool ReadCharacteristicsOfResult(const ResultFacets& result, std::set<std::string>& names);
+
     struct ScannedPreset
     {
         PresetDataId id;

@@ -12,7 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace JuceVelmoraLib
 {
@@ -33,6 +37,28 @@ const char* const kVariationsJoin =
     "pi.instrument_variation_part2_key_id ";
 const char* const kDesignersJoin = "INNER JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer ";
 const char* const kArtistsJoin = "LEFT JOIN Artists a ON a.key_id = pi.artist ";
+
+// The columns of the list query that filter lists show: their list's alias and the column index.
+struct ResultColumn
+{
+    const char* alias;
+    int column;
+};
+constexpr std::array<ResultColumn, 5> kResultColumns {{{"t", 2}, {"p", 3}, {"sd", 6}, {"st", 8}, {"a", 26}}};
+
+bool ReadKey(const char* text, int64_t& key)
+{
+    if (text == nullptr)
+        return false;
+    const char* end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, key);
+    return error == std::errc() && last == end && last != text;
+}
+
+bool SameText(const SqlText& a, const SqlText& b)
+{
+    return a.sql == b.sql && a.values == b.values;
+}
 
 // A where text (" WHERE a AND b") with further conditions appended.
 SqlText Where(const SqlText& base, std::initializer_list<const SqlText*> conditions)
@@ -166,29 +192,97 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
         RefreshPresetList(true, true);
 }
 
+bool PresetBrowserController::AnyListMarksMatching() const
+{
+    return mCharacteristicsController.mMatching || mVariationsController.mMatching || mTypesController.mMatching ||
+           mPacksController.mMatching || mDesignersController.mMatching || mArtistsController.mMatching;
+}
+
 void PresetBrowserController::UpdateSmartFilledMatchingNames()
+{
+    UpdateSmartFilledMatchingNames(nullptr);
+}
+
+bool PresetBrowserController::ReadCharacteristicsOfResult(const ResultFacets& result, std::set<std::string>& names)
+{
+    Database* db = GetFilterDatabase();
+    if (db == nullptr)
+        return false;
+    std::vector<int64_t> keys = result.keys;
+    std::sort(keys.begin(), keys.end());
+    std::map<int64_t, std::string> characteristics;
+    bool ok = db->Execute(SqlText("SELECT c.key_id, c.name FROM Characteristics c JOIN Characteristics_Types ct ON "
+                                  "ct.key_id = c.type_key"),
+                          [&](int count, char** values, char**) {
+                              int64_t key = 0;
+                              if (count >= 2 && values[1] != nullptr && ReadKey(values[0], key))
+                                  characteristics.emplace(key, values[1]);
+                              return 0;
+                          }) == 0;
+    std::set<int64_t> carried;
+    ok = ok && db->Execute(SqlText("SELECT preset_key, characteristic_key FROM Preset_Characteristics"),
+                           [&](int count, char** values, char**) {
+                               int64_t preset = 0;
+                               int64_t characteristic = 0;
+                               if (count >= 2 && ReadKey(values[0], preset) && ReadKey(values[1], characteristic) &&
+                                   std::binary_search(keys.begin(), keys.end(), preset))
+                                   carried.insert(characteristic);
+                               return 0;
+                           }) == 0;
+    if (!ok)
+        return false;
+    for (const int64_t key : carried)
+        if (const auto found = characteristics.find(key); found != characteristics.end())
+            names.insert(found->second);
+    return true;
+}
+
+void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets* result)
 {
     Velmora::CTiming timing("Time to UpdateSmartFilledMatchingNames", LogLevel::Info, "timing");
     if (!mModel)
         return;
-    const bool anyMatching = mCharacteristicsController.mMatching || mVariationsController.mMatching ||
-                             mTypesController.mMatching || mPacksController.mMatching ||
-                             mDesignersController.mMatching || mArtistsController.mMatching;
-    if (!anyMatching)
+    if (!AnyListMarksMatching())
         return;
     const std::string& search = mModel->mListFilter.searchText;
     FilterClauses c = BuildFilterClauses(search, false);
     // Under "all of", the other lists' facets count the presets carrying every selected characteristic, as
     // the result list does, not those carrying any one of them.
     if (mModel->mMatchAllCharacteristics && mCharacteristicsController.SelectedCount() != 0)
+    {
         c.characteristics = AllCharacteristicsCondition(mCharacteristicsController.GetSelectedItems());
+        // Right after the list query the filter text is its own, which joins no characteristic either.
+        const size_t joins = c.from.sql.find(FilterCharacteristicsController::kConditionJoins);
+        if (result != nullptr && joins != std::string::npos)
+            c.from.sql.erase(joins, std::string_view(FilterCharacteristicsController::kConditionJoins).size());
+    }
     const SqlText from = SqlText(PresetBrowserModel::ListJoins(mInstrumentId)) + c.from;
     const SqlText extraColumn = PresetBrowserModel::BuildSearchRankColumn(search);
+    // The rows a facet query would select are those of the list query when both texts are the same.
+    const bool sameRows = result != nullptr && SameText(from, result->from);
+    const std::array<const SmartFilledController*, kResultColumns.size()> columnLists {
+        &mTypesController, &mPacksController, &mDesignersController, &mSubtypesController, &mArtistsController};
     const auto matching = [&](SmartFilledController& list, const char* line, const SqlText& where) {
         if (!list.mInUse || !list.mMatching)
             return;
         Log("timing", LogLevel::Info, line);
         std::set<std::string> names;
+        if (sameRows && SameText(where, result->where))
+        {
+            for (size_t i = 0; i < kResultColumns.size(); ++i)
+                if (&list == columnLists[i] && list.NamesAreRowColumn() && list.GetAlias() == kResultColumns[i].alias)
+                {
+                    list.SetAvailableItems(std::set<std::string>(result->names[i].begin(), result->names[i].end()));
+                    return;
+                }
+            std::set<std::string> carried;
+            if (&list == &mCharacteristicsController && result->keys.size() >= mSeams.characteristicsScanRows &&
+                ReadCharacteristicsOfResult(*result, carried))
+            {
+                list.SetAvailableItems(carried);
+                return;
+            }
+        }
         if (Database* db = GetFilterDatabase())
             db->Execute(list.BuildNamesQuery(from, where, list.GetAlias(), extraColumn, c.with),
                         [&](int count, char** values, char**) {
@@ -302,7 +396,34 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, in
     Log("database", LogLevel::Debug, "[Filter Query] ", query.sql);
 
     mModel->ClearResultList();
-    mModel->GetDatabase().Execute(query, &PresetBrowserModel::ReadPresetListRow, mModel.get());
+    // The facet pass that follows takes the names of the shown columns and the keys from these rows.
+    const bool facets = !f.firstRowOnly && AnyListMarksMatching();
+    ResultFacets result;
+    if (facets)
+    {
+        result.from = SqlText(PresetBrowserModel::ListJoins(mInstrumentId)) + c.from;
+        result.where = condition;
+        result.names.resize(kResultColumns.size());
+        PresetBrowserModel* model = mModel.get();
+        mModel->GetDatabase().Execute(query, [&](int count, char** values, char** names) {
+            for (size_t i = 0; i < kResultColumns.size(); ++i)
+            {
+                const int column = kResultColumns[i].column;
+                if (column >= count || values[column] == nullptr)
+                    continue;
+                auto& seen = result.names[i];
+                const std::string_view name(values[column]);
+                if (seen.find(name) == seen.end())
+                    seen.emplace(name);
+            }
+            int64_t key = 0;
+            if (count > 0 && ReadKey(values[0], key))
+                result.keys.push_back(key);
+            return PresetBrowserModel::ReadPresetListRow(model, count, values, names);
+        });
+    }
+    else
+        mModel->GetDatabase().Execute(query, &PresetBrowserModel::ReadPresetListRow, mModel.get());
 
     if (mRandomPresetMode)
     {
@@ -321,7 +442,7 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, in
     if (!f.firstRowOnly)
     {
         mCurrentFilterText = condition;
-        UpdateSmartFilledMatchingNames();
+        UpdateSmartFilledMatchingNames(facets ? &result : nullptr);
     }
 }
 

@@ -299,6 +299,27 @@ TEST(ZoomableComponent, LeftHeaderKeepsItsEdgeWhileTheContentScrolls)
     EXPECT_EQ(z->GetViewport().getHorizontalScrollBar().getX(), 20);
 }
 
+TEST(ZoomableComponent, AHeaderAndItsContainerGoInEitherOrder)
+{
+    for (const bool headerFirst : {true, false})
+    {
+        testkit::gui::WidgetFromXml gui;
+        ASSERT_TRUE(gui.Build(Zoomable("", R"(w="300" h="200")",
+                                       R"(<zoomableheader title="h" check-bounds="0" x="0" y="0" w="20" h="200" fixed-edge="left"/>)")))
+            << gui.Error();
+        auto* z = gui.Find<ZoomableComponent>("z");
+        auto* header = gui.Find<ZoomableHeader>("h");
+        ASSERT_NE(header, nullptr);
+        if (headerFirst)
+        {
+            z->DeleteNamedChild(header);
+            // The viewport no longer tells the header about its moves.
+            z->GetViewport().setViewPosition(50, 30);
+        }
+        gui.mGui.mRoot.DeleteNamedChild(z);
+    }
+}
+
 TEST(ZoomableComponent, RendersTheAttachedComponentInsideItsClip)
 {
     JuceVelmoraLib::ScaleContext context;

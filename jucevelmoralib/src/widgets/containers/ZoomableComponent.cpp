@@ -8,6 +8,7 @@
 
 #include "basictools/CException.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -67,8 +68,13 @@ ZoomableComponent::~ZoomableComponent()
     stopTimer(kScrollQuietTimer);
     stopTimer(kAutoScrollTimer);
     mViewport.RemoveListener(this);
+    // The headers outlive the viewport (the named children go after it): they forget this container now.
     for (ZoomableHeader* header : mHeaders)
+    {
         mViewport.RemoveListener(header);
+        header->ForgetZoomable();
+    }
+    mHeaders.clear();
     // The attached component belongs to the named children; the viewport only shows it.
     if (mAttached != nullptr && mViewport.getViewedComponent() == mAttached)
         mViewport.setViewedComponent(nullptr, false);
@@ -585,6 +591,12 @@ void ZoomableComponent::AddHeader(ZoomableHeader* header)
     mViewport.AddListener(header);
 }
 
+void ZoomableComponent::RemoveHeader(ZoomableHeader* header)
+{
+    mHeaders.erase(std::remove(mHeaders.begin(), mHeaders.end(), header), mHeaders.end());
+    mViewport.RemoveListener(header);
+}
+
 // ---- Header ----
 
 ZoomableHeader::ZoomableHeader(const std::string& name) : SmartComponent(name) {}
@@ -592,7 +604,7 @@ ZoomableHeader::ZoomableHeader(const std::string& name) : SmartComponent(name) {
 ZoomableHeader::~ZoomableHeader()
 {
     if (mZoomable != nullptr)
-        mZoomable->GetViewport().RemoveListener(this);
+        mZoomable->RemoveHeader(this);
 }
 
 ZoomableHeader* ZoomableHeader::Create(const rapidxml::xml_node<char>* element, const std::string& name,

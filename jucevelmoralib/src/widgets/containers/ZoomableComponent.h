@@ -52,6 +52,7 @@ public:
     void SetScrollbarWidth(int width);
     int GetScrollbarWidth() const;
     void AddHeader(ZoomableHeader* header);
+    void RemoveHeader(ZoomableHeader* header);
 
     const AttributeTable& GetAttributeTable() const override;
     void UpdateAfterChildrenLoading() override;
@@ -131,6 +132,8 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void VisibleAreaChanged(const juce::Rectangle<int>& area) override;
     int GetFixedEdge() const { return mFixedEdge; }
+    // Called by a container going away before its headers.
+    void ForgetZoomable() { mZoomable = nullptr; }
 
     int mFixedEdge = 0;
 

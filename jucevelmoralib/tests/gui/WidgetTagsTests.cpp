@@ -48,6 +48,7 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<statusbar title="w"><multiple_params param="Level"/><multiple_params param="Data"/></statusbar>)",
         R"(<circularstatusbar title="w" param="Level" radius="10" thickness="2"/>)",
         R"(<shadower title="w"><button title="b" x="0" y="0" w="5" h="5"/></shadower>)",
+        R"(<glower title="w" glow-thickness="3" glow-color="FFFF0000"><button title="b" x="0" y="0" w="5" h="5" rounded-corners-size="2"/></glower>)",
         R"(<spinner title="w" period="1" text="x"/>)",
         R"(<param-label title="w" param="Level" min-val="0" max-val="10" unit="dB"/>)",
         R"(<cablemanager title="w" nb-inputs="1" nb-outputs="2" none-index="0" param="Items"><cableinput title="w In 1" x="0" y="0" w="5" h="5" param="Items"/><cableoutput title="w Out 1" x="10" y="0" w="5" h="5" out-target="a"/><cableoutput title="w Out 2" x="20" y="0" w="5" h="5" out-target="b"/></cablemanager>)",

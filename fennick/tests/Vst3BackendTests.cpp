@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -273,4 +274,24 @@ TEST(FennickVst3Backend, ChangesFromTwoControlThreadsReachTheProcessorOnce)
     for (uint32_t id : {kTestLevel, kTestHidden})
         for (int slot = 1; slot <= kChanges; ++slot)
             ASSERT_EQ(record.delivered[id][slot].load(), 1u) << "parameter " << id << ", change " << slot;
+}
+
+// A plug-in with a mono main input and a stereo side input under the stereo layout: the side input is handed
+// silent buffers on every block.
+TEST(FennickVst3Backend, ASideInputBusReadsSilenceUnderTheStereoLayout)
+{
+    setenv("FENNICK_TEST_AUX_INPUT", "1", 1);
+    ModuleInstance instance;
+    unsetenv("FENNICK_TEST_AUX_INPUT");
+    ASSERT_NE(instance.probe.record, nullptr);
+    TestVst3Record& record = *instance.probe.record;
+    EXPECT_EQ(instance.model->FakeHost()->GetChannelLayout(), 1);
+    const int32_t faults = record.lifecycleFaults.load();
+    const int32_t silent = record.silentAuxBlocks.load();
+    std::fill(instance.context.in.begin(), instance.context.in.end(), 0.25f);
+    instance.context.Render();
+    instance.context.Render();
+    EXPECT_EQ(record.silentAuxBlocks.load(), silent + 2);
+    EXPECT_EQ(record.lifecycleFaults.load(), faults);
+    EXPECT_EQ(instance.context.left[3], 0.5f);
 }

@@ -213,6 +213,16 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
             mComponent->activateBus(Vst::kAudio, direction, 0, true);
         }
     }
+    mAuxInputBuses = 0;
+    const int32 inputBuses = mComponent->getBusCount(Vst::kAudio, Vst::kInput);
+    for (int32 b = 1; b < inputBuses && mAuxInputBuses < kMaxAuxInputBuses; ++b)
+    {
+        Vst::BusInfo bus{};
+        const bool known = mComponent->getBusInfo(Vst::kAudio, Vst::kInput, b, bus) == kResultOk;
+        mAuxInputChannels[static_cast<size_t>(mAuxInputBuses++)] =
+            known ? std::clamp<int32_t>(bus.channelCount, 0, kMaxChannels) : 0;
+    }
+    mSilentPointers.fill(mSilence.data());
     if (mComponent->getBusCount(Vst::kEvent, Vst::kInput) > 0)
         mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
     mComponent->setActive(true);
@@ -450,9 +460,20 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
         data.processMode = Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = n;
-        data.numInputs = mInputChannels > 0 ? 1 : 0;
+        mInputBuses[0] = inputBus;
+        for (int32_t b = 0; b < mAuxInputBuses; ++b)
+        {
+            Vst::AudioBusBuffers& aux = mInputBuses[static_cast<size_t>(1 + b)];
+            const int32_t channels = mAuxInputChannels[static_cast<size_t>(b)];
+            aux = {};
+            aux.numChannels = channels;
+            aux.silenceFlags = (uint64(1) << channels) - 1;
+            aux.channelBuffers32 = mSilentPointers.data();
+        }
+        const int32_t inputs = mInputChannels > 0 || mAuxInputBuses > 0 ? 1 + mAuxInputBuses : 0;
+        data.numInputs = inputs;
         data.numOutputs = mOutputChannels > 0 ? 1 : 0;
-        data.inputs = mInputChannels > 0 ? &inputBus : nullptr;
+        data.inputs = inputs > 0 ? mInputBuses.data() : nullptr;
         data.outputs = mOutputChannels > 0 ? &outputBus : nullptr;
         data.inputParameterChanges = &mSliceChanges;
         data.outputParameterChanges = &mOutputChanges;

@@ -129,5 +129,11 @@ private:
     std::array<std::array<float, kMaxBlock>, kMaxChannels> mScratch{};
     std::array<float*, kMaxChannels> mInputPointers{};
     std::array<float*, kMaxChannels> mOutputPointers{};
+    // The plug-in's input buses after the main one (side-chains and the like) read silence.
+    static constexpr int32_t kMaxAuxInputBuses = 4;
+    std::array<int32_t, kMaxAuxInputBuses> mAuxInputChannels{};
+    int32_t mAuxInputBuses = 0;
+    std::array<float*, kMaxChannels> mSilentPointers{};
+    std::array<Steinberg::Vst::AudioBusBuffers, 1 + kMaxAuxInputBuses> mInputBuses{};
 };
 } // namespace fennick::vst3

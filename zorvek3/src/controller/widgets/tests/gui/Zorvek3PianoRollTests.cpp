@@ -1,0 +1,178 @@
+// The product's step-sequence roll built from its element: the role list, the counts it refuses, the column
+// velocity of a refreshed step, and its own picture with "DrawSteps" on and off.
+#include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
+
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using JuceVelmoraLib::PianoRollWithFloatParams;
+using JuceVelmoraLib::DeclarativeUI::SignalSlotEntry;
+using Zorvek3::Zorvek3PianoRoll;
+namespace gui = testkit::gui;
+
+namespace
+{
+// A roll made by its creator from an element with every role bound to parameters 100 and up.
+struct Rig : gui::WidgetFromXml
+{
+    Rig() : gui::WidgetFromXml(800, 400) {}
+    ~Rig()
+    {
+        if (mRoll != nullptr)
+            mGui.mRoot.removeChildComponent(mRoll.get());
+    }
+
+    // Throws what the creator throws.
+    Zorvek3PianoRoll& Make(int rows, int steps, int slots, const std::string& attributes = {}, int w = 0, int h = 0)
+    {
+        mNames = PianoRollWithFloatParams::MakeRoleNames(std::max(steps, 1), std::max(slots, 1));
+        std::string children;
+        for (size_t i = 0; i < mNames.size(); ++i)
+        {
+            std::string name(1, 'p');
+            name += std::to_string(i);
+            gui::FakeParameter& p = AddParameter(name, 100 + static_cast<std::int32_t>(i));
+            const std::string& role = mNames[i];
+            if (role.rfind("Pitch", 0) == 0)
+            {
+                p.items.assign(static_cast<size_t>(std::max(rows, 0) + 1), "x");
+                p.value = 1.0f;
+            }
+            else if (role.rfind("Length", 0) == 0)
+                p.items.assign(128, "x");
+            else if (role == "TrackLength")
+                p.items.assign(static_cast<size_t>(std::max(steps, 1)), "x");
+            else if (role == "OnOff")
+                p.value = 1.0f;
+            children += R"(<multiple_params title=")" + role + R"(" param=")" + name + R"("/>)";
+        }
+        mText = R"(<zorvek3-pianoroll title="roll" rows-count=")" + std::to_string(rows) + R"(" steps-count=")" +
+                std::to_string(steps) + R"(" max-steps-per-column=")" + std::to_string(slots) + "\" " + attributes +
+                ">" + children + "</zorvek3-pianoroll>";
+        mDocument = std::make_unique<rapidxml::xml_document<char>>();
+        mDocument->parse<0>(mText.data());
+        mRoll.reset(Zorvek3PianoRoll::Create(mDocument->first_node(), "roll", mGui.mBuilder.GetContext()));
+        mGui.mRoot.addAndMakeVisible(mRoll.get());
+        mRoll->setBounds(0, 0, w, h);
+        return *mRoll;
+    }
+    gui::FakeParameter& Role(const std::string& name)
+    {
+        const auto found = std::find(mNames.begin(), mNames.end(), name);
+        EXPECT_NE(found, mNames.end()) << name;
+        return Parameter(100 + static_cast<std::int32_t>(found - mNames.begin()));
+    }
+    void Changed(const std::string& name)
+    {
+        const auto found = std::find(mNames.begin(), mNames.end(), name);
+        mRoll->UpdateViewFromModel(100 + static_cast<std::int32_t>(found - mNames.begin()));
+    }
+
+    std::vector<std::string> mNames;
+    std::string mText;
+    std::unique_ptr<rapidxml::xml_document<char>> mDocument;
+    std::unique_ptr<Zorvek3PianoRoll> mRoll;
+};
+} // namespace
+
+TEST(Zorvek3PianoRollTests, TheRoleListAndTheCountsItRefuses)
+{
+    const std::vector<std::string> names = PianoRollWithFloatParams::MakeRoleNames(16, 1);
+    ASSERT_EQ(names.size(), 69u);
+    EXPECT_EQ(names[3], "Pitch_S0_I0");
+    EXPECT_EQ(names[3 + 16 + 15], "Length_S15_I0");
+    EXPECT_EQ(names[3 + 48 + 3], "StepState_S3");
+    EXPECT_EQ(names[67], "TrackLength");
+    EXPECT_EQ(names[68], "OnOff");
+    for (const auto& [rows, steps, slots] : std::vector<std::tuple<int, int, int>> {{12, 0, 1}, {0, 16, 1}, {12, 16, 0}, {-1, 4, 1}})
+    {
+        Rig rig;
+        try
+        {
+            rig.Make(rows, steps, slots);
+            ADD_FAILURE() << rows << " " << steps << " " << slots;
+        }
+        catch (const std::exception& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(
+                          "Piano Roll : rows-count, steps-count and max-steps-per-column must be at least 1"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+TEST(Zorvek3PianoRollTests, ARefreshedStepGivesItsVelocityToTheWholeColumn)
+{
+    Rig rig;
+    Zorvek3PianoRoll& roll = rig.Make(12, 4, 2);
+    // Column 1 takes slot 0 of step 1, not slot 1 of step 0.
+    rig.Role("Velocity_S1_I0").value = 0.75f;
+    rig.Role("Velocity_S0_I1").value = 0.25f;
+    rig.Changed("Velocity_S1_I0");
+    for (int r = 0; r < 12; ++r)
+        EXPECT_FLOAT_EQ(roll.GetParam2Grid().Get(r, 1), 0.75f) << r;
+}
+
+TEST(Zorvek3PianoRollTests, DrawStepsHidesNotesButKeepsCellsAndMarkers)
+{
+    Rig rig;
+    // 4 steps of 100 pixels, 2 rows of 50 pixels, at scale 1: cells from x + 12, y + 4, 76 x 42.
+    Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, R"(track-length-color="FFFF0000" color-key-rows="1")", 400, 100);
+    rig.Role("StepState_S1").value = 1.0f;
+    rig.Role("Pitch_S1_I0").value = 0.0f; // index 0: the bottom row
+    rig.Role("Velocity_S1_I0").value = 0.5f;
+    rig.Changed("StepState_S1");
+    rig.Role("TrackLength").value = 2.5f / 4.0f; // index 2: length 3
+    rig.Changed("TrackLength");
+    juce::Image image = gui::PaintComponent(roll);
+    const auto at = [&](float x, float y) { return gui::PixelAt(image, x, y); };
+    // Row 1 with offset 0 is a black-key row; row 0 is not.
+    EXPECT_EQ(at(50.0f, 25.0f), juce::Colour(Zorvek3PianoRoll::kCellColour));
+    EXPECT_EQ(at(50.0f, 75.0f), juce::Colour(Zorvek3PianoRoll::kBlackKeyCellColour));
+    // The note in row 1, step 1: body, outline and accent.
+    EXPECT_EQ(at(150.0f, 75.0f), juce::Colour(Zorvek3PianoRoll::kAccentColour));
+    EXPECT_EQ(at(112.5f, 75.0f), juce::Colour(Zorvek3PianoRoll::kOutlineColour));
+    // The marker after three steps, the rest dimmed.
+    EXPECT_EQ(at(302.0f, 50.0f), juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(at(350.0f, 75.0f), juce::Colour(0xFF404040u));
+    SignalSlotEntry slot;
+    ASSERT_TRUE(roll.GetSlot("DrawSteps", slot));
+    (*slot.GetSlotCallable<void(std::int32_t)>())(0);
+    image = gui::PaintComponent(roll);
+    EXPECT_EQ(at(150.0f, 75.0f), juce::Colour(Zorvek3PianoRoll::kBlackKeyCellColour));
+    EXPECT_EQ(at(302.0f, 50.0f), juce::Colour(0xFFFF0000u));
+    // A length at the right edge puts the marker at w - 6 - 1.
+    rig.Role("TrackLength").value = 1.0f;
+    rig.Changed("TrackLength");
+    image = gui::PaintComponent(roll);
+    EXPECT_EQ(at(395.0f, 50.0f), juce::Colour(0xFFFF0000u));
+    EXPECT_NE(at(392.0f, 50.0f), juce::Colour(0xFFFF0000u));
+    roll.SetEditedNote(-1, -1);
+    rig.Role("OnOff").value = 0.0f;
+    rig.Changed("OnOff");
+    image = gui::PaintComponent(roll);
+    EXPECT_EQ(at(50.0f, 25.0f), juce::Colour(0xFF404040u));
+}
+
+TEST(Zorvek3PianoRollTests, ANoteDrawnWithTheMouseSetsTheStepParameters)
+{
+    Rig rig;
+    Zorvek3PianoRoll& roll = rig.Make(12, 4, 1, "", 400, 120);
+    gui::MouseMove(roll, {150.0f, 35.0f});
+    gui::Click(roll, {150.0f, 35.0f});
+    // Row 3 of 12: pitch index 8, written as 8 / 12; a one-step length; the step switched on.
+    EXPECT_FLOAT_EQ(rig.Role("Pitch_S1_I0").value, 8.0f / 12.0f);
+    EXPECT_FLOAT_EQ(rig.Role("Length_S1_I0").value, 1.0f / 127.0f);
+    EXPECT_EQ(rig.Role("StepState_S1").value, 1.0f);
+    EXPECT_EQ(rig.Role("StepState_S0").value, 0.0f);
+}

@@ -13,7 +13,7 @@ packages=(
   libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
   libpoco-dev zlib1g-dev libsqlite3-dev libsndfile1-dev libfftw3-dev libhunspell-dev
   xvfb xauth libgl1-mesa-dri locales
-  fonts-font-awesome fonts-inter fonts-dejavu-extra python3-fonttools python3-pil
+  fonts-font-awesome fonts-inter fonts-dejavu-extra python3-fonttools python3-pil python3-mido
 )
 
 missing=()

@@ -1,0 +1,251 @@
+#include "jucevelmoralib/src/widgets/displays/DistoVisualizer.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+
+#include "basictools/CLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace JuceVelmoraLib
+{
+using namespace juce::gl;
+using Node = rapidxml::xml_node<char>;
+
+namespace
+{
+const std::vector<std::string> kRoleNames = {"DistoType", "Bass", "Mid", "High", "Drive"};
+
+constexpr std::array<float, 3> Rgb(int r, int g, int b)
+{
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f};
+}
+
+std::int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Sets the uniforms on the program in use.
+class CurrentProgramSink : public DistoVisualizer::UniformSink
+{
+public:
+    void SetFloat(const char* name, float value) override
+    {
+        if (const GLint location = Location(name); location >= 0)
+            glUniform1f(location, value);
+    }
+    void SetFloats(const char* name, const float* values, int count) override
+    {
+        if (const GLint location = Location(name); location >= 0)
+            glUniform1fv(location, count, values);
+    }
+
+private:
+    static GLint Location(const char* name)
+    {
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return program == 0 ? -1 : glGetUniformLocation(static_cast<GLuint>(program), name);
+    }
+};
+
+void Quad(float left, float right, float height)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(left, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(left, height);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(right, height);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(right, 0.0f);
+    glEnd();
+}
+} // namespace
+
+const std::array<std::array<float, 3>, DistoVisualizer::kTypeCount> DistoVisualizer::kBackgroundColours = {
+    Rgb(15, 125, 160), Rgb(15, 160, 99),  Rgb(62, 147, 111), Rgb(79, 187, 210), Rgb(79, 187, 210),
+    Rgb(40, 255, 165), Rgb(40, 62, 255),  Rgb(79, 187, 210), Rgb(40, 62, 255),  Rgb(62, 147, 111),
+    Rgb(40, 255, 165), Rgb(40, 62, 255),  Rgb(40, 255, 165), Rgb(15, 160, 99)};
+
+DistoVisualizer* DistoVisualizer::Create(const Node* node, const std::string& title, DeclarativeUI::SShared& context)
+{
+    const DeclarativeUI::ParametersAttributes parameters(node, title, context);
+    const Node* style = context.GetPredefinedStyleNode(node);
+    const std::string picture = XMLUtils::GetRequiredStringAttribute(context, "top-image", node, style, "");
+    auto visualiser =
+        std::make_unique<DistoVisualizer>(title, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    visualiser->SetImagePath("top-image", picture, true);
+    return visualiser.release();
+}
+
+DistoVisualizer::DistoVisualizer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                                 const std::vector<std::int32_t>& paramIds,
+                                 const std::vector<std::string>& declaredNames)
+    : SmartComponent(name),
+      IViewControlledWithParamList(generator, this, kRoleCount, kRoleNames, paramIds, declaredNames),
+      mClock(SteadyNanoseconds)
+{
+    mOpenGLRendered = true;
+    if (mParamIds[kDistoType] != -1)
+        UpdateViewFromModel(mParamIds[kDistoType]);
+}
+
+DistoVisualizer::~DistoVisualizer()
+{
+    DisconnectAll();
+}
+
+void DistoVisualizer::SetClock(Clock clock)
+{
+    mClock = std::move(clock);
+    mLastClock = mClock();
+}
+
+float DistoVisualizer::Value(int role)
+{
+    if (mParamIds[static_cast<size_t>(role)] == -1)
+        return 0.0f;
+    const float value = GetParamController(mParamIds[static_cast<size_t>(role)]).GetValue();
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+void DistoVisualizer::UpdateViewFromModel(std::int32_t paramId)
+{
+    Guarded("UpdateViewFromModel",
+            [&]
+            {
+                if (paramId == -1 || paramId != mParamIds[kDistoType])
+                    return;
+                // The table has 14 entries: other items show the nearest one.
+                mType = std::clamp(GetParamController(paramId).GetItemIndex(), 0, kTypeCount - 1);
+                repaint();
+            });
+}
+
+void DistoVisualizer::LayoutChildren()
+{
+    SmartComponent::LayoutChildren();
+    mReloadTexture = true;
+    mTime = 0.0f;
+    mLastClock = mClock();
+}
+
+DistoVisualizer::Uniforms DistoVisualizer::NextUniforms()
+{
+    const std::int64_t now = mClock();
+    const std::int64_t microseconds = (now - mLastClock.load()) / 1000;
+    mTime = mTime.load() + static_cast<float>(static_cast<double>(microseconds) * 0.000004);
+    mLastClock = now;
+    Uniforms u;
+    u.width = static_cast<float>(getWidth());
+    u.height = static_cast<float>(getHeight());
+    u.time = mTime.load();
+    u.bass = std::min(1.5f * Value(kBass), 1.0f);
+    u.mid = std::min(1.5f * Value(kMid), 1.0f);
+    u.high = std::min(1.5f * Value(kHigh), 1.0f);
+    u.drive = Value(kDrive);
+    u.bgcolor = kBackgroundColours[static_cast<size_t>(std::clamp(mType.load(), 0, kTypeCount - 1))];
+    return u;
+}
+
+void DistoVisualizer::SendUniforms(const Uniforms& u, UniformSink& sink)
+{
+    sink.SetFloat("width", u.width);
+    sink.SetFloat("height", u.height);
+    sink.SetFloat("time", u.time);
+    sink.SetFloat("bass", u.bass);
+    sink.SetFloat("mid", u.mid);
+    sink.SetFloat("high", u.high);
+    sink.SetFloat("drive", u.drive);
+    sink.SetFloats("bgcolor", u.bgcolor.data(), 3);
+}
+
+void DistoVisualizer::ReleaseTexture()
+{
+    if (mTexture != nullptr)
+        mTexture->release();
+    mTexture.reset();
+}
+
+void DistoVisualizer::OpenGLContextClosing()
+{
+    SmartComponent::OpenGLContextClosing();
+    // Deleted on its own context when that one is current; otherwise the context's teardown frees it.
+    ReleaseTexture();
+    mReloadTexture = true;
+}
+
+void DistoVisualizer::PaintOpenGL()
+{
+    Guarded("PaintOpenGL",
+            [&]
+            {
+                ScaleContext* context = FindScaleContext();
+                const float w = static_cast<float>(getWidth());
+                const float h = static_cast<float>(getHeight());
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0.0, w, 0.0, h, -w, w);
+                glMatrixMode(GL_MODELVIEW);
+                if (mReloadTexture.exchange(false))
+                {
+                    ReleaseTexture();
+                    const juce::Image picture = GetImage("top-image");
+                    if (picture.isValid())
+                    {
+                        mTexture = std::make_unique<juce::OpenGLTexture>();
+                        mTexture->loadImage(picture);
+                    }
+                    else if (!mMissingPictureLogged)
+                    {
+                        mMissingPictureLogged = true;
+                        CLOG_AT("gui", LogLevel::Warning, GetNameUtf8(), ": no top-image picture, drawn without it");
+                    }
+                }
+                const Uniforms uniforms = NextUniforms();
+                glEnable(GL_TEXTURE_2D);
+                if (context != nullptr)
+                    context->SetShaderTheme("Plasma");
+                CurrentProgramSink glSink;
+                SendUniforms(uniforms, mSink != nullptr ? *mSink : glSink);
+                Quad(0.02f * w, 0.97f * w, h);
+                if (mTexture != nullptr)
+                {
+                    if (context != nullptr)
+                        context->SetShaderTheme("common/Texture");
+                    glActiveTexture(GL_TEXTURE0);
+                    mTexture->bind();
+                    Quad(0.0f, w, h);
+                    mTexture->unbind();
+                }
+                glDisable(GL_TEXTURE_2D);
+                if (context != nullptr)
+                    context->SetShaderTheme("common/Default");
+                RepaintOpenGL();
+            });
+}
+
+void DistoVisualizer::PaintComponent(juce::Graphics& g)
+{
+    // With a context the frame is drawn by PaintOpenGL.
+    if (const ScaleContext* context = FindScaleContext(); context != nullptr && context->mGLContext != nullptr)
+    {
+        SmartComponent::PaintComponent(g);
+        return;
+    }
+    const auto& rgb = kBackgroundColours[static_cast<size_t>(std::clamp(mType.load(), 0, kTypeCount - 1))];
+    g.setColour(juce::Colour::fromFloatRGBA(rgb[0], rgb[1], rgb[2], 1.0f));
+    g.fillRect(getLocalBounds().toFloat().withLeft(0.02f * static_cast<float>(getWidth()))
+                   .withRight(0.97f * static_cast<float>(getWidth())));
+    const juce::Image picture = GetImage("top-image");
+    if (picture.isValid())
+        g.drawImage(picture, getLocalBounds().toFloat());
+}
+} // namespace JuceVelmoraLib

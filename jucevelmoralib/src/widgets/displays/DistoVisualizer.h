@@ -1,0 +1,95 @@
+#pragma once
+
+// The "disto_visu" element: the distortion section's animated backdrop. With an OpenGL context it runs the
+// "Plasma" shader, whose colour follows the distortion type and whose motion follows the section's tone and
+// drive, and lays the "top-image" picture over it; without one it paints the type's colour and the picture.
+
+#include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+
+#include <juce_opengl/juce_opengl.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace JuceVelmoraLib
+{
+class DistoVisualizer : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList
+{
+public:
+    enum Role
+    {
+        kDistoType = 0,
+        kBass,
+        kMid,
+        kHigh,
+        kDrive,
+        kRoleCount
+    };
+    static constexpr int kTypeCount = 14;
+    static const std::array<std::array<float, 3>, kTypeCount> kBackgroundColours;
+
+    // What a frame hands the "Plasma" program.
+    struct Uniforms
+    {
+        float width = 0.0f;
+        float height = 0.0f;
+        float time = 0.0f;
+        float bass = 0.0f;
+        float mid = 0.0f;
+        float high = 0.0f;
+        float drive = 0.0f;
+        std::array<float, 3> bgcolor {};
+    };
+    // Receives the uniforms; the default one sets them on the current program.
+    class UniformSink
+    {
+    public:
+        virtual ~UniformSink() = default;
+        virtual void SetFloat(const char* name, float value) = 0;
+        virtual void SetFloats(const char* name, const float* values, int count) = 0;
+    };
+    // Monotonic nanoseconds.
+    using Clock = std::function<std::int64_t()>;
+
+    static DistoVisualizer* Create(const rapidxml::xml_node<char>* node, const std::string& title,
+                                   DeclarativeUI::SShared& context);
+    DistoVisualizer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                    const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& declaredNames);
+    ~DistoVisualizer() override;
+
+    void UpdateViewFromModel(std::int32_t paramId) override;
+    void PaintComponent(juce::Graphics& g) override;
+    void PaintOpenGL() override;
+    void OpenGLContextClosing() override;
+    void LayoutChildren() override;
+
+    // One frame's values: the clock advanced, the parameters read.
+    Uniforms NextUniforms();
+    static void SendUniforms(const Uniforms& uniforms, UniformSink& sink);
+
+    void SetClock(Clock clock);
+    void SetUniformSink(UniformSink* sink) { mSink = sink; }
+    int GetDistortionType() const { return mType.load(); }
+    float GetAnimationTime() const { return mTime.load(); }
+    bool NeedsTextureReload() const { return mReloadTexture.load(); }
+
+private:
+    float Value(int role);
+    void ReleaseTexture();
+
+    std::atomic<float> mTime {0.0f};
+    std::atomic<std::int64_t> mLastClock {0};
+    std::atomic<int> mType {0};
+    std::unique_ptr<juce::OpenGLTexture> mTexture;
+    std::atomic<bool> mReloadTexture {true};
+    bool mMissingPictureLogged = false;
+    Clock mClock;
+    UniformSink* mSink = nullptr;
+};
+} // namespace JuceVelmoraLib

@@ -1,0 +1,159 @@
+// The drive section's backdrop: the uniforms a frame hands its shader (through a recording sink and an
+// injected clock), the colour table clamped to its 14 entries, a real frame on the test display's OpenGL
+// context through a test shader that shows "bgcolor", and a missing picture drawn without its overlay.
+#include "jucevelmoralib/src/widgets/displays/DistoVisualizer.h"
+
+#include "basictools/Resources.h"
+#include "testkit/TempDir.h"
+#include "testkit/gui/GLRenderProbe.h"
+#include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <filesystem>
+#include <map>
+
+using JuceVelmoraLib::DistoVisualizer;
+namespace gui = testkit::gui;
+
+namespace
+{
+class RecordingSink : public DistoVisualizer::UniformSink
+{
+public:
+    void SetFloat(const char* name, float value) override { mValues[name] = {value}; }
+    void SetFloats(const char* name, const float* values, int count) override
+    {
+        mValues[name].assign(values, values + count);
+    }
+    std::map<std::string, std::vector<float>> mValues;
+};
+
+// Made by its creator from an element, as the product's builder makes it.
+struct Rig : gui::WidgetFromXml
+{
+    Rig()
+    {
+        AddParameter("type", 1).items.assign(21, "t");
+        AddParameter("bass", 2);
+        AddParameter("mid", 3);
+        AddParameter("high", 4);
+        AddParameter("drive", 5);
+    }
+    ~Rig()
+    {
+        if (mVisualiser != nullptr)
+            mGui.mRoot.removeChildComponent(mVisualiser.get());
+    }
+    // Throws what the creator throws.
+    DistoVisualizer& Make(const std::string& picture = R"( top-image="missing.png")")
+    {
+        mText = R"(<disto_visu title="d")" + picture + R"(>
+            <multiple_params title="DistoType" param="type"/><multiple_params title="Bass" param="bass"/>
+            <multiple_params title="Mid" param="mid"/><multiple_params title="High" param="high"/>
+            <multiple_params title="Drive" param="drive"/></disto_visu>)";
+        mDocument.parse<0>(mText.data());
+        mVisualiser.reset(DistoVisualizer::Create(mDocument.first_node(), "d", mGui.mBuilder.GetContext()));
+        mGui.mRoot.addAndMakeVisible(mVisualiser.get());
+        mVisualiser->setBounds(0, 0, 100, 50);
+        return *mVisualiser;
+    }
+
+    std::string mText;
+    rapidxml::xml_document<char> mDocument;
+    std::unique_ptr<DistoVisualizer> mVisualiser;
+};
+} // namespace
+
+TEST(DistoVisualizerTests, AFrameHandsTheShaderItsUniforms)
+{
+    Rig rig;
+    DistoVisualizer& visualiser = rig.Make();
+    std::int64_t now = 1'000'000'000;
+    visualiser.SetClock([&] { return now; });
+    rig.Parameter(2).value = 0.5f;
+    rig.Parameter(3).value = 0.8f;
+    rig.Parameter(5).value = 0.8f;
+    rig.Parameter(1).value = 6.5f / 21.0f;
+    visualiser.UpdateViewFromModel(1);
+    RecordingSink sink;
+    DistoVisualizer::SendUniforms(visualiser.NextUniforms(), sink);
+    EXPECT_FLOAT_EQ(sink.mValues["bass"][0], 0.75f);
+    EXPECT_FLOAT_EQ(sink.mValues["mid"][0], 1.0f);
+    EXPECT_FLOAT_EQ(sink.mValues["drive"][0], 0.8f);
+    EXPECT_FLOAT_EQ(sink.mValues["width"][0], 100.0f);
+    EXPECT_EQ(sink.mValues["bgcolor"], (std::vector<float> {40.0f / 255.0f, 62.0f / 255.0f, 1.0f}));
+    const float time = sink.mValues["time"][0];
+    now += 250'000'000;
+    DistoVisualizer::SendUniforms(visualiser.NextUniforms(), sink);
+    EXPECT_FLOAT_EQ(sink.mValues["time"][0] - time, 1.0f);
+    // Items past the table show its last entry; a layout restarts the clock and reloads the picture.
+    rig.Parameter(1).value = 20.5f / 21.0f;
+    visualiser.UpdateViewFromModel(1);
+    EXPECT_EQ(visualiser.GetDistortionType(), 13);
+    visualiser.setSize(120, 60);
+    EXPECT_EQ(visualiser.GetAnimationTime(), 0.0f);
+    EXPECT_TRUE(visualiser.NeedsTextureReload());
+}
+
+TEST(DistoVisualizerTests, ThePictureIsRequired)
+{
+    Rig rig;
+    try
+    {
+        rig.Make("");
+        ADD_FAILURE() << "made without a picture";
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("Attribute (top-image) required not defined"), std::string::npos) << e.what();
+    }
+}
+
+TEST(DistoVisualizerTests, WithoutAContextItPaintsTheTypesColour)
+{
+    Rig rig;
+    DistoVisualizer& visualiser = rig.Make();
+    rig.Parameter(1).value = 5.5f / 21.0f;
+    visualiser.UpdateViewFromModel(1);
+    const juce::Image image = gui::PaintComponent(visualiser);
+    EXPECT_EQ(gui::PixelAt(image, 50.0f, 25.0f), juce::Colour(40, 255, 165));
+}
+
+TEST(DistoVisualizerTests, AFrameOnARealContextShowsTheTableColour)
+{
+    // A resources folder of its own: a "Plasma" that shows bgcolor, and the real texture program.
+    testkit::TempDir resources;
+    resources.Write("shaders/Plasma/vertex.glsl",
+                    "#version 120\nvoid main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n");
+    resources.Write("shaders/Plasma/fragment.glsl",
+                    "#version 120\nuniform float bgcolor[3];\n"
+                    "void main() { gl_FragColor = vec4(bgcolor[0], bgcolor[1], bgcolor[2], 1.0); }\n");
+    std::filesystem::create_directories(resources.Path() / "shaders/common/Texture");
+    for (const char* file : {"vertex.glsl", "fragment.glsl"})
+        std::filesystem::copy_file(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "shaders/common/Texture" / file,
+                                   resources.Path() / "shaders/common/Texture" / file);
+    Rig rig;
+    DistoVisualizer& visualiser = rig.Make();
+    rig.Parameter(1).value = 20.5f / 21.0f;
+    visualiser.UpdateViewFromModel(1);
+    visualiser.setSize(64, 64);
+    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string());
+    gui::GLRenderProbe probe(64, 64);
+    JuceVelmoraLib::ScaleContext context;
+    visualiser.SetScaleContext(&context);
+    // The picture is missing: frames are drawn without its overlay.
+    const juce::Image frame = probe.RenderOrFail(
+        [&]
+        {
+            visualiser.PaintOpenGL();
+            visualiser.PaintOpenGL();
+            visualiser.OpenGLContextClosing();
+            context.mShaders.clear();
+        });
+    visualiser.SetScaleContext(nullptr);
+    EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(frame, 32.0f, 32.0f), juce::Colour(15, 160, 99), 3))
+        << gui::PixelAt(frame, 32.0f, 32.0f).toDisplayString(true);
+}

@@ -1,5 +1,10 @@
 #include "zorvek3/src/controller/Zorvek3UIBuilder.h"
 
+#include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
+#include "zorvek3/src/controller/widgets/Zorvek3SequenceExporter.h"
+
+#include "jucevelmoralib/src/widgets/displays/DistoVisualizer.h"
+
 #include "basictools/CException.h"
 
 #include <string_view>
@@ -39,8 +44,14 @@ JuceVelmoraLib::DeclarativeUI::SmartComponent* Zorvek3UIBuilder::CreateCustomCom
         return own;
     if (!HasTitle(element))
         THROW_CEXCEPTION(kTitleMissing);
-    // "zorvek3-pianoroll", "zorvek3-sequence-exporter" and "disto_visu" get their creators with their
-    // widgets; until then, and for every other name, nothing is made and the builder reports the element.
+    // Names compare exactly; any other name makes nothing and the builder reports the element.
+    const std::string name = NameOf(element);
+    if (name == "zorvek3-pianoroll")
+        return Zorvek3PianoRoll::Create(element, title, GetContext());
+    if (name == "zorvek3-sequence-exporter")
+        return Zorvek3SequenceExporter::Create(element, title, GetContext());
+    if (name == "disto_visu")
+        return JuceVelmoraLib::DistoVisualizer::Create(element, title, GetContext());
     return nullptr;
 }
 

@@ -13,7 +13,8 @@ public:
                      JuceVelmoraLib::DeclarativeUI::SmartComponent* root, std::function<std::int32_t()> instrumentOfSlot);
     ~Zorvek3UIBuilder() override;
 
-    // Elements without a title fail; the product's widget elements have no creator yet and make nothing.
+    // Elements without a title fail; "zorvek3-pianoroll", "zorvek3-sequence-exporter" and "disto_visu" make the
+    // product's widgets, other names nothing.
     JuceVelmoraLib::DeclarativeUI::SmartComponent* CreateCustomComponent(const Node* element,
                                                                          const std::string& title) override;
 

@@ -119,7 +119,9 @@ TEST(DistoVisualizerTests, WithoutAContextItPaintsTheTypesColour)
     rig.Parameter(1).value = 5.5f / 21.0f;
     visualiser.UpdateViewFromModel(1);
     const juce::Image image = gui::PaintComponent(visualiser);
-    EXPECT_EQ(gui::PixelAt(image, 50.0f, 25.0f), juce::Colour(40, 255, 165));
+    // Entry 5 at the waves' mean shade.
+    EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(image, 50.0f, 25.0f), juce::Colour(22, 140, 91)))
+        << gui::PixelAt(image, 50.0f, 25.0f).toDisplayString(true);
 }
 
 TEST(DistoVisualizerTests, AFrameOnARealContextShowsTheTableColour)

@@ -18,6 +18,8 @@ using Node = rapidxml::xml_node<char>;
 namespace
 {
 const std::vector<std::string> kRoleNames = {"DistoType", "Bass", "Mid", "High", "Drive"};
+// The mean brightness of the "Plasma" waves.
+constexpr float kMeanShade = 0.55f;
 
 constexpr std::array<float, 3> Rgb(int r, int g, int b)
 {
@@ -240,8 +242,9 @@ void DistoVisualizer::PaintComponent(juce::Graphics& g)
         SmartComponent::PaintComponent(g);
         return;
     }
+    // The shader's picture without its motion: the type's colour at the waves' mean shade.
     const auto& rgb = kBackgroundColours[static_cast<size_t>(std::clamp(mType.load(), 0, kTypeCount - 1))];
-    g.setColour(juce::Colour::fromFloatRGBA(rgb[0], rgb[1], rgb[2], 1.0f));
+    g.setColour(juce::Colour::fromFloatRGBA(rgb[0] * kMeanShade, rgb[1] * kMeanShade, rgb[2] * kMeanShade, 1.0f));
     g.fillRect(getLocalBounds().toFloat().withLeft(0.02f * static_cast<float>(getWidth()))
                    .withRight(0.97f * static_cast<float>(getWidth())));
     const juce::Image picture = GetImage("top-image");

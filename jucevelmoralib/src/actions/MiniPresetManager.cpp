@@ -1,0 +1,555 @@
+#include "jucevelmoralib/src/actions/MiniPresetManager.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/XmlPrinter.h"
+#include "basictools/stlutils.h"
+#include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace JuceVelmoraLib
+{
+using Node = rapidxml::xml_node<char>;
+using namespace DeclarativeUI;
+
+namespace
+{
+constexpr const char* kCategory = "MiniPresetManager";
+
+std::string ElementName(const Node* node) { return std::string(node->name(), node->name_size()); }
+
+const char* AttributeText(const Node* node, const char* name)
+{
+    const auto* attribute = node->first_attribute(name);
+    return attribute == nullptr ? nullptr : attribute->value();
+}
+
+std::string Slashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+// "%f" without the locale: six decimals.
+std::string FixedSix(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.000000");
+}
+
+// Resets "preset-loading" on every way out.
+struct PresetLoadingGuard
+{
+    explicit PresetLoadingGuard(MiniPresetManager& manager, std::function<void(float)> set) : mSet(std::move(set))
+    {
+        mSet(1.0f);
+    }
+    ~PresetLoadingGuard()
+    {
+        try
+        {
+            mSet(0.0f);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG_AT(kCategory, LogLevel::Error, e.what());
+        }
+    }
+    std::function<void(float)> mSet;
+};
+} // namespace
+
+std::int32_t MiniPresetManager::ResolveParam(const std::string& parameterName, const std::string& action, SShared& context)
+{
+    const std::int32_t id = ResolveParamId(action, context, parameterName, false);
+    if (id == -1)
+        THROW_CEXCEPTION("[MiniPresetManager] Unknown parameter " + parameterName + " [" + action + "]");
+    return id;
+}
+
+std::unique_ptr<MiniPresetManager> MiniPresetManager::Create(const Node* element, const std::string& name, SShared& context)
+{
+    const auto read = [&](const char* attribute)
+    {
+        const char* text = AttributeText(element, attribute);
+        const std::string value = text == nullptr ? std::string() : context.SubstituteConstants(text);
+        return value.empty() ? -1 : ResolveParam(value, name, context);
+    };
+    const std::int32_t load = read("load");
+    const std::int32_t presetLoading = read("preset-loading");
+    std::vector<MiniPresetParam> params;
+    std::vector<std::int32_t> ids;
+    CreateImpl(load, presetLoading, params, ids, element, name, context);
+    auto manager = std::make_unique<MiniPresetManager>(name, load, presetLoading, std::move(params),
+                                                       context.mParamControllerGenerator, ids, context.mRootComponent);
+    const auto flag = [&](const char* attribute, bool& target)
+    { target = XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, target, context.mDoubleConstants); };
+    flag("dont-reload", manager->mDontReload);
+    flag("undo-redo-transaction", manager->mUndoRedoTransaction);
+    flag("reversed-undo", manager->mReversedUndo);
+    return manager;
+}
+
+void MiniPresetManager::CreateImpl(std::int32_t loadParam, std::int32_t presetLoadingParam,
+                                   std::vector<MiniPresetParam>& params, std::vector<std::int32_t>& paramIds,
+                                   const Node* element, const std::string& name, SShared& context)
+{
+    std::vector<SaveCondition> open;
+    std::function<void(const Node*)> walk = [&](const Node* parent)
+    {
+        UIBuilderUtils::BuildArrayNode(
+            parent, context,
+            [&](const Node* child)
+            {
+                const std::string tag = ElementName(child);
+                if (tag == "param")
+                {
+                    const char* key = AttributeText(child, "key");
+                    const char* paramName = AttributeText(child, "name");
+                    if (key == nullptr)
+                        THROW_CEXCEPTION("Attribute (key) required not defined");
+                    if (paramName == nullptr)
+                        THROW_CEXCEPTION("Attribute (name) required not defined");
+                    const std::string k = context.SubstituteConstants(key);
+                    if (std::any_of(params.begin(), params.end(), [&](const MiniPresetParam& p) { return p.key == k; }))
+                        THROW_CEXCEPTION("[MiniPresetManager] Key: " + k + " already found. [" + name + "]");
+                    params.push_back({k, ResolveParam(context.SubstituteConstants(paramName), name, context), open});
+                }
+                else if (tag == "condition")
+                {
+                    const char* paramName = AttributeText(child, "param");
+                    if (paramName == nullptr)
+                        THROW_CEXCEPTION("Attribute (param) required not defined");
+                    SaveCondition condition;
+                    const std::string conditionName = context.SubstituteConstants(paramName);
+                    condition.paramId = ResolveParam(conditionName, name, context);
+                    int next = 1;
+                    if (const char* first = AttributeText(child, "value"))
+                    {
+                        condition.values.push_back(context.SubstituteConstants(first));
+                        next = 2;
+                    }
+                    for (;; ++next)
+                    {
+                        const std::string attribute = "value" + std::to_string(next);
+                        const char* value = AttributeText(child, attribute.c_str());
+                        if (value == nullptr)
+                            break;
+                        condition.values.push_back(context.SubstituteConstants(value));
+                    }
+                    if (condition.values.empty())
+                        THROW_CEXCEPTION("[MiniPresetManager] Condition values are undefined. Make sure to define them "
+                                         "as value=\"MyFirstValue\" (or value1=\"MyFirstValue\") value2=\"MySecondValue\" etc.");
+                    if (context.mParamControllerGenerator != nullptr)
+                    {
+                        std::unique_ptr<IParameterController> controller =
+                            context.mParamControllerGenerator->CreateParamController(condition.paramId, nullptr, nullptr);
+                        if (controller == nullptr || !controller->IsDiscrete())
+                            THROW_CEXCEPTION("[MiniPresetManager] Condition parameter must be discrete: " + conditionName +
+                                             " [" + name + "]");
+                        const std::vector<std::string> items = controller->GetItems();
+                        for (const std::string& value : condition.values)
+                            if (std::find(items.begin(), items.end(), value) == items.end())
+                                THROW_CEXCEPTION("[MiniPresetManager] Condition value " + value + " not valid for parameter " +
+                                                 conditionName + " [" + name + "]");
+                    }
+                    open.push_back(condition);
+                    walk(child);
+                    open.pop_back();
+                }
+            },
+            0);
+    };
+    walk(element);
+    paramIds.clear();
+    if (loadParam != -1)
+        paramIds.push_back(loadParam);
+    if (presetLoadingParam != -1)
+        paramIds.push_back(presetLoadingParam);
+    for (const MiniPresetParam& p : params)
+    {
+        paramIds.push_back(p.paramId);
+        for (const SaveCondition& c : p.conditions)
+            paramIds.push_back(c.paramId);
+    }
+    std::sort(paramIds.begin(), paramIds.end());
+    paramIds.erase(std::unique(paramIds.begin(), paramIds.end()), paramIds.end());
+}
+
+MiniPresetManager::MiniPresetManager(const std::string& name, std::int32_t loadParam, std::int32_t presetLoadingParam,
+                                     std::vector<MiniPresetParam> params, IParameterControllerGenerator* generator,
+                                     const std::vector<std::int32_t>& paramIds, SmartComponent* root)
+    : IViewControlled(generator, paramIds, nullptr),
+      ISmartComponentListener(name),
+      mLoadParam(loadParam),
+      mPresetLoadingParam(presetLoadingParam),
+      mParams(std::move(params)),
+      mResourcesFolder(Velmora::Resources::GetInstance()->GetResourcesFolder()),
+      mRootComponent(root)
+{
+    if (mLoadParam != -1)
+    {
+        std::size_t length = 0;
+        if (GetParamController(mLoadParam).GetData(length) == nullptr)
+            THROW_CEXCEPTION("[MiniPresetManager] Load param should be a data representing a file path. [" + name + "]");
+    }
+    RegisterSlot<void(const std::string&)>("LoadPreset", [this](const std::string& t) { Load(t, Location::Absolute); });
+    RegisterSlot<void(const std::string&)>("LoadPresetFromSampleFolder",
+                                           [this](const std::string& t) { Load(t, Location::SamplesFolder); });
+    RegisterSlot<void(const std::string&)>("LoadPresetFromResourcesFolder",
+                                           [this](const std::string& t) { Load(t, Location::ResourcesFolder); });
+    RegisterSlot<void(const std::string&)>("SavePreset",
+                                           [this](const std::string& path)
+                                           {
+                                               const Result code = SaveInternal(path);
+                                               if (code != kOk)
+                                                   ShowError(code, path);
+                                           });
+}
+
+MiniPresetManager::~MiniPresetManager()
+{
+    DisconnectAll();
+}
+
+void MiniPresetManager::UpdateViewFromModel(std::int32_t paramId)
+{
+    try
+    {
+        if (paramId != -1 && paramId == mLoadParam)
+            OnLoadParamChanged(paramId);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG_AT(kCategory, LogLevel::Error, GetListenerName(), ": ", e.what());
+    }
+}
+
+bool MiniPresetManager::IsPresetLoading()
+{
+    const auto& entries = GetEntries();
+    for (const auto& entry : entries)
+        if (entry.mController != nullptr)
+            return entry.mController->QueryPresetManagerValue(0);
+    return false;
+}
+
+void MiniPresetManager::OnLoadParamChanged(std::int32_t paramId)
+{
+    const std::string text = GetParamController(paramId).GetDataAsText();
+    if (IsPresetLoading())
+    {
+        mLastLoadedPath = Slashes(text);
+        return;
+    }
+    Load(text, Location::Absolute);
+}
+
+void MiniPresetManager::SetPresetLoading(float value)
+{
+    if (mPresetLoadingParam != -1)
+        SetValueOf(mPresetLoadingParam, value, true);
+}
+
+void MiniPresetManager::LoadStep(const std::string& path)
+{
+    const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
+    const Result code = LoadFile(path);
+    if (code != kOk)
+        ShowError(code, path);
+}
+
+void MiniPresetManager::Load(const std::string& text, Location location)
+{
+    if (text.empty())
+        return;
+    std::string path = text;
+    if (location == Location::SamplesFolder)
+        path = mSamplesFolder + text;
+    else if (location == Location::ResourcesFolder)
+        path = mResourcesFolder + "/" + text;
+    IUndoSystem* undo = GetGenerator() != nullptr ? GetGenerator()->GetUndoSystem() : nullptr;
+    if (!mUndoRedoTransaction || undo == nullptr)
+    {
+        LoadStep(path);
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> snapshot;
+    for (const MiniPresetParam& p : mParams)
+        if (IsSaveAllowed(p))
+            snapshot.emplace_back(p.key, GetValueText(GetParamController(p.paramId)));
+    if (mReversedUndo)
+        std::reverse(snapshot.begin(), snapshot.end());
+    const juce::Component::SafePointer<SmartComponent> root(mRootComponent);
+    undo->AddLambdaChange([this, path] { LoadStep(path); return true; },
+                          [this, snapshot]
+                          {
+                              const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
+                              for (const auto& [key, value] : snapshot)
+                                  if (const Result code = ReadAndNotifyValue(key, value); code != kOk)
+                                  {
+                                      ShowError(code, "");
+                                      break;
+                                  }
+                              return true;
+                          },
+                          "Load " + std::filesystem::path(Slashes(path)).filename().string());
+    const bool wasEnabled = undo->IsEnabled();
+    undo->SetEnabled(false);
+    try
+    {
+        LoadStep(path);
+    }
+    catch (...)
+    {
+        undo->SetEnabled(wasEnabled);
+        throw;
+    }
+    undo->SetEnabled(wasEnabled);
+}
+
+MiniPresetManager::Result MiniPresetManager::LoadFile(std::string path)
+{
+    path = Slashes(path);
+    if (path == mLastLoadedPath && mDontReload)
+        return kOk;
+    mLastLoadedPath = path;
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const Node* root = nullptr;
+        try
+        {
+            root = xml_tools::LoadRootNode(path, document, buffer);
+        }
+        catch (const std::exception&)
+        {
+            root = nullptr;
+        }
+        if (root == nullptr)
+            return kFileNotOpened;
+        if (mResetBeforeLoad)
+            for (const MiniPresetParam& p : mParams)
+            {
+                IParameterController& controller = GetParamController(p.paramId);
+                if (!controller.IsResetable())
+                    continue;
+                std::size_t length = 0;
+                if (controller.GetData(length) != nullptr)
+                    SetDataOf(p.paramId, "", 0, false);
+                else
+                    SetValueOf(p.paramId, controller.GetDefaultValue(), false);
+            }
+        SShared fresh;
+        Result result = kOk;
+        UIBuilderUtils::BuildArrayNode(
+            root, fresh,
+            [&](const Node* child)
+            {
+                if (ElementName(child) != "param")
+                    return;
+                const char* key = AttributeText(child, "key");
+                const char* value = AttributeText(child, "value");
+                result = key == nullptr || value == nullptr ? kContentCorrupted : ReadAndNotifyValue(key, value);
+            },
+            0);
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        CLOG_AT(kCategory, LogLevel::Error, " cannot read ", path, ": ", e.what());
+        return kContentCorrupted;
+    }
+}
+
+const MiniPresetManager::MiniPresetParam* MiniPresetManager::FindParam(const std::string& key) const
+{
+    for (const MiniPresetParam& p : mParams)
+        if (p.key == key)
+            return &p;
+    return nullptr;
+}
+
+MiniPresetManager::Result MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std::string& text)
+{
+    const MiniPresetParam* param = FindParam(key);
+    if (param == nullptr)
+        return kOk;
+    IParameterController& controller = GetParamController(param->paramId);
+    std::size_t length = 0;
+    const bool data = controller.GetData(length) != nullptr;
+    if (data && controller.IsAudioSamplePath())
+    {
+        std::string path = Slashes(text);
+        if (!path.empty())
+            path = mSamplesFolder + path;
+        if (path.size() > 256)
+            path.resize(256);
+        SetDataOf(param->paramId, path.data(), path.size(), false);
+        return kOk;
+    }
+    if (data)
+    {
+        juce::MemoryOutputStream decoded;
+        if (!juce::Base64::convertFromBase64(decoded, juce::StringRef(text.c_str())))
+        {
+            CLOG_AT(kCategory, LogLevel::Error, " cannot decode data for key ", key);
+            return kContentCorrupted;
+        }
+        std::string bytes(static_cast<const char*>(decoded.getData()), decoded.getDataSize());
+        const std::size_t size = controller.GetMaxDataSize();
+        if (size > 0)
+            bytes.resize(size, '\0');
+        SetDataOf(param->paramId, bytes.data(), bytes.size(), false);
+        return kOk;
+    }
+    if (controller.IsDiscrete())
+    {
+        const std::vector<std::string> items = controller.GetItems();
+        const auto found = std::find(items.begin(), items.end(), text);
+        const int n = static_cast<int>(items.size());
+        float value = 0.0f;
+        if (found != items.end() && n > 1)
+            value = static_cast<float>(found - items.begin()) / static_cast<float>(n - 1);
+        SetValueOf(param->paramId, value, false);
+        return kOk;
+    }
+    if (!stlutils::IsNumber(text))
+    {
+        CLOG_AT(kCategory, LogLevel::Error, " cannot decode float value for key ", key);
+        return kContentCorrupted;
+    }
+    double plain = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), plain);
+    const float normalised = controller.GetMapper().ValueToNormalized(static_cast<float>(plain));
+    SetValueOf(param->paramId, std::isfinite(normalised) ? std::clamp(normalised, 0.0f, 1.0f) : 0.0f, false);
+    return kOk;
+}
+
+std::string MiniPresetManager::GetValueText(IParameterController& controller) const
+{
+    std::size_t length = 0;
+    const void* data = controller.GetData(length);
+    if (data != nullptr && controller.IsAudioSamplePath())
+    {
+        std::string text = controller.GetDataAsText();
+        if (!mSamplesFolder.empty() && text.rfind(mSamplesFolder, 0) == 0)
+            text = text.substr(mSamplesFolder.size());
+        return text;
+    }
+    if (data != nullptr)
+        return juce::Base64::toBase64(data, length).toStdString();
+    if (controller.IsDiscrete())
+    {
+        const std::vector<std::string> items = controller.GetItems();
+        const int index = controller.GetItemIndex();
+        return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : std::string();
+    }
+    return FixedSix(controller.GetMapper().NormalizedToMapped(controller.GetValue()));
+}
+
+bool MiniPresetManager::IsSaveAllowed(const MiniPresetParam& param)
+{
+    for (const SaveCondition& condition : param.conditions)
+    {
+        IParameterController& controller = GetParamController(condition.paramId);
+        const std::vector<std::string> items = controller.GetItems();
+        const int index = controller.GetItemIndex();
+        const std::string current = index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : "";
+        if (std::find(condition.values.begin(), condition.values.end(), current) == condition.values.end())
+            return false;
+    }
+    return true;
+}
+
+MiniPresetManager::Result MiniPresetManager::SaveInternal(const std::string& path)
+{
+    xml_tools::Document document;
+    Node* root = xml_tools::CreateRootNode(&document);
+    if (root == nullptr)
+    {
+        CLOG_AT(kCategory, LogLevel::Error, " Error on creating XML document.");
+        return kContentNotCreated;
+    }
+    Node* version = xml_tools::AppendNode(document, "instrument_version", root);
+    xml_tools::AppendAttribute(document, version, "value", ProductInfo::kVersion);
+    for (const MiniPresetParam& p : mParams)
+    {
+        if (!IsSaveAllowed(p))
+            continue;
+        IParameterController& controller = GetParamController(p.paramId);
+        Node* element = xml_tools::AppendNode(document, "param", root);
+        xml_tools::AppendAttribute(document, element, "key", p.key);
+        xml_tools::AppendAttribute(document, element, "value", GetValueText(controller));
+        std::size_t length = 0;
+        if (controller.GetData(length) == nullptr)
+            xml_tools::AppendAttribute(document, element, "normalized", FixedSix(controller.GetValue()));
+    }
+    const std::string target = Slashes(path);
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::exists(folder, error))
+        std::filesystem::create_directories(folder, error);
+    bool saved = false;
+    try
+    {
+        saved = xml_tools::SaveXmlFile(target, &document);
+    }
+    catch (const std::exception&)
+    {
+        saved = false;
+    }
+    if (!saved)
+    {
+        CLOG_AT(kCategory, LogLevel::Error, " Failed to save preset ", target);
+        return kFileNotWritten;
+    }
+    return kOk;
+}
+
+std::string MiniPresetManager::ErrorText(int code, const std::string& path)
+{
+    switch (code)
+    {
+        case kFileNotFound: return "An error occured when loading file " + path + ". File not found.";
+        case kFileNotOpened: return "An error occured when loading file " + path + ". File could not be opened.";
+        case kContentCorrupted: return "An error occured when loading file " + path + ". File content is corrupted.";
+        case kContentNotCreated: return "An error occured when saving file " + path + ". File content could not be created.";
+        case kFileNotWritten: return "An error occured when saving file " + path + ". File could not be written on disk.";
+        default: return {};
+    }
+}
+
+void MiniPresetManager::ShowError(int code, const std::string& path)
+{
+    const std::string text = ErrorText(code, path);
+    if (text.empty())
+        return;
+    if (mMessagePopup == nullptr && mRootComponent != nullptr)
+        mMessagePopup = dynamic_cast<MessagePopup*>(mRootComponent->FindChild("MessagePopup", true));
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->SetType(IMessagePopup::kKindError);
+    mMessagePopup->SetMessage(text);
+    mMessagePopup->FitToMessage(text);
+    mMessagePopup->Show();
+}
+} // namespace JuceVelmoraLib

@@ -1,0 +1,140 @@
+// The mini preset manager: files written from the managed values under their save conditions (six-decimal
+// floats, item names, Base64 data), loaded back through the load parameter or the slots, the refusals of the
+// description, and the codes of files that cannot be read.
+#include "jucevelmoralib/src/actions/MiniPresetManager.h"
+
+#include "testkit/TempDir.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using JuceVelmoraLib::MiniPresetManager;
+namespace gui = testkit::gui;
+
+namespace
+{
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Rig : gui::WidgetFromXml
+{
+    Rig()
+    {
+        gui::FakeParameter& load = AddParameter("load", 1);
+        load.dataSize = 256;
+        AddParameter("cutoff", 2, 0.5f);
+        AddParameter("wave", 3, 0.0f).items = {"Saw", "Square"};
+        AddParameter("mode", 4, 0.0f).items = {"Seq", "Arp"};
+        gui::FakeParameter& data = AddParameter("pattern", 5);
+        data.dataSize = 4;
+        data.data = std::string("\x01\x02\x03\x04", 4);
+        AddParameter("loading", 6);
+    }
+    MiniPresetManager& Make(const std::string& attributes = {}, const std::string& children = kChildren)
+    {
+        mText = R"(<mini_preset_manager load="load" preset-loading="loading" )" + attributes + ">" + children +
+                "</mini_preset_manager>";
+        mDocument.parse<0>(mText.data());
+        mManager = MiniPresetManager::Create(mDocument.first_node(), "mini", mGui.mBuilder.GetContext());
+        return *mManager;
+    }
+    static constexpr const char* kChildren = R"(<param key="cutoff" name="cutoff"/><param key="wave" name="wave"/>
+        <condition param="mode" value="Arp"><param key="pattern" name="pattern"/></condition>)";
+
+    testkit::TempDir mDir;
+    std::string mText;
+    rapidxml::xml_document<char> mDocument;
+    std::unique_ptr<MiniPresetManager> mManager;
+};
+} // namespace
+
+TEST(MiniPresetManagerTests, SavesTheManagedValuesThatTheirConditionsAllow)
+{
+    Rig rig;
+    MiniPresetManager& manager = rig.Make();
+    rig.Parameter(3).value = 1.0f;
+    const std::string path = (rig.mDir.Path() / "sub" / "one.xml").string();
+    // A German locale does not change the decimal point.
+    const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(manager.SaveInternal(path), MiniPresetManager::kOk);
+    if (previous != nullptr)
+        std::setlocale(LC_NUMERIC, "C");
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find(R"(<instrument_version value="1.1.5.6367")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(key="cutoff" value="0.500000" normalized="0.500000")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(key="wave" value="Square")"), std::string::npos) << text;
+    // "mode" is "Seq": the pattern is left out.
+    EXPECT_EQ(text.find("pattern"), std::string::npos) << text;
+    rig.Parameter(4).value = 1.0f;
+    EXPECT_EQ(manager.SaveInternal(path), MiniPresetManager::kOk);
+    EXPECT_NE(ReadFile(path).find(R"(key="pattern" value="AQIDBA==")"), std::string::npos);
+}
+
+TEST(MiniPresetManagerTests, LoadsThroughTheLoadParameterAndTheSlots)
+{
+    Rig rig;
+    MiniPresetManager& manager = rig.Make(R"(dont-reload="1")");
+    rig.mDir.Write("a.xml", R"(<?xml version="1.0" encoding="utf-8"?><rootnode><instrument_version value="x"/>
+        <param key="cutoff" value="0.25"/><param key="wave" value="Triangle"/><param key="pattern" value="BQYHCA=="/>
+        <param key="other" value="zzz"/></rootnode>)");
+    rig.Parameter(3).value = 1.0f;
+    const std::string path = (rig.mDir.Path() / "a.xml").string();
+    rig.Parameter(1).data = path;
+    manager.UpdateViewFromModel(1);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.25f);
+    // Not an item name: the first item.
+    EXPECT_EQ(rig.Parameter(3).value, 0.0f);
+    EXPECT_EQ(rig.Parameter(5).data, std::string("\x05\x06\x07\x08", 4));
+    EXPECT_EQ(rig.Parameter(6).value, 0.0f);
+    // The same path again is not reloaded.
+    rig.Parameter(2).value = 0.9f;
+    manager.Load(path, MiniPresetManager::Location::Absolute);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.9f);
+    // Files that cannot be read or hold bad values.
+    EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "none.xml").string()), MiniPresetManager::kFileNotOpened);
+    rig.mDir.Write("bad.xml", R"(<rootnode><param key="cutoff" value="x1"/></rootnode>)");
+    EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "bad.xml").string()), MiniPresetManager::kContentCorrupted);
+    rig.mDir.Write("broken.xml", "<rootnode><param");
+    EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "broken.xml").string()), MiniPresetManager::kFileNotOpened);
+}
+
+TEST(MiniPresetManagerTests, TheDescriptionIsChecked)
+{
+    struct Case
+    {
+        std::string children;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"(<param key="a" name="cutoff"/><param key="a" name="wave"/>)", "[MiniPresetManager] Key: a already found. [mini]"},
+        {R"(<param key="a" name="nothing"/>)", "[MiniPresetManager] Unknown parameter nothing [mini]"},
+        {R"(<condition param="mode"><param key="a" name="cutoff"/></condition>)", "Condition values are undefined"},
+        {R"(<condition param="cutoff" value="x"/>)", "[MiniPresetManager] Condition parameter must be discrete: cutoff [mini]"},
+        {R"(<condition param="mode" value1="Seq" value2="Poly"/>)",
+         "[MiniPresetManager] Condition value Poly not valid for parameter mode [mini]"},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig;
+        try
+        {
+            rig.Make("", c.children);
+            ADD_FAILURE() << c.children;
+        }
+        catch (const std::exception& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "zorvek3/src/controller/Zorvek3UIBuilder.h"
 
+#include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
 #include "zorvek3/src/controller/widgets/Zorvek3SequenceExporter.h"
 
@@ -56,11 +57,12 @@ JuceVelmoraLib::DeclarativeUI::SmartComponent* Zorvek3UIBuilder::CreateCustomCom
 }
 
 JuceVelmoraLib::DeclarativeUI::ISmartComponentListener* Zorvek3UIBuilder::CreateCustomAction(const Node* element,
-                                                                                             const std::string&)
+                                                                                             const std::string& title)
 {
     if (!HasTitle(element))
         THROW_CEXCEPTION(NameOf(element) + ": " + kTitleMissing);
-    // "revertible-mini_preset_manager" gets its creator with the manager.
+    if (NameOf(element) == "revertible-mini_preset_manager")
+        return RevertibleMiniPresetManager::Create(element, title, GetContext()).release();
     return nullptr;
 }
 } // namespace Zorvek3

@@ -1,0 +1,83 @@
+#pragma once
+
+// The sequence presets: a mini preset manager with a preview that can be reverted, a modified mark on the
+// displayed name, and saving under a name typed into the GUI's text-input popup, with unique file names
+// confined to the sequence folder.
+
+#include "jucevelmoralib/src/actions/MiniPresetManager.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+class TextInputPopup;
+}
+
+namespace Zorvek3
+{
+class RevertibleMiniPresetManager : public JuceVelmoraLib::MiniPresetManager
+{
+public:
+    struct SavedValue
+    {
+        std::int32_t paramId = -1;
+        // A float, or a data parameter's raw bytes as Base64.
+        std::variant<float, std::string> value = 0.0f;
+    };
+
+    static constexpr const char* kDefaultName = "User Sequence";
+    static constexpr const char* kAllowedCharacters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+    static constexpr int kMaxNameLength = 32;
+
+    static std::unique_ptr<RevertibleMiniPresetManager> Create(const rapidxml::xml_node<char>* element,
+                                                               const std::string& name,
+                                                               JuceVelmoraLib::DeclarativeUI::SShared& context);
+    RevertibleMiniPresetManager(const std::string& name, std::int32_t loadParam, std::int32_t presetLoadingParam,
+                                std::vector<MiniPresetParam> params,
+                                JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* generator,
+                                const std::vector<std::int32_t>& paramIds,
+                                JuceVelmoraLib::DeclarativeUI::SmartComponent* root);
+    ~RevertibleMiniPresetManager() override;
+
+    void UpdateViewFromModel(std::int32_t paramId) override;
+    // Finds the "TextInputPopup"; throws CException without one.
+    void onAllGUILoaded() override;
+
+    void SaveState();
+    void ResetState();
+    void SetValidation();
+    void OpenSavePopup();
+    bool SaveAs(const std::string& name);
+    // The first free "<root>/<save path>/<name>.xml" or "... (n).xml"; "" for a name that is not valid, or not
+    // a path component as it stands, or without a root folder.
+    std::string MakeUniqueFilePath(const std::string& name) const;
+
+    void SetRootFolder(const std::string& folder) { mRootFolder = folder; }
+    void SetSavePath(const std::string& path) { mSavePath = path; }
+    const std::vector<SavedValue>& GetSavedState() const { return mSavedState; }
+    bool IsValidated() const { return mValidated; }
+    bool HasSavedState() const { return mHasSavedState; }
+
+    std::int32_t mLoadPreviewParam = -1;
+    std::int32_t mModifiedParam = -1;
+    std::int32_t mDisplayNameParam = -1;
+    std::int32_t mSequenceLoadingParam = -1;
+
+private:
+    // Writes skip parameters that are not bound.
+    void SetValue(std::int32_t paramId, float value);
+    void SetSequenceLoading(float value);
+
+    std::vector<SavedValue> mSavedState;
+    bool mValidated = true;
+    bool mHasSavedState = true;
+    bool mPresetLoading = false;
+    bool mLoading = false;
+    JuceVelmoraLib::TextInputPopup* mPopup = nullptr;
+    std::string mRootFolder;
+    std::string mSavePath;
+};
+} // namespace Zorvek3

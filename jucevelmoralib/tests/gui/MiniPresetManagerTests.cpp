@@ -3,6 +3,7 @@
 // description, and the codes of files that cannot be read.
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 
+#include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -71,7 +72,8 @@ TEST(MiniPresetManagerTests, SavesTheManagedValuesThatTheirConditionsAllow)
     if (previous != nullptr)
         std::setlocale(LC_NUMERIC, "C");
     const std::string text = ReadFile(path);
-    EXPECT_NE(text.find(R"(<instrument_version value="1.1.5.6367")"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(R"(<instrument_version value=")") + ProductInfo::kVersion + "\""), std::string::npos)
+        << text;
     EXPECT_NE(text.find(R"(key="cutoff" value="0.500000" normalized="0.500000")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"(key="wave" value="Square")"), std::string::npos) << text;
     // "mode" is "Seq": the pattern is left out.

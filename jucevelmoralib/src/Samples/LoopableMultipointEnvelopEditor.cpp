@@ -14,17 +14,7 @@ LoopableMultipointEnvelopEditor* LoopableMultipointEnvelopEditor::Create(const r
                                                                          const std::string& title,
                                                                          DeclarativeUI::SShared& context)
 {
-    const DeclarativeUI::ParametersAttributes parameters(node, title, context);
-    std::vector<std::int32_t> ids;
-    if (parameters.mParamId != -1)
-        ids.push_back(parameters.mParamId);
-    for (const std::int32_t id : parameters.mParamIds)
-        if (ids.empty() || id != ids.front() || ids.size() > 1)
-            ids.push_back(id);
-    auto editor = std::make_unique<LoopableMultipointEnvelopEditor>(title, parameters.mGenerator, ids);
-    editor->InitParams(EntryNames(*editor), node, context);
-    DeclarativeUI::ApplyParametersAttributes(*editor, *editor, nullptr, parameters);
-    return editor.release();
+    return CreateFromAttributes<LoopableMultipointEnvelopEditor>(node, title, context);
 }
 
 LoopableMultipointEnvelopEditor::LoopableMultipointEnvelopEditor(const std::string& name,

@@ -68,17 +68,7 @@ std::vector<std::string> BasicMultiPointEnvelopEditor::EntryNames(DeclarativeUI:
 BasicMultiPointEnvelopEditor* BasicMultiPointEnvelopEditor::Create(const Node* node, const std::string& title,
                                                                    DeclarativeUI::SShared& context)
 {
-    const DeclarativeUI::ParametersAttributes parameters(node, title, context);
-    std::vector<std::int32_t> ids;
-    if (parameters.mParamId != -1)
-        ids.push_back(parameters.mParamId);
-    for (const std::int32_t id : parameters.mParamIds)
-        if (ids.empty() || id != ids.front() || ids.size() > 1)
-            ids.push_back(id);
-    auto editor = std::make_unique<BasicMultiPointEnvelopEditor>(title, parameters.mGenerator, ids);
-    editor->InitParams(EntryNames(*editor), node, context);
-    DeclarativeUI::ApplyParametersAttributes(*editor, *editor, nullptr, parameters);
-    return editor.release();
+    return CreateFromAttributes<BasicMultiPointEnvelopEditor>(node, title, context);
 }
 
 BasicMultiPointEnvelopEditor::BasicMultiPointEnvelopEditor(const std::string& name,

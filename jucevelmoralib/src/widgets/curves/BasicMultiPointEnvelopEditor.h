@@ -6,9 +6,11 @@
 // magnetic snapping, named undo steps for insertions and removals, and the four states of stacked editors.
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/widgets/curves/MultiPointEnvelopeEditor.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +39,24 @@ public:
                                                 DeclarativeUI::SShared& context);
     // The names of the view's parameters in entry order ("" where an entry has no controller).
     static std::vector<std::string> EntryNames(DeclarativeUI::IViewControlled& view);
+    // The creator of an editor of this family: the "param" id first, then the "params" ids, construction,
+    // parameters and attributes; throws CException.
+    template <typename EditorType>
+    static EditorType* CreateFromAttributes(const rapidxml::xml_node<char>* node, const std::string& title,
+                                            DeclarativeUI::SShared& context)
+    {
+        const DeclarativeUI::ParametersAttributes parameters(node, title, context);
+        std::vector<std::int32_t> ids;
+        if (parameters.mParamId != -1)
+            ids.push_back(parameters.mParamId);
+        for (const std::int32_t id : parameters.mParamIds)
+            if (ids.empty() || id != ids.front() || ids.size() > 1)
+                ids.push_back(id);
+        auto editor = std::make_unique<EditorType>(title, parameters.mGenerator, ids);
+        editor->InitParams(EntryNames(*editor), node, context);
+        DeclarativeUI::ApplyParametersAttributes(*editor, *editor, nullptr, parameters);
+        return editor.release();
+    }
 
     BasicMultiPointEnvelopEditor(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                                  const std::vector<std::int32_t>& paramIds);

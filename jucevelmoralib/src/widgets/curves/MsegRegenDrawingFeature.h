@@ -33,17 +33,7 @@ public:
     static MsegRegenDrawingFeature* Create(const rapidxml::xml_node<char>* node, const std::string& title,
                                            DeclarativeUI::SShared& context)
     {
-        const DeclarativeUI::ParametersAttributes parameters(node, title, context);
-        std::vector<std::int32_t> ids;
-        if (parameters.mParamId != -1)
-            ids.push_back(parameters.mParamId);
-        for (const std::int32_t id : parameters.mParamIds)
-            if (ids.empty() || id != ids.front() || ids.size() > 1)
-                ids.push_back(id);
-        auto feature = std::make_unique<MsegRegenDrawingFeature>(title, parameters.mGenerator, ids);
-        feature->InitParams(BasicMultiPointEnvelopEditor::EntryNames(*feature), node, context);
-        DeclarativeUI::ApplyParametersAttributes(*feature, *feature, nullptr, parameters);
-        return feature.release();
+        return BasicMultiPointEnvelopEditor::CreateFromAttributes<MsegRegenDrawingFeature>(node, title, context);
     }
 
     MsegRegenDrawingFeature(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,

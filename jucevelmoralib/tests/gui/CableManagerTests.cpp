@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 
+#include "testkit/gui/NullUndoSystem.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -28,22 +29,9 @@ using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 namespace
 {
 // An undo history that counts its transactions.
-class CountingUndo : public JuceVelmoraLib::IUndoSystem
+class CountingUndo : public testkit::gui::NullUndoSystem
 {
 public:
-    void AddLambdaChange(std::function<bool()>, std::function<bool()>, std::string) override {}
-    bool IsEnabled() const override { return true; }
-    void SetEnabled(bool) override {}
-    int32_t GetCurrentIndex() const override { return 0; }
-    size_t GetSize() const override { return 0; }
-    std::string GetDescription(size_t) const override { return {}; }
-    void Undo() override {}
-    bool CanUndo() const override { return false; }
-    void Redo() override {}
-    bool CanRedo() const override { return false; }
-    bool IsPerforming() const override { return false; }
-    void Clear() override {}
-    void GoTo(uint32_t) override {}
     void BeginTransaction(const std::string&, bool) override
     {
         ++mBegun;
@@ -54,13 +42,8 @@ public:
         ++mEnded;
         mOpen = false;
     }
-    void AnnounceTransactionName(const std::string&) override {}
-    void ContinueLastTransaction() override {}
-    void RestartMergeWindow() override {}
     bool IsInTransaction() const override { return mOpen; }
-    bool HasAnnouncedName() const override { return false; }
     bool WouldOpenNewTransaction() const override { return !mOpen; }
-    void SetUndoOrder(bool) override {}
 
     int mBegun = 0;
     int mEnded = 0;

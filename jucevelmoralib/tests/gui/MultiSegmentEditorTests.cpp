@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
 #include "jucevelmoralib/src/widgets/curves/MsegRegenDrawingFeature.h"
 
+#include "testkit/gui/NullUndoSystem.h"
 #include "testkit/gui/FakeGuiServices.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
@@ -27,35 +28,16 @@ namespace gui = testkit::gui;
 namespace
 {
 // An undo history that records the names of its steps.
-class NamingUndo : public JuceVelmoraLib::IUndoSystem
+class NamingUndo : public testkit::gui::NullUndoSystem
 {
 public:
-    void AddLambdaChange(std::function<bool()>, std::function<bool()>, std::string) override {}
-    bool IsEnabled() const override { return true; }
-    void SetEnabled(bool) override {}
-    int32_t GetCurrentIndex() const override { return 0; }
-    size_t GetSize() const override { return 0; }
-    std::string GetDescription(size_t) const override { return {}; }
-    void Undo() override {}
-    bool CanUndo() const override { return false; }
-    void Redo() override {}
-    bool CanRedo() const override { return false; }
-    bool IsPerforming() const override { return false; }
-    void Clear() override {}
-    void GoTo(uint32_t) override {}
     void BeginTransaction(const std::string& name, bool) override
     {
         mNames.push_back(name);
         mOpen = true;
     }
     void EndTransaction(bool) override { mOpen = false; }
-    void AnnounceTransactionName(const std::string&) override {}
-    void ContinueLastTransaction() override {}
-    void RestartMergeWindow() override {}
     bool IsInTransaction() const override { return mOpen; }
-    bool HasAnnouncedName() const override { return false; }
-    bool WouldOpenNewTransaction() const override { return true; }
-    void SetUndoOrder(bool) override {}
 
     std::vector<std::string> mNames;
     bool mOpen = false;

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "basictools/stlutils.h"
+#include "testkit/gui/NullUndoSystem.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/gui/BuilderFakes.h"
 
@@ -28,30 +29,9 @@ public:
 };
 
 // Records the replay-order requests; nothing else is used.
-class OrderUndo : public JuceVelmoraLib::IUndoSystem
+class OrderUndo : public testkit::gui::NullUndoSystem
 {
 public:
-    void AddLambdaChange(std::function<bool()>, std::function<bool()>, std::string) override {}
-    bool IsEnabled() const override { return true; }
-    void SetEnabled(bool) override {}
-    int32_t GetCurrentIndex() const override { return 0; }
-    size_t GetSize() const override { return 0; }
-    std::string GetDescription(size_t) const override { return {}; }
-    void Undo() override {}
-    bool CanUndo() const override { return false; }
-    void Redo() override {}
-    bool CanRedo() const override { return false; }
-    bool IsPerforming() const override { return false; }
-    void Clear() override {}
-    void GoTo(uint32_t) override {}
-    void BeginTransaction(const std::string&, bool) override {}
-    void EndTransaction(bool) override {}
-    void AnnounceTransactionName(const std::string&) override {}
-    void ContinueLastTransaction() override {}
-    void RestartMergeWindow() override {}
-    bool IsInTransaction() const override { return false; }
-    bool HasAnnouncedName() const override { return false; }
-    bool WouldOpenNewTransaction() const override { return true; }
     void SetUndoOrder(bool reverse) override { mOrders.push_back(reverse); }
 
     std::vector<bool> mOrders;

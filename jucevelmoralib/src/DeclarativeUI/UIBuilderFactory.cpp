@@ -38,7 +38,9 @@
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
+#include "jucevelmoralib/src/widgets/misc/CopyIcon.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
+#include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
 #include "jucevelmoralib/src/widgets/rolls/VelocityRollWithFloatParams.h"
@@ -183,6 +185,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("cableinput"): return CableInput::Create(element, title, mContext);
             case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);
             case TagKey("led"): return Led::Create(element, title, mContext);
+            case TagKey("copyicon"): return CopyIcon::Create(element, title, mContext);
+            case TagKey("undosystemdisplay"): return UndoSystemDisplay::Create(element, title, mContext);
+            case TagKey("undosystemdisplaylist"): return UndoSystemDisplayList::Create(element, title, mContext);
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
             case TagKey("pianoruler"): return new PianoRuler(title);
             case TagKey("velocityroll"): return VelocityRollWithFloatParams::Create(element, title, mContext);

@@ -56,6 +56,9 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<pianoroll title="w" rows-count="1" steps-count="2" show-param-in-step="1"><multiple_params title="IsRunning" param="Level"/><multiple_params title="PositionPointerCurrentStep" param="Level"/><multiple_params title="PositionPointerInStep" param="Items"/><multiple_params title="SequencerState" param="Data"/><multiple_params title="SequencerParam1State" param="Data"/><multiple_params title="TrackLength" param="Items"/></pianoroll>)",
         R"(<blurable-component title="w"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></blurable-component>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
+        R"(<copyicon title="w" index="2" hover="1" tooltip-copy="c" tooltip-paste="p"/>)",
+        R"(<undosystemdisplay title="w"><button title="Undo" x="0" y="0" w="5" h="5"/><button title="Redo" x="5" y="0" w="5" h="5"/></undosystemdisplay>)",
+        R"(<undosystemdisplaylist title="w" title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="5" bg-hover-color="0xFF000000" bg-active-color="0xFF000000" text-hover-color="0xFFFFFFFF" text-active-color="0xFFFFFFFF" text-color-grey="0xFF808080"/>)",
     };
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> values(-0.5f, 1.5f);

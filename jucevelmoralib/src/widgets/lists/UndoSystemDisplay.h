@@ -72,6 +72,8 @@ public:
                           std::unique_ptr<IUndoSystemGetter> undoSystem);
     ~UndoSystemDisplayList() override;
 
+    using SRows<SUndoSystemDisplayListRow>::GetText;
+
     static UndoSystemDisplayList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                          DeclarativeUI::SShared& context);
 

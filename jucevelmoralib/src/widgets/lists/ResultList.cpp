@@ -25,6 +25,22 @@ bool HasCtrl(juce::ModifierKeys modifiers)
 }
 } // namespace
 
+juce::Font ListFontNamed(const std::string& name, float pointHeight)
+{
+    const float height = pointHeight > 0.0f && std::isfinite(pointHeight) ? pointHeight : 1.0f;
+    if (name.empty())
+        return juce::Font().withPointHeight(height);
+    try
+    {
+        return AFont::GetInstance()->GetFontOr(name, juce::Font(), "gui").withPointHeight(height);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "Font ", name, ": ", e.what());
+        return juce::Font().withPointHeight(height);
+    }
+}
+
 void ResultListStyle::InitFromXML(ResultListStyle& style, const rapidxml::xml_node<char>* node, const std::string& name,
                                   DeclarativeUI::SShared& context)
 {
@@ -147,9 +163,7 @@ std::int32_t ResultList::GetRowY(std::int32_t row) const
 
 juce::Font ResultList::ListFont() const
 {
-    juce::Font font = AFont::GetInstance()->GetFontOr(mFontName, juce::Font(), "gui");
-    const float height = static_cast<float>(getWidth()) * mFontSize;
-    return font.withPointHeight(height > 0.0f ? height : 1.0f);
+    return ListFontNamed(mFontName, static_cast<float>(getWidth()) * mFontSize);
 }
 
 int ResultList::TextWidth(const juce::Font& font, const std::string& text) const
@@ -776,8 +790,7 @@ void ResultList::PaintComponent(juce::Graphics& g)
             secondary = MultipliedAlpha(primary, 0.5f);
             if (!mNonClickableIcon.empty() && !mColumns.empty())
             {
-                const juce::Font icon = AFont::GetInstance()->GetFontOr("fontawesome-webfont.ttf", font, "gui");
-                g.setFont(icon.withPointHeight(font.getHeightInPoints() * 1.3f));
+                g.setFont(ListFontNamed("fontawesome-webfont.ttf", font.getHeightInPoints() * 1.3f));
                 g.setColour(primary);
                 g.drawText(juce::String::fromUTF8(mNonClickableIcon.c_str()), mColumns[0].mTextX, r * h,
                            GetColumnTextWidth(0) - h / 2, h, juce::Justification::centredRight, false);
@@ -785,8 +798,7 @@ void ResultList::PaintComponent(juce::Graphics& g)
             }
         }
         if (r == 0 && !mFirstRowFontName.empty())
-            g.setFont(AFont::GetInstance()->GetFontOr(mFirstRowFontName, font, "gui")
-                          .withPointHeight(font.getHeightInPoints()));
+            g.setFont(ListFontNamed(mFirstRowFontName, font.getHeightInPoints()));
         for (size_t column = 0; column < mColumns.size(); ++column)
         {
             const ResultListColumn& c = mColumns[column];

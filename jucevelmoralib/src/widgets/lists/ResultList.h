@@ -50,6 +50,10 @@ struct ResultListStyle
                             DeclarativeUI::SShared& context);
 };
 
+// The font manager's font of the name at the point height; the toolkit's default font for an empty name or one
+// that cannot be read (logged in "gui").
+juce::Font ListFontNamed(const std::string& name, float pointHeight);
+
 // The rows of a list, as the list reads them.
 class ISRows
 {

@@ -268,8 +268,7 @@ void ResultListHeader::PaintComponent(juce::Graphics& g)
     g.setColour(background);
     g.fillRect(g.getClipBounds());
     const auto font = [&](const std::string& name, float fraction) {
-        const float height = static_cast<float>(w) * fraction;
-        return AFont::GetInstance()->GetFontOr(name, juce::Font(), "gui").withPointHeight(height > 0.0f ? height : 1.0f);
+        return ListFontNamed(name, static_cast<float>(w) * fraction);
     };
     if (mDisplayTitle && !mTitle.empty())
     {

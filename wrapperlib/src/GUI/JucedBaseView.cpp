@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
+#include "jucevelmoralib/src/widgets/Tooltip.h"
 #include "platform/KnownFolders.h"
 
 #include "basictools/CLog.h"
@@ -705,6 +706,12 @@ void JucedBaseView::WatchWindow()
             mVisibilityListener(shown);
     }
     if (focused != mWindowFocused.load())
+    {
         mWindowFocused = focused;
+        // A tooltip left over another application's window goes.
+        if (!focused && GetBuilder() != nullptr)
+            if (JuceVelmoraLib::ParamTooltipManager* tooltips = GetBuilder()->GetParamTooltipManager())
+                tooltips->HideTooltip(JuceVelmoraLib::ParamTooltipManager::kHideDelayMs);
+    }
 }
 } // namespace WrapperLib

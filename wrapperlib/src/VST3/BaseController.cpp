@@ -16,6 +16,8 @@
 #include "platform/KnownFolders.h"
 #include "basictools/ModulePaths.h"
 #include "platform/SharedLibrary.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
@@ -611,9 +613,9 @@ tresult PLUGIN_API BaseController::terminate()
         {
         }
         mPlugView = nullptr;
+        InstallEditorControllerGui(false);
         mNotifier->Close();
-        if (mGui != nullptr)
-            mGui->ClearSlotEditors();
+        ClearSlotEditors();
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
             if (mRegistry.Slots()[slot].mInstrumentId != 0)
                 StoreSlotPreferences(slot, std::nullopt);
@@ -904,6 +906,7 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
         if (view == nullptr)
             CLOG_AT("gui", LogLevel::Warning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
         mPlugView = nullptr;
+        InstallEditorControllerGui(false);
         CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [editorDestroyed] ");
     }
     else

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
+#include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IMappingHost.h"
 #include "wrapperlib/src/Console/IRemoteController.h"
@@ -62,6 +63,7 @@ class IMidiConfigManager;
 class IPresetBrowserController;
 namespace DeclarativeUI
 {
+class SmartComponent;
 class UIBuilder;
 }
 namespace Performance
@@ -74,6 +76,7 @@ namespace WrapperLib
 {
 class ContentLoader;
 class IControllerGui;
+class EditorControllerGui;
 class EditorGui;
 class JucedViewComp;
 class JucedBaseView;
@@ -118,7 +121,8 @@ class BaseController : public BaseControllerInitFirst,
                        public JuceVelmoraLib::IMidiAssignmentHost,
                        public INKSHostNotifierOwner,
                        public nks::INKS1Plugin,
-                       public nks::INKSMetadataPlugin
+                       public nks::INKSMetadataPlugin,
+                       public IEditorGuiHost
 {
 public:
     BaseController();
@@ -391,8 +395,8 @@ public:
 
     // ---- product layer ----
     // The UI builder of a slot's GUI over the root; the product makes its own kind.
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(uint32_t slot,
-                                                                                     JucedViewComp& root);
+    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
+        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
     // Resources of another version: the text the editor shows; empty when they match.
     std::string GetPluginVersion() const;
     // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks
@@ -512,7 +516,7 @@ public:
     // 50 ms after the "MIDI Controller Lock" value fell to 0.5 or below.
     void UnlockMidiOutputPort();
     // The "Ok" action of the "Unsupported Sample Rate" popup.
-    bool OnUnsupportedSampleRateOk();
+    bool OnUnsupportedSampleRateOk() override;
 
     // ---- NKS ----
     NKSHostNotifier* GetNKSHostNotifier() override { return &mNks.GetNotifier(); }
@@ -563,6 +567,25 @@ public:
     IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
     void SetParamMappingMgr(IParamMappingMgr* manager) { mMappingMgr = manager; }
     void SetControllerGui(IControllerGui* gui) { mGui = gui; }
+    IControllerGui* GetControllerGui() const { return mGui; }
+    // The editor's root view, kept across views; null before the first view.
+    JucedViewComp* GetEditorRoot() const override;
+    // Slot 0's editor GUI builder, or a part slot's while its GUI exists; null otherwise.
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const override;
+
+    // ---- part slot GUIs (slots 1 and 2) ----
+    // Builds the part's GUI from the file guiName + "_gui.xml" into the main GUI's "Slot n View" and moves
+    // its toolbars and settings panel into the main GUI's holders. False when the file, the root or the
+    // holder view is missing (nothing touched), or when the build, a toolbar or a holder's width fails (the
+    // GUI stays in place).
+    bool BuildSlotGui(uint32_t slot, const std::string& guiName);
+    // Moves the part GUI's pieces back and deletes it with its builder (the builder stays when the holder
+    // view is gone); with lowerVisibility the slot's "GUI Visible" falls to 0.
+    void UnloadSlotGui(uint32_t slot, bool lowerVisibility);
+    // Unloads the GUIs of slots 1 and 2 and deletes their builders.
+    void ClearSlotEditors() override;
+    // The instrument GUI built in the slot; empty when none.
+    const std::string& GetSlotGuiName(uint32_t slot) const;
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager) { mMidiConfig = manager; }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
     // The preset manager the controller creates in initialize; null before and after.
@@ -653,6 +676,17 @@ protected:
     IOutputHWManager* mOutputHWManager = nullptr;
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
+    // The editor's own answers, pointed at by mGui while a view is open (unless another was set).
+    std::unique_ptr<EditorControllerGui> mEditorControllerGui;
+    // Points mGui at the editor's own answers while a view is open, unless another was set.
+    void InstallEditorControllerGui(bool install);
+    // A part slot's GUI: the instrument GUI built there and the builder that built it.
+    struct SlotGui
+    {
+        std::string mGuiName;
+        std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> mBuilder;
+    };
+    std::array<SlotGui, kControllerSlotCount> mSlotGuis;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
     // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.

@@ -45,8 +45,8 @@ private:
 };
 } // namespace
 
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::CreateUIBuilder(uint32_t slot,
-                                                                                         JucedViewComp& root)
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::CreateUIBuilder(
+    uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     auto builder = std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
                                                     [this, slot] { return GetSlotInstrumentId(slot); });
@@ -106,6 +106,8 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
     if (mPresetManager == nullptr || mEditorGui == nullptr)
         return false;
     RequireBrowserController();
+    // The part GUIs live in the old root's holders: they go first.
+    ClearSlotEditors();
     auto gui = std::make_unique<EditorGui>();
     gui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
                [this](JucedViewComp& root) { return CreateUIBuilder(0, root); }, GetPluginVersion(),
@@ -153,6 +155,7 @@ bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
         throw std::runtime_error(std::string("Mandatory component ") + JuceVelmoraLib::MessagePopup::kComponentName +
                                  " not found");
     popup->SetType(JuceVelmoraLib::MessagePopup::kKindError);
+    popup->SetTitle(kUnsupportedSampleRateTitle);
     popup->SetMessage(text);
     popup->SetButton(0, "Ok", [this] {
         JucedViewComp* root = mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
@@ -201,6 +204,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
             view->SetComputerKeyboard([this](int note, bool pressed, bool force) { SetNoteKeyState(note, pressed, force); },
                                       IsStandaloneHost());
             mPlugView = view;
+            InstallEditorControllerGui(true);
             root->SetBaseView(view);
             // The size the user chose last, else the largest resolution that fits the display under the GUI.
             if (!ApplyStoredGuiSize(storedSize))

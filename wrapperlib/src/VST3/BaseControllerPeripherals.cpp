@@ -128,9 +128,10 @@ void BaseController::ShowMidiPortError(const std::string& name)
     else if (mOutputMidiManager != nullptr)
         request.mText = mOutputMidiManager->GetPortErrorText(name);
     request.mButtons.push_back({"Cancel", [] { return true; }});
-    IControllerGui* gui = mGui;
-    request.mButtons.push_back({"Retry", [this, gui, name] {
-                                    gui->CallAfterDelay(200, [this, name] { SelectMidiOutputController(name); });
+    // The GUI answering at the click, never one kept from now.
+    request.mButtons.push_back({"Retry", [this, name] {
+                                    if (mGui != nullptr)
+                                        mGui->CallAfterDelay(200, [this, name] { SelectMidiOutputController(name); });
                                     return true;
                                 }});
     mGui->ShowMessagePopup(request);

@@ -6,7 +6,10 @@
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "platform/runloop/EmbedPlatformType.h"
 
+#include "jucevelmoralib/src/widgets/Tooltip.h"
+#include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
+#include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +198,31 @@ TEST_F(EditorViewTest, ContentScaleMagnifiesTheRootAndAsksTheHostForTheSize)
     scaling->release();
     EXPECT_EQ(mView->removed(), kResultOk);
     mView->setFrame(nullptr);
+}
+
+TEST_F(EditorViewTest, LosingTheFocusHidesTheParameterTooltip)
+{
+    testkit::gui::WidgetFromXml gui(600, 400);
+    gui.AddParameter("Cutoff", 1, 0.25f);
+    ASSERT_TRUE(gui.mGui.Build(R"(<gui><sharedcomponents>
+        <messagemanager x="0" y="0" w="10" h="10" popup-active="false"/></sharedcomponents><components>
+          <autoscroll-label title="Toolbar_bottom_Description" x="0" y="360" w="600" h="40"/>
+          <led title="Knob" x="100" y="100" w="40" h="40" param="Cutoff"/></components></gui>)"))
+        << gui.Error();
+    auto* knob = gui.Find("Knob");
+    ASSERT_NE(knob, nullptr);
+    testkit::gui::MouseEnter(*knob, {5.0f, 5.0f});
+    JuceVelmoraLib::ParamTooltipManager* tooltips = gui.mGui.mBuilder.GetParamTooltipManager();
+    ASSERT_NE(tooltips, nullptr);
+    ASSERT_EQ(tooltips->GetCurrent(), knob);
+
+    ViewComp root {"root"};
+    root.setSize(320, 200);
+    IPtr<JucedBaseView> view = owned(new JucedBaseView(mController, nullptr, &gui.mGui.mBuilder, &root, true));
+    root.AttachToHost(view.get());
+    ASSERT_EQ(view->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+    // Nothing focuses the embedded window on the bare display: the first watch finds it unfocused.
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !view->IsWindowFocused(); }, 3000));
+    EXPECT_EQ(tooltips->GetCurrent(), nullptr);
+    EXPECT_EQ(view->removed(), kResultOk);
 }

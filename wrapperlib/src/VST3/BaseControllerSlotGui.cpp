@@ -1,0 +1,342 @@
+// The GUIs of the part slots: built from a part instrument's own GUI file into the main GUI's "Slot n View",
+// their toolbars and settings panel moved into the main GUI's holders, and moved back and deleted again.
+
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/widgets/MessageManager.h"
+#include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
+#include "wrapperlib/src/GUI/EditorControllerGui.h"
+#include "wrapperlib/src/GUI/EditorGui.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace WrapperLib
+{
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
+using JuceVelmoraLib::DeclarativeUI::UIBuilder;
+
+namespace
+{
+std::string SlotName(uint32_t slot, const char* suffix)
+{
+    return "Slot " + std::to_string(slot) + suffix;
+}
+
+// Raises the slot's GUI-build flag and restores the resource lookup's folder on every way out.
+class SlotBuildScope
+{
+public:
+    explicit SlotBuildScope(bool& building) : mBuilding(building), mFolder(Velmora::Resources::GetInstance()->GetResourcesFolder())
+    {
+        mBuilding = true;
+    }
+    ~SlotBuildScope()
+    {
+        Velmora::Resources::GetInstance()->SetResourcesFolder(mFolder);
+        mBuilding = false;
+    }
+    SlotBuildScope(const SlotBuildScope&) = delete;
+    SlotBuildScope& operator=(const SlotBuildScope&) = delete;
+
+private:
+    bool& mBuilding;
+    std::string mFolder;
+};
+
+// The largest right edge among the component's named children; 0 without any.
+int ContentWidth(const SmartComponent& component)
+{
+    int width = 0;
+    for (const SmartComponent::NamedChild& record : component.GetNamedChildren())
+        if (record.mChild != nullptr)
+            width = std::max(width, record.mChild->getRight());
+    return width;
+}
+
+// Takes the part's toolbar out of its parent and places it at the right end of the holder, centred in
+// its height; false when the holder is narrower than the toolbar (it moves all the same).
+bool MoveToolbar(SmartComponent& parent, const std::string& name, SmartComponent& holder, const char* what)
+{
+    std::unique_ptr<SmartComponent> toolbar = parent.TakeNamedChild(name, false);
+    if (toolbar == nullptr)
+        return true;
+    bool fits = true;
+    if (holder.getWidth() < toolbar->getWidth())
+    {
+        CLOG("gui", LogLevel::Error, "Error when loading ", what, " - w:", toolbar->getWidth(), " must be < ",
+             holder.getWidth());
+        fits = false;
+    }
+    const int content = ContentWidth(*toolbar);
+    const int height = toolbar->getHeight();
+    const int x = holder.getWidth() - height / 4 - content;
+    int y = (holder.getHeight() - height) / 2;
+    if (y < 1)
+        y = 0;
+    toolbar->setBounds(x, y, content, height);
+    toolbar->setVisible(true);
+    SmartComponent* moved = toolbar.release();
+    holder.addAndMakeVisible(moved);
+    holder.AddNamedChild(moved);
+    return fits;
+}
+
+// Moves a named child of the holder back into the part's container.
+void MoveBack(SmartComponent* holder, const std::string& name, SmartComponent* container)
+{
+    if (holder == nullptr || container == nullptr)
+        return;
+    std::unique_ptr<SmartComponent> piece = holder->TakeNamedChild(name, false);
+    if (piece == nullptr)
+        return;
+    piece->setVisible(true);
+    SmartComponent* moved = piece.release();
+    container->addAndMakeVisible(moved);
+    container->AddNamedChild(moved);
+}
+
+// Cuts the connections from the root's signals to the part GUI's components and actions, which go with it.
+void DisconnectPartReceivers(SmartComponent& root, UIBuilder& part)
+{
+    std::vector<const JuceVelmoraLib::DeclarativeUI::Slots*> receivers;
+    for (const auto& [name, component] : part.GetContext().mComponents)
+        if (component != nullptr)
+            receivers.push_back(component);
+    for (const auto& [name, action] : part.GetContext().mActions)
+        if (auto* slots = dynamic_cast<const JuceVelmoraLib::DeclarativeUI::Slots*>(action))
+            receivers.push_back(slots);
+    std::vector<JuceVelmoraLib::DeclarativeUI::ConnectionKey> cut;
+    for (const auto& [key, connection] : root.GetConnections())
+        if (std::find(receivers.begin(), receivers.end(), key.mSlots) != receivers.end())
+            cut.push_back(key);
+    for (const JuceVelmoraLib::DeclarativeUI::ConnectionKey& key : cut)
+    {
+        auto* slots = const_cast<JuceVelmoraLib::DeclarativeUI::Slots*>(key.mSlots);
+        JuceVelmoraLib::DeclarativeUI::SignalConnector(root, *slots).Disconnect(key.mSignalName, key.mSlotName);
+    }
+}
+} // namespace
+
+JucedViewComp* BaseController::GetEditorRoot() const
+{
+    return mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
+}
+
+UIBuilder* BaseController::GetSlotGuiBuilder(uint32_t slot) const
+{
+    if (slot == 0)
+        return mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
+    return slot < kControllerSlotCount ? mSlotGuis[slot].mBuilder.get() : nullptr;
+}
+
+void BaseController::InstallEditorControllerGui(bool install)
+{
+    if (install)
+    {
+        if (mEditorControllerGui == nullptr)
+            mEditorControllerGui = std::make_unique<EditorControllerGui>(*this);
+        if (mGui == nullptr)
+            mGui = mEditorControllerGui.get();
+    }
+    else if (mGui != nullptr && mGui == mEditorControllerGui.get())
+    {
+        mGui = nullptr;
+    }
+}
+
+const std::string& BaseController::GetSlotGuiName(uint32_t slot) const
+{
+    static const std::string kNone;
+    return slot > 0 && slot < kControllerSlotCount ? mSlotGuis[slot].mGuiName : kNone;
+}
+
+bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
+{
+    if (slot == 0 || slot >= kControllerSlotCount)
+        return false;
+    const SlotBuildScope building(mRegistry.Slots()[slot].mGuiBuilding);
+    JucedViewComp* root = GetEditorRoot();
+    UIBuilder* mainBuilder = GetSlotGuiBuilder(0);
+    const std::string file = guiName + "_gui.xml";
+    std::string folder;
+    if (root == nullptr || mainBuilder == nullptr || !Velmora::Resources::GetInstance()->FindFile(file, folder, true))
+        return false;
+    const std::string path = (std::filesystem::path(folder) / file).string();
+
+    auto* view = dynamic_cast<SmartComponent*>(root->FindChild(SlotName(slot, " View"), true));
+    if (view == nullptr)
+    {
+        CLOG("gui", LogLevel::Error, "The GUI file does not contain any instrument View");
+        return false;
+    }
+
+    // The holder gets a fresh component that the part's own builder fills.
+    view->ClearNamedChildren();
+    auto content = std::make_unique<JuceVelmoraLib::BaseViewOpenGLAdapter>(SlotName(slot, " View Comp"));
+    const std::string resolution = mainBuilder->GetContext().mCurrentResolution;
+    mSlotGuis[slot].mBuilder.reset();
+    std::unique_ptr<UIBuilder> created = CreateUIBuilder(slot, *content);
+    UIBuilder& part = *created;
+    mSlotGuis[slot].mBuilder = std::move(created);
+    part.SetTimingListener(GetPerformanceManager());
+    part.GetContext().mComponents["View Component"] = root;
+    part.GetContext().mSlotView = true;
+    part.GetContext().mStandaloneHost = IsStandaloneHost();
+    part.GetContext().mResourcesFolder = folder;
+    part.SetOptions(EditorGui::kBuilderOptions);
+    if (mPresetManager != nullptr)
+        mPresetManager->RecordUsageEvent("GUI", "Open Instrument", 0);
+
+    bool result = false;
+    try
+    {
+        result = part.BuildUI(path, guiName, std::string(), true, nullptr);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught in BuildSlotGui :", e.what());
+        result = false;
+    }
+    if (!result)
+        CLOG("gui", LogLevel::Error, "Part GUI build failed: ", part.GetLastError());
+
+    if (result)
+    {
+        if (!resolution.empty())
+            part.SetResolution(resolution);
+        view->setSize(content->getWidth(), content->getHeight());
+        content->setBounds(0, 0, view->getWidth(), view->getHeight());
+
+        // The top toolbar.
+        SmartComponent* toolbarFile = part.FindComponent("toolbarfile");
+        SmartComponent* toolbar = part.FindComponent("Toolbar_Specific");
+        if (toolbar == nullptr)
+        {
+            CLOG("gui", LogLevel::Error, "Cannot find Toolbar_Specific component on slot ", slot);
+            result = false;
+        }
+        else
+        {
+            auto* parent = dynamic_cast<SmartComponent*>(toolbar->getParentComponent());
+            SmartComponent* holder = mainBuilder->FindComponent(SlotName(slot, " Toolbar_Specific"));
+            if (toolbarFile != nullptr && parent != nullptr && holder != nullptr)
+            {
+                result = MoveToolbar(*parent, "Toolbar_Specific", *holder, "specific toolbar") && result;
+                toolbarFile->setVisible(false);
+            }
+        }
+
+        // The bottom toolbar.
+        SmartComponent* bottomFile = part.FindComponent("bottomtoolbarfile");
+        SmartComponent* bottomParent = part.FindComponent("Toolbar_bottom_BG");
+        SmartComponent* bottomHolder = mainBuilder->FindComponent(SlotName(slot, " Toolbar_bottom_Specific"));
+        if (bottomFile != nullptr && bottomParent != nullptr && bottomHolder != nullptr)
+        {
+            result = MoveToolbar(*bottomParent, "Toolbar_bottom_Specific", *bottomHolder, "specific bottom toolbar") &&
+                     result;
+            bottomFile->setVisible(false);
+        }
+
+        // The settings panel takes the holder's width; the holder takes its height.
+        SmartComponent* settingsParent = part.FindComponent("Settings_Content_Fixed");
+        SmartComponent* settingsHolder = mainBuilder->FindComponent("Settings Slot " + std::to_string(slot) + " Content");
+        if (settingsParent != nullptr && settingsHolder != nullptr)
+            if (std::unique_ptr<SmartComponent> panel = settingsParent->TakeNamedChild("settingsPanel", false))
+            {
+                settingsHolder->setSize(settingsHolder->getWidth(), panel->getHeight());
+                // Its parent's layout keeps the new height.
+                settingsHolder->StoreBoundsInParent();
+                panel->setBounds(0, 0, settingsHolder->getWidth(), panel->getHeight());
+                panel->setVisible(true);
+                SmartComponent* moved = panel.release();
+                settingsHolder->addAndMakeVisible(moved);
+                settingsHolder->AddNamedChild(moved);
+                if (SmartComponent* mainSettings = mainBuilder->FindComponent("settingsPanel"))
+                    mainSettings->LayoutChildren();
+                settingsHolder->LayoutChildren();
+            }
+
+        // The part's message bar shows on the main GUI's.
+        auto* partBar = dynamic_cast<JuceVelmoraLib::MessageManager*>(part.GetContext().mMessageManager);
+        auto* mainBar = dynamic_cast<JuceVelmoraLib::MessageManager*>(mainBuilder->GetContext().mMessageManager);
+        if (partBar != nullptr && mainBar != nullptr)
+            partBar->SetRedirect(mainBar);
+    }
+
+    content->setVisible(true);
+    SmartComponent* placed = content.release();
+    view->addAndMakeVisible(placed);
+    view->AddNamedChild(placed);
+    RefreshSlotListeners(slot);
+    view->LayoutChildren();
+    mRegistry.Slots()[slot].mGuiVisible = true;
+    mSlotGuiVisible[slot].store(true);
+    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(slot)))
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
+    return result;
+}
+
+void BaseController::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
+{
+    if (slot == 0 || slot >= kControllerSlotCount)
+        return;
+    mSlotGuis[slot].mGuiName.clear();
+    JucedViewComp* root = GetEditorRoot();
+    if (root == nullptr)
+        return;
+    UIBuilder* mainBuilder = GetSlotGuiBuilder(0);
+    if (UIBuilder* part = mSlotGuis[slot].mBuilder.get(); part != nullptr && mainBuilder != nullptr)
+    {
+        MoveBack(mainBuilder->FindComponent(SlotName(slot, " Toolbar_Specific")), "Toolbar_Specific",
+                 part->FindComponent("toolbarfile"));
+        MoveBack(mainBuilder->FindComponent(SlotName(slot, " Toolbar_bottom_Specific")), "Toolbar_bottom_Specific",
+                 part->FindComponent("bottomtoolbarfile"));
+        MoveBack(mainBuilder->FindComponent("Settings Slot " + std::to_string(slot) + " Content"), "settingsPanel",
+                 part->FindComponent("Settings_Content_Fixed"));
+        if (auto* partBar = dynamic_cast<JuceVelmoraLib::MessageManager*>(part->GetContext().mMessageManager))
+            partBar->SetRedirect(nullptr);
+        DisconnectPartReceivers(*root, *part);
+    }
+
+    if (auto* view = dynamic_cast<SmartComponent*>(root->FindChild(SlotName(slot, " View"), true)))
+    {
+        // The part's OpenGL content lets go of its context on the thread that renders it.
+        juce::OpenGLContext* context = root->GetOpenGLContext();
+        if (context != nullptr && context->isAttached() && root->isShowing())
+            context->executeOnGLThread([view](juce::OpenGLContext&) { view->OpenGLContextClosing(); }, true);
+        else if (root->IsOpenGLRendered() && root->isShowing())
+            view->OpenGLContextClosing();
+        mSlotGuis[slot].mBuilder.reset();
+        view->ClearNamedChildren();
+    }
+    juce::ImageCache::releaseUnusedImages();
+
+    mRegistry.Slots()[slot].mGuiVisible = false;
+    mSlotGuiVisible[slot].store(false);
+    if (lowerVisibility && !mIsTerminating.load())
+        if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(slot)))
+            SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+}
+
+void BaseController::ClearSlotEditors()
+{
+    for (uint32_t slot = 1; slot < kControllerSlotCount; ++slot)
+        if (mSlotGuis[slot].mBuilder != nullptr)
+        {
+            UnloadSlotGui(slot, true);
+            mSlotGuis[slot].mBuilder.reset();
+        }
+}
+} // namespace WrapperLib

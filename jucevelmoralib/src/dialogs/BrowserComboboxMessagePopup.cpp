@@ -44,9 +44,7 @@ BrowserComboboxMessagePopup* BrowserComboboxMessagePopup::Create(const rapidxml:
                                                                  const std::string& name,
                                                                  DeclarativeUI::SShared& context)
 {
-    auto popup = std::make_unique<BrowserComboboxMessagePopup>(name);
-    popup->ReadTopLevelAttributes(element, name, context);
-    return popup.release();
+    return CreateHiddenPopup<BrowserComboboxMessagePopup>(element, name, context);
 }
 
 TextBox* BrowserComboboxMessagePopup::GetTextBox() const

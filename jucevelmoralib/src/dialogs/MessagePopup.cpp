@@ -20,9 +20,7 @@ MessagePopup::~MessagePopup()
 MessagePopup* MessagePopup::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                    DeclarativeUI::SShared& context)
 {
-    auto popup = std::make_unique<MessagePopup>(name);
-    popup->ReadTopLevelAttributes(element, name, context);
-    return popup.release();
+    return CreateHiddenPopup<MessagePopup>(element, name, context);
 }
 
 void MessagePopup::ReadWidgetAttributes(const rapidxml::xml_node<char>* element,

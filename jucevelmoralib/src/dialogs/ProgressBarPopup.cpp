@@ -21,9 +21,7 @@ ProgressBarPopup::~ProgressBarPopup()
 ProgressBarPopup* ProgressBarPopup::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                            DeclarativeUI::SShared& context)
 {
-    auto popup = std::make_unique<ProgressBarPopup>(name);
-    popup->ReadTopLevelAttributes(element, name, context);
-    return popup.release();
+    return CreateHiddenPopup<ProgressBarPopup>(element, name, context);
 }
 
 void ProgressBarPopup::UpdateAfterChildrenLoading()

@@ -99,7 +99,9 @@ SampleMissingPopup* SampleMissingPopup::Create(const rapidxml::xml_node<char>* e
     if (const auto* copy = element->first_attribute("copy-no-relocate"))
         reimport = xml_tools::AttributeToBool(copy, name, context.mDoubleConstants, context.mStringConstants,
                                               context.mDollarSyntax);
-    return new SampleMissingPopup(name, reimport, style);
+    auto* popup = new SampleMissingPopup(name, reimport, style);
+    popup->mStartsHidden = true; // shown by the first missing sample
+    return popup;
 }
 
 void SampleMissingPopup::AddSamplesManager(ISamplesManager* manager)

@@ -27,9 +27,7 @@ TextInputPopup::~TextInputPopup()
 TextInputPopup* TextInputPopup::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                        DeclarativeUI::SShared& context)
 {
-    auto popup = std::make_unique<TextInputPopup>(name);
-    popup->ReadTopLevelAttributes(element, name, context);
-    return popup.release();
+    return CreateHiddenPopup<TextInputPopup>(element, name, context);
 }
 
 void TextInputPopup::UpdateAfterChildrenLoading()

@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/dialogs/PopupsHelper.h"
 #include "jucevelmoralib/src/dialogs/ProgressBarPopup.h"
 #include "jucevelmoralib/src/dialogs/StatusBars.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "MessagePopupFixture.h"
@@ -113,4 +114,7 @@ TEST(ProgressBarPopupTests, TheProductGuiDeclaresThePromptAndTheProgressPopup)
     EXPECT_NE(helper.GetTextInputPopup(), nullptr);
     ASSERT_EQ(helper.GetProgressBarPopup(), built.Popup());
     EXPECT_NE(built.Popup()->mProgressBar, nullptr);
+    // Both stay hidden until a task shows them.
+    EXPECT_FALSE(helper.GetTextInputPopup()->GetComponent()->isVisible());
+    EXPECT_FALSE(built.Popup()->isVisible());
 }

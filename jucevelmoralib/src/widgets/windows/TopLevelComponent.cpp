@@ -80,6 +80,8 @@ void ATopLevelComponent::UpdateAfterChildrenLoading()
         mParent->addChildComponent(mTransparentPanel.get());
         mTransparentPanel->SetScaleContextFromParent();
     }
+    if (mStartsHidden)
+        setVisible(false);
 }
 
 void ATopLevelComponent::InitAfterAllGUILoaded(BasicShared& context)

@@ -37,6 +37,18 @@ public:
     ATopLevelComponent(const std::string& name, std::uint8_t flags);
     ~ATopLevelComponent() override;
 
+    // A popup made by its tag: it reads its element's attributes and hides once its children are built, until
+    // the task that uses it shows it.
+    template <class Popup>
+    static Popup* CreateHiddenPopup(const rapidxml::xml_node<char>* element, const std::string& name,
+                                    DeclarativeUI::SShared& context)
+    {
+        auto popup = std::make_unique<Popup>(name);
+        popup->mStartsHidden = true;
+        popup->ReadTopLevelAttributes(element, name, context);
+        return popup.release();
+    }
+
     // The behaviour switches, darkening colour, reference set-up and overlay switch of the element.
     virtual void ReadTopLevelAttributes(const rapidxml::xml_node<char>* element, const std::string& name,
                                         DeclarativeUI::SShared& context);
@@ -67,6 +79,9 @@ public:
     DeclarativeUI::SmartComponent* GetPreviousFocus() const { return mPreviousFocus; }
     juce::Colour GetDarkeningColour() const { return mDarkeningColour; }
     bool IsTransparentOverlayDisabled() const { return mDisableTransparentOverlay; }
+
+    // Hidden once the children are built, whatever the build made of it.
+    bool mStartsHidden = false;
 
 private:
     void ForgetPreviousFocus();

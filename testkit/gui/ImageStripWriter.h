@@ -2,6 +2,8 @@
 
 // Writes ".astr" filmstrips for tests: the header, the frame offset table, then each frame's encoded image.
 
+#include "tools/assets/ImageStrip.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -16,8 +18,7 @@ namespace testkit::gui
 std::vector<std::uint32_t> WriteImageStrip(const std::filesystem::path& file, std::int32_t width,
                                            std::int32_t height, const std::vector<juce::MemoryBlock>& frames);
 
-// The image encoded by the format (juce::PNGImageFormat, juce::JPEGImageFormat).
-juce::MemoryBlock EncodeImage(const juce::Image& image, juce::ImageFileFormat& format);
+using assets::EncodeImage;
 
 // The whole file's bytes; empty when it cannot be read.
 juce::MemoryBlock ReadFileBytes(const std::filesystem::path& file);

@@ -1,0 +1,20 @@
+#pragma once
+
+// Writes ".astr" filmstrips: the header, the table of frame offsets, then each frame's encoded image.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace assets
+{
+// The strip's bytes with the given frame size in its header (whatever the frames' own sizes) and the encoded
+// frames (whole PNG, JPEG or GIF files) laid out in order behind the table; the reserved word is 0. offsets, when
+// given, receives each frame's offset.
+juce::MemoryBlock MakeImageStrip(std::int32_t width, std::int32_t height, const std::vector<juce::MemoryBlock>& frames,
+                                 std::vector<std::uint32_t>* offsets = nullptr);
+
+// The image encoded by the format (juce::PNGImageFormat, juce::JPEGImageFormat).
+juce::MemoryBlock EncodeImage(const juce::Image& image, juce::ImageFileFormat& format);
+} // namespace assets

@@ -2,7 +2,10 @@
 // entering values as filters, and rebuilds that never leave the cursor on a deleted node.
 #include "PresetLibraryFixture.h"
 
+#include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+
+#include <algorithm>
 
 namespace presetlist
 {
@@ -116,6 +119,78 @@ TEST_F(PresetBrowseTreeTest, RebuildsNeverLeaveTheCursorOnADeletedNode)
     // An unknown category only logs.
     mController->SetCurrentFilterCategory(42);
     EXPECT_EQ(mController->GetBrowsingTexts().category, "Root");
+}
+
+class FakeHardwareOutput : public IHardwareOutputManager
+{
+public:
+    void ShowPreset(const PresetDataId& id) override { calls.push_back("preset " + id.mName); }
+    void ShowBrowsingTexts(const BrowsingTexts& texts) override
+    {
+        calls.push_back("texts " + texts.category + "/" + texts.label);
+    }
+    void ResetBrowsingEntry(int index) override { calls.push_back("reset " + std::to_string(index)); }
+    std::string GetLikedPresetText() override { return "liked!"; }
+    void SetLikedSoundsMode(bool on) override { calls.push_back(on ? "liked on" : "liked off"); }
+    bool HandlesRootEntry() override { return handlesRoot; }
+    void RefreshBrowsingScreen() override { ++refreshes; }
+    bool handlesRoot = true;
+    int refreshes = 0;
+    Names calls;
+};
+
+class HardwareManager : public BrowsingManager
+{
+public:
+    IHardwareOutputManager* GetHardwareOutputManager() override { return &hardware; }
+    FakeHardwareOutput hardware;
+};
+
+// The hardware display gets the position after each move, the preset when browsing ends, the liked-sounds
+// mode, and a redraw after the facets or a like change; it decides whether the browser enters the root.
+TEST_F(PresetBrowseTreeTest, TheHardwareDisplayFollowsTheBrowsing)
+{
+    HardwareManager manager;
+    mController = MakeController(7, &manager);
+    FakeHardwareOutput& hardware = manager.hardware;
+
+    mController->EnterBrowsing();
+    EXPECT_EQ(mController->GetCurrentBrowseNode(), &mController->GetBrowseRoot());
+    EXPECT_EQ(hardware.calls, (Names {"texts Root/Types"}));
+
+    // A display that leaves the root's entry to the browser lands on the first type.
+    hardware.handlesRoot = false;
+    hardware.calls.clear();
+    mController->EnterBrowsing();
+    EXPECT_EQ(hardware.calls, (Names {"texts Types/Bass"}));
+
+    // Lead has one subtype: validating goes down to its presets, a node without children.
+    mController->BrowseFilter(2, 0.0f, false);
+    hardware.calls.clear();
+    mController->ValidateFilter(true);
+    EXPECT_EQ(std::count(hardware.calls.begin(), hardware.calls.end(), "reset 0"), 1);
+    mController->mBrowseOptions.mCanSelectFilteringMode = true;
+    const BrowsingTexts texts = mController->GetBrowsingTexts();
+    EXPECT_EQ(texts.label, "Lead 1");
+    EXPECT_EQ(texts.detail, "liked!");
+
+    hardware.calls.clear();
+    mController->ResetBrowsing(false);
+    EXPECT_EQ(hardware.calls, (Names {"preset Lead 1"}));
+
+    hardware.calls.clear();
+    for (const int mode : {1, 1, 2, 0, 1, 0})
+        mController->SetBrowsingMode(mode);
+    EXPECT_EQ(hardware.calls, (Names {"liked on", "liked off", "liked on", "liked off"}));
+
+    const int refreshes = hardware.refreshes;
+    mController->UpdateSmartFilledMatchingNames();
+    EXPECT_EQ(hardware.refreshes, refreshes + 1);
+    const std::string key = mController->GetModel().GetPresetKey((mDir.Path() / "Zorvek/User/Acid/Lead 5").string());
+    ASSERT_FALSE(key.empty());
+    ASSERT_TRUE(mController->SetFavorite(key, true, true, -1, false));
+    EXPECT_EQ(hardware.refreshes, refreshes + 2);
+    mController.reset();
 }
 } // namespace
 } // namespace presetlist

@@ -313,7 +313,9 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
     // The live playlist takes the step and the browser's entry stays.
     rows = all;
     Model().SetCurrentPreset(rows[1], rows[1].mFilePath, 1);
+    EXPECT_FALSE(mController->IsLivePlaylistActive());
     mPlaylist.live = true;
+    EXPECT_TRUE(mController->IsLivePlaylistActive());
     EXPECT_EQ(mController->SelectNextPreset(true), -1);
     EXPECT_EQ(mController->SelectPreviousPreset(true), -1);
     EXPECT_EQ(Model().GetCurrentIndex(), 1);

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -123,6 +124,68 @@ TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt
     EXPECT_EQ(manager.events, (std::vector<std::string> {"Filter/Types/Bass"}));
     controller.GetTypesList().ToggleItem("Bass", false, false);
     EXPECT_EQ(manager.events.size(), 1u);
+}
+
+// The population writes the built-in tags last; the tick that collects it reloads the tag list, queues the
+// rebuild of its view and lists the tag under "My Favorites".
+TEST(PresetControllerTimer, CollectingThePopulationRefreshesTheTagsAndTheFavourites)
+{
+    struct TagWriter : IPopulationCompanions
+    {
+        bool ImportLegacyPlaylists() override { return true; }
+        void RemoveMissingPlaylists() override {}
+        void InitDefaultTags() override
+        {
+            controller->GetModel().GetDatabase().Execute(
+                "INSERT INTO Tags_V2 (name, display_name, idx, show_in_menu, color) VALUES ('Red', 'Red', 1, 1, "
+                "'FF0000'), ('Hidden', 'Hidden', 2, 0, '00FF00')");
+        }
+        PresetBrowserController* controller = nullptr;
+    };
+    testkit::TempDir dir;
+    CountingManager manager;
+    PresetBrowserControllerSeams seams;
+    seams.model.libraryPath = dbtest::ShimPath();
+    seams.resourcesFolder = (dir.Path() / "resources").string();
+    fs::create_directories(dir.Path() / "Zorvek/User/Acid");
+    PresetBrowserController controller(&manager, seams);
+    TagWriter companions;
+    companions.controller = &controller;
+    controller.SetCompanions(&companions);
+    std::vector<std::function<void()>> posted;
+    TagsManager tags(&controller, [&](std::function<void()> call) {
+        posted.push_back(std::move(call));
+        return true;
+    });
+    int rebuilds = 0;
+    tags.mRebuildView = [&] { ++rebuilds; };
+    controller.SetTagsManager(&tags);
+    controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
+    controller.Start(true);
+    const auto favourites = [&] {
+        Names names;
+        for (const auto& category : controller.GetBrowseRoot().mChildren)
+            if (category->mCategory == SearchFilters::MyFavorites)
+                for (const auto& child : category->mChildren)
+                    names.push_back(child->mName);
+        return names;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    EXPECT_EQ(favourites(), (Names {"Liked Sounds"}));
+    EXPECT_TRUE(tags.mTags.empty());
+
+    controller.timerCallback(0);
+    EXPECT_EQ(manager.refreshes, 1);
+    ASSERT_EQ(tags.mTags.size(), 1u);
+    EXPECT_EQ(tags.mTags[0].name, "Red");
+    EXPECT_EQ(favourites(), (Names {"Liked Sounds", "Red"}));
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_EQ(rebuilds, 1);
+    controller.SetTagsManager(nullptr);
 }
 
 TEST_F(PresetLibraryTest, AnnouncementsNameTheLevelOnceAndCountPresetLists)

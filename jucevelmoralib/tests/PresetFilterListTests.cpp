@@ -220,5 +220,43 @@ TEST_F(PresetLibraryTest, TheHomeBanksViewWaitsForAUserBank)
     packs.LoadItems("SELECT 'Factory' UNION ALL SELECT 'Mine'", false);
     EXPECT_EQ(home.shown, (Names {"Factory", "Mine"}));
 }
+
+// The first opening of the browser loads the filter lists (the population ran inline); a later opening reads
+// nothing again; closing forgets the browser and every filter view, so no list reaches them afterwards.
+TEST_F(PresetLibraryTest, OpeningTheBrowserLoadsTheListsOnceAndClosingForgetsItsViews)
+{
+    PresetBrowserControllerSeams seams;
+    seams.model.libraryPath = dbtest::ShimPath();
+    seams.resourcesFolder = (mDir.Path() / "resources").string();
+    PresetBrowserController controller(nullptr, seams);
+    controller.Open((mDir.Path() / "db.db3").string(), {"Zorvek"});
+    controller.Start(false);
+    EXPECT_FALSE(controller.IsBrowserOpen());
+    EXPECT_TRUE(controller.GetPacksList().GetItems().empty());
+
+    FakeBrowserView browser;
+    FakeFilterView& packs = browser.Add("List Packs Filter");
+    browser.Add("List Types Filter");
+    controller.setBrowserComponent(&browser);
+    controller.SetBrowserOpen(true);
+    EXPECT_TRUE(controller.IsBrowserOpen());
+    EXPECT_EQ(controller.GetPacksList().GetItems(), (Names {"Acid", "Dub", "Factory"}));
+    EXPECT_EQ(packs.shown, controller.GetPacksList().GetItems());
+    EXPECT_EQ(browser.rowUpdates, 1);
+
+    controller.SetBrowserOpen(false);
+    EXPECT_FALSE(controller.IsBrowserOpen());
+    EXPECT_EQ(controller.GetBrowserView(), nullptr);
+    EXPECT_EQ(browser.chips.filters, &controller.GetActiveFilters());
+    const int fills = packs.fills;
+    const int rows = browser.rowUpdates;
+    controller.GetPacksList().ToggleItem("Acid", false, true);
+    EXPECT_EQ(packs.fills, fills);
+    EXPECT_EQ(browser.rowUpdates, rows);
+
+    controller.GetPacksList().LoadItems("SELECT 'only'", false);
+    controller.SetBrowserOpen(true);
+    EXPECT_EQ(controller.GetPacksList().GetItems(), (Names {"only"}));
+}
 } // namespace
 } // namespace presetlist

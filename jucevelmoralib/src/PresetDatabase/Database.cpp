@@ -17,6 +17,20 @@ namespace
 {
 using DatabaseLog::Log;
 
+// The busy wait of a connection: sleeps a millisecond per call until the timeout (in the user pointer) has
+// passed since the first call of this wait. A wait runs on the thread that steps the statement.
+int PollingBusyWait(void* timeoutMs, int count)
+{
+    thread_local std::chrono::steady_clock::time_point waitStart;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        waitStart = now;
+    if (now - waitStart >= std::chrono::milliseconds(reinterpret_cast<intptr_t>(timeoutMs)))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 bool IsBlank(const char* text)
 {
     for (; text && *text; ++text)
@@ -239,6 +253,7 @@ bool Database::ResolveEntryPoints()
     all &= Resolve(lib, "sqlite3_column_name", column_name);
     all &= Resolve(lib, "sqlite3_reset", reset);
     all &= Resolve(lib, "sqlite3_threadsafe", threadsafe);
+    Resolve(lib, "sqlite3_busy_handler", busy_handler);
     all &= Resolve(lib, "sqlite3_changes", mChanges);
     all &= Resolve(lib, "sqlite3_last_insert_rowid", mLastInsertRowId);
     // The main connection serves several threads: the library must run serialized.
@@ -302,7 +317,10 @@ void Database::OpenConnection(const std::string& path, sqlite3** out, int busyTi
     if (mLoaded)
     {
         mBusyTimeoutMs = busyTimeoutMs;
-        busy_timeout(*out, busyTimeoutMs);
+        if (busy_handler)
+            busy_handler(*out, PollingBusyWait, reinterpret_cast<void*>(static_cast<intptr_t>(busyTimeoutMs)));
+        else
+            busy_timeout(*out, busyTimeoutMs);
     }
 }
 

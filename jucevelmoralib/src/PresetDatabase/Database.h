@@ -106,6 +106,9 @@ public:
     std::function<const char*(sqlite3_stmt*, int)> column_name;
     std::function<int(sqlite3_stmt*)> reset;
     std::function<int()> threadsafe;
+    // Optional: when present, a connection waiting for a lock looks again every millisecond instead of
+    // backing off to 100 ms sleeps, so it takes the lock within a moment of its release.
+    std::function<int(sqlite3*, int (*)(void*, int), void*)> busy_handler;
 
     // Loads the library the Shared folder holds ("sqlite") and opens the file. Without such a library the
     // Database stays not loaded, logged. A file that cannot be opened throws DatabaseError.

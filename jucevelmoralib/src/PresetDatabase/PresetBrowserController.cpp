@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "platform/ThreadInfo.h"
 
 #include <sys/stat.h>
@@ -211,9 +212,15 @@ bool PresetBrowserController::CompleteDatabasePopulation()
     // The future is left empty even when the task ended with an exception, which is rethrown here.
     std::future<void> task = std::move(mPopulationTask);
     task.get();
-    RefreshFavoriteCategories();
     if (mPresetManager)
         mPresetManager->RefreshPresetBrowser();
+    // The population may have added the built-in tags: the tag list and the favourites follow.
+    if (mTagsManager)
+    {
+        mTagsManager->RefreshTags();
+        mTagsManager->PostViewRebuild();
+    }
+    RefreshFavoriteCategories();
     return mRefreshAfterPopulation.exchange(false);
 }
 
@@ -227,12 +234,23 @@ void PresetBrowserController::WaitForDatabasePopulation()
     {
         if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             CompleteDatabasePopulation();
+        else
+            UpdateSmartFilledControllers(true);
     }
     catch (const std::exception& e)
     {
         Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::WaitForDatabasePopulation: ",
             e.what());
     }
+}
+
+void PresetBrowserController::SetBrowserOpen(bool open)
+{
+    mBrowserOpen = open;
+    if (open)
+        WaitForDatabasePopulation();
+    else
+        ClearBrowserComponent();
 }
 
 void PresetBrowserController::timerCallback(int timerId)
@@ -700,11 +718,14 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     const TaxonomyCache cache = mModel->LoadTaxonomyCache();
     std::optional<ScopedTransaction> transaction;
     transaction.emplace(db, ScopedTransaction::Mode::Immediate);
-    size_t written = 0;
+    size_t inBatch = 0;
+    auto batchStart = std::chrono::steady_clock::now();
     // After each batch the write lock is left free for a moment, so a writer waiting on another thread or
-    // process gets its turn instead of waiting for the whole scan.
+    // process gets its turn instead of waiting for the whole scan. A batch ends after its rows or its time,
+    // whichever comes first, so a slow machine shortens the batches rather than lengthening the wait.
     const auto afterRow = [&] {
-        if (++written % kBatchRows != 0)
+        if (++inBatch < kBatchRows &&
+            std::chrono::steady_clock::now() - batchStart < std::chrono::milliseconds(kBatchMaxMs))
             return true;
         if (StopRequested())
             return false;
@@ -712,6 +733,8 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         transaction.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(kBatchPauseMs));
         transaction.emplace(db, ScopedTransaction::Mode::Immediate);
+        inBatch = 0;
+        batchStart = std::chrono::steady_clock::now();
         return true;
     };
     for (const auto& row : changed)

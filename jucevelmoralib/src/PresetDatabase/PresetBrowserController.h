@@ -2,6 +2,7 @@
 // The preset browser's controller: owns the model, decides with the other instances sharing "db.db3" whether
 // this one fills it, and runs that population (folder scans, missing files, orphan rows, featured presets,
 // descriptions, status bookkeeping) on a thread of its own, stoppable at every file and batch.
+#include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
@@ -173,16 +174,6 @@ public:
     virtual void ShowMessage(int kind, const std::string& title, const std::string& message) = 0;
 };
 
-// One line of the hardware browsing: the highlighted entry, the current level's name, a detail for a liked
-// preset and whether the highlighted preset is the loaded one.
-struct BrowsingTexts
-{
-    std::string label;
-    std::string category;
-    std::string detail;
-    bool isLoadedPreset = false;
-};
-
 namespace SearchFilters
 {
 // The kinds of the browse tree's nodes.
@@ -244,6 +235,8 @@ public:
     static constexpr uint32_t kInstrumentId = 87;
     static constexpr size_t kBatchRows = 33;
     static constexpr int kBatchPauseMs = 3;
+    // The longest a batch keeps the write lock before it commits, whatever its row count.
+    static constexpr int kBatchMaxMs = 25;
     static constexpr int64_t kStaleMarkSeconds = 120;
     static constexpr int64_t kMarkRefreshSeconds = 30;
 
@@ -285,7 +278,8 @@ public:
                bool asynchronous) override;
     void SetDatabaseExisted(bool existed) override { mFirstPopulation = !existed; }
     int GetBrowsingMode() const override { return mBrowsingMode; }
-    void SetBrowsingMode(int mode) override { mBrowsingMode = mode; }
+    // The hardware display follows the liked-sounds mode (1).
+    void SetBrowsingMode(int mode) override;
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
     void OnPresetFileOpened(const std::string& path) override
@@ -346,6 +340,10 @@ public:
 
     // ---- Browser binding and filter state. ----
     void setBrowserComponent(IPresetBrowserView* browser);
+    // Opening (a browser binds only while closed) collects a finished population and loads the filter lists
+    // the first time; closing forgets the browser view and every filter view.
+    virtual void SetBrowserOpen(bool open);
+    bool IsBrowserOpen() const { return mBrowserOpen; }
     // The browser view is gone: its filter views are forgotten too, so no list reaches them afterwards.
     void ClearBrowserComponent();
     bool HasActiveFilters() const;
@@ -387,6 +385,8 @@ public:
     // ---- Loading, stepping and the current entry. ----
     static constexpr float kStepThreshold = 0.55f;
     void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylist = playlist; }
+    // The playlist's live mode takes the browser's steps.
+    virtual bool IsLivePlaylistActive() { return mPlaylist && mPlaylist->IsLivePlaylistActive(); }
     bool LoadPresetOfRow(int index);
     // Only an absolute path is tried as given; any other must name a file inside the preset root.
     bool LoadPresetFromPath(int origin, int slot, const std::string& path, int readFlags);
@@ -511,6 +511,10 @@ public:
 
     // ---- Announcements and clicks. ----
     void AnnounceBrowsingState(const BrowsingTexts& texts, int currentNodeKind);
+    // The preset manager's hardware output manager; null without one.
+    IHardwareOutputManager* GetHardwareOutput() const;
+    // Asks the hardware display, when there is one, to draw its browsing screen again.
+    void NotifyCurrentTagChanged();
 
     // ---- Step-wise browsing of the filter categories. ----
     BrowseOptions mBrowseOptions;
@@ -664,6 +668,7 @@ private:
     int mBrowsingMode = 0;
     int mTimerPeriodMs = 0;
     bool mBrowserOpenedOnce = false;
+    bool mBrowserOpen = false;
     std::string mLastUpdateCounter = "0";
     std::future<void> mPopulationTask;
     int64_t mLastMarkTime = 0;

@@ -28,6 +28,26 @@ bool IsWithin(const BrowseNode* node, const BrowseNode* root)
 }
 } // namespace
 
+IHardwareOutputManager* PresetBrowserController::GetHardwareOutput() const
+{
+    return mPresetManager ? mPresetManager->GetHardwareOutputManager() : nullptr;
+}
+
+void PresetBrowserController::NotifyCurrentTagChanged()
+{
+    if (IHardwareOutputManager* hardware = GetHardwareOutput())
+        hardware->RefreshBrowsingScreen();
+}
+
+void PresetBrowserController::SetBrowsingMode(int mode)
+{
+    const bool wasLiked = mBrowsingMode == 1;
+    mBrowsingMode = mode;
+    if (wasLiked != (mode == 1))
+        if (IHardwareOutputManager* hardware = GetHardwareOutput())
+            hardware->SetLikedSoundsMode(mode == 1);
+}
+
 BrowseNode* BrowseNode::AddChild(const std::string& name, int category, SmartFilledController* list)
 {
     auto child = std::make_unique<BrowseNode>();
@@ -264,6 +284,8 @@ void PresetBrowserController::Enter(int kind, bool applyList)
     {
         StepPreset(0, 0.0f);
         RefreshPresetList(false, true);
+        if (IHardwareOutputManager* hardware = GetHardwareOutput())
+            hardware->ResetBrowsingEntry(0);
         return;
     }
     if (child->mSelectOnEntry)
@@ -353,7 +375,8 @@ void PresetBrowserController::GoUp(bool resetMode)
         mBrowseRoot.mSelectedIndex = -1;
         RefreshBrowseHighlight();
         mBrowseRoot.mSelectedIndex = 0;
-        if (!mPresetManager)
+        IHardwareOutputManager* hardware = GetHardwareOutput();
+        if (!mPresetManager || (hardware && !hardware->HandlesRootEntry()))
             Enter(3, true);
     }
 }
@@ -395,6 +418,8 @@ void PresetBrowserController::SetCurrentFilterCategory(int category)
         const BrowsingTexts texts = GetBrowsingTexts();
         if (mSeams.announce)
             mSeams.announce("Browsing " + texts.category + ", " + texts.label);
+        if (IHardwareOutputManager* hardware = GetHardwareOutput())
+            hardware->ShowBrowsingTexts(texts);
         return;
     }
     CLOG_AT("controllers", LogLevel::Error, " [SetCurrentFilterCategory] : Subvisitable not found - ", category);
@@ -456,6 +481,9 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
     const PresetDataId highlighted = StepPreset(0, 0.0f);
     if (mPresetManager)
         mPresetManager->SetPresetBrowsingValue(1.0f);
+    if (!(mPlaylist && mPlaylist->IsPlaylistMode()))
+        if (IHardwareOutputManager* hardware = GetHardwareOutput())
+            hardware->ShowPreset(highlighted);
     if (refreshBrowser)
         RefreshPresetList(false, true);
     return highlighted;
@@ -477,6 +505,8 @@ void PresetBrowserController::EnterBrowsing()
     const BrowsingTexts texts = GetBrowsingTexts();
     if (mSeams.announce)
         mSeams.announce("Browsing " + texts.category + ", " + texts.label);
+    if (IHardwareOutputManager* hardware = GetHardwareOutput())
+        hardware->ShowBrowsingTexts(texts);
     if (mPresetManager)
         mPresetManager->SetPresetBrowsingValue(0.0f);
 }
@@ -571,6 +601,9 @@ BrowsingTexts PresetBrowserController::GetBrowsingTexts()
     {
         const PresetDataId highlighted = GetHighlightedPresetId();
         texts.label = highlighted.mName;
+        if (highlighted.mFavorite)
+            if (IHardwareOutputManager* hardware = GetHardwareOutput())
+                texts.detail = hardware->GetLikedPresetText();
         texts.isLoadedPreset = mModel->GetHighlightedIndex() >= 0 &&
                                mModel->GetHighlightedIndex() == mModel->GetCurrentIndex();
         return texts;

@@ -71,6 +71,8 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bo
         mPresetManager->SetCurrentPresetFavorite(liked);
         if (mToolbar)
             mToolbar->SetFavoriteButtonState(liked);
+        if (IHardwareOutputManager* hardware = GetHardwareOutput())
+            hardware->RefreshBrowsingScreen();
     }
     if (mSeams.announce)
         mSeams.announce(record.mId.mName + " : " + event);

@@ -309,7 +309,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
     matching(mDesignersController, "Update Designers.",
              Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.artists, &c.extra}));
     matching(mArtistsController, "Update Artists.",
-             Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.extra}));
+             Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.extra}));    NotifyCurrentTagChanged();
 }
 
 void PresetBrowserController::ApplyFilterAvailability()
@@ -514,6 +514,7 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
         view->SetController(&mPacksController);
         mPacksController.SetMainView(view);
     }
+    RebuildBrowseTree();
     mActiveFilters.RefreshFilterViews();
 }
 

@@ -376,7 +376,7 @@ void PresetBrowserController::ClearCurrentEntry()
 
 int PresetBrowserController::SelectNextPreset(bool wrap)
 {
-    if (mPlaylist && mPlaylist->IsLivePlaylistActive())
+    if (IsLivePlaylistActive())
     {
         mPlaylist->LoadNextPreset();
         return -1;
@@ -412,7 +412,7 @@ int PresetBrowserController::SelectNextPreset(bool wrap)
 
 int PresetBrowserController::SelectPreviousPreset(bool wrap)
 {
-    if (mPlaylist && mPlaylist->IsLivePlaylistActive())
+    if (IsLivePlaylistActive())
     {
         mPlaylist->LoadPreviousPreset();
         return -1;

@@ -44,13 +44,15 @@ public:
     // Called when the browser shows a tag's presets and its members changed; empty: nothing.
     std::function<void()> mRefreshPresetList;
 
+    // Queues the rebuild of the tag list view for the GUI thread.
+    void PostViewRebuild();
+
     bool mEditMode = false;
     PresetBrowserController* mController = nullptr;
     std::vector<TagInfo> mTags;
     std::string mCurrentTag;
 
 private:
-    void PostViewRebuild();
     Poster mPoster;
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };

@@ -5,6 +5,8 @@
 #include "platform/KnownFolders.h"
 #include "platform/SafeFile.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/Macros/MacroContentPanel.h"
+#include "wrapperlib/src/Macros/ParamSelector.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -72,6 +74,22 @@ std::uint32_t JucedUIBuilder::GetParamId(const std::string& component, const std
         THROW_CEXCEPTION(std::string(internal ? "Internal" : "Vst") + " Parameter (name:" + name +
                          ",idx:-1) not defined for component " + component);
     return static_cast<std::uint32_t>(-1);
+}
+
+DeclarativeUI::SmartComponent* JucedUIBuilder::CreateCustomComponent(const Node* element, const std::string& title)
+{
+    const std::string_view name = element != nullptr ? std::string_view(element->name(), element->name_size())
+                                                      : std::string_view();
+    if (name == "macro-content-panel" || name == "param-selector")
+    {
+        auto* manager = dynamic_cast<ParamMappingMgr*>(mMappings);
+        if (manager == nullptr)
+            THROW_CEXCEPTION(std::string(name) + " needs the controller's mapping manager");
+        if (name == "macro-content-panel")
+            return new MacroContentPanel(title, *manager);
+        return ParamSelector::Create(element, title, *manager, GetContext());
+    }
+    return UIBuilder::CreateCustomComponent(element, title);
 }
 
 std::string JucedUIBuilder::GetParameterInfoPath()

@@ -36,6 +36,9 @@ public:
                                JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override;
     // The slot's parameter of that name; in strict mode an unknown name throws, else it answers -1.
     std::uint32_t GetParamId(const std::string& component, const std::string& name, bool& internal) override;
+    // "macro-content-panel" and "param-selector" with the controller's mapping manager; else the base's.
+    JuceVelmoraLib::DeclarativeUI::SmartComponent* CreateCustomComponent(const Node* element,
+                                                                         const std::string& title) override;
     // Writes the parameter list file; the MIDI CC helper parameters only when asked for.
     void DumpParameterInfo(bool includeHelpers);
     // The list file's text, as DumpParameterInfo writes it.

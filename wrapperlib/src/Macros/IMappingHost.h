@@ -32,5 +32,10 @@ public:
     virtual void StorePresetValue(ParamId id, float value) = 0;
     // The hardware output learns that the part it controls changed.
     virtual void ControlledPartChanged() {}
+    // The preset manager's edited part and its selected part.
+    virtual void SetEditedPart(uint32_t /*part*/) {}
+    virtual int GetSelectedPart() { return 0; }
+    // Whether the parameter has MIDI controller assignments in the current MIDI configuration.
+    virtual bool HasMidiControllers(ParamId /*id*/) { return false; }
 };
 } // namespace WrapperLib

@@ -174,6 +174,24 @@ std::optional<ParamId> ParamMappingMgr::ReservedInternal(int index) const
     return mParams.GetReservedInternalParamId(index, 0);
 }
 
+std::optional<float> ParamMappingMgr::GetReservedValue(int index) const
+{
+    const auto id = Reserved(index);
+    const ParamInterface* parameter = id ? Param(*id) : nullptr;
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return std::nullopt;
+    return parameter->GetValue().GetFloat();
+}
+
+std::optional<float> ParamMappingMgr::GetReservedInternalValue(int index) const
+{
+    const auto id = ReservedInternal(index);
+    const ParamInterface* parameter = id ? Param(*id) : nullptr;
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return std::nullopt;
+    return parameter->GetValue().GetFloat();
+}
+
 int32_t ParamMappingMgr::SlotInstrument(uint32_t slot) const
 {
     return slot < kControllerSlotCount ? mCurrent[slot].mInstrument : 0;

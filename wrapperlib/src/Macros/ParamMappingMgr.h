@@ -41,6 +41,10 @@ public:
     // The add-destination button: repainted when the mapping mode changes, untoggled after an assignment.
     virtual void RepaintAddDestination() {}
     virtual void UntoggleAddDestination() {}
+    // The panel's signals, raised by the parameter selectors.
+    virtual void RaiseOpenEditViewPanel(int /*slot*/) {}
+    virtual void RaiseOpenMacroPanel() {}
+    virtual void RaiseCloseMacroPanel() {}
 };
 
 // The free scans of a preset's stored mapping data.
@@ -220,6 +224,16 @@ public:
     void SetBatchUpdate(bool batch) { mBatchUpdate = batch; }
 
     void SetMacroPanel(IMacroPanel* panel) { mPanel = panel; }
+    IMacroPanel* GetMacroPanel() const { return mPanel; }
+    // The source being assigned in assign mode.
+    ParamId GetAssignSource() const { return mAssignSource; }
+    // The parameter of that name in slot 0's instrument.
+    std::optional<ParamId> ResolveSourceName(const std::string& name) const { return ResolveName(SlotInstrument(0), 0, name); }
+    IParamManager& GetParamManager() const { return mParams; }
+    IMappingHost* GetHost() const { return mHost; }
+    // The values of reserved parameters of the plug-in's table and of the internal one; none when missing.
+    std::optional<float> GetReservedValue(int index) const;
+    std::optional<float> GetReservedInternalValue(int index) const;
 
     // ---- the audio side ----
     // Read and cleared by the process-data manager.

@@ -79,7 +79,8 @@ std::vector<ParamMappingMgr::CollectedMapping> ParamMappingMgr::CollectMappings(
 void ParamMappingMgr::UpdateMacroIndicator(IParamSelectorWidget& widget, const ParamDescriptor& macro)
 {
     const int32_t instrument = SlotInstrument(0);
-    const auto first = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument, macro.mMappingParamName);
+    const auto first = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument,
+                                                                                     macro.mMappingParamName);
     if (!first)
         return;
     bool mapped = false;
@@ -143,10 +144,32 @@ void ParamMappingMgr::RefreshMappingIndicators()
         const auto widgets = Working().mWidgets.find(mapping.mSource);
         if (widgets == Working().mWidgets.end())
             continue;
-        for (IParamSelectorWidget* widget : widgets->second)
+        // A copy: a widget's signal may register or remove selectors.
+        const std::vector<IParamSelectorWidget*> list = widgets->second;
+        for (IParamSelectorWidget* widget : list)
         {
             widget->Emit(IParamSelectorWidget::SetNbDiscretizationSteps, 0);
             widget->Emit(IParamSelectorWidget::SetBipolar, 0);
+        }
+        if (mapping.mSecondTarget == kNoParamId || mHost == nullptr || !mHost->HasMidiControllers(mapping.mSource))
+            continue;
+        const ParamDescriptor* second = Descriptor(mapping.mSecondTarget);
+        const ParamInterface* parameter = Param(mapping.mSecondTarget);
+        const auto& bipolar = mInstrumentData[MappingListIndex(Working().mInstrument)].mBipolar;
+        const bool isBipolar = second != nullptr &&
+                               std::find(bipolar.begin(), bipolar.end(), second->mName) != bipolar.end();
+        const bool twoSteps = parameter != nullptr && parameter->IsList() && parameter->GetItemCount() == 2;
+        for (IParamSelectorWidget* widget : list)
+        {
+            if (isBipolar)
+                widget->Emit(IParamSelectorWidget::SetBipolar, 1);
+            if (twoSteps)
+                widget->Emit(IParamSelectorWidget::SetNbDiscretizationSteps, 2);
+            if (widget->IsClickable())
+            {
+                widget->SetInterceptsClicks(true);
+                widget->Emit(IParamSelectorWidget::EnableClick, 1);
+            }
         }
     }
 }

@@ -231,6 +231,23 @@ void BaseController::MappingHost::MarkPresetEdited(ParamId id, uint32_t slot, in
         mOwner.mPresetManager->MarkPresetModified(id, slot, singleId);
 }
 
+void BaseController::MappingHost::SetEditedPart(uint32_t part)
+{
+    if (auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get()))
+        manager->SelectPart(static_cast<int>(part));
+}
+
+int BaseController::MappingHost::GetSelectedPart()
+{
+    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
+    return manager != nullptr ? manager->GetSelectedPart() : 0;
+}
+
+bool BaseController::MappingHost::HasMidiControllers(ParamId id)
+{
+    return mOwner.mMidiConfig != nullptr && !mOwner.mMidiConfig->GetControllersForParam(id).empty();
+}
+
 BaseController::~BaseController()
 {
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),

@@ -950,6 +950,9 @@ protected:
         void ShowBrowserPart(int) override {}
         void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
         void StorePresetValue(ParamId, float) override {}
+        void SetEditedPart(uint32_t part) override;
+        int GetSelectedPart() override;
+        bool HasMidiControllers(ParamId id) override;
 
     private:
         BaseController& mOwner;

@@ -1,0 +1,152 @@
+// The indicators of a hardware control's selectors: a control with MIDI controller assignments that drives a
+// proxy shows whether the proxy's destination is bipolar or a two-state switch and takes clicks again.
+#include "testkit/MappingRig.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace WrapperLib;
+using namespace testkit::mapping;
+
+namespace
+{
+constexpr int32_t kProxyInstrument = 9151;
+
+class RecordingSelector : public IParamSelectorWidget
+{
+public:
+    void SetSelectorText(const std::string& text) override { mText = text; }
+    int GetMappingIndex() const override { return -1; }
+    bool ShowsPrefix() const override { return false; }
+    bool IsDefined() const override { return true; }
+    void SetDefined(bool) override {}
+    bool IsClickable() const override { return mClickable; }
+    void SetInterceptsClicks(bool intercepts) override { mIntercepts = intercepts; }
+    void Emit(Signal signal, int value) override
+    {
+        if (signal != SetParamDefined && signal != SetAssociatedMacroDefined)
+            mSignals.emplace_back(signal, value);
+    }
+
+    std::string mText;
+    bool mClickable = true;
+    bool mIntercepts = false;
+    std::vector<std::pair<Signal, int>> mSignals;
+};
+
+class ControllerHost : public FakeHost
+{
+public:
+    bool HasMidiControllers(ParamId id) override { return id == mAssigned; }
+    ParamId mAssigned = kNoParamId;
+};
+
+// The rig's instrument with a proxy source "Proxy" owning "__Mapped__0".
+const Layout& ProxyInstrument()
+{
+    static Layout layout = [] {
+        Layout own = EnsureInstrument(kProxyInstrument);
+        InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kProxyInstrument);
+        uint32_t next = static_cast<uint32_t>(desc.mVstParamDescriptors.size());
+        ParamDescriptor proxy;
+        proxy.mName = proxy.mDisplayName = "Proxy";
+        proxy.mMappingRoles = MappingRole::Mappable | MappingRole::MapAssignable;
+        proxy.mMappingParamName = "__Mapped__0";
+        proxy.mMappingCount = 1;
+        own.mIndex["Proxy"] = next;
+        desc.AddDescriptor(desc.mVstParamDescriptors, proxy, next++);
+        ParamDescriptor mapping;
+        mapping.mName = mapping.mDisplayName = "__Mapped__0";
+        mapping.mMappingRoles = MappingRole::MappingParam;
+        const int32_t none = -1;
+        mapping.mDefaultValue = ParamValue(&none, sizeof none);
+        own.mIndex["__Mapped__0"] = next;
+        desc.AddDescriptor(desc.mVstParamDescriptors, mapping, next++);
+        return own;
+    }();
+    return layout;
+}
+
+class MappingIndicators : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const Layout& layout = ProxyInstrument();
+        AddParameters(mParams, kProxyInstrument, kMacros);
+        mParams.mParams.emplace(Id("Proxy"), FakeParam(Id("Proxy"), "Proxy", ParamValue(0.0f), 0));
+        mParams.mParams.emplace(Id("__Mapped__0"),
+                                FakeParam(Id("__Mapped__0"), "__Mapped__0", MakeMappingValue(-1), 0));
+        (void)layout;
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager->SetMappingFilePath(
+            mDir.Write("mapping.pref.xml",
+                       "<rootnode><param name=\"__HW_Mapped__\" dest_slot=\"current\"><dest name=\"Proxy\"/>"
+                       "<dest name=\"Cutoff\"/></param><param name=\"__Mapped__\" dest_slot=\"current\">"
+                       "<dest name=\"Switch\"/><dest name=\"Reso\"/><bipolar name=\"Switch\"/></param></rootnode>")
+                .string());
+        ASSERT_TRUE(mManager->Init(&mHost, kProxyInstrument));
+        ASSERT_TRUE(mManager->InitializeSlot(0, kProxyInstrument, true));
+        mManager->SwapSlotMappings(0);
+        mManager->RecordParamSelector("HwKnob", &mSelector);
+    }
+    void TearDown() override { mManager->UnrecordParamSelector("HwKnob", &mSelector); }
+
+    ParamId Id(const std::string& name) const { return MakeParamId(0, ProxyInstrument()[name], false); }
+
+    testkit::TempDir mDir;
+    FakeParams mParams;
+    ControllerHost mHost;
+    std::unique_ptr<ParamMappingMgr> mManager;
+    RecordingSelector mSelector;
+};
+
+using Signals = std::vector<std::pair<IParamSelectorWidget::Signal, int>>;
+constexpr auto kSteps = IParamSelectorWidget::SetNbDiscretizationSteps;
+constexpr auto kBipolar = IParamSelectorWidget::SetBipolar;
+constexpr auto kEnable = IParamSelectorWidget::EnableClick;
+} // namespace
+
+TEST_F(MappingIndicators, AControlWithMidiControllersShowsItsProxysDestination)
+{
+    mManager->AssignMacroDestination(Id("HwKnob"), Id("Proxy"), 0);
+    mManager->AssignMacroDestination(Id("Proxy"), Id("Switch"), 0);
+    ParamId target = kNoParamId;
+    ASSERT_TRUE(mManager->GetParamMapping(Id("Proxy"), target));
+    ASSERT_EQ(target, Id("Switch"));
+
+    struct Case
+    {
+        const char* name;
+        ParamId assigned;
+        bool clickable;
+        const char* destination;
+        Signals expected;
+    };
+    const std::vector<Case> cases {
+        {"no MIDI controller: only the resets", kNoParamId, true, "Switch", {{kSteps, 0}, {kBipolar, 0}}},
+        {"a bipolar switch",
+         Id("HwKnob"),
+         true,
+         "Switch",
+         {{kSteps, 0}, {kBipolar, 0}, {kBipolar, 1}, {kSteps, 2}, {kEnable, 1}}},
+        {"a plain destination", Id("HwKnob"), true, "Reso", {{kSteps, 0}, {kBipolar, 0}, {kEnable, 1}}},
+        {"a selector that never took clicks", Id("HwKnob"), false, "Reso", {{kSteps, 0}, {kBipolar, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        mManager->AssignMacroDestination(Id("Proxy"), Id(c.destination), 0);
+        mHost.mAssigned = c.assigned;
+        mSelector.mClickable = c.clickable;
+        mSelector.mSignals.clear();
+        mSelector.mIntercepts = false;
+        mManager->RefreshMappingIndicators();
+        EXPECT_EQ(mSelector.mSignals, c.expected) << c.name;
+        EXPECT_EQ(mSelector.mIntercepts, c.clickable && c.assigned != kNoParamId) << c.name;
+    }
+}

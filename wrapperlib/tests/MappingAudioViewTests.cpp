@@ -1,5 +1,6 @@
 // The audio side's view of the mappings: what it computes, and reading it while the GUI thread reassigns.
 #include "MappingFixture.h"
+#include "MappingStress.h"
 
 #include "testkit/CountingAllocator.h"
 
@@ -123,4 +124,17 @@ TEST_F(MappingFixture, TheAudioSideReadsWithoutAllocatingWhileTheGuiReassigns)
     ASSERT_NE(view, nullptr);
     for (ParamId target : targets)
         EXPECT_NEAR(view->ComputeDestination(target, mirror), mParams.Float(target), 1e-5f) << target;
+}
+
+TEST_F(MappingFixture, BlocksRenderAutomationWithoutAllocatingWhileTheGuiAssignsMovesAndUnassigns)
+{
+    std::atomic<uint64_t> allocations {0};
+    uint64_t before = 0;
+    const mappingstress::StressResult result = mappingstress::RunMappingStress(
+        *mManager, mParams, [this](const std::string& name) { return Id(name); },
+        [&] { before = testkit::ThreadAllocationCount() + testkit::ThreadDeallocationCount(); },
+        [&] { allocations.fetch_add(testkit::ThreadAllocationCount() + testkit::ThreadDeallocationCount() - before); });
+    EXPECT_GT(result.mBlocks, 0u);
+    EXPECT_EQ(result.mMismatches, 0);
+    EXPECT_EQ(allocations.load(), 0u);
 }

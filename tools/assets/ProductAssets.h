@@ -22,7 +22,7 @@ constexpr int kKnobFrames = 64;
 // Design size of a knob frame and of the drive section's top image, in 1x pixels.
 constexpr int kKnobSize = 72;
 constexpr int kDriveTopWidth = 540;
-constexpr int kDriveTopHeight = 200;
+constexpr int kDriveTopHeight = 190;
 
 // One knob frame: value from 0 (pointer at 7 o'clock) to 1 (5 o'clock), drawn at the given pixel scale.
 juce::Image PaintKnob(float value, int scale);

@@ -145,14 +145,14 @@ TEST_F(FennickEditorView, AKnobPressReachesTheContainersGestureHandlersWithItsId
                    !testkit::IsUniform(mDisplay, children[0]);
         },
         10000));
-    // The "Tuning" bar of the first GUI, at the same place in every resolution: the middle of (95, 170) to
-    // (135, 280) of 1200 x 600.
+    // The "Tuning" knob of the product GUI, at the same place in every resolution: the middle of (79, 150) to
+    // (151, 222) of 1200 x 760.
     const testkit::ChildWindow editor = Children()[0];
     int rootX = 0;
     int rootY = 0;
     ::Window unused = 0;
     XTranslateCoordinates(mDisplay, editor.window, DefaultRootWindow(mDisplay), editor.width * 115 / 1200,
-                          editor.height * 225 / 600, &rootX, &rootY, &unused);
+                          editor.height * 186 / 760, &rootX, &rootY, &unused);
     const auto button = [&](bool down) {
         XTestFakeButtonEvent(mDisplay, 1, down ? True : False, CurrentTime);
         XSync(mDisplay, False);

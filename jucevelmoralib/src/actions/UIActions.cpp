@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/actions/GroupVoiceManager.h"
 #include "jucevelmoralib/src/actions/LinkedComponentParamDispatcher.h"
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
+#include "jucevelmoralib/src/actions/ModulationManager.h"
 #include "jucevelmoralib/src/actions/MouseDispatcher.h"
 #include "jucevelmoralib/src/actions/MultiComponentListener.h"
 #include "jucevelmoralib/src/actions/Positionners.h"
@@ -43,6 +44,7 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("view_linked"):
         case TagKey("view_linked_controlled"):
             return ViewLinked::Create(element, tag, title, presets, context).release();
+        case TagKey("modulationmanager"): return ModulationManager::Create(element, title, context).release();
         case TagKey("mini_preset_manager"): return MiniPresetManager::Create(element, title, context).release();
         default: break;
     }

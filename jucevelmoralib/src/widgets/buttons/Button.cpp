@@ -477,6 +477,14 @@ void Button::ApplyBorderColourForState(bool on)
         GetHoverDrawable().SetBorderColour(mHoverBorderColour);
 }
 
+void Button::SetUntoggledBackgroundColour(juce::Colour colour)
+{
+    mBackgroundColoursSet = true;
+    mInactiveBackgroundColour = colour;
+    if (!mToggleState)
+        SetBgColour(mInactiveBackgroundColour);
+}
+
 void Button::SetToggledColour(juce::Colour colour)
 {
     mBackgroundColoursSet = true;
@@ -757,13 +765,7 @@ bool Button::CreateSlot(const std::string& name)
         RegisterSlot<void(Text)>(name, thenRepaint([this, hex](Text t) { mHoverTextColour = hex(t); }));
     else if (name == "SetBackgroundColorInactive")
         RegisterSlot<void(Text)>(name, thenRepaint(
-                                           [this, hex](Text t)
-                                           {
-                                               mBackgroundColoursSet = true;
-                                               mInactiveBackgroundColour = hex(t);
-                                               if (!mToggleState)
-                                                   SetBgColour(mInactiveBackgroundColour);
-                                           }));
+                                           [this, hex](Text t) { SetUntoggledBackgroundColour(hex(t)); }));
     else if (name == "SetBackgroundColorActive")
         RegisterSlot<void(Text)>(name, thenRepaint([this, hex](Text t) { SetToggledColour(hex(t)); }));
     else if (name == "SetBackgroundColorHover")

@@ -126,6 +126,8 @@ public:
     void ApplyTextColourForState(bool on);
     void ApplyBorderColourForState(bool on);
     void SetToggledColour(juce::Colour colour);
+    // The off-state background, shown at once unless the button is on.
+    void SetUntoggledBackgroundColour(juce::Colour colour);
     void SetTextInactive(const std::string& text);
     void UpdateIcon();
     void SetIconText(const std::string& text);

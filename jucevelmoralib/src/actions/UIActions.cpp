@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/actions/GroupDispatcher.h"
 #include "jucevelmoralib/src/actions/GroupVoiceManager.h"
 #include "jucevelmoralib/src/actions/LinkedComponentParamDispatcher.h"
+#include "jucevelmoralib/src/actions/LocalPresetManager.h"
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 #include "jucevelmoralib/src/actions/ModulationManager.h"
 #include "jucevelmoralib/src/actions/MouseDispatcher.h"
@@ -45,6 +46,8 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("view_linked_controlled"):
             return ViewLinked::Create(element, tag, title, presets, context).release();
         case TagKey("modulationmanager"): return ModulationManager::Create(element, title, context).release();
+        case TagKey("localpresetmanager"):
+            return LocalPresetManager::Create(element, title, context, presets).release();
         case TagKey("mini_preset_manager"): return MiniPresetManager::Create(element, title, context).release();
         default: break;
     }

@@ -12,6 +12,9 @@
 #include "jucevelmoralib/src/actions/ModulationManager.h"
 #include "jucevelmoralib/src/actions/MouseDispatcher.h"
 #include "jucevelmoralib/src/actions/MultiComponentListener.h"
+#include "jucevelmoralib/src/actions/ParamBlockModifier.h"
+#include "jucevelmoralib/src/actions/ParamBlockSelector.h"
+#include "jucevelmoralib/src/actions/ParamCopier.h"
 #include "jucevelmoralib/src/actions/Positionners.h"
 #include "jucevelmoralib/src/actions/SignalDispatcher.h"
 #include "jucevelmoralib/src/actions/ViewLinked.h"
@@ -48,6 +51,9 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("modulationmanager"): return ModulationManager::Create(element, title, context).release();
         case TagKey("localpresetmanager"):
             return LocalPresetManager::Create(element, title, context, presets).release();
+        case TagKey("param_block_modifier"): return ParamBlockModifier::Create(element, title, context).release();
+        case TagKey("param_block_selector"): return ParamBlockSelector::Create(element, title, context).release();
+        case TagKey("param_copier"): return ParamCopier::Create(element, title, context).release();
         case TagKey("mini_preset_manager"): return MiniPresetManager::Create(element, title, context).release();
         default: break;
     }

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/actions/ViewLinked.h"
 #include "jucevelmoralib/src/actions/MouseDispatcher.h"
 #include "jucevelmoralib/src/actions/MultiComponentListener.h"
+#include "jucevelmoralib/src/actions/ParamCopier.h"
 #include "jucevelmoralib/src/actions/SignalDispatcher.h"
 
 #include "testkit/gui/BuilderFakes.h"
@@ -96,4 +97,17 @@ TEST(UIActionsBuilder, PlacementConversionAndLinkingTagsMakeTheirActions)
     // The constant reached its target when it was connected; the whole GUI loaded placed the beside one.
     EXPECT_EQ(gui.mBuilder.FindComponent("b")->GetText(), "one");
     EXPECT_EQ(gui.mBuilder.FindComponent("b")->getX(), gui.mBuilder.FindComponent("a")->getRight());
+}
+
+TEST(UIActionsBuilder, TheParameterCopierIsBuiltFromItsTag)
+{
+    GuiFromXml gui(200, 100);
+    for (int id = 1; id <= 4; ++id)
+        gui.mBuilder.mParams.mParameters[id] = {"P" + std::to_string(id), 0.0f};
+    ASSERT_TRUE(gui.Build(R"X(<gui><components/><actions>
+          <param_copier title="copy" selectors_count="1"><multiple_params param="1"/><multiple_params param="2"/>
+            <multiple_params param="3"/><multiple_params param="4"/></param_copier>
+        </actions></gui>)X"))
+        << gui.mBuilder.GetLastError();
+    EXPECT_TRUE(Is<JuceVelmoraLib::ParamCopier>(gui, "copy"));
 }

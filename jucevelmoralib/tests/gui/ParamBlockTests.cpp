@@ -1,0 +1,247 @@
+// Parameter blocks: the block modifier's reset, copy, cut and swap of equally spaced blocks (one undo step
+// each, signals around the pastes and swaps, ignore lists, refused indexes, template errors), and the block
+// selector's rebinding of its views to block k, which keeps the current block when block k names a missing id.
+#include "jucevelmoralib/src/actions/ParamBlockModifier.h"
+#include "jucevelmoralib/src/actions/ParamBlockSelector.h"
+
+#include "ActionTestSupport.h"
+#include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
+#include "testkit/ExceptionMessage.h"
+#include "testkit/gui/BuilderFakes.h"
+#include "testkit/gui/NullUndoSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using JuceVelmoraLib::ParamBlockModifier;
+using JuceVelmoraLib::ParamBlockSelector;
+using namespace actiontest;
+
+namespace
+{
+// Counts the steps: a transaction opened while none is open is one step.
+class CountingHistory : public testkit::gui::NullUndoSystem
+{
+public:
+    void BeginTransaction(const std::string& name, bool) override
+    {
+        ++mDepth;
+        mNames.push_back(name);
+    }
+    void EndTransaction(bool) override
+    {
+        if (--mDepth == 0)
+            ++mSteps;
+    }
+    bool IsInTransaction() const override { return mDepth > 0; }
+    int mDepth = 0;
+    int mSteps = 0;
+    std::vector<std::string> mNames;
+};
+
+class View : public SmartComponent, public IViewControlled
+{
+public:
+    View(const std::string& name, IParameterControllerGenerator* generator, std::vector<std::int32_t> ids)
+        : SmartComponent(name), IViewControlled(generator, ids, this)
+    {
+    }
+    void UpdateViewFromModel(std::int32_t) override {}
+};
+
+class Blocks : public ActionFixture
+{
+protected:
+    Blocks()
+    {
+        context.mDollarSyntax = true;
+        generator.mUndoSystem = &history;
+        // Osc1 ids 10..13, Osc2 14..17, Osc3 18..21; values block + letter / 100.
+        for (int block = 1; block <= 3; ++block)
+            for (int k = 0; k < 4; ++k)
+            {
+                auto& p = generator.mParameters[10 + (block - 1) * 4 + k];
+                p.name = "Osc" + std::to_string(block) + "_" + std::string(1, static_cast<char>('A' + k));
+                p.value = static_cast<float>(block * 10 + k) / 100.0f;
+                p.defaultValue = 0.5f;
+            }
+    }
+
+    std::unique_ptr<ParamBlockModifier> Modifier(const std::string& extra = "", const std::string& children = "")
+    {
+        auto modifier = ParamBlockModifier::Create(
+            Parse(R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_A" max-block="3")" + extra + ">" +
+                  children + "</param_block_modifier>"),
+            "blocks", context);
+        for (const char* signal : {"BeforePaste", "AfterPaste", "BeforeSwap", "AfterSwap"})
+            SignalConnector(*modifier, marks).Connect(signal, "Void");
+        return modifier;
+    }
+
+    // The edits of the journals, the signals as "|".
+    std::vector<std::string> Edits()
+    {
+        std::vector<std::string> edits;
+        for (const std::string& line : generator.mJournal)
+            if (line.rfind("set ", 0) == 0 || line.rfind("data ", 0) == 0)
+                edits.push_back(line);
+        generator.mJournal.clear();
+        return edits;
+    }
+    float Value(std::int32_t id) { return generator.mParameters[id].value; }
+
+    CountingHistory history;
+    Recorder marks {"marks", journal};
+};
+} // namespace
+
+TEST_F(Blocks, CopyWritesTheDestinationBlockFromTheSourceInOneStepBetweenItsSignals)
+{
+    auto modifier = Modifier();
+    Edits();
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CopyPasteBlock", 0, 2);
+    EXPECT_EQ(Edits(), (std::vector<std::string> {"set Osc3_A 0.1000 notify", "set Osc3_B 0.1100 notify",
+                                                  "set Osc3_C 0.1200 notify", "set Osc3_D 0.1300 notify"}));
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"marks.Void", "marks.Void"}));
+    EXPECT_EQ(history.mSteps, 1);
+
+    // Cut: the copy, then the source reset; no paste signals.
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CutPasteBlock", 1, 0);
+    EXPECT_FLOAT_EQ(Value(10), 0.2f);
+    EXPECT_FLOAT_EQ(Value(13), 0.23f);
+    EXPECT_FLOAT_EQ(Value(14), 0.5f);
+    EXPECT_FLOAT_EQ(Value(17), 0.5f);
+    EXPECT_TRUE(TakeJournal().empty());
+    EXPECT_EQ(history.mSteps, 2);
+
+    // Reset writes the defaults of resetable parameters only.
+    generator.mParameters[19].resettable = false;
+    Edits();
+    Call<void(std::int32_t)>(*modifier, "ResetBlock", 2);
+    EXPECT_EQ(Edits(), (std::vector<std::string> {"set Osc3_A 0.5000 notify", "set Osc3_C 0.5000 notify",
+                                                  "set Osc3_D 0.5000 notify"}));
+    EXPECT_EQ(history.mSteps, 3);
+}
+
+TEST_F(Blocks, SwapExchangesValuesAndBlobsWithoutNotifyingAndIgnoreListsHold)
+{
+    generator.mParameters[13].dataSize = 4;
+    generator.mParameters[13].data = "left";
+    generator.mParameters[21].dataSize = 4;
+    generator.mParameters[21].data = "rght";
+    auto modifier = Modifier("", R"(<swap_ignore block-start-param="Osc${BLOCK_IDX}_A"><multiple_params param="Osc1_B"/></swap_ignore>)"
+                                 R"(<copy_ignore block-start-param="Osc${BLOCK_IDX}_A"><multiple_params param="Osc1_C"/></copy_ignore>)");
+    Edits();
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "SwapBlock", 0, 2);
+    EXPECT_EQ(Edits(), (std::vector<std::string> {"set Osc3_A 0.1000", "set Osc1_A 0.3000", "set Osc3_C 0.1200",
+                                                  "set Osc1_C 0.3200", "data Osc3_D 4", "data Osc1_D 4"}));
+    EXPECT_EQ(generator.mParameters[13].data, "rght");
+    EXPECT_EQ(generator.mParameters[21].data, "left");
+    EXPECT_EQ(history.mSteps, 1);
+
+    // The copy-ignored parameter keeps its destination value but is still reset at the source on a cut.
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CutPasteBlock", 1, 2);
+    EXPECT_FLOAT_EQ(Value(20), 0.12f);
+    EXPECT_FLOAT_EQ(Value(16), 0.5f);
+    EXPECT_FLOAT_EQ(Value(18), 0.2f);
+}
+
+TEST_F(Blocks, StrayOrEqualIndexesWriteNothing)
+{
+    auto modifier = Modifier(R"( block-size="2")");
+    Edits();
+    for (const auto& [a, b] : std::vector<std::pair<int, int>> {{0, 0}, {-1, 1}, {1, 3}})
+    {
+        Call<void(std::int32_t, std::int32_t)>(*modifier, "CopyPasteBlock", a, b);
+        Call<void(std::int32_t, std::int32_t)>(*modifier, "SwapBlock", a, b);
+    }
+    Call<void(std::int32_t)>(*modifier, "ResetBlock", 3);
+    EXPECT_TRUE(Edits().empty());
+    EXPECT_TRUE(TakeJournal().empty());
+    EXPECT_EQ(history.mSteps, 0);
+    // block-size 2 moves only the first two parameters of each block.
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CopyPasteBlock", 0, 1);
+    EXPECT_EQ(Edits(), (std::vector<std::string> {"set Osc2_A 0.1000 notify", "set Osc2_B 0.1100 notify"}));
+}
+
+TEST_F(Blocks, TemplateErrorsNameTheirCause)
+{
+    struct Case
+    {
+        std::string xml;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_B" max-block="3"/>)",
+         "blocks: block-start-param 'Osc${BLOCK_IDX}_B' is not the first param of the block. There's at least one "
+         "parameter before: 'Osc1_A'"},
+        {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_A" start-value="9" max-block="3"/>)",
+         "blocks: can't have a start value greater than 8 (the code needs to be changed)."},
+        {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_A,,Osc${BLOCK_IDX}_A" max-block="3"/>)",
+         "blocks: block-start-param attribute MUST contain the BLOCK_IDX macro. It's required to compute the block size."},
+        {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_${BLOCK_IDX}" max-block="3"/>)",
+         "blocks: block-start-param attribute must contain the BLOCK_IDX macro ONLY ONCE."},
+        {R"(<param_block_modifier block-start-param="Nope${BLOCK_IDX}_A" max-block="3"/>)",
+         "blocks: bad parameter. 'Nope1_A' is greater than 'Nope2_A'"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string message = testkit::MessageOf([&] { ParamBlockModifier::Create(Parse(c.xml), "blocks", context); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(context.mStringConstants.count("BLOCK_IDX"), 0u);
+    }
+}
+
+TEST_F(Blocks, TheSelectorRebindsItsViewsToBlockKAndKeepsTheBlockWhenAnIdIsMissing)
+{
+    generator.mParameters[40] = testkit::gui::Items({"1", "2", "3", "4"}, 0);
+    generator.mParameters[40].name = "OscSel";
+    // Osc blocks of four: 10..13, 14..17, 18..21; a fourth block would start at 22, which names nothing.
+    View view("editor", &generator, {11, 13});
+    View outside("outside", &generator, {40});
+    context.mComponents["editor"] = &view;
+    context.mComponents["outside"] = &outside;
+    auto selector = ParamBlockSelector::Create(
+        Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A">)"
+              R"(<smartcomponent title="editor"/></param_block_selector>)"),
+        "select", context);
+    SignalConnector(*selector, marks).Connect("BlockUpdating", "Int");
+    SignalConnector(*selector, marks).Connect("BlockUpdated", "Void");
+
+    selector->SetValueOf(40, 0.5f, true); // item 2: block 2
+    EXPECT_EQ(view.GetParamIdFromIdx(0), 19);
+    EXPECT_EQ(view.GetParamIdFromIdx(1), 21);
+    EXPECT_EQ(selector->GetCurrentBlock(), 2);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"marks.Int 1", "marks.Int 0", "marks.Void"}));
+
+    selector->SetValueOf(40, 0.75f, true); // item 3: block 3 has no parameters
+    EXPECT_EQ(selector->GetCurrentBlock(), 2);
+    EXPECT_EQ(view.GetParamIdFromIdx(0), 19);
+    EXPECT_TRUE(TakeJournal().empty());
+
+    selector->SetValueOf(40, 0.0f, true);
+    EXPECT_EQ(view.GetParamIdFromIdx(0), 11);
+
+    // A target bound outside every block fails the build unless that is allowed.
+    const std::string message = testkit::MessageOf(
+        [&]
+        {
+            ParamBlockSelector::Create(Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A">)"
+                                             R"(<smartcomponent title="outside"/></param_block_selector>)"),
+                                       "select", context);
+        });
+    EXPECT_NE(message.find("ParamBlockSelector 'select': Bad parameter in target \"outside\""), std::string::npos)
+        << message;
+    EXPECT_EQ(testkit::MessageOf(
+                  [&]
+                  {
+                      ParamBlockSelector::Create(
+                          Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A")"
+                                R"( ignore-params-outside-block-range="1"><smartcomponent title="outside"/></param_block_selector>)"),
+                          "select", context);
+                  }),
+              "<no exception>");
+}

@@ -1,5 +1,6 @@
 #pragma once
 // What the plug-in controller asks of the preset browser controller.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     virtual void RefreshPresetList(bool refilter, bool selectCurrent) {}
     // A load of the preset manager finished (a part of a multi preset when partLoaded); empty here.
     virtual void OnPresetLoadFinished(bool partLoaded) {}
+    // A preset was loaded into the slot (0 for the whole preset).
+    virtual void OnPresetLoadedInSlot(std::uint32_t /*slot*/) {}
     // The browser's view shows the result code of an asynchronous load (0 success).
     virtual void OnAsyncLoadResult(int code) {}
     // A preset file was read for a load (UTF-8, '/' separators), on the message thread.

@@ -586,6 +586,16 @@ public:
     void ClearSlotEditors() override;
     // The instrument GUI built in the slot; empty when none.
     const std::string& GetSlotGuiName(uint32_t slot) const;
+    // When the part's instrument changed, builds that instrument's GUI in the slot behind its splash (the
+    // toolkit's messages run for a moment so that it shows); a rebuild asked for meanwhile runs after this
+    // one. Throws std::runtime_error without a browser controller.
+    void RebuildSlotGui(uint32_t slot);
+    // After a preset was loaded into the slot: the part holding an instrument becomes current and the
+    // browser controller is told. Throws std::runtime_error without a browser controller.
+    void OnSlotPresetLoaded(uint32_t slot);
+    // Runs the toolkit's messages for the time (the splash's wait); replaceable for tests.
+    std::function<void(int)> mNestedLoopRunner;
+    static constexpr int kSlotSplashMs = 100;
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager) { mMidiConfig = manager; }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
     // The preset manager the controller creates in initialize; null before and after.
@@ -687,6 +697,16 @@ protected:
         std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> mBuilder;
     };
     std::array<SlotGui, kControllerSlotCount> mSlotGuis;
+    // A part rebuild waits for its splash; the rebuilds asked for meanwhile.
+    bool mSlotGuiRebuilding = false;
+    std::deque<uint32_t> mQueuedSlotRebuilds;
+    // Counts the editor GUIs built: a rebuild of the whole GUI changes it.
+    uint64_t mEditorGuiGeneration = 0;
+    void RunMessagesFor(int milliseconds);
+    void RunQueuedSlotRebuilds();
+    // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
+    virtual void OnMainPresetLoaded() {}
+    virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
     // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.

@@ -120,6 +120,7 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
         old->SetBaseView(nullptr);
     }
     mEditorGui = std::move(gui);
+    ++mEditorGuiGeneration;
     JucedViewComp* root = mEditorGui->GetRoot();
     view.SetBuilder(mEditorGui->GetBuilder());
     view.SetGuiLoaded(mEditorGui->IsLoaded());

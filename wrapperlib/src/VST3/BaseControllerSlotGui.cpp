@@ -8,11 +8,14 @@
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -21,6 +24,12 @@
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+namespace juce
+{
+// The toolkit's Linux message loop step, defined by juce_events without a public declaration.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace WrapperLib
 {
@@ -338,5 +347,142 @@ void BaseController::ClearSlotEditors()
             UnloadSlotGui(slot, true);
             mSlotGuis[slot].mBuilder.reset();
         }
+}
+namespace
+{
+// The instrument's GUI file stem: its catalogue name, with its version from the second on.
+std::string InstrumentGuiName(int32_t instrument)
+{
+    const JuceVelmoraLib::InstrumentRecord& record =
+        JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(instrument));
+    return record.version > 1 ? record.name + std::to_string(record.version) : record.name;
+}
+
+// Keeps the controller alive through the messages its wait runs, which may release it.
+class KeptAlive
+{
+public:
+    explicit KeptAlive(Steinberg::FUnknown& object) : mObject(object) { mObject.addRef(); }
+    ~KeptAlive() { mObject.release(); }
+    KeptAlive(const KeptAlive&) = delete;
+    KeptAlive& operator=(const KeptAlive&) = delete;
+
+private:
+    Steinberg::FUnknown& mObject;
+};
+} // namespace
+
+void BaseController::RunMessagesFor(int milliseconds)
+{
+    if (mNestedLoopRunner)
+    {
+        mNestedLoopRunner(milliseconds);
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void BaseController::RebuildSlotGui(uint32_t slot)
+{
+    if (slot == 0 || slot >= kControllerSlotCount || mPresetManager == nullptr)
+        return;
+    const std::vector<int32_t> parts = mPresetManager->GetPartInstrumentIds();
+    JucedViewComp* root = GetEditorRoot();
+    if (slot - 1 >= parts.size() || parts[slot - 1] == 0 || root == nullptr)
+        return;
+    // Asked for while another rebuild waits for its splash: it follows that one.
+    if (mSlotGuiRebuilding)
+    {
+        mQueuedSlotRebuilds.push_back(slot);
+        return;
+    }
+    const KeptAlive kept(*static_cast<Steinberg::Vst::IEditController*>(this));
+    const int32_t instrument = parts[slot - 1];
+    const std::string name = InstrumentGuiName(instrument);
+    const bool changed = mSlotGuis[slot].mGuiName != name;
+    root->mCurrentSlotEdited(static_cast<int32_t>(slot));
+    RequireBrowserController();
+    bool failed = false;
+    if (changed)
+    {
+        UnloadSlotGui(slot, true);
+        JucedViewComp::ShowSlotSplash(root, JuceVelmoraLib::InstrumentCatalog::GetName(static_cast<uint32_t>(instrument)));
+        const uint64_t generation = mEditorGuiGeneration;
+        {
+            struct Waiting
+            {
+                bool& mFlag;
+                explicit Waiting(bool& flag) : mFlag(flag) { mFlag = true; }
+                ~Waiting() { mFlag = false; }
+            } waiting(mSlotGuiRebuilding);
+            // The splash gets drawn.
+            RunMessagesFor(kSlotSplashMs);
+        }
+        // What ran meanwhile may have ended the controller or replaced the whole GUI: nothing of before is used.
+        if (mIsTerminating.load() || generation != mEditorGuiGeneration || GetEditorRoot() != root)
+        {
+            if (JucedViewComp* current = GetEditorRoot())
+            {
+                current->mSlotLoaded();
+                JucedViewComp::ShowSlotSplash(current, std::string());
+            }
+            RunQueuedSlotRebuilds();
+            return;
+        }
+        if (BuildSlotGui(slot, name))
+        {
+            mSlotGuis[slot].mGuiName = name;
+        }
+        else
+        {
+            CLOG("gui", LogLevel::Error, "Building gui failed for ", name);
+            UnloadSlotGui(slot, true);
+            failed = true;
+        }
+    }
+    root->mSlotLoaded();
+    JucedViewComp::ShowSlotSplash(root, std::string());
+    if (failed)
+        root->mCurrentGuiBuildInvalid();
+    RunQueuedSlotRebuilds();
+}
+
+void BaseController::RunQueuedSlotRebuilds()
+{
+    while (!mQueuedSlotRebuilds.empty() && !mSlotGuiRebuilding)
+    {
+        const uint32_t slot = mQueuedSlotRebuilds.front();
+        mQueuedSlotRebuilds.pop_front();
+        RebuildSlotGui(slot);
+    }
+}
+
+void BaseController::OnSlotPresetLoaded(uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    const std::vector<int32_t> parts =
+        mPresetManager != nullptr ? mPresetManager->GetPartInstrumentIds() : std::vector<int32_t>();
+    if (slot == 0)
+        OnMainPresetLoaded();
+    else if (slot - 1 >= parts.size() || parts[slot - 1] == 0)
+        OnPartPresetLoaded(slot);
+    if (mPresetManager == nullptr)
+        return;
+    // The part shown is one that holds an instrument.
+    const unsigned current = mPresetManager->GetCurrentPartIndex();
+    if (current != 0 && parts.size() >= 2)
+    {
+        unsigned part = current;
+        if (parts[0] != 0 && parts[1] == 0)
+            part = 1;
+        else if (parts[0] == 0 && parts[1] != 0)
+            part = 2;
+        mPresetManager->SetCurrentPartIndex(part);
+    }
+    RequireBrowserController().OnPresetLoadedInSlot(slot);
 }
 } // namespace WrapperLib

@@ -174,8 +174,19 @@ void BaseController::NotifyMarkedSlots(int slot, int source, const std::function
                 callback();
         }
     }
-    if (source == ChangeSource::PresetLoad && mPresetManager != nullptr && slot >= 0)
-        mPresetManager->EndPresetLoad(static_cast<uint32_t>(slot));
+    if (source == ChangeSource::PresetLoad && slot >= 0)
+    {
+        try
+        {
+            OnSlotPresetLoaded(static_cast<uint32_t>(slot));
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught in OnSlotPresetLoaded :", e.what());
+        }
+        if (mPresetManager != nullptr)
+            mPresetManager->EndPresetLoad(static_cast<uint32_t>(slot));
+    }
 }
 
 void BaseController::NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -39,6 +40,12 @@ public:
     virtual JuceVelmoraLib::IPresetBrowserController* GetBrowserController() { return nullptr; }
     // The current preset is a multi preset.
     virtual bool IsMultiPreset() const { return false; }
+    // The instrument of each part record of the current preset (index 0 for part 1); empty for a preset
+    // without parts.
+    virtual std::vector<int32_t> GetPartInstrumentIds() const { return {}; }
+    // The current part (0, 1 or 2), and its setter, which rebuilds the GUI of a part it makes current.
+    virtual unsigned GetCurrentPartIndex() const { return 0; }
+    virtual void SetCurrentPartIndex(unsigned /*part*/) {}
     // Records one usage event in the manager's event list.
     virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/, int /*value*/) {}
     // The manager's routine for a preset's sample files in the "Factory" and "User" folders.

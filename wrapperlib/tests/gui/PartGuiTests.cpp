@@ -1,19 +1,25 @@
 // The GUI of a part slot on fixture files: built from its own file into the main GUI's holder view, its
 // toolbars and settings panel moved into the main GUI's holders and back, its connections to the root cut
-// when it goes, and the build flag and resource folder restored on every way out.
+// when it goes, and the build flag and resource folder restored on every way out; the rebuild when a part's
+// instrument changes, with the toolkit's messages run behind its splash, and the part made current after a
+// preset load.
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
 
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/gui/iplugview.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 using JuceVelmoraLib::DeclarativeUI::SmartComponent;
@@ -26,6 +32,7 @@ std::string MainGui(int toolbarHolderWidth)
     return R"(<gui><components x="0" y="0" w="800" h="450">
       <smartcomponent title="Slot 1 View" x="0" y="50" w="10" h="10" check-bounds="0">
         <smartcomponent title="Placeholder" x="0" y="0" w="10" h="10"/></smartcomponent>
+      <smartcomponent title="Slot 2 View" x="0" y="250" w="10" h="10" check-bounds="0"/>
       <smartcomponent title="Slot 1 Toolbar_Specific" x="0" y="0" w=")" +
            std::to_string(toolbarHolderWidth) + R"(" h="40" check-bounds="0"/>
       <smartcomponent title="Slot 1 Toolbar_bottom_Specific" x="0" y="410" w="600" h="40"/>
@@ -201,4 +208,204 @@ TEST_F(PartGui, APartGuiOutlivingTheViewGoesWithTheController)
     EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
     mController->release();
     mController = nullptr;
+}
+
+namespace
+{
+class FakeBrowser : public JuceVelmoraLib::IPresetBrowserController
+{
+public:
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
+    void SetDatabaseExisted(bool) override {}
+    int GetBrowsingMode() const override { return 0; }
+    void SetBrowsingMode(int) override {}
+    bool IsStageView() const override { return false; }
+    void OnControllerMessage() override {}
+    void OnPresetLoadedInSlot(uint32_t slot) override { mLoadedSlots.push_back(slot); }
+
+    std::vector<uint32_t> mLoadedSlots;
+};
+
+// The parts of a two-part preset; making a part current rebuilds its GUI, as the preset manager does.
+class FakeParts : public WrapperLib::IPresetManagerLink
+{
+public:
+    bool IsPresetLoading() const override { return false; }
+    void MarkPresetModified(WrapperLib::ParamId, uint32_t, int32_t) override {}
+    bool IsPresetModified() const override { return false; }
+    int GetLoaderMode() const override { return 0; }
+    bool IsAsyncLoading() const override { return false; }
+    void EndPresetLoad(uint32_t) override {}
+    void Stop() override {}
+    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return mBrowser; }
+    std::vector<int32_t> GetPartInstrumentIds() const override { return mParts; }
+    unsigned GetCurrentPartIndex() const override { return mCurrent; }
+    void SetCurrentPartIndex(unsigned part) override
+    {
+        mCurrent = part;
+        mMadeCurrent.push_back(part);
+        if (part != 0 && mController != nullptr)
+            mController->RebuildSlotGui(part);
+    }
+
+    WrapperLib::BaseController* mController = nullptr;
+    JuceVelmoraLib::IPresetBrowserController* mBrowser = nullptr;
+    std::vector<int32_t> mParts;
+    unsigned mCurrent = 0;
+    std::vector<unsigned> mMadeCurrent;
+};
+
+// The catalogue's "Zorvek" (its GUI file is the part fixture) and an instrument without a GUI file.
+constexpr int32_t kPartWithGui = 87;
+constexpr int32_t kPartWithoutGui = 60;
+
+class PartRebuild : public PartGui
+{
+protected:
+    void SetUp() override
+    {
+        PartGui::SetUp();
+        ctltest::FixtureFolder().Write("Zorvek_gui.xml", kPartGui);
+        mParts.mBrowser = &mBrowser;
+    }
+    void OpenWithParts()
+    {
+        Open(600);
+        mParts.mController = mController;
+        mController->SetPresetManagerLink(&mParts);
+        auto* root = mController->GetEditorRoot();
+        root->mCurrentSlotEdited.connect([this](int32_t slot) { mEvents.push_back("edited " + std::to_string(slot)); });
+        root->mSlotLoaded.connect([this] { mEvents.push_back("loaded"); });
+        root->mCurrentGuiBuildInvalid.connect([this] { mEvents.push_back("invalid"); });
+        root->mCurrentGuiVariation.connect([this](const std::string& splash) { mEvents.push_back("splash " + splash); });
+    }
+    void TearDown() override
+    {
+        if (mController != nullptr)
+        {
+            mController->mNestedLoopRunner = nullptr;
+            mController->SetPresetManagerLink(nullptr);
+        }
+        PartGui::TearDown();
+    }
+
+    FakeBrowser mBrowser;
+    FakeParts mParts;
+    std::vector<std::string> mEvents;
+};
+} // namespace
+
+TEST_F(PartRebuild, ANewInstrumentIsBuiltBehindItsSplashAndTheSameOneOnlyAnnouncesItself)
+{
+    OpenWithParts();
+    mParts.mParts = {kPartWithGui, 0};
+    mController->RebuildSlotGui(1);
+    EXPECT_EQ(mEvents, (std::vector<std::string> {"edited 1", "splash images/instrument_splash/Zorvek.jpg", "loaded",
+                                                  "splash "}));
+    EXPECT_EQ(mController->GetSlotGuiName(1), "Zorvek");
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* built = mController->GetSlotGuiBuilder(1);
+    ASSERT_NE(built, nullptr);
+
+    mEvents.clear();
+    mController->RebuildSlotGui(1);
+    EXPECT_EQ(mEvents, (std::vector<std::string> {"edited 1", "loaded", "splash "}));
+    EXPECT_EQ(mController->GetSlotGuiBuilder(1), built);
+
+    // Parts without an instrument, or beyond the records, are left alone.
+    mEvents.clear();
+    mController->RebuildSlotGui(2);
+    mParts.mParts = {kPartWithGui};
+    mController->RebuildSlotGui(2);
+    EXPECT_TRUE(mEvents.empty());
+}
+
+TEST_F(PartRebuild, AFailedBuildIsUnloadedAndReportedAndNoBrowserControllerThrowsTheText)
+{
+    OpenWithParts();
+    mParts.mParts = {kPartWithoutGui, 0};
+    testkit::LogCapture log("gui debug\n");
+    mController->RebuildSlotGui(1);
+    EXPECT_EQ(mEvents.back(), "invalid");
+    EXPECT_EQ(log.Starting("Building gui failed for Tonarium5").size(), 1u);
+    EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
+    EXPECT_TRUE(mController->GetSlotGuiName(1).empty());
+
+    mParts.mBrowser = nullptr;
+    mParts.mParts = {kPartWithGui, 0};
+    try
+    {
+        mController->RebuildSlotGui(1);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
+    }
+    EXPECT_FALSE(mController->IsLoadingInProgress());
+}
+
+TEST_F(PartRebuild, ARebuildAskedForDuringTheSplashRunsAfterTheFirst)
+{
+    OpenWithParts();
+    mParts.mParts = {kPartWithGui, kPartWithGui};
+    int waits = 0;
+    mController->mNestedLoopRunner = [&](int milliseconds) {
+        EXPECT_EQ(milliseconds, 100);
+        if (waits++ == 0)
+            mController->RebuildSlotGui(2);
+    };
+    mController->RebuildSlotGui(1);
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(mEvents, (std::vector<std::string> {"edited 1", "splash images/instrument_splash/Zorvek.jpg", "loaded",
+                                                  "splash ", "edited 2", "splash images/instrument_splash/Zorvek.jpg",
+                                                  "loaded", "splash "}));
+    EXPECT_NE(mController->GetSlotGuiBuilder(1), nullptr);
+    EXPECT_NE(mController->GetSlotGuiBuilder(2), nullptr);
+}
+
+TEST_F(PartRebuild, AWholeGuiRebuildDuringTheSplashStopsThePartBuild)
+{
+    OpenWithParts();
+    mParts.mParts = {kPartWithGui, 0};
+    WrapperLib::JucedViewComp* first = mController->GetEditorRoot();
+    mController->mNestedLoopRunner = [&](int) { EXPECT_TRUE(mController->RebuildGui()); };
+    mController->RebuildSlotGui(1);
+    WrapperLib::JucedViewComp* second = mController->GetEditorRoot();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
+    EXPECT_TRUE(mController->GetSlotGuiName(1).empty());
+    EXPECT_FALSE(mController->IsLoadingInProgress());
+}
+
+TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
+{
+    OpenWithParts();
+    struct Case
+    {
+        std::vector<int32_t> parts;
+        unsigned current;
+        std::vector<unsigned> madeCurrent;
+    };
+    const Case cases[] = {
+        {{kPartWithGui, kPartWithGui}, 2, {2}}, {{kPartWithGui, 0}, 2, {1}}, {{0, kPartWithGui}, 1, {2}},
+        {{0, 0}, 2, {2}},                       {{kPartWithGui, 0}, 0, {}},  {{kPartWithGui}, 1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        mParts.mParts = c.parts;
+        mParts.mCurrent = c.current;
+        mParts.mMadeCurrent.clear();
+        mBrowser.mLoadedSlots.clear();
+        mController->OnSlotPresetLoaded(0);
+        EXPECT_EQ(mParts.mMadeCurrent, c.madeCurrent) << c.current;
+        EXPECT_EQ(mBrowser.mLoadedSlots, std::vector<uint32_t> {0});
+    }
+
+    // Without a browser controller the preset load's end logs the error and throws nothing.
+    mParts.mBrowser = nullptr;
+    testkit::LogCapture log("internal debug\n");
+    mController->NotifyMarkedSlots(0, WrapperLib::ChangeSource::PresetLoad, nullptr);
+    EXPECT_EQ(log.Starting("exception caught in OnSlotPresetLoaded :The preset Browser Controller hasn't been created yet")
+                  .size(),
+              1u);
 }

@@ -38,6 +38,14 @@ using JuceVelmoraLib::DeclarativeUI::UIBuilder;
 
 namespace
 {
+// The instrument's GUI file stem: its catalogue name, with its version from the second on.
+std::string InstrumentGuiName(int32_t instrument)
+{
+    const JuceVelmoraLib::InstrumentRecord& record =
+        JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(instrument));
+    return record.version > 1 ? record.name + std::to_string(record.version) : record.name;
+}
+
 std::string SlotName(uint32_t slot, const char* suffix)
 {
     return "Slot " + std::to_string(slot) + suffix;
@@ -201,6 +209,9 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
     mSlotGuis[slot].mBuilder = std::move(created);
     part.SetTimingListener(GetPerformanceManager());
     part.GetContext().mComponents["View Component"] = root;
+    // The multi-instrument host's part GUI leaves room under its content.
+    if (guiName == InstrumentGuiName(static_cast<int32_t>(JuceVelmoraLib::InstrumentCatalog::MultiHostId)))
+        part.GetContext().AddDoubleConstant("TONARIUM_BOTTOM_PADDING", 30.0, true);
     part.GetContext().mSlotView = true;
     part.GetContext().mStandaloneHost = IsStandaloneHost();
     part.GetContext().mResourcesFolder = folder;
@@ -350,14 +361,6 @@ void BaseController::ClearSlotEditors()
 }
 namespace
 {
-// The instrument's GUI file stem: its catalogue name, with its version from the second on.
-std::string InstrumentGuiName(int32_t instrument)
-{
-    const JuceVelmoraLib::InstrumentRecord& record =
-        JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(instrument));
-    return record.version > 1 ? record.name + std::to_string(record.version) : record.name;
-}
-
 // Keeps the controller alive through the messages its wait runs, which may release it.
 class KeptAlive
 {

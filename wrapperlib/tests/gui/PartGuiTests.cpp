@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/LogCapture.h"
+#include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
@@ -20,6 +21,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros would break the headers above.
+#include "testkit/X11Windows.h"
 
 using namespace Steinberg;
 using JuceVelmoraLib::DeclarativeUI::SmartComponent;
@@ -408,4 +412,36 @@ TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
     EXPECT_EQ(log.Starting("exception caught in OnSlotPresetLoaded :The preset Browser Controller hasn't been created yet")
                   .size(),
               1u);
+}
+
+TEST_F(PartGui, APartGuiGoesWhileTheEmbeddedEditorRendersWithOpenGL)
+{
+    Open(600);
+    testkit::XErrorCounter errors;
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 450, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    ASSERT_EQ(mView->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)), "X11EmbedWindowID"),
+              kResultOk);
+    juce::OpenGLContext* context = mController->GetEditorRoot()->GetOpenGLContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return context->isAttached(); }, 5000));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(mController->BuildSlotGui(1, "testpart"));
+        context->triggerRepaint();
+        testkit::gui::PumpMessagesFor(100);
+        mController->UnloadSlotGui(1, true);
+        context->triggerRepaint();
+        testkit::gui::PumpMessagesFor(100);
+    }
+    EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
+    EXPECT_EQ(mView->removed(), kResultOk);
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_EQ(testkit::XErrorCounter::Errors().load(), 0);
 }

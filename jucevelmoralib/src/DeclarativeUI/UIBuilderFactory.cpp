@@ -16,6 +16,9 @@
 #include "jucevelmoralib/src/Samples/ParamLabel.h"
 #include "jucevelmoralib/src/Samples/Spinner.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
+#include "jucevelmoralib/src/widgets/displays/LiveClock.h"
+#include "jucevelmoralib/src/widgets/displays/VelocityViewer.h"
+#include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
 #include "jucevelmoralib/src/widgets/displays/Shadower.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
@@ -57,6 +60,7 @@
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 #include "jucevelmoralib/src/widgets/containers/SCList.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
+#include "jucevelmoralib/src/widgets/files/FileDropTarget.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
@@ -145,6 +149,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("icon-button"): return Button::Create(element, title, mContext);
             case TagKey("buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);
             case TagKey("icon-buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);
+            case TagKey("confirmationbutton"): return ConfirmationButton::Create(element, title, mContext);
+            case TagKey("liveclock"): return LiveClock::Create(element, title, mContext);
+            case TagKey("velocityviewer"): return new VelocityViewer(title);
             case TagKey("circularbutton"): return CircularButton::Create(element, title, mContext);
             case TagKey("ibutton"):
                 return Buttons::CreateIButton(element, title, mContext);
@@ -152,6 +159,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("textbox"): return TextBox::Create(element, title, mContext);
             case TagKey("data_message_textbox"): return TextBox::Create(element, title, mContext);
             case TagKey("codebox"): return CodeBox::Create(element, title, mContext);
+            case TagKey("filedroptarget"): return FileDropTarget::Create(element, title, mContext);
             case TagKey("file_navigator"): return FileNavigator::Create(element, title, mContext);
             case TagKey("webbrowser"): return WebBrowser::Create(title);
             case TagKey("paramtext"): return ParamTextDisplay::Create(element, title, mContext);

@@ -19,6 +19,7 @@
 #include "jucevelmoralib/src/widgets/displays/LiveClock.h"
 #include "jucevelmoralib/src/widgets/displays/VelocityViewer.h"
 #include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
+#include "jucevelmoralib/src/widgets/buttons/ModulableButton.h"
 #include "jucevelmoralib/src/widgets/displays/Shadower.h"
 #include "jucevelmoralib/src/DeclarativeUI/FilePathFormatter.h"
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
@@ -149,6 +150,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("icon-button"): return Button::Create(element, title, mContext);
             case TagKey("buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);
             case TagKey("icon-buttoncontrolled"): return ButtonControlled::Create(element, title, mContext);
+            case TagKey("modbutton"): return ModulableButton::Create(element, title, mContext);
             case TagKey("confirmationbutton"): return ConfirmationButton::Create(element, title, mContext);
             case TagKey("liveclock"): return LiveClock::Create(element, title, mContext);
             case TagKey("velocityviewer"): return new VelocityViewer(title);

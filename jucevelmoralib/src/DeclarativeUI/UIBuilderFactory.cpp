@@ -49,6 +49,8 @@
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
 #include "jucevelmoralib/src/widgets/rolls/VelocityRollWithFloatParams.h"
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
+#include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
+#include "jucevelmoralib/src/widgets/effects/Stomps.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
@@ -191,6 +193,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("glower"): return Glower::Create(element, title, mContext);
             case TagKey("spinner"): return Spinner::Create(element, title, mContext);
             case TagKey("param-label"): return ParamLabel::Create(element, title, mContext);
+            case TagKey("stomps"): return Stomps::Create(element, title, mContext);
+            case TagKey("stomp-cable"): return StompCable::Create(element, title);
+            case TagKey("modulemanager"): return ModuleManager::Create(element, title, mContext);
             case TagKey("cablemanager"): return CableManager::Create(element, title, mContext);
             case TagKey("cableinput"): return CableInput::Create(element, title, mContext);
             case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);

@@ -39,6 +39,7 @@
 #include "jucevelmoralib/src/widgets/KeyboardSelector.h"
 #include "jucevelmoralib/src/widgets/RangeSelector.h"
 #include "jucevelmoralib/src/widgets/keyboards/EightPositionsKeyboard.h"
+#include "jucevelmoralib/src/widgets/keyboards/Keyboard.h"
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
@@ -150,6 +151,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);
             case TagKey("keyboardselector"): return KeyboardSelector::Create(element, title, mContext);
+            case TagKey("keyboard"): return Keyboard::Create(element, title, mContext);
             case TagKey("soft-keyboard"): return SoftKeyboard::Create(element, title, mContext);
             case TagKey("button"): return Button::Create(element, title, mContext);
             case TagKey("icon-button"): return Button::Create(element, title, mContext);

@@ -57,6 +57,11 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         R"(<blurable-component title="w"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></blurable-component>)",
         R"(<flex-vertical title="w" adapt-to-children-length="1" animate-resize="1"><smartcomponent title="c" x="0" y="0" w="5" h="5"/></flex-vertical>)",
         R"(<copyicon title="w" index="2" hover="1" tooltip-copy="c" tooltip-paste="p"/>)",
+        R"(<liveclock title="w" param="Level"/>)",
+        R"(<velocityviewer title="w" notes-height="10"/>)",
+        R"(<filedroptarget title="w" wildcard="*.wav"/>)",
+        R"(<modulemanager title="w" empty-index="0"><multiple_params param="Items"/><multiple_params param="Items"/><smartcomponent title="m0" x="0" y="0" w="5" h="5"/><smartcomponent title="m1" x="0" y="0" w="5" h="5"/></modulemanager>)",
+        R"(<stomps title="w" nb-effects="1" empty-index="0" param="Items"><smartcomponent title="Effect a 1" x="0" y="0" w="5" h="5"/><smartcomponent title="Effect b 1" x="0" y="0" w="5" h="5"/></stomps>)",
         R"(<undosystemdisplay title="w"><button title="Undo" x="0" y="0" w="5" h="5"/><button title="Redo" x="5" y="0" w="5" h="5"/></undosystemdisplay>)",
         R"(<undosystemdisplaylist title="w" title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="5" bg-hover-color="0xFF000000" bg-active-color="0xFF000000" text-hover-color="0xFFFFFFFF" text-active-color="0xFFFFFFFF" text-color-grey="0xFF808080"/>)",
     };

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+#include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 
 #include "basictools/CException.h"
 
@@ -41,8 +42,10 @@ ModulableButton* ModulableButton::Create(const Node* element, const std::string&
     const Node* style = context.GetPredefinedStyleNode(element);
     const DeclarativeUI::ParametersAttributes parameters(element, title, context);
     const ToggleAttributes toggle = GetToggleAttribute(element, context);
-    auto button = std::make_unique<ModulableButton>(title, toggle.mIsToggle, parameters.mGenerator,
-                                                    parameters.mParamIds);
+    std::vector<std::int32_t> ids;
+    std::vector<std::string> names;
+    FullParamList(parameters, ids, names);
+    auto button = std::make_unique<ModulableButton>(title, toggle.mIsToggle, parameters.mGenerator, ids);
     button->SetToggleAttributes(toggle);
     DeclarativeUI::ReadViewParamAttributes(element, title, context, parameters, *button, false);
     button->InitMidiAssignables(context.mMidiConfigManager, button.get());

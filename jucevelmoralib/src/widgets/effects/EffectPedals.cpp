@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include "basictools/CException.h"
@@ -76,7 +77,10 @@ EffectPedals* EffectPedals::Create(const rapidxml::xml_node<char>* element, cons
     const DeclarativeUI::ParametersAttributes parameters(element, name, context);
     EffectPedalsAttributes record;
     ReadAttributes(record, element, context);
-    return new EffectPedals(name, parameters.mGenerator, parameters.mParamIds, record);
+    std::vector<std::int32_t> ids;
+    std::vector<std::string> names;
+    FullParamList(parameters, ids, names);
+    return new EffectPedals(name, parameters.mGenerator, ids, record);
 }
 
 std::int32_t EffectPedals::ItemIndexOf(std::int32_t paramId)

@@ -25,6 +25,22 @@ std::int32_t LeadingDecimal(const char* text)
     return static_cast<std::int32_t>(value);
 }
 
+void FullParamList(const DeclarativeUI::ParametersAttributes& record, std::vector<std::int32_t>& ids,
+                   std::vector<std::string>& names)
+{
+    ids.clear();
+    names.clear();
+    const bool mainListed = !record.mParamIds.empty() && record.mParamIds.front() == record.mParamId &&
+                            record.mParamName.empty();
+    if (record.mParamId != -1 && !mainListed)
+    {
+        ids.push_back(record.mParamId);
+        names.push_back(record.mParamName);
+    }
+    ids.insert(ids.end(), record.mParamIds.begin(), record.mParamIds.end());
+    names.insert(names.end(), record.mParamNames.begin(), record.mParamNames.end());
+}
+
 ModuleManager::ModuleManager(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                              const std::vector<std::int32_t>& paramIds, std::int32_t emptyIndex)
     : SmartComponent(name), IViewControlled(generator, paramIds, this), mEmptyIndex(emptyIndex), mParamIds(paramIds)
@@ -43,7 +59,10 @@ ModuleManager* ModuleManager::Create(const rapidxml::xml_node<char>* element, co
     const rapidxml::xml_attribute<char>* empty = XMLUtils::FindAttribute("empty-index", element, nullptr);
     const std::int32_t emptyIndex = empty != nullptr ? LeadingDecimal(empty->value()) : 0;
     const DeclarativeUI::ParametersAttributes parameters(element, name, context);
-    return new ModuleManager(name, parameters.mGenerator, parameters.mParamIds, emptyIndex);
+    std::vector<std::int32_t> ids;
+    std::vector<std::string> names;
+    FullParamList(parameters, ids, names);
+    return new ModuleManager(name, parameters.mGenerator, ids, emptyIndex);
 }
 
 std::int32_t ModuleManager::ItemIndexOf(std::int32_t paramId)

@@ -15,6 +15,7 @@ namespace JuceVelmoraLib
 namespace DeclarativeUI
 {
 class SShared;
+struct ParametersAttributes;
 }
 
 class ModuleManager : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
@@ -46,4 +47,9 @@ private:
 
 // The integer of a text's leading decimal digits (a sign allowed); 0 for text that is not a number.
 std::int32_t LeadingDecimal(const char* text);
+
+// A view's whole parameter list: the parameter of its main attribute first, when it has one, then the listed
+// ones; names in the same order.
+void FullParamList(const DeclarativeUI::ParametersAttributes& record, std::vector<std::int32_t>& ids,
+                   std::vector<std::string>& names);
 } // namespace JuceVelmoraLib

@@ -48,8 +48,10 @@ Stomps* Stomps::Create(const rapidxml::xml_node<char>* element, const std::strin
     const DeclarativeUI::ParametersAttributes parameters(element, name, context);
     const std::int32_t slots = RequiredDecimal(element, "nb-effects");
     const rapidxml::xml_attribute<char>* empty = XMLUtils::FindAttribute("empty-index", element, nullptr);
-    auto stomps = std::make_unique<Stomps>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames,
-                                           slots);
+    std::vector<std::int32_t> ids;
+    std::vector<std::string> names;
+    FullParamList(parameters, ids, names);
+    auto stomps = std::make_unique<Stomps>(name, parameters.mGenerator, ids, names, slots);
     stomps->mEmptyIndex = empty != nullptr ? LeadingDecimal(empty->value()) : -1;
     return stomps.release();
 }

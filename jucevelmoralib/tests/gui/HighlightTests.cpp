@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/widgets/highlight/HighlightContainer.h"
 #include "jucevelmoralib/src/widgets/highlight/HighlightOverlay.h"
 
+#include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -151,6 +152,27 @@ TEST(HighlightOverlay, LeavesHolesOverHighlightedContainersAndLeds)
     g.gui.mGui.mRoot.DeleteNamedChild(g.overlayComponent);
     EXPECT_EQ(g.container->GetOverlay(), nullptr);
     g.SetRegion(-1.0f, -1.0f);
+}
+
+TEST(HighlightOverlay, HolesFollowTheContainersThroughTheOpenGLTexture)
+{
+    HighlightFixture f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.gui.mGui.mRoot.setVisible(true);
+    HighlightOverlay& overlay = *f.overlayComponent;
+    f.SetRegion(0.1f, 0.2f);
+    testkit::gui::GLRenderProbe probe(400, 300);
+    juce::Image frame = probe.RenderOrFail([&] {
+        overlay.NewOpenGLContextCreated();
+        overlay.PaintOpenGL();
+    });
+    EXPECT_EQ(frame.getPixelAt(50, 50).getAlpha(), 0);
+    EXPECT_GT(frame.getPixelAt(150, 50).getAlpha(), 150);
+    // Clearing the region closes the hole in the cached texture too.
+    f.SetRegion(-1.0f, -1.0f);
+    frame = probe.RenderOrFail([&] { overlay.PaintOpenGL(); });
+    EXPECT_GT(frame.getPixelAt(50, 50).getAlpha(), 150);
+    probe.RenderOrFail([&] { overlay.OpenGLContextClosing(); });
 }
 
 TEST(HighlightContainer, ConfigurationErrorsFailTheBuild)

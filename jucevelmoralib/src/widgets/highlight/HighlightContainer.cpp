@@ -390,6 +390,9 @@ void HighlightContainer::UpdateViewFromModel(std::int32_t p)
         }
         else if (p == RoleId(kRegion))
         {
+            // The overlay's hole over this container opens or closes.
+            if (HighlightOverlay* overlay = GetOverlay())
+                overlay->repaint();
             UpdateBackground();
             UpdateEditButton();
             mEditButton->SetToggleState(IsRegionSet());

@@ -7,6 +7,7 @@
 
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/NullUndoSystem.h"
+#include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <juce_core/juce_core.h>
@@ -210,6 +211,11 @@ TEST(UndoSystemDisplayList, FollowsTheHistoryAndMovesIt)
     text = juce::Colour(0xFF808080u);
     list->CustomizeRowColours(text, secondary, 0);
     EXPECT_NEAR(text.getBrightness(), 0.6f * juce::Colour(0xFF808080u).getBrightness(), 0.01f);
+
+    // The view reaches below the list's rows: every row is still painted.
+    list->SetBgColour(juce::Colour(0xFF000000u));
+    const juce::Image painted = testkit::gui::PaintComponent(*list);
+    EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(painted, 190, 65), juce::Colour(0xFF0000FFu)));
 
     // A click moves the history; a Ctrl-click on a second row moves nothing.
     testkit::gui::Click(*list, {10.0f, 25.0f});

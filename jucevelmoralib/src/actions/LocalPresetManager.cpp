@@ -429,7 +429,11 @@ bool LocalPresetManager::InitParamIdsFromTarget(size_t targetIndex)
     std::erase_if(mCollected,
                   [this](const CollectedParam& p)
                   {
-                      if (p.mParamId == -1)
+                      // A view rebound since the build may show a parameter this manager does not hold.
+                      const auto& held = GetEntries();
+                      if (p.mParamId == -1 ||
+                          std::none_of(held.begin(), held.end(), [&](const ParamControllerEntry& e)
+                                       { return e.mParamId == p.mParamId && e.mController != nullptr; }))
                           return true;
                       IParameterController& controller = GetParamController(p.mParamId);
                       return !(controller.AffectsPreset() || controller.IsAudioSamplePath());
@@ -874,7 +878,9 @@ void LocalPresetManager::UpdateViewFromModel(std::int32_t paramId)
         {
             if (mPresetNameParamIds[t] != paramId)
                 continue;
-            std::string name = GetParamController(paramId).GetValueText();
+            IParameterController& controller = GetParamController(paramId);
+            // A data parameter's bytes, up to the first zero byte.
+            std::string name = IsDataParam(controller) ? controller.GetDataAsText() : controller.GetValueText();
             name = name.substr(0, name.find('\0'));
             if (t < mTargetPresetNames.size())
                 mTargetPresetNames[t] = name;

@@ -6,6 +6,7 @@
 
 #include "ActionTestSupport.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
+#include "testkit/ExceptionMessage.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/BuilderFakes.h"
@@ -96,6 +97,18 @@ class HistoryPresets : public testkit::gui::FakePresetManager
 public:
     JuceVelmoraLib::IUndoSystem* GetUndoSystem() override { return mHistory; }
     JuceVelmoraLib::IUndoSystem* mHistory = nullptr;
+};
+
+// A preset browser fronting the manager.
+class Browser : public SmartComponent, public LocalPresetManager::GuiHandler
+{
+public:
+    Browser() : SmartComponent("browser") {}
+    void OnTargetPresetNameChanged(size_t target, const std::string& name) override
+    {
+        mHeard.push_back(std::to_string(target) + " " + name);
+    }
+    std::vector<std::string> mHeard;
 };
 
 class LocalPresets : public ActionFixture
@@ -413,4 +426,37 @@ TEST_F(LocalPresets, MalformedFilesChangeNothing)
         EXPECT_TRUE(Writes().empty()) << c.text;
         EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"rec.Int 1", "rec.Int 0"})) << c.text;
     }
+}
+
+TEST_F(LocalPresets, HandlersHearThePresetNameParameterAndViewsReboundElsewhereAreLeftOut)
+{
+    Browser browser;
+    context.mComponents["browser"] = &browser;
+    auto manager = Make(R"( handler="browser")");
+    EXPECT_EQ(browser.mManager, manager.get());
+    manager->SetDataOf(kName, "Warm\0\0\0\0", 8, true);
+    EXPECT_EQ(browser.mHeard, (std::vector<std::string> {"0 Warm"}));
+    EXPECT_EQ(manager->GetTargetPresetNames()[0], "Warm");
+
+    // A view rebound after the build to a parameter the manager does not hold is not saved.
+    class Knob : public SmartComponent, public IViewControlled
+    {
+    public:
+        Knob(IParameterControllerGenerator* generator) : SmartComponent("knob"), IViewControlled(generator, kA, this) {}
+        void UpdateViewFromModel(std::int32_t) override {}
+    } knob(&paths);
+    context.mComponents["knob"] = &knob;
+    auto viewed = LocalPresetManager::Create(
+        Parse(R"(<localpresetmanager extension="env" path="Env"><controlled-block><controlled name="knob"/>)"
+              R"(</controlled-block></localpresetmanager>)"),
+        "viewed", context, &presets);
+    knob.SetParamIdAt(0, kB);
+    EXPECT_TRUE(viewed->SavePreset("Rebound", 0, false));
+    EXPECT_NE(testkit::ReadFile(user / "Rebound.env").find("nb-params=\"0\""), std::string::npos);
+
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  LocalPresetManager::Create(Parse(R"(<localpresetmanager extension="env" path="Env" handler="knob"/>)"),
+                                             "bad", context, &presets);
+              }),
+              "[Local Preset Manager] Mandatory component knob has wrong type. Must be a GuiHandler.");
 }

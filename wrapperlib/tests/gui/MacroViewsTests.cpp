@@ -443,3 +443,22 @@ TEST_F(MacroViews, ASelectorNeedsThePluginsViewAsRoot)
     EXPECT_NE(builder.GetLastError().find("[ParamSelector] RootComponent should be a JucedViewComp"), std::string::npos)
         << builder.GetLastError();
 }
+
+TEST_F(MacroViews, InATwoPartMultiADestinationOfPartTwoCarriesItsPrefix)
+{
+    AddParameters(mParams, kInstrument, kMacros, 2);
+    ASSERT_TRUE(Build());
+    const ParamId partTwoCutoff = MakeParamId(2, EnsureInstrument()["Cutoff"], false);
+    mManager->AssignMacroDestination(Id(MacroName(0)), partTwoCutoff, 0);
+    mManager->AssignMacroDestination(Id(MacroName(0)), Id("Reso"), 1);
+    EXPECT_EQ(RowButton(1).GetText(), "Cutoff");
+
+    mHost.mHasPreset = true;
+    mHost.mPreset.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Multi;
+    mHost.mPreset.mId.mInstrumentId = 1;
+    mHost.mPreset.mId.mInstrumentPart1 = kInstrument;
+    mHost.mPreset.mId.mInstrumentPart2 = kInstrument;
+    Panel().Refresh();
+    EXPECT_EQ(RowButton(1).GetText(), "P2 Cutoff");
+    EXPECT_EQ(RowButton(2).GetText(), "Reso");
+}

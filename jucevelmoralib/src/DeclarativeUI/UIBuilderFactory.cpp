@@ -34,6 +34,7 @@
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
 #include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
+#include "jucevelmoralib/src/widgets/curves/FunctionEditor.h"
 #include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
 #include "jucevelmoralib/src/widgets/curves/MsegRegenDrawingFeature.h"
 #include "jucevelmoralib/src/widgets/KeyboardSelector.h"
@@ -148,6 +149,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("regen-drawing_loopablemultisegment"):
                 return MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>::Create(element, title, mContext);
             case TagKey("adsrenvelope"): return ADSREnvelope::Create(element, title, mContext);
+            case TagKey("paramdata-functioneditor"): return ParamDataFunctionEditor::Create(element, title, mContext);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);
             case TagKey("keyboardselector"): return KeyboardSelector::Create(element, title, mContext);

@@ -417,6 +417,173 @@ int FunctionPoints::Shift(bool left)
     return wraps;
 }
 
+namespace
+{
+constexpr float kShapeTolerance = 1e-6f;
+
+bool Near(float a, float b)
+{
+    return std::abs(a - b) <= kShapeTolerance;
+}
+} // namespace
+
+float FunctionPoints::LevelAt(float x, bool start) const
+{
+    const size_t n = mPoints.size();
+    if (n == 0)
+        return 0.0f;
+    float lx = 0.0f;
+    float ly = 0.0f;
+    float rx = 0.0f;
+    float ry = 0.0f;
+    int left = -1;
+    for (size_t i = 0; i < n; ++i)
+        if (mPoints[i].mX <= x)
+            left = static_cast<int>(i);
+    if (left >= 0)
+    {
+        lx = mPoints[size_t(left)].mX;
+        ly = mPoints[size_t(left)].mY;
+    }
+    else
+    {
+        lx = mPoints.back().mX - 1.0f;
+        ly = mPoints.back().mY;
+    }
+    const size_t right = size_t(left + 1);
+    if (right < n)
+    {
+        rx = mPoints[right].mX;
+        ry = mPoints[right].mY;
+    }
+    else
+    {
+        rx = mPoints.front().mX + 1.0f;
+        ry = mPoints.front().mY;
+    }
+    if (lx == rx || !std::isfinite(rx - lx))
+        return start ? ly : ry;
+    const float t = std::clamp((x - lx) / (rx - lx), 0.0f, 1.0f);
+    const float y = ly + (ry - ly) * t;
+    return std::isfinite(y) ? y : 0.0f;
+}
+
+void FunctionPoints::SetLevel(size_t index, float y)
+{
+    FunctionPoint& record = mPoints[index];
+    record.SetNormalisedPosition(record.mX, y);
+    const int n = static_cast<int>(mPoints.size());
+    LayoutSegmentHandle(static_cast<int>(index));
+    LayoutSegmentHandle((static_cast<int>(index) - 1 + n) % n);
+}
+
+std::vector<FunctionPoints::Pair> FunctionPoints::DrawShape(float x0, float x1, float level, int shape,
+                                                            DraggablePoint::Owner* owner,
+                                                            BendableSegment::Owner* segmentOwner)
+{
+    std::vector<Pair> pairs;
+    if (shape < 0 || shape > 2)
+        shape = 0;
+    level = Clamp01(level);
+    if (mPoints.size() <= 1)
+    {
+        const float e = mPoints.empty() ? 0.0f : mPoints.front().mY;
+        mPoints.clear();
+        mLastInserted = -1;
+        const float corners[4][2] = {{x0, e},
+                                     {x0, shape == 1 ? 0.0f : level},
+                                     {x1, shape == 2 ? 0.0f : level},
+                                     {x1, e}};
+        for (const auto& corner : corners)
+            pairs.push_back(InsertPoint(corner[0], corner[1], owner, segmentOwner, 0.0f, true));
+        return pairs;
+    }
+    const float y0 = LevelAt(x0, true);
+    const float y1 = LevelAt(x1, false);
+    std::vector<ShapePoint> points;
+    const auto add = [&](float x, float y, bool end) {
+        for (const ShapePoint& p : points)
+            if (p.mX == x && p.mY == y)
+                return;
+        points.push_back({x, y, end});
+    };
+    add(x0, y0, false);
+    add(x1, y1, true);
+    add(x0, shape == 1 ? 0.0f : level, false);
+    add(x1, shape == 2 ? 0.0f : level, true);
+    ApplyShape(points, pairs, owner, segmentOwner);
+    return pairs;
+}
+
+void FunctionPoints::ApplyShape(const std::vector<ShapePoint>& shape, std::vector<Pair>& pairs,
+                                DraggablePoint::Owner* owner, BendableSegment::Owner* segmentOwner)
+{
+    for (const ShapePoint& p : shape)
+    {
+        const size_t n = mPoints.size();
+        const auto equals = [&](size_t i) { return Near(mPoints[i].mX, p.mX) && Near(mPoints[i].mY, p.mY); };
+        if (p.mEnd)
+        {
+            size_t r = n;
+            for (size_t i = 0; i < n; ++i)
+                if (mPoints[i].mX >= p.mX - kShapeTolerance)
+                {
+                    r = i;
+                    break;
+                }
+            if (r < n && r + 1 < n && Near(mPoints[r].mX, p.mX) && Near(mPoints[r + 1].mX, p.mX))
+            {
+                SetLevel(r, p.mY);
+                continue;
+            }
+            if (r < n && r == n - 1 && equals(r))
+                continue;
+            pairs.push_back(InsertPoint(p.mX, p.mY, owner, segmentOwner, 0.0f, false));
+        }
+        else
+        {
+            int s = -1;
+            for (size_t i = 0; i < n; ++i)
+                if (mPoints[i].mX <= p.mX + kShapeTolerance)
+                    s = static_cast<int>(i);
+            if (s == 0 && equals(0))
+                continue;
+            if (s > 0 && Near(mPoints[size_t(s)].mX, p.mX) && Near(mPoints[size_t(s - 1)].mX, p.mX))
+            {
+                SetLevel(size_t(s), p.mY);
+                continue;
+            }
+            pairs.push_back(InsertPoint(p.mX, p.mY, owner, segmentOwner, 0.0f, true));
+        }
+    }
+}
+
+void FunctionPoints::SetShapeLevels(float x0, float x1, float level, int shape)
+{
+    const size_t n = mPoints.size();
+    if (n == 0)
+        return;
+    level = Clamp01(level);
+    if (shape != 1)
+    {
+        int s = -1;
+        for (size_t i = 0; i < n; ++i)
+            if (mPoints[i].mX <= x0 + kShapeTolerance)
+                s = static_cast<int>(i);
+        if (s >= 0 && size_t(s) != n - 1)
+            SetLevel(size_t(s), level);
+    }
+    if (shape != 2)
+    {
+        for (size_t i = 0; i < n; ++i)
+            if (mPoints[i].mX >= x1 - kShapeTolerance)
+            {
+                SetLevel(i, level);
+                break;
+            }
+    }
+}
+
 void FunctionPoints::MirrorHorizontal()
 {
     const size_t n = mPoints.size();

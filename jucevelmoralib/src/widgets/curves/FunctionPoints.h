@@ -51,6 +51,14 @@ struct FunctionPoint
 };
 
 // One breakpoint of a curve in pixels (y down) with the tension of the segment that leaves it.
+// One corner of a drawn shape: a start point goes after the breakpoints already at its x, an end point before.
+struct ShapePoint
+{
+    float mX = 0.0f;
+    float mY = 0.0f;
+    bool mEnd = false;
+};
+
 struct CurveVertex
 {
     float mX = 0.0f;
@@ -87,6 +95,14 @@ public:
     std::vector<Pair> DuplicateCurve(DraggablePoint::Owner* owner, BendableSegment::Owner* segmentOwner);
     // Moves everything one grid step; the net number of breakpoints that wrapped (right: positive).
     int Shift(bool left);
+    // Replaces the cell [x0, x1] by a block (shape 0), a ramp up (1) or a ramp down (2) at the level, with
+    // vertical steps from and back to the function's level at both ends.
+    std::vector<Pair> DrawShape(float x0, float x1, float level, int shape, DraggablePoint::Owner* owner,
+                                BendableSegment::Owner* segmentOwner);
+    // Changes the level of the shape already drawn in the cell.
+    void SetShapeLevels(float x0, float x1, float level, int shape);
+    void ApplyShape(const std::vector<ShapePoint>& shape, std::vector<Pair>& pairs, DraggablePoint::Owner* owner,
+                    BendableSegment::Owner* segmentOwner);
     void MirrorHorizontal();
     // Appends the curve as (x, y) pairs with y up.
     void BuildVertices(float width, float height, float margin, float maxTension, std::vector<float>& vertices) const;
@@ -119,6 +135,10 @@ private:
     void Relink();
     void Renumber(int from);
     int PointSide() const;
+    // The straight level of the function at x between its neighbours, across the ends; at a vertical step the
+    // left neighbour's level (start) or the right one's.
+    float LevelAt(float x, bool start) const;
+    void SetLevel(size_t index, float y);
     int HandleSide() const;
 };
 } // namespace JuceVelmoraLib

@@ -410,3 +410,55 @@ TEST_P(MultiSegmentZeroSize, SendsNothingThatIsNotANumber)
 INSTANTIATE_TEST_SUITE_P(Grids, MultiSegmentZeroSize,
                          testing::Values(std::string(R"(grid-size="0")"), std::string(R"(grid-size="16")"),
                                          std::string(R"(grid-size="4" min-points="1")")));
+
+TEST_F(MultiSegment, APartialRepaintDrawsTheSameColumnsFromAReducedOutline)
+{
+    auto& editor = Make(4, {{0.0f, 0.2f}, {0.4f, 0.9f}, {0.7f, 0.3f}, {1.0f, 0.6f}}, R"(draw-glow="0")");
+    const juce::Path& outline = editor.GetCurvePath();
+    const float base = editor.GetBaseLine();
+    const juce::Path reduced = JuceVelmoraLib::IMultiPointEnvelopeEditor::ReducedCurvePath(outline, 100.0f, 150.0f, base);
+    const juce::Rectangle<float> bounds = reduced.getBounds();
+    EXPECT_FLOAT_EQ(bounds.getX(), 95.0f);
+    EXPECT_FLOAT_EQ(bounds.getRight(), 155.0f);
+    // The cut follows the outline's line through the edge: point 1 at x 120, so x 100 lies on the rise from point 0.
+    float yAtLeft = -1.0f;
+    for (juce::Path::Iterator it(reduced); it.next();)
+        if (it.x1 == 100.0f)
+        {
+            yAtLeft = it.y1;
+            break;
+        }
+    const float x0 = float(editor.GetPoint(0)->GetCentre().x);
+    const float x1 = float(editor.GetPoint(1)->GetCentre().x);
+    const float y0 = editor.DisplayY(float(editor.GetPoint(0)->GetCentre().y));
+    const float y1 = editor.DisplayY(float(editor.GetPoint(1)->GetCentre().y));
+    EXPECT_NEAR(yAtLeft, y0 + (y1 - y0) * (100.0f - x0) / (x1 - x0), 0.01f);
+
+    // Painting only a band of columns gives the pixels of the full paint in that band.
+    const juce::Image full = gui::PaintComponent(editor);
+    juce::Image band(juce::Image::ARGB, kWidth, kHeight, true);
+    {
+        juce::Graphics g(band);
+        g.reduceClipRegion(100, 0, 50, kHeight);
+        editor.PaintComponent(g);
+    }
+    juce::Image whole(juce::Image::ARGB, kWidth, kHeight, true);
+    {
+        juce::Graphics g(whole);
+        editor.PaintComponent(g);
+    }
+    // Equal up to the rounding of anti-aliased edges (premultiplied channels).
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 100; x < 150; ++x)
+        {
+            const juce::PixelARGB a = band.getPixelAt(x, y).getPixelARGB();
+            const juce::PixelARGB b = whole.getPixelAt(x, y).getPixelARGB();
+            worst = std::max({worst, std::abs(int(a.getRed()) - int(b.getRed())),
+                              std::abs(int(a.getGreen()) - int(b.getGreen())),
+                              std::abs(int(a.getBlue()) - int(b.getBlue())),
+                              std::abs(int(a.getAlpha()) - int(b.getAlpha()))});
+        }
+    EXPECT_LE(worst, 4);
+    EXPECT_FALSE(full.isNull());
+}

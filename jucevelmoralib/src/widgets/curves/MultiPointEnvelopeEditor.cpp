@@ -753,6 +753,58 @@ void IMultiPointEnvelopeEditor::RebuildCurvePath()
     repaint();
 }
 
+juce::Path IMultiPointEnvelopeEditor::ReducedCurvePath(const juce::Path& outline, float left, float right, float base)
+{
+    std::vector<juce::Point<float>> vertices;
+    for (juce::Path::Iterator it(outline); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            vertices.emplace_back(it.x1, it.y1);
+    juce::Path reduced;
+    if (vertices.empty() || !(left <= right))
+        return reduced;
+    // The pieces of the outline's lines inside the columns.
+    std::vector<juce::Point<float>> kept;
+    for (size_t i = 1; i < vertices.size(); ++i)
+    {
+        const juce::Point<float> q = vertices[i - 1];
+        const juce::Point<float> p = vertices[i];
+        float t0 = 0.0f;
+        float t1 = 1.0f;
+        if (q.x == p.x)
+        {
+            if (q.x < left || q.x > right)
+                continue;
+        }
+        else
+        {
+            const float tl = (left - q.x) / (p.x - q.x);
+            const float tr = (right - q.x) / (p.x - q.x);
+            t0 = std::max(0.0f, std::min(tl, tr));
+            t1 = std::min(1.0f, std::max(tl, tr));
+            if (t0 > t1)
+                continue;
+        }
+        const juce::Point<float> from = q + (p - q) * t0;
+        const juce::Point<float> to = q + (p - q) * t1;
+        if (kept.empty() || kept.back() != from)
+            kept.push_back(from);
+        kept.push_back(to);
+    }
+    if (kept.empty())
+    {
+        // No line reaches the columns: the level of the nearest end holds across them.
+        const juce::Point<float> end = vertices.front().x > right ? vertices.front() : vertices.back();
+        kept = {{left, end.y}, {right, end.y}};
+    }
+    reduced.startNewSubPath(left - 5.0f, base);
+    reduced.lineTo(left - 5.0f, kept.front().y);
+    for (const juce::Point<float> p : kept)
+        reduced.lineTo(p);
+    reduced.lineTo(right + 5.0f, kept.back().y);
+    reduced.lineTo(right + 5.0f, base);
+    return reduced;
+}
+
 void IMultiPointEnvelopeEditor::SetEditable(bool editable)
 {
     mEditable = editable;
@@ -914,14 +966,21 @@ void IMultiPointEnvelopeEditor::PaintComponent(juce::Graphics& g)
     }
     const float r = mInitialHeight > 0 ? h / float(mInitialHeight) : 1.0f;
     const float thickness = mSegmentThickness * r;
+    const float glow = float(static_cast<int>(mSegmentThickness * 8.0f * r));
+    // A partial repaint draws only the columns it shows.
+    const float pad = std::ceil(mDrawGlow ? glow : thickness);
+    const juce::Rectangle<float> area = g.getClipBounds().toFloat().expanded(pad);
+    juce::Path reduced;
+    const bool whole = area.contains(mCurvePath.getBounds());
+    if (!whole)
+        reduced = ReducedCurvePath(mCurvePath, area.getX(), area.getRight(), GetBaseLine());
+    const juce::Path& curve = whole ? mCurvePath : reduced;
     if (mDrawGlow)
-        CurveLookAndFeel(*this).StrokePathWithShadow(g, mCurvePath, thickness,
-                                                     float(static_cast<int>(mSegmentThickness * 8.0f * r)),
-                                                     mSegmentColour);
+        CurveLookAndFeel(*this).StrokePathWithShadow(g, curve, thickness, glow, mSegmentColour);
     else
     {
         g.setColour(mSegmentColour);
-        g.strokePath(mCurvePath, juce::PathStrokeType(thickness, juce::PathStrokeType::mitered,
+        g.strokePath(curve, juce::PathStrokeType(thickness, juce::PathStrokeType::mitered,
                                                       juce::PathStrokeType::butt));
     }
     if (mDrawAlpha)
@@ -939,9 +998,9 @@ void IMultiPointEnvelopeEditor::PaintComponent(juce::Graphics& g)
         }
         else
             g.setColour(fill);
-        juce::Path area(mCurvePath);
-        area.closeSubPath();
-        g.fillPath(area);
+        juce::Path fillArea(curve);
+        fillArea.closeSubPath();
+        g.fillPath(fillArea);
     }
 }
 } // namespace JuceVelmoraLib

@@ -108,6 +108,9 @@ public:
     virtual void UpdateTensionFromSegment(int i);
     virtual void UpdatePoint(int i);
     virtual void RebuildCurvePath();
+    // The outline over the columns left..right only: from the base line 5 pixels left of them along the
+    // outline's lines, cut at both edges, to the base line 5 pixels right of them.
+    static juce::Path ReducedCurvePath(const juce::Path& outline, float left, float right, float base);
     virtual void NotifyPointMoved(int i);
     virtual void SendValuesFrom(int i);
 

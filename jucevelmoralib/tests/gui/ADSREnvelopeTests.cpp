@@ -1,8 +1,10 @@
-// The ADSR editor from its parameters: the required set, the points' places with three or four time slots,
-// the description errors, shift drags that keep the next point, stacked states and the mouse, the feedback
-// marker, the software picture and the shader's uniform table without a context, and gestures that close.
+// The ADSR editor from its parameters and attributes: the required set, the attribute table, the points' places
+// with three or four time slots, the description errors, shift drags that keep the next point, stacked states
+// and the mouse, the feedback marker, the software picture and the shader's uniform table without a context,
+// gestures that close and the handle colour slot made on demand.
 #include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
 
+#include "testkit/XmlDocument.h"
 #include "testkit/gui/FakeGuiServices.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -239,4 +243,57 @@ TEST_F(ADSR, PressDisableReleaseClosesEveryGesture)
     gui::MouseUp(handle, Middle(handle));
     EXPECT_EQ(Edits("begin"), Edits("end"));
     EXPECT_TRUE(envelope.GetOpenGestures().empty());
+}
+
+TEST_F(ADSR, AttributesReadTheirDefaultsAndValues)
+{
+    struct Case
+    {
+        std::string attributes;
+        std::function<bool(const JuceVelmoraLib::ADSRSettings&)> holds;
+        const char* what;
+    };
+    using S = JuceVelmoraLib::ADSRSettings;
+    const Case cases[] = {
+        {"", [](const S& s) { return s.mIndex == -1 && s.mSustainStyle == 0 && s.mSustainSize == 0.0f; }, "defaults"},
+        {"", [](const S& s) { return s.mLinearTime && s.mDrawGlow && s.mFillBelow && !s.mBipolar && !s.mUsingRates; },
+         "default flags"},
+        {"", [](const S& s) { return s.mFeedbackType == -1 && s.mHorizontalGrid == 1 && s.mVerticalGrid == 1; },
+         "no feedback, one grid cell"},
+        {"", [](const S& s) { return s.mDefaultColour == juce::Colour(0x4C6551D0u) && s.mLineThickness == 4.0f; },
+         "colour and thickness"},
+        {R"(index="1+2")", [](const S& s) { return s.mIndex == 3; }, "index expression"},
+        {R"(sustain-style="line")", [](const S& s) { return s.mSustainStyle == 2 && s.mSustainSize == 1.0f; },
+         "line sustain of one slot"},
+        {R"(sustain-style="img" sustain-size="0.5")", [](const S& s) { return s.mSustainStyle == 1 && s.mSustainSize == 0.0f; },
+         "size read only with a line"},
+        {R"(widgets-scale="0.5")",
+         [](const S& s) { return s.mPointSize == 32.0f && std::abs(s.mFeedbackPointSize - 12.8f) < 1e-5f; },
+         "scaled sizes"},
+        {R"(horizontal-grid="0" vertical-grid="4")", [](const S& s) { return s.mHorizontalGrid == 1 && s.mVerticalGrid == 4; },
+         "a grid of 0 keeps 1"},
+        {R"(feedback-type="hard-scanner")", [](const S& s) { return s.mFeedbackType == 1; }, "hard scanner"},
+        {R"(fake-release-curve="0.3")", [](const S& s) { return s.mFakeReleaseCurve == 0.3f && s.mFakeDecayReleaseCurve == 0.0f; },
+         "fake release curve"},
+    };
+    for (const Case& c : cases)
+    {
+        testkit::XmlDocument xml("<adsrenvelope " + c.attributes + "/>");
+        const JuceVelmoraLib::ADSRSettings settings =
+            ADSREnvelope::ReadSettings(xml.First(), "a", mGui.mBuilder.GetContext());
+        EXPECT_TRUE(c.holds(settings)) << c.what;
+    }
+}
+
+TEST_F(ADSR, TheSegmentColourSlotIsMadeWhenFirstNamed)
+{
+    auto roles = mBasic;
+    roles["att_curve"] = 0.5f;
+    ASSERT_TRUE(BuildEnvelope(roles, R"(allow-curve-edition="1")")) << Error();
+    ADSREnvelope& envelope = Get();
+    ASSERT_NE(envelope.GetHandle(0), nullptr);
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(envelope.GetSlot("SetSegmentPointColor", entry));
+    (*entry.GetSlotCallable<void(const std::string&)>())("FF10FF20");
+    EXPECT_EQ(envelope.GetHandle(0)->GetColour(), juce::Colour(0xFF10FF20u));
 }

@@ -126,10 +126,7 @@ protected:
             texts.push_back(std::to_string(item.mId) + " " + item.mText);
         return texts;
     }
-    void SelectAll()
-    {
-        gui::Drag(Get(), {1.0f, 1.0f}, {399.0f, 199.0f}, 3, juce::ModifierKeys::ctrlModifier);
-    }
+    void SelectAll() { gui::Drag(Get(), {1.0f, 1.0f}, {399.0f, 199.0f}, 3, juce::ModifierKeys::ctrlModifier); }
 
     std::map<std::string, std::vector<std::string>> mItems;
     gui::ScopedFakeGuiServices mServices;
@@ -293,10 +290,10 @@ TEST_F(FunctionEditorTest, DeletingTheOnlyPointLeavesTheDefaultFunction)
 TEST_F(FunctionEditorTest, ThePointMenuOffersWhatThePointAllows)
 {
     gui::ScriptedModalRunner runner;
-    ASSERT_TRUE(BuildEditor(R"(edge-continuity="0")",
-                            {{0.0f, 0.2f, 0.5f}, {0.25f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.75f, 0.5f, 0.5f},
-                             {1.0f, 0.2f, 0.5f}},
-                            {{"sustain-point", 0.0f}, {"loopstart-point", 0.0f}}))
+    ASSERT_TRUE(BuildEditor(
+        R"(edge-continuity="0")",
+        {{0.0f, 0.2f, 0.5f}, {0.25f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.75f, 0.5f, 0.5f}, {1.0f, 0.2f, 0.5f}},
+        {{"sustain-point", 0.0f}, {"loopstart-point", 0.0f}}))
         << Error();
     FunctionEditor& editor = Get();
     const auto rightClick = [&](int index) {
@@ -402,8 +399,12 @@ TEST_F(FunctionEditorTest, RubberBandsSelectTheSamePointsEitherWay)
 TEST_F(FunctionEditorTest, LoopAndSustainIndicesFollowTheEdits)
 {
     ASSERT_TRUE(BuildEditor("",
-                            {{0.1f, 0.2f, 0.5f}, {0.3f, 0.5f, 0.5f}, {0.5f, 0.7f, 0.5f}, {0.7f, 0.2f, 0.5f},
-                             {0.8f, 0.2f, 0.5f}, {0.9f, 0.2f, 0.5f}},
+                            {{0.1f, 0.2f, 0.5f},
+                             {0.3f, 0.5f, 0.5f},
+                             {0.5f, 0.7f, 0.5f},
+                             {0.7f, 0.2f, 0.5f},
+                             {0.8f, 0.2f, 0.5f},
+                             {0.9f, 0.2f, 0.5f}},
                             {{"sustain-point", 0.0f}}))
         << Error();
     FunctionEditor& editor = Get();
@@ -604,7 +605,8 @@ TEST_F(FunctionEditorTest, TheCurvePaintsInSoftwareAndAgreesWithOpenGL)
 {
     Velmora::Resources::GetInstance()->SetResourcesFolder(ZORVEK_RESOURCES_DIR);
     // A flat function at level 0.25: row 10 + 180 * 0.75 = 145.
-    ASSERT_TRUE(BuildEditor(R"(curve-color="FFFF0000" grid-color="00000000")", {{0.0f, 0.25f, 0.5f}, {0.5f, 0.25f, 0.5f}}))
+    ASSERT_TRUE(
+        BuildEditor(R"(curve-color="FFFF0000" grid-color="00000000")", {{0.0f, 0.25f, 0.5f}, {0.5f, 0.25f, 0.5f}}))
         << Error();
     FunctionEditor& editor = Get();
     std::int64_t now = 3'000'000;
@@ -649,7 +651,7 @@ TEST_F(FunctionEditorTest, TheCurvePaintsInSoftwareAndAgreesWithOpenGL)
         editor.PaintOpenGL();
         const auto found = context.mShaders.find("common/FunctionTracer");
         error = found == context.mShaders.end() || found->second == nullptr ? juce::String("no program")
-                                                                           : found->second->getLastError();
+                                                                            : found->second->getLastError();
         context.mShaders.clear();
     });
     editor.SetScaleContext(nullptr);

@@ -162,14 +162,6 @@ ADSREnvelope::ADSREnvelope(const std::string& name, DeclarativeUI::IParameterCon
                                                for (auto& point : mPoints)
                                                    point->SetInnerDot(colour, mPointStyle.mDotSize);
                                            }));
-    RegisterSlot<void(const std::string&)>("SetSegmentPointColor",
-                                           std::function<void(const std::string&)>([this](const std::string& text) {
-                                               const juce::Colour colour = AColour::FromHexString(text);
-                                               for (auto& handle : mHandles)
-                                                   if (handle != nullptr)
-                                                       handle->SetColour(colour);
-                                               repaint();
-                                           }));
     mDelayUsed = Has(kDelay);
     mOriginUsed = mDelayUsed && Has(kAmplitudeStart);
     mSlots = mDelayUsed ? 4 : 3;
@@ -191,6 +183,20 @@ ADSREnvelope::ADSREnvelope(const std::string& name, DeclarativeUI::IParameterCon
     }
     if (Has(kFeedbackPhase) && !GetEntries()[size_t(kFeedbackPhase)].mController->IsDiscrete())
         THROW_CEXCEPTION("[ADSR] Feedback Current Phase must be discrete");
+}
+
+bool ADSREnvelope::CreateSlot(const std::string& name)
+{
+    if (name != "SetSegmentPointColor")
+        return SmartComponent::CreateSlot(name);
+    RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>([this](const std::string& text) {
+                                               const juce::Colour colour = AColour::FromHexString(text);
+                                               for (auto& handle : mHandles)
+                                                   if (handle != nullptr)
+                                                       handle->SetColour(colour);
+                                               repaint();
+                                           }));
+    return true;
 }
 
 ADSREnvelope::~ADSREnvelope()

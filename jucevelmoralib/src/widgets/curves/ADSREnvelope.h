@@ -107,6 +107,8 @@ public:
     void PaintOpenGL() override;
     void LayoutChildren() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // "SetSegmentPointColor" is made the first time a connection names it.
+    bool CreateSlot(const std::string& name) override;
 
     // ---- Points ----
     void PointDragged(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;

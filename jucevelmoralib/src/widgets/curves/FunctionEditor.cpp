@@ -152,8 +152,7 @@ const std::vector<std::string>& FunctionEditor::SupportedNames()
 FunctionEditor::FunctionEditor(const std::string& name, const FunctionEditorAttributes& attributes,
                                DeclarativeUI::IParameterControllerGenerator* generator,
                                const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& paramNames)
-    : SmartComponent(name),
-      FunctionEditorAttributes(attributes),
+    : SmartComponent(name), FunctionEditorAttributes(attributes),
       IViewControlledWithParamList(generator, this, kParamCount, SupportedNames(), paramIds, paramNames),
       mClock(SteadyNanoseconds)
 {
@@ -458,8 +457,8 @@ void FunctionEditor::PlacePins()
     if (mLoopStart >= 0 && mLoopStart < n)
         mStartPin->setTopLeftPosition(static_cast<int>(mModel.mPoints[size_t(mLoopStart)].mPixelX), top);
     if (mLoopEnd >= 0 && mLoopEnd < n)
-        mEndPin->setTopLeftPosition(
-            static_cast<int>(mModel.mPoints[size_t(mLoopEnd)].mPixelX) - mEndPin->getWidth(), top);
+        mEndPin->setTopLeftPosition(static_cast<int>(mModel.mPoints[size_t(mLoopEnd)].mPixelX) - mEndPin->getWidth(),
+                                    top);
 }
 
 void FunctionEditor::BuildPencilCursor()
@@ -744,9 +743,8 @@ void FunctionEditor::DeleteSelectedPoints()
     std::vector<juce::Component::SafePointer<DraggablePoint>> selection;
     for (DraggablePoint* point : mSelectedPoints)
         selection.emplace_back(point);
-    std::sort(selection.begin(), selection.end(), [this](const auto& a, const auto& b) {
-        return mModel.IndexOf(*a) > mModel.IndexOf(*b);
-    });
+    std::sort(selection.begin(), selection.end(),
+              [this](const auto& a, const auto& b) { return mModel.IndexOf(*a) > mModel.IndexOf(*b); });
     for (auto& point : selection)
     {
         if (point == nullptr)
@@ -1317,16 +1315,16 @@ void FunctionEditor::ShowBackgroundMenu()
     RunMenu(std::move(menu), [](FunctionEditor& self, int id) {
         switch (id)
         {
-            case 1:
-                self.Reset(true);
-                if (self.mResetSignal != nullptr)
-                    (*self.mResetSignal)();
-                break;
-            case 2: self.DoubleCurve(); break;
-            case 3: self.MirrorHorizontal(); break;
-            case 4: self.MirrorVertical(); break;
-            case 5: self.DeleteSelectedPoints(); break;
-            default: break;
+        case 1:
+            self.Reset(true);
+            if (self.mResetSignal != nullptr)
+                (*self.mResetSignal)();
+            break;
+        case 2: self.DoubleCurve(); break;
+        case 3: self.MirrorHorizontal(); break;
+        case 4: self.MirrorVertical(); break;
+        case 5: self.DeleteSelectedPoints(); break;
+        default: break;
         }
     });
 }

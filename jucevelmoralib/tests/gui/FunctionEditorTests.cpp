@@ -487,6 +487,39 @@ TEST_F(FunctionEditorTest, GridParametersChooseFromTheirItems)
         << items.Error();
 }
 
+TEST_F(FunctionEditorTest, ShiftInvertsSnappingAndCtrlMovesFinely)
+{
+    const std::vector<FunctionRecordEntry> three {{0.0f, 0.5f, 0.5f}, {0.3f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}};
+    ASSERT_TRUE(BuildEditor("", three, {{"snap-to-grid", 1.0f}})) << Error();
+    struct Case
+    {
+        float dx;
+        juce::ModifierKeys keys;
+        float x;
+        const char* what;
+    };
+    // Point 1 starts at x 124; grid line 8 of 16 is at x 200, the magnet reaches 380 / 64 pixels.
+    const Case cases[] = {
+        {80.0f, {}, 200.0f, "snapped to the line"},
+        {80.0f, juce::ModifierKeys::shiftModifier, 204.0f, "Shift turns snapping off"},
+        {90.0f, {}, 214.0f, "beyond the magnet"},
+        {80.0f, juce::ModifierKeys::ctrlModifier, 144.0f, "Ctrl: a quarter of the way, no snapping"},
+    };
+    for (const Case& c : cases)
+    {
+        Parameter(kDataId).data = Record(three);
+        Get().UpdateViewFromModel(kDataId);
+        gui::Drag(PointAt(1), {10.0f, 10.0f}, {10.0f + c.dx, 10.0f}, 2, c.keys);
+        EXPECT_NEAR(Get().GetModel().mPoints[1].mPixelX, c.x, 0.5f) << c.what;
+    }
+    // Without Shift the unbound editor does not snap; with Shift the bound one does not.
+    Set("snap-to-grid", 0.0f);
+    Parameter(kDataId).data = Record(three);
+    Get().UpdateViewFromModel(kDataId);
+    gui::Drag(PointAt(1), {10.0f, 10.0f}, {90.0f, 10.0f}, 2, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR(Get().GetModel().mPoints[1].mPixelX, 200.0f, 0.5f);
+}
+
 TEST_F(FunctionEditorTest, DescriptionErrorsFailTheBuild)
 {
     struct Case
@@ -511,12 +544,14 @@ TEST_F(FunctionEditorTest, DescriptionErrorsFailTheBuild)
 
 TEST_F(FunctionEditorTest, ThePencilStampsCellsAndFillsSkippedOnes)
 {
+    Velmora::Resources::GetInstance()->SetResourcesFolder(ZORVEK_RESOURCES_DIR);
     mItems["draw-mode"] = {"off", "block", "up", "down"};
     ASSERT_TRUE(BuildEditor(R"(edge-continuity="0" points-limit="72")", {{0.0f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.5f}},
                             {{"draw-mode", 0.3f}}))
         << Error();
     FunctionEditor& editor = Get();
     Set("draw-mode", 0.3f); // block
+    EXPECT_TRUE(editor.HasPencilCursor());
     // Grid 16: cells of 23.75 pixels from x = 10. Cell 1 at level 0.5 (y = 100).
     gui::MouseDown(editor, {45.0f, 100.0f});
     const auto& points = editor.GetModel().mPoints;

@@ -857,6 +857,8 @@ void FunctionEditor::SetLoopStart(int index)
 
 void FunctionEditor::mouseDown(const juce::MouseEvent& e)
 {
+    if (!IsEnabledForMouse())
+        return;
     SmartComponent::mouseDown(e);
     mPressPosition = e.position;
     if (mMenuOpen || Ctrl(e))
@@ -894,6 +896,8 @@ void FunctionEditor::mouseDown(const juce::MouseEvent& e)
 
 void FunctionEditor::mouseDrag(const juce::MouseEvent& e)
 {
+    if (!IsEnabledForMouse())
+        return;
     SmartComponent::mouseDrag(e);
     if (e.mods.isRightButtonDown() || mMenuOpen)
         return;
@@ -937,6 +941,7 @@ void FunctionEditor::RebuildRubberBandSelection()
 
 void FunctionEditor::mouseUp(const juce::MouseEvent& e)
 {
+    // A release always ends what its press began, enabled or not.
     SmartComponent::mouseUp(e);
     mDrawClickBlocked = false;
     if (DraggablePoint* point = mActivePoint)

@@ -225,6 +225,9 @@ public:
         mMidi.emplace_back(kind, std::vector<uint8_t>(message->bytes, message->bytes + message->size));
     }
     std::optional<bool> IsLoadingPreset() override { return loading; }
+    JuceVelmoraLib::IPresetManager* GetPresetManager() override { return presetManager; }
+    JuceVelmoraLib::PresetBrowserController* GetPresetBrowser() override { return presetBrowser; }
+    void SetSmoothPresetTransition(bool on) override { transitions.push_back(on); }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() override { return &recorder; }
     std::string GetTemporaryFolder() override { return temporaryFolder; }
     std::vector<std::string> GetProtectedFolders() override { return protectedFolders; }
@@ -245,6 +248,9 @@ public:
     std::atomic<bool> mSlowSets {false};
     FakeRecorder recorder;
     std::optional<bool> loading = false;
+    JuceVelmoraLib::IPresetManager* presetManager = nullptr;
+    JuceVelmoraLib::PresetBrowserController* presetBrowser = nullptr;
+    std::vector<bool> transitions;
     std::string temporaryFolder;
     std::vector<std::string> protectedFolders;
     std::shared_ptr<PlayedNoteSet> playedNotes = std::make_shared<PlayedNoteSet>();

@@ -130,7 +130,7 @@ TEST(ConsoleDispatch, ErrorRepliesOverTheSocket)
         {"perf", "Error: incorrect number of arguements in command 'perf'"},
         {"perf nothing", "Error: unknown perf command 'nothing'"},
         {"show_macro __Macro1 x", "Error: bad 'depth' argument in command 'show_macro'. Integer expected."},
-        {"load x", "Error: Command 'load' not implemented."},
+        {"load x", "Error: The preset Browser Controller hasn't been created yet"},
     };
     for (const auto& [line, reply] : cases)
         EXPECT_EQ(rig.Ask(line), AsReceived(reply)) << line;

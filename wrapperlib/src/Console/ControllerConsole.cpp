@@ -9,6 +9,8 @@
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
 
@@ -105,6 +107,23 @@ public:
             return std::nullopt;
         return presets->IsAsyncLoading() || presets->IsPresetLoading();
     }
+    JuceVelmoraLib::IPresetManager* GetPresetManager() override
+    {
+        return dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController.GetPresetManagerLink());
+    }
+    JuceVelmoraLib::PresetBrowserController* GetPresetBrowser() override
+    {
+        JuceVelmoraLib::IPresetManager* manager = GetPresetManager();
+        return manager != nullptr
+                   ? dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController())
+                   : nullptr;
+    }
+    JuceVelmoraLib::PlaylistController* GetPlaylistController() override
+    {
+        auto* manager = dynamic_cast<PresetManager*>(mController.GetPresetManagerLink());
+        return manager != nullptr ? manager->GetPlaylistController() : nullptr;
+    }
+    void SetSmoothPresetTransition(bool on) override { mController.SetSmoothPresetTransition(on); }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() override
     {
         return mController.GetPerformanceManager();

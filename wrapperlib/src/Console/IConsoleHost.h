@@ -10,10 +10,16 @@
 #include <string>
 #include <vector>
 
-namespace JuceVelmoraLib::Performance
+namespace JuceVelmoraLib
+{
+class IPresetManager;
+class PlaylistController;
+class PresetBrowserController;
+namespace Performance
 {
 class IPerformanceManager;
 }
+} // namespace JuceVelmoraLib
 
 namespace WrapperLib
 {
@@ -49,6 +55,12 @@ public:
 
     // Whether a preset (or its samples) is loading; empty without a preset manager.
     virtual std::optional<bool> IsLoadingPreset() = 0;
+    // The preset manager, its browser controller and its playlists; null while they do not exist.
+    virtual JuceVelmoraLib::IPresetManager* GetPresetManager() { return nullptr; }
+    virtual JuceVelmoraLib::PresetBrowserController* GetPresetBrowser() { return nullptr; }
+    virtual JuceVelmoraLib::PlaylistController* GetPlaylistController() { return nullptr; }
+    // Smooth preset transitions: on takes the instrument's engine-cache settings, off clears them.
+    virtual void SetSmoothPresetTransition(bool /*on*/) {}
 
     virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() = 0;
     // Where "perf dump" writes a bare file name.

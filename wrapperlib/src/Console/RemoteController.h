@@ -115,6 +115,31 @@ private:
 
     // Presets
     std::string RunIsLoadingPreset(const Tokens& words);
+    std::string RunStep(const Tokens& words);
+    std::string RunLoad(const Tokens& words);
+    std::string RunSmoothTransition(const Tokens& words);
+    std::string RunList(const Tokens& words);
+    std::string RunListPresets(const Tokens& words);
+    std::string RunGetPreset(const Tokens& words);
+    std::string RunImport(const Tokens& words);
+    std::string RunExport(const Tokens& words);
+    std::string RunSave(const Tokens& words);
+    std::string RunSaveAs(const Tokens& words);
+    std::string RunSaveTo(const Tokens& words);
+    std::string RunDeleteBank(const Tokens& words);
+    std::string CompleteLoad(const Tokens& words, size_t index);
+    std::string LoadPreset(uint32_t slot, const std::string& preset, const std::string& bank,
+                           const std::string& instrument);
+    std::string ListPresets(int kind, const std::string& bank, int instrumentId);
+    std::string GetPresetInfo(uint32_t slot);
+    std::string ImportFile(const std::string& path);
+    std::string ExportBank(const std::string& bank, const std::string& path);
+    std::string CompletePresetName(const Tokens& words);
+    std::string CompleteBankName(const Tokens& words);
+    std::string CompleteInstrumentName(const Tokens& words);
+    // Where a command may write name: a bare name (when allowed) goes into the temporary folder, any other
+    // path must be absolute and pass the write rule. The empty text and the path, or the refusal.
+    std::string ResolveWritePath(const std::string& name, bool bareNameAllowed, std::string& path);
 
     // Diagnostics
     std::string RunLogs(const Tokens& words);

@@ -81,22 +81,9 @@ std::string RemoteController::RunPerf(const Tokens& words)
         }
         // A bare name goes into the temporary folder (the recorder opens only a regular file there); any
         // other path must be absolute and satisfy the write rule.
-        std::string path = name;
-        if (name.find('/') == std::string::npos)
-        {
-            const std::string folder = mHost->GetTemporaryFolder();
-            if (name == "." || name == ".." || folder.empty())
-                return "Error: path not allowed: " + name;
-            path = folder + "/" + name;
-        }
-        else
-        {
-            std::vector<std::string> banned = mHost->GetProtectedFolders();
-            if (const std::string socket = mServer.GetServer().GetSocketPath(); !socket.empty())
-                banned.push_back(socket.substr(0, socket.rfind('/')));
-            if (const std::string refusal = CheckConsoleWritePath(name, banned); !refusal.empty())
-                return refusal;
-        }
+        std::string path;
+        if (const std::string refusal = ResolveWritePath(name, true, path); !refusal.empty())
+            return refusal;
         recorder->DumpStatistics(path.c_str(), options);
         return "Dumped performance statistics to file '" + name + "'.";
     }

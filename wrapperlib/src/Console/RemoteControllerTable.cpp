@@ -52,11 +52,12 @@ void RemoteController::BuildCommandTable()
                          "Simulate a mouse click on a component.", "", nullptr, nullptr});
     AddCommand("debug_repaint",
                {"debug_repaint [0|1] :", "Enable or disable showing repaint zones.", "", nullptr, nullptr});
-    AddCommand("deletebank", {"deletebank bank :", "Delete a bank in the Preset Browser.", "", nullptr, nullptr});
+    AddCommand("deletebank", {"deletebank bank :", "Delete a bank in the Preset Browser.", "",
+                              run(&RemoteController::RunDeleteBank), nullptr});
     AddCommand("export", {"export bank_name path_to_file :", "Export a bank to a given location.",
                           "    path_to_file must be an absolute path to an exported file on the disk.\n    Ex: export "
                           "\"My Bank\" \"/home/me/Music/My Bank.bank\"",
-                          nullptr, nullptr});
+                          run(&RemoteController::RunExport), nullptr});
     const char* slotNames[] = {"main slot", "Part 1", "Part 2"};
     const char* suffixes[] = {"", "1", "2"};
     for (int slot = 0; slot < 3; ++slot)
@@ -66,11 +67,11 @@ void RemoteController::BuildCommandTable()
                           getDetails(word), run(&RemoteController::RunGet), complete(&RemoteController::CompleteGet)});
     }
     AddCommand("get_preset", {"get_preset:", "Returns the name and bank of the current preset",
-                              presetDetails("get_preset"), nullptr, nullptr});
+                              presetDetails("get_preset"), run(&RemoteController::RunGetPreset), nullptr});
     AddCommand("get_preset1", {"get_preset1:", "Returns the name and bank of the current preset part1",
-                               presetDetails("get_preset1"), nullptr, nullptr});
+                               presetDetails("get_preset1"), run(&RemoteController::RunGetPreset), nullptr});
     AddCommand("get_preset2", {"get_preset2:", "Returns the name and bank of the current preset part2",
-                               presetDetails("get_preset2"), nullptr, nullptr});
+                               presetDetails("get_preset2"), run(&RemoteController::RunGetPreset), nullptr});
     AddCommand("help", {"help [command] :", "this help. Type 'help <command>' for more info on a specific commmand.",
                         "", [this](const Tokens& words) { return Help(words.Get(1)); },
                         [this](const Tokens& words, size_t index) {
@@ -82,21 +83,21 @@ void RemoteController::BuildCommandTable()
                           "    path_to_file must be an absolute path to an exported file on the disk.\n    Ex: import "
                           "\"/home/me/Downloads/Bass Pack.bank\" // a preset or bank file\n    Ex: import "
                           "\"/home/me/Downloads/Live Set.playlist\" // a playlist file",
-                          nullptr, nullptr});
+                          run(&RemoteController::RunImport), nullptr});
     AddCommand("is_loading_preset", {"is_loading_preset:",
                                      "Returns 'true' if we are currently loading a preset or its samples.", "",
                                      run(&RemoteController::RunIsLoadingPreset), nullptr});
-    AddCommand("list", {"list [factory_only]:", "List all presets, with their bank and instrument.", "", nullptr,
-                        nullptr});
+    AddCommand("list", {"list [factory_only]:", "List all presets, with their bank and instrument.", "",
+                        run(&RemoteController::RunList), nullptr});
     AddCommand("list_presets", {"list_presets [factory|user|all] [bank] [instrument]",
-                                "List all presets, with their bank and instrument, with filtering.", "", nullptr,
-                                nullptr});
+                                "List all presets, with their bank and instrument, with filtering.", "",
+                                run(&RemoteController::RunListPresets), nullptr});
     for (int slot = 0; slot < 3; ++slot)
     {
         const std::string word = std::string("load") + suffixes[slot];
         AddCommand(word, {word + " preset [bank] [instrument] :",
-                          std::string("load a preset in ") + slotNames[slot] + ".", loadDetails(word), nullptr,
-                          nullptr});
+                          std::string("load a preset in ") + slotNames[slot] + ".", loadDetails(word),
+                          run(&RemoteController::RunLoad), complete(&RemoteController::CompleteLoad)});
     }
     AddCommand("logs", {"logs category level :", "Update the current log level for a given category.",
                         "Check log.conf for the list of categories and levels.", run(&RemoteController::RunLogs),
@@ -108,7 +109,7 @@ void RemoteController::BuildCommandTable()
                         run(&RemoteController::RunMidi), nullptr});
     AddCommand("mouse", {"mouse up|down component :\nmouse hover true|false component :",
                          "Simulate a mouse event on a component.", "", nullptr, nullptr});
-    AddCommand("next", {"next :", "load the next preset in the main slot.", "", nullptr, nullptr});
+    AddCommand("next", {"next :", "load the next preset in the main slot.", "", run(&RemoteController::RunStep), nullptr});
     AddCommand("note", {"note on|off channel note velo [note velo ...] :\nnote off channel all :",
                         "Press or release MIDI notes on a channel.",
                         "    channel: 0..15, note: 0..127 or A0..C8, velo: 0..127\n    Ex: note on 0 C3 100\n    Ex: "
@@ -126,18 +127,18 @@ void RemoteController::BuildCommandTable()
                         "commands?\n        perf stop\n        perf dump \"Perf record - Mucho Bello.json\" "
                         "no_named_dps\n",
                         run(&RemoteController::RunPerf), nullptr});
-    AddCommand("prev", {"prev :", "load the previous preset in the main slot.", "", nullptr, nullptr});
-    AddCommand("save", {"save :", "Save the current preset.", "", nullptr, nullptr});
+    AddCommand("prev", {"prev :", "load the previous preset in the main slot.", "", run(&RemoteController::RunStep), nullptr});
+    AddCommand("save", {"save :", "Save the current preset.", "", run(&RemoteController::RunSave), nullptr});
     AddCommand("saveas", {"saveas bank name",
                           "Saves the current preset with the specified name in the specified bank.\nThe preset will "
                           "be saved as Factory if the Sound Design mode is on, otherwise it\nwill save as a User "
                           "preset.",
-                          "    Ex: saveas \"My Bank\" \"My Preset\"", nullptr, nullptr});
+                          "    Ex: saveas \"My Bank\" \"My Preset\"", run(&RemoteController::RunSaveAs), nullptr});
     AddCommand("saveto", {"saveto filepath :", "Save the current preset to the given file.",
                           " /!\\ This does not change ANYTHING about the file, only save the current preset to a "
                           "file.    Use `saveto` to properly retrieve the current state into a file.   Ex: saveto "
                           "\"Extracted Preset\"",
-                          nullptr, nullptr});
+                          run(&RemoteController::RunSaveTo), nullptr});
     for (int slot = 0; slot < 3; ++slot)
     {
         const std::string word = std::string("set") + suffixes[slot];
@@ -157,6 +158,7 @@ void RemoteController::BuildCommandTable()
     AddCommand("signal", {"signal slot_name comp_name :", "Send a signal to the slot slot_name of component comp_name.",
                           " Only works with for signals without arguments.", nullptr, nullptr});
     AddCommand("smooth_preset_transition", {"smooth_preset_transition on|off:",
-                                            "Enabled or disables smooth preset transitions.", "", nullptr, nullptr});
+                                            "Enabled or disables smooth preset transitions.", "",
+                                            run(&RemoteController::RunSmoothTransition), nullptr});
 }
 } // namespace WrapperLib

@@ -497,6 +497,9 @@ public:
     virtual std::unique_ptr<IRemoteController> CreateRemoteController();
     // A message of the standalone host application; 2 creates the console.
     void HandleStandaloneHostMessage(int32_t message);
+    // The engine manager's preset transition: on takes the main slot's engine-cache settings (kind 3 when they
+    // hold none), off clears it.
+    void SetSmoothPresetTransition(bool on);
     IRemoteController* GetRemoteController() const { return mRemoteController.get(); }
 
     // ---- callbacks for the editor, presets and MIDI output ----

@@ -12,6 +12,9 @@
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VST3/SlotRecord.h"
+#include "wrapperlib/src/actions/EngineCache.h"
 #include "wrapperlib/src/actions/SampleExportHelper.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
@@ -171,6 +174,22 @@ void BaseController::HandleStandaloneHostMessage(int32_t message)
     std::unique_ptr<IRemoteController> console = CreateRemoteController();
     std::swap(mRemoteController, console);
     console.reset();
+}
+
+void BaseController::SetSmoothPresetTransition(bool on)
+{
+    if (!mPlugInsManager)
+        return;
+    int32_t kind = 0;
+    bool wait = false;
+    if (on)
+    {
+        const EngineCache* cache = mRegistry.Slots()[0].mEngineCache.get();
+        kind = cache != nullptr && cache->GetTransitionKind() != 0 ? cache->GetTransitionKind() : 3;
+        wait = cache != nullptr && cache->GetWaitForAsyncLoad();
+    }
+    mPlugInsManager->SetPresetTransitionKind(kind);
+    mPlugInsManager->SetWaitForAsyncLoad(wait);
 }
 
 // ---------------------------------------------------------------------------------------------------------

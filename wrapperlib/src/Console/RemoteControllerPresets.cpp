@@ -1,0 +1,432 @@
+// "next", "prev", "load*", "list*", "get_preset*", "import", "export", "save*", "deletebank" and
+// "smooth_preset_transition": presets and banks through the preset manager and its browser controller.
+#include "basictools/CLog.h"
+#include "ipc/src/NamedPipeServer.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Preset/PresetFileNames.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/Utils/ConfinedFiles.h"
+#include "wrapperlib/src/Console/ConsoleNumbers.h"
+#include "wrapperlib/src/Console/ConsoleWriteRule.h"
+#include "wrapperlib/src/Console/IConsoleHost.h"
+#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+namespace WrapperLib
+{
+namespace
+{
+namespace fs = std::filesystem;
+using JuceVelmoraLib::InstrumentCatalog;
+
+const char* const kNoPresetManager = "Error: no preset manager";
+const char* const kNotFound = "Error: preset not found.";
+const char* const kFailedLoad = "Error: failed to load preset";
+constexpr int kProductInstrument = 87;
+constexpr int kMultiInstrument = 60;
+
+JuceVelmoraLib::PresetBrowserController& RequireBrowser(IConsoleHost& host)
+{
+    JuceVelmoraLib::PresetBrowserController* browser = host.GetPresetBrowser();
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *browser;
+}
+
+// An instrument named by its code name or, when allowDisplayName, its display name; 0 when none.
+int FindInstrumentId(const std::string& text, bool allowDisplayName)
+{
+    if (text.empty())
+        return 0;
+    uint32_t id = InstrumentCatalog::FindIdByName(text);
+    if (id == 0 && allowDisplayName)
+        id = InstrumentCatalog::FindIdByDisplayName(text);
+    return static_cast<int>(id);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i > 0 ? "\n" : "") + lines[i];
+    return text;
+}
+
+// A name the sanitiser keeps as it is: a single safe path component.
+bool IsSafeName(const std::string& name)
+{
+    return !name.empty() && JuceVelmoraLib::SanitizePathComponent(name) == name;
+}
+
+// Whether path names a regular file, looked at without waiting on it (a FIFO opens at once and is refused).
+bool IsRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular;
+}
+} // namespace
+
+std::string RemoteController::RunStep(const Tokens& words)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    const int step = words.Get(0) == "next" ? 1 : -1;
+    auto& model = browser.GetModel();
+    const auto& rows = model.GetResultList();
+    const int count = static_cast<int>(rows.size());
+    if (count == 0)
+        return kFailedLoad;
+    // Without a current entry, "next" starts at the first and "prev" at the last.
+    const int current = model.GetCurrentIndex();
+    const int index = current < 0 || current >= count ? (step > 0 ? 0 : count - 1) : (current + count + step) % count;
+    if (!JuceVelmoraLib::IsInside(model.GetPresetRoot(), rows[static_cast<size_t>(index)].mFilePath))
+    {
+        CLOG(kLogCategory, LogLevel::Warning, "preset outside the preset root refused: ",
+             rows[static_cast<size_t>(index)].mFilePath);
+        return kNotFound;
+    }
+    if (!browser.LoadPresetOfRow(index))
+        return kFailedLoad;
+    return "Loaded preset: " + model.GetCurrentPreset().mName;
+}
+
+std::string RemoteController::RunLoad(const Tokens& words)
+{
+    if (words.size() < 2 || words.size() > 4)
+        return "Error: incorrect number of arguments in command '" + words[0] + "'.\nusage: " + words[0] +
+               " preset [bank] [instrument]";
+    const uint32_t slot = words[0] == "load1" ? 1 : words[0] == "load2" ? 2 : 0;
+    return LoadPreset(slot, words.Get(1), words.Get(2), words.Get(3));
+}
+
+std::string RemoteController::LoadPreset(uint32_t slot, const std::string& preset, const std::string& bank,
+                                         const std::string& instrument)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    const int instrumentId = FindInstrumentId(instrument, true);
+    if (!instrument.empty() && instrumentId == 0)
+        return "Error: unknown instrument " + instrument;
+    if (!bank.empty() && !browser.PackExists(bank))
+        return "Error: unknown bank " + bank;
+    if (slot != 0 && preset.empty() && bank.empty() && instrument.empty())
+    {
+        browser.LoadPresetFromPath(0, static_cast<int>(slot), std::string(), 3);
+        return {};
+    }
+    std::vector<std::pair<std::string, int>> matches;
+    browser.FindPresetFiles(matches, preset, bank, instrumentId);
+    if (matches.empty())
+        return kNotFound;
+    if (matches.size() > 1)
+    {
+        std::vector<std::string> paths;
+        for (const auto& match : matches)
+            paths.push_back(match.first);
+        return "Error: ambiguous preset. Could be:\n" + JoinLines(paths);
+    }
+    const auto& [path, matchInstrument] = matches.front();
+    if (slot != 0 && matchInstrument == kMultiInstrument)
+        return "Error: can't load an Tonarium preset in a part.";
+    // The rows name files; only one inside the preset root is loaded.
+    if (!JuceVelmoraLib::IsInside(browser.GetModel().GetPresetRoot(), path))
+    {
+        CLOG(kLogCategory, LogLevel::Warning, "preset outside the preset root refused: ", path);
+        return kNotFound;
+    }
+    return browser.LoadPresetFromPath(0, static_cast<int>(slot), path, 3) ? std::string() : kFailedLoad;
+}
+
+std::string RemoteController::CompleteLoad(const Tokens& words, size_t index)
+{
+    switch (index)
+    {
+    case 1:
+        return CompletePresetName(words);
+    case 2:
+        return CompleteBankName(words);
+    case 3:
+        return CompleteInstrumentName(words);
+    default:
+        return {};
+    }
+}
+
+std::string RemoteController::CompletePresetName(const Tokens& words)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    const std::string bank = browser.PackExists(words.Get(2)) ? words.Get(2) : std::string();
+    std::vector<std::string> names;
+    browser.FindPresetNames(names, words.Get(1), bank, FindInstrumentId(words.Get(3), true));
+    return JoinLines(names);
+}
+
+std::string RemoteController::CompleteBankName(const Tokens& words)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    const std::string preset = browser.PresetNameExists(words.Get(1)) ? words.Get(1) : std::string();
+    std::vector<std::string> names;
+    browser.FindBankNames(names, words.Get(2), preset, FindInstrumentId(words.Get(3), true));
+    return JoinLines(names);
+}
+
+std::string RemoteController::CompleteInstrumentName(const Tokens& words)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    const std::string preset = browser.PresetNameExists(words.Get(1)) ? words.Get(1) : std::string();
+    const std::string bank = browser.PackExists(words.Get(2)) ? words.Get(2) : std::string();
+    std::vector<std::string> names;
+    browser.FindInstrumentNames(names, words.Get(3), preset, bank);
+    return JoinLines(names);
+}
+
+std::string RemoteController::RunSmoothTransition(const Tokens& words)
+{
+    if (words.Get(1) == "on")
+    {
+        mHost->SetSmoothPresetTransition(true);
+        return "Successfully enabled smooth preset transition";
+    }
+    if (words.Get(1) == "off")
+    {
+        mHost->SetSmoothPresetTransition(false);
+        return "Successfully disabled smooth preset transition";
+    }
+    return "Error: invalid parameter, please use 'on' or 'off'";
+}
+
+std::string RemoteController::RunList(const Tokens& words)
+{
+    return ListPresets(words.Get(1) == "factory_only" ? 0 : 2, std::string(), 0);
+}
+
+std::string RemoteController::RunListPresets(const Tokens& words)
+{
+    const int kind = words.Get(1) == "factory" ? 0 : words.Get(1) == "user" ? 1 : 2;
+    int instrumentId = 0;
+    if (!words.Get(3).empty())
+    {
+        instrumentId = FindInstrumentId(words.Get(3), false);
+        if (instrumentId == 0)
+            return "Could not find instrument " + words.Get(3);
+    }
+    return ListPresets(kind, words.Get(2), instrumentId);
+}
+
+std::string RemoteController::ListPresets(int kind, const std::string& bank, int instrumentId)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    std::string reply;
+    for (const std::string& key : browser.GetModel().GetInstrumentKeys())
+    {
+        const std::optional<long long> parsed = ConsoleNumbers::ParseInteger(key);
+        const int id = parsed && *parsed > 0 && *parsed < 1000000 ? static_cast<int>(*parsed) : 0;
+        if (instrumentId != 0 && id != instrumentId)
+            continue;
+        const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id), true);
+        for (const auto& preset : browser.GetPresetsByTypesAndPacks(2, bank, kind, std::string(), id, std::string(),
+                                                                    {}, false))
+            reply += "\"" + preset.mName + "\" \"" + preset.mPackName + "\" \"" + display + "\"\n";
+    }
+    return reply;
+}
+
+std::string RemoteController::RunGetPreset(const Tokens& words)
+{
+    if (words.size() > 1)
+        return "Error: You don't need to provide arguments to this command.\n";
+    const std::string& word = words[0];
+    return GetPresetInfo(word == "get_preset1" ? 1 : word == "get_preset2" ? 2 : 0);
+}
+
+std::string RemoteController::GetPresetInfo(uint32_t slot)
+{
+    JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager();
+    if (manager == nullptr)
+        return kNoPresetManager;
+    const JuceVelmoraLib::PresetData& current = manager->GetCurrentPreset();
+    if (slot == 0)
+        return current.mId.mName + "\n" + current.mId.mPackName;
+    if (current.mChildren.size() < slot)
+        return {};
+    const JuceVelmoraLib::PresetDataId& part = current.mChildren[slot - 1];
+    return part.mName + "\n" + part.mPackName;
+}
+
+std::string RemoteController::RunImport(const Tokens& words)
+{
+    if (words.size() != 2)
+        return "Error: incorrect number of arguments in command 'import'.\nusage:\n" + GetCommand("import").usage;
+    return ImportFile(words[1]);
+}
+
+std::string RemoteController::ImportFile(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return "Error: path must be absolute: " + path;
+    // No dot: substr throws out_of_range, which the dispatcher answers.
+    const std::string extension = path.substr(path.rfind('.'));
+    JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager();
+    if (manager == nullptr)
+        return kNoPresetManager;
+    RequireBrowser(*mHost);
+    if (!IsRegularFile(path))
+        return "Error: not a regular file: " + path;
+    auto* usage = dynamic_cast<IPresetManagerLink*>(manager);
+
+    JuceVelmoraLib::PlaylistController* playlists = mHost->GetPlaylistController();
+    if (playlists != nullptr && extension == playlists->GetPlaylistFileExtension())
+        return playlists->Import(path) ? std::string() : "Error: Couldn't import playlist";
+
+    std::string lower = extension;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == ".syx")
+    {
+        std::vector<JuceVelmoraLib::PresetData> converted;
+        if (usage != nullptr)
+            usage->RecordUsageEvent("Preset", "Import Sysex", 1);
+        if (manager->HasSysexReader())
+            manager->ImportSysexBank(path, converted, "User");
+        if (converted.empty())
+            return "Error: The Sysex file could not be converted.";
+        manager->AddPresetsToDataBase(std::move(converted), manager->GetPresetParamWrapper() == nullptr);
+        return {};
+    }
+
+    if (usage != nullptr)
+        usage->RecordUsageEvent("Preset", "Import Files", 1);
+    try
+    {
+        std::vector<JuceVelmoraLib::PresetData> presets;
+        std::vector<JuceVelmoraLib::PresetDataId> failed;
+        if (!JuceVelmoraLib::Import(path, presets, failed, {}, manager->GetPresetRoot()))
+            return "Error: An error occured while importing " + path;
+        manager->AddPresetsToDataBase(std::move(presets), manager->GetPresetParamWrapper() == nullptr);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG(kLogCategory, LogLevel::Error, "import of ", path, " failed: ", error.what());
+        return "Error: An error occured while importing " + path;
+    }
+    return {};
+}
+
+std::string RemoteController::RunExport(const Tokens& words)
+{
+    if (words.size() != 3)
+        return "Error: incorrect number of arguments in command 'export'.\nusage:\n" + GetCommand("export").usage;
+    return ExportBank(words[1], words[2]);
+}
+
+std::string RemoteController::ExportBank(const std::string& bank, const std::string& path)
+{
+    JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager();
+    if (manager == nullptr)
+        return kNoPresetManager;
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(*mHost);
+    std::string target;
+    if (const std::string refusal = ResolveWritePath(path, false, target); !refusal.empty())
+        return refusal;
+    std::vector<JuceVelmoraLib::PresetData> kept;
+    for (const auto& id :
+         browser.GetPresetsByTypesAndPacks(2, bank, 2, std::string(), kProductInstrument, std::string(), {}, false))
+    {
+        auto [record, read] = manager->ReadPresetData(id);
+        if (read)
+            kept.push_back(std::move(record));
+    }
+    CLOG("preset", LogLevel::Info, "Exporting bank ", bank, " with ", kept.size(), " presets to -> ", target);
+    const JuceVelmoraLib::ExportResult result = manager->ExportPresets(target, std::move(kept));
+    if (result.mSuccess)
+        return "Export ok !";
+    return "Error : Something went wrong during the export of bank " + bank + " : " + result.mMessage;
+}
+
+std::string RemoteController::RunSave(const Tokens&)
+{
+    RequireBrowser(*mHost).SaveCurrentPreset(false);
+    return {};
+}
+
+std::string RemoteController::RunSaveAs(const Tokens& words)
+{
+    if (words.size() < 3)
+        return "Error: incorrect number of arguments in command 'saveas'.\nusage: saveas bank name";
+    JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager();
+    if (manager == nullptr)
+        return kNoPresetManager;
+    if (!IsSafeName(words[1]) || !IsSafeName(words[2]))
+        return "Error: invalid bank or preset name.";
+    JuceVelmoraLib::PresetData copy = manager->GetCurrentPreset();
+    copy.mId.mPackName = words[1];
+    copy.mId.mName = words[2];
+    const JuceVelmoraLib::PresetSaveResult saved =
+        manager->SavePresetFileAndUpdatePresetList(copy, 0, manager->GetPresetParamWrapper() == nullptr, false);
+    return saved.mSuccess ? "saved" : "Error: could not save preset " + words[2];
+}
+
+std::string RemoteController::RunSaveTo(const Tokens& words)
+{
+    if (words.Get(1).empty())
+        return "Error: missing argument for command 'saveto'.\nusage: saveto filepath";
+    JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager();
+    if (manager == nullptr)
+        return kNoPresetManager;
+    std::string target;
+    if (const std::string refusal = ResolveWritePath(words[1], true, target); !refusal.empty())
+        return refusal;
+    JuceVelmoraLib::PresetData record = manager->GetCurrentPreset();
+    if (!JuceVelmoraLib::PresetData::WritePresetFile(fs::path(target), record))
+        return "Error: could not write preset file " + words[1];
+    return {};
+}
+
+std::string RemoteController::RunDeleteBank(const Tokens& words)
+{
+    if (words.size() != 2)
+        return "Error: incorrect number of arguments in command 'deletebank'.\n";
+    if (!RequireBrowser(*mHost).DeleteUserBank(words[1]))
+        return "Error: could not delete bank " + words[1];
+    return "Deleted bank " + words[1];
+}
+
+std::string RemoteController::ResolveWritePath(const std::string& name, bool bareNameAllowed, std::string& path)
+{
+    path = name;
+    if (bareNameAllowed && name.find('/') == std::string::npos)
+    {
+        const std::string folder = mHost->GetTemporaryFolder();
+        if (name.empty() || name == "." || name == ".." || folder.empty())
+            return "Error: path not allowed: " + name;
+        path = folder + "/" + name;
+        return {};
+    }
+    std::vector<std::string> banned = mHost->GetProtectedFolders();
+    if (const std::string socket = mServer.GetServer().GetSocketPath(); !socket.empty())
+        banned.push_back(socket.substr(0, socket.rfind('/')));
+    if (JuceVelmoraLib::PresetBrowserController* browser = mHost->GetPresetBrowser())
+        banned.push_back(browser->GetModel().GetPresetRoot().string());
+    if (JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager(); manager != nullptr)
+        if (const fs::path root = manager->GetPresetRoot(); !root.empty())
+            banned.push_back(root.string());
+    return CheckConsoleWritePath(name, banned);
+}
+} // namespace WrapperLib

@@ -1,0 +1,261 @@
+// The console's preset and bank commands over the socket, against a real browser controller and its
+// database, with a preset manager that records load requests.
+#include "jucevelmoralib/tests/BrowserTestSupport.h"
+#include "testkit/ConsoleRig.h"
+
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+using namespace consoletest;
+namespace fs = std::filesystem;
+
+namespace
+{
+class RecordingManager : public JuceVelmoraLib::IPresetManager
+{
+public:
+    RecordingManager() : IPresetManager(nullptr) {}
+    void InitPresetToLoad(const JuceVelmoraLib::PresetLoadRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRequests.emplace_back(request.mPart, request.mPath.string());
+    }
+    std::vector<std::pair<uint32_t, std::string>> Requests()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mRequests;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::pair<uint32_t, std::string>> mRequests;
+};
+
+// HOME points at a fresh folder for the test's life.
+struct ScopedHome
+{
+    ScopedHome()
+    {
+        if (const char* old = std::getenv("HOME"))
+            saved = old;
+        ::setenv("HOME", folder.Path().c_str(), 1);
+        fs::create_directories(folder.Path() / "Music");
+    }
+    ~ScopedHome()
+    {
+        if (!saved.empty())
+            ::setenv("HOME", saved.c_str(), 1);
+    }
+    testkit::TempDir folder;
+    std::string saved;
+};
+
+class ConsolePresetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Write("Acid", "Init");
+        Write("Dub", "Init");
+        Write("Acid", "Lead");
+        Write("Factory", "Glow", true);
+        auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, dbtest::BrowserSeams(root.Path()));
+        browser->Open((root.Path() / "db.db3").string(), {"Zorvek"});
+        browser->Start(false);
+        browser->WaitForDatabasePopulation();
+        rig.host.presetBrowser = browser.get();
+        manager.SetPresetDatabase(&browser->GetModel());
+        manager.SetPresetsFolder(root.Path());
+        manager.SetPresetBrowserController(std::move(browser));
+        rig.host.presetManager = &manager;
+        rig.host.temporaryFolder = tmpFolder.Path().string();
+    }
+
+    std::string Write(const std::string& bank, const std::string& name, bool factory = false)
+    {
+        JuceVelmoraLib::PresetData record;
+        record.mId.mName = name;
+        record.mId.mPackName = bank;
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        record.mId.mIsFactory = factory;
+        const fs::path path = root.Path() / "Zorvek" / (factory ? "Factory" : "User") / bank / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(path, record));
+        return path.string();
+    }
+    JuceVelmoraLib::PresetBrowserController& Browser() { return *rig.host.presetBrowser; }
+    int64_t Rows()
+    {
+        return Browser().GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id");
+    }
+
+    testkit::TempDir root;
+    testkit::TempDir tmpFolder;
+    RecordingManager manager;
+    ConsoleRig rig;
+};
+
+TEST_F(ConsolePresetTest, LoadFindsOnePresetFileAndRefusesWhatItCannotName)
+{
+    const std::string acidInit = (root.Path() / "Zorvek/User/Acid/Init").string();
+    const std::string dubInit = (root.Path() / "Zorvek/User/Dub/Init").string();
+    const std::string usage = "Error: incorrect number of arguments in command 'load'.\nusage: load preset [bank] [instrument]";
+    const std::pair<std::string, std::string> cases[] = {
+        {"load Lead", ""},
+        {"load Init Acid", ""},
+        {"load2 Init Dub Zorvek", ""},
+        {"load1 \"\"", ""},
+        {"load \"\"", "Error: preset not found."},
+        {"load Nothing", "Error: preset not found."},
+        {"load Init Nope", "Error: unknown bank Nope"},
+        {"load Init Acid Nope", "Error: unknown instrument Nope"},
+        {"load", usage},
+        {"load a b c d", usage},
+        {"load1", "Error: incorrect number of arguments in command 'load1'.\nusage: load1 preset [bank] [instrument]"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(rig.Ask(line), reply) << line;
+    const std::vector<std::pair<uint32_t, std::string>> expected = {
+        {0, (root.Path() / "Zorvek/User/Acid/Lead").string()}, {0, acidInit}, {2, dubInit}, {1, ""}};
+    EXPECT_EQ(manager.Requests(), expected);
+
+    const std::string ambiguous = rig.Ask("load Init");
+    EXPECT_EQ(ambiguous.rfind("Error: ambiguous preset. Could be:\n", 0), 0u) << ambiguous;
+    EXPECT_NE(ambiguous.find(acidInit), std::string::npos);
+    EXPECT_NE(ambiguous.find(dubInit), std::string::npos);
+    EXPECT_EQ(manager.Requests().size(), expected.size());
+
+    EXPECT_EQ(rig.Ask("load In --complete 1"), "Init");
+    EXPECT_EQ(rig.Ask("load Init A --complete 2"), "Acid");
+    EXPECT_EQ(rig.Ask("load Init Acid Z --complete 3"), "Zorvek");
+}
+
+TEST_F(ConsolePresetTest, ListsNameBankAndInstrumentWithTheirFilters)
+{
+    EXPECT_EQ(rig.Ask("list factory_only"), "\"Glow\" \"Factory\" \"Zorvek\"");
+    const std::string all = rig.Ask("list anything");
+    for (const char* line : {"\"Init\" \"Acid\" \"Zorvek\"", "\"Init\" \"Dub\" \"Zorvek\"", "\"Lead\" \"Acid\" \"Zorvek\"",
+                             "\"Glow\" \"Factory\" \"Zorvek\""})
+        EXPECT_NE(all.find(line), std::string::npos) << line;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3);
+    const std::string acid = rig.Ask("list_presets user Acid Zorvek");
+    EXPECT_NE(acid.find("\"Lead\" \"Acid\" \"Zorvek\""), std::string::npos);
+    EXPECT_EQ(acid.find("Dub"), std::string::npos);
+    EXPECT_EQ(rig.Ask("list_presets all \"\" Nope"), "Could not find instrument Nope");
+    EXPECT_EQ(rig.Ask("list_presets factory Acid"), "");
+}
+
+TEST_F(ConsolePresetTest, NextAndPrevWrapAroundTheListAndFailOnAnEmptyOne)
+{
+    EXPECT_EQ(rig.Ask("next"), "Error: failed to load preset");
+    rig.gui->RunAndWait([this] { Browser().filterPresetList("", 0, false, false, 1, false, 3, false); });
+    const auto rows = Browser().GetModel().GetResultList();
+    ASSERT_EQ(rows.size(), 4u);
+    rig.gui->RunAndWait([this] { Browser().LoadPresetOfRow(3); });
+    EXPECT_EQ(rig.Ask("next"), "Loaded preset: " + rows[0].mId.mName);
+    EXPECT_EQ(rig.Ask("prev"), "Loaded preset: " + rows[3].mId.mName);
+    EXPECT_EQ(rig.Ask("prev extra"), "Loaded preset: " + rows[2].mId.mName);
+    EXPECT_EQ(manager.Requests().size(), 4u);
+}
+
+TEST_F(ConsolePresetTest, GetPresetShowsTheCurrentPresetAndItsParts)
+{
+    JuceVelmoraLib::PresetData current;
+    current.mId.mName = "Lead";
+    current.mId.mPackName = "Acid";
+    JuceVelmoraLib::PresetDataId part;
+    part.mName = "Init";
+    part.mPackName = "Dub";
+    current.mChildren = {part};
+    rig.gui->RunAndWait([&] { manager.SetCurrentPreset(current, root.Path() / "Zorvek/User/Acid/Lead", 0); });
+    EXPECT_EQ(rig.Ask("get_preset"), "Lead\nAcid");
+    EXPECT_EQ(rig.Ask("get_preset1"), "Init\nDub");
+    EXPECT_EQ(rig.Ask("get_preset2"), "");
+    EXPECT_EQ(rig.Ask("get_preset x"), AsReceived("Error: You don't need to provide arguments to this command.\n"));
+}
+
+TEST_F(ConsolePresetTest, DeleteBankRemovesOnlyAnExistingUserBank)
+{
+    const int64_t before = Rows();
+    for (const char* bank : {"Nope", "Factory", "../Zorvek", ""})
+        EXPECT_EQ(rig.Ask(std::string("deletebank \"") + bank + "\""), std::string("Error: could not delete bank ") + bank);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(rig.Ask("deletebank"), AsReceived("Error: incorrect number of arguments in command 'deletebank'.\n"));
+    EXPECT_EQ(rig.Ask("deletebank Acid"), "Deleted bank Acid");
+    EXPECT_EQ(Rows(), before - 2);
+    EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Lead"));
+    EXPECT_TRUE(fs::exists(root.Path() / "Zorvek/User/Dub/Init"));
+}
+
+TEST_F(ConsolePresetTest, WritesFollowTheWriteRuleAndAnExportedBankImportsBack)
+{
+    ScopedHome home;
+    const fs::path music = home.folder.Path() / "Music";
+    const std::string bankFile = (music / "acid.bank").string();
+    const std::string inRoot = (root.Path() / "Zorvek/x.bank").string();
+    JuceVelmoraLib::PresetData current;
+    current.mId.mName = "Lead";
+    current.mId.mPackName = "Acid";
+    current.mId.mInstrumentId = 87;
+    rig.gui->RunAndWait([&] { manager.SetCurrentPreset(current, root.Path() / "Zorvek/User/Acid/Lead", 0); });
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"export Acid /etc/x", "Error: path not allowed: /etc/x"},
+        {"export Acid " + (home.folder.Path() / ".bashrc").string(),
+         "Error: path not allowed: " + (home.folder.Path() / ".bashrc").string()},
+        {"export Acid /tmp/a/../../etc/y", "Error: path not allowed: /tmp/a/../../etc/y"},
+        {"export Acid \"" + inRoot + "\"", "Error: path not allowed: " + inRoot},
+        {"export Acid relative.bank", "Error: path must be absolute: relative.bank"},
+        {"export Acid", "Error: incorrect number of arguments in command 'export'.\nusage:\nexport bank_name path_to_file :"},
+        {"saveto /etc/x", "Error: path not allowed: /etc/x"},
+        {"saveto", "Error: missing argument for command 'saveto'.\nusage: saveto filepath"},
+        {"saveto copy.preset", ""},
+        {"saveto " + (music / "copy.preset").string(), ""},
+        {"saveas Acid", "Error: incorrect number of arguments in command 'saveas'.\nusage: saveas bank name"},
+        {"saveas ../up Name", "Error: invalid bank or preset name."},
+        {"saveas Bank .hidden", "Error: invalid bank or preset name."},
+        {"saveas Mine Copy", "saved"},
+        {"export Acid " + bankFile, "Export ok !"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(rig.Ask(line), reply) << line;
+    EXPECT_FALSE(fs::exists("/etc/x"));
+    EXPECT_FALSE(fs::exists(inRoot));
+    EXPECT_TRUE(fs::is_regular_file(tmpFolder.Path() / "copy.preset"));
+    EXPECT_TRUE(fs::is_regular_file(music / "copy.preset"));
+    ASSERT_TRUE(fs::is_regular_file(bankFile));
+
+    ASSERT_EQ(::mkfifo((music / "fifo.bank").c_str(), 0600), 0);
+    const int64_t before = Rows();
+    EXPECT_EQ(rig.Ask("import " + (music / "fifo.bank").string()),
+              "Error: not a regular file: " + (music / "fifo.bank").string());
+    EXPECT_EQ(rig.Ask("import relative.bank"), "Error: path must be absolute: relative.bank");
+    EXPECT_EQ(rig.Ask("import /nodot").rfind("Error: ", 0), 0u);
+    EXPECT_EQ(rig.Ask("import " + (music / "copy.preset").string()),
+              "Error: An error occured while importing " + (music / "copy.preset").string());
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(rig.Ask("import " + bankFile), "");
+    EXPECT_EQ(Rows(), before + 2);
+}
+
+TEST_F(ConsolePresetTest, SmoothTransitionAndAMissingBrowser)
+{
+    EXPECT_EQ(rig.Ask("smooth_preset_transition on"), "Successfully enabled smooth preset transition");
+    EXPECT_EQ(rig.Ask("smooth_preset_transition off"), "Successfully disabled smooth preset transition");
+    EXPECT_EQ(rig.Ask("smooth_preset_transition"), "Error: invalid parameter, please use 'on' or 'off'");
+    EXPECT_EQ(rig.host.transitions, (std::vector<bool> {true, false}));
+    rig.host.presetBrowser = nullptr;
+    for (const char* line : {"list", "next", "load x", "deletebank x", "save", "load x --complete 1"})
+        EXPECT_EQ(rig.Ask(line), "Error: The preset Browser Controller hasn't been created yet") << line;
+}
+} // namespace

@@ -2,6 +2,7 @@
 #include "ipc/src/NamedPipeClient.h"
 #include "testkit/PrivateRuntimeDir.h"
 #include "wrapperlib/src/Console/ControllerConsole.h"
+#include "wrapperlib/src/Console/IConsoleHost.h"
 #include "wrapperlib/src/Console/RemoteController.h"
 
 #include <gtest/gtest.h>
@@ -61,4 +62,57 @@ TEST_F(ControllerConsoleTest, TheStandaloneHostsConsoleIsReplacedAndGoesWithTerm
     mInitialized = false;
     EXPECT_EQ(mController->GetRemoteController(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+namespace
+{
+struct RecordingListener : JuceVelmoraLib::IStandaloneHostListener
+{
+    void Deliver(std::int32_t type, const void* data, std::size_t length) override
+    {
+        std::vector<uint8_t> bytes;
+        if (type == 3 && length == sizeof(WrapperLib::StandaloneMidiMessage))
+        {
+            const auto* message = static_cast<const WrapperLib::StandaloneMidiMessage*>(data);
+            bytes.assign(message->bytes, message->bytes + message->size);
+        }
+        messages.emplace_back(type, bytes);
+    }
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> messages;
+};
+} // namespace
+
+TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNoteplayed)
+{
+    testkit::PrivateRuntimeDir runtime;
+    Initialize();
+    JuceVelmoraLib::StandaloneHostNotifier link;
+    mController->standaloneLink = &link;
+    const auto firstNote = mController->GetReservedParamId(0, 0);
+    ASSERT_TRUE(firstNote.has_value());
+    // Notes played before any console exists are not kept.
+    mController->ParamChangedNotification(*firstNote + 10, WrapperLib::ParamValue(1.0f), WrapperLib::ChangeSource::Engine);
+    mController->HandleStandaloneHostMessage(2);
+
+    EXPECT_EQ(AskPumping("cc 0 64 127"), "Error: midi commands only available in standalone.");
+    EXPECT_EQ(link.QueuedCount(), 0u);
+    RecordingListener listener;
+    link.SetListener(&listener);
+    EXPECT_EQ(AskPumping("cc 0 64 127"), "");
+    EXPECT_EQ(AskPumping("note on 1 60 100"), "");
+    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> sent = {{3, {0xB0, 64, 127}}, {3, {0x91, 60, 100}}};
+    EXPECT_EQ(listener.messages, sent);
+
+    EXPECT_EQ(AskPumping("noteplayed"), "[]");
+    mController->ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.8f), WrapperLib::ChangeSource::Engine);
+    mController->ParamChangedNotification(*firstNote + 64, WrapperLib::ParamValue(0.5f), WrapperLib::ChangeSource::Engine);
+    mController->ParamChangedNotification(*firstNote + 67, WrapperLib::ParamValue(0.5f), WrapperLib::ChangeSource::Internal);
+    EXPECT_EQ(AskPumping("noteplayed"), "[60,64]");
+    mController->ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.0f), WrapperLib::ChangeSource::Engine);
+    EXPECT_EQ(AskPumping("noteplayed"), "[64]");
+    // A new console starts with no note played.
+    mController->HandleStandaloneHostMessage(2);
+    EXPECT_EQ(AskPumping("noteplayed"), "[]");
+    link.SetListener(nullptr);
+    mController->standaloneLink = nullptr;
 }

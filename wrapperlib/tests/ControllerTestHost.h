@@ -12,6 +12,8 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
+
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <array>
@@ -149,6 +151,13 @@ public:
             WrapperLib::kProductInstrumentId, name);
         return index ? *index : WrapperLib::kNoParamId;
     }
+
+    // A stand-in for the standalone host application's link when set.
+    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override
+    {
+        return standaloneLink != nullptr ? standaloneLink : BaseController::GetStandaloneHostLink();
+    }
+    JuceVelmoraLib::StandaloneHostNotifier* standaloneLink = nullptr;
 
     using BaseController::mHostFamily;
 };

@@ -2,6 +2,7 @@
 
 #include "basictools/Resources.h"
 #include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
@@ -31,7 +32,7 @@ class ControllerConsoleHost : public IConsoleHost
 {
 public:
     explicit ControllerConsoleHost(BaseController& controller)
-        : mController(controller), mPlayedNotes(std::make_shared<PlayedNoteSet>())
+        : mController(controller)
     {
     }
 
@@ -97,9 +98,18 @@ public:
         }
         return ids;
     }
-    // The controller has no standalone host link yet.
-    bool HasStandaloneHostLink() override { return false; }
-    void SendStandaloneHostMessage(int32_t, const void*) override {}
+    bool HasStandaloneHostLink() override
+    {
+        JuceVelmoraLib::StandaloneHostNotifier* link = mController.GetStandaloneHostLink();
+        return link != nullptr && link->GetListener() != nullptr;
+    }
+    void SendStandaloneHostMessage(int32_t kind, const void* data) override
+    {
+        // Only delivered, never queued: the message points at bytes of this request.
+        JuceVelmoraLib::StandaloneHostNotifier* link = mController.GetStandaloneHostLink();
+        if (link != nullptr && link->GetListener() != nullptr)
+            link->Send(kind, data, kind == 3 ? sizeof(StandaloneMidiMessage) : 0);
+    }
     std::optional<bool> IsLoadingPreset() override
     {
         const IPresetManagerLink* presets = mController.GetPresetManagerLink();
@@ -150,11 +160,11 @@ public:
         folders.push_back(platform::ProgramDataFolder() + "/" + ProductInfo::kVendor);
         return folders;
     }
-    std::shared_ptr<PlayedNoteSet> GetPlayedNotes() override { return mPlayedNotes; }
+    std::shared_ptr<PlayedNoteSet> GetPlayedNotes() override { return mController.GetConsolePlayedNotes(); }
+    std::shared_ptr<StaleParamNames> GetStaleParamNames() override { return mController.GetConsoleStaleNames(); }
 
 private:
     BaseController& mController;
-    std::shared_ptr<PlayedNoteSet> mPlayedNotes;
 };
 } // namespace
 

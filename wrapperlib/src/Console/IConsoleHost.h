@@ -25,6 +25,7 @@ namespace WrapperLib
 {
 struct ParamDescriptor;
 class PlayedNoteSet;
+class StaleParamNames;
 
 class IConsoleHost
 {
@@ -70,6 +71,8 @@ public:
 
     // The notes the engine reports playing; the controller owns and writes the set.
     virtual std::shared_ptr<PlayedNoteSet> GetPlayedNotes() = 0;
+    // The slots whose parameter names the loader replaced; the console keeps its own when empty.
+    virtual std::shared_ptr<StaleParamNames> GetStaleParamNames() { return nullptr; }
 };
 
 // Message kind 3 of the standalone host link: one MIDI message.

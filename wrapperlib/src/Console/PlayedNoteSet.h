@@ -45,4 +45,27 @@ public:
 private:
     std::atomic<uint64_t> mWords[2] {};
 };
+
+// The slots whose parameter names the preset loader replaced: marked from the loader thread, taken by the
+// next completion on the GUI thread, which then rebuilds that slot's names.
+class StaleParamNames
+{
+public:
+    void Mark(uint32_t slot)
+    {
+        if (slot < 32)
+            mSlots.fetch_or(uint32_t {1} << slot, std::memory_order_relaxed);
+    }
+    // Whether the slot was marked; clears the mark.
+    bool Take(uint32_t slot)
+    {
+        if (slot >= 32)
+            return false;
+        const uint32_t bit = uint32_t {1} << slot;
+        return (mSlots.fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
+    }
+
+private:
+    std::atomic<uint32_t> mSlots {0};
+};
 } // namespace WrapperLib

@@ -85,6 +85,9 @@ RemoteController::RemoteController(IConsoleHost* host, const char* name, Options
     mPlayedNotes = mHost != nullptr ? mHost->GetPlayedNotes() : nullptr;
     if (!mPlayedNotes)
         mPlayedNotes = std::make_shared<PlayedNoteSet>();
+    mStaleNames = mHost != nullptr ? mHost->GetStaleParamNames() : nullptr;
+    if (!mStaleNames)
+        mStaleNames = std::make_shared<StaleParamNames>();
     BuildCommandTable();
     if (options.peerUid)
         mServer.GetServer().SetExpectedPeerUid(*options.peerUid);
@@ -124,7 +127,7 @@ RemoteController::~RemoteController()
 void RemoteController::MarkParamNamesStale(uint32_t slot)
 {
     if (slot < 3)
-        mParamNamesStale[slot].store(true);
+        mStaleNames->Mark(slot);
 }
 
 void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMessageServer::Session>& session,

@@ -26,6 +26,7 @@ namespace WrapperLib
 class IConsoleHost;
 class IMessageThreadRunner;
 class PlayedNoteSet;
+class StaleParamNames;
 
 class RemoteController : public IRemoteController
 {
@@ -154,7 +155,7 @@ private:
         bool operator()(const std::string& a, const std::string& b) const;
     };
     std::multiset<std::string, CaseLess> mParamNameSets[3];
-    std::atomic<bool> mParamNamesStale[3] {};
+    std::shared_ptr<StaleParamNames> mStaleNames;
     std::unordered_map<std::string, uint8_t> mNoteNumberTable;
     std::shared_ptr<PlayedNoteSet> mPlayedNotes;
 

@@ -1,6 +1,7 @@
 // "set", "get" and "show_macro": parameters by name, mapped or normalised values, mapping trees.
 #include "wrapperlib/src/Console/ConsoleNumbers.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
+#include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/Console/RemoteController.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -181,7 +182,7 @@ std::string RemoteController::CompleteGet(const Tokens& words, size_t index)
 std::string RemoteController::CompleteParamName(uint32_t slot, const std::string& prefix)
 {
     auto& names = mParamNameSets[slot];
-    if (mParamNamesStale[slot].exchange(false))
+    if (mStaleNames->Take(slot))
         names.clear();
     if (names.empty())
     {

@@ -1,5 +1,6 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/Console/PlayedNoteSet.h"
 
 #include "basictools/CException.h"
 #include "basictools/AtomicFile.h"
@@ -180,6 +181,8 @@ BaseController::BaseController()
         descriptors->CreateInstrumentParamDesc(kProductInstrumentId);
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
     mNotifier = std::make_unique<ParameterNotifier>();
+    mConsolePlayedNotes = std::make_shared<PlayedNoteSet>();
+    mConsoleStaleNames = std::make_shared<StaleParamNames>();
     mUndo.SetParamManager(this);
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(*this, &mMappingHost);
     mMappingMgr = mOwnedMappingMgr.get();
@@ -253,6 +256,7 @@ BaseController::~BaseController()
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),
          " FirstCtorLastDtor::Id ", sFirstCtorCount);
     // A console left by a missing terminate goes first.
+    mConsoleExists.store(false);
     mRemoteController.reset();
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
     if (mPresetManager == mOwnedPresetManager.get())
@@ -615,6 +619,7 @@ tresult PLUGIN_API BaseController::terminate()
     {
         mIsTerminating.exchange(true);
         // The console goes before anything its commands reach.
+        mConsoleExists.store(false);
         mRemoteController.reset();
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
@@ -992,6 +997,7 @@ void BaseController::RegisterReservedListeners()
 
 void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
+    UpdatePlayedNotes(id, value, source);
     if (OnMidiControllerParamChanged(id, value, source))
         return;
     if (source == ChangeSource::Internal && value.IsFloat())
@@ -999,6 +1005,15 @@ void BaseController::ParamChangedNotification(ParamId id, const ParamValue& valu
             OnGuiSizeChanged(value.GetFloat());
     // The MIDI learn mode and the MPE settings; the GUI half reacts to the rest.
     OnReservedParamChanged(id, value);
+}
+
+void BaseController::UpdatePlayedNotes(ParamId id, const ParamValue& value, int source)
+{
+    if (source != ChangeSource::Engine || !value.IsFloat() || !mConsoleExists.load(std::memory_order_relaxed))
+        return;
+    const OptionalParamId first = GetReservedParamId(0, 0);
+    if (first && id >= *first && id - *first < 128)
+        mConsolePlayedNotes->Set(id - *first, value.GetFloat() > 0.0f);
 }
 
 // ---- actions ----

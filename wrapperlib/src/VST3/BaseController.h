@@ -61,6 +61,7 @@ namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
 class IPresetBrowserController;
+class StandaloneHostNotifier;
 namespace DeclarativeUI
 {
 class SmartComponent;
@@ -88,6 +89,8 @@ class IParamMappingMgr;
 class ParamMappingMgr;
 class IPresetManagerLink;
 class IRemoteController;
+class PlayedNoteSet;
+class StaleParamNames;
 struct SampleSettings;
 class IStateServices;
 class PlugInHandler;
@@ -231,6 +234,9 @@ public:
 
     // ---- IParamListener (the controller's own reserved parameters) ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
+    // A per-note keyboard parameter changed by the engine sets or clears that note's bit of the console's
+    // played notes while a console exists.
+    void UpdatePlayedNotes(ParamId id, const ParamValue& value, int source);
 
     // ---- IParametersModifier ----
     float GetParamFloatValue(ParamId id, bool& outPending) const override;
@@ -501,6 +507,12 @@ public:
     // hold none), off clears it.
     void SetSmoothPresetTransition(bool on);
     IRemoteController* GetRemoteController() const { return mRemoteController.get(); }
+    // What other threads tell a console: the notes the engine plays (written while a console exists) and the
+    // slots whose parameter names the loader replaced. Each console the controller makes shares them.
+    const std::shared_ptr<PlayedNoteSet>& GetConsolePlayedNotes() const { return mConsolePlayedNotes; }
+    const std::shared_ptr<StaleParamNames>& GetConsoleStaleNames() const { return mConsoleStaleNames; }
+    // The standalone host application's link (the editor view's notifier), null where it has not connected.
+    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
 
     // ---- callbacks for the editor, presets and MIDI output ----
     static void SetAccessibilityEnabled(bool enabled);
@@ -822,6 +834,9 @@ protected:
     ControllerMidiLearn mLearn {mLearnHost, mMidi};
     ControllerNks mNks {*this};
     std::unique_ptr<IRemoteController> mRemoteController;
+    std::shared_ptr<PlayedNoteSet> mConsolePlayedNotes;
+    std::shared_ptr<StaleParamNames> mConsoleStaleNames;
+    std::atomic<bool> mConsoleExists {false};
 
     // What the parameter actions read of the controller.
     class ActionHost : public IActionHost

@@ -1,6 +1,7 @@
 // The controller's parameter face: the host's parameter values, the parameter manager operations and the
 // parameter edits (the parameter sets and their lookups are ControllerParamRegistry's).
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include "basictools/CLog.h"
@@ -180,6 +181,9 @@ bool BaseController::IsSlotGuiVisible(uint32_t slot) const
 bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId)
 {
     const bool created = mRegistry.CreateParameters(view, reserved, instrumentId);
+    // A console rebuilds the slot's parameter names at its next completion.
+    if (created && mConsoleExists.load())
+        mConsoleStaleNames->Mark(view.mSlotId);
     if (created && view.mSlotId == 0 && !view.mShadow)
     {
         // Room for one waiting host edit per parameter of slot 0.

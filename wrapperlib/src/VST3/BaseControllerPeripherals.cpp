@@ -8,6 +8,8 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "wrapperlib/src/Console/ControllerConsole.h"
+#include "wrapperlib/src/Console/PlayedNoteSet.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -171,9 +173,16 @@ void BaseController::HandleStandaloneHostMessage(int32_t message)
     if (message != 2)
         return;
     // The new console takes the socket while the old one still serves; then the old one goes.
+    mConsolePlayedNotes->Clear();
     std::unique_ptr<IRemoteController> console = CreateRemoteController();
     std::swap(mRemoteController, console);
     console.reset();
+    mConsoleExists.store(mRemoteController != nullptr);
+}
+
+JuceVelmoraLib::StandaloneHostNotifier* BaseController::GetStandaloneHostLink()
+{
+    return dynamic_cast<JucedBaseView*>(mPlugView);
 }
 
 void BaseController::SetSmoothPresetTransition(bool on)

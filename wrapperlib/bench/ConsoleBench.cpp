@@ -1,5 +1,7 @@
 // Round trip of console requests over the socket with the GUI thread idle: "get Cutoff" and
-// "set Cutoff 0.5n" from a client to the reply (goal: median under 1 ms, 99th percentile under 5 ms).
+// "set Cutoff 0.5n" from a client to the reply (goal: median under 1 ms, 99th percentile under 5 ms), and
+// "list" over 6,000 presets, whose reply is cut at the reply limit.
+#include "testkit/ConsolePresetLibrary.h"
 #include "testkit/ConsoleRig.h"
 
 #include <benchmark/benchmark.h>
@@ -8,9 +10,11 @@
 
 namespace
 {
-void RoundTrip(benchmark::State& state, const std::string& line)
+void RoundTrip(benchmark::State& state, const std::string& line,
+               JuceVelmoraLib::PresetBrowserController* browser = nullptr)
 {
     consoletest::ConsoleRig rig;
+    rig.host.presetBrowser = browser;
     if (rig.Ask(line).empty())
     {
         state.SkipWithError("the console did not answer");
@@ -37,7 +41,13 @@ void BM_ConsoleSetCutoff(benchmark::State& state)
 {
     RoundTrip(state, "set Cutoff 0.5n");
 }
+void BM_ConsoleList6000(benchmark::State& state)
+{
+    static consoletest::ConsolePresetLibrary library(6000, ZORVEK_SQLITE_SHIM);
+    RoundTrip(state, "list", library.browser.get());
+}
 BENCHMARK(BM_ConsoleGetCutoff)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ConsoleSetCutoff)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ConsoleList6000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 } // namespace
 

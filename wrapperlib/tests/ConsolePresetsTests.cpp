@@ -1,6 +1,7 @@
 // The console's preset and bank commands over the socket, against a real browser controller and its
 // database, with a preset manager that records load requests.
 #include "jucevelmoralib/tests/BrowserTestSupport.h"
+#include "testkit/ConsolePresetLibrary.h"
 #include "testkit/ConsoleRig.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -259,3 +260,22 @@ TEST_F(ConsolePresetTest, SmoothTransitionAndAMissingBrowser)
         EXPECT_EQ(rig.Ask(line), "Error: The preset Browser Controller hasn't been created yet") << line;
 }
 } // namespace
+
+TEST(ConsoleLargeLibrary, AListLongerThanAReplyArrivesCutAtALineWithTheMarker)
+{
+    ConsolePresetLibrary library(6000, ZORVEK_SQLITE_SHIM);
+    ConsoleRig rig;
+    rig.host.presetBrowser = library.browser.get();
+    const std::string reply = rig.Ask("list");
+    const std::string marker = "\nError: reply truncated (limit ";
+    const size_t cut = reply.rfind(marker);
+    ASSERT_NE(cut, std::string::npos) << reply.size();
+    EXPECT_LE(reply.size(), 262144u);
+    EXPECT_GT(reply.size(), 100000u);
+    EXPECT_EQ(reply.substr(reply.size() - 8), " bytes).");
+    // Whole lines only before the marker.
+    const std::string lines = reply.substr(0, cut);
+    EXPECT_EQ(lines.back(), '"');
+    EXPECT_EQ(lines.rfind("\"Preset ", 0), 0u);
+    EXPECT_LT(std::count(lines.begin(), lines.end(), '\n'), 6000);
+}

@@ -228,6 +228,8 @@ public:
     JuceVelmoraLib::IPresetManager* GetPresetManager() override { return presetManager; }
     JuceVelmoraLib::PresetBrowserController* GetPresetBrowser() override { return presetBrowser; }
     void SetSmoothPresetTransition(bool on) override { transitions.push_back(on); }
+    JuceVelmoraLib::DeclarativeUI::SShared* GetGuiRegistry() override { return guiRegistry; }
+    JuceVelmoraLib::DeclarativeUI::ViewComp* GetRootView() override { return rootView; }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() override { return &recorder; }
     std::string GetTemporaryFolder() override { return temporaryFolder; }
     std::vector<std::string> GetProtectedFolders() override { return protectedFolders; }
@@ -251,6 +253,8 @@ public:
     JuceVelmoraLib::IPresetManager* presetManager = nullptr;
     JuceVelmoraLib::PresetBrowserController* presetBrowser = nullptr;
     std::vector<bool> transitions;
+    JuceVelmoraLib::DeclarativeUI::SShared* guiRegistry = nullptr;
+    JuceVelmoraLib::DeclarativeUI::ViewComp* rootView = nullptr;
     std::string temporaryFolder;
     std::vector<std::string> protectedFolders;
     std::shared_ptr<PlayedNoteSet> playedNotes = std::make_shared<PlayedNoteSet>();

@@ -3,6 +3,8 @@
 #include "basictools/Resources.h"
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
@@ -133,6 +135,12 @@ public:
         auto* manager = dynamic_cast<PresetManager*>(mController.GetPresetManagerLink());
         return manager != nullptr ? manager->GetPlaylistController() : nullptr;
     }
+    JuceVelmoraLib::DeclarativeUI::SShared* GetGuiRegistry() override
+    {
+        JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mController.GetUIBuilder();
+        return builder != nullptr ? &builder->GetContext() : nullptr;
+    }
+    JuceVelmoraLib::DeclarativeUI::ViewComp* GetRootView() override { return mController.GetRootView(); }
     void SetSmoothPresetTransition(bool on) override { mController.SetSmoothPresetTransition(on); }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() override
     {

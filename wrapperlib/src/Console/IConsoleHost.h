@@ -19,6 +19,11 @@ namespace Performance
 {
 class IPerformanceManager;
 }
+namespace DeclarativeUI
+{
+class SShared;
+class ViewComp;
+} // namespace DeclarativeUI
 } // namespace JuceVelmoraLib
 
 namespace WrapperLib
@@ -60,6 +65,10 @@ public:
     virtual JuceVelmoraLib::IPresetManager* GetPresetManager() { return nullptr; }
     virtual JuceVelmoraLib::PresetBrowserController* GetPresetBrowser() { return nullptr; }
     virtual JuceVelmoraLib::PlaylistController* GetPlaylistController() { return nullptr; }
+    // The built GUI's registry of named components and slots (the UI builder's), and the editor's root view;
+    // null while there is no GUI.
+    virtual JuceVelmoraLib::DeclarativeUI::SShared* GetGuiRegistry() { return nullptr; }
+    virtual JuceVelmoraLib::DeclarativeUI::ViewComp* GetRootView() { return nullptr; }
     // Smooth preset transitions: on takes the instrument's engine-cache settings, off clears them.
     virtual void SetSmoothPresetTransition(bool /*on*/) {}
 

@@ -21,6 +21,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace JuceVelmoraLib::DeclarativeUI
+{
+class SmartComponent;
+}
+
 namespace WrapperLib
 {
 class IConsoleHost;
@@ -83,6 +88,7 @@ public:
 private:
     struct PendingRequest;
     struct Liveness;
+    struct PreActionSignals;
 
     void BuildCommandTable();
     void AddCommand(const std::string& name, Command command);
@@ -142,6 +148,16 @@ private:
     // path must be absolute and pass the write rule. The empty text and the path, or the refusal.
     std::string ResolveWritePath(const std::string& name, bool bareNameAllowed, std::string& path);
 
+    // GUI
+    std::string RunClick(const Tokens& words);
+    std::string RunMouse(const Tokens& words);
+    std::string RunSignal(const Tokens& words);
+    std::string RunDebugRepaint(const Tokens& words);
+    std::string CompleteDebugRepaint(const Tokens& words, size_t index);
+    JuceVelmoraLib::DeclarativeUI::SmartComponent* FindComponent(const std::string& name);
+    std::string SimulateClick(JuceVelmoraLib::DeclarativeUI::SmartComponent* component);
+    std::string SendSignal(const std::string& slotName, const std::string& componentName);
+
     // Diagnostics
     std::string RunLogs(const Tokens& words);
     std::string RunPerf(const Tokens& words);
@@ -166,5 +182,7 @@ private:
     std::shared_ptr<PendingRequest> mWaiting;     // the request the service thread waits for
     std::shared_ptr<PendingRequest> mStillRunning; // a request that outlived its wait
     std::shared_ptr<Liveness> mLiveness;
+    // The console's own signal registry, which "signal" connects to a component's slot.
+    std::shared_ptr<PreActionSignals> mPreActionSignals;
 };
 } // namespace WrapperLib

@@ -49,9 +49,10 @@ void RemoteController::BuildCommandTable()
                       run(&RemoteController::RunCc), complete(&RemoteController::CompleteCc)});
     AddCommand("click", {"click comp_name :\nclick playlist [0-9] :\nclick smartfilled sc_name index :\nclick "
                          "smartfilledchild sc_name index :\nclick textbox textbox_name text :",
-                         "Simulate a mouse click on a component.", "", nullptr, nullptr});
+                         "Simulate a mouse click on a component.", "", run(&RemoteController::RunClick), nullptr});
     AddCommand("debug_repaint",
-               {"debug_repaint [0|1] :", "Enable or disable showing repaint zones.", "", nullptr, nullptr});
+               {"debug_repaint [0|1] :", "Enable or disable showing repaint zones.", "",
+                run(&RemoteController::RunDebugRepaint), complete(&RemoteController::CompleteDebugRepaint)});
     AddCommand("deletebank", {"deletebank bank :", "Delete a bank in the Preset Browser.", "",
                               run(&RemoteController::RunDeleteBank), nullptr});
     AddCommand("export", {"export bank_name path_to_file :", "Export a bank to a given location.",
@@ -108,7 +109,7 @@ void RemoteController::BuildCommandTable()
                         "midi b0007f // CC 0 (mod wheel) to 127\n    Ex: midi f0 ... f7 // sysex \n",
                         run(&RemoteController::RunMidi), nullptr});
     AddCommand("mouse", {"mouse up|down component :\nmouse hover true|false component :",
-                         "Simulate a mouse event on a component.", "", nullptr, nullptr});
+                         "Simulate a mouse event on a component.", "", run(&RemoteController::RunMouse), nullptr});
     AddCommand("next", {"next :", "load the next preset in the main slot.", "", run(&RemoteController::RunStep), nullptr});
     AddCommand("note", {"note on|off channel note velo [note velo ...] :\nnote off channel all :",
                         "Press or release MIDI notes on a channel.",
@@ -156,7 +157,8 @@ void RemoteController::BuildCommandTable()
                 "_Slot2_Brightness\n",
                 run(&RemoteController::RunShowMacro), complete(&RemoteController::CompleteShowMacro)});
     AddCommand("signal", {"signal slot_name comp_name :", "Send a signal to the slot slot_name of component comp_name.",
-                          " Only works with for signals without arguments.", nullptr, nullptr});
+                          " Only works with for signals without arguments.", run(&RemoteController::RunSignal),
+                          nullptr});
     AddCommand("smooth_preset_transition", {"smooth_preset_transition on|off:",
                                             "Enabled or disables smooth preset transitions.", "",
                                             run(&RemoteController::RunSmoothTransition), nullptr});

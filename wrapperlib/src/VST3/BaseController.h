@@ -511,6 +511,9 @@ public:
     // slots whose parameter names the loader replaced. Each console the controller makes shares them.
     const std::shared_ptr<PlayedNoteSet>& GetConsolePlayedNotes() const { return mConsolePlayedNotes; }
     const std::shared_ptr<StaleParamNames>& GetConsoleStaleNames() const { return mConsoleStaleNames; }
+    // The built GUI's builder and the editor's root view; null while no editor GUI exists.
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const;
+    JucedViewComp* GetRootView() const;
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
     virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
 

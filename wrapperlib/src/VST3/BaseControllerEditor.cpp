@@ -92,6 +92,16 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     EndParamEdit(ChangeSource::Internal, id);
 }
 
+JuceVelmoraLib::DeclarativeUI::UIBuilder* BaseController::GetUIBuilder() const
+{
+    return mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
+}
+
+JucedViewComp* BaseController::GetRootView() const
+{
+    return mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
+}
+
 bool BaseController::RebuildGui()
 {
     auto* view = dynamic_cast<JucedBaseView*>(mPlugView);

@@ -1,0 +1,129 @@
+// The console's GUI commands over the socket: clicks, mouse events and slots on named components of a
+// registry, and the root view's repaint overlay.
+#include "ControllerTestHost.h"
+#include "testkit/ConsoleRig.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "testkit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace consoletest;
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
+
+namespace
+{
+// Records the mouse handlers it gets, with the hover state each one saw.
+class ClickProbe : public SmartComponent
+{
+public:
+    explicit ClickProbe(const std::string& name) : SmartComponent(name)
+    {
+        RegisterSlot<void()>("Show", std::function<void()>([this] { Record("Show"); }));
+        RegisterSlot<void(int32_t)>("Select", std::function<void(int32_t)>([this](int32_t) { Record("Select"); }));
+    }
+    void mouseDown(const juce::MouseEvent& e) override
+    {
+        Record(std::string("down") + (IsHovered() ? " hovered" : "") + (e.position.isOrigin() ? "" : " moved"));
+    }
+    void mouseUp(const juce::MouseEvent& e) override { Record(std::string("up") + (IsHovered() ? " hovered" : "")); }
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mEvents;
+    }
+
+private:
+    void Record(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEvents.push_back(event);
+    }
+    std::mutex mMutex;
+    std::vector<std::string> mEvents;
+};
+
+class ConsoleGuiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        registry.mComponents["Panel"] = &panel;
+        rig.host.guiRegistry = &registry;
+    }
+    void TearDown() override { rig.host.guiRegistry = nullptr; }
+
+    JuceVelmoraLib::DeclarativeUI::SShared registry;
+    ClickProbe panel {"Panel"};
+    ConsoleRig rig;
+};
+
+TEST_F(ConsoleGuiTest, ClickAndMouseReachTheNamedComponentsHandlers)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"click Panel", "MouseClick Panel"},
+        {"click Nothing", "Error: Component doesn't exists "},
+        {"click Panel extra", "Error: incorrect number of arguments in command 'click'.\n"},
+        {"click playlist 12", "Error, should be a number between 0-9"},
+        {"click playlist x", "Error: Wrong index"},
+        {"click playlist 3", "Error: Couldn't get [Playlist Titles] (playlistsmenu) component "},
+        {"click playlist", "Error: incorrect number of arguments in command 'playlist'"},
+        {"click smartfilled Panel 0", "Error: Component Panel doesn't exists"},
+        {"click smartfilledchild Panel", "Error: incorrect number of arguments in command 'smartfilledchild'.\n"},
+        {"click textbox Panel text", "Error: Component Panel doesn't exists"},
+        {"mouse down Panel", "Simulated down"},
+        {"mouse up ignored Panel", "Simulated up"},
+        {"mouse hover true Panel", "Simulated hover"},
+        {"mouse down Panel", "Simulated down"},
+        {"mouse hover false Panel", "Simulated hover"},
+        {"mouse hover Panel", "Error: incorrect number of arguments in command 'mouse'.\n"},
+        {"mouse down", "Error: incorrect number of arguments in command 'mouse'.\n"},
+        {"mouse down Nothing", "Error: Component doesn't exist Nothing"},
+        {"mouse drag x Panel", "Error:  Action not found drag"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(rig.Ask(line), AsReceived(reply)) << line;
+    const std::vector<std::string> expected = {"down hovered", "up hovered", "down", "up", "down hovered"};
+    EXPECT_EQ(panel.Events(), expected);
+    EXPECT_FALSE(panel.IsHovered());
+
+    rig.host.guiRegistry = nullptr;
+    EXPECT_EQ(rig.Ask("click Panel"), "Error: UIBuilder not ready yet");
+    EXPECT_EQ(rig.Ask("mouse down Panel"), "Error: Component doesn't exist Panel");
+    EXPECT_EQ(rig.Ask("signal Show Panel"), "Error: BaseController or UIBuilder not ready yet");
+}
+
+TEST_F(ConsoleGuiTest, SignalFiresANamedSlotWithoutArgumentsOnce)
+{
+    EXPECT_EQ(rig.Ask("signal Show Panel"), "ShowPanel");
+    EXPECT_EQ(rig.Ask("signal Show Panel"), "ShowPanel");
+    EXPECT_EQ(panel.Events(), (std::vector<std::string> {"Show", "Show"}));
+    {
+        testkit::LogCapture capture;
+        EXPECT_EQ(rig.Ask("signal Select Panel"), "Error");
+        EXPECT_EQ(rig.Ask("signal Missing Panel"), "Error");
+    }
+    EXPECT_EQ(rig.Ask("signal Show Nowhere"), "Error while sending signal : Nowhere");
+    EXPECT_EQ(rig.Ask("signal Show"), AsReceived("Error: incorrect number of arguments in command 'signal'.\n"));
+    EXPECT_EQ(panel.Events().size(), 2u);
+}
+
+TEST_F(ConsoleGuiTest, DebugRepaintSetsTheRootViewsOverlay)
+{
+    JuceVelmoraLib::DeclarativeUI::ViewComp root("Root");
+    rig.host.rootView = &root;
+    EXPECT_EQ(rig.Ask("debug_repaint 1"), "");
+    rig.gui->RunAndWait([&] { EXPECT_TRUE(root.GetDebugOverlay()); });
+    EXPECT_EQ(rig.Ask("debug_repaint 0"), "");
+    rig.gui->RunAndWait([&] { EXPECT_FALSE(root.GetDebugOverlay()); });
+    EXPECT_EQ(rig.Ask("debug_repaint"), "");
+    EXPECT_EQ(rig.Ask("debug_repaint --complete 1"), "0\n1");
+    rig.host.rootView = nullptr;
+    EXPECT_EQ(rig.Ask("debug_repaint 1"), "");
+}
+} // namespace

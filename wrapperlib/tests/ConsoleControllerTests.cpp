@@ -3,6 +3,7 @@
 #include "testkit/PrivateRuntimeDir.h"
 #include "wrapperlib/src/Console/ControllerConsole.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
+#include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/Console/RemoteController.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +116,26 @@ TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNote
     EXPECT_EQ(AskPumping("noteplayed"), "[]");
     link.SetListener(nullptr);
     mController->standaloneLink = nullptr;
+}
+
+TEST_F(ControllerConsoleTest, ParametersRebuiltByTheLoaderMarkTheirSlotsNamesStaleWhileAConsoleExists)
+{
+    testkit::PrivateRuntimeDir runtime;
+    Initialize();
+    const auto stale = mController->GetConsoleStaleNames();
+    auto rebuild = [this](uint32_t slot) {
+        mController->CreateParameters(mController->GetTableSlotView(slot, true), mController->GetReservedIds(true),
+                                      WrapperLib::kProductInstrumentId);
+    };
+    rebuild(1);
+    EXPECT_FALSE(stale->Take(1));
+    mController->HandleStandaloneHostMessage(2);
+    rebuild(1);
+    EXPECT_TRUE(stale->Take(1));
+    EXPECT_FALSE(stale->Take(1));
+    EXPECT_FALSE(stale->Take(0));
+    mController->terminate();
+    mInitialized = false;
+    rebuild(2);
+    EXPECT_FALSE(stale->Take(2));
 }

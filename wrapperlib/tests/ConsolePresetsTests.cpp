@@ -158,6 +158,7 @@ TEST_F(ConsolePresetTest, ListsNameBankAndInstrumentWithTheirFilters)
 
 TEST_F(ConsolePresetTest, NextAndPrevWrapAroundTheListAndFailOnAnEmptyOne)
 {
+    rig.gui->RunAndWait([this] { Browser().GetModel().ClearPresetList(); });
     EXPECT_EQ(rig.Ask("next"), "Error: failed to load preset");
     rig.gui->RunAndWait([this] { Browser().filterPresetList("", 0, false, false, 1, false, 3, false); });
     const auto rows = Browser().GetModel().GetResultList();

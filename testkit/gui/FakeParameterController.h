@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,8 @@ struct FakeParameter
     bool resettable = true;
     // SetValue throws std::runtime_error, as a failing host binding would.
     bool throwOnSet = false;
+    // GetValue throws std::out_of_range, as a binding whose plug-in parameters are gone does.
+    bool throwOnGet = false;
     // MIDI assignment takes every press on a widget bound to it.
     bool clickTaken = false;
     // Presses handed to the hook.
@@ -48,7 +50,12 @@ public:
 
     std::int32_t mId;
 
-    float GetValue() const override { return mParameter->value; }
+    float GetValue() const override
+    {
+        if (mParameter->throwOnGet)
+            throw std::out_of_range("no parameter " + mParameter->name);
+        return mParameter->value;
+    }
     const void* GetData(std::size_t& length) const override
     {
         length = mParameter->data.size();

@@ -297,12 +297,20 @@ void MessageManagerControlled::timerCallback(int timerId)
         MessageManager::timerCallback(timerId);
         return;
     }
-    DeclarativeUI::IViewControlled* view = GetCurrentView();
-    mNormalisedValueText = view != nullptr ? view->GetParamValueString(-1) : std::string();
-    if (GetEntries().empty())
-        return;
+    // A parameter that went away with its controller (the plug-in shut down under the mouse) ends the display
+    // instead of throwing out of the toolkit's timer.
+    bool read = false;
     Guarded("timerCallback",
-            [&] { SetValueOf(GetParamIdFromIdx(0), static_cast<float>(mCurrentParamId), false); });
+            [&]
+            {
+                DeclarativeUI::IViewControlled* view = GetCurrentView();
+                mNormalisedValueText = view != nullptr ? view->GetParamValueString(-1) : std::string();
+                read = true;
+                if (!GetEntries().empty())
+                    SetValueOf(GetParamIdFromIdx(0), static_cast<float>(mCurrentParamId), false);
+            });
+    if (!read)
+        SetDisplayedParameter(nullptr);
 }
 
 void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)

@@ -346,3 +346,19 @@ TEST(TooltipTests, TheBoundBarInModeTwoWaitsForTheAnswerAndOutlivesTheView)
     bar->timerCallback(MessageManager::kPollTimer);
     bar->UpdateViewFromModel(11);
 }
+
+TEST(TooltipTests, ABoundBarWhoseParameterIsGoneEndsItsDisplayInsteadOfThrowing)
+{
+    // The plug-in's parameters go away while the mouse still rests on a knob of its kept GUI.
+    TipGui gui;
+    ASSERT_TRUE(gui.BuildWith(kControlledBar, "")) << gui.Error();
+    auto* bar = dynamic_cast<MessageManagerControlled*>(&gui.Bar());
+    ASSERT_NE(bar, nullptr);
+    MouseEnter(gui.Knob(), kInside);
+    ASSERT_EQ(bar->GetDisplayedParamId(), 1);
+    ASSERT_TRUE(bar->isTimerRunning(MessageManager::kPollTimer));
+    gui.Parameter(1).throwOnGet = true;
+    EXPECT_NO_THROW(bar->timerCallback(MessageManager::kPollTimer));
+    EXPECT_EQ(bar->GetDisplayedParamId(), -1);
+    EXPECT_FALSE(bar->isTimerRunning(MessageManager::kPollTimer));
+}

@@ -58,9 +58,12 @@ constexpr int kPatienceMs = 5000;
 class Handler : public Vst::IComponentHandler
 {
 public:
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return Record(id, "begin", 0.0); }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return Record(id, "perform", value);
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override { return Record(id, "end", 0.0); }
     tresult PLUGIN_API restartComponent(int32 flags) override
     {
         const std::lock_guard<std::mutex> lock(mMutex);
@@ -85,10 +88,29 @@ public:
         const std::lock_guard<std::mutex> lock(mMutex);
         return mRestarts;
     }
+    struct Edit
+    {
+        Vst::ParamID id;
+        std::string kind;
+        Vst::ParamValue value;
+    };
+    std::vector<Edit> Edits()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mEdits;
+    }
 
 private:
+    tresult Record(Vst::ParamID id, const char* kind, Vst::ParamValue value)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEdits.push_back({id, kind, value});
+        return kResultOk;
+    }
+
     std::mutex mMutex;
     std::vector<std::pair<int32, std::thread::id>> mRestarts;
+    std::vector<Edit> mEdits;
 };
 
 // Waits without serving the run loop until the condition holds or the time is up.
@@ -274,14 +296,99 @@ std::set<Vst::ParamID> InternalParametersOn(Vst::IEditController& controller)
     return on;
 }
 
+// A point of the editor given as fractions of its size.
+struct Fractions
+{
+    std::vector<double> values;
+    int At(size_t i, int size) const { return static_cast<int>(values[i] * size); }
+};
+
+std::optional<Fractions> ParseFractions(const char* text, size_t count)
+{
+    Fractions parsed;
+    std::string rest = text;
+    while (!rest.empty())
+    {
+        const size_t comma = rest.find(',');
+        parsed.values.push_back(std::atof(rest.substr(0, comma).c_str()));
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    }
+    if (parsed.values.size() != count)
+        return std::nullopt;
+    return parsed;
+}
+
+// With a knob's place (fractions of the editor's size): dragging it up raises one parameter through the host's
+// begin, perform and end edit calls.
+void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEditController& controller,
+                   const testkit::ChildWindow& editor, const Fractions& knob)
+{
+    int rootX = 0;
+    int rootY = 0;
+    ::Window unused = 0;
+    XTranslateCoordinates(display, editor.window, DefaultRootWindow(display), knob.At(0, editor.width),
+                          knob.At(1, editor.height), &rootX, &rootY, &unused);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XSync(display, False);
+    const size_t before = handler.Edits().size();
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    frame.Pump(100);
+    for (int step = 1; step <= 8; ++step)
+    {
+        XTestFakeMotionEvent(display, -1, rootX, rootY - 8 * step, CurrentTime);
+        XSync(display, False);
+        frame.Pump(40);
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    const auto gesture = [&]() -> std::optional<Vst::ParamID> {
+        const auto edits = handler.Edits();
+        if (edits.size() <= before || edits.back().kind != "end")
+            return std::nullopt;
+        return edits.back().id;
+    };
+    const bool ended = frame.PumpUntil([&] { return gesture().has_value(); });
+    bool raised = false;
+    if (ended)
+    {
+        const Vst::ParamID id = *gesture();
+        const auto edits = handler.Edits();
+        std::vector<double> values;
+        bool onlyThatOne = true;
+        for (size_t i = before; i < edits.size(); ++i)
+        {
+            onlyThatOne = onlyThatOne && edits[i].id == id;
+            if (edits[i].kind == "perform")
+                values.push_back(edits[i].value);
+        }
+        raised = onlyThatOne && edits[before].kind == "begin" && values.size() >= 2 && values.back() > values.front();
+        std::string title;
+        for (int32 i = 0; i < controller.getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (controller.getParameterInfo(i, info) == kResultOk && info.id == id)
+                for (size_t c = 0; c < 128 && info.title[c] != 0; ++c)
+                    title += static_cast<char>(info.title[c] < 128 ? info.title[c] : '?');
+        }
+        std::printf("note: the drag edited parameter %u \"%s\" from %.3f to %.3f\n", static_cast<unsigned>(id),
+                    title.c_str(), values.empty() ? 0.0 : values.front(), values.empty() ? 0.0 : values.back());
+    }
+    Check(ended && raised, "dragging the knob up raises its parameter through begin, perform and end edits");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc != 2)
+    std::optional<Fractions> knob;
+    if (argc == 4 && std::strcmp(argv[2], "--knob") == 0)
+        knob = ParseFractions(argv[3], 2);
+    if (argc != 2 && !knob)
     {
-        std::fprintf(stderr, "usage: vst3_editor_check BUNDLE.vst3\n");
+        std::fprintf(stderr, "usage: vst3_editor_check BUNDLE.vst3 [--knob X,Y] (a knob's place as fractions of the "
+                             "editor's size)\n");
         return 2;
     }
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
@@ -372,6 +479,8 @@ int main(int argc, char** argv)
         return drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]);
     });
     Check(drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]), "the editor draws its GUI");
+    if (knob && drawn.size() == 1)
+        CheckKnobDrag(display, frame, handler, *controller, drawn[0], *knob);
 
     // "GUI Visible" is an internal parameter, unlisted: it is the one that falls with the parent's mapping.
     const std::set<Vst::ParamID> onWhileMapped = InternalParametersOn(*controller);

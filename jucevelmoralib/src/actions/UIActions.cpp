@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/actions/UIActions.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/actions/ComponentFlasher.h"
 #include "jucevelmoralib/src/actions/CopySelector.h"
 #include "jucevelmoralib/src/actions/DataDispatcher.h"
 #include "jucevelmoralib/src/actions/DiscreteConverters.h"
@@ -56,6 +57,7 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("param_block_selector"): return ParamBlockSelector::Create(element, title, context).release();
         case TagKey("param_copier"): return ParamCopier::Create(element, title, context).release();
         case TagKey("copyselector"): return CopySelector::Create(element, title, context).release();
+        case TagKey("component-flasher"): return ComponentFlasher::Create(element, title, context).release();
         case TagKey("mini_preset_manager"): return MiniPresetManager::Create(element, title, context).release();
         default: break;
     }

@@ -38,6 +38,8 @@ struct FakeParameter
     // The plug-in applies values in bulk (a state or preset load, a slot's GUI being built).
     bool loading = false;
     std::string description;
+    // A data parameter holding the path of an audio sample.
+    bool samplePath = false;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -104,7 +106,7 @@ public:
     bool IsBypass() const override { return false; }
     bool HasDataDefault() const override { return mParameter->dataSize > 0; }
     std::size_t GetMaxDataSize() const override { return mParameter->dataSize; }
-    bool IsAudioSamplePath() const override { return false; }
+    bool IsAudioSamplePath() const override { return mParameter->samplePath; }
     bool IsAudioSampleObject() const override { return false; }
 
     bool BeginEdit() override

@@ -23,6 +23,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace JuceVelmoraLib
 {
 using Node = rapidxml::xml_node<char>;
@@ -44,6 +48,68 @@ std::string Slashes(std::string text)
 {
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
+}
+
+constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
+
+// Whether the path names a regular file of at most 1 MiB. Opened without blocking, so that a FIFO or a device
+// answers at once instead of holding the GUI thread.
+bool IsReadableSmallFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    static_cast<std::uintmax_t>(info.st_size) <= kMaxFileSize;
+    ::close(fd);
+    return ok;
+}
+
+// The folder joined with the relative text when the result stays inside the folder and no part of it below
+// the folder is a symbolic link; empty otherwise.
+std::string ConfinedPath(const std::string& folder, const std::string& relative)
+{
+    namespace fs = std::filesystem;
+    if (folder.empty())
+        return {};
+    std::error_code error;
+    const fs::path base = fs::path(folder).lexically_normal();
+    fs::path rel = fs::path(relative).relative_path();
+    const fs::path joined = (base / rel).lexically_normal();
+    const fs::path inside = joined.lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "..")
+        return {};
+    fs::path walk = base;
+    for (const fs::path& part : inside)
+    {
+        if (part == ".")
+            continue;
+        walk /= part;
+        if (fs::is_symlink(fs::symlink_status(walk, error)))
+            return {};
+    }
+    return joined.string();
+}
+
+// At most max bytes, cut before an incomplete UTF-8 sequence.
+void CutUtf8(std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return;
+    std::size_t end = max;
+    // Step back over continuation bytes to the lead byte of the sequence that crosses the limit.
+    std::size_t lead = end;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0u) == 0x80u)
+        --lead;
+    if (lead < end)
+    {
+        const auto c = static_cast<unsigned char>(text[lead]);
+        const std::size_t length = c >= 0xF0u ? 4 : c >= 0xE0u ? 3 : c >= 0xC0u ? 2 : 1;
+        if (lead + length > end)
+            end = lead;
+    }
+    text.resize(end);
 }
 
 // "%f" without the locale: six decimals.
@@ -226,6 +292,7 @@ MiniPresetManager::MiniPresetManager(const std::string& name, std::int32_t loadP
 
 MiniPresetManager::~MiniPresetManager()
 {
+    mAlive.reset();
     DisconnectAll();
 }
 
@@ -281,10 +348,18 @@ void MiniPresetManager::Load(const std::string& text, Location location)
     if (text.empty())
         return;
     std::string path = text;
-    if (location == Location::SamplesFolder)
-        path = mSamplesFolder + text;
-    else if (location == Location::ResourcesFolder)
-        path = mResourcesFolder + "/" + text;
+    if (location != Location::Absolute)
+    {
+        // The folder forms must name a file inside their folder.
+        const std::string& folder = location == Location::SamplesFolder ? mSamplesFolder : mResourcesFolder;
+        path = ConfinedPath(folder, Slashes(text));
+        if (path.empty())
+        {
+            CLOG_AT(kCategory, LogLevel::Error, " refused a preset outside its folder: ", text);
+            ShowError(kFileNotOpened, text);
+            return;
+        }
+    }
     IUndoSystem* undo = GetGenerator() != nullptr ? GetGenerator()->GetUndoSystem() : nullptr;
     if (!mUndoRedoTransaction || undo == nullptr)
     {
@@ -298,9 +373,19 @@ void MiniPresetManager::Load(const std::string& text, Location location)
     if (mReversedUndo)
         std::reverse(snapshot.begin(), snapshot.end());
     const juce::Component::SafePointer<SmartComponent> root(mRootComponent);
-    undo->AddLambdaChange([this, path] { LoadStep(path); return true; },
-                          [this, snapshot]
+    const std::weak_ptr<int> alive = mAlive;
+    undo->AddLambdaChange(
+                          [this, alive, path]
                           {
+                              if (alive.expired())
+                                  return false;
+                              LoadStep(path);
+                              return true;
+                          },
+                          [this, alive, snapshot]
+                          {
+                              if (alive.expired())
+                                  return false;
                               const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
                               for (const auto& [key, value] : snapshot)
                                   if (const Result code = ReadAndNotifyValue(key, value); code != kOk)
@@ -336,6 +421,11 @@ MiniPresetManager::Result MiniPresetManager::LoadFile(std::string path)
         xml_tools::Document document;
         std::string buffer;
         const Node* root = nullptr;
+        if (!IsReadableSmallFile(path))
+        {
+            CLOG_AT(kCategory, LogLevel::Error, " not a regular file of at most 1 MiB: ", path);
+            return kFileNotOpened;
+        }
         try
         {
             root = xml_tools::LoadRootNode(path, document, buffer);
@@ -400,9 +490,17 @@ MiniPresetManager::Result MiniPresetManager::ReadAndNotifyValue(const std::strin
     {
         std::string path = Slashes(text);
         if (!path.empty())
+        {
+            // A sample must stay inside the samples folder.
+            if (ConfinedPath(mSamplesFolder, path).empty())
+            {
+                CLOG_AT(kCategory, LogLevel::Error, " sample path outside the samples folder for key ", key, ": ",
+                        path);
+                return kContentCorrupted;
+            }
             path = mSamplesFolder + path;
-        if (path.size() > 256)
-            path.resize(256);
+        }
+        CutUtf8(path, 256);
         SetDataOf(param->paramId, path.data(), path.size(), false);
         return kOk;
     }

@@ -110,6 +110,8 @@ protected:
     bool IsPresetLoading();
 
 private:
+    // Undo steps outlive the GUI; they act only while this token lives.
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     // The load step: "preset-loading" raised around the file, always lowered again.
     void LoadStep(const std::string& path);
 };

@@ -5,6 +5,7 @@
 
 #include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
+#include "testkit/gui/NullUndoSystem.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 using JuceVelmoraLib::MiniPresetManager;
 namespace gui = testkit::gui;
@@ -139,4 +142,129 @@ TEST(MiniPresetManagerTests, TheDescriptionIsChecked)
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
+}
+
+namespace
+{
+class RecordingUndo : public gui::NullUndoSystem
+{
+public:
+    void AddLambdaChange(std::function<bool()> redo, std::function<bool()> undo, std::string name) override
+    {
+        steps.push_back({std::move(redo), std::move(undo), std::move(name)});
+    }
+    struct Step
+    {
+        std::function<bool()> redo;
+        std::function<bool()> undo;
+        std::string name;
+    };
+    std::vector<Step> steps;
+};
+} // namespace
+
+TEST(MiniPresetManagerTests, FilesThatAreNotSmallRegularFilesOrLeaveTheirFolderAnswerAtOnce)
+{
+    Rig rig;
+    MiniPresetManager& manager = rig.Make();
+    const auto fifo = rig.mDir.Path() / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    rig.mDir.Write("big.xml", "<rootnode>" + std::string(1024 * 1024, ' ') + "</rootnode>");
+    for (const std::string& path : {std::string("/dev/zero"), fifo.string(), (rig.mDir.Path() / "big.xml").string(),
+                                    rig.mDir.Path().string()})
+        EXPECT_EQ(manager.LoadFile(path), MiniPresetManager::kFileNotOpened) << path;
+
+    // The folder forms stay inside their folder: a refused name changes nothing.
+    std::filesystem::create_directories(rig.mDir.Path() / "res" / "presets");
+    rig.mDir.Write("res/presets/p.xml", R"(<rootnode><param key="cutoff" value="0.75"/></rootnode>)");
+    rig.mDir.Write("outside.xml", R"(<rootnode><param key="cutoff" value="0.125"/></rootnode>)");
+    manager.mResourcesFolder = (rig.mDir.Path() / "res").string();
+    manager.mSamplesFolder = (rig.mDir.Path() / "res" / "presets").string() + "/";
+    for (const char* text : {"../../etc/passwd", "../outside.xml", "presets/../../outside.xml"})
+    {
+        manager.Load(text, MiniPresetManager::Location::ResourcesFolder);
+        EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f) << text;
+    }
+    manager.Load("../../outside.xml", MiniPresetManager::Location::SamplesFolder);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
+    manager.Load("presets/p.xml", MiniPresetManager::Location::ResourcesFolder);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
+    manager.Load("p.xml", MiniPresetManager::Location::SamplesFolder);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
+}
+
+TEST(MiniPresetManagerTests, SamplePathsStayInsideTheSamplesFolder)
+{
+    struct SampleRig : Rig
+    {
+        SampleRig()
+        {
+            gui::FakeParameter& sample = AddParameter("sample", 7);
+            sample.dataSize = 256;
+            sample.samplePath = true;
+        }
+    };
+    SampleRig rig;
+    MiniPresetManager& manager = rig.Make("", R"(<param key="sample" name="sample"/>)");
+    std::filesystem::create_directories(rig.mDir.Path() / "samples" / "kit");
+    std::filesystem::create_symlink("/tmp", rig.mDir.Path() / "samples" / "out");
+    manager.mSamplesFolder = (rig.mDir.Path() / "samples").string() + "/";
+    manager.mResetBeforeLoad = false;
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {{"kit/a.wav", true}, {"../x.wav", false}, {"kit/../../x.wav", false}, {"out/x.wav", false}};
+    for (const Case& c : cases)
+    {
+        rig.mDir.Write("s.xml", std::string(R"(<rootnode><param key="sample" value=")") + c.text + R"("/></rootnode>)");
+        rig.Parameter(7).data = "unchanged";
+        const auto code = manager.LoadFile((rig.mDir.Path() / "s.xml").string());
+        if (c.accepted)
+        {
+            EXPECT_EQ(code, MiniPresetManager::kOk);
+            EXPECT_EQ(rig.Parameter(7).data, manager.mSamplesFolder + c.text);
+        }
+        else
+        {
+            EXPECT_EQ(code, MiniPresetManager::kContentCorrupted) << c.text;
+            EXPECT_EQ(rig.Parameter(7).data, "unchanged") << c.text;
+        }
+    }
+}
+
+TEST(MiniPresetManagerTests, AFailedSaveLeavesTheOldFile)
+{
+    Rig rig;
+    MiniPresetManager& manager = rig.Make();
+    const std::string path = (rig.mDir.Path() / "keep.xml").string();
+    ASSERT_EQ(manager.SaveInternal(path), MiniPresetManager::kOk);
+    const std::string before = ReadFile(path);
+    // An item name that is not UTF-8 stops the save after the first values were printed.
+    rig.Parameter(3).items = {"Saw", "Sq\xFF" "are"};
+    rig.Parameter(3).value = 1.0f;
+    rig.Parameter(2).value = 0.25f;
+    EXPECT_EQ(manager.SaveInternal(path), MiniPresetManager::kFileNotWritten);
+    EXPECT_EQ(ReadFile(path), before);
+    for (const auto& entry : std::filesystem::directory_iterator(rig.mDir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(MiniPresetManagerTests, LoadStepsDoNothingOnceTheManagerIsGone)
+{
+    Rig rig;
+    RecordingUndo undo;
+    rig.mParameters.mUndoSystem = &undo;
+    MiniPresetManager& manager = rig.Make(R"(undo-redo-transaction="1")");
+    rig.mDir.Write("u.xml", R"(<rootnode><param key="cutoff" value="0.75"/></rootnode>)");
+    manager.Load((rig.mDir.Path() / "u.xml").string(), MiniPresetManager::Location::Absolute);
+    ASSERT_EQ(undo.steps.size(), 1u);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
+    EXPECT_TRUE(undo.steps[0].undo());
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
+    rig.mManager.reset();
+    EXPECT_FALSE(undo.steps[0].redo());
+    EXPECT_FALSE(undo.steps[0].undo());
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
 }

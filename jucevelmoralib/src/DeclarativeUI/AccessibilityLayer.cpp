@@ -185,6 +185,10 @@ void AccessibilityLayer::onComponentBeingDeleted(SmartComponent* component)
     if (component->mAccessibilityLayer == this)
         component->mAccessibilityLayer = nullptr;
     mComponents.erase(mComponents.begin() + index);
+    // The position never stays past the last member.
+    const int last = std::max(0, static_cast<int>(mComponents.size()) - 1);
+    if (mCurrentComponent > last)
+        mCurrentComponent = last;
 }
 
 SmartComponent* FindNextFocusable(SmartComponent& component, bool forward)

@@ -205,3 +205,20 @@ TEST_F(Layers, InsertingAtTheFocusedIndexKeepsTheFocusOnTheSameComponent)
     EXPECT_FALSE(layer.AddComponent(&C(3), 9));
     EXPECT_EQ(testkit::MessageOf([&] { layer.AddComponent(&C(0), 0); }), "[AccessibilityLayer] The component a is already a child of Solo");
 }
+
+TEST_F(Layers, RemovalsKeepThePositionOnAMember)
+{
+    AccessibilityLayer layer("Solo", &manager, false, 0, "", {});
+    for (size_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(layer.AddComponent(&C(i), static_cast<int>(i)));
+    layer.onFocusGained(&C(2));
+    components[2].reset();
+    EXPECT_EQ(layer.mCurrentComponent, 1);
+    EXPECT_EQ(layer.GetNextComponent(false), &C(0));
+    components[1].reset();
+    components[0].reset();
+    EXPECT_EQ(layer.mCurrentComponent, 0);
+    EXPECT_TRUE(layer.GetComponents().empty());
+    layer.GetNextComponent(false);
+    layer.GetNextComponent(true);
+}

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/actions/CopySelector.h"
 #include "jucevelmoralib/src/actions/DataDispatcher.h"
 #include "jucevelmoralib/src/actions/DiscreteConverters.h"
+#include "jucevelmoralib/src/actions/EnvelopePanels.h"
 #include "jucevelmoralib/src/actions/ExclusiveComboboxValue.h"
 #include "jucevelmoralib/src/actions/FunctionGenerator.h"
 #include "jucevelmoralib/src/actions/GroupDispatcher.h"
@@ -61,6 +62,8 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("copyselector"): return CopySelector::Create(element, title, context).release();
         case TagKey("abcomparison"): return ABComparison::Create(element, title, context).release();
         case TagKey("function-generator"): return FunctionGenerator::Create(element, title, context).release();
+        case TagKey("msegpanelmanager"): return MsegPanelManager::Create(element, title, context).release();
+        case TagKey("unisonpolyconstrainer"): return UnisonPolyConstrainer::Create(element, title, context).release();
         case TagKey("component-flasher"): return ComponentFlasher::Create(element, title, context).release();
         case TagKey("mini_preset_manager"): return MiniPresetManager::Create(element, title, context).release();
         default: break;

@@ -157,3 +157,51 @@ TEST(MouseGroup, AnOverComponentPaintsItsLookOverItsChildren)
         over.removeChildComponent(&child);
     }
 }
+
+namespace
+{
+// Counts the group notifications of a plain component.
+struct CountingGroup : juce::Component, JuceVelmoraLib::MouseEnterGroup
+{
+    CountingGroup(int& entered, int& left) : MouseEnterGroup(static_cast<juce::Component&>(*this)), mEntered(entered), mLeft(left) {}
+    void MouseEnteredGroup(const juce::MouseEvent& e) override
+    {
+        ++mEntered;
+        mLastPosition = e.getPosition();
+    }
+    void MouseLeftGroup(const juce::MouseEvent&) override { ++mLeft; }
+    int& mEntered;
+    int& mLeft;
+    juce::Point<int> mLastPosition;
+};
+} // namespace
+
+TEST(MouseGroup, CoalescesEntersAndDropsAnUpdatePendingAtDestruction)
+{
+    int entered = 0;
+    int left = 0;
+    {
+        CountingGroup group(entered, left);
+        group.setBounds(0, 0, 100, 100);
+        juce::Component child;
+        child.setBounds(30, 40, 20, 20);
+        group.addAndMakeVisible(child);
+        for (int i = 0; i < 3; ++i)
+            group.GetGroupListener().mouseEnter(gui::MakeMouseEvent(child, {1, 1}));
+        EXPECT_TRUE(gui::PumpUntil([&] { return !group.IsUpdatePending(); }));
+        EXPECT_EQ(entered, 1);
+        // The event comes in the group's coordinates.
+        EXPECT_EQ(group.mLastPosition, juce::Point<int>(31, 41));
+        // Out and in again before the update: nothing.
+        group.GetGroupListener().mouseExit(gui::MakeMouseEvent(child, {1, 1}));
+        group.GetGroupListener().mouseEnter(gui::MakeMouseEvent(group, {5, 5}));
+        EXPECT_TRUE(gui::PumpUntil([&] { return !group.IsUpdatePending(); }));
+        EXPECT_EQ(entered, 1);
+        EXPECT_EQ(left, 0);
+        group.GetGroupListener().mouseExit(gui::MakeMouseEvent(group, {5, 5}));
+        EXPECT_TRUE(group.IsUpdatePending());
+        group.removeChildComponent(&child);
+    }
+    gui::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(left, 0);
+}

@@ -1,14 +1,11 @@
 #include "jucevelmoralib/src/actions/UIActions.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
-#include "jucevelmoralib/src/actions/ABComparison.h"
-#include "jucevelmoralib/src/actions/ComponentFlasher.h"
+#include "jucevelmoralib/src/actions/AnimationActions.h"
 #include "jucevelmoralib/src/actions/CopySelector.h"
 #include "jucevelmoralib/src/actions/DataDispatcher.h"
 #include "jucevelmoralib/src/actions/DiscreteConverters.h"
-#include "jucevelmoralib/src/actions/EnvelopePanels.h"
 #include "jucevelmoralib/src/actions/ExclusiveComboboxValue.h"
-#include "jucevelmoralib/src/actions/FunctionGenerator.h"
 #include "jucevelmoralib/src/actions/GroupDispatcher.h"
 #include "jucevelmoralib/src/actions/GroupVoiceManager.h"
 #include "jucevelmoralib/src/actions/LinkedComponentParamDispatcher.h"
@@ -60,14 +57,9 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("param_block_selector"): return ParamBlockSelector::Create(element, title, context).release();
         case TagKey("param_copier"): return ParamCopier::Create(element, title, context).release();
         case TagKey("copyselector"): return CopySelector::Create(element, title, context).release();
-        case TagKey("abcomparison"): return ABComparison::Create(element, title, context).release();
-        case TagKey("function-generator"): return FunctionGenerator::Create(element, title, context).release();
-        case TagKey("msegpanelmanager"): return MsegPanelManager::Create(element, title, context).release();
-        case TagKey("unisonpolyconstrainer"): return UnisonPolyConstrainer::Create(element, title, context).release();
-        case TagKey("component-flasher"): return ComponentFlasher::Create(element, title, context).release();
         case TagKey("mini_preset_manager"): return MiniPresetManager::Create(element, title, context).release();
         default: break;
     }
-    return nullptr;
+    return CreateAnimationAction(element, tag, title, context);
 }
 } // namespace JuceVelmoraLib

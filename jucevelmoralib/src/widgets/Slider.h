@@ -135,6 +135,8 @@ public:
     juce::Rectangle<int> FaderCursorBounds(int imageWidth, int imageHeight, float value) const;
 
     std::int32_t GetStyle() const { return mStyle; }
+    // The frames of the image strip; 0 for a single image.
+    std::int32_t GetImageNb() const { return mImageNb; }
     std::int32_t GetCurrentFrame() const { return mCurrentFrame; }
     bool IsGestureOpen() const { return mGestureOpen; }
     juce::TextEditor* GetValueEditor() const { return mValueEditor.get(); }

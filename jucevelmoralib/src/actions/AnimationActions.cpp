@@ -1,0 +1,30 @@
+#include "jucevelmoralib/src/actions/AnimationActions.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/actions/ABComparison.h"
+#include "jucevelmoralib/src/actions/ComponentFlasher.h"
+#include "jucevelmoralib/src/actions/EnvelopePanels.h"
+#include "jucevelmoralib/src/actions/FunctionGenerator.h"
+#include "jucevelmoralib/src/actions/KnobMover.h"
+
+namespace JuceVelmoraLib
+{
+using DeclarativeUI::TagKey;
+
+DeclarativeUI::ISmartComponentListener* CreateAnimationAction(const rapidxml::xml_node<char>* element,
+                                                              const std::string& tag, const std::string& title,
+                                                              DeclarativeUI::SShared& context)
+{
+    switch (TagKey(tag))
+    {
+        case TagKey("abcomparison"): return ABComparison::Create(element, title, context).release();
+        case TagKey("function-generator"): return FunctionGenerator::Create(element, title, context).release();
+        case TagKey("msegpanelmanager"): return MsegPanelManager::Create(element, title, context).release();
+        case TagKey("unisonpolyconstrainer"): return UnisonPolyConstrainer::Create(element, title, context).release();
+        case TagKey("component-flasher"): return ComponentFlasher::Create(element, title, context).release();
+        case TagKey("knob-mover"): return KnobMover::Create(element, title, context).release();
+        default: break;
+    }
+    return nullptr;
+}
+} // namespace JuceVelmoraLib

@@ -1,0 +1,22 @@
+#pragma once
+
+// The creators of the actions that animate, compare and constrain: A/B comparison, function generator, envelope
+// panel switch, unison polyphony constraint, component flasher and knob mover.
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <string>
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+class ISmartComponentListener;
+class SShared;
+} // namespace JuceVelmoraLib::DeclarativeUI
+
+namespace JuceVelmoraLib
+{
+// The new action of the element name, or null when the name is none of them; configuration errors throw.
+DeclarativeUI::ISmartComponentListener* CreateAnimationAction(const rapidxml::xml_node<char>* element,
+                                                              const std::string& tag, const std::string& title,
+                                                              DeclarativeUI::SShared& context);
+} // namespace JuceVelmoraLib

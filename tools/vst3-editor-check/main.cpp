@@ -394,6 +394,10 @@ int main(int argc, char** argv)
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
     const std::filesystem::path library =
         bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
+    // Every run starts from the size that fits the display: a zoom a failed run left in the bundle's stored
+    // preferences would otherwise open the editor at another resolution.
+    std::error_code ignored;
+    std::filesystem::remove(bundle / "Contents" / "resources" / "tmp" / "plugin.pref.xml", ignored);
     void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
     {

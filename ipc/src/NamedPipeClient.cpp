@@ -103,6 +103,7 @@ bool NamedPipeClient::SubmitRequest(const std::string& body, bool wantReply)
         mRequestSource = GetName();
         mRequestBody = body;
         mRequestWantsReply = wantReply;
+        mRequestSince = Clock::now();
         mRequestPending.store(true);
     }
     mWake->Raise();
@@ -292,7 +293,15 @@ void NamedPipeClient::ClientLoop()
             mPromise.set_value(result);
             continue;
         }
-        // Requests wait while no connection is open; the loop never opens one itself.
+        // Requests wait while no connection is open; the loop never opens one itself. A request whose pipe was
+        // closed before it went out (a server refusing the peer) fails once its time-out has passed, so the
+        // caller waiting for its reply never waits for ever.
+        if (mRequestPending.load() && mFd < 0 && mTimeoutMs > 0 && RemainingMs(mRequestSince) == 0)
+        {
+            mRequestPending.store(false);
+            mPromise.set_value(IPCErrorCode(3));
+            continue;
+        }
         std::vector<platform::PollEntry> entries {{mWake->Descriptor(), true, false}};
         if (mFd >= 0)
             entries.push_back({mFd, true, false});

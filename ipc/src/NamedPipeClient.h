@@ -54,6 +54,8 @@ private:
     std::string mRequestSource;
     std::string mRequestBody;
     bool mRequestWantsReply = false;
+    // When the pending request was handed over; one that waits for a pipe longer than the time-out fails.
+    std::chrono::steady_clock::time_point mRequestSince;
     std::atomic<bool> mRequestPending {false};
     std::atomic<bool> mStop {false};
 

@@ -191,12 +191,28 @@ TEST(NamedPipeServer, PeersOfAnotherUserAreClosedUnserved)
     NamedPipeClient client("tester", kName, nullptr, 3000, true);
     int32_t code = 0;
     Request(client, "help", &code);
-    EXPECT_EQ(code, 2);
+    // Closed while the request waited for its reply (2), or before it went out, failing at its time-out (3).
+    EXPECT_TRUE(code == 2 || code == 3) << code;
     EXPECT_EQ(echo.Count(), 0u);
     bool logged = false;
     for (const auto& line : log.Lines())
         logged = logged || line.message.find("from another user") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+TEST(NamedPipeServer, ARequestWhosePipeClosedBeforeItWentOutFailsAtItsTimeOut)
+{
+    testkit::PrivateRuntimeDir runtime;
+    EchoServer echo;
+    echo.server.SetExpectedPeerUid(::geteuid() + 1);
+    ASSERT_TRUE(echo.Start());
+    NamedPipeClient client("tester", kName, nullptr, 300, true);
+    // The server refuses the peer; the client's loop sees its pipe close long before the request comes.
+    std::this_thread::sleep_for(500ms);
+    int32_t code = 0;
+    Request(client, "help", &code);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(echo.Count(), 0u);
 }
 
 TEST(NamedPipeServer, UnsafeSocketFoldersGiveNoSocket)

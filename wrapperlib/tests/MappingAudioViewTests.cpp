@@ -13,28 +13,7 @@
 
 using namespace mappingtest;
 
-namespace
-{
-// Parameter values mirrored for the audio side: one atomic per index of slot 0.
-class Mirror : public IMappingValues
-{
-public:
-    float Get(ParamId id) const override
-    {
-        const uint32_t index = GetParamIndex(id);
-        return index < mValues.size() ? mValues[index].load(std::memory_order_relaxed) : 0.0f;
-    }
-    void CopyFrom(FakeParams& params)
-    {
-        for (auto& [id, parameter] : params.mParams)
-            if (parameter.GetValue().IsFloat() && GetParamIndex(id) < mValues.size())
-                mValues[GetParamIndex(id)].store(parameter.GetValue().GetFloat(), std::memory_order_relaxed);
-    }
-
-private:
-    std::array<std::atomic<float>, 256> mValues {};
-};
-} // namespace
+using mappingstress::Mirror;
 
 TEST_F(MappingFixture, TheAudioViewComputesWhatTheGuiWrites)
 {

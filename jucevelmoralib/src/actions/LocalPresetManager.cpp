@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/actions/LocalPresetManager.h"
 
 #include "basictools/AtomicFile.h"
+#include "basictools/Base64.h"
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
@@ -57,62 +58,6 @@ std::string CurrentBytes(IParameterController& controller)
     std::size_t length = 0;
     const void* data = controller.GetData(length);
     return data != nullptr ? std::string(static_cast<const char*>(data), length) : std::string();
-}
-
-int Base64Digit(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-// Standard Base64 with "=" padding; false at the first malformed group, the complete groups before it kept.
-bool DecodeBase64(const std::string& text, std::string& out)
-{
-    out.clear();
-    size_t i = 0;
-    while (i < text.size())
-    {
-        if (text.size() - i < 4)
-            return false;
-        int digits[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const char c = text[i + static_cast<size_t>(k)];
-            if (c == '=')
-            {
-                if (k < 2)
-                    return false;
-                digits[k] = 0;
-                ++padding;
-            }
-            else
-            {
-                if (padding > 0 || (digits[k] = Base64Digit(c)) < 0)
-                    return false;
-            }
-        }
-        const unsigned value = (static_cast<unsigned>(digits[0]) << 18) | (static_cast<unsigned>(digits[1]) << 12) |
-                               (static_cast<unsigned>(digits[2]) << 6) | static_cast<unsigned>(digits[3]);
-        out.push_back(static_cast<char>((value >> 16) & 0xFF));
-        if (padding < 2)
-            out.push_back(static_cast<char>((value >> 8) & 0xFF));
-        if (padding < 1)
-            out.push_back(static_cast<char>(value & 0xFF));
-        i += 4;
-        if (padding > 0 && i < text.size())
-            return false;
-    }
-    return true;
 }
 
 // The longest leading decimal number of the text; 0 when there is none. Locale-free.
@@ -654,8 +599,10 @@ bool LocalPresetManager::LoadSteps(size_t presetIndex, size_t targetIndex)
             SetDataOf(id, path.data(), path.size(), true);
             continue;
         }
-        std::string bytes;
-        if (!DecodeBase64(text, bytes))
+        std::vector<uint8_t> decoded;
+        const bool valid = Velmora::DecodeBase64(text, decoded);
+        std::string bytes(decoded.begin(), decoded.end());
+        if (!valid)
             CLOG(kCategory, LogLevel::Error, " Error while reading preset (bad data for param index ", i, " - name ",
                  controller.GetName(), ")");
         bytes.resize(CurrentBytes(controller).size(), '\0');

@@ -3,6 +3,8 @@
 // Values kept from one run of the host to the next: parameter values (numbers or data blocks) and GUI numbers
 // and texts, stored in one XML file per object. Used on the GUI thread only.
 
+#include "basictools/Base64.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -47,9 +49,6 @@ public:
     std::string mFilePath;
 };
 
-// Standard Base64 (A-Z a-z 0-9 + /, "=" padding).
-std::string EncodeBase64(const uint8_t* bytes, size_t length);
-// Decodes into out; false on a character outside the alphabet or a bad length, out then holds the bytes
-// decoded before the fault.
-bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out);
+using Velmora::DecodeBase64;
+using Velmora::EncodeBase64;
 } // namespace WrapperLib

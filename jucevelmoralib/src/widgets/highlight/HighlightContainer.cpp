@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/widgets/sliders/features/Highlightable.h"
 
 #include "basictools/CException.h"
+#include "basictools/stlutils.h"
 
 #include <cstring>
 #include <limits>
@@ -23,13 +24,6 @@ const std::vector<std::string>& RoleNames()
     static const std::vector<std::string> names = {"highlight-on", "highlight-edit", "highlight-hover",
                                                    "highlighted-region"};
     return names;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 bool InsideShrunk(juce::Point<int> p, int width, int height, int margin)
@@ -93,7 +87,7 @@ HighlightContainer* HighlightContainer::Create(const rapidxml::xml_node<char>* e
     if (source == nullptr)
         throw Velmora::CException("highlightcontainer " + name + ": no parameter list", __FILE__, __LINE__);
     const DeclarativeUI::ParametersAttributes parameters(source, name, context);
-    std::string comp = ReplaceAll(name, " bg", "");
+    std::string comp = stlutils::ReplaceAll(name, " bg", "");
     if (XMLUtils::FindAttribute("comp", element, style) != nullptr)
         comp = XMLUtils::GetOptionalStringAttribute(context, "comp", element, style, comp);
     std::string label = comp + " Text";

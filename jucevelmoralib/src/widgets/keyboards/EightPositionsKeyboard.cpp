@@ -8,6 +8,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
+#include "basictools/stlutils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,15 +80,6 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder)
                   return la != lb ? la < lb : na < nb;
               });
     return entries;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    if (from.empty())
-        return text;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 int RequiredInt(const Node* node, const char* name)
@@ -239,7 +231,7 @@ EightPositionsKeyboard::~EightPositionsKeyboard()
 
 std::string EightPositionsKeyboard::AsTemplate(const std::string& path) const
 {
-    return ReplaceAll(path, mSizeFolder, kSizeVariable);
+    return stlutils::ReplaceAll(path, mSizeFolder, kSizeVariable);
 }
 
 void EightPositionsKeyboard::SetBlackKeyHeight(int height)
@@ -250,7 +242,7 @@ void EightPositionsKeyboard::SetBlackKeyHeight(int height)
 
 void EightPositionsKeyboard::LoadImages(const std::string& folder)
 {
-    const std::string scanned = ReplaceAll(folder, kSizeVariable, mSizeFolder);
+    const std::string scanned = stlutils::ReplaceAll(folder, kSizeVariable, mSizeFolder);
     std::string found;
     const std::string info = scanned + "/info.txt";
     if (!Velmora::Resources::GetInstance()->FindFile(info, found, true))

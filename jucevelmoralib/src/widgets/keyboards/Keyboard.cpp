@@ -9,6 +9,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
+#include "basictools/stlutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,15 +43,6 @@ std::vector<std::string> SplitPieces(const std::string& stem)
         start = at + 1;
     }
     return pieces;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    if (from.empty())
-        return text;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // The step from a white key's pitch class to the previous white key; 0 for black keys.
@@ -120,7 +112,7 @@ Keyboard::Keyboard(const std::string& name, const Settings& settings,
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mSettings(settings)
 {
     const std::string size = VelmoraImageManager::GetInstance()->GetSizeVariable();
-    const std::string resolved = ReplaceAll(settings.mImagePath, "__SIZE__", size);
+    const std::string resolved = stlutils::ReplaceAll(settings.mImagePath, "__SIZE__", size);
     std::string folder;
     if (!Velmora::Resources::GetInstance()->FindFile(resolved, folder, true))
         throw Velmora::CException("Keyboard " + name + ": can't find the image folder " + resolved, __FILE__, __LINE__);

@@ -197,4 +197,41 @@ public:
     // The undo history the widgets reach; none unless a test gives one.
     JuceVelmoraLib::IUndoSystem* mUndoSystem = nullptr;
 };
+// Controllers whose notified writes come back to their view, as the plug-in's parameter manager sends them.
+class NotifyingParameterController : public FakeParameterController
+{
+public:
+    NotifyingParameterController(std::int32_t id, FakeParameter* parameter, std::vector<std::string>* journal,
+                                 JuceVelmoraLib::DeclarativeUI::IViewControlled* view)
+        : FakeParameterController(id, parameter, journal), mView(view)
+    {
+    }
+    void SetValue(float value, bool notify) override
+    {
+        FakeParameterController::SetValue(value, notify);
+        if (notify && mView != nullptr)
+            mView->UpdateViewFromModel(mId);
+    }
+    void SetData(const void* data, std::size_t length, bool notify) override
+    {
+        FakeParameterController::SetData(data, length, notify);
+        if (notify && mView != nullptr)
+            mView->UpdateViewFromModel(mId);
+    }
+
+private:
+    JuceVelmoraLib::DeclarativeUI::IViewControlled* mView;
+};
+
+class NotifyingParameterControllerGenerator : public FakeParameterControllerGenerator
+{
+public:
+    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
+        std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+        JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
+    {
+        mBindings.emplace_back(paramId, true);
+        return std::make_unique<NotifyingParameterController>(paramId, &mParameters[paramId], &mJournal, view);
+    }
+};
 } // namespace testkit::gui

@@ -46,6 +46,7 @@
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "jucevelmoralib/src/widgets/misc/CopyIcon.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
+#include "jucevelmoralib/src/widgets/misc/PartialSelector.h"
 #include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
@@ -211,6 +212,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);
             case TagKey("led"): return Led::Create(element, title, mContext);
             case TagKey("copyicon"): return CopyIcon::Create(element, title, mContext);
+            case TagKey("partialselector"): return PartialSelector::Create(element, title, mContext);
             case TagKey("undosystemdisplay"): return UndoSystemDisplay::Create(element, title, mContext);
             case TagKey("undosystemdisplaylist"): return UndoSystemDisplayList::Create(element, title, mContext);
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);

@@ -63,42 +63,8 @@ public:
     Signal<void(const std::string&)> mOutStr;
 };
 
-// Controllers whose notified writes come back to their view, as the plug-in's binding does.
-class NotifyingController : public testkit::gui::FakeParameterController
-{
-public:
-    NotifyingController(std::int32_t id, testkit::gui::FakeParameter* parameter, std::vector<std::string>* journal,
-                        IViewControlled* view)
-        : FakeParameterController(id, parameter, journal), mView(view)
-    {
-    }
-    void SetValue(float value, bool notify) override
-    {
-        FakeParameterController::SetValue(value, notify);
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mId);
-    }
-    void SetData(const void* data, std::size_t length, bool notify) override
-    {
-        FakeParameterController::SetData(data, length, notify);
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mId);
-    }
-
-private:
-    IViewControlled* mView;
-};
-
-class NotifyingGenerator : public testkit::gui::FakeParameterControllerGenerator
-{
-public:
-    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(std::int32_t paramId, SmartComponent*,
-                                                                                IViewControlled* view) override
-    {
-        mBindings.emplace_back(paramId, true);
-        return std::make_unique<NotifyingController>(paramId, &mParameters[paramId], &mJournal, view);
-    }
-};
+using NotifyingController = testkit::gui::NotifyingParameterController;
+using NotifyingGenerator = testkit::gui::NotifyingParameterControllerGenerator;
 
 class ActionFixture : public testing::Test
 {

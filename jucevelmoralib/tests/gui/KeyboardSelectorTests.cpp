@@ -18,37 +18,6 @@ namespace gui = testkit::gui;
 
 namespace
 {
-// A controller whose notified writes reach the view, as the plug-in's parameter manager does.
-class EchoController : public gui::FakeParameterController
-{
-public:
-    EchoController(std::int32_t id, gui::FakeParameter* parameter, std::vector<std::string>* journal,
-                   JuceVelmoraLib::DeclarativeUI::IViewControlled* view)
-        : FakeParameterController(id, parameter, journal), mView(view)
-    {
-    }
-    void SetValue(float value, bool notify) override
-    {
-        FakeParameterController::SetValue(value, notify);
-        if (notify && mView != nullptr)
-            mView->UpdateViewFromModel(mId);
-    }
-
-private:
-    JuceVelmoraLib::DeclarativeUI::IViewControlled* mView;
-};
-
-class EchoGenerator : public gui::FakeParameterControllerGenerator
-{
-public:
-    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
-        std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
-        JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
-    {
-        return std::make_unique<EchoController>(paramId, &mParameters[paramId], &mJournal, view);
-    }
-};
-
 constexpr const char* kColours = R"(white-inactive="FF202020" white-active="FFE0E0E0" black-inactive="FF000000"
     black-active="FF404040" white-pressed-active="FF00FF00" )";
 
@@ -97,7 +66,7 @@ struct Selectors : gui::WidgetFromXml
         return gui::MakeMouseEvent(Get(), {x, y}, options);
     }
 
-    EchoGenerator mEcho;
+    gui::NotifyingParameterControllerGenerator mEcho;
 };
 
 constexpr const char* kZone = R"(<multiple_params title="FirstNote" param="first"/><multiple_params title="LastNote" param="last"/>)";

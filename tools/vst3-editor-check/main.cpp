@@ -3,8 +3,10 @@
 // types, one viewable child window of the view's size with a GUI drawn in it, the host window's visibility
 // reaching "GUI Visible", the zoom keys resizing the editor through the frame, the host's thread as the
 // plug-in's message thread while attached and the plug-in's own one, unpumped, after removal, no window left
-// after removal, a second view over the same GUI, the module's VST2 editor, and no X error. Every wait is for
-// a condition, with a generous timeout. Exits 0 when every check holds.
+// after removal, a second view over the same GUI, the module's VST2 editor, and no X error. Given a knob's
+// place, a drag there moves that knob, at the first size and at the zoomed one; given a stored "GUI Size",
+// the editor opens at it. Every wait is for a condition, with a generous timeout. Exits 0 when every check
+// holds.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -277,6 +279,10 @@ void CheckVst2Editor(void* module, ::Display* display, ::Window parent)
         return children.size() == 1 && children[0].mapState == IsViewable && children[0].width == width &&
                children[0].height == height && !testkit::IsUniform(display, children[0]);
     });
+    if (!shown)
+        for (const testkit::ChildWindow& child : testkit::Children(display, parent))
+            std::printf("note: the VST2 editor's rectangle is %d x %d, a child window %d x %d, mapped %d\n", width,
+                        height, child.width, child.height, child.mapState == IsViewable ? 1 : 0);
     Check(shown, "the VST2 editor shows its GUI in one child window of its size");
     call(Vst2Abi::effEditClose, 0, nullptr);
     Check(WaitUntil([&] { return testkit::Children(display, parent).empty(); }),
@@ -321,7 +327,7 @@ std::optional<Fractions> ParseFractions(const char* text, size_t count)
 // With a knob's place (fractions of the editor's size): dragging it up raises one parameter through the host's
 // begin, perform and end edit calls.
 void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEditController& controller,
-                   const testkit::ChildWindow& editor, const Fractions& knob)
+                   const testkit::ChildWindow& editor, const Fractions& knob, const std::string& expectedTitle)
 {
     int rootX = 0;
     int rootY = 0;
@@ -350,6 +356,7 @@ void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEdi
     };
     const bool ended = frame.PumpUntil([&] { return gesture().has_value(); });
     bool raised = false;
+    std::string title;
     if (ended)
     {
         const Vst::ParamID id = *gesture();
@@ -363,7 +370,6 @@ void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEdi
                 values.push_back(edits[i].value);
         }
         raised = onlyThatOne && edits[before].kind == "begin" && values.size() >= 2 && values.back() > values.front();
-        std::string title;
         for (int32 i = 0; i < controller.getParameterCount(); ++i)
         {
             Vst::ParameterInfo info {};
@@ -375,7 +381,45 @@ void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEdi
                     title.c_str(), values.empty() ? 0.0 : values.front(), values.empty() ? 0.0 : values.back());
     }
     Check(ended && raised, "dragging the knob up raises its parameter through begin, perform and end edits");
+    if (!expectedTitle.empty())
+        Check(ended && title == expectedTitle, "the drag reaches the knob at that place");
 }
+
+// The bundle's stored preferences holding one "GUI Size" while the check runs; removed afterwards, so that
+// other users of the bundle open it at the size that fits their display.
+class StoredPreferences
+{
+public:
+    StoredPreferences(std::filesystem::path file, std::optional<double> guiSize) : mFile(std::move(file))
+    {
+        if (!guiSize)
+            return;
+        std::error_code ignored;
+        std::filesystem::create_directories(mFile.parent_path(), ignored);
+        if (std::FILE* out = std::fopen(mFile.c_str(), "w"))
+        {
+            std::fprintf(out, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                              "\t<param name=\"GUI Size\" value=\"%f\"/>\n</rootnode>\n",
+                         *guiSize);
+            std::fclose(out);
+            mWritten = true;
+        }
+        Check(mWritten, "the stored GUI size is written");
+    }
+    ~StoredPreferences()
+    {
+        std::error_code ignored;
+        if (mWritten)
+            std::filesystem::remove(mFile, ignored);
+    }
+    StoredPreferences(const StoredPreferences&) = delete;
+    StoredPreferences& operator=(const StoredPreferences&) = delete;
+    bool Written() const { return mWritten; }
+
+private:
+    std::filesystem::path mFile;
+    bool mWritten = false;
+};
 
 } // namespace
 
@@ -383,21 +427,44 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::optional<Fractions> knob;
-    if (argc == 4 && std::strcmp(argv[2], "--knob") == 0)
-        knob = ParseFractions(argv[3], 2);
-    if (argc != 2 && !knob)
+    std::string knobTitle;
+    std::optional<double> storedSize;
+    bool usable = argc >= 2;
+    for (int i = 2; usable && i < argc; i += 2)
     {
-        std::fprintf(stderr, "usage: vst3_editor_check BUNDLE.vst3 [--knob X,Y] (a knob's place as fractions of the "
-                             "editor's size)\n");
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value == nullptr)
+            usable = false;
+        else if (option == "--knob")
+            usable = (knob = ParseFractions(value, 2)).has_value();
+        else if (option == "--knob-title")
+            knobTitle = value;
+        else if (option == "--gui-size")
+        {
+            char* end = nullptr;
+            storedSize = std::strtod(value, &end);
+            usable = end != value && *end == '\0' && *storedSize >= 0.0 && *storedSize <= 1.0;
+        }
+        else
+            usable = false;
+    }
+    if (!usable)
+    {
+        std::fprintf(stderr, "usage: vst3_editor_check BUNDLE.vst3 [--knob X,Y [--knob-title TITLE]] [--gui-size V]\n"
+                             "  --knob: a knob's place as fractions of the editor's size, and its parameter's title\n"
+                             "  --gui-size: the stored \"GUI Size\" (normalised) the editor opens with\n");
         return 2;
     }
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
     const std::filesystem::path library =
         bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
-    // Every run starts from the size that fits the display: a zoom a failed run left in the bundle's stored
-    // preferences would otherwise open the editor at another resolution.
+    // Every run starts from the size that fits the display, or from the one asked for: a zoom a failed run left
+    // in the bundle's stored preferences would otherwise open the editor at another resolution.
+    const std::filesystem::path preferences = bundle / "Contents" / "resources" / "tmp" / "plugin.pref.xml";
     std::error_code ignored;
-    std::filesystem::remove(bundle / "Contents" / "resources" / "tmp" / "plugin.pref.xml", ignored);
+    std::filesystem::remove(preferences, ignored);
+    const StoredPreferences stored(preferences, storedSize);
     void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
     {
@@ -484,7 +551,7 @@ int main(int argc, char** argv)
     });
     Check(drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]), "the editor draws its GUI");
     if (knob && drawn.size() == 1)
-        CheckKnobDrag(display, frame, handler, *controller, drawn[0], *knob);
+        CheckKnobDrag(display, frame, handler, *controller, drawn[0], *knob, knobTitle);
 
     // "GUI Visible" is an internal parameter, unlisted: it is the one that falls with the parent's mapping.
     const std::set<Vst::ParamID> onWhileMapped = InternalParametersOn(*controller);
@@ -505,23 +572,42 @@ int main(int argc, char** argv)
     Check(!fell.empty() && frame.PumpUntil([&] { return InternalParametersOn(*controller).count(*fell.begin()) == 1; }),
           "a mapped parent gives GUI Visible 1");
 
-    // Zoom out, then in: the view asks the frame for each size and its window takes it.
+    // Zoom out, then in (in, then out, from a stored size below the largest): the view asks the frame for each
+    // size and its window takes it; at the other size the knob is where its place says.
     if (!drawn.empty())
     {
+        const bool inFirst = stored.Written() && *storedSize < 1.0;
         const size_t asked = frame.mSizes.size();
-        PressWithCtrl(display, drawn[0].window, XK_KP_Subtract);
-        const bool smaller = frame.PumpUntil([&] {
-            return frame.mSizes.size() > asked && frame.mSizes.back().getWidth() < size.getWidth() &&
-                   frame.mSizes.back().getHeight() < size.getHeight();
+        PressWithCtrl(display, drawn[0].window, inFirst ? XK_KP_Add : XK_KP_Subtract);
+        const bool zoomed = frame.PumpUntil([&] {
+            if (frame.mSizes.size() <= asked)
+                return false;
+            const ViewRect& last = frame.mSizes.back();
+            return inFirst ? last.getWidth() > size.getWidth() && last.getHeight() > size.getHeight()
+                           : last.getWidth() < size.getWidth() && last.getHeight() < size.getHeight();
         });
-        Check(smaller, "Ctrl and minus zooms out through resizeView");
-        const size_t zoomedOut = frame.mSizes.size();
-        PressWithCtrl(display, drawn[0].window, XK_KP_Add);
+        Check(zoomed, inFirst ? "Ctrl and plus (ZoomIn) zooms in through resizeView"
+                              : "Ctrl and minus zooms out through resizeView");
+        if (knob && zoomed)
+        {
+            std::vector<testkit::ChildWindow> resized;
+            const bool followed = frame.PumpUntil([&] {
+                resized = testkit::Children(display, parent);
+                return resized.size() == 1 && resized[0].width == frame.mSizes.back().getWidth() &&
+                       resized[0].height == frame.mSizes.back().getHeight();
+            });
+            frame.Pump(200);
+            if (followed)
+                CheckKnobDrag(display, frame, handler, *controller, resized[0], *knob, knobTitle);
+        }
+        const size_t zoomedOnce = frame.mSizes.size();
+        PressWithCtrl(display, drawn[0].window, inFirst ? XK_KP_Subtract : XK_KP_Add);
         const bool restored = frame.PumpUntil([&] {
-            return frame.mSizes.size() > zoomedOut && frame.mSizes.back().getWidth() == size.getWidth() &&
+            return frame.mSizes.size() > zoomedOnce && frame.mSizes.back().getWidth() == size.getWidth() &&
                    frame.mSizes.back().getHeight() == size.getHeight();
         });
-        Check(restored, "Ctrl and plus (ZoomIn) resizes back through resizeView");
+        Check(restored, inFirst ? "Ctrl and minus resizes back through resizeView"
+                                : "Ctrl and plus (ZoomIn) resizes back through resizeView");
         const bool followed = frame.PumpUntil([&] {
             const auto zoomed = testkit::Children(display, parent);
             return zoomed.size() == 1 && zoomed[0].width == size.getWidth() && zoomed[0].height == size.getHeight();

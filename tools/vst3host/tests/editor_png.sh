@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed bundle's editor pictured without a display: a PNG of the GUI's size at scale 1, twice as wide
-# and high at scale 2, not of one colour; a page by its component name; and with a broken GUI description the
-# error screen is written and the program exits 1.
+# and high at scale 2, not of one colour; a page by its component name; at stored smaller sizes the whole
+# panel, scaled; and with a broken GUI description the error screen is written and the program exits 1.
 # Usage: editor_png.sh WORKDIR INSTALL_SCRIPT BUILD_DIR HOST_PROGRAM
 set -euo pipefail
 work="$1" install="$2" build="$3" host="$4"
@@ -17,6 +17,16 @@ unset WAYLAND_DISPLAY
 if "$host" --plugin "$bundle" --editor-png none.png --page NoSuchPage > /dev/null 2>&1; then
   echo "an unknown page must fail"; exit 1
 fi
+# Opened with a stored smaller "GUI Size" (the first and second of three items): the whole panel in the smaller
+# picture.
+stored() {
+  mkdir -p "$bundle/Contents/resources/tmp"
+  printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="%s"/>\n</rootnode>\n' \
+    "$1" > "$bundle/Contents/resources/tmp/plugin.pref.xml"
+}
+stored 0.000000 && "$host" --plugin "$bundle" --editor-png small70.png > /dev/null
+stored 0.500000 && "$host" --plugin "$bundle" --editor-png small85.png > /dev/null
+rm -f "$bundle/Contents/resources/tmp/plugin.pref.xml"
 /usr/bin/python3 - <<'PY'
 from PIL import Image
 one, two, voice = (Image.open(n).convert("RGB") for n in ("one.png", "two.png", "voice.png"))
@@ -24,6 +34,15 @@ assert one.size[0] > 100 and one.size[1] > 100, one.size
 assert two.size == (2 * one.size[0], 2 * one.size[1]), (one.size, two.size)
 assert len(set(one.getdata())) > 4, "the picture is of one colour"
 assert voice.size[0] < one.size[0] and voice.size[1] < one.size[1], voice.size
+from PIL import ImageChops, ImageStat
+previous = one.size
+for name in ("small85.png", "small70.png"):
+    small = Image.open(name).convert("RGB")
+    assert small.size[0] < previous[0] and small.size[1] < previous[1], (name, small.size)
+    previous = small.size
+    # The full picture shrunk to the smaller size looks like it: a panel cut off at its unscaled size does not.
+    difference = ImageStat.Stat(ImageChops.difference(one.resize(small.size, Image.BILINEAR), small)).mean
+    assert max(difference) < 5.0, (name, difference)
 PY
 # A GUI description that does not parse: the error screen, exit 1.
 printf '<gui><components>' > "$bundle/Contents/resources/zorvek3_vst3_gui.xml"
@@ -33,4 +52,4 @@ status=$?
 set -e
 [[ $status -eq 1 ]] || { echo "a broken GUI must exit 1, not $status"; exit 1; }
 [[ -s broken.png ]] || { echo "the error screen was not written"; exit 1; }
-echo "the editor is pictured at scale 1 and 2, by page, and as the error screen of a broken GUI"
+echo "the editor is pictured at scale 1 and 2, by page, at stored smaller sizes, and as the error screen of a broken GUI"

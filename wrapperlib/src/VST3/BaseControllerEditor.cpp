@@ -16,6 +16,7 @@
 #include "wrapperlib/src/VST3/SlotPreferences.h"
 
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -187,6 +188,13 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
     if (name == nullptr || std::strcmp(name, Vst::ViewType::kEditor) != 0)
         return nullptr;
     const ScopedMessageThreadLock toolkitLock;
+    // Holding the lock this thread stands for the message thread: the build's and the stored size's parameter
+    // writes happen here, in order, before the view gives its size, instead of arriving later by post.
+    const std::thread::id lockedBefore = mLockedEditThread.load(std::memory_order_relaxed);
+    if (toolkitLock.IsHeld())
+        mLockedEditThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const Velmora::ScopeExit unlockEdits(
+        [this, lockedBefore] { mLockedEditThread.store(lockedBefore, std::memory_order_relaxed); });
     JucedBaseView* view = nullptr;
     {
         const GuiBuildingScope building(*this);

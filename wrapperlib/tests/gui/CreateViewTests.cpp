@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
+#include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
@@ -19,8 +20,10 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -212,7 +215,9 @@ namespace
 const char* const kSizedGui = R"(<gui>
   <constants><string name="__SIZE__" param="GUI Size"/></constants>
   <resolutions><r name="50%" w="400" h="200"/><r name="100%" w="800" h="400"/></resolutions>
-  <components><smartcomponent title="Panel" x="0" y="0" w="800" h="400" check-bounds="0"/></components>
+  <components x="0" y="0" w="800" h="400">
+    <smartcomponent title="Panel" x="0" y="0" w="800" h="400" check-bounds="0"/>
+  </components>
 </gui>)";
 
 class SizedGuiController : public ctltest::TestController
@@ -293,5 +298,42 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
     IPlugView* next = second.createView(Vst::ViewType::kEditor);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(ViewSize(*next), std::make_pair(400, 200)) << "the stored size wins over the display's fit";
+    next->release();
+}
+
+TEST_F(SizedView, AHostThreadThatIsNotTheMessageThreadOpensAtTheStoredSizeAndKeepsIt)
+{
+    SizedGuiController& first = Start();
+    IPlugView* view = first.createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    dynamic_cast<JucedBaseView*>(view)->GetBuilder()->SetResolution("50%");
+    view->release();
+
+    // The host's UI thread is not the toolkit's until a view is attached: createView waits for the toolkit's
+    // lock while this thread serves the messages.
+    SizedGuiController& second = Start();
+    const WrapperLib::ParamId size = second.IdOf("GUI Size");
+    IPlugView* next = nullptr;
+    std::pair<int, int> opened;
+    std::atomic<bool> done {false};
+    std::thread host([&] {
+        next = second.createView(Vst::ViewType::kEditor);
+        if (next != nullptr)
+            opened = ViewSize(*next);
+        done = true;
+    });
+    testkit::gui::PumpUntil([&] { return done.load(); });
+    host.join();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(opened, std::make_pair(400, 200)) << "the first size the host reads is the stored one";
+    // Nothing posted meanwhile puts back the reference size the build started from.
+    testkit::gui::PumpMessagesFor(100);
+    EXPECT_EQ(ViewSize(*next), std::make_pair(400, 200));
+    EXPECT_EQ(second.getParamNormalized(size), 0.0);
+    auto* root = dynamic_cast<JucedBaseView*>(next)->GetRootView();
+    ASSERT_NE(root, nullptr);
+    const juce::Component* panel = dynamic_cast<JucedBaseView*>(next)->GetBuilder()->FindComponent("Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getBounds(), root->getLocalBounds()) << "the panel follows the root's resolution";
     next->release();
 }

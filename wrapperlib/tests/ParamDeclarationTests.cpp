@@ -124,6 +124,8 @@ TEST_F(ParamDeclarationTest, AttributesLandInTheirFields)
              EXPECT_TRUE(d.mIsStream);
              EXPECT_EQ(d.mStreamSize, 64);
          }},
+        {R"(stream="2" savedinstate="1" savedinpreset="1" savedinpreffile="1")",
+         [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags & 0x8007u, 0u); }},
         {R"(rpnscalefactor="2.5")", [](const ParamDescriptor& d) { EXPECT_FLOAT_EQ(d.mRpnScaleFactor, 2.5f); }},
         {R"(rpnscalefactor="0")", [](const ParamDescriptor& d) { EXPECT_FLOAT_EQ(d.mRpnScaleFactor, 1.0f); }},
         {R"(is_audio_sample_path="1")",

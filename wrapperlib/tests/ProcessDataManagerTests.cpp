@@ -212,7 +212,7 @@ TEST(ProcessDataManagerTest, AudioSideNeverAllocatesOrFrees)
                     manager.AddParameterPacketOnOutputQueue({i, 0, 0.25f}, 0);
                 for (int i = 0; i < 30; ++i)
                     for (auto& stream : *manager.GetFeedbackStreams(0))
-                        stream.Write(block.data(), block.size());
+                        stream->Write(block.data(), block.size());
                 for (int i = 0; i < 4; ++i)
                 {
                     void* data = q.mMessagePools[0].Allocate(1000);
@@ -230,7 +230,7 @@ TEST(ProcessDataManagerTest, AudioSideNeverAllocatesOrFrees)
     EXPECT_EQ(deallocations, 0u);
     CLog::GetInstance()->DrainAudioLines();
     EXPECT_EQ(capture.Starting("No more space available in the parameter output queue").size(), 1u);
-    EXPECT_EQ((*manager.GetFeedbackStreams(0))[1].Read(nullptr, 100000), 9600u);
+    EXPECT_EQ((*manager.GetFeedbackStreams(0))[1]->Read(nullptr, 100000), 9600u);
 }
 
 // What the audio side hands over (pooled blocks, C-allocated spent input) is freed on the GUI side.
@@ -421,9 +421,9 @@ TEST(ProcessDataManagerTest, FeedbackStreamCountSizesEveryBuffer)
     auto& streams = *manager.GetFeedbackStreams(1);
     ASSERT_EQ(streams.size(), 3u);
     for (const auto& stream : streams)
-        EXPECT_EQ(stream.GetCapacity(), 9601u);
+        EXPECT_EQ(stream->GetCapacity(), 9601u);
     manager.SetFeedbackStreamCount(1, 1, 44100.0f);
     ASSERT_EQ(streams.size(), 1u);
-    EXPECT_EQ(streams[0].GetCapacity(), 8821u);
+    EXPECT_EQ(streams[0]->GetCapacity(), 8821u);
     EXPECT_TRUE(manager.GetFeedbackStreams(0)->empty());
 }

@@ -626,6 +626,9 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
     {
         d.mIsStream = true;
         d.mStreamSize = std::stoi(attributes.Raw(kStream));
+        // A stream's value is a key of this process's stream registry: never saved, never restored.
+        d.mFlags &= ~(ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile |
+                      ParamFlags::SavedInPresetIfUserChangeMacro);
     }
     if (attributes.Has(kHideOnMono))
         SetBit(d.mFlags, ParamFlags::HideOnMono, attributes.Bool(kHideOnMono));

@@ -491,7 +491,7 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         if (!numbers.insert(desc->GetDescriptor(index).mStreamSize).second)
             throw Velmora::CException("Multiple streams define the same id for their \"stream\" attribute.", __FILE__,
                                       __LINE__);
-    std::vector<AudioHistoryBuffer>* streams = mProcessDataManager->GetFeedbackStreams(slot);
+    const auto* streams = mProcessDataManager->GetFeedbackStreams(slot);
     for (uint32_t index : desc->mStreamParams)
     {
         const bool internal = (index & kInternalParamBit) != 0;
@@ -507,8 +507,10 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         const int32_t number = desc->GetDescriptor(index).mStreamSize;
         if (streams == nullptr || number < 0 || static_cast<size_t>(number) >= streams->size())
             continue;
-        const AudioHistoryBuffer* record = &(*streams)[static_cast<size_t>(number)];
-        SetParamValue(ChangeSource::Engine, id, ParamValue(&record, sizeof record));
+        // The value is the buffer's key in the stream registry, never its address.
+        const JuceVelmoraLib::StreamRegistry::Key key =
+            mProcessDataManager->GetFeedbackStreamKey(slot, static_cast<size_t>(number));
+        SetParamValue(ChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }
 }
 
@@ -523,7 +525,7 @@ void BaseController::UnbindStreams(int32_t instrumentId, uint32_t slot)
         const uint32_t plain = index & ~kInternalParamBit;
         if (plain >= desc->mInternalParamDescriptors.size())
             continue;
-        const void* none = nullptr;
+        const JuceVelmoraLib::StreamRegistry::Key none = JuceVelmoraLib::StreamRegistry::kNoStream;
         SetParamValue(ChangeSource::Engine, MakeParamId(slot, plain, true), ParamValue(&none, sizeof none));
     }
 }

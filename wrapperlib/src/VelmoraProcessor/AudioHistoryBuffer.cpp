@@ -19,12 +19,17 @@ struct AudioHistoryBuffer::Ring
     alignas(64) const uint64_t capacity;
     std::unique_ptr<float[]> storage;
 
-    size_t Drain(float* destination, size_t maximum)
+    uint64_t Available() const
     {
         const uint64_t read = readIndex.load(std::memory_order_relaxed);
         const uint64_t write = writeIndex.load(std::memory_order_acquire);
-        const uint64_t available = write >= read ? write - read : write + capacity - read;
-        const uint64_t count = std::min<uint64_t>(available, maximum);
+        return write >= read ? write - read : write + capacity - read;
+    }
+
+    size_t Drain(float* destination, size_t maximum)
+    {
+        const uint64_t read = readIndex.load(std::memory_order_relaxed);
+        const uint64_t count = std::min<uint64_t>(Available(), maximum);
         if (count == 0)
             return 0;
         const uint64_t first = std::min<uint64_t>(count, capacity - read);
@@ -41,32 +46,16 @@ struct AudioHistoryBuffer::Ring
     }
 };
 
-void AudioHistoryBuffer::RingDeleter::operator()(Ring* ring) const
+AudioHistoryBuffer::~AudioHistoryBuffer()
 {
-    while (ring->Drain(nullptr, ring->capacity) != 0)
+    // Nobody writes or reads any more.
+    Ring* ring = mRing.exchange(nullptr);
+    if (ring != nullptr)
     {
+        ring->Drain(nullptr, ring->capacity);
+        delete ring;
     }
-    delete ring;
 }
-
-AudioHistoryBuffer::AudioHistoryBuffer(AudioHistoryBuffer&& other) noexcept
-    : mRing(std::move(other.mRing)), mSampleRate(other.mSampleRate)
-{
-    other.mSampleRate = 0.0f;
-}
-
-AudioHistoryBuffer& AudioHistoryBuffer::operator=(AudioHistoryBuffer&& other) noexcept
-{
-    if (this != &other)
-    {
-        mRing = std::move(other.mRing);
-        mSampleRate = other.mSampleRate;
-        other.mSampleRate = 0.0f;
-    }
-    return *this;
-}
-
-AudioHistoryBuffer::~AudioHistoryBuffer() = default;
 
 void AudioHistoryBuffer::Lock()
 {
@@ -76,50 +65,97 @@ void AudioHistoryBuffer::Lock()
 
 void AudioHistoryBuffer::Unlock() { mLock.exchange(0, std::memory_order_release); }
 
+void AudioHistoryBuffer::WaitForWriter()
+{
+    const uint64_t passes = mWriterPasses.load(std::memory_order_seq_cst);
+    if ((passes & 1u) == 0)
+        return;
+    while (mWriterPasses.load(std::memory_order_acquire) == passes)
+        std::this_thread::yield();
+}
+
 void AudioHistoryBuffer::SetSampleRate(float rate)
 {
-    if (rate == mSampleRate)
+    if (rate == mSampleRate.load(std::memory_order_relaxed))
         return;
     if (!std::isfinite(rate) || rate < 0.0f)
     {
         CLOG_AT("param", 4, "invalid sample rate for the audio history buffer: ", rate);
         return;
     }
-    mSampleRate = rate;
+    const auto places = static_cast<uint64_t>(static_cast<double>(rate) * 0.2) + 1;
+    auto fresh = std::make_unique<Ring>(places);
     Lock();
-    const auto places = static_cast<uint64_t>(static_cast<double>(mSampleRate) * 0.2) + 1;
-    mRing.reset(new Ring(places));
+    mSampleRate.store(rate, std::memory_order_release);
+    Ring* old = mRing.exchange(fresh.release(), std::memory_order_seq_cst);
+    WaitForWriter();
+    if (old != nullptr)
+    {
+        old->Drain(nullptr, old->capacity);
+        delete old;
+    }
     Unlock();
 }
 
 size_t AudioHistoryBuffer::Write(const float* samples, size_t count)
 {
-    Ring* ring = mRing.get();
-    if (ring == nullptr || count == 0)
-        return 0;
-    const uint64_t write = ring->writeIndex.load(std::memory_order_relaxed);
-    const uint64_t read = ring->readIndex.load(std::memory_order_acquire);
-    const uint64_t free = read > write ? read - 1 - write : read + ring->capacity - 1 - write;
-    const uint64_t written = std::min<uint64_t>(free, count);
-    if (written == 0)
-        return 0;
-    const uint64_t first = std::min<uint64_t>(written, ring->capacity - write);
-    std::memcpy(ring->storage.get() + write, samples, first * sizeof(float));
-    std::memcpy(ring->storage.get(), samples + first, (written - first) * sizeof(float));
-    uint64_t next = write + written;
-    if (next >= ring->capacity)
-        next -= ring->capacity;
-    ring->writeIndex.store(next, std::memory_order_release);
+    mWriterPasses.fetch_add(1, std::memory_order_seq_cst);
+    Ring* ring = mRing.load(std::memory_order_seq_cst);
+    uint64_t written = 0;
+    if (ring != nullptr && count != 0)
+    {
+        const uint64_t write = ring->writeIndex.load(std::memory_order_relaxed);
+        const uint64_t read = ring->readIndex.load(std::memory_order_acquire);
+        const uint64_t free = read > write ? read - 1 - write : read + ring->capacity - 1 - write;
+        written = std::min<uint64_t>(free, count);
+        if (written != 0)
+        {
+            const uint64_t first = std::min<uint64_t>(written, ring->capacity - write);
+            std::memcpy(ring->storage.get() + write, samples, first * sizeof(float));
+            std::memcpy(ring->storage.get(), samples + first, (written - first) * sizeof(float));
+            uint64_t next = write + written;
+            if (next >= ring->capacity)
+                next -= ring->capacity;
+            ring->writeIndex.store(next, std::memory_order_release);
+        }
+    }
+    mWriterPasses.fetch_add(1, std::memory_order_release);
     return static_cast<size_t>(written);
 }
 
 size_t AudioHistoryBuffer::Read(float* destination, size_t maximum)
 {
     Lock();
-    const size_t count = mRing ? mRing->Drain(destination, maximum) : 0;
+    Ring* ring = mRing.load(std::memory_order_acquire);
+    const size_t count = ring != nullptr ? ring->Drain(destination, maximum) : 0;
     Unlock();
     return count;
 }
 
-size_t AudioHistoryBuffer::GetCapacity() const { return mRing ? static_cast<size_t>(mRing->capacity) : 0; }
+size_t AudioHistoryBuffer::GetAvailable()
+{
+    Lock();
+    Ring* ring = mRing.load(std::memory_order_acquire);
+    const size_t count = ring != nullptr ? static_cast<size_t>(ring->Available()) : 0;
+    Unlock();
+    return count;
+}
+
+size_t AudioHistoryBuffer::Discard()
+{
+    Lock();
+    Ring* ring = mRing.load(std::memory_order_acquire);
+    const size_t count = ring != nullptr ? ring->Drain(nullptr, ring->capacity) : 0;
+    Unlock();
+    return count;
+}
+
+size_t AudioHistoryBuffer::GetCapacity()
+{
+    Lock();
+    Ring* ring = mRing.load(std::memory_order_acquire);
+    const size_t places = ring != nullptr ? static_cast<size_t>(ring->capacity) : 0;
+    Unlock();
+    return places;
+}
 } // namespace WrapperLib

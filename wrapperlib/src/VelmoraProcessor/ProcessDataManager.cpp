@@ -90,7 +90,12 @@ ProcessDataManager::~ProcessDataManager()
     // The plug-ins manager may already be gone; nothing is processed any more.
     mPlugInsManager = nullptr;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+    {
         ClearSlotQueues(slot, true);
+        for (const auto key : mStreamKeys[slot])
+            JuceVelmoraLib::StreamRegistry::Get().Remove(key);
+        mStreamKeys[slot].clear();
+    }
     mQueues.reset();
     CLOG("exit", 0, "Out : ", LogShortNameView(__FILE__, "/\\"), " ", __func__);
 }
@@ -103,7 +108,7 @@ bool ProcessDataManager::IsValidSlot(uint32_t slot, const char* operation)
     return false;
 }
 
-std::vector<AudioHistoryBuffer>* ProcessDataManager::GetFeedbackStreams(uint32_t slot)
+std::vector<std::shared_ptr<AudioHistoryBuffer>>* ProcessDataManager::GetFeedbackStreams(uint32_t slot)
 {
     return slot < kSlotCount ? &mQueues->mFeedbackStreams[slot] : nullptr;
 }
@@ -114,9 +119,31 @@ void ProcessDataManager::SetFeedbackStreamCount(uint32_t slot, uint32_t count, f
         return;
     ScopedSlotControl control(mPlugInsManager, slot);
     auto& streams = mQueues->mFeedbackStreams[slot];
-    streams.resize(count);
+    auto& keys = mStreamKeys[slot];
+    auto& registry = JuceVelmoraLib::StreamRegistry::Get();
+    while (streams.size() > count)
+    {
+        registry.Remove(keys.back());
+        keys.pop_back();
+        streams.pop_back();
+    }
+    streams.reserve(count);
+    keys.reserve(count);
+    while (streams.size() < count)
+    {
+        auto stream = std::make_shared<AudioHistoryBuffer>();
+        keys.push_back(registry.Add(stream));
+        streams.push_back(std::move(stream));
+    }
     for (auto& stream : streams)
-        stream.SetSampleRate(sampleRate);
+        stream->SetSampleRate(sampleRate);
+}
+
+JuceVelmoraLib::StreamRegistry::Key ProcessDataManager::GetFeedbackStreamKey(uint32_t slot, size_t index) const
+{
+    if (slot >= kSlotCount || index >= mStreamKeys[slot].size())
+        return JuceVelmoraLib::StreamRegistry::kNoStream;
+    return mStreamKeys[slot][index];
 }
 
 void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool clearMidi)
@@ -927,7 +954,7 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
         {
             for (uint32_t i = 0; i < engine.mAuxOutputCount; ++i)
                 if (engine.mAuxOutputs[i] != nullptr)
-                    streams[i].Write(engine.mAuxOutputs[i], engine.mNumSamples);
+                    streams[i]->Write(engine.mAuxOutputs[i], engine.mNumSamples);
         }
     }
 

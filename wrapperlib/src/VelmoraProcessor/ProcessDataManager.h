@@ -71,7 +71,8 @@ public:
         std::array<MessagePool, kSlotCount> mMessagePools;
         PerSlot<ParamOutputPacket, 4096> mParamOutputQueue;
         PerSlot<DataMessage, 4096> mMessageGarbageQueue;
-        std::array<std::vector<AudioHistoryBuffer>, kSlotCount> mFeedbackStreams;
+        // Held by pointer, so resizing a list moves no buffer; each is published in the stream registry.
+        std::array<std::vector<std::shared_ptr<AudioHistoryBuffer>>, kSlotCount> mFeedbackStreams;
     };
 
     static constexpr int kDrainPeriodMs = 20;
@@ -139,8 +140,11 @@ public:
     void SetSlotMidiRoute(uint32_t slot, int32_t route, std::optional<uint8_t> channel);
     void SetGlobalChannelOverride(std::optional<uint8_t> channel) { mGlobalChannel = channel; }
 
-    // GUI thread: resizes the slot's feedback buffers and gives each the sample rate.
+    // GUI thread: resizes the slot's feedback buffers and gives each the sample rate. A dropped buffer leaves
+    // the stream registry before the list shrinks; a new one enters it.
     void SetFeedbackStreamCount(uint32_t slot, uint32_t count, float sampleRate);
+    // The registry key of a slot's feedback buffer; no stream outside the slot's list.
+    JuceVelmoraLib::StreamRegistry::Key GetFeedbackStreamKey(uint32_t slot, size_t index) const;
     // GUI thread, while the slot is not processed: empties its queues and frees what they hold.
     void ClearSlotQueues(uint32_t slot, bool clearMidi);
 
@@ -154,7 +158,7 @@ public:
 
     QueueBlock& GetQueues() { return *mQueues; }
     // Null for a slot outside 0..3.
-    std::vector<AudioHistoryBuffer>* GetFeedbackStreams(uint32_t slot);
+    std::vector<std::shared_ptr<AudioHistoryBuffer>>* GetFeedbackStreams(uint32_t slot);
 
 protected:
     // Hooks for derived managers; the plug-in uses the empty ones.
@@ -199,6 +203,7 @@ private:
     IPlugInsHost* mController = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
     std::unique_ptr<QueueBlock> mQueues;
+    std::array<std::vector<JuceVelmoraLib::StreamRegistry::Key>, kSlotCount> mStreamKeys;
     std::array<std::atomic<bool>, kSlotCount> mOutputOverflow {};
     std::array<ValueMirror, 3> mMirrors;
     std::array<std::atomic<InstrumentParamDesc*>, kSlotCount> mSlotDescriptions {};

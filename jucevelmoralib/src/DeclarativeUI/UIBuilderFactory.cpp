@@ -29,6 +29,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/actions/UIActions.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/modulation/ModulationWidgets.h"
 #include "jucevelmoralib/src/widgets/DoubleSlider.h"
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 #include "jucevelmoralib/src/widgets/Joystick.h"
@@ -236,6 +237,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             default:
                 break;
         }
+        if (SmartComponent* modulation = CreateModulationComponent(element, tag, title, mContext))
+            return modulation;
     }
     SmartComponent* slider = nullptr;
     if (CreateSlider(slider, element, tag, title))

@@ -18,6 +18,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,6 +238,14 @@ DeclarativeUI::Signal<Signature>* SignalOf(DeclarativeUI::Signals& signals, cons
         return nullptr;
     auto* const* held = std::any_cast<DeclarativeUI::Signal<Signature>*>(&entry.mHolder);
     return held != nullptr ? *held : nullptr;
+}
+
+// Calls the (int, int) slot of that name.
+void SignalSlotCall(DeclarativeUI::Slots& slots, const std::string& name, std::int32_t a, std::int32_t b)
+{
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(slots.GetSlot(name, entry)) << name;
+    (*entry.GetSlotCallable<void(std::int32_t, std::int32_t)>())(a, b);
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
@@ -741,4 +750,74 @@ TEST(ModulationEditors, ASourcePressAndReleaseWithoutMovingStartsNoDragButSignal
     EXPECT_TRUE(display->IsOver(source));
     display->EndDrag();
     EXPECT_FALSE(source->IsDragging());
+}
+
+TEST(ModulationEditors, TheMatrixDestinationEditorSwitchesRowsAndSourcesAndSignalsItsGroups)
+{
+    // S = 2, D = 3: amounts 1000 + s + 2d, activations 1100 + s + 2d, source activations 1200 + s.
+    Rig rig;
+    for (int i = 0; i < 6; ++i)
+    {
+        rig.Add("Amt" + std::to_string(i), 1000 + i, 0.5f);
+        rig.Add("Act" + std::to_string(i), 1100 + i, 1.0f);
+    }
+    rig.Add("SrcAct0", 1200, 1.0f);
+    rig.Add("SrcAct1", 1201, 1.0f);
+    rig.params.mParameters[1001].value = 0.7f; // source 1 on destination 0
+    rig.params.mParameters[1005].value = 0.3f; // source 1 on destination 2
+    std::string rows;
+    for (int n = 1; n <= 2; ++n)
+    {
+        const std::string p = "DE Dest " + std::to_string(n) + " ";
+        rows += R"(<smartcomponent title=")" + p + R"(Container" x="0" y=")" + std::to_string(30 * (n - 1)) +
+                R"(" w="150" h="30"><smartcomponent title=")" + p + R"(Text" x="0" y="0" w="40" h="30"/>)"
+                R"(<softbar title=")" + p + R"(Amount" param="Amt0" x="40" y="0" w="80" h="30"/>)"
+                R"(<buttoncontrolled title=")" + p + R"(OffOn" param="Act0" x="120" y="0" w="30" h="30"/></smartcomponent>)";
+    }
+    ASSERT_TRUE(rig.Build(
+        R"(<modulation_drag_source title="Src1" source-index="1" destination-editor-name="DE" x="0" y="0" w="40" h="20"/>)"
+        R"(<destination-editor-with-matrix title="DE" nb-src="2" nb-dest="3" dest-names="a,b,c" allow-hiding-dests="1" x="0" y="0" w="150" h="90">)"
+        R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-activated" param="Act0"/>)"
+        R"(<multiple_params title="first-source-activated" param="SrcAct0"/>)"
+        R"(<content><dest-group dests="0"/><dest-group id="5" dest-from="1" dest-to="2"/><dest-group parent="0" dests="2"/></content>)" +
+        rows + R"(<buttoncontrolled title="DE OffOn" param="SrcAct0" x="0" y="60" w="30" h="30"/></destination-editor-with-matrix>)"))
+        << rig.gui.Error();
+    auto& editor = *rig.Find<DestinationEditorWithMatrix>("DE");
+    auto& source = *rig.Find<ModulationDragSource>("Src1");
+    ASSERT_EQ(source.GetDestinationEditor(), &editor);
+    const std::map<std::uint32_t, std::set<std::uint8_t>> groups = {{0, {0}}, {1, {5}}, {2, {0, 5, 6}}};
+    EXPECT_EQ(editor.GetDestGroups(), groups);
+
+    std::vector<std::string> edited;
+    SignalOf<void(std::int32_t, std::int32_t)>(editor, "GrouptIsEdited")->connect([&](std::int32_t on, std::int32_t g) {
+        edited.push_back(std::to_string(on) + " " + std::to_string(g));
+    });
+    editor.SetOwner(&source);
+    source.mGroupHovered = true;
+    editor.timerCallback(IModulationEditor::kShowTimer);
+    ASSERT_TRUE(editor.isVisible());
+    ASSERT_EQ(editor.GetShownRows().size(), 2u);
+    EXPECT_EQ(editor.GetShownRows()[1].mDest, 2u);
+    EXPECT_EQ(editor.GetRows()[1].mText->GetText(), "c");
+    // The owner change hides the editor first: every group is left, then the shown rows' groups are edited.
+    EXPECT_EQ((std::vector<std::string> {"0 0", "0 5", "0 6", "1 0", "1 0", "1 5", "1 6"}), edited);
+
+    // The row's switch is bound to its routing's activation and the editor's switch to the source's.
+    auto* rowSwitch = rig.Find<SmartComponent>("DE Dest 1 OffOn");
+    EXPECT_EQ(editor.GetRows()[0].mOffOn->GetParamIdFromIdx(0), 1101);
+    rowSwitch->SetForcedHover(true);
+    testkit::gui::Click(*rowSwitch, {5.0f, 5.0f});
+    EXPECT_FLOAT_EQ(rig.Value(1101), 0.0f);
+    auto* sourceSwitch = rig.Find<DeclarativeUI::IViewControlled>("DE OffOn");
+    EXPECT_EQ(sourceSwitch->GetParamIdFromIdx(0), 1201);
+
+    // A hidden destination is left out at the next refresh; out-of-range indices change nothing.
+    SignalSlotCall(editor, "HideDest", 2, 1);
+    SignalSlotCall(editor, "HideDest", 7, 1);
+    editor.Refresh();
+    ASSERT_EQ(editor.GetShownRows().size(), 1u);
+    EXPECT_FALSE(editor.GetRows()[1].mContainer->isVisible());
+    SignalSlotCall(editor, "HideDest", 2, 0);
+    editor.Refresh();
+    EXPECT_EQ(editor.GetShownRows().size(), 2u);
 }

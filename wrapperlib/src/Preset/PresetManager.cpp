@@ -935,4 +935,8 @@ std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& hos
     manager->SetPresetsFolder(JuceVelmoraLib::GetPresetsFolder());
     return manager;
 }
+JuceVelmoraLib::IHardwareOutputManager* PresetManager::GetHardwareOutputManager()
+{
+    return mHost != nullptr ? mHost->GetHardwareOutputManager() : nullptr;
+}
 } // namespace WrapperLib

@@ -84,6 +84,7 @@ public:
     std::string GetParamDisplayName(int32_t instrumentId, const std::string& name) override;
     void StopUrlAudioStream() override;
     JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
+    JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
     void BeginPresetLoadUndo(bool flag) override;
     void EndPresetLoadUndo() override;
     void AbortPresetLoadUndo() override;

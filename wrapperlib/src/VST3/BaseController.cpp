@@ -258,6 +258,8 @@ BaseController::~BaseController()
     // A console left by a missing terminate goes first.
     mConsoleExists.store(false);
     mRemoteController.reset();
+    // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
+    ReleaseOutputHWManager();
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
     if (mPresetManager == mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
@@ -541,6 +543,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         }
         std::vector<int32_t> databaseInstruments;
         InitPresetDatabase(databaseInstruments);
+        CreateOutputHWManager();
 
         bool defaultApplied = false;
         if (!mDefaultPreset.mId.mName.empty() && !mDefaultPreset.mId.mPackName.empty())
@@ -627,6 +630,7 @@ tresult PLUGIN_API BaseController::terminate()
         UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
         ReleaseHardwareDisplay();
+        ReleaseOutputHWManager();
         if (mOutputMidiManager != nullptr)
             mOutputMidiManager->Close();
         if (mMappingMgr != nullptr)

@@ -82,6 +82,8 @@ class EditorGui;
 class JucedViewComp;
 class JucedBaseView;
 class IOutputHWManager;
+class OutputHWManager;
+class IHardwareHost;
 class IOutputMidiManager;
 class IOutputMidiAudioSide;
 class IMidiOutputPortFactory;
@@ -626,6 +628,13 @@ public:
     void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidiManager = manager; }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager; }
     void SetOutputHWManager(IOutputHWManager* manager) { mOutputHWManager = manager; }
+    // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
+    // the output MIDI manager.
+    virtual void CreateOutputHWManager();
+    void ReleaseOutputHWManager();
+    OutputHWManager* GetOwnedOutputHWManager() const { return mOwnedOutputHWManager.get(); }
+    // What the hardware output manager and the keyboard screens reach of the controller.
+    IHardwareHost& GetHardwareHost();
     // The module file name without its folder and without a leading "lib".
     static std::string ModuleNameFromPath(const std::string& path);
     // Text of the unsupported-rate message for the current range.
@@ -702,6 +711,9 @@ protected:
     std::shared_ptr<OutputMidiHost> mOutputMidiHost;
     std::unique_ptr<IOutputMidiManager> mOwnedOutputMidiManager;
     IOutputHWManager* mOutputHWManager = nullptr;
+    class HardwareHost;
+    std::shared_ptr<HardwareHost> mHardwareHost;
+    std::shared_ptr<OutputHWManager> mOwnedOutputHWManager;
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
     // The editor's own answers, pointed at by mGui while a view is open (unless another was set).
@@ -913,6 +925,7 @@ protected:
         {
             return mOwner.FindSlotValue(name, out, slot);
         }
+        JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
         bool SetParamValue(int source, ParamId id, const ParamValue& value) override
         {
             return mOwner.SetParamValue(source, id, value);

@@ -5,6 +5,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -70,6 +71,8 @@ public:
     {
         // Kept in the controller's state.
         mOwner.mRegistry.Slots()[0].mPreferences.mGuiTexts["MidiController"] = name;
+        if (mOwner.mOwnedOutputHWManager != nullptr)
+            mOwner.mOwnedOutputHWManager->BuildSysexBrowser(name, false);
         if (mOwner.mPresetManager != nullptr)
             mOwner.RequireBrowserController().SetMidiControllerName(name);
     }

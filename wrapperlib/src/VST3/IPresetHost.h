@@ -23,6 +23,7 @@ namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
 class PresetBrowserController;
+class IHardwareOutputManager;
 class PresetData;
 namespace Performance
 {
@@ -49,6 +50,8 @@ public:
     virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() = 0;
     virtual bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) = 0;
     virtual bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) = 0;
+    // The keyboards' display, which the preset browser tells what it browses; null when there is none.
+    virtual JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() { return nullptr; }
 
     // ---- parameters ----
     virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;

@@ -1,0 +1,210 @@
+// The hardware output manager of the controller: its creation and what it reaches of the controller.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
+#include "wrapperlib/src/Midi/OutputHWManager.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/Midi/PresetBrowserHardwareLink.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
+
+#include <filesystem>
+
+namespace WrapperLib
+{
+class BaseController::HardwareHost : public IHardwareHost
+{
+public:
+    explicit HardwareHost(BaseController& owner) : mOwner(owner) {}
+
+    std::optional<ParamId> GetReservedInternalId(int index) const override
+    {
+        return mOwner.GetReservedInternalParamId(index, 0);
+    }
+    std::optional<ParamId> GetReservedInstrumentId(int index) const override
+    {
+        return mOwner.GetReservedParamId(index, 0);
+    }
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override
+    {
+        return mOwner.SetParamValue(source, id, value);
+    }
+    float GetParamFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
+    std::string GetParamData(ParamId id) const override
+    {
+        const auto view = mOwner.GetParamDataView(id);
+        return view ? std::string(reinterpret_cast<const char*>(view->first), view->second) : std::string();
+    }
+    const ParamDescriptor* GetParamDescriptor(ParamId id) const override
+    {
+        if (mOwner.FindParameter(id, mOwner.GetSlotView(id)) == nullptr)
+            return nullptr;
+        return &mOwner.LiveDescriptor(id);
+    }
+    std::optional<ParamId> FindInstrumentParam(uint32_t slot, const std::string& name) const override
+    {
+        if (slot >= kControllerSlotCount)
+            return std::nullopt;
+        const int32_t instrument = mOwner.mRegistry.Slots()[slot].mInstrumentId;
+        return InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrument, slot, name);
+    }
+
+    std::string GetCurrentControllerName() const override
+    {
+        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetCurrentControllerName()
+                                                    : std::string();
+    }
+    uint32_t GetCurrentControllerFlags() const override
+    {
+        return mOwner.mOutputMidiManager != nullptr
+                   ? mOwner.mOutputMidiManager->GetControllerFlags(mOwner.mOutputMidiManager->GetCurrentControllerName())
+                   : 0;
+    }
+    bool HasInputOrOutputName() const override
+    {
+        const auto* manager = dynamic_cast<const OutputMidiManager*>(mOwner.mOutputMidiManager);
+        return manager != nullptr && (!manager->GetCurrentInputName().empty() || !manager->GetCurrentOutputName().empty());
+    }
+    bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
+    std::string GetControllersFolder() const override
+    {
+        if (mOwner.mControllersXML.empty())
+            return {};
+        return std::filesystem::path(mOwner.mControllersXML).parent_path().generic_string();
+    }
+
+    bool HasPresetManager() const override { return PresetManager() != nullptr; }
+    JuceVelmoraLib::PresetData GetCurrentPreset() const override
+    {
+        JuceVelmoraLib::IPresetManager* manager = PresetManager();
+        return manager != nullptr ? manager->GetCurrentPreset() : JuceVelmoraLib::PresetData();
+    }
+    bool IsPresetModified() const override
+    {
+        return mOwner.mPresetManager != nullptr && mOwner.mPresetManager->IsPresetModified();
+    }
+    bool CanSaveCurrentPreset() const override
+    {
+        JuceVelmoraLib::IPresetManager* manager = PresetManager();
+        return manager != nullptr && manager->CanSaveCurrentPreset();
+    }
+    bool IsSoundDesignMode() const override
+    {
+        JuceVelmoraLib::IPresetManager* manager = PresetManager();
+        return manager != nullptr && manager->IsSoundDesignModeActive();
+    }
+    IHardwareBrowser* GetBrowser() override
+    {
+        JuceVelmoraLib::IPresetManager* manager = PresetManager();
+        auto* browser = manager != nullptr
+                            ? dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController())
+                            : nullptr;
+        if (browser == nullptr)
+        {
+            mBrowserLink.reset();
+            return nullptr;
+        }
+        if (!mBrowserLink || &mBrowserLink->Browser() != browser)
+            mBrowserLink = std::make_unique<PresetBrowserHardwareLink>(*browser);
+        return mBrowserLink.get();
+    }
+
+    bool HasMappingMgr() const override { return Mapping() != nullptr; }
+    void ProcessHwSlotSelection(int part, int select) override
+    {
+        if (ParamMappingMgr* mapping = Mapping())
+            mapping->ProcessHwSlotSelection(static_cast<uint32_t>(part), static_cast<uint32_t>(select));
+    }
+    bool GetParamMapping(ParamId id, ParamId& target) const override
+    {
+        return mOwner.mMappingMgr != nullptr && mOwner.mMappingMgr->GetParamMapping(id, target);
+    }
+    std::string GetHardwareParamName(ParamId id, bool /*twoPart*/) const override
+    {
+        ParamMappingMgr* mapping = Mapping();
+        return mapping != nullptr ? mapping->BuildDisplayName(id, false) : std::string();
+    }
+
+    bool CanUndo() const override { return mOwner.mUndo.GetHistory().CanUndo(); }
+    bool CanRedo() const override { return mOwner.mUndo.GetHistory().CanRedo(); }
+
+    void ValidateBrowserPreset(int pressed) override
+    {
+        if (IHardwareBrowser* browser = GetBrowser(); browser != nullptr && pressed != 0)
+            mBrowserLink->Browser().ValidatePreset();
+    }
+    void BrowseBrowserFilter(int steps, float value, int /*flag*/) override
+    {
+        if (GetBrowser() == nullptr || mOwner.mOwnedOutputHWManager == nullptr)
+            return;
+        mOwner.mOwnedOutputHWManager->ShowBrowserItem(mBrowserLink->Browser().BrowseFilter(steps, value, true));
+    }
+    void ValidateBrowserFilter(int pressed) override
+    {
+        if (GetBrowser() == nullptr || mOwner.mOwnedOutputHWManager == nullptr || pressed == 0)
+            return;
+        mOwner.mOwnedOutputHWManager->ShowBrowserItem(mBrowserLink->Browser().ValidateFilter(true));
+    }
+    void BrowseBrowserPreset(int steps, float value) override
+    {
+        if (GetBrowser() == nullptr || mOwner.mOwnedOutputHWManager == nullptr)
+            return;
+        JuceVelmoraLib::PresetData preset;
+        preset.mId = mBrowserLink->Browser().StepPreset(steps, value);
+        mOwner.mOwnedOutputHWManager->ShowPreset(preset, false, false);
+    }
+    void TriggerPresetBrowserUpdate() override { mOwner.TriggerPresetBrowserUpdate(); }
+
+    bool IsAccessibilityEnabled() const override { return BaseController::IsAccessibilityEnabled(); }
+    void Announce(const std::string& text) override { mOwner.AnnounceAccessibilityText(text); }
+
+private:
+    JuceVelmoraLib::IPresetManager* PresetManager() const
+    {
+        return dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
+    }
+    ParamMappingMgr* Mapping() const { return dynamic_cast<ParamMappingMgr*>(mOwner.mMappingMgr); }
+
+    BaseController& mOwner;
+    std::unique_ptr<PresetBrowserHardwareLink> mBrowserLink;
+};
+
+void BaseController::CreateOutputHWManager()
+{
+    // A manager set from outside is kept.
+    if (mOutputHWManager != nullptr && mOutputHWManager != mOwnedOutputHWManager.get())
+        return;
+    ReleaseOutputHWManager();
+    if (!mHardwareHost)
+        mHardwareHost = std::make_shared<HardwareHost>(*this);
+    mOwnedOutputHWManager = std::make_shared<OutputHWManager>(mHardwareHost.get());
+    mOutputHWManager = mOwnedOutputHWManager.get();
+    mUndo.GetHistory().AddListener(mOwnedOutputHWManager.get());
+    mOwnedOutputHWManager->OnUndoHistoryChanged();
+}
+
+void BaseController::ReleaseOutputHWManager()
+{
+    if (!mOwnedOutputHWManager)
+        return;
+    mUndo.GetHistory().RemoveListener(mOwnedOutputHWManager.get());
+    if (mOutputHWManager == mOwnedOutputHWManager.get())
+        mOutputHWManager = nullptr;
+    mOwnedOutputHWManager.reset();
+}
+
+JuceVelmoraLib::IHardwareOutputManager* BaseController::PresetHost::GetHardwareOutputManager()
+{
+    return mOwner.mOwnedOutputHWManager.get();
+}
+
+IHardwareHost& BaseController::GetHardwareHost()
+{
+    if (!mHardwareHost)
+        mHardwareHost = std::make_shared<HardwareHost>(*this);
+    return *mHardwareHost;
+}
+} // namespace WrapperLib

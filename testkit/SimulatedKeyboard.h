@@ -89,6 +89,61 @@ inline KeyboardFrame DecodeKeyboardFrame(const std::vector<uint8_t>& bytes)
     return frame;
 }
 
+// The fields of a version-2 display body: key, text, 0, repeated. A body that ends inside a field, or a
+// key of 0, is a decoder error in mError and no fields.
+struct DisplayFields
+{
+    std::vector<std::pair<uint8_t, std::string>> mFields;
+    std::string mError;
+
+    // The text of the key, "" when absent.
+    std::string Text(uint8_t key) const
+    {
+        for (const auto& [k, text] : mFields)
+            if (k == key)
+                return text;
+        return {};
+    }
+};
+
+// With a header byte first when headed (the essential keyboard's screens).
+inline DisplayFields DecodeDisplayFields(const KeyboardFrame& frame, bool headed = false)
+{
+    DisplayFields out;
+    if (!frame.mError.empty() || frame.mVersion != 2 || frame.mSub != 0x60)
+    {
+        out.mError = "not a version-2 display frame";
+        return out;
+    }
+    size_t i = headed ? 1 : 0;
+    const auto& body = frame.mBody;
+    while (i < body.size())
+    {
+        const uint8_t key = body[i++];
+        if (key == 0)
+        {
+            out = DisplayFields();
+            out.mError = "field key 0";
+            return out;
+        }
+        // A one-byte field may hold the byte 0 itself: its terminator follows.
+        size_t end = i;
+        while (end < body.size() && body[end] != 0)
+            ++end;
+        if (end == i && end + 1 < body.size() && body[end + 1] == 0)
+            ++end;
+        if (end >= body.size())
+        {
+            out = DisplayFields();
+            out.mError = "field without its terminating 0";
+            return out;
+        }
+        out.mFields.emplace_back(key, std::string(body.begin() + static_cast<long>(i), body.begin() + static_cast<long>(end)));
+        i = end + 1;
+    }
+    return out;
+}
+
 class SimulatedKeyboard
 {
 public:

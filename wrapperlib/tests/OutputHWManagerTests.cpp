@@ -52,6 +52,8 @@ TEST(HardwareDisplayPayloads, LayoutsAndTables)
     EXPECT_EQ(BuildFieldList({{3, twenty}, {1, twenty}}),
               Bytes({1}) + twenty.substr(0, 16) + Bytes({0, 3}) + twenty + Bytes({0}));
     EXPECT_EQ(BuildFieldList({{1, ByteText(0)}}), Bytes({1, 0, 0}));
+    // A NUL inside a longer text would end the field early.
+    EXPECT_EQ(BuildFieldList({{3, std::string("a\0b", 3)}}), Bytes({3}) + "ab" + Bytes({0}));
     EXPECT_EQ(BuildHeadedFieldList(23, {{2, twenty}}), Bytes({23, 2}) + twenty + Bytes({0}));
     EXPECT_EQ(BuildTitleLine(42, "Adding Part 1"), Bytes({1, 1, 42, 0, 2}) + "Adding Part 1" + Bytes({0}));
 

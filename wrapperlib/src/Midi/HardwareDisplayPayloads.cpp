@@ -36,16 +36,20 @@ constexpr std::array<CategoryCodes, 15> kCategoryCodes {{
 
 constexpr std::array<std::string_view, 12> kPitchClasses {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-void SortFields(std::vector<DisplayField>& fields)
+// Sorted by key; a NUL inside a text would end its field early, so texts of more than one byte lose them.
+void PrepareFields(std::vector<DisplayField>& fields)
 {
     std::stable_sort(fields.begin(), fields.end(),
                      [](const DisplayField& a, const DisplayField& b) { return a.first < b.first; });
+    for (auto& field : fields)
+        if (field.second.size() > 1)
+            field.second.erase(std::remove(field.second.begin(), field.second.end(), '\0'), field.second.end());
 }
 } // namespace
 
 std::string BuildFieldList(std::vector<DisplayField> fields)
 {
-    SortFields(fields);
+    PrepareFields(fields);
     std::string out;
     for (const auto& [key, text] : fields)
     {
@@ -58,7 +62,7 @@ std::string BuildFieldList(std::vector<DisplayField> fields)
 
 std::string BuildHeadedFieldList(uint8_t header, std::vector<DisplayField> fields)
 {
-    SortFields(fields);
+    PrepareFields(fields);
     std::string out(1, static_cast<char>(header));
     for (const auto& [key, text] : fields)
     {

@@ -20,6 +20,8 @@ DeclarativeUI::ISmartComponentListener* CreateAnimationAction(const rapidxml::xm
         case TagKey("abcomparison"): return ABComparison::Create(element, title, context).release();
         case TagKey("function-generator"): return FunctionGenerator::Create(element, title, context).release();
         case TagKey("msegpanelmanager"): return MsegPanelManager::Create(element, title, context).release();
+        case TagKey("envelopepanelmanager"): return EnvelopePanelManager::Create(element, title, context).release();
+        case TagKey("env_tabbed_group"): return EnvelopeTabbedGroup::Create(element, title, context).release();
         case TagKey("unisonpolyconstrainer"): return UnisonPolyConstrainer::Create(element, title, context).release();
         case TagKey("component-flasher"): return ComponentFlasher::Create(element, title, context).release();
         case TagKey("knob-mover"): return KnobMover::Create(element, title, context).release();

@@ -169,6 +169,210 @@ void MsegPanelManager::ShowState(int state)
     mShownState = state;
 }
 
+// ---- Envelope panel switchers ----
+
+std::unique_ptr<EnvelopePanelManager> EnvelopePanelManager::Create(const Node* element, const std::string& title,
+                                                                   SShared& context)
+{
+    const auto* countText = element->first_attribute("nb-env");
+    const int count = countText == nullptr ? 0 : LeadingInteger(std::string_view(countText->value(), countText->value_size())).value_or(0);
+    auto manager = std::make_unique<EnvelopePanelManager>(title, context.mParamControllerGenerator,
+                                                          ListedIds(element, title, context), count);
+    for (const Node* child = element->first_node("panel"); child != nullptr; child = child->next_sibling("panel"))
+    {
+        const auto* nameAttribute = child->first_attribute("name");
+        if (nameAttribute == nullptr)
+            THROW_CEXCEPTION("[Env Panel Manager] A panel has no name.");
+        const std::string name(nameAttribute->value(), nameAttribute->value_size());
+        SmartComponent* component =
+            context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true) : nullptr;
+        if (component == nullptr)
+            THROW_CEXCEPTION("[Env Panel Manager] Component " + name + " does not exist.");
+        if (manager->mPanels.size() >= 3)
+            THROW_CEXCEPTION("[Envelope Panel Manager] Trying to have more than 3 panels.");
+        manager->AddPanel(component);
+    }
+    return manager;
+}
+
+EnvelopePanelManager::EnvelopePanelManager(const std::string& name, IParameterControllerGenerator* generator,
+                                           const std::vector<std::int32_t>& paramIds, int envelopeCount)
+    : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mNbEnv(envelopeCount)
+{
+    if (static_cast<long long>(paramIds.size()) != static_cast<long long>(envelopeCount) + 1)
+        THROW_CEXCEPTION("[Envelope Panel Manager] Wrong number of parameters, expected : " +
+                         std::to_string(static_cast<long long>(envelopeCount) + 1) +
+                         ", actual : " + std::to_string(paramIds.size()));
+}
+
+void EnvelopePanelManager::AddPanel(SmartComponent* panel)
+{
+    mPanels.push_back(panel);
+    panel->AddListener(this);
+}
+
+void EnvelopePanelManager::onComponentBeingDeleted(SmartComponent* component)
+{
+    std::replace(mPanels.begin(), mPanels.end(), component, static_cast<SmartComponent*>(nullptr));
+}
+
+void EnvelopePanelManager::UpdateViewFromModel(std::int32_t paramId)
+{
+    try
+    {
+        std::vector<std::int32_t> ids;
+        for (const auto& entry : GetEntries())
+            ids.push_back(entry.mParamId);
+        const int position = PositionOf(ids, paramId);
+        if (position < 0)
+            return;
+        int choice = position;
+        if (position == 0)
+        {
+            const int selected = GetParamController(paramId).GetItemIndex();
+            if (selected > mNbEnv)
+            {
+                CLOG("gui", LogLevel::Error, "[Envelope Panel Manager] ", GetListenerName(), ": envelope ", selected,
+                     " beyond the ", mNbEnv, " envelopes");
+                return;
+            }
+            mCurrentEnv = selected - 1;
+            choice = selected;
+        }
+        else if (position > mNbEnv || position - 1 != mCurrentEnv)
+            return;
+        ShowPanel(GetParamController(ids[static_cast<size_t>(choice)]).GetItemIndex());
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "[Envelope Panel Manager] ", GetListenerName(), ": ", e.what());
+    }
+}
+
+void EnvelopePanelManager::onAllGUILoaded()
+{
+    if (!GetEntries().empty())
+        UpdateViewFromModel(GetEntries().front().mParamId);
+}
+
+void EnvelopePanelManager::ShowPanel(int k)
+{
+    if (mPanels.size() != 3)
+        return;
+    for (size_t i = 0; i < mPanels.size(); ++i)
+        if (mPanels[i] != nullptr)
+        {
+            if (static_cast<int>(i) == k)
+                mPanels[i]->Show();
+            else
+                mPanels[i]->Hide();
+        }
+    mCurrentPanel = k;
+}
+
+std::unique_ptr<EnvelopeTabbedGroup> EnvelopeTabbedGroup::Create(const Node* element, const std::string& title,
+                                                                 SShared& context)
+{
+    const Node* style = context.GetPredefinedStyleNode(element);
+    const bool synced =
+        XMLUtils::GetOptionalBoolAttribute("synced-param", element, style, true, context.mDoubleConstants);
+    auto group = std::make_unique<EnvelopeTabbedGroup>(title, context.mParamControllerGenerator,
+                                                       ListedIds(element, title, context), synced);
+    for (const Node* child = element->first_node("envelope"); child != nullptr && group->mTabs.size() < 4;
+         child = child->next_sibling("envelope"))
+    {
+        if (child->first_attribute("component") == nullptr)
+            THROW_CEXCEPTION("[EnvTabbedGroup] An envelope has no component.");
+        const std::string name = XMLUtils::GetRequiredStringAttribute(context, "component", child, nullptr, "");
+        SmartComponent* component =
+            context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true) : nullptr;
+        if (component == nullptr)
+            THROW_CEXCEPTION("[EnvTabbedGroup] Component " + name + " does not exist.");
+        group->AddTab(component);
+    }
+    return group;
+}
+
+EnvelopeTabbedGroup::EnvelopeTabbedGroup(const std::string& name, IParameterControllerGenerator* generator,
+                                         const std::vector<std::int32_t>& paramIds, bool synced)
+    : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mHasSyncParam(synced)
+{
+    const size_t expected = synced ? 2 : 1;
+    if (paramIds.size() != expected)
+        THROW_CEXCEPTION("[Envelope tabbed group] Wrong number of parameters, expected : " + std::to_string(expected) +
+                         ", actual : " + std::to_string(paramIds.size()));
+}
+
+void EnvelopeTabbedGroup::AddTab(SmartComponent* tab)
+{
+    mTabs.push_back(tab);
+    tab->AddListener(this);
+}
+
+void EnvelopeTabbedGroup::onComponentBeingDeleted(SmartComponent* component)
+{
+    std::replace(mTabs.begin(), mTabs.end(), component, static_cast<SmartComponent*>(nullptr));
+}
+
+void EnvelopeTabbedGroup::ShowTab(size_t i, bool shown)
+{
+    if (i >= mTabs.size() || mTabs[i] == nullptr)
+        return;
+    if (shown)
+        mTabs[i]->Show();
+    else
+        mTabs[i]->Hide();
+}
+
+void EnvelopeTabbedGroup::UpdateViewFromModel(std::int32_t paramId)
+{
+    try
+    {
+        const auto& entries = GetEntries();
+        if (!entries.empty() && paramId == entries[0].mParamId)
+        {
+            const int tab = GetParamController(paramId).GetItemIndex();
+            if (mHasSyncParam && tab >= 2)
+            {
+                if (tab != 2)
+                    return;
+                ShowTab(0, false);
+                ShowTab(1, false);
+                ShowTab(2, !mSyncOn);
+                ShowTab(3, mSyncOn);
+                mCurrentTab = mSyncOn ? 3 : 2;
+                return;
+            }
+            for (size_t i = 0; i < (mHasSyncParam ? 4u : 3u); ++i)
+                ShowTab(i, static_cast<int>(i) == tab);
+            mCurrentTab = tab;
+            return;
+        }
+        if (mHasSyncParam && entries.size() > 1 && paramId == entries[1].mParamId)
+        {
+            mSyncOn = GetParamController(paramId).GetValue() >= 0.5f;
+            if (mCurrentTab >= 2)
+            {
+                ShowTab(2, !mSyncOn);
+                ShowTab(3, mSyncOn);
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "[EnvTabbedGroup] ", GetListenerName(), ": ", e.what());
+    }
+}
+
+void EnvelopeTabbedGroup::onAllGUILoaded()
+{
+    const auto& entries = GetEntries();
+    if (mHasSyncParam && entries.size() > 1)
+        UpdateViewFromModel(entries[1].mParamId);
+    if (!entries.empty())
+        UpdateViewFromModel(entries[0].mParamId);
+}
+
 // ---- Unison polyphony constraint ----
 
 const std::vector<int>& UnisonPolyConstrainer::DefaultPolyphonies()

@@ -1,7 +1,8 @@
 #pragma once
 
-// Two parameter-bound actions of envelope pages: the panel switch that shows the editor panel and preset browser
-// of the selected envelope's state, and the constraint that keeps the polyphony within what unison allows.
+// Parameter-bound actions of envelope pages: the panel switches that show the editor panel (and preset browser)
+// the selected envelope's choice names, the tab group that shows one of its tabs (the third free or tempo-synced),
+// and the constraint that keeps the polyphony within what unison allows.
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
@@ -48,6 +49,61 @@ private:
     int mShownState = 0;
     std::vector<DeclarativeUI::SmartComponent*> mPanels;
     std::vector<DeclarativeUI::SmartComponent*> mPresets;
+};
+
+// Three alternative panels driven by an envelope selector and one panel choice per envelope.
+class EnvelopePanelManager : public DeclarativeUI::IViewControlled, public DeclarativeUI::ISmartComponentListener
+{
+public:
+    static std::unique_ptr<EnvelopePanelManager> Create(const rapidxml::xml_node<char>* element,
+                                                        const std::string& title, DeclarativeUI::SShared& context);
+    // The selector first, then the panel choice of each envelope.
+    EnvelopePanelManager(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                         const std::vector<std::int32_t>& paramIds, int envelopeCount);
+
+    void UpdateViewFromModel(std::int32_t paramId) override;
+    void onAllGUILoaded() override;
+    void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
+    // Shows panel k alone; nothing unless three panels are listed.
+    void ShowPanel(int k);
+    void AddPanel(DeclarativeUI::SmartComponent* panel);
+
+    int GetCurrentEnvelope() const { return mCurrentEnv; }
+    int GetCurrentPanel() const { return mCurrentPanel; }
+
+private:
+    int mNbEnv = 0;
+    int mCurrentEnv = 0;
+    int mCurrentPanel = 0;
+    std::vector<DeclarativeUI::SmartComponent*> mPanels;
+};
+
+// One of three tabs shown from a tab parameter; synced, a sync switch picks the free or the tempo-synced
+// component of the third tab, so four components are used.
+class EnvelopeTabbedGroup : public DeclarativeUI::IViewControlled, public DeclarativeUI::ISmartComponentListener
+{
+public:
+    static std::unique_ptr<EnvelopeTabbedGroup> Create(const rapidxml::xml_node<char>* element,
+                                                       const std::string& title, DeclarativeUI::SShared& context);
+    EnvelopeTabbedGroup(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                        const std::vector<std::int32_t>& paramIds, bool synced);
+
+    void UpdateViewFromModel(std::int32_t paramId) override;
+    void onAllGUILoaded() override;
+    void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
+    void AddTab(DeclarativeUI::SmartComponent* tab);
+
+    int GetCurrentTab() const { return mCurrentTab; }
+    bool IsSyncOn() const { return mSyncOn; }
+    size_t GetTabCount() const { return mTabs.size(); }
+
+private:
+    void ShowTab(size_t i, bool shown);
+
+    std::vector<DeclarativeUI::SmartComponent*> mTabs;
+    int mCurrentTab = 0;
+    bool mSyncOn = false;
+    bool mHasSyncParam = true;
 };
 
 class UnisonPolyConstrainer : public DeclarativeUI::ISmartComponentListener,

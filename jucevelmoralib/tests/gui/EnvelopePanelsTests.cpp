@@ -1,5 +1,6 @@
-// The envelope panel switch (selector and state parameters, ignored changes, a missing pair, its errors) and the
-// unison polyphony constraint (limits, disabled items, the user's choice restored, its errors).
+// The envelope panel switches (selector and per-envelope choices, ignored changes, missing panels, their errors),
+// the envelope tab group with and without its sync switch, and the unison polyphony constraint (limits, disabled
+// items, the user's choice restored, its errors).
 #include "jucevelmoralib/src/actions/EnvelopePanels.h"
 #include "jucevelmoralib/src/actions/UIActions.h"
 
@@ -9,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+using JuceVelmoraLib::EnvelopePanelManager;
+using JuceVelmoraLib::EnvelopeTabbedGroup;
 using JuceVelmoraLib::MsegPanelManager;
 using JuceVelmoraLib::UnisonPolyConstrainer;
 using namespace actiontest;
@@ -116,6 +120,151 @@ TEST_F(Panels, DescriptionErrors)
                                                context);
                   }),
               "[Envelope Panel Manager] Wrong number of parameters, expected : 3, actual : 1");
+}
+
+namespace
+{
+// Panels "P0" to "P2" and tabs "T0" to "T4" under the root.
+class Switchers : public ActionFixture
+{
+protected:
+    Switchers()
+    {
+        for (const char* name : {"P0", "P1", "P2", "T0", "T1", "T2", "T3", "T4"})
+        {
+            children.push_back(std::make_unique<SmartComponent>(name));
+            root.addAndMakeVisible(*children.back());
+            root.AddNamedChild(children.back().get());
+        }
+        context.mRootComponent = &root;
+        generator.mParameters[1] = {"selector", 0.0f};
+        generator.mParameters[1].items = {"none", "one", "two"};
+        for (std::int32_t id = 2; id <= 3; ++id)
+        {
+            generator.mParameters[id].name = "choice" + std::to_string(id - 1);
+            generator.mParameters[id].items = {"a", "b", "c", "d"};
+        }
+        generator.mParameters[10].name = "tab";
+        generator.mParameters[10].items = {"0", "1", "2", "3"};
+        generator.mParameters[11].name = "sync";
+    }
+
+    std::unique_ptr<EnvelopePanelManager> Panels(const std::string& panels = kPanels)
+    {
+        return EnvelopePanelManager::Create(Parse(R"(<envelopepanelmanager param="selector" nb-env="2">
+            <multiple_params param="choice1"/><multiple_params param="choice2"/>)" + panels + "</envelopepanelmanager>"),
+                                            "panels", context);
+    }
+    std::unique_ptr<EnvelopeTabbedGroup> Tabs(bool synced, int count)
+    {
+        std::string xml = std::string(R"(<env_tabbed_group param="tab" synced-param=")") + (synced ? "1" : "0") + R"(">)";
+        if (synced)
+            xml += R"(<multiple_params param="sync"/>)";
+        for (int i = 0; i < count; ++i)
+            xml += R"(<envelope component="T)" + std::to_string(i) + R"("/>)";
+        return EnvelopeTabbedGroup::Create(Parse(xml + "</env_tabbed_group>"), "tabs", context);
+    }
+    template <class Action>
+    void Set(Action& action, std::int32_t id, float value)
+    {
+        generator.mParameters[id].value = value;
+        action.UpdateViewFromModel(id);
+    }
+    // "P0", "P1"... for the shown components among the first n of the name prefix.
+    std::string Shown(char prefix, int n) const
+    {
+        std::string shown;
+        for (const auto& child : children)
+            if (child->GetNameUtf8()[0] == prefix && child->GetNameUtf8()[1] - '0' < n && child->isVisible())
+                shown += child->GetNameUtf8();
+        return shown;
+    }
+
+    static constexpr const char* kPanels = R"(<panel name="P0"/><panel name="P1"/><panel name="P2"/>)";
+    SmartComponent root {"root"};
+    std::vector<std::unique_ptr<SmartComponent>> children;
+};
+} // namespace
+
+TEST_F(Switchers, ThePanelFollowsTheCurrentEnvelopesChoice)
+{
+    auto action = Panels();
+    generator.mParameters[3].value = 0.25f; // envelope 2 chooses panel 1
+    Set(*action, 1, 2.0f / 3.0f);           // the second envelope
+    EXPECT_EQ(action->GetCurrentEnvelope(), 1);
+    EXPECT_EQ(Shown('P', 3), "P1");
+    Set(*action, 2, 0.5f);
+    EXPECT_EQ(Shown('P', 3), "P1") << "another envelope's choice changes nothing";
+    Set(*action, 3, 0.0f);
+    EXPECT_EQ(Shown('P', 3), "P0");
+    Set(*action, 3, 0.8f);
+    EXPECT_EQ(Shown('P', 3), "") << "a choice of 3 hides the three panels";
+
+    // Selector on 0: no current envelope, and the selector's own index picks panel 0.
+    generator.mParameters[1].value = 0.0f;
+    action->onAllGUILoaded();
+    EXPECT_EQ(action->GetCurrentEnvelope(), -1);
+    EXPECT_EQ(Shown('P', 3), "P0");
+
+    auto two = Panels(R"(<panel name="P0"/><panel name="P1"/>)");
+    for (auto& child : children)
+        child->setVisible(true);
+    Set(*two, 1, 0.5f);
+    EXPECT_EQ(Shown('P', 3), "P0P1P2") << "with fewer than three panels nothing is shown or hidden";
+}
+
+TEST_F(Switchers, SyncedTabsShowTheFreeOrTheSyncedThirdTab)
+{
+    auto action = Tabs(true, 4);
+    generator.mParameters[11].value = 1.0f;
+    generator.mParameters[10].value = 0.5f; // tab 2
+    action->onAllGUILoaded();
+    EXPECT_EQ(Shown('T', 4), "T3");
+    EXPECT_EQ(action->GetCurrentTab(), 3);
+    Set(*action, 11, 0.0f);
+    EXPECT_EQ(Shown('T', 4), "T2");
+    Set(*action, 10, 0.0f);
+    EXPECT_EQ(Shown('T', 4), "T0");
+    Set(*action, 11, 1.0f);
+    EXPECT_EQ(Shown('T', 4), "T0") << "the sync switch changes nothing on the first tabs";
+    Set(*action, 10, 0.8f);
+    EXPECT_EQ(Shown('T', 4), "T0") << "tab 3 of the synced group is not handled";
+
+    // Free group: a fifth child is ignored, and with only two tabs the missing third is never touched.
+    auto free = Tabs(false, 5);
+    EXPECT_EQ(free->GetTabCount(), 4u);
+    Set(*free, 10, 0.5f);
+    EXPECT_EQ(Shown('T', 3), "T2");
+    auto small = Tabs(false, 2);
+    Set(*small, 10, 0.5f);
+    EXPECT_EQ(Shown('T', 3), "T2");
+}
+
+TEST_F(Switchers, DescriptionErrors)
+{
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { Panels(R"(<panel name="Nowhere"/>)"); }, "[Env Panel Manager] Component Nowhere does not exist."},
+        {[&] { Panels(R"(<panel/>)"); }, "[Env Panel Manager] A panel has no name."},
+        {[&] { Panels(std::string(kPanels) + R"(<panel name="T0"/>)"); },
+         "[Envelope Panel Manager] Trying to have more than 3 panels."},
+        {[&] { EnvelopePanelManager::Create(Parse(R"(<envelopepanelmanager param="selector" nb-env="2"/>)"), "p", context); },
+         "[Envelope Panel Manager] Wrong number of parameters, expected : 3, actual : 1"},
+        {[&] { EnvelopeTabbedGroup::Create(Parse(R"(<env_tabbed_group param="tab"/>)"), "t", context); },
+         "[Envelope tabbed group] Wrong number of parameters, expected : 2, actual : 1"},
+        {[&]
+         {
+             EnvelopeTabbedGroup::Create(
+                 Parse(R"(<env_tabbed_group param="tab" synced-param="0"><multiple_params param="sync"/></env_tabbed_group>)"),
+                 "t", context);
+         },
+         "[Envelope tabbed group] Wrong number of parameters, expected : 1, actual : 2"},
+        {[&] { EnvelopeTabbedGroup::Create(Parse(R"(<env_tabbed_group param="tab" synced-param="0"><envelope component="X"/></env_tabbed_group>)"), "t", context); },
+         "[EnvTabbedGroup] Component X does not exist."},
+        {[&] { EnvelopeTabbedGroup::Create(Parse(R"(<env_tabbed_group param="tab" synced-param="0"><envelope/></env_tabbed_group>)"), "t", context); },
+         "[EnvTabbedGroup] An envelope has no component."},
+    };
+    for (const auto& [make, message] : cases)
+        EXPECT_EQ(testkit::MessageOf(make), message);
 }
 
 namespace

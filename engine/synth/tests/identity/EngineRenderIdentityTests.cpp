@@ -5,29 +5,87 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <ostream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-// The engine's output, bit for bit: a hash of both channels of short sequenced renders (accents and
-// slides) over both waveforms, every drive type, the heaviest effect chain, the resonance extremes and
-// the higher rates, checked against the hashes kept in the tree. Exact optimisations must leave them
-// unchanged. After an intended change of the sound, regenerate them:
-//   ZORVEK_WRITE_RENDER_HASHES=1 engine_render_identity_tests
+// The engine's output, bit for bit: a hash of both channels of 10-second sequenced renders (accents and
+// slides) over both waveforms, the resonance from 0 to 1, every drive type, every drive through the heavy
+// effect chain, and the heaviest preset at the higher rates, checked against the hashes below. Exact
+// optimisations must leave them unchanged. After an intended change of the sound, print the new table with
+//   ZORVEK_PRINT_RENDER_HASHES=1 engine_render_identity_tests
+// and paste it over kKeptHashes.
 namespace
 {
 using namespace enginetest;
 
 // The random sources (sequencer, vibrato, noise, tape wow) draw the same fixed seeds for every processor.
 const bool kSeeded = setenv("ZORVEK_RANDOM_SEED", "7", 1) == 0;
-const char* const kHashFile = ZORVEK_ENGINE_GOLDEN_DIR "/engine_render_hashes.txt";
+constexpr float kSeconds = 10.0f;
+
+struct KeptHash
+{
+    const char* mName;
+    uint64_t mHash;
+};
+
+// clang-format off
+constexpr KeptHash kKeptHashes[] = {
+    {"saw_resonance0", 0xaa17b1b2f60839cdull},
+    {"saw_resonance25", 0x30bb7477995bb3cdull},
+    {"saw_resonance50", 0xdbef2fd08db0acb1ull},
+    {"saw_resonance75", 0x7f2a9d84943c52bdull},
+    {"saw_resonance100", 0xa5035ce36927f029ull},
+    {"saw_multicurve", 0xb34220690a1ec785ull},
+    {"saw_plate", 0x94b25a0bf915c855ull},
+    {"saw_wavefolder", 0xe5564bf4a50b2d95ull},
+    {"saw_rectifier", 0xd967bd89ea32ee05ull},
+    {"saw_germanium", 0x244a2b47d83ac6d1ull},
+    {"saw_transistor", 0x8b18e1f176950525ull},
+    {"saw_rampart", 0xa5b8dfbe87a29381ull},
+    {"saw_tape", 0xaf224bbb948c3895ull},
+    {"saw_multicurve_heavy_chain", 0x2c31160965bca2f4ull},
+    {"saw_plate_heavy_chain", 0xb4b0dee609fdb093ull},
+    {"saw_wavefolder_heavy_chain", 0x990ab74703444940ull},
+    {"saw_rectifier_heavy_chain", 0x4b29b88caae8625dull},
+    {"saw_germanium_heavy_chain", 0x36e3173163e34d69ull},
+    {"saw_transistor_heavy_chain", 0x925da70115a05272ull},
+    {"saw_rampart_heavy_chain", 0xb0f6eab5401bf35dull},
+    {"saw_tape_heavy_chain", 0xc15df9457ed9b8dcull},
+    {"saw_heavy_chain_48k", 0x967a4017eb2bcf13ull},
+    {"saw_heavy_chain_96k", 0xf18a7f7294d01497ull},
+    {"saw_heavy_chain_192k", 0xe6d1bbd232dc3351ull},
+    {"square_resonance0", 0x773a73eff961ae2dull},
+    {"square_resonance25", 0xc959d01080830921ull},
+    {"square_resonance50", 0xe6aa8aa90513a72dull},
+    {"square_resonance75", 0xe1e170ff313ac87dull},
+    {"square_resonance100", 0x237c25f73eea930dull},
+    {"square_multicurve", 0xd6c7bec2b6f34951ull},
+    {"square_plate", 0x896a030918afd909ull},
+    {"square_wavefolder", 0x95c2b78981dde975ull},
+    {"square_rectifier", 0x6aba64b9711b6f85ull},
+    {"square_germanium", 0x8d40550d36565525ull},
+    {"square_transistor", 0x271279933452b639ull},
+    {"square_rampart", 0x60e03ea45817817dull},
+    {"square_tape", 0x2e7ad5fd60d1154dull},
+    {"square_multicurve_heavy_chain", 0x9821c0ddf7ebaf46ull},
+    {"square_plate_heavy_chain", 0x93ecda2c248c6f3full},
+    {"square_wavefolder_heavy_chain", 0x9fb65694dc1dcdc3ull},
+    {"square_rectifier_heavy_chain", 0x6c11bc316b56ba62ull},
+    {"square_germanium_heavy_chain", 0x3bb826846b5f5191ull},
+    {"square_transistor_heavy_chain", 0x87b6969799ac1805ull},
+    {"square_rampart_heavy_chain", 0xbb194064f678357cull},
+    {"square_tape_heavy_chain", 0xcc017d98552f2805ull},
+    {"square_heavy_chain_48k", 0xcf99a0627104109cull},
+    {"square_heavy_chain_96k", 0x67f5dbd6594b9b6bull},
+    {"square_heavy_chain_192k", 0xa05e98ae955a9312ull},
+};
+// clang-format on
 
 struct RenderCase
 {
@@ -39,7 +97,6 @@ struct RenderCase
     bool mEffects = false;
     float mResonance = 0.5f;
     float mRate = 44100.0f;
-    float mSeconds = 1.5f;
 };
 
 std::vector<RenderCase> Cases()
@@ -48,13 +105,15 @@ std::vector<RenderCase> Cases()
     for (const bool square : {false, true})
     {
         const std::string wave = square ? "square" : "saw";
-        for (const float resonance : {0.0f, 1.0f})
-            cases.push_back({wave + "_resonance" + (resonance > 0.0f ? "1" : "0"), square, kNoDrive, false, resonance});
+        for (const int step : {0, 1, 2, 3, 4})
+            cases.push_back({wave + "_resonance" + std::to_string(step * 25), square, kNoDrive, false, step * 0.25f});
         for (int drive = 0; drive < kDriveTypeCount; ++drive)
             cases.push_back({wave + "_" + kDriveNames[drive], square, drive});
-        cases.push_back({wave + "_germanium_heavy_chain", square, kGermanium, true});
-        cases.push_back({wave + "_heavy_chain_96k", square, kGermanium, true, 0.5f, 96000.0f, 0.5f});
-        cases.push_back({wave + "_heavy_chain_192k", square, kGermanium, true, 0.5f, 192000.0f, 0.5f});
+        for (int drive = 0; drive < kDriveTypeCount; ++drive)
+            cases.push_back({wave + "_" + kDriveNames[drive] + "_heavy_chain", square, drive, true});
+        for (const int rate : {48000, 96000, 192000})
+            cases.push_back({wave + "_heavy_chain_" + std::to_string(rate / 1000) + "k", square, kGermanium, true, 0.5f,
+                             static_cast<float>(rate)});
     }
     return cases;
 }
@@ -76,7 +135,7 @@ uint64_t RenderHash(const RenderCase& c)
         return 0;
     const testkit::ScopedFlushDenormals flush;
     uint64_t hash = 14695981039346656037ull;
-    const auto total = static_cast<size_t>(c.mRate * c.mSeconds);
+    const auto total = static_cast<size_t>(c.mRate * kSeconds);
     for (size_t done = 0; done < total; done += player->BlockSize())
     {
         player->ProcessBlock();
@@ -87,33 +146,18 @@ uint64_t RenderHash(const RenderCase& c)
     return hash;
 }
 
-std::string Hex(uint64_t value)
+bool Printing()
 {
-    char text[17];
-    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(value));
-    return text;
+    const char* print = std::getenv("ZORVEK_PRINT_RENDER_HASHES");
+    return print != nullptr && std::strcmp(print, "1") == 0;
 }
 
-// name -> hash, as kept in the file.
-std::map<std::string, std::string> ReadHashes()
+const KeptHash* FindKept(const std::string& name)
 {
-    std::map<std::string, std::string> hashes;
-    std::ifstream in(kHashFile);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        std::istringstream fields(line);
-        std::string name, hash;
-        if (fields >> name >> hash)
-            hashes[name] = hash;
-    }
-    return hashes;
-}
-
-bool Writing()
-{
-    const char* write = std::getenv("ZORVEK_WRITE_RENDER_HASHES");
-    return write != nullptr && std::strcmp(write, "1") == 0;
+    for (const KeptHash& kept : kKeptHashes)
+        if (name == kept.mName)
+            return &kept;
+    return nullptr;
 }
 
 class EngineRenderIdentity : public testing::TestWithParam<RenderCase>
@@ -124,22 +168,16 @@ TEST_P(EngineRenderIdentity, MatchesTheKeptHash)
 {
     ASSERT_TRUE(kSeeded);
     const RenderCase& c = GetParam();
-    const std::string actual = Hex(RenderHash(c));
-    if (Writing())
+    const uint64_t actual = RenderHash(c);
+    ASSERT_NE(actual, 0u) << c.mName << ": the session did not start";
+    if (Printing())
     {
-        // Cases run in table order in one process: the file is rewritten in that order after each.
-        static std::map<std::string, std::string> written;
-        written[c.mName] = actual;
-        std::ofstream out(kHashFile);
-        for (const RenderCase& each : Cases())
-            if (written.count(each.mName) != 0)
-                out << each.mName << "\t" << written[each.mName] << "\n";
+        std::printf("    {\"%s\", 0x%016llxull},\n", c.mName.c_str(), static_cast<unsigned long long>(actual));
         return;
     }
-    static const std::map<std::string, std::string> kept = ReadHashes();
-    const auto found = kept.find(c.mName);
-    ASSERT_NE(found, kept.end()) << "no kept hash for " << c.mName << " in " << kHashFile;
-    EXPECT_EQ(actual, found->second) << c.mName << " renders differently";
+    const KeptHash* kept = FindKept(c.mName);
+    ASSERT_NE(kept, nullptr) << "no kept hash for " << c.mName;
+    EXPECT_EQ(actual, kept->mHash) << c.mName << " renders differently";
 }
 
 TEST(EngineRenderIdentity, RendersAreRepeatable)

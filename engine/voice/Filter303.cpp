@@ -249,7 +249,7 @@ void Filter303::ComputeResonanceCoefficients(uint32_t count)
     }
 }
 
-void Filter303::UpdateCutoffCoefficients(uint32_t count)
+bool Filter303::UpdateCutoffCoefficients(uint32_t count)
 {
     // Each sample's set depends on its own cutoff value only, so a set computed for one value holds for
     // every sample of that value. Values are compared by their bits.
@@ -260,19 +260,25 @@ void Filter303::UpdateCutoffCoefficients(uint32_t count)
         flat = flat && std::bit_cast<uint32_t>(cutoff[i]) == first;
     if (!flat)
     {
-        ComputeCutoffCoefficients(count);
         mCutoffValidCount = 0;
-        return;
+        return false;
     }
     if (mCutoffValidCount >= count && mCutoffValidBits == first)
-        return;
+        return true;
     dsp::FillBlock(mLanes[kLaneCutoff], mCapacity, cutoff[0]);
     ComputeCutoffCoefficients(mCapacity);
     mCutoffValidCount = mCapacity;
     mCutoffValidBits = first;
+    return true;
 }
 
 void Filter303::ComputeCutoffCoefficients(uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i += 4)
+        ComputeCutoffGroup(i);
+}
+
+inline void Filter303::ComputeCutoffGroup(uint32_t i)
 {
     const V c41 = dsp::Filter303Constants[0];  // 41.35649: 1 / thermal voltage of the converter
     const V c201 = dsp::Filter303Constants[1]; // 201.12085
@@ -293,7 +299,6 @@ void Filter303::ComputeCutoffCoefficients(uint32_t count)
     const V c18 = Splat(1.8e-8f);
 
     const float* cutoff = mLanes[kLaneCutoff];
-    for (uint32_t i = 0; i < count; i += 4)
     {
         const V u = _mm_load_ps(cutoff + i);
         const V vE = Splat(4.92f) - u;
@@ -529,7 +534,14 @@ bool Filter303::Process(const dsp::ProcessContext& context)
             mResonanceValidCount = mCapacity;
         }
     }
-    UpdateCutoffCoefficients(count);
+    const bool cutoffReady = UpdateCutoffCoefficients(count);
+    // A moving cutoff without oversampling: each group of four sets is computed one group ahead of the
+    // solve, so that its independent work overlaps the solve's serial chain.
+    const bool interleaved = !cutoffReady && mFactor == 1;
+    if (!cutoffReady && !interleaved)
+        ComputeCutoffCoefficients(count);
+    else if (interleaved)
+        ComputeCutoffGroup(0);
 
     if (justPrepared)
     {
@@ -538,7 +550,18 @@ bool Filter303::Process(const dsp::ProcessContext& context)
         mLadder[5][0] = start;
     }
 
-    if (mFactor == 1)
+    if (interleaved)
+    {
+        for (uint32_t group = 0; group < blockSize; group += 4)
+        {
+            if (group + 4 < count)
+                ComputeCutoffGroup(group + 4);
+            const uint32_t end = std::min(group + 4, blockSize);
+            for (uint32_t i = group; i < end; ++i)
+                out[i] = SolveSample(in != nullptr ? in[i] : 0.0f, i);
+        }
+    }
+    else if (mFactor == 1)
     {
         for (uint32_t i = 0; i < blockSize; ++i)
             out[i] = SolveSample(in != nullptr ? in[i] : 0.0f, i);

@@ -98,8 +98,11 @@ private:
     void ComputeFeedbackTrim();
     void ComputeResonanceCoefficients(uint32_t count);
     void ComputeCutoffCoefficients(uint32_t count);
-    // Computes the cutoff set for count samples, or reuses it while the ramp stays flat at the same value.
-    void UpdateCutoffCoefficients(uint32_t count);
+    // The cutoff sets of samples i .. i + 3 (i a multiple of four).
+    void ComputeCutoffGroup(uint32_t i);
+    // While the ramp stays flat, computes the cutoff set once for the whole buffer (or keeps the one computed
+    // for the same value) and returns true; false when the ramp moves and the sets are still to be computed.
+    bool UpdateCutoffCoefficients(uint32_t count);
     // One sample of the ladder at the internal rate with the coefficients of sample i.
     float SolveSample(float x, uint32_t i);
     void ResetState();

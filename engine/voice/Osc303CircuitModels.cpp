@@ -172,7 +172,7 @@ void Osc303SquareShaper::SetState(double v1, double v2, double m1, double m2) no
     mM2 = m2;
 }
 
-Osc303SquareShaper::Evaluation Osc303SquareShaper::Evaluate(double v1, double v2, double b, double w) const noexcept
+inline Osc303SquareShaper::Evaluation Osc303SquareShaper::Evaluate(double v1, double v2, double b, double w) const noexcept
 {
     const double e1 = FastPow2(kExp1 * v1);
     const double e2 = FastPow2(kExp2 * v2);
@@ -191,6 +191,11 @@ Osc303SquareShaper::Evaluation Osc303SquareShaper::Evaluate(double v1, double v2
 }
 
 float Osc303SquareShaper::ProcessSample(float input) noexcept
+{
+    return Shape(input);
+}
+
+inline float Osc303SquareShaper::Shape(float input) noexcept
 {
     const double x = input;
     const double a = mM1;
@@ -238,6 +243,6 @@ float Osc303SquareShaper::ProcessSample(float input) noexcept
 void Osc303SquareShaper::ProcessBlock(float* samples, uint32_t count) noexcept
 {
     for (uint32_t i = 0; i < count; ++i)
-        samples[i] = ProcessSample(samples[i]);
+        samples[i] = Shape(samples[i]);
 }
 } // namespace Processor

@@ -77,7 +77,8 @@ private:
         double candidateV1;
         double candidateV2;
     };
-    Evaluation Evaluate(double v1, double v2, double b, double w) const noexcept;
+    [[gnu::always_inline]] inline Evaluation Evaluate(double v1, double v2, double b, double w) const noexcept;
+    [[gnu::always_inline]] inline float Shape(float x) noexcept;
     void UpdatePulseWidthTerms() noexcept;
 
     double mRate = 176400.0;

@@ -278,7 +278,7 @@ void Filter303::ComputeCutoffCoefficients(uint32_t count)
         ComputeCutoffGroup(i);
 }
 
-inline void Filter303::ComputeCutoffGroup(uint32_t i)
+void Filter303::ComputeCutoffGroup(uint32_t i)
 {
     const V c41 = dsp::Filter303Constants[0];  // 41.35649: 1 / thermal voltage of the converter
     const V c201 = dsp::Filter303Constants[1]; // 201.12085

@@ -99,7 +99,7 @@ private:
     void ComputeResonanceCoefficients(uint32_t count);
     void ComputeCutoffCoefficients(uint32_t count);
     // The cutoff sets of samples i .. i + 3 (i a multiple of four).
-    void ComputeCutoffGroup(uint32_t i);
+    [[gnu::always_inline]] inline void ComputeCutoffGroup(uint32_t i);
     // While the ramp stays flat, computes the cutoff set once for the whole buffer (or keeps the one computed
     // for the same value) and returns true; false when the ramp moves and the sets are still to be computed.
     bool UpdateCutoffCoefficients(uint32_t count);

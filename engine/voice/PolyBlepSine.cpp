@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 
 namespace dsp
 {
@@ -25,6 +26,51 @@ int32_t Reduce(float x, float& reduced) noexcept
     }
     reduced = sincospoly::ReduceByOctants(x, y);
     return j & 7;
+}
+// SinePolynomialSin of kTwoPi x for four lanes, operation for operation: both kernels computed, each lane
+// taking its own.
+inline __m128 SinOfTurns4(__m128 phase) noexcept
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 x = _mm_mul_ps(_mm_set1_ps(kTwoPi), phase);
+    const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(signBit, x), _mm_set1_ps(INFINITY));
+    const __m128 negative = _mm_cmplt_ps(x, _mm_setzero_ps());
+    const __m128 a = _mm_xor_ps(x, _mm_and_ps(negative, signBit));
+    __m128i j = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(sincospoly::kFourOverPi), a));
+    const __m128i odd = _mm_and_si128(j, _mm_set1_epi32(1));
+    __m128 y = _mm_cvtepi32_ps(j);
+    j = _mm_add_epi32(j, odd);
+    y = _mm_add_ps(y, _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(odd, _mm_set1_epi32(1))), _mm_set1_ps(1.0f)));
+    const __m128 r = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(a, _mm_mul_ps(y, _mm_set1_ps(sincospoly::kQuarterPi1))),
+                                           _mm_mul_ps(y, _mm_set1_ps(sincospoly::kQuarterPi2))),
+                                _mm_mul_ps(y, _mm_set1_ps(sincospoly::kQuarterPi3)));
+    j = _mm_and_si128(j, _mm_set1_epi32(7));
+    const __m128i upper = _mm_cmpgt_epi32(j, _mm_set1_epi32(3));
+    j = _mm_sub_epi32(j, _mm_and_si128(upper, _mm_set1_epi32(4)));
+    const __m128 z = _mm_mul_ps(r, r);
+    const __m128 sinKernel = _mm_add_ps(
+        _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z),
+                                                                _mm_set1_ps(8.3321608736e-3f)),
+                                                     z),
+                                          _mm_set1_ps(1.6666654611e-1f)),
+                               z),
+                   r),
+        r);
+    const __m128 cosKernel = _mm_add_ps(
+        _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z),
+                                                                          _mm_set1_ps(1.388731625493765e-3f)),
+                                                               z),
+                                                    _mm_set1_ps(4.166664568298827e-2f)),
+                                         z),
+                              z),
+                   _mm_mul_ps(_mm_set1_ps(0.5f), z)),
+        _mm_set1_ps(1.0f));
+    const __m128 useCos = _mm_castsi128_ps(
+        _mm_or_si128(_mm_cmpeq_epi32(j, _mm_set1_epi32(1)), _mm_cmpeq_epi32(j, _mm_set1_epi32(2))));
+    const __m128 kernel = _mm_or_ps(_mm_and_ps(useCos, cosKernel), _mm_andnot_ps(useCos, sinKernel));
+    const __m128 flip = _mm_xor_ps(negative, _mm_castsi128_ps(upper));
+    const __m128 result = _mm_xor_ps(kernel, _mm_and_ps(flip, signBit));
+    return _mm_and_ps(finite, result);
 }
 } // namespace
 
@@ -107,7 +153,10 @@ template <uint32_t Channels>
 void PolyBlepSineBase<Channels>::Render(const ProcessContext& context, const float* phase, float* out)
 {
     const uint32_t n = context.mBlockSize;
-    for (uint32_t i = 0; i < n; ++i)
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, SinOfTurns4(_mm_loadu_ps(phase + i)));
+    for (; i < n; ++i)
         out[i] = SinePolynomialSin(kTwoPi * phase[i]);
 
     const float* const increment = InputOrNull(context, 1);

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 using testkit::ModuleHarness;
 using PhaseGen = dsp::PolyBlepPhaseGenBase<1>;
@@ -350,6 +353,33 @@ TEST(PolyBlepSine, MatchesTheLibrarySineAndIgnoresSyncWithoutResets)
     sine.SetParameter(Sine::kOn, 0.0f);
     h.Run(sine);
     EXPECT_EQ(testkit::Peak(h.mOutputs[0].Data(), n), 0.0);
+}
+
+// The block path computes four samples at a time: each must be the scalar sine's value bit for bit, over
+// every octant, both signs, the exact octant boundaries, signed zeros, values past the int range and
+// non-finite phases. Sync is off, so the output is the plain sine of each phase.
+TEST(PolyBlepSine, BlockPathGivesTheScalarSineBitForBit)
+{
+    std::vector<float> phases = {0.0f, -0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f, -0.125f, -0.5f,
+                                 1e-30f, -1e-30f, 1e9f, -1e9f, 3e9f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (int k = -3000; k < 3000; ++k)
+        phases.push_back(static_cast<float>(k) * 0.0013717f);
+    while (phases.size() % 4 != 0)
+        phases.push_back(0.3f);
+    const auto n = static_cast<uint32_t>(phases.size());
+    Sine sine;
+    sine.Init(kRate, static_cast<int32_t>(n));
+    sine.SetParameter(Sine::kOn, 1.0f);
+    ModuleHarness h(5, 1, n);
+    for (uint32_t i = 0; i < n; ++i)
+        h.mInputs[0][i] = phases[i];
+    h.Run(sine);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float expected = dsp::SinePolynomialSin(6.2831855f * phases[i]);
+        EXPECT_EQ(std::bit_cast<uint32_t>(h.mOutputs[0][i]), std::bit_cast<uint32_t>(expected)) << "phase " << phases[i];
+    }
 }
 
 TEST(PolyBlepPostFilter, NineTapsUnityDcAndFourSampleDelay)

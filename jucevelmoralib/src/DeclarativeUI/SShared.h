@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
+class MultiSampleMemory;
 template <class T>
 class TooltipManager;
 }
@@ -125,6 +127,11 @@ public:
     // The build is the view of an instrument slot inside a host product's view: "hide-if-hosted" and
     // "disable-if-hosted" apply.
     bool mHostedMode = false;
+
+    // The sample memories of "sharedcomponents", in declaration order; owned, and told before they go.
+    std::vector<std::unique_ptr<MultiSampleMemory>> mSampleMemories;
+    // The first sample memory with that "memory-index"; null when none has it.
+    MultiSampleMemory* FindSampleMemory(std::int32_t memoryIndex) const;
 
     // The item names of a parameter, for "item_list(param)"; set by the builder.
     std::function<std::vector<std::string>(const std::string& paramName)> mParamItemNames;

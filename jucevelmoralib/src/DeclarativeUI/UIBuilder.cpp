@@ -18,6 +18,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"
@@ -401,6 +402,8 @@ bool UIBuilder::BuildSharedComponentsNode(const Node* element)
     mHasMessageManager = false;
     mMessageManagerParent.clear();
     mColorSelector.reset();
+    // The memories of an earlier build go; their listeners are told.
+    mContext.mSampleMemories.clear();
     ResetTooltips();
     // A bar never placed goes with its entry; a placed one belongs to the component tree.
     if (mOwnedMessageManager != nullptr)
@@ -466,14 +469,25 @@ void UIBuilder::BuildSharedComponent(const Node* element)
         mColorSelector->SetCurrentIndex(0);
         mColorSelector->Open();
     }
-    else if (name == "dialog_midi_assign" || name == "multi_sample_memory" ||
-             name == "swappable_sample_memory")
+    else if (name == "multi_sample_memory")
+        mContext.mSampleMemories.push_back(MultiSampleMemory::Create(element, mContext));
+    else if (name == "swappable_sample_memory")
+        mContext.mSampleMemories.push_back(SwappableSampleMemory::Create(element, mContext));
+    else if (name == "dialog_midi_assign")
     {
-        // Accepted; their objects join with the widgets that make them.
+        // Accepted; its object joins with the widgets that make it.
     }
     else if (!BuildCustomSharedComponent(element))
         THROW_CEXCEPTION("sharedcomponent - Node not existing " + name);
     mSharedComponentTimes[name] += static_cast<std::int32_t>((Ticks() - start) / 10);
+}
+
+MultiSampleMemory* UIBuilder::GetSampleMemory(const Node* element)
+{
+    const Node* style = mContext.GetPredefinedStyleNode(element);
+    const int index = XMLUtils::GetRequiredAttributeWithMax<int>("memory-index", element, style,
+                                                                 mContext.mDoubleConstants, "", INT_MAX);
+    return mContext.FindSampleMemory(index);
 }
 
 // ---- Components ----

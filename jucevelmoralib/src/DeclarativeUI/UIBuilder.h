@@ -37,6 +37,7 @@ class ParamTooltipManager;
 class TextTooltipManager;
 class Tooltip;
 class IMidiConfigManager;
+class MultiSampleMemory;
 namespace Performance
 {
 class IPerformanceManager;
@@ -144,6 +145,9 @@ public:
     bool BuildSharedComponentsNode(const Node* element);
     void BuildSharedComponent(const Node* element);
     void ResetTooltips();
+    // The shared sample memory whose index is the element's required "memory-index" (else its style's); null
+    // when none has it.
+    MultiSampleMemory* GetSampleMemory(const Node* element);
 
     // Included files.
     std::unique_ptr<Document> ReadGUIFile(const std::string& fullPath, std::int32_t& syntaxVersion);

@@ -48,7 +48,12 @@ public:
         return preset;
     }
     void LoadHighlightedPresetDelayed() override { ++delayedLoads; }
-    void LeaveFilterBrowsing() override { ++leftFilterBrowsing; }
+    void LeaveFilterBrowsing() override
+    {
+        ++leftFilterBrowsing;
+        if (onLeaveFilterBrowsing)
+            onLeaveFilterBrowsing();
+    }
     void GoUpOneFilterLevel() override { ++wentUp; }
     void ClearFilters(bool keepGenres) override { cleared.push_back(keepGenres); }
     void SetFilterCategory(int category) override { categories.push_back(category); }
@@ -81,6 +86,7 @@ public:
     std::vector<int> categories;
     std::vector<int> controlledSlots;
     std::vector<int> removedParts;
+    std::function<void()> onLeaveFilterBrowsing;
 };
 
 class FakeHost : public IHardwareHost

@@ -194,4 +194,22 @@ TEST_F(MXE3BrowserTest, RefusedLedStateAndRefreshSendsOnlyChanges)
     EXPECT_EQ(count(0), b0 + 1);
     EXPECT_EQ(count(1), b1 + 1);
 }
+TEST_F(MXE3BrowserTest, StateChangesInsideHooksEndOnTheLastState)
+{
+    manager->SyncWithBrowser();
+    Press(0);
+    ASSERT_EQ(State(), MXE3Browser::kBrowsingFilters);
+    // Leaving the filters starts adding a part, whose own leave hook runs inside the first change.
+    int nested = 0;
+    host.browser.onLeaveFilterBrowsing = [&] {
+        ++nested;
+        manager->StartAddingOrReplacingPart(1);
+    };
+    Press(1);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(State(), MXE3Browser::kBrowsingPresets);
+    EXPECT_EQ(manager->GetPartActionText(), "Adding Part 0");
+    EXPECT_EQ(Browser().Buttons()[0].text, "Types");
+    EXPECT_EQ(host.validatedFilters, std::vector<int>({0}));
+}
 } // namespace

@@ -452,13 +452,11 @@ bool MXE3Browser::ChangeState(std::unique_ptr<State> state)
     mCurrent = std::move(state);
     try
     {
-        if (mEnabled)
-        {
-            if (previous != nullptr)
-                previous->OnLeave(next);
+        // A change made by a hook wins: the state it replaced is neither entered nor shown.
+        if (mEnabled && previous != nullptr)
+            previous->OnLeave(next);
+        if (mEnabled && mCurrent.get() == next)
             next->OnEnter(previous);
-        }
-        // A change made by a hook leaves the later state to show itself.
         if (mCurrent.get() == next)
             next->Show();
     }

@@ -320,6 +320,34 @@ TEST_F(PresetManagerTest, UsageStatisticsRecordEachPresetThatWasInUse)
     EXPECT_TRUE(mManager->GetUsageStatistics().GetDocument().contains("session_data"));
 }
 
+// The parts are those of the current preset: none for a single preset, so a single-part product never makes a
+// part current nor builds a part GUI. Usage events of the controller's link reach the statistics.
+TEST_F(PresetManagerTest, PartsComeFromTheCurrentPresetAndUsageEventsReachTheStatistics)
+{
+    IPresetManagerLink& link = *mManager;
+    EXPECT_TRUE(link.GetPartInstrumentIds().empty());
+    EXPECT_EQ(link.GetCurrentPartIndex(), 0u);
+
+    JuceVelmoraLib::PresetDataId first;
+    first.mInstrumentId = 7;
+    mManager->GetCurrentPresetForEdit().mChildren = {first, JuceVelmoraLib::PresetDataId()};
+    EXPECT_EQ(link.GetPartInstrumentIds(), (std::vector<int32_t> {7, 0}));
+    // Without an editor the part's GUI has nothing to be built in.
+    link.SetCurrentPartIndex(1);
+    EXPECT_EQ(link.GetCurrentPartIndex(), 1u);
+    link.SetCurrentPartIndex(3);
+    EXPECT_EQ(link.GetCurrentPartIndex(), 1u) << "there is no third part";
+
+    link.RecordUsageEvent("HW", "Browse Filter", 1);
+    link.RecordUsageEventText("GUI", "Open Instrument", "Zorvek3");
+    std::vector<std::string> events;
+    for (const auto& event : mManager->GetUsageStatistics().GetDocument().value("Events", nlohmann::json::array()))
+        if (event.value("Category", "") != "Preset")
+            events.push_back(event.value("Category", "") + "/" + event.value("Event", "") + "/" +
+                             event.value("content", std::string()) + "/" + std::to_string(event.value("rev", 0)));
+    EXPECT_EQ(events, (std::vector<std::string> {"HW/Browse Filter//1", "GUI/Open Instrument/Zorvek3/1"}));
+}
+
 // The controller makes its preset manager through the installed factory, handing it its host face; without a
 // factory it has none and still initialises.
 TEST(PresetManagerFactoryTest, ControllerOwnsWhatTheInstalledFactoryMakes)

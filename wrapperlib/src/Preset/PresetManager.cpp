@@ -394,6 +394,32 @@ bool PresetManager::IsMultiPreset() const
     return mCurrentPreset.mId.mMode == PresetDataId::eMode_Multi;
 }
 
+std::vector<int32_t> PresetManager::GetPartInstrumentIds() const
+{
+    std::vector<int32_t> ids;
+    for (const PresetDataId& part : mCurrentPreset.mChildren)
+        ids.push_back(part.mInstrumentId);
+    return ids;
+}
+
+void PresetManager::SetCurrentPartIndex(unsigned part)
+{
+    if (part > 2)
+    {
+        CLOG("preset", LogLevel::Error, "No part ", part, " to make current");
+        return;
+    }
+    mCurrentPart = part;
+    if (part != 0 && mHost != nullptr)
+        mHost->RebuildSlotGui(part);
+}
+
+void PresetManager::RecordUsageEventText(const std::string& category, const std::string& action,
+                                         const std::string& value)
+{
+    mStatistics.AddStatisticsEvent(category, action, nlohmann::json(value), 1);
+}
+
 void PresetManager::RemovePartFromCurrentPreset(unsigned part)
 {
     if (!mCurrentPreset.mId.mName.empty() && !mCurrentPreset.mId.mPackName.empty())

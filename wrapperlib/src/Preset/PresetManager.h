@@ -104,6 +104,17 @@ public:
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }
     bool IsMultiPreset() const override;
+    // The instrument of each part of the current preset; none for a preset without parts.
+    std::vector<int32_t> GetPartInstrumentIds() const override;
+    unsigned GetCurrentPartIndex() const override { return mCurrentPart; }
+    // Parts above 2 are refused; a part other than 0 gets its GUI rebuilt.
+    void SetCurrentPartIndex(unsigned part) override;
+    void RecordUsageEvent(const std::string& category, const std::string& action, int value) override
+    {
+        mStatistics.AddStatisticsEvent(category, action, value);
+    }
+    void RecordUsageEventText(const std::string& category, const std::string& action,
+                              const std::string& value) override;
 
     // ---- IStateServices ----
     JuceVelmoraLib::PresetData CollectStateRecord() override;

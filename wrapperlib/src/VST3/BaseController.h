@@ -610,9 +610,12 @@ public:
     // toolkit's messages run for a moment so that it shows); a rebuild asked for meanwhile runs after this
     // one. Throws std::runtime_error without a browser controller.
     void RebuildSlotGui(uint32_t slot);
-    // After a preset was loaded into the slot: the part holding an instrument becomes current and the
-    // browser controller is told. Throws std::runtime_error without a browser controller.
+    // After a preset was loaded into the slot: into slot 0 the MIDI controllers' take-over states start again
+    // and the preset-loaded mark rises; the part holding an instrument becomes current and the browser
+    // controller is told. Throws std::runtime_error without a browser controller.
     void OnSlotPresetLoaded(uint32_t slot);
+    // Raised when a preset was loaded into slot 0 of the initialised controller outside a state restore.
+    bool IsPresetLoadedMarked() const { return mPresetLoadedMark; }
     // Runs the toolkit's messages for the time (the splash's wait); replaceable for tests.
     std::function<void(int)> mNestedLoopRunner;
     static constexpr int kSlotSplashMs = 100;
@@ -737,6 +740,7 @@ protected:
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
+    bool mPresetLoadedMark = false;
     JuceVelmoraLib::IMidiConfigManager* mMidiConfig = nullptr;
     std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> mOwnedMidiConfig;
     // Where the user's writable files go: the resources folder's "tmp", else the ProgramData stand-in's.
@@ -971,6 +975,7 @@ protected:
         }
         void CommitSlotLoad(uint32_t slot, bool swap) override { mOwner.CommitSlotLoad(slot, swap); }
         bool SendValuesToEngines(uint32_t slot) override { return mOwner.SendValuesToEngines(slot); }
+        void RebuildSlotGui(uint32_t slot) override { mOwner.RebuildSlotGui(slot); }
         UndoRecorder& GetUndoRecorder() override { return mOwner.GetUndoRecorder(); }
         UndoControllerFlags GetUndoFlags() const override { return mOwner.GetUndoFlags(); }
         IParamMappingMgr* GetParamMappingMgr() override { return mOwner.GetParamMappingMgr(); }

@@ -10,7 +10,10 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
@@ -72,6 +75,18 @@ private:
     std::string mFolder;
 };
 
+// The letter-case check of image and font paths off, with the paths it checked forgotten.
+void SwitchCaseCheckOff()
+{
+    for (JuceVelmoraLib::CaseChecker* checker :
+         {static_cast<JuceVelmoraLib::CaseChecker*>(JuceVelmoraLib::VelmoraImageManager::GetInstance()),
+          static_cast<JuceVelmoraLib::CaseChecker*>(JuceVelmoraLib::AFont::GetInstance())})
+    {
+        checker->SetCaseCheckEnabled(false);
+        checker->CaseChecker::Clear();
+    }
+}
+
 // The largest right edge among the component's named children; 0 without any.
 int ContentWidth(const SmartComponent& component)
 {
@@ -83,8 +98,10 @@ int ContentWidth(const SmartComponent& component)
 }
 
 // Takes the part's toolbar out of its parent and places it at the right end of the holder, centred in
-// its height; false when the holder is narrower than the toolbar (it moves all the same).
-bool MoveToolbar(SmartComponent& parent, const std::string& name, SmartComponent& holder, const char* what)
+// its height; false when the holder is narrower than the toolbar (it moves all the same). The moved toolbar
+// goes to moved when given.
+bool MoveToolbar(SmartComponent& parent, const std::string& name, SmartComponent& holder, const char* what,
+                 SmartComponent** moved = nullptr)
 {
     std::unique_ptr<SmartComponent> toolbar = parent.TakeNamedChild(name, false);
     if (toolbar == nullptr)
@@ -104,10 +121,42 @@ bool MoveToolbar(SmartComponent& parent, const std::string& name, SmartComponent
         y = 0;
     toolbar->setBounds(x, y, content, height);
     toolbar->setVisible(true);
-    SmartComponent* moved = toolbar.release();
-    holder.addAndMakeVisible(moved);
-    holder.AddNamedChild(moved);
+    SmartComponent* placed = toolbar.release();
+    holder.addAndMakeVisible(placed);
+    holder.AddNamedChild(placed);
+    if (moved != nullptr)
+        *moved = placed;
     return fits;
+}
+
+// The part's own colours ("BROWSER_SPEC_COLOR_1" and "_2" of its colour table, 0 when missing) on the buttons
+// of its moved toolbar and on the main GUI's button that closes the part.
+void ColourPartButtons(UIBuilder& part, UIBuilder& main, SmartComponent& toolbar, uint32_t slot)
+{
+    const auto colour = [&part](const char* name) {
+        const auto& table = part.GetContext().mColourConstants;
+        const auto found = table.find(name);
+        return juce::Colour(found != table.end() ? found->second : 0u);
+    };
+    try
+    {
+        const juce::Colour first = colour("BROWSER_SPEC_COLOR_1");
+        const juce::Colour second = colour("BROWSER_SPEC_COLOR_2");
+        for (const SmartComponent::NamedChild& record : toolbar.GetNamedChildren())
+            if (auto* button = dynamic_cast<JuceVelmoraLib::Button*>(record.mChild.get()))
+                button->SetToggledColour(second);
+        const std::string closeName = "Close Instrument View " + std::to_string(slot);
+        if (auto* close = dynamic_cast<JuceVelmoraLib::Button*>(main.FindComponent(closeName)))
+        {
+            close->SetToggledColour(first);
+            close->SetUntoggledBackgroundColour(second);
+            close->repaint();
+        }
+    }
+    catch (const Velmora::CException& e)
+    {
+        CLOG("gui", LogLevel::Error, e.what());
+    }
 }
 
 // Moves a named child of the holder back into the part's container.
@@ -216,8 +265,9 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
     part.GetContext().mStandaloneHost = IsStandaloneHost();
     part.GetContext().mResourcesFolder = folder;
     part.SetOptions(EditorGui::kBuilderOptions);
+    SwitchCaseCheckOff();
     if (mPresetManager != nullptr)
-        mPresetManager->RecordUsageEvent("GUI", "Open Instrument", 0);
+        mPresetManager->RecordUsageEventText("GUI", "Open Instrument", guiName);
 
     bool result = false;
     try
@@ -229,6 +279,7 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
         CLOG("internal", LogLevel::Error, "exception caught in BuildSlotGui :", e.what());
         result = false;
     }
+    SwitchCaseCheckOff();
     if (!result)
         CLOG("gui", LogLevel::Error, "Part GUI build failed: ", part.GetLastError());
 
@@ -253,7 +304,10 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
             SmartComponent* holder = mainBuilder->FindComponent(SlotName(slot, " Toolbar_Specific"));
             if (toolbarFile != nullptr && parent != nullptr && holder != nullptr)
             {
-                result = MoveToolbar(*parent, "Toolbar_Specific", *holder, "specific toolbar") && result;
+                SmartComponent* moved = nullptr;
+                result = MoveToolbar(*parent, "Toolbar_Specific", *holder, "specific toolbar", &moved) && result;
+                if (moved != nullptr)
+                    ColourPartButtons(part, *mainBuilder, *moved, slot);
                 toolbarFile->setVisible(false);
             }
         }
@@ -341,6 +395,8 @@ void BaseController::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
         mSlotGuis[slot].mBuilder.reset();
         view->ClearNamedChildren();
     }
+    // The part's images go; the main GUI's load again when next drawn.
+    JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
     juce::ImageCache::releaseUnusedImages();
 
     mRegistry.Slots()[slot].mGuiVisible = false;
@@ -470,7 +526,13 @@ void BaseController::OnSlotPresetLoaded(uint32_t slot)
     const std::vector<int32_t> parts =
         mPresetManager != nullptr ? mPresetManager->GetPartInstrumentIds() : std::vector<int32_t>();
     if (slot == 0)
+    {
+        if (mMidiConfig != nullptr)
+            mMidiConfig->ResetTakeOverStates();
         OnMainPresetLoaded();
+        if (IsInitialized() && !IsRestoringState())
+            mPresetLoadedMark = true;
+    }
     else if (slot - 1 >= parts.size() || parts[slot - 1] == 0)
         OnPartPresetLoaded(slot);
     if (mPresetManager == nullptr)

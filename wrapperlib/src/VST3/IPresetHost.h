@@ -85,6 +85,10 @@ public:
     virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const = 0;
     virtual void SelectMidiControllerByName(const std::string& name) = 0;
     virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
+
+    // ---- part GUIs ----
+    // Rebuilds the GUI of the part slot (1 or 2) when its instrument changed.
+    virtual void RebuildSlotGui(uint32_t /*slot*/) {}
 };
 
 // The preset manager the controller owns: its preset link and the state's services in one object.

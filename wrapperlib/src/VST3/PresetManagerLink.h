@@ -48,6 +48,11 @@ public:
     virtual void SetCurrentPartIndex(unsigned /*part*/) {}
     // Records one usage event in the manager's event list.
     virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/, int /*value*/) {}
+    // The same with a text as the event's content.
+    virtual void RecordUsageEventText(const std::string& /*category*/, const std::string& /*action*/,
+                                      const std::string& /*value*/)
+    {
+    }
     // The manager's routine for a preset's sample files in the "Factory" and "User" folders.
     virtual void ProcessPresetSampleFiles(JuceVelmoraLib::PresetData& /*record*/, JuceVelmoraLib::PresetData& /*second*/,
                                           const SampleSettings& /*settings*/, const std::string& /*text*/,

@@ -7,6 +7,8 @@
 
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/MessagePump.h"
@@ -30,7 +32,8 @@ using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
 namespace
 {
-// The main GUI: the holder view of part 1, the holders of its toolbars (600 x 40) and of its settings.
+// The main GUI: the holder view of part 1, the holders of its toolbars (600 x 40) and of its settings, and the
+// button that closes part 1.
 std::string MainGui(int toolbarHolderWidth)
 {
     return R"(<gui><components x="0" y="0" w="800" h="450">
@@ -42,16 +45,19 @@ std::string MainGui(int toolbarHolderWidth)
       <smartcomponent title="Slot 1 Toolbar_bottom_Specific" x="0" y="410" w="600" h="40"/>
       <smartcomponent title="settingsPanel" x="600" y="0" w="200" h="400">
         <smartcomponent title="Settings Slot 1 Content" x="0" y="0" w="180" h="10" check-bounds="0"/>
-      </smartcomponent></components></gui>)";
+      </smartcomponent>
+      <button title="Close Instrument View 1" x="700" y="410" w="40" h="30"/></components></gui>)";
 }
 
-// The part's GUI: a top toolbar whose content ends at x = 120, a bottom toolbar ending at 90, a settings
-// panel 80 high and a label shown by the root's "GuiLoaded".
-const char* const kPartGui = R"(<gui><components x="0" y="0" w="300" h="200">
+// The part's GUI: its two colours, a top toolbar whose content (a button last) ends at x = 120, a bottom toolbar
+// ending at 90, a settings panel 80 high and a label shown by the root's "GuiLoaded".
+const char* const kPartGui = R"(<gui><constants><color name="BROWSER_SPEC_COLOR_1" value="#FF102030"/>
+  <color name="BROWSER_SPEC_COLOR_2" value="#FF405060"/></constants>
+  <components x="0" y="0" w="300" h="200">
   <smartcomponent title="toolbarfile" x="0" y="0" w="300" h="40">
     <smartcomponent title="Toolbar_Specific" x="0" y="0" w="200" h="30">
       <smartcomponent title="Part Mode" x="0" y="0" w="60" h="30"/>
-      <smartcomponent title="Part Menu" x="80" y="0" w="40" h="30"/>
+      <button title="Part Menu" x="80" y="0" w="40" h="30"/>
     </smartcomponent></smartcomponent>
   <smartcomponent title="bottomtoolbarfile" x="0" y="160" w="300" h="40">
     <smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="300" h="40">
@@ -181,6 +187,24 @@ TEST_F(PartGui, TheToolbarsAndSettingsMoveIntoTheMainGuiAndBack)
     mController->ClearSlotEditors();
     EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
     EXPECT_TRUE(view->GetNamedChildren().empty());
+}
+
+TEST_F(PartGui, TheMovedToolbarsButtonsAndTheCloseButtonTakeThePartsColours)
+{
+    Open(600);
+    ASSERT_TRUE(mController->BuildSlotGui(1, "testpart"));
+    auto* menu = dynamic_cast<JuceVelmoraLib::Button*>(mController->GetSlotGuiBuilder(1)->FindComponent("Part Menu"));
+    auto* close = dynamic_cast<JuceVelmoraLib::Button*>(MainPart("Close Instrument View 1"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(close, nullptr);
+    const auto centre = [](juce::Component& c) {
+        return c.createComponentSnapshot(c.getLocalBounds()).getPixelAt(c.getWidth() / 2, c.getHeight() / 2);
+    };
+    EXPECT_EQ(centre(*close), juce::Colour(0xFF405060u)) << "off, the close button shows the part's second colour";
+    close->SetToggleState(true);
+    EXPECT_EQ(centre(*close), juce::Colour(0xFF102030u)) << "on, its first";
+    menu->SetToggleState(true);
+    EXPECT_EQ(centre(*menu), juce::Colour(0xFF405060u)) << "the toolbar's button on shows the second";
 }
 
 TEST_F(PartGui, AHolderNarrowerThanItsToolbarStillReceivesItAndTheResultSaysSo)
@@ -412,6 +436,24 @@ TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
     EXPECT_EQ(log.Starting("exception caught in OnSlotPresetLoaded :The preset Browser Controller hasn't been created yet")
                   .size(),
               1u);
+}
+
+TEST_F(PartRebuild, APresetLoadIntoTheMainSlotRestartsTheControllersTakeOverAndMarksTheLoad)
+{
+    OpenWithParts();
+    auto* midi = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mController->GetMidiConfigManager());
+    ASSERT_NE(midi, nullptr);
+    // A controller in hook mode that caught its parameter: the crossing from 0.2 to 0.6 passes 0.5.
+    float value = 0.5f;
+    midi->ApplyControllerValue(0, 10, 2, JuceVelmoraLib::MidiTakeOverMode::Hook, 0.2f, value);
+    value = 0.5f;
+    ASSERT_TRUE(midi->ApplyControllerValue(0, 10, 2, JuceVelmoraLib::MidiTakeOverMode::Hook, 0.6f, value));
+
+    mController->OnSlotPresetLoaded(0);
+    value = 0.6f;
+    EXPECT_FALSE(midi->ApplyControllerValue(0, 10, 2, JuceVelmoraLib::MidiTakeOverMode::Hook, 0.3f, value))
+        << "after the load the controller waits to catch the parameter again";
+    EXPECT_TRUE(mController->IsPresetLoadedMarked());
 }
 
 TEST_F(PartGui, APartGuiGoesWhileTheEmbeddedEditorRendersWithOpenGL)

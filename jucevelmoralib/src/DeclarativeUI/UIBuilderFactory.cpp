@@ -17,6 +17,7 @@
 #include "jucevelmoralib/src/Samples/Spinner.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/LiveClock.h"
+#include "jucevelmoralib/src/widgets/displays/Spectrum.h"
 #include "jucevelmoralib/src/widgets/displays/VelocityViewer.h"
 #include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
 #include "jucevelmoralib/src/widgets/buttons/ModulableButton.h"
@@ -164,6 +165,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("modbutton"): return ModulableButton::Create(element, title, mContext);
             case TagKey("confirmationbutton"): return ConfirmationButton::Create(element, title, mContext);
             case TagKey("liveclock"): return LiveClock::Create(element, title, mContext);
+            case TagKey("spectrum"): return Spectrum::Create(element, title, mContext);
             case TagKey("velocityviewer"): return new VelocityViewer(title);
             case TagKey("circularbutton"): return CircularButton::Create(element, title, mContext);
             case TagKey("ibutton"):

@@ -17,6 +17,7 @@
 #include "jucevelmoralib/src/Samples/Spinner.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/LiveClock.h"
+#include "jucevelmoralib/src/widgets/displays/Oscilloscope.h"
 #include "jucevelmoralib/src/widgets/displays/Spectrum.h"
 #include "jucevelmoralib/src/widgets/displays/VelocityViewer.h"
 #include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
@@ -166,6 +167,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("confirmationbutton"): return ConfirmationButton::Create(element, title, mContext);
             case TagKey("liveclock"): return LiveClock::Create(element, title, mContext);
             case TagKey("spectrum"): return Spectrum::Create(element, title, mContext);
+            case TagKey("oscilloscope"): return Oscilloscope::Create(element, title, mContext);
             case TagKey("velocityviewer"): return new VelocityViewer(title);
             case TagKey("circularbutton"): return CircularButton::Create(element, title, mContext);
             case TagKey("ibutton"):

@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/dialogs/StatusBars.h"
 #include "jucevelmoralib/src/Samples/ParamLabel.h"
 #include "jucevelmoralib/src/Samples/Spinner.h"
+#include "jucevelmoralib/src/widgets/displays/FilterScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/LiveClock.h"
 #include "jucevelmoralib/src/widgets/displays/Oscilloscope.h"
@@ -168,6 +169,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("liveclock"): return LiveClock::Create(element, title, mContext);
             case TagKey("spectrum"): return Spectrum::Create(element, title, mContext);
             case TagKey("oscilloscope"): return Oscilloscope::Create(element, title, mContext);
+            case TagKey("filterscreen_multimode"): return MultiModeBiquadScreen::Create(element, title, mContext);
+            case TagKey("filterscreen_trell"): return TrellFilterScreen::Create(element, title, mContext);
+            case TagKey("filterscreen_vexa"): return VexaFilterScreen::Create(element, title, mContext);
             case TagKey("velocityviewer"): return new VelocityViewer(title);
             case TagKey("circularbutton"): return CircularButton::Create(element, title, mContext);
             case TagKey("ibutton"):

@@ -1,0 +1,293 @@
+// The filter screens: the multimode and Trell responses at their quoted points, the curve painted in
+// software at the rows its levels give, axis-locked drags, the adaptive level axis, and the mode slot
+// that logs a bad name and keeps its mode.
+#include "jucevelmoralib/src/widgets/displays/FilterScreens.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/Canvas.h"
+
+#include "testkit/LogCapture.h"
+#include "testkit/gui/GLRenderProbe.h"
+#include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using JuceVelmoraLib::IFilterScreen;
+using JuceVelmoraLib::MultiModeBiquadScreen;
+using JuceVelmoraLib::TrellFilterScreen;
+namespace gui = testkit::gui;
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+
+struct Rig : gui::WidgetFromXml
+{
+    Rig()
+    {
+        auto& cutoff = AddParameter("cutoff", 1);
+        cutoff.mapper = MappingTools::PotardMapper(20.0f, 20000.0f, MappingTools::kMappingExp, 6.0f);
+        cutoff.value = cutoff.mapper.ValueToNormalized(1000.0f);
+        // The controls carry the mappings the screen takes.
+        AddParameter("cutoff_cont", 2, 0.5f).mapper = cutoff.mapper;
+        auto& resonance = AddParameter("resonance", 3);
+        resonance.mapper = MappingTools::PotardMapper(0.0f, 10.0f);
+        resonance.value = 0.070710678f;
+        AddParameter("resonance_cont", 4, 0.5f).mapper = resonance.mapper;
+        AddParameter("mode", 5, 0.0f);
+    }
+    template <class T>
+    T& Make(const std::string& tag, const std::string& attributes, const std::string& extraParams = "")
+    {
+        const bool built = Build("<" + tag + R"( title="f" x="0" y="0" w="300" h="100" fg-color="FFFF0000" bg-color="FF0000FF" )" +
+                                 attributes + R"(><multiple_params title="Cutoff" param="cutoff"/>
+            <multiple_params title="Cutoff_Cont" param="cutoff_cont"/><multiple_params title="Resonance" param="resonance"/>
+            <multiple_params title="Resonance_Cont" param="resonance_cont"/>)" +
+                                 extraParams + "</" + tag + ">");
+        EXPECT_TRUE(built) << Error();
+        T* screen = Find<T>("f");
+        if (screen == nullptr)
+            throw std::runtime_error("no screen: " + Error());
+        return *screen;
+    }
+    // The response at one frequency.
+    static float At(IFilterScreen& screen, float frequency)
+    {
+        std::vector<float> values(1, 0.0f);
+        screen.ComputeResponse({frequency}, values);
+        return values[0];
+    }
+};
+
+// The curve's rows in a column: red pixels, top and bottom.
+std::pair<int, int> RedRows(const juce::Image& image, int x)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const juce::Colour c = image.getPixelAt(x, y);
+        if (c.getRed() > 200 && c.getGreen() < 80 && c.getBlue() < 80)
+        {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    return {first, last};
+}
+} // namespace
+
+TEST(FilterScreenTests, MultimodeResponsesAtTheQuotedPoints)
+{
+    Rig rig;
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP24" with-q="1")");
+    screen.UpdateAfterChildrenLoading();
+    ASSERT_NEAR(screen.GetCutoff(), 1000.0f, 0.5f);
+    ASSERT_NEAR(screen.GetResonance(), 0.70710678f, 1e-4f);
+    EXPECT_NEAR(Rig::At(screen, 1000.0f), -6.02f, 0.02f);
+    EXPECT_NEAR(Rig::At(screen, 100.0f), 0.0f, 0.01f);
+    EXPECT_NEAR(Rig::At(screen, 8000.0f) - Rig::At(screen, 16000.0f), 24.0f, 0.2f);
+    const struct
+    {
+        const char* mode;
+        float frequency;
+        float value;
+    } cases[] = {
+        {"eLP12", 1000.0f, -3.01f},
+        {"eLP12", 10000.0f, -40.0f},
+        {"eHP12", 1000.0f, -3.01f},
+        {"eHP12", 100.0f, -40.0f},
+        {"eBP12", 1000.0f, 10.0f * std::log10(1.0f / 0.70710678f) - 20.0f * std::log10(1.0f / 0.70710678f)},
+        {"eLP6", 1000.0f, -3.01f},
+        {"eHP6", 1000.0f, -3.01f},
+        {"eNotch12", 100.0f, 10.0f * std::log10(0.9801f / 1.0001f)},
+        {"eLP36", 1000.0f, -9.03f},
+    };
+    for (const auto& c : cases)
+    {
+        screen.SetModeByName(c.mode);
+        EXPECT_NEAR(Rig::At(screen, c.frequency), c.value, 0.05f) << c.mode << " " << c.frequency;
+    }
+    // The all-pass draws its phase, which jumps across the cutoff.
+    screen.SetModeByName("eAllPass12");
+    const float below = Rig::At(screen, 990.0f);
+    const float above = Rig::At(screen, 1010.0f);
+    EXPECT_LT(below, -kPi * 0.9f);
+    EXPECT_GT(above, kPi * 0.9f);
+    EXPECT_THROW(screen.SetModeByName("eXX"), std::exception);
+}
+
+TEST(FilterScreenTests, WithoutWithQTheResonanceSpansTheQMapping)
+{
+    Rig rig;
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eBP12")");
+    rig.Parameter(3).value = 1.0f;
+    screen.UpdateViewFromModel(3);
+    // A band-pass peaks at Q at the cutoff: 15 at the top of the resonance.
+    EXPECT_NEAR(Rig::At(screen, 1000.0f), 10.0f * std::log10(15.0f), 0.05f);
+    rig.Parameter(3).value = 0.0f;
+    screen.UpdateViewFromModel(3);
+    EXPECT_NEAR(Rig::At(screen, 1000.0f), 10.0f * std::log10(0.5f), 0.05f);
+}
+
+TEST(FilterScreenTests, LowPassPaintedInSoftwareSitsOnItsRows)
+{
+    Rig rig;
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" pretty-alpha-amount="0")");
+    screen.UpdateAfterChildrenLoading();
+    const juce::Image image = gui::PaintComponent(screen);
+    // 0 dB at 20 Hz and the level at the last grid point, on the -80 to 60 dB axis.
+    const auto rowOf = [](float db) { return 100.0f - (db + 80.0f) / 140.0f * 100.0f; };
+    const float last = Rig::At(screen, screen.GetGrid().back());
+    const float lastBut = Rig::At(screen, screen.GetGrid()[598]);
+    for (const auto& [column, db] : {std::pair<int, float>(0, Rig::At(screen, 20.0f)), {299, 0.5f * (last + lastBut)}})
+    {
+        const auto [top, bottom] = RedRows(image, column);
+        ASSERT_GE(top, 0) << column;
+        const float middle = 0.5f * static_cast<float>(top + bottom);
+        EXPECT_NEAR(middle, rowOf(db), 2.0f) << column << " " << db;
+    }
+}
+
+// The same screen drawn by the OpenGL back end on the test display's context.
+TEST(FilterScreenTests, LowPassThroughOpenGLAgreesWithTheSoftwarePicture)
+{
+    Rig rig;
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" pretty-alpha-amount="0")");
+    screen.UpdateAfterChildrenLoading();
+    const juce::Image software = gui::PaintComponent(screen);
+    JuceVelmoraLib::ScaleContext context;
+    gui::GLRenderProbe probe(300, 100);
+    const juce::Image frame = probe.RenderOrFail([&] {
+        JuceVelmoraLib::OpenGLCanvas canvas(context);
+        screen.DrawBody(canvas);
+    });
+    for (const int column : {0, 150, 299})
+    {
+        const auto expected = RedRows(software, column);
+        const auto drawn = RedRows(frame, column);
+        ASSERT_GE(drawn.first, 0) << column;
+        EXPECT_NEAR(0.5f * float(drawn.first + drawn.second), 0.5f * float(expected.first + expected.second), 2.0f)
+            << column;
+    }
+}
+
+TEST(FilterScreenTests, DragsLockToAnAxis)
+{
+    Rig rig;
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12")");
+    // Up to 15 pixels both ways: nothing.
+    screen.DragTo(15, -15);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
+    EXPECT_FLOAT_EQ(rig.Parameter(4).value, 0.5f);
+    // 16 to the right locks horizontally without a change; 150 more raise the control by 0.2.
+    screen.DragTo(16, 0);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
+    screen.DragTo(166, 0);
+    EXPECT_NEAR(rig.Parameter(2).value, 0.7f, 1e-5f);
+    // Locked horizontally, (3, 4) stays horizontal.
+    screen.DragTo(169, -4);
+    EXPECT_NEAR(rig.Parameter(2).value, 0.7f + 3.0f / 750.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(rig.Parameter(4).value, 0.5f);
+    // Far past the end: 1.
+    screen.DragTo(2000, -4);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 1.0f);
+    screen.EndDrag();
+    screen.DragTo(2000, -30);
+    screen.DragTo(2005, -34);
+    EXPECT_NEAR(rig.Parameter(4).value, 0.5f + 4.0f / 750.0f, 1e-5f);
+}
+
+TEST(FilterScreenTests, TheAdaptiveAxisFollowsThePeak)
+{
+    Rig rig;
+    // A low-pass of Q peaks at 20 log10(Q) on its cutoff, here grid point 300 (632 Hz).
+    rig.Parameter(3).mapper = MappingTools::PotardMapper(0.0f, 10000.0f);
+    rig.Parameter(4).mapper = rig.Parameter(3).mapper;
+    rig.Parameter(1).value = rig.Parameter(1).mapper.ValueToNormalized(std::pow(10.0f, 1.30103f + 1.5f));
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" adaptative-y-axis="1")");
+    rig.Parameter(3).value = std::pow(10.0f, 3.5f) / 10000.0f;
+    screen.UpdateViewFromModel(3);
+    screen.RecomputeCurve();
+    EXPECT_NEAR(screen.GetLevelAxis().GetMax(), 73.0f, 0.3f);
+    rig.Parameter(3).value = 1e-4f;
+    screen.UpdateViewFromModel(3);
+    screen.RecomputeCurve();
+    EXPECT_FLOAT_EQ(screen.GetLevelAxis().GetMax(), 60.0f);
+}
+
+TEST(FilterScreenTests, SetModeLogsABadNameAndKeepsTheMode)
+{
+    Rig rig;
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP24" slotModeOnly="1")");
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(screen.GetSlot("SetMode", entry));
+    const auto setMode = *entry.GetSlotCallable<void(const std::string&)>();
+    testkit::LogCapture capture("gui debug\n");
+    setMode("eXX");
+    EXPECT_EQ(screen.GetType(), 2);
+    EXPECT_EQ(capture.Lines().size(), 1u);
+    setMode("eHP12");
+    EXPECT_EQ(screen.GetType(), 5);
+    EXPECT_EQ(screen.GetFamily(), 1);
+}
+
+TEST(FilterScreenTests, TrellMorphsFromItsMode)
+{
+    Rig rig;
+    auto& screen = rig.Make<TrellFilterScreen>("filterscreen_trell", "", R"(<multiple_params title="Mode" param="mode"/>)");
+    const struct
+    {
+        float mode;
+        bool bandPass;
+        float morph;
+    } cases[] = {{0.1f, true, 0.0f}, {0.175f, false, 0.0f}, {1.0f, false, 0.99999994f}};
+    for (const auto& c : cases)
+    {
+        rig.Parameter(5).value = c.mode;
+        screen.UpdateViewFromModel(5);
+        EXPECT_EQ(screen.IsBandPass(), c.bandPass) << c.mode;
+        EXPECT_NEAR(screen.GetMorph(), c.morph, 1e-5f) << c.mode;
+    }
+    // A notch (morph 0.5) at the cutoff: -infinity; low-pass well below it: 0 dB.
+    rig.Parameter(5).value = 0.175f + 0.5f / 1.2121212f;
+    screen.UpdateViewFromModel(5);
+    screen.UpdateAfterChildrenLoading();
+    EXPECT_LT(Rig::At(screen, 1000.0f), -100.0f);
+    rig.Parameter(5).value = 0.175f;
+    screen.UpdateViewFromModel(5);
+    EXPECT_NEAR(Rig::At(screen, 10.0f), 0.0f, 0.05f);
+}
+
+TEST(FilterScreenTests, VexaPeaksAtItsCutoff)
+{
+    Rig rig;
+    // The resonance spans 0 to 10: normalised 0.5 gives Q at the middle of the 0.1 to 15 mapping.
+    auto& screen = rig.Make<JuceVelmoraLib::VexaFilterScreen>("filterscreen_vexa", "",
+                                                             R"(<multiple_params title="Type" param="mode"/>)");
+    rig.Parameter(3).value = 0.5f;
+    screen.UpdateViewFromModel(3);
+    const MappingTools::PotardMapper q(0.1f, 15.0f, MappingTools::kMappingExp, 5.0f);
+    const float d = 2.0f - std::min(q.NormalizedToMapped(0.5f) * 0.5f, 2.0f);
+    EXPECT_NEAR(Rig::At(screen, 1000.0f), 10.0f * std::log10(1.0f / d), 0.05f);
+    // Half the squared slope: about 6 dB per octave well above the cutoff.
+    EXPECT_NEAR(Rig::At(screen, 8000.0f) - Rig::At(screen, 16000.0f), 6.0f, 0.3f);
+    rig.Parameter(5).items.assign(3, "t");
+    rig.Parameter(5).value = 0.9f;
+    screen.UpdateViewFromModel(5);
+    EXPECT_EQ(screen.GetType(), 2);
+    EXPECT_FALSE(std::isfinite(Rig::At(screen, 1000.0f)));
+}
+
+TEST(FilterScreenTests, UnspecifiedScreensAreUnknownTags)
+{
+    for (const char* tag : {"filterscreen_brix", "filterscreen_qel"})
+    {
+        Rig rig;
+        EXPECT_FALSE(rig.Build(std::string("<") + tag + R"( title="f" x="0" y="0" w="30" h="10"/>)")) << tag;
+    }
+}

@@ -19,6 +19,7 @@
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/LiveClock.h"
 #include "jucevelmoralib/src/widgets/displays/Oscilloscope.h"
+#include "jucevelmoralib/src/widgets/displays/ShapeScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Spectrum.h"
 #include "jucevelmoralib/src/widgets/displays/VelocityViewer.h"
 #include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
@@ -172,6 +173,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("filterscreen_multimode"): return MultiModeBiquadScreen::Create(element, title, mContext);
             case TagKey("filterscreen_trell"): return TrellFilterScreen::Create(element, title, mContext);
             case TagKey("filterscreen_vexa"): return VexaFilterScreen::Create(element, title, mContext);
+            case TagKey("grainshapescreen"): return GrainShapeScreen::Create(element, title, mContext);
+            case TagKey("trancegateshapescreen"): return TranceGateShapeScreen::Create(element, title, mContext);
             case TagKey("velocityviewer"): return new VelocityViewer(title);
             case TagKey("circularbutton"): return CircularButton::Create(element, title, mContext);
             case TagKey("ibutton"):

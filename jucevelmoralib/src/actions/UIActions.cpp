@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/actions/AnimationActions.h"
+#include "jucevelmoralib/src/actions/ClickAndDragSelector.h"
 #include "jucevelmoralib/src/actions/CopySelector.h"
 #include "jucevelmoralib/src/actions/DataDispatcher.h"
 #include "jucevelmoralib/src/actions/DiscreteConverters.h"
@@ -35,6 +36,8 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("data_dispatcher"): return DataDispatcher::Create(element, title, context).release();
         case TagKey("multicomponentlistener"): return MultiComponentListener::Create(element, title, context).release();
         case TagKey("mouse_dispatcher"): return MouseDispatcher::Create(element, title, context).release();
+        case TagKey("click_and_drag_selector"):
+            return ClickAndDragSelector::Create(element, title, context).release();
         case TagKey("discrete_signal_converter"):
         case TagKey("discrete_constant_converter"):
         case TagKey("discrete_param_converter"):

@@ -146,6 +146,7 @@ public:
     // Set by other components; the slider honours them.
     bool mDragLocked = false;
     bool mClickJumpsOutsideCursorOnly = true;
+    void SetUnboundedDrag(bool on) { mUnboundedDrag = on; }
 
     // The id of the entry the slider edits.
     std::int32_t ActiveParamId() const;

@@ -163,6 +163,8 @@ void Button::SetToggleAttributes(const ToggleAttributes& a)
             THROW_CEXCEPTION("Can't find image for button " + GetNameUtf8());
     SetSizeFromImage("img-on");
     mTrigOnMouseDown = a.mTrigOnMouseDown;
+    // A button that acts on the press also tells its listeners of the click then.
+    SetClickOnMouseDown(mTrigOnMouseDown);
     mTextColoursSet = true;
     mActiveTextColour = a.mTextColourActive;
     ApplyTextColourForState(mToggleState);

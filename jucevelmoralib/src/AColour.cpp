@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -35,26 +36,6 @@ bool StartsWith(const std::string& text, std::string_view prefix)
     return text.size() >= prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix;
 }
 
-// The text as a float the way std::stof reads it: leading blanks skipped, trailing characters ignored.
-float ReadFloat(const std::string& text)
-{
-    std::size_t begin = 0;
-    while (begin < text.size() && IsBlank(text[begin]))
-        ++begin;
-    if (begin < text.size() && text[begin] == '+')
-    {
-        ++begin;
-        if (begin < text.size() && text[begin] == '-')
-            throw std::invalid_argument("invalid stof argument");
-    }
-    float value = 0.0f;
-    const auto result = std::from_chars(text.data() + begin, text.data() + text.size(), value);
-    if (result.ec == std::errc::invalid_argument)
-        throw std::invalid_argument("invalid stof argument");
-    if (result.ec == std::errc::result_out_of_range)
-        throw std::out_of_range("stof argument out of range");
-    return value;
-}
 
 // The named colour of the trimmed, lower-cased text, without the "gray" spellings: only the "grey" ones are
 // colour names here. A miss reads as white, so white counts only for the exact text "white".
@@ -138,6 +119,26 @@ juce::Colour ParseAlpha(const BasicShared& context, const std::string& text)
     return colour->withAlpha(rounded);
 }
 } // namespace
+
+float ReadFloat(const std::string& text)
+{
+    std::size_t begin = 0;
+    while (begin < text.size() && IsBlank(text[begin]))
+        ++begin;
+    if (begin < text.size() && text[begin] == '+')
+    {
+        ++begin;
+        if (begin < text.size() && text[begin] == '-')
+            throw std::invalid_argument("invalid stof argument");
+    }
+    float value = 0.0f;
+    const auto result = std::from_chars(text.data() + begin, text.data() + text.size(), value);
+    if (result.ec == std::errc::invalid_argument)
+        throw std::invalid_argument("invalid stof argument");
+    if (result.ec == std::errc::result_out_of_range)
+        throw std::out_of_range("stof argument out of range");
+    return value;
+}
 
 AColour::AColour()
     : mColours {

@@ -52,6 +52,9 @@
 #include "jucevelmoralib/src/widgets/misc/CopyIcon.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
 #include "jucevelmoralib/src/widgets/misc/PartialSelector.h"
+#include "jucevelmoralib/src/widgets/pads/XYPad.h"
+#include "jucevelmoralib/src/widgets/rulers/SyncedTimeRuler.h"
+#include "jucevelmoralib/src/widgets/scales/GraduationComponent.h"
 #include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
@@ -225,6 +228,12 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("led"): return Led::Create(element, title, mContext);
             case TagKey("copyicon"): return CopyIcon::Create(element, title, mContext);
             case TagKey("partialselector"): return PartialSelector::Create(element, title, mContext);
+            case TagKey("graduation"): return GraduationComponent::Create(element, title, mContext);
+            case TagKey("xypad"): return XYPad::Create(element, title, mContext);
+            case TagKey("xyparameterpin"): return XYParameterPin::Create(element, title, mContext);
+            case TagKey("vocalfilter"): return VocalFilterComponentXY::Create(element, title, mContext);
+            case TagKey("timeruler"): return TimeRuler::Create(element, title, mContext);
+            case TagKey("syncedtimeruler"): return SyncedTimeRuler::Create(element, title, mContext);
             case TagKey("undosystemdisplay"): return UndoSystemDisplay::Create(element, title, mContext);
             case TagKey("undosystemdisplaylist"): return UndoSystemDisplayList::Create(element, title, mContext);
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);

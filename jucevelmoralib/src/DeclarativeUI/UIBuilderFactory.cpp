@@ -52,6 +52,7 @@
 #include "jucevelmoralib/src/widgets/misc/CopyIcon.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
 #include "jucevelmoralib/src/widgets/misc/PartialSelector.h"
+#include "jucevelmoralib/src/widgets/pads/JoystickPath.h"
 #include "jucevelmoralib/src/widgets/pads/XYPad.h"
 #include "jucevelmoralib/src/widgets/rulers/SyncedTimeRuler.h"
 #include "jucevelmoralib/src/widgets/scales/GraduationComponent.h"
@@ -232,6 +233,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("xypad"): return XYPad::Create(element, title, mContext);
             case TagKey("xyparameterpin"): return XYParameterPin::Create(element, title, mContext);
             case TagKey("vocalfilter"): return VocalFilterComponentXY::Create(element, title, mContext);
+            case TagKey("joystick-path"): return JoystickPath::Create(element, title, mContext);
             case TagKey("timeruler"): return TimeRuler::Create(element, title, mContext);
             case TagKey("syncedtimeruler"): return SyncedTimeRuler::Create(element, title, mContext);
             case TagKey("undosystemdisplay"): return UndoSystemDisplay::Create(element, title, mContext);

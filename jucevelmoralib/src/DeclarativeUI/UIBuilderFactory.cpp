@@ -56,6 +56,10 @@
 #include "jucevelmoralib/src/widgets/pads/XYPad.h"
 #include "jucevelmoralib/src/widgets/rulers/SyncedTimeRuler.h"
 #include "jucevelmoralib/src/widgets/scales/GraduationComponent.h"
+#include "jucevelmoralib/src/widgets/shapes/CustomShapedComponent.h"
+#include "jucevelmoralib/src/widgets/shapes/DistortionScreen.h"
+#include "jucevelmoralib/src/widgets/shapes/MatrixLine.h"
+#include "jucevelmoralib/src/widgets/curves/CurveSmallView.h"
 #include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
@@ -229,6 +233,11 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("led"): return Led::Create(element, title, mContext);
             case TagKey("copyicon"): return CopyIcon::Create(element, title, mContext);
             case TagKey("partialselector"): return PartialSelector::Create(element, title, mContext);
+            case TagKey("curve-small-view"): return CurveSmallView::Create(element, title, mContext);
+            case TagKey("distortion-screen"): return DistortionScreen::Create(element, title, mContext);
+            case TagKey("matrixline"): return MatrixLine::Create(element, title, mContext);
+            case TagKey("matrixhighlight"): return MatrixHighlight::Create(element, title, mContext);
+            case TagKey("custom-shaped-component"): return CustomShapedComponent::Create(element, title, mContext);
             case TagKey("graduation"): return GraduationComponent::Create(element, title, mContext);
             case TagKey("xypad"): return XYPad::Create(element, title, mContext);
             case TagKey("xyparameterpin"): return XYParameterPin::Create(element, title, mContext);

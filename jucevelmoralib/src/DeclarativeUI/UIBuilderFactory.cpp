@@ -84,6 +84,8 @@
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 #include "jucevelmoralib/src/widgets/files/FileDropTarget.h"
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
+#include "jucevelmoralib/src/widgets/files/MiniFileBrowser.h"
+#include "jucevelmoralib/src/widgets/buttons/CopyBlockComponent.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
 #include "jucevelmoralib/src/widgets/meters/VuMeterClip.h"
@@ -233,6 +235,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("led"): return Led::Create(element, title, mContext);
             case TagKey("copyicon"): return CopyIcon::Create(element, title, mContext);
             case TagKey("partialselector"): return PartialSelector::Create(element, title, mContext);
+            case TagKey("copyblockcomp"): return CopyBlockComponent::Create(element, title, mContext, mPresetManager);
+            case TagKey("mini_file_browser"): buildChildren = false; return MiniFileBrowser::Create(element, title, mContext);
             case TagKey("curve-small-view"): return CurveSmallView::Create(element, title, mContext);
             case TagKey("distortion-screen"): return DistortionScreen::Create(element, title, mContext);
             case TagKey("matrixline"): return MatrixLine::Create(element, title, mContext);

@@ -145,8 +145,10 @@ void CopyBlockComponent::PerformCopy(int chosen, int firstId)
     const int x = mIndex;
     const std::string undoName =
         "Copy " + mBlockName + " " + BlockLabel(x) + " into " + mBlockName + " " + BlockLabel(t);
-    ScopedUndoTransaction transaction(mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr, undoName,
-                                      false, false);
+    IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
+    if (undo == nullptr && GetGenerator() != nullptr)
+        undo = GetGenerator()->GetUndoSystem();
+    ScopedUndoTransaction transaction(undo, undoName, false, false);
     int target = t - 1;
     if (HasParam())
     {

@@ -86,6 +86,8 @@
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 #include "jucevelmoralib/src/widgets/files/MiniFileBrowser.h"
 #include "jucevelmoralib/src/widgets/buttons/CopyBlockComponent.h"
+#include "jucevelmoralib/src/widgets/buttons/HighlightMenu.h"
+#include "jucevelmoralib/src/widgets/panels/DispersionPanel.h"
 #include "jucevelmoralib/src/widgets/meters/ImageVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/ParamDisplays.h"
 #include "jucevelmoralib/src/widgets/meters/VuMeterClip.h"
@@ -236,6 +238,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("copyicon"): return CopyIcon::Create(element, title, mContext);
             case TagKey("partialselector"): return PartialSelector::Create(element, title, mContext);
             case TagKey("copyblockcomp"): return CopyBlockComponent::Create(element, title, mContext, mPresetManager);
+            case TagKey("highlightmenu"): return HighlightMenu::Create(element, title, mContext);
+            case TagKey("dispersion_panel"): buildChildren = false; return DispersionPanel::Create(element, title, mContext);
             case TagKey("mini_file_browser"): buildChildren = false; return MiniFileBrowser::Create(element, title, mContext);
             case TagKey("curve-small-view"): return CurveSmallView::Create(element, title, mContext);
             case TagKey("distortion-screen"): return DistortionScreen::Create(element, title, mContext);

@@ -4,7 +4,11 @@
 #include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
 #include "jucevelmoralib/src/DeclarativeUI/CpuMeter.h"
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
+#include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/dialogs/BrowserComboboxMessagePopup.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/ProgressBarPopup.h"
@@ -263,6 +267,16 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("progressbar-popup"): return ProgressBarPopup::Create(element, title, mContext);
             case TagKey("combobox-popup"): return BrowserComboboxMessagePopup::Create(element, title, mContext);
+            case TagKey("editablebutton"): return EditableButton::Create(element, title, mContext);
+            case TagKey("simplefilledcomponent"): return SimpleFilledComponent::Create(element, title, mContext);
+            case TagKey("smartfilledcomponent"): return SmartFilledComponent::Create(element, title, mContext);
+            case TagKey("editablesmartfilledcomponent"):
+                return EditableSmartFilledComponent::Create(element, title, mContext);
+            case TagKey("smartfilledicon"): return SmartFilledIcon::Create(element, title, mContext);
+            case TagKey("smartfilledtypes"): return SmartFilledTypes::Create(element, title, mContext);
+            case TagKey("smartfilledwithimage"): return SmartFilledWithImage::Create(element, title, mContext);
+            case TagKey("activefilterscomponent"): return ActiveFiltersComponent::Create(element, title, mContext);
+            case TagKey("smartsearchbar"): return SmartSearchBar::Create(element, title, mContext);
             case TagKey("browsercombobox"): return BrowserCombobox::Create(element, title, mPresetManager, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);

@@ -55,6 +55,7 @@ public:
         mComponent = component;
     }
     const std::vector<ActiveFilter>& GetEntries() const { return mEntries; }
+    PresetBrowserController* GetController() const { return mController; }
 
 private:
     int Find(FilterCategory category, const std::string& name) const;

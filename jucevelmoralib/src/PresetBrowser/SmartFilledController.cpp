@@ -157,6 +157,15 @@ void SmartFilledController::ShowPreviewPanel(const FilterItemView* itemView, flo
                               itemView->text, description, GetItemImagePath(key), gap, firstInRow, lastInRow);
 }
 
+void SmartFilledController::AddNewItem(const std::string& name)
+{
+    mAvailableItems.insert(name);
+    mSelectedItems.insert(name);
+    mItems.push_back(name);
+    SetAvailableItems(mItems);
+    RefreshViews();
+}
+
 void SmartFilledController::FillView(ISmartFilledView* view, const std::vector<std::string>& names)
 {
     if (view)

@@ -124,6 +124,9 @@ public:
     void BuildKeyCondition(const std::string& joiner, SqlText& condition, const std::vector<std::string>& names);
 
     bool IsUsable() const { return mHost != nullptr && mDescriptionValid; }
+    IFilterListHost* GetHost() const { return mHost; }
+    // A name typed into a view's add element: offered, selected and shown by every view.
+    void AddNewItem(const std::string& name);
     const std::vector<std::string>& GetItems() const { return mItems; }
     const std::set<std::string>& GetAvailableItems() const { return mAvailableItems; }
     const std::map<std::string, std::string>& GetDescriptions() const { return mDescriptions; }

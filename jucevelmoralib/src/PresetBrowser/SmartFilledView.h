@@ -8,6 +8,7 @@
 namespace JuceVelmoraLib
 {
 class SmartFilledController;
+class SmartSearchBar;
 
 class ISmartFilledView
 {
@@ -92,5 +93,8 @@ public:
     // list repaints.
     virtual std::vector<int> GetSelectedRows() { return {}; }
     virtual void SetRowLiked(int64_t /*key*/, bool /*liked*/) {}
+    // The search bar child "searchbar", when the view has one; the result list body takes the keyboard focus.
+    virtual SmartSearchBar* GetSearchBar() { return nullptr; }
+    virtual void FocusResultList() {}
 };
 } // namespace JuceVelmoraLib

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledBank.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/dialogs/BrowserComboboxMessagePopup.h"
@@ -275,6 +276,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("smartfilledicon"): return SmartFilledIcon::Create(element, title, mContext);
             case TagKey("smartfilledtypes"): return SmartFilledTypes::Create(element, title, mContext);
             case TagKey("smartfilledwithimage"): return SmartFilledWithImage::Create(element, title, mContext);
+            case TagKey("smartfilledbankimage"): return SmartFilledBankImage::Create(element, title, mContext);
+            case TagKey("smartfilledbanklist"): return SmartFilledBankList::Create(element, title, mContext);
             case TagKey("activefilterscomponent"): return ActiveFiltersComponent::Create(element, title, mContext);
             case TagKey("smartsearchbar"): return SmartSearchBar::Create(element, title, mContext);
             case TagKey("browsercombobox"): return BrowserCombobox::Create(element, title, mPresetManager, mContext);

@@ -139,6 +139,8 @@ public:
     virtual void Save(SaveRequest& request) = 0;
     // The like button shows the state.
     virtual void SetFavoriteButtonState(bool /*liked*/) {}
+    // Exports a bank's presets to a file the user chooses.
+    virtual void ExportBank(const std::string& /*bank*/) {}
 };
 
 // The entries the controller adds to a menu of the browser: a menu under its name, then (after a separator

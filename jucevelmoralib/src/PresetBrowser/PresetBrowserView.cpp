@@ -1,0 +1,340 @@
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+
+#include "basictools/CLog.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace JuceVelmoraLib
+{
+using DeclarativeUI::SmartComponent;
+
+// ---- result list ----
+
+PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const ResultListStyle& style)
+    : ResultList(name, style, nullptr, "")
+{
+    mRowModel = this;
+    for (const float fraction : {0.5f, 0.25f, 0.25f})
+    {
+        ResultListColumn column;
+        column.mWidthFraction = fraction;
+        column.mInsetFraction = 0.01f;
+        column.mJustification = 33;
+        mColumns.push_back(column);
+    }
+    mExtraRows = 0;
+}
+
+PresetBrowserResultList* PresetBrowserResultList::Create(const rapidxml::xml_node<char>* element,
+                                                         const std::string& name, DeclarativeUI::SShared& context)
+{
+    ResultListStyle style;
+    ResultListStyle::InitFromXML(style, element, name, context);
+    return new PresetBrowserResultList(name, style);
+}
+
+void PresetBrowserResultList::SetRows(std::vector<SBrowserRow> rows)
+{
+    mRows = std::move(rows);
+    OnRowsChanged();
+}
+
+void PresetBrowserResultList::OnRowsChanged()
+{
+    mHoveredRow = -1;
+    mUpdatingRows = true;
+    LayoutChildren();
+    mUpdatingRows = false;
+    repaint();
+    EmitListChanged();
+}
+
+void PresetBrowserResultList::ShowAndFocus()
+{
+    setVisible(true);
+    setWantsKeyboardFocus(true);
+    grabKeyboardFocus();
+}
+
+// ---- search bar ----
+
+SmartSearchBarPresetBrowser* SmartSearchBarPresetBrowser::Create(const rapidxml::xml_node<char>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::SShared& context)
+{
+    TextBoxAttributes attributes;
+    GetTextBoxAttribute(attributes, element, context);
+    auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes);
+    bar->SetRefreshDelay(XMLUtils::GetOptionalAttributeWithMax<int>("refresh-delay", element, nullptr, 400, 2147483647));
+    return bar.release();
+}
+
+void SmartSearchBarPresetBrowser::OnDelayedSearch()
+{
+    if (mController == nullptr)
+    {
+        CLOG("gui", LogLevel::Warning, "[SmartSearchBarPresetBrowser] No browser controller: the search is ignored");
+        return;
+    }
+    mController->GetModel().mListFilter.searchText = GetEditor().getText().toStdString();
+    mController->RefreshPresetList(true, true);
+}
+
+// ---- browser ----
+
+PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* presetManager)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager)
+{
+    if (presetManager != nullptr)
+        mController = dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController());
+    if (mController == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    RegisterSignal<void()>("CloseFilterPanels", &mCloseFilterPanels);
+    RegisterSignal<void()>("ResultListSelectionChanged", &mResultListSelectionChanged);
+    RegisterSignal<void(const std::string&, int32_t)>("NewPresetToDisplay", &mNewPresetToDisplay);
+    for (const char* signal : {"ShowHideBanksPanel", "ShowHideSearchAndFiltersPanel", "ShowHideResultButton"})
+    {
+        mIntSignals.emplace_back(signal, std::make_unique<DeclarativeUI::Signal<void(int32_t)>>());
+        RegisterSignal<void(int32_t)>(signal, mIntSignals.back().second.get());
+    }
+}
+
+PresetBrowser::~PresetBrowser()
+{
+    DisconnectAll();
+    if (mResultList != nullptr)
+        mResultList->RemoveListener(static_cast<ResultList::IListener*>(this));
+    if (mBound && mController != nullptr)
+        mController->ClearBrowserComponent();
+}
+
+bool PresetBrowser::CreateSignal(const std::string& name)
+{
+    return SmartComponent::CreateSignal(name);
+}
+
+bool PresetBrowser::CreateSlot(const std::string& name)
+{
+    if (name == "CloseAllPanels")
+        RegisterSlot<void()>(name, [this] { CloseAllPanels(); });
+    else if (name == "UpdateResultListToCurrentPreset")
+        RegisterSlot<void()>(name, [this] {
+            if (!mEmittingSelectionChange)
+                SyncResultListToCurrentPreset();
+        });
+    else
+        return SmartComponent::CreateSlot(name);
+    return true;
+}
+
+void PresetBrowser::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    Bind();
+}
+
+void PresetBrowser::Bind()
+{
+    if (mController->IsBrowserOpen())
+        return;
+    mResultList = Child<PresetBrowserResultList>("PRL Body");
+    if (mResultList == nullptr)
+        throw std::runtime_error("Failed to load mandatory component PRL Body");
+    mResultList->AddListener(static_cast<ResultList::IListener*>(this));
+    mSearchBar = Child<SmartSearchBarPresetBrowser>("searchbar");
+    if (mSearchBar != nullptr)
+        mSearchBar->SetController(mController);
+    mController->setBrowserComponent(this);
+    mBound = true;
+    mController->SetBrowserOpen(true);
+    ShowResultRows();
+    SyncResultListToCurrentPreset();
+}
+
+void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
+{
+    SmartComponent::InitAfterAllGUILoaded(context);
+    if (auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context))
+        mMessagePopup = dynamic_cast<MessagePopup*>(shared->GetRequiredComponent("MessagePopup", "PresetBrowser", GetNameUtf8()));
+}
+
+ISmartFilledView* PresetBrowser::FindFilterView(const std::string& name)
+{
+    return Child<SmartFilledComponent>(name);
+}
+
+IActiveFiltersView* PresetBrowser::FindActiveFilters()
+{
+    return Child<ActiveFiltersComponent>("Active Filters");
+}
+
+void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
+{
+    PresetBrowserModel& model = mController->GetModel();
+    const auto& entries = model.GetResultList();
+    rows.reserve(entries.size());
+    for (const PresetListEntry& entry : entries)
+    {
+        SBrowserRow row;
+        row.mName = entry.mId.mName;
+        row.mType = model.GetTypeDisplayText(entry);
+        row.mThird = entry.mId.mSoundDesigner;
+        row.mKey = entry.mKey;
+        row.mLiked = entry.mId.mFavorite;
+        row.mFeatured = entry.mFeatured;
+        rows.push_back(std::move(row));
+    }
+}
+
+void PresetBrowser::ShowResultRows()
+{
+    if (mResultList == nullptr)
+        return;
+    std::vector<SBrowserRow> rows;
+    BuildResultRows(rows);
+    mResultList->SetRows(std::move(rows));
+}
+
+void PresetBrowser::SyncResultListToCurrentPreset()
+{
+    PresetBrowserModel& model = mController->GetModel();
+    const std::string& path = model.GetCurrentPath();
+    const auto& entries = model.GetResultList();
+    int index = -1;
+    if (model.GetCurrentPreset().mPlaylistPreset == 0 && !path.empty())
+    {
+        const int current = model.GetCurrentIndex();
+        if (current >= 0 && current < static_cast<int>(entries.size()) && entries[static_cast<size_t>(current)].mFilePath == path)
+            index = current;
+        else
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].mFilePath == path)
+                {
+                    index = static_cast<int>(i);
+                    break;
+                }
+    }
+    SelectRow(index, true);
+}
+
+void PresetBrowser::SelectRow(int index, bool scroll)
+{
+    if (mResultList == nullptr)
+        return;
+    std::vector<std::int32_t> rows;
+    if (index >= 0)
+        rows.push_back(index);
+    mResultList->SetSelectedRows(rows, scroll);
+}
+
+int PresetBrowser::GetSelectedRowCount()
+{
+    return mResultList != nullptr ? static_cast<int>(mResultList->GetSelectedRows().size()) : 0;
+}
+
+std::vector<int> PresetBrowser::GetSelectedRows()
+{
+    if (mResultList == nullptr)
+        return {};
+    const auto& rows = mResultList->GetSelectedRows();
+    return {rows.begin(), rows.end()};
+}
+
+void PresetBrowser::DropMultipleSelection()
+{
+    if (GetSelectedRowCount() > 1)
+        SyncResultListToCurrentPreset();
+}
+
+void PresetBrowser::SetRowLiked(int64_t key, bool liked)
+{
+    if (mResultList == nullptr)
+        return;
+    for (auto& row : mResultList->MutableRows())
+        if (row.mKey == key)
+            row.mLiked = liked;
+    mResultList->repaint();
+}
+
+void PresetBrowser::OnResultListSelectionChanged()
+{
+    const juce::Component::SafePointer<PresetBrowser> self(this);
+    mNewPresetToDisplay("", 0);
+    if (self == nullptr)
+        return;
+    mEmittingSelectionChange = true;
+    mResultListSelectionChanged();
+    if (self != nullptr)
+        mEmittingSelectionChange = false;
+}
+
+void PresetBrowser::OnListRowClicked(std::int32_t row, std::int32_t clickType)
+{
+    if (clickType == 0)
+        return;
+    try
+    {
+        mController->LoadPresetOfRow(row);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, std::string("[PresetBrowser] Cannot load the clicked preset: ") + e.what());
+    }
+}
+
+void PresetBrowser::EmitSignal(const std::string& name, bool value)
+{
+    for (auto& [signalName, signal] : mIntSignals)
+        if (signalName == name)
+            (*signal)(value ? 1 : 0);
+}
+
+void PresetBrowser::ShowBanksPanel(bool show)
+{
+    EmitSignal("ShowHideBanksPanel", show);
+    EmitSignal("ShowHideSearchAndFiltersPanel", !show);
+}
+
+void PresetBrowser::CloseAllPanels()
+{
+    ShowBanksPanel(false);
+    mCloseFilterPanels();
+    EmitSignal("ShowHideResultButton", false);
+}
+
+void PresetBrowser::ResetSearchBar()
+{
+    if (mSearchBar != nullptr)
+        mSearchBar->ClearSearchBar();
+}
+
+void PresetBrowser::FocusResultList()
+{
+    if (mResultList != nullptr && mResultList->isShowing())
+    {
+        mResultList->setWantsKeyboardFocus(true);
+        mResultList->grabKeyboardFocus();
+    }
+}
+
+void PresetBrowser::ShowMissingFilesWarning()
+{
+    if (mMessagePopup == nullptr)
+        return;
+    const std::string text = "Some files are missing\nSoftware can be used but you might miss some content.";
+    mMessagePopup->SetType(IMessagePopup::kKindError);
+    mMessagePopup->SetMessage(text);
+    mMessagePopup->FitToMessage(text);
+    mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+    mMessagePopup->Show();
+}
+} // namespace JuceVelmoraLib

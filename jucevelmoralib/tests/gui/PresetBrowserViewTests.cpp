@@ -1,0 +1,105 @@
+// The preset browser view over a real populated library, built from a description: its result list shows
+// the library, a click on a bank narrows it, the search bar's delayed search narrows it further, a chip
+// removes its filter, and a click on a row loads that row's preset.
+#include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include "MessagePopupFixture.h"
+#include "testkit/ConsolePresetLibrary.h"
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using JuceVelmoraLib::PresetBrowser;
+using JuceVelmoraLib::SmartFilledComponent;
+
+namespace
+{
+constexpr const char* kListStyle = R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
+                                   R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
+                                   R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
+                                   R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
+
+std::set<std::string> RowBanks(PresetBrowser& browser)
+{
+    std::set<std::string> banks;
+    for (const auto& entry : browser.GetController()->GetModel().GetResultList())
+        banks.insert(entry.mId.mPackName);
+    return banks;
+}
+} // namespace
+
+TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
+{
+    consoletest::ConsolePresetLibrary library(12, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(800, 600);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    const bool built = gui.Build(
+        testfixtures::MessagePopupElement() +
+        R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+        R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="200" h="24" editable="1" refresh-delay="5000"/>)"
+        R"(<activefilterscomponent title="Active Filters" x="0" y="30" w="800" h="20" item-h="20"/>)"
+        R"(<smartfilledcomponent title="List Packs Filter" x="0" y="60" w="800" h="20" item-h="20" elem-by-row="4"/>)"
+        R"(<smartfilledcomponent title="List Types Filter" x="0" y="90" w="800" h="20" item-h="20"/>)"
+        R"(<presetbrowserresultlist title="PRL Body" x="0" y="120" w="800" h="400" )" +
+        std::string(kListStyle) + "/></presetbrowser>");
+    ASSERT_TRUE(built) << gui.Error();
+    auto* browser = gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.RefreshPresetList(true, true);
+    ASSERT_NE(browser->GetResultList(), nullptr);
+    EXPECT_EQ(browser->GetResultList()->GetRowCount(), 12);
+
+    // A click on the bank item narrows the list to that bank.
+    controller.UpdateSmartFilledControllers(false);
+    auto* packs = gui.Find<SmartFilledComponent>("List Packs Filter");
+    ASSERT_NE(packs, nullptr);
+    JuceVelmoraLib::EditableButton* bank3 = nullptr;
+    for (size_t i = 0; i < packs->GetItemCount(); ++i)
+        if (packs->GetItemButton(i)->GetText() == "Bank 3")
+            bank3 = packs->GetItemButton(i);
+    ASSERT_NE(bank3, nullptr);
+    bank3->SetForcedHover(true);
+    testkit::gui::Click(*bank3, {3.0f, 3.0f});
+    EXPECT_EQ(RowBanks(*browser), (std::set<std::string> {"Bank 3"}));
+    EXPECT_EQ(browser->GetResultList()->GetRowCount(), 1);
+
+    // The chip of the bank removes its filter.
+    auto* chips = gui.Find<JuceVelmoraLib::ActiveFiltersComponent>("Active Filters");
+    ASSERT_NE(chips, nullptr);
+    ASSERT_GE(chips->GetItemCount(), 1u);
+    EXPECT_EQ(chips->GetItemButton(0)->GetText(), "Bank 3");
+    chips->onSmartComponentClicked(chips->GetItemButton(0), JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
+    EXPECT_EQ(browser->GetResultList()->GetRowCount(), 12);
+
+    // The delayed search narrows the list to the names holding the text.
+    auto* bar = gui.Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    ASSERT_NE(bar, nullptr);
+    bar->GetEditor().setText("Preset 1", false);
+    bar->timerCallback(JuceVelmoraLib::SmartSearchBar::kSearchTimer);
+    const int rows = browser->GetResultList()->GetRowCount();
+    EXPECT_GE(rows, 3);  // Preset 1, 10, 11
+    EXPECT_LT(rows, 12);
+    for (int i = 0; i < rows; ++i)
+        EXPECT_NE(browser->GetResultList()->GetText(i, 0).find("Preset 1"), std::string::npos);
+
+    // A click on a row makes its preset the current one.
+    browser->OnListRowClicked(0, 1);
+    EXPECT_EQ(controller.GetModel().GetCurrentIndex(), 0);
+}
+
+TEST(PresetBrowserView, RequiresItsResultList)
+{
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(800, 600);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    EXPECT_FALSE(gui.Build(testfixtures::MessagePopupElement() + R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600"/>)"));
+    EXPECT_NE(gui.Error().find("Failed to load mandatory component PRL Body"), std::string::npos) << gui.Error();
+}

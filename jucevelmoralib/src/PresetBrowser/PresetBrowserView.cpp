@@ -187,7 +187,7 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
         SBrowserRow row;
         row.mName = entry.mId.mName;
         row.mType = model.GetTypeDisplayText(entry);
-        row.mThird = entry.mId.mSoundDesigner;
+        row.mThird = mThirdColumn == 1 ? entry.mId.mPackName : entry.mId.mSoundDesigner;
         row.mKey = entry.mKey;
         row.mLiked = entry.mId.mFavorite;
         row.mFeatured = entry.mFeatured;
@@ -324,6 +324,116 @@ void PresetBrowser::FocusResultList()
         mResultList->setWantsKeyboardFocus(true);
         mResultList->grabKeyboardFocus();
     }
+}
+
+namespace
+{
+int SortCodeOfAlternative(int alternative)
+{
+    switch (alternative)
+    {
+        case 0: return 3;
+        case 1: return 5;
+        case 2: return 4;
+        default: return 0;
+    }
+}
+
+bool IsNameCode(int code)
+{
+    return code == 1 || code == 6;
+}
+
+bool IsThirdColumnCode(int code)
+{
+    return code == 3 || code == 4 || code == 5;
+}
+} // namespace
+
+void PresetBrowser::OnColumnChoiceChanged(int column, int alternative, bool byUser)
+{
+    if (column != 2)
+        return;
+    mThirdColumn = alternative;
+    PresetListFilter& sort = mController->GetModel().mListFilter;
+    const int code = SortCodeOfAlternative(alternative);
+    if (IsThirdColumnCode(sort.sortColumn))
+        sort.sortColumn = code;
+    else if (IsThirdColumnCode(sort.secondSortColumn))
+        sort.secondSortColumn = code;
+    mController->RefreshPresetList(byUser, true);
+}
+
+void PresetBrowser::OnSortChanged(int column, int alternative, bool ascending)
+{
+    PresetListFilter& sort = mController->GetModel().mListFilter;
+    const int code = column == 0 ? 1 : column == 1 ? 2 : SortCodeOfAlternative(alternative);
+    if (column == 0 ? !IsNameCode(sort.sortColumn) : IsNameCode(sort.sortColumn))
+    {
+        sort.secondSortColumn = sort.sortColumn;
+        sort.secondSortDescending = sort.sortDescending;
+    }
+    sort.sortColumn = code;
+    sort.sortDescending = !ascending;
+    if (sort.featuredOrder)
+        OnFeaturedToggled(false, false);
+    mController->SetRandomPresetMode(false);
+    sort.favouritesFirst = false;
+    mController->RefreshPresetList(true, true);
+}
+
+void PresetBrowser::OnFavoritesFirstToggled(bool on, bool byUser)
+{
+    mController->GetModel().mListFilter.favouritesFirst = on;
+    mController->RefreshPresetList(byUser, true);
+    if (on && mResultList != nullptr)
+        mResultList->ScrollToRow(0);
+}
+
+void PresetBrowser::OnFeaturedToggled(bool on, bool byUser)
+{
+    PresetListFilter& sort = mController->GetModel().mListFilter;
+    if (on)
+    {
+        if (!IsNameCode(sort.sortColumn))
+        {
+            sort.secondSortColumn = sort.sortColumn;
+            sort.secondSortDescending = sort.sortDescending;
+            sort.sortColumn = 1;
+            sort.sortDescending = false;
+        }
+        sort.featuredOrder = true;
+        mController->RefreshPresetList(byUser, true);
+        if (mResultList != nullptr)
+            mResultList->ScrollToRow(0);
+    }
+    else
+    {
+        sort.featuredOrder = false;
+        mController->RefreshPresetList(byUser, true);
+    }
+}
+
+void PresetBrowser::OnRowsLiked(const std::map<int, SBrowserRow>& rows)
+{
+    PresetBrowserModel& model = mController->GetModel();
+    std::vector<std::string> keys;
+    bool liked = false;
+    for (const auto& [index, row] : rows)
+    {
+        if (index < 0 || index >= static_cast<int>(model.GetResultList().size()))
+            continue;
+        liked = row.mLiked;
+        const std::string key = std::to_string(model.GetResultList()[static_cast<size_t>(index)].mKey);
+        // Only a row whose file now says so is stored as liked.
+        if (mController->SetFavorite(key, liked, index == model.GetCurrentIndex(), index, false))
+            keys.push_back(key);
+    }
+    model.SetFavorites(keys, liked);
+    if (model.mListFilter.favouritesFirst || model.mListFilter.category == 1)
+        mController->RefreshPresetList(true, true);
+    else
+        ShowResultRows();
 }
 
 void PresetBrowser::ShowMissingFilesWarning()

@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/widgets/lists/ResultList.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,17 @@ public:
     virtual void ShowBanksPanel(bool show);
     void ShowMissingFilesWarning();
 
+    // ---- what the result list's header and its hearts report ----
+    // The third column shows (and sorts by) the alternative: 0 designer, 1 bank, 2 instrument.
+    void OnColumnChoiceChanged(int column, int alternative, bool byUser);
+    void OnSortChanged(int column, int alternative, bool ascending);
+    void OnFavoritesFirstToggled(bool on, bool byUser);
+    void OnFeaturedToggled(bool on, bool byUser);
+    // Rows whose liked flag the user switched, with their new state; a row is stored as liked only when its
+    // file was written.
+    void OnRowsLiked(const std::map<int, SBrowserRow>& rows);
+    int GetThirdColumnChoice() const { return mThirdColumn; }
+
     PresetBrowserResultList* GetResultList() const { return mResultList; }
     PresetBrowserController* GetController() const { return mController; }
 
@@ -137,6 +149,7 @@ private:
     PresetBrowserResultList* mResultList = nullptr;
     SmartSearchBarPresetBrowser* mSearchBar = nullptr;
     bool mBound = false;
+    int mThirdColumn = 0;
     bool mEmittingSelectionChange = false;
     std::vector<std::pair<std::string, std::unique_ptr<DeclarativeUI::Signal<void(int32_t)>>>> mIntSignals;
     DeclarativeUI::Signal<void()> mCloseFilterPanels;

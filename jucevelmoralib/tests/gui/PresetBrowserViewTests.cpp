@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 
 using JuceVelmoraLib::PresetBrowser;
@@ -93,6 +95,78 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     // A click on a row makes its preset the current one.
     browser->OnListRowClicked(0, 1);
     EXPECT_EQ(controller.GetModel().GetCurrentIndex(), 0);
+}
+
+namespace
+{
+struct BrowserFixture
+{
+    explicit BrowserFixture(int presets) : library(presets, ZORVEK_SQLITE_SHIM)
+    {
+        gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+        built = gui.Build(testfixtures::MessagePopupElement() +
+                          R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+                          R"(<smartfilledcomponent title="List Packs Filter" x="0" y="0" w="800" h="20" item-h="20"/>)"
+                          R"(<smartfilledcomponent title="List Types Filter" x="0" y="30" w="800" h="20" item-h="20"/>)"
+                          R"(<presetbrowserresultlist title="PRL Body" x="0" y="60" w="800" h="400" )" +
+                          std::string(kListStyle) + "/></presetbrowser>");
+        browser = gui.Find<PresetBrowser>("Browser");
+        if (browser != nullptr)
+            browser->GetController()->RefreshPresetList(true, true);
+    }
+    const std::vector<JuceVelmoraLib::PresetListEntry>& Entries()
+    {
+        return browser->GetController()->GetModel().GetResultList();
+    }
+    consoletest::ConsolePresetLibrary library;
+    testkit::gui::WidgetFromXml gui {800, 600};
+    bool built = false;
+    PresetBrowser* browser = nullptr;
+};
+} // namespace
+
+TEST(PresetBrowserView, HeaderChoicesSortTheListAndChooseTheThirdColumn)
+{
+    BrowserFixture f(6);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.browser->OnSortChanged(0, 0, false);
+    ASSERT_EQ(f.Entries().size(), 6u);
+    EXPECT_GT(f.Entries().front().mId.mName, f.Entries().back().mId.mName);
+    f.browser->OnSortChanged(0, 0, true);
+    EXPECT_LT(f.Entries().front().mId.mName, f.Entries().back().mId.mName);
+
+    // Sorting by the third column, then choosing BANK for it, sorts by bank and shows the bank.
+    f.browser->OnSortChanged(2, 0, true);
+    EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.sortColumn, 3);
+    EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.secondSortColumn, 1);
+    f.browser->OnColumnChoiceChanged(2, 1, true);
+    EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.sortColumn, 5);
+    for (int i = 0; i < f.browser->GetResultList()->GetRowCount(); ++i)
+        EXPECT_EQ(f.browser->GetResultList()->GetText(i, 2), f.Entries()[static_cast<size_t>(i)].mId.mPackName);
+
+    f.browser->OnFavoritesFirstToggled(true, true);
+    f.browser->OnSortChanged(1, 0, true);
+    EXPECT_FALSE(f.browser->GetController()->GetModel().mListFilter.favouritesFirst);
+}
+
+TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
+{
+    BrowserFixture f(3);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    ASSERT_EQ(f.Entries().size(), 3u);
+    const std::string gone = f.Entries()[1].mFilePath;
+    ASSERT_TRUE(std::filesystem::remove(gone));
+    std::map<int, JuceVelmoraLib::SBrowserRow> liked;
+    for (int row : {0, 1})
+    {
+        liked[row] = f.browser->GetResultList()->GetRows()[static_cast<size_t>(row)];
+        liked[row].mLiked = true;
+    }
+    f.browser->OnRowsLiked(liked);
+    f.browser->GetController()->RefreshPresetList(true, true);
+    for (const auto& entry : f.Entries())
+        EXPECT_EQ(entry.mId.mFavorite, entry.mFilePath != gone && entry.mFilePath == f.Entries()[0].mFilePath)
+            << entry.mFilePath;
 }
 
 TEST(PresetBrowserView, RequiresItsResultList)

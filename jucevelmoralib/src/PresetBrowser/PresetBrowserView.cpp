@@ -58,6 +58,21 @@ void PresetBrowserResultList::OnRowsChanged()
     EmitListChanged();
 }
 
+std::vector<std::string> PresetBrowserResultList::GetDraggedPresets() const
+{
+    std::vector<std::string> paths;
+    for (const std::int32_t row : GetDraggedRows())
+        if (row >= 0 && row < static_cast<std::int32_t>(mRows.size()))
+            paths.push_back(mRows[static_cast<size_t>(row)].mFilePath);
+    return paths;
+}
+
+std::string PresetBrowserResultList::GetDraggedPresetPath() const
+{
+    const auto paths = GetDraggedPresets();
+    return paths.empty() ? std::string() : paths.front();
+}
+
 void PresetBrowserResultList::ShowAndFocus()
 {
     setVisible(true);
@@ -189,6 +204,7 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
         row.mType = model.GetTypeDisplayText(entry);
         row.mThird = mThirdColumn == 1 ? entry.mId.mPackName : entry.mId.mSoundDesigner;
         row.mKey = entry.mKey;
+        row.mFilePath = entry.mFilePath;
         row.mLiked = entry.mId.mFavorite;
         row.mFeatured = entry.mFeatured;
         rows.push_back(std::move(row));

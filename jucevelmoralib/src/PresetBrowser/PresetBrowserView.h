@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledView.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/widgets/lists/ResultList.h"
@@ -29,6 +30,7 @@ struct SBrowserRow
     std::string mName;
     std::string mType;
     std::string mThird;
+    std::string mFilePath;
     int64_t mKey = 0;
     bool mTwoParts = false;
     bool mLiked = false;
@@ -41,9 +43,12 @@ struct SBrowserRow
     }
 };
 
-class PresetBrowserResultList : public ResultList, public SRows<SBrowserRow>
+class PresetBrowserResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
 {
 public:
+    std::string GetDraggedPresetPath() const override;
+    std::vector<std::string> GetDraggedPresets() const override;
+    int GetDraggedCount() const override { return static_cast<int>(GetDraggedRows().size()); }
     PresetBrowserResultList(const std::string& name, const ResultListStyle& style);
     static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                            DeclarativeUI::SShared& context);

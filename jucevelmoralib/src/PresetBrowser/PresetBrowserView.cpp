@@ -97,7 +97,9 @@ void SmartSearchBarPresetBrowser::OnDelayedSearch()
 {
     if (mController == nullptr)
     {
-        CLOG("gui", LogLevel::Warning, "[SmartSearchBarPresetBrowser] No browser controller: the search is ignored");
+        if (!mWarned)
+            CLOG("gui", LogLevel::Warning, "[SmartSearchBarPresetBrowser] No browser controller: searches are ignored");
+        mWarned = true;
         return;
     }
     mController->GetModel().mListFilter.searchText = GetEditor().getText().toStdString();

@@ -73,6 +73,7 @@ public:
 
 private:
     PresetBrowserController* mController = nullptr;
+    bool mWarned = false;
 };
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,

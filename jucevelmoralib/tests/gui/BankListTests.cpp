@@ -217,3 +217,25 @@ TEST(BankList, DeletesOnlyAfterOkExportsAndExplainsARefusedRename)
     EXPECT_EQ(popup->mMessageElement->GetText(), "This bank name is not allowed.");
     EXPECT_TRUE(popup->isVisible());
 }
+
+TEST(BankList, AnswersReachingARemovedListDoNothing)
+{
+    BankFixture f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    auto* popup = f.gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
+    ASSERT_NE(popup, nullptr);
+    f.RightClick("Bank 0");
+    f.runner.AnswerMenu(1);
+    f.RightClick("Bank 1");
+    auto action = popup->mButtons[0].action;
+    ASSERT_TRUE(action);
+    juce::Component* parent = f.list->getParentComponent();
+    ASSERT_NE(parent, nullptr);
+    auto* owner = dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(parent);
+    ASSERT_NE(owner, nullptr);
+    owner->DeleteNamedChild(f.list);
+    f.list = nullptr;
+    EXPECT_TRUE(f.runner.AnswerMenu(1));
+    action();
+    EXPECT_TRUE(f.HasUserBank("Bank 0"));
+}

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "basictools/CLog.h"
 
@@ -23,11 +24,12 @@ PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const 
     : ResultList(name, style, nullptr, "")
 {
     mRowModel = this;
+    // The margin of the name column holds the hearts.
     for (const float fraction : {0.5f, 0.25f, 0.25f})
     {
         ResultListColumn column;
         column.mWidthFraction = fraction;
-        column.mInsetFraction = 0.01f;
+        column.mInsetFraction = mColumns.empty() ? 0.06f : 0.01f;
         column.mJustification = 33;
         mColumns.push_back(column);
     }
@@ -71,6 +73,68 @@ std::string PresetBrowserResultList::GetDraggedPresetPath() const
 {
     const auto paths = GetDraggedPresets();
     return paths.empty() ? std::string() : paths.front();
+}
+
+float PresetBrowserResultList::HeartCentreX() const
+{
+    if (mColumns.empty())
+        return 0.0f;
+    const float padX = static_cast<float>(static_cast<int>(static_cast<float>(getWidth()) * mPaddingX));
+    return padX + static_cast<float>(mColumns[0].mTextX - mColumns[0].mX) / 2.0f;
+}
+
+juce::Rectangle<float> PresetBrowserResultList::FeaturedSquare(std::int32_t row) const
+{
+    const float h = static_cast<float>(RowHeight());
+    const float padX = static_cast<float>(static_cast<int>(static_cast<float>(getWidth()) * mPaddingX));
+    const float nameWidth = mColumns.empty() ? 0.0f : static_cast<float>(mColumns[0].mWidth);
+    return {padX + nameWidth - h / 2.0f - mFeaturedOffset * GetScaleFactor(), static_cast<float>(row) * h, h, h};
+}
+
+void PresetBrowserResultList::PaintComponent(juce::Graphics& g)
+{
+    ResultList::PaintComponent(g);
+    if (!mChildrenLoaded || mColumns.empty())
+        return;
+    const int h = RowHeight();
+    if (h < 1)
+        return;
+    juce::Font glyphs;
+    try
+    {
+        glyphs = AFont::GetInstance()->GetFont("Velmora.ttf");
+    }
+    catch (const std::exception&)
+    {
+        return;
+    }
+    const float size = 1.3f * ListFont().getHeight();
+    glyphs.setHeight(size);
+    g.setFont(glyphs);
+    const float c = HeartCentreX();
+    const std::int32_t last = std::min<std::int32_t>(LastVisibleRow(), static_cast<std::int32_t>(mRows.size()));
+    for (std::int32_t r = std::max(0, FirstVisibleRow()); r < last; ++r)
+    {
+        const SBrowserRow& row = mRows[static_cast<size_t>(r)];
+        const juce::Colour rowColour = GetTextColour();
+        if (row.mFeatured)
+        {
+            g.setColour(rowColour);
+            g.drawText(juce::String::fromUTF8("\xee\xa4\x80"), FeaturedSquare(r), juce::Justification::centred, false);
+        }
+        const juce::Rectangle<float> heart(c - static_cast<float>(h) / 2.0f, static_cast<float>(r * h),
+                                           static_cast<float>(h), static_cast<float>(h));
+        if (row.mLiked)
+        {
+            g.setColour(rowColour);
+            g.drawText(juce::String::fromUTF8("\xee\xaa\xad"), heart, juce::Justification::centred, false);
+        }
+        else if (r == mHoveredRow)
+        {
+            g.setColour(mTextHoverColour.withAlpha(static_cast<juce::uint8>(51)));
+            g.drawText(juce::String::fromUTF8("\xee\xaa\xac"), heart, juce::Justification::centred, false);
+        }
+    }
 }
 
 void PresetBrowserResultList::ShowAndFocus()

@@ -57,6 +57,13 @@ public:
     const std::vector<SBrowserRow>& GetRows() const { return mRows; }
     std::vector<SBrowserRow>& MutableRows() { return mRows; }
     void OnRowsChanged() override;
+    // The rows, then the featured glyph beside the name and the heart of liked (or hovered) rows.
+    void PaintComponent(juce::Graphics& g) override;
+    // The centre of the heart column and the featured glyph's square of a row.
+    float HeartCentreX() const;
+    juce::Rectangle<float> FeaturedSquare(std::int32_t row) const;
+    // Pixels from the right end of the name column to the centre of the featured glyph, at scale 1.
+    float mFeaturedOffset = 40.0f;
     // Makes the list visible and gives it the keyboard focus.
     void ShowAndFocus();
 };

@@ -7,6 +7,9 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
+
 #include "MessagePopupFixture.h"
 #include "testkit/ConsolePresetLibrary.h"
 #include "testkit/gui/InputEvents.h"
@@ -167,6 +170,51 @@ TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
     for (const auto& entry : f.Entries())
         EXPECT_EQ(entry.mId.mFavorite, entry.mFilePath != gone && entry.mFilePath == f.Entries()[0].mFilePath)
             << entry.mFilePath;
+}
+
+TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
+{
+    testkit::gui::WidgetFromXml gui(400, 200);
+    ASSERT_TRUE(gui.Build(R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="200" bg-color="0xFF000000" )"
+                          R"(text-color="0xFFFFFFFF" )" + std::string(kListStyle) + "/>"))
+        << gui.Error();
+    // The glyphs come from the product's icon font.
+    const std::string previous = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    Velmora::Resources::GetInstance()->SetResourcesFolder(ZORVEK_RESOURCES_DIR "/");
+    JuceVelmoraLib::AFont::Destroy();
+    auto* list = gui.Find<JuceVelmoraLib::PresetBrowserResultList>("L");
+    ASSERT_NE(list, nullptr);
+    std::vector<JuceVelmoraLib::SBrowserRow> rows(3);
+    rows[0].mName = "Liked";
+    rows[0].mLiked = true;
+    rows[1].mName = "Plain";
+    rows[2].mName = "Featured";
+    rows[2].mFeatured = true;
+    list->SetRows(rows);
+    juce::Image image(juce::Image::ARGB, list->getWidth(), list->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        list->PaintComponent(g);
+    }
+    const int h = list->RowHeight();
+    ASSERT_GT(h, 0);
+    const auto lit = [&](juce::Rectangle<float> area) {
+        int count = 0;
+        for (int y = static_cast<int>(area.getY()); y < static_cast<int>(area.getBottom()); ++y)
+            for (int x = std::max(0, static_cast<int>(area.getX())); x < static_cast<int>(area.getRight()); ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+        return count;
+    };
+    const auto heart = [&](int row) {
+        return juce::Rectangle<float>(list->HeartCentreX() - h / 4.0f, static_cast<float>(row * h), h / 2.0f,
+                                      static_cast<float>(h));
+    };
+    EXPECT_GT(lit(heart(0)), 0);
+    EXPECT_EQ(lit(heart(1)), 0);
+    EXPECT_EQ(lit(heart(2)), 0);
+    EXPECT_GT(lit(list->FeaturedSquare(2)), lit(list->FeaturedSquare(1)));
+    JuceVelmoraLib::AFont::Destroy();
+    Velmora::Resources::GetInstance()->SetResourcesFolder(previous);
 }
 
 TEST(PresetBrowserView, RequiresItsResultList)

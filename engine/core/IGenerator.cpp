@@ -223,7 +223,7 @@ double IGenerator::StartPhase(double increment) const
     return Frac(mPhaseInitDouble + 1.0 + remainder);
 }
 
-bool IGenerator::Process(const ProcessContext& context)
+inline bool IGenerator::ProcessBody(const ProcessContext& context)
 {
     ProcessContext block = context;
     if (block.mBlockSize > mBlockSize)
@@ -431,5 +431,22 @@ bool IGenerator::Process(const ProcessContext& context)
     ProcessContext stepContext = block;
     stepContext.mBlockSize = steps;
     return Generate(stepContext);
+}
+
+bool IGenerator::Process(const ProcessContext& context)
+{
+    if (dsp::cpu::UseWideKernels())
+        return ProcessWide(context);
+    return ProcessBaseline(context);
+}
+
+bool IGenerator::ProcessBaseline(const ProcessContext& context)
+{
+    return ProcessBody(context);
+}
+
+ZORVEK_WIDE_KERNEL bool IGenerator::ProcessWide(const ProcessContext& context)
+{
+    return ProcessBody(context);
 }
 } // namespace dsp

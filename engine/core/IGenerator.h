@@ -2,6 +2,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/UnitModule.h"
+#include "engine/core/WideKernels.h"
 
 #include <cstdint>
 #include <string>
@@ -143,6 +144,11 @@ protected:
     float* mCycleBuffer = nullptr;
 
 private:
+    // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
+    [[gnu::always_inline]] inline bool ProcessBody(const ProcessContext& context);
+    bool ProcessBaseline(const ProcessContext& context);
+    ZORVEK_WIDE_KERNEL bool ProcessWide(const ProcessContext& context);
+
     void AddGeneratorParameters();
     // The phase after the first step of a restarted clock.
     double StartPhase(double increment) const;

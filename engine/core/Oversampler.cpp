@@ -97,7 +97,7 @@ void Oversampler::Downsample(const float* input, float* output, uint32_t count)
 // The cascade of RunCascade as a wavefront over two four-lane vectors: at step t, section k (lane k)
 // filters high-rate sample t - k, so the eight sections run side by side with the same arithmetic
 // per section and sample. Lanes outside the block (filling and draining) keep their states.
-void Oversampler::DownsampleWavefront(const float* input, float* output, uint32_t count)
+inline void Oversampler::DownsampleWavefrontBody(const float* input, float* output, uint32_t count)
 {
     constexpr int32_t kLast = static_cast<int32_t>(kWavefrontSections) - 1;
     alignas(16) float a1[kWavefrontSections];
@@ -182,6 +182,24 @@ void Oversampler::DownsampleWavefront(const float* input, float* output, uint32_
     _mm_store_ps(s2 + 4, s21);
     for (uint32_t k = 0; k < kWavefrontSections; ++k)
         mDownState[k] = {s1[k], s2[k]};
+}
+
+void Oversampler::DownsampleWavefront(const float* input, float* output, uint32_t count)
+{
+    if (dsp::cpu::UseWideKernels())
+        DownsampleWavefrontWide(input, output, count);
+    else
+        DownsampleWavefrontBaseline(input, output, count);
+}
+
+void Oversampler::DownsampleWavefrontBaseline(const float* input, float* output, uint32_t count)
+{
+    DownsampleWavefrontBody(input, output, count);
+}
+
+ZORVEK_WIDE_KERNEL void Oversampler::DownsampleWavefrontWide(const float* input, float* output, uint32_t count)
+{
+    DownsampleWavefrontBody(input, output, count);
 }
 
 void Oversampler::UpsampleSample(float x)

@@ -5,6 +5,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/OversamplerCoefficients.h"
+#include "engine/core/WideKernels.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     uint32_t GetSectionCount() const { return mSectionCount; }
 
 private:
+    // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
+    [[gnu::always_inline]] inline void DownsampleWavefrontBody(const float* input, float* output, uint32_t count);
+    void DownsampleWavefrontBaseline(const float* input, float* output, uint32_t count);
+    ZORVEK_WIDE_KERNEL void DownsampleWavefrontWide(const float* input, float* output, uint32_t count);
+
     struct Denominator
     {
         float a1;

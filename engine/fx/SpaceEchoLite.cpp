@@ -454,7 +454,7 @@ bool SpaceEchoLite::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
-bool SpaceEchoLite::Process(const ProcessContext& context)
+inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
     float* out[2] = {OutputOrNull(context, 0), OutputOrNull(context, 1)};
@@ -658,5 +658,22 @@ bool SpaceEchoLite::Process(const ProcessContext& context)
     // 12. Record-level indicator.
     SetParameter(kPeakMeter, std::fabs(mEnvelope[0]) > 0.4f ? 1.0f : 0.0f);
     return true;
+}
+
+bool SpaceEchoLite::Process(const ProcessContext& context)
+{
+    if (dsp::cpu::UseWideKernels())
+        return ProcessWide(context);
+    return ProcessBaseline(context);
+}
+
+bool SpaceEchoLite::ProcessBaseline(const ProcessContext& context)
+{
+    return ProcessBody(context);
+}
+
+ZORVEK_WIDE_KERNEL bool SpaceEchoLite::ProcessWide(const ProcessContext& context)
+{
+    return ProcessBody(context);
 }
 } // namespace dsp

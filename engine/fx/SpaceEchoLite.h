@@ -5,6 +5,7 @@
 #include "engine/core/NoteValueTables.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
+#include "engine/core/WideKernels.h"
 #include "engine/fx/EchoBiquad.h"
 #include "engine/fx/EnvFollower.h"
 #include "engine/fx/SpaceEchoSmootherLPFDouble.h"
@@ -100,6 +101,11 @@ public:
     static float Saturate(float head);
 
 private:
+    // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
+    [[gnu::always_inline]] inline bool ProcessBody(const ProcessContext& context);
+    bool ProcessBaseline(const ProcessContext& context);
+    ZORVEK_WIDE_KERNEL bool ProcessWide(const ProcessContext& context);
+
     float Plain(uint32_t index);
     float Modulated(const ProcessContext& context, uint32_t index, uint32_t input);
     float TimeSamples(const ProcessContext& context);

@@ -220,7 +220,7 @@ bool Osc303::UpdateParameters(const dsp::ProcessContext& context)
     return true;
 }
 
-bool Osc303::Process(const dsp::ProcessContext& context)
+inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
     float* const mainOut = OutputOrNull(context, 0);
@@ -307,5 +307,22 @@ bool Osc303::Process(const dsp::ProcessContext& context)
             mainOut[i] = (square != nullptr ? square[i] : value) * mOutputGain;
     }
     return true;
+}
+
+bool Osc303::Process(const dsp::ProcessContext& context)
+{
+    if (dsp::cpu::UseWideKernels())
+        return ProcessWide(context);
+    return ProcessBaseline(context);
+}
+
+bool Osc303::ProcessBaseline(const dsp::ProcessContext& context)
+{
+    return ProcessBody(context);
+}
+
+ZORVEK_WIDE_KERNEL bool Osc303::ProcessWide(const dsp::ProcessContext& context)
+{
+    return ProcessBody(context);
 }
 } // namespace Processor

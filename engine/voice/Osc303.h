@@ -4,6 +4,7 @@
 #include "engine/core/DelayLineBase.h"
 #include "engine/core/ModuleContainer.h"
 #include "engine/core/Oversampler.h"
+#include "engine/core/WideKernels.h"
 #include "engine/voice/Osc303CircuitModels.h"
 #include "engine/voice/PolyBlepPhaseGen.h"
 #include "engine/voice/PolyBlepSaw.h"
@@ -77,6 +78,11 @@ public:
     Osc303SquareShaper& GetSquareShaper() { return mShaper; }
 
 private:
+    // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
+    [[gnu::always_inline]] inline bool ProcessBody(const dsp::ProcessContext& context);
+    bool ProcessBaseline(const dsp::ProcessContext& context);
+    ZORVEK_WIDE_KERNEL bool ProcessWide(const dsp::ProcessContext& context);
+
     float NextRandomPhase();
     float OwnPlainClamped(uint32_t index);
 

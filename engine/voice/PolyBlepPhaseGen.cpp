@@ -90,7 +90,7 @@ bool PolyBlepPhaseGenBase<Channels>::UpdateParameters(const ProcessContext&)
 }
 
 template <uint32_t Channels>
-bool PolyBlepPhaseGenBase<Channels>::Process(const ProcessContext& context)
+inline bool PolyBlepPhaseGenBase<Channels>::ProcessBody(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
     if (context.mOutputCount < 5 || context.mOutputs == nullptr)
@@ -204,6 +204,26 @@ bool PolyBlepPhaseGenBase<Channels>::Process(const ProcessContext& context)
     }
     mPhase = phase;
     return true;
+}
+
+template <uint32_t Channels>
+bool PolyBlepPhaseGenBase<Channels>::Process(const ProcessContext& context)
+{
+    if (dsp::cpu::UseWideKernels())
+        return ProcessWide(context);
+    return ProcessBaseline(context);
+}
+
+template <uint32_t Channels>
+bool PolyBlepPhaseGenBase<Channels>::ProcessBaseline(const ProcessContext& context)
+{
+    return ProcessBody(context);
+}
+
+template <uint32_t Channels>
+ZORVEK_WIDE_KERNEL bool PolyBlepPhaseGenBase<Channels>::ProcessWide(const ProcessContext& context)
+{
+    return ProcessBody(context);
 }
 
 template class PolyBlepPhaseGenBase<1>;

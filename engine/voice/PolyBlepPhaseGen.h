@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/UnitModule.h"
+#include "engine/core/WideKernels.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,11 @@ public:
     bool IsOn() const { return mOn; }
 
 private:
+    // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
+    [[gnu::always_inline]] inline bool ProcessBody(const ProcessContext& context);
+    bool ProcessBaseline(const ProcessContext& context);
+    ZORVEK_WIDE_KERNEL bool ProcessWide(const ProcessContext& context);
+
     float mSampleRate = 44100.0f;
     float mInvSampleRate = 1.0f / 44100.0f;
     float mDelta = 0.0f;

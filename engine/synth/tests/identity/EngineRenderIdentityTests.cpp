@@ -1,3 +1,4 @@
+#include "engine/core/WideKernels.h"
 #include "engine/synth/Zorvek3ProcessorFactory.h"
 #include "testkit/SequencedSession.h"
 #include "testkit/EnginePlayer.h"
@@ -178,6 +179,22 @@ TEST_P(EngineRenderIdentity, MatchesTheKeptHash)
     const KeptHash* kept = FindKept(c.mName);
     ASSERT_NE(kept, nullptr) << "no kept hash for " << c.mName;
     EXPECT_EQ(actual, kept->mHash) << c.mName << " renders differently";
+}
+
+// Where the processor has the wider instruction set, the test above runs the wide kernels; here the
+// baseline kernels, which every x86-64 processor runs, render the same.
+TEST_P(EngineRenderIdentity, BaselineKernelsMatchTheKeptHash)
+{
+    ASSERT_TRUE(kSeeded);
+    if (Printing())
+        GTEST_SKIP() << "printing the table";
+    const RenderCase& c = GetParam();
+    dsp::cpu::AllowWideKernels(false);
+    const uint64_t actual = RenderHash(c);
+    dsp::cpu::AllowWideKernels(true);
+    const KeptHash* kept = FindKept(c.mName);
+    ASSERT_NE(kept, nullptr) << "no kept hash for " << c.mName;
+    EXPECT_EQ(actual, kept->mHash) << c.mName << " renders differently on the baseline kernels";
 }
 
 TEST(EngineRenderIdentity, RendersAreRepeatable)

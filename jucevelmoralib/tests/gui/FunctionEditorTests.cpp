@@ -4,7 +4,11 @@
 // the pencil's cells, a zero-size editor, and the curve painted in software, through OpenGL and as a uniform
 // table. Also the drawn shapes of the model.
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/widgets/buttons/CopyBlockComponent.h"
 #include "jucevelmoralib/src/widgets/curves/FunctionEditor.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+
+#include "MessagePopupFixture.h"
 
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
@@ -20,6 +24,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -359,6 +364,52 @@ TEST_F(FunctionEditorTest, TheBackgroundMenuResetsDuplicatesAndFlips)
 
     SelectAll();
     EXPECT_EQ(open(), (std::vector<std::string> {"5 Delete selected points"}));
+}
+
+TEST_F(FunctionEditorTest, AFileBrowserAndACopyBlockInsideAddSaveAsAndCopyTo)
+{
+    gui::ScriptedModalRunner runner;
+    std::filesystem::create_directories(mGui.mFolder.Path() / "user");
+    gui::FakeParameter& function = AddParameter("P function-data", kDataId);
+    function.dataSize = 868;
+    function.data = Record({{0.0f, 0.2f, 0.5f}});
+    ASSERT_TRUE(Build(testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
+                      R"(<paramdata-functioneditor title="f" x="0" y="0" w="400" h="200" point-size="20">)"
+                      R"(<multiple_params param="P function-data" title="function-data"/>)"
+                      R"(<mini_file_browser title="m" x="0" y="0" w="10" h="10" extension="*.xml"><folder path="user"/><save_as/></mini_file_browser>)"
+                      R"(<copyblockcomp title="c" x="20" y="0" w="10" h="10" index="1" nb-blocks="3" block-name="Env"/>)"
+                      "</paramdata-functioneditor>"))
+        << Error();
+    FunctionEditor& editor = Get();
+    std::vector<std::pair<int, int>> copies;
+    Find<JuceVelmoraLib::CopyBlockComponent>("c")->mPerformCopyPaste.connect(
+        [&](int from, int to) { copies.emplace_back(from, to); });
+    const auto open = [&] {
+        gui::MouseDown(editor, {300.0f, 150.0f}, juce::ModifierKeys::rightButtonModifier);
+        gui::MouseUp(editor, {300.0f, 150.0f}, juce::ModifierKeys::rightButtonModifier);
+        std::vector<std::string> texts;
+        int saveAs = 0;
+        for (const auto& item : gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu))
+        {
+            texts.push_back(std::string(static_cast<size_t>(item.mDepth) * 2, ' ') + item.mText);
+            if (item.mText == "Save as...")
+                saveAs = item.mId;
+        }
+        return std::make_pair(texts, saveAs);
+    };
+    const auto [texts, saveAs] = open();
+    EXPECT_EQ(texts, (std::vector<std::string> {"Reset", "Duplicate", "Horizontal Flip", "Vertical Flip", "Save as...",
+                                                "Copy to", "  Env 2", "  Env 3"}));
+    runner.AnswerMenu(8);
+    EXPECT_EQ(copies, (std::vector<std::pair<int, int>> {{0, 2}})) << "Env 1 into Env 3";
+    open();
+    runner.AnswerMenu(saveAs);
+    auto* input = Find<JuceVelmoraLib::TextInputPopup>("TextInputPopup");
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->isVisible()) << "the browser asks for the new name";
+    open();
+    runner.AnswerMenu(9);
+    EXPECT_EQ(copies.size(), 1u) << "an id past the blocks copies nothing";
 }
 
 TEST_F(FunctionEditorTest, DeleteOverEverythingWithPinnedEndsReturnsAndKeepsBothEnds)

@@ -8,6 +8,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/widgets/buttons/CopyBlockComponent.h"
+#include "jucevelmoralib/src/widgets/files/MiniFileBrowser.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -1305,19 +1307,46 @@ void FunctionEditor::RunMenu(juce::PopupMenu menu, std::function<void(FunctionEd
                      }));
 }
 
+namespace
+{
+// The first direct child of that kind, in description order.
+template <class T>
+T* FirstChildOf(DeclarativeUI::SmartComponent& owner)
+{
+    for (const auto& record : owner.GetNamedChildren())
+        if (auto* child = dynamic_cast<T*>(record.mChild.get()))
+            return child;
+    return nullptr;
+}
+
+constexpr int kFirstCopyId = 6;
+// Past every copy item.
+constexpr int kSaveAsId = 1 << 20;
+} // namespace
+
 void FunctionEditor::ShowBackgroundMenu()
 {
     juce::PopupMenu menu;
+    const juce::Component::SafePointer<MiniFileBrowser> browser(FirstChildOf<MiniFileBrowser>(*this));
+    const juce::Component::SafePointer<CopyBlockComponent> copy(FirstChildOf<CopyBlockComponent>(*this));
     if (mSelectedPoints.empty())
     {
         menu.addItem(1, "Reset");
         menu.addItem(2, "Duplicate");
         menu.addItem(3, "Horizontal Flip");
         menu.addItem(4, "Vertical Flip");
+        if (browser != nullptr)
+            menu.addItem(kSaveAsId, "Save as...");
+        if (copy != nullptr)
+        {
+            juce::PopupMenu copies;
+            copy->FillCopyMenu(copies, kFirstCopyId, "");
+            menu.addSubMenu("Copy to", copies);
+        }
     }
     else
         menu.addItem(5, "Delete selected points");
-    RunMenu(std::move(menu), [](FunctionEditor& self, int id) {
+    RunMenu(std::move(menu), [browser, copy](FunctionEditor& self, int id) {
         switch (id)
         {
         case 1:
@@ -1329,7 +1358,14 @@ void FunctionEditor::ShowBackgroundMenu()
         case 3: self.MirrorHorizontal(); break;
         case 4: self.MirrorVertical(); break;
         case 5: self.DeleteSelectedPoints(); break;
-        default: break;
+        case kSaveAsId:
+            if (browser != nullptr)
+                browser->SaveAs(".xml");
+            break;
+        default:
+            if (copy != nullptr && id >= kFirstCopyId && id < kFirstCopyId + copy->mBlockCount)
+                copy->PerformCopy(id, kFirstCopyId);
+            break;
         }
     });
 }

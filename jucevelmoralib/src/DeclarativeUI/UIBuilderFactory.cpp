@@ -45,6 +45,8 @@
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
+#include "jucevelmoralib/src/Samples/SampleViewer.h"
+#include "jucevelmoralib/src/Samples/ZoomRuler.h"
 #include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
 #include "jucevelmoralib/src/widgets/curves/FunctionEditor.h"
 #include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
@@ -174,6 +176,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("regen-drawing_loopablemultisegment"):
                 return MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>::Create(element, title, mContext);
             case TagKey("adsrenvelope"): return ADSREnvelope::Create(element, title, mContext);
+            case TagKey("sampleviewer"): return SampleViewer::Create(element, title, mContext, GetSampleMemory(element));
+            case TagKey("discretesampleviewer"):
+                return DiscreteSampleViewer::Create(element, title, mContext, GetSampleMemory(element));
+            case TagKey("zoomruler"): return ZoomRuler::Create(element, title, mContext);
             case TagKey("paramdata-functioneditor"): return ParamDataFunctionEditor::Create(element, title, mContext);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);

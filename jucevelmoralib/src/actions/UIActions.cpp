@@ -13,6 +13,7 @@
 #include "jucevelmoralib/src/actions/LocalPresetManager.h"
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 #include "jucevelmoralib/src/actions/ModulationManager.h"
+#include "jucevelmoralib/src/actions/MouseBoundsScroll.h"
 #include "jucevelmoralib/src/actions/MouseDispatcher.h"
 #include "jucevelmoralib/src/actions/MultiComponentListener.h"
 #include "jucevelmoralib/src/actions/ParamBlockModifier.h"
@@ -36,6 +37,8 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("data_dispatcher"): return DataDispatcher::Create(element, title, context).release();
         case TagKey("multicomponentlistener"): return MultiComponentListener::Create(element, title, context).release();
         case TagKey("mouse_dispatcher"): return MouseDispatcher::Create(element, title, context).release();
+        case TagKey("mouseboundsscroll"): return MouseBoundsScroll::Create(element, title, context).release();
+        case TagKey("multienvautozoom"): return MultiEnvAutoZoom::Create(element, title, context).release();
         case TagKey("click_and_drag_selector"):
             return ClickAndDragSelector::Create(element, title, context).release();
         case TagKey("discrete_signal_converter"):

@@ -104,10 +104,9 @@ void ActiveFiltersComponent::HandOverToSearchBar(bool selectAll)
                                                               : bar->isOnDesktop() && bar->getPeer() != nullptr && !bar->getPeer()->isMinimised();
     if (!showing)
         return;
-    if (selectAll)
-        bar->FocusAndSelectAll();
-    else
-        bar->grabKeyboardFocus();
+    bar->FocusAndSelectAll();
+    if (!selectAll)
+        bar->GetEditor().moveCaretToEnd(false);
 }
 
 bool ActiveFiltersComponent::keyPressed(const juce::KeyPress& key)

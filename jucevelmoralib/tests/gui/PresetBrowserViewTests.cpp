@@ -81,7 +81,29 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     ASSERT_NE(chips, nullptr);
     ASSERT_GE(chips->GetItemCount(), 1u);
     EXPECT_EQ(chips->GetItemButton(0)->GetText(), "Bank 3");
-    chips->onSmartComponentClicked(chips->GetItemButton(0), JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
+    // Leaving the chips with Tab or past their ends hands the keyboard to the search bar.
+    gui.mGui.mRoot.addToDesktop(0);
+    gui.mGui.mRoot.setVisible(true);
+    auto* searchBar = gui.Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    ASSERT_NE(searchBar, nullptr);
+    for (const int key : {juce::KeyPress::tabKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey})
+    {
+        chips->GetItemButton(0)->setWantsKeyboardFocus(true);
+        chips->GetItemButton(0)->grabKeyboardFocus();
+        ASSERT_TRUE(chips->GetItemButton(0)->hasKeyboardFocus(false));
+        chips->SetFocusedIndex(0);
+        EXPECT_TRUE(testkit::gui::PressKey(*chips, testkit::gui::MakeKey(key))) << key;
+        EXPECT_TRUE(searchBar->hasKeyboardFocus(true)) << key;
+    }
+    // With Shift the arrow is the list's own move.
+    chips->GetItemButton(0)->grabKeyboardFocus();
+    testkit::gui::PressKey(*chips, testkit::gui::MakeKey(juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier));
+    EXPECT_FALSE(searchBar->hasKeyboardFocus(true));
+    gui.mGui.mRoot.removeFromDesktop();
+
+    // Enter on the chip of the bank removes its filter.
+    chips->GetItemButton(0)->SetForcedHover(true);
+    testkit::gui::PressKey(*chips->GetItemButton(0), testkit::gui::MakeKey(juce::KeyPress::returnKey));
     EXPECT_EQ(browser->GetResultList()->GetRowCount(), 12);
 
     // The delayed search narrows the list to the names holding the text.

@@ -182,10 +182,22 @@ PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* presetMana
     RegisterSignal<void()>("CloseFilterPanels", &mCloseFilterPanels);
     RegisterSignal<void()>("ResultListSelectionChanged", &mResultListSelectionChanged);
     RegisterSignal<void(const std::string&, int32_t)>("NewPresetToDisplay", &mNewPresetToDisplay);
-    for (const char* signal : {"ShowHideBanksPanel", "ShowHideSearchAndFiltersPanel", "ShowHideResultButton"})
+    for (const char* signal : {"ShowHideBanksPanel", "ShowHideSearchAndFiltersPanel", "ShowHideResultButton",
+                               "HideShowMidiAssignPanel", "ChangeMidiFocusBtnState", "ShowLinkMidiControllerBtn"})
     {
         mIntSignals.emplace_back(signal, std::make_unique<DeclarativeUI::Signal<void(int32_t)>>());
         RegisterSignal<void(int32_t)>(signal, mIntSignals.back().second.get());
+    }
+    for (const char* signal : {"OpenGuiPageLibrary", "OpenGuiPageExplore", "OpenGuiPageInstrument", "OpenGuiPageLiked",
+                               "OpenSidePanelSettings", "CloseSidePanelSettings", "FlashMidiLed"})
+    {
+        mVoidSignals.emplace_back(signal, std::make_unique<DeclarativeUI::Signal<void()>>());
+        RegisterSignal<void()>(signal, mVoidSignals.back().second.get());
+    }
+    for (const char* signal : {"SetBankName", "SetBankImage", "ChangeMidiController"})
+    {
+        mTextSignals.emplace_back(signal, std::make_unique<DeclarativeUI::Signal<void(const std::string&)>>());
+        RegisterSignal<void(const std::string&)>(signal, mTextSignals.back().second.get());
     }
 }
 
@@ -209,8 +221,40 @@ bool PresetBrowser::CreateSlot(const std::string& name)
         RegisterSlot<void()>(name, [this] { CloseAllPanels(); });
     else if (name == "UpdateResultListToCurrentPreset")
         RegisterSlot<void()>(name, [this] {
-            if (!mEmittingSelectionChange)
-                SyncResultListToCurrentPreset();
+            if (mEmittingSelectionChange)
+                return;
+            const juce::Component::SafePointer<PresetBrowser> self(this);
+            SyncResultListToCurrentPreset();
+            if (self != nullptr)
+                mNewPresetToDisplay("", 0);
+        });
+    else if (name == "SetSelectedPreset")
+        RegisterSlot<void(const std::string&, int32_t)>(name, [this](const std::string&, int32_t index) {
+            mController->LoadPresetOfRow(index);
+        });
+    else if (name == "SelectFirstPreset")
+        RegisterSlot<void()>(name, [this] { mController->LoadPresetOfRow(0); });
+    else if (name == "ScrollToCurrentPresetOnResultList")
+        RegisterSlot<void()>(name, [this] { SelectRow(mController->GetModel().GetCurrentIndex(), true); });
+    else if (name == "SetRandomPresetMode")
+        RegisterSlot<void(int32_t)>(name, [this](int32_t value) {
+            mController->SetRandomPresetMode(value > 0);
+            mController->RefreshPresetList(true, true);
+        });
+    else if (name == "FocusResultList")
+        RegisterSlot<void()>(name, [this] {
+            mController->RefreshPresetList(true, true);
+            if (mResultList != nullptr)
+                mResultList->ShowAndFocus();
+        });
+    else if (name == "FocusSearchBar")
+        RegisterSlot<void(int32_t)>(name, [this](int32_t value) {
+            CloseAllPanels();
+            if (mSearchBar == nullptr || !mSearchBar->isShowing())
+                return;
+            mSearchBar->FocusAndSelectAll();
+            if (value == 0)
+                mSearchBar->GetEditor().moveCaretToEnd(false);
         });
     else
         return SmartComponent::CreateSlot(name);

@@ -165,6 +165,8 @@ private:
     int mThirdColumn = 0;
     bool mEmittingSelectionChange = false;
     std::vector<std::pair<std::string, std::unique_ptr<DeclarativeUI::Signal<void(int32_t)>>>> mIntSignals;
+    std::vector<std::pair<std::string, std::unique_ptr<DeclarativeUI::Signal<void()>>>> mVoidSignals;
+    std::vector<std::pair<std::string, std::unique_ptr<DeclarativeUI::Signal<void(const std::string&)>>>> mTextSignals;
     DeclarativeUI::Signal<void()> mCloseFilterPanels;
     DeclarativeUI::Signal<void()> mResultListSelectionChanged;
     DeclarativeUI::Signal<void(const std::string&, int32_t)> mNewPresetToDisplay;

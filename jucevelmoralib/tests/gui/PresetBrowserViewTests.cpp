@@ -174,6 +174,23 @@ TEST(PresetBrowserView, HeaderChoicesSortTheListAndChooseTheThirdColumn)
     EXPECT_FALSE(f.browser->GetController()->GetModel().mListFilter.favouritesFirst);
 }
 
+TEST(PresetBrowserView, SlotsLoadSelectAndScrollToTheCurrentPreset)
+{
+    BrowserFixture f(5);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    using JuceVelmoraLib::DeclarativeUI::SignalSlotEntry;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(f.browser->GetSlot("SetSelectedPreset", entry));
+    (*entry.GetSlotCallable<void(const std::string&, int32_t)>())("ignored", 3);
+    EXPECT_EQ(f.browser->GetController()->GetModel().GetCurrentIndex(), 3);
+    f.browser->SelectRow(-1, false);
+    ASSERT_TRUE(f.browser->GetSlot("ScrollToCurrentPresetOnResultList", entry));
+    (*entry.GetSlotCallable<void()>())();
+    EXPECT_EQ(f.browser->GetResultList()->GetSelectedRows(), std::vector<std::int32_t> {3});
+    for (const char* signal : {"OpenGuiPageLibrary", "SetBankName", "ShowHideBanksPanel", "NewPresetToDisplay"})
+        EXPECT_TRUE(f.browser->GetSignal(signal, entry)) << signal;
+}
+
 TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
 {
     BrowserFixture f(3);

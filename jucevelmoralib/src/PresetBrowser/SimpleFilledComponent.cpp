@@ -487,6 +487,17 @@ void SimpleFilledComponent::ConfigureItemButton(EditableButton& button)
     if (!images.mOnImage.empty() || !images.mOffImage.empty() || !images.mDisableImage.empty())
         button.SetToggleAttributes(images);
     ApplyItemColours(button);
+    if (GetBorder())
+    {
+        const bool activeUnset = IsUnset(mAttributes.mBorderActive);
+        const juce::uint8 alpha = AlphaByte(mAttributes.mHighlightAlpha);
+        button.SetBorder(true);
+        button.mActiveBorderColour = activeUnset ? mAttributes.mTextActive : mAttributes.mBorderActive;
+        if (activeUnset)
+            button.mHoverBorderColour = mAttributes.mTextActive.withAlpha(alpha);
+        else if (IsUnset(button.mHoverBorderColour))
+            button.mHoverBorderColour = mAttributes.mBorderActive.withAlpha(alpha);
+    }
     button.SetEditRestriction(mEditMaxLength, mEditAllowedChars);
     button.SetMaxVisibleChars(mAttributes.mCharsBeforeEllipsis);
     button.TextElement().SetJustification(TextElement().GetJustification());

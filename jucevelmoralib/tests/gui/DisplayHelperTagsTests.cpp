@@ -37,6 +37,7 @@ TEST(DisplayHelperTags, EachBuildsAtZeroAndSmallSizesAndTakesRandomValues)
         R"(<syncedtimeruler title="w" ruler_height="10" length="64" resolution="24"/>)",
         R"(<syncedtimeruler title="w" ruler_height="10" length="0" param="Items"/>)",
         R"(<syncedtimeruler title="w" ruler_height="10" length="16"><multiple_params param="Items"/></syncedtimeruler>)",
+        R"(<copyblockcomp title="w" index="2" nb-blocks="3" block-name="Slot" use-letters="1"/>)",
     };
     std::mt19937 random(4321);
     std::uniform_real_distribution<float> values(-0.5f, 1.5f);

@@ -153,3 +153,23 @@ TEST(TimeRuler, RefusesMissingAndConflictingAttributes)
         EXPECT_NE(gui.Error().find(c.message), std::string::npos) << gui.Error();
     }
 }
+
+TEST(TimeRuler, AVerticalDragZoomsOnlyPastItsDeadZone)
+{
+    testkit::gui::ScopedFakeGuiServices services;
+    Ruler r(R"(max_time="10")");
+    ASSERT_TRUE(r.built) << r.gui.Error();
+    TimeRuler& ruler = *r.ruler;
+    const auto drag = [&](float y) {
+        ruler.mouseDrag(testkit::gui::MakeMouseEvent(ruler, {500.0f, y}, {{}, 1, true, juce::Point<float>(500.0f, 2.0f)}));
+    };
+    ruler.mouseDown(testkit::gui::MakeMouseEvent(ruler, {500.0f, 2.0f}));
+    drag(9.0f);
+    EXPECT_FLOAT_EQ(ruler.mZoom, 1.0f) << "7 pixels lie inside half the 20-pixel band";
+    drag(14.0f);
+    EXPECT_FLOAT_EQ(ruler.mZoom, 1.0f) << "the first step past the dead zone uses factor 1";
+    drag(24.0f);
+    EXPECT_FLOAT_EQ(ruler.mZoom, 1.1f) << "then 1 % per pixel downwards";
+    EXPECT_EQ(ruler.getWidth(), 1100);
+    ruler.mouseUp(testkit::gui::MakeMouseEvent(ruler, {500.0f, 24.0f}));
+}

@@ -266,6 +266,9 @@ void MultiSampleMemory::AddListener(Listener* listener, std::int64_t slot)
             listeners.insert(listener);
     else if (slot >= 0 && static_cast<std::uint64_t>(slot) < mSlotCount)
         mListeners[static_cast<size_t>(slot)].insert(listener);
+    // A listener of no slot is never told the memory goes, so it must not keep pointing at it.
+    else if (listener != nullptr && listener->mMemory == this)
+        listener->mMemory = nullptr;
 }
 
 void MultiSampleMemory::RemoveListener(Listener* listener, std::int64_t slot)

@@ -248,6 +248,7 @@ TEST(SampleMemoryTests, ListenersHearTheirSlotsAndEitherSideMayGoFirst)
     EXPECT_EQ(beyond.mDeleted, 0);
     EXPECT_EQ(all.mMemory, nullptr);
     EXPECT_EQ(second.mMemory, nullptr);
+    EXPECT_EQ(beyond.mMemory, nullptr) << "a listener of no slot keeps no pointer to a memory that cannot tell it";
 }
 
 TEST(SampleMemoryTests, StoredPathsLoadWhileTheGuiIsBuiltAndTheSignalIsConnectable)

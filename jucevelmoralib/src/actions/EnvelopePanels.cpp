@@ -51,6 +51,36 @@ int PositionOf(const std::vector<std::int32_t>& ids, std::int32_t id)
     const auto found = std::find(ids.begin(), ids.end(), id);
     return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
 }
+
+// After a change of paramId, the id of the parameter whose value picks what an envelope page shows, or -1:
+// the selector (the first parameter) makes its envelope current and picks that envelope's parameter (its own
+// at index 0); an envelope's parameter picks only while that envelope is current.
+std::int32_t PickedParameter(IViewControlled& view, std::int32_t paramId, int envelopeCount, int& currentEnvelope,
+                             const char* who, const std::string& name)
+{
+    std::vector<std::int32_t> ids;
+    for (const auto& entry : view.GetEntries())
+        ids.push_back(entry.mParamId);
+    const int position = PositionOf(ids, paramId);
+    if (position < 0)
+        return -1;
+    int picked = position;
+    if (position == 0)
+    {
+        const int selected = view.GetParamController(paramId).GetItemIndex();
+        if (selected > envelopeCount || static_cast<size_t>(selected) >= ids.size())
+        {
+            CLOG("gui", LogLevel::Error, who, " ", name, ": envelope ", selected, " beyond the ", envelopeCount,
+                 " envelopes");
+            return -1;
+        }
+        currentEnvelope = selected - 1;
+        picked = selected;
+    }
+    else if (position > envelopeCount || position - 1 != currentEnvelope)
+        return -1;
+    return ids[static_cast<size_t>(picked)];
+}
 } // namespace
 
 // ---- Envelope panels ----
@@ -115,28 +145,10 @@ void MsegPanelManager::UpdateViewFromModel(std::int32_t paramId)
 {
     try
     {
-        std::vector<std::int32_t> ids;
-        for (const auto& entry : GetEntries())
-            ids.push_back(entry.mParamId);
-        const int position = PositionOf(ids, paramId);
-        if (position < 0)
-            return;
-        int stateParam = position;
-        if (position == 0)
-        {
-            const int selected = GetParamController(paramId).GetItemIndex();
-            if (selected > mEnvelopeCount)
-            {
-                CLOG("gui", LogLevel::Error, "[Mseg Panel Manager] ", GetListenerName(), ": envelope ", selected,
-                     " beyond the ", mEnvelopeCount, " envelopes");
-                return;
-            }
-            mCurrentEnvelope = selected - 1;
-            stateParam = selected;
-        }
-        else if (position > mEnvelopeCount || position - 1 != mCurrentEnvelope)
-            return;
-        ShowState(GetParamController(ids[static_cast<size_t>(stateParam)]).GetValue() > 0.0f ? 1 : 0);
+        const std::int32_t picked =
+            PickedParameter(*this, paramId, mEnvelopeCount, mCurrentEnvelope, "[Mseg Panel Manager]", GetListenerName());
+        if (picked != -1)
+            ShowState(GetParamController(picked).GetValue() > 0.0f ? 1 : 0);
     }
     catch (const std::exception& e)
     {
@@ -220,28 +232,10 @@ void EnvelopePanelManager::UpdateViewFromModel(std::int32_t paramId)
 {
     try
     {
-        std::vector<std::int32_t> ids;
-        for (const auto& entry : GetEntries())
-            ids.push_back(entry.mParamId);
-        const int position = PositionOf(ids, paramId);
-        if (position < 0)
-            return;
-        int choice = position;
-        if (position == 0)
-        {
-            const int selected = GetParamController(paramId).GetItemIndex();
-            if (selected > mNbEnv)
-            {
-                CLOG("gui", LogLevel::Error, "[Envelope Panel Manager] ", GetListenerName(), ": envelope ", selected,
-                     " beyond the ", mNbEnv, " envelopes");
-                return;
-            }
-            mCurrentEnv = selected - 1;
-            choice = selected;
-        }
-        else if (position > mNbEnv || position - 1 != mCurrentEnv)
-            return;
-        ShowPanel(GetParamController(ids[static_cast<size_t>(choice)]).GetItemIndex());
+        const std::int32_t picked =
+            PickedParameter(*this, paramId, mNbEnv, mCurrentEnv, "[Envelope Panel Manager]", GetListenerName());
+        if (picked != -1)
+            ShowPanel(GetParamController(picked).GetItemIndex());
     }
     catch (const std::exception& e)
     {

@@ -10,6 +10,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/stlutils.h"
 
 #include <cstring>
 #include <limits>
@@ -20,22 +21,6 @@ namespace
 {
 constexpr int kMaxInt = std::numeric_limits<int>::max();
 
-std::vector<std::string> SplitSkippingEmpty(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        const size_t end = text.find(separator, start);
-        const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty())
-            pieces.push_back(piece);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return pieces;
-}
 } // namespace
 
 CopyBlockComponent::CopyBlockComponent(const std::string& name, std::int32_t paramId, const Settings& settings,
@@ -79,7 +64,7 @@ CopyBlockComponent* CopyBlockComponent::Create(const Node* element, const std::s
     settings.mBlockName = XMLUtils::GetRequiredStringAttribute(context, "block-name", element, nullptr, name);
     settings.mUseLetters = XMLUtils::GetOptionalBoolAttribute("use-letters", element, nullptr, false, constants);
     if (const auto* names = element->first_attribute("index-names"))
-        settings.mIndexNames = SplitSkippingEmpty(names->value(), ',');
+        settings.mIndexNames = stlutils::Split(names->value(), ",", false);
     auto component = std::make_unique<CopyBlockComponent>(name, record.mParamId, settings, record.mGenerator,
                                                           presetManager);
     if (component->HasParam())
@@ -106,7 +91,7 @@ bool CopyBlockComponent::CreateSlot(const std::string& name)
     {
         RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>(
                                                          [this](const std::string& text) {
-                                                             mMenuItemNames = SplitSkippingEmpty(text, ';');
+                                                             mMenuItemNames = stlutils::Split(text, ";", false);
                                                          }));
         return true;
     }

@@ -8,6 +8,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/stlutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,24 +17,8 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        const size_t end = text.find(separator, start);
-        const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty())
-            pieces.push_back(piece);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return pieces;
-}
 
-// Like Split, but keeps empty pieces.
+// The pieces between separators, empty ones kept.
 std::vector<std::string> SplitAll(const std::string& text, char separator)
 {
     std::vector<std::string> pieces;
@@ -165,7 +150,7 @@ void Combobox::SetComboboxAttributes(const rapidxml::xml_node<char>* node, Decla
     if (hasOrder)
         SetDisplayOrder(text("display-order"));
     else if (hasExcluded)
-        SetExcludedElements(Split(text("exclude-elements"), ','));
+        SetExcludedElements(stlutils::Split(text("exclude-elements"), ",", false));
     if (const std::string disabled = text("disable-elements"); !disabled.empty())
         SetDisabledElements(SplitAll(disabled, ','));
 
@@ -260,7 +245,7 @@ std::vector<int> Combobox::ExpandDisplayOrder(const std::string& text, bool refu
 {
     const std::string malformed = "display-order " + text + " attribute on component " + GetNameUtf8() + " not well formed";
     std::vector<std::string> pieces;
-    for (const std::string& piece : Split(text, '_'))
+    for (const std::string& piece : stlutils::Split(text, "_", false))
     {
         const size_t dash = piece.find('-');
         if (dash == std::string::npos)

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/Joystick.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/PairGesture.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -149,18 +150,7 @@ const AttributeTable& Joystick::GetAttributeTable() const
 
 void Joystick::EndGesture()
 {
-    if (!mGestureOpen)
-        return;
-    mGestureOpen = false;
-    try
-    {
-        GetParamControllerAt(0).EndEdit();
-        GetParamControllerAt(1).EndEdit();
-    }
-    catch (const std::exception& e)
-    {
-        CLOG_AT("gui", LogLevel::Error, std::string("Joystick: ") + e.what());
-    }
+    DeclarativeUI::EndPairGesture(*this, mGestureOpen, "Joystick");
 }
 
 bool Joystick::IsAssigning() const

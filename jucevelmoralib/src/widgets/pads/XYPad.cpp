@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/pads/XYPad.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
+#include "jucevelmoralib/src/DeclarativeUI/PairGesture.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
@@ -195,18 +196,7 @@ void XYPad::SetForceLock(bool forceLock)
 
 void XYPad::EndGesture()
 {
-    if (!mGestureOpen)
-        return;
-    mGestureOpen = false;
-    try
-    {
-        GetParamControllerAt(0).EndEdit();
-        GetParamControllerAt(1).EndEdit();
-    }
-    catch (const std::exception& e)
-    {
-        CLOG("gui", LogLevel::Error, std::string("XYPad: ") + e.what());
-    }
+    DeclarativeUI::EndPairGesture(*this, mGestureOpen, "XYPad");
 }
 
 void XYPad::mouseMove(const juce::MouseEvent& e)
@@ -391,18 +381,7 @@ void XYParameterPin::InitAfterAllGUILoaded(BasicShared& context)
 
 void XYParameterPin::EndGesture()
 {
-    if (!mGestureOpen)
-        return;
-    mGestureOpen = false;
-    try
-    {
-        GetParamControllerAt(0).EndEdit();
-        GetParamControllerAt(1).EndEdit();
-    }
-    catch (const std::exception& e)
-    {
-        CLOG("gui", LogLevel::Error, std::string("XYParameterPin: ") + e.what());
-    }
+    DeclarativeUI::EndPairGesture(*this, mGestureOpen, "XYParameterPin");
 }
 
 void XYParameterPin::mouseDown(const juce::MouseEvent& e)
@@ -611,18 +590,7 @@ VocalFilterComponentXY* VocalFilterComponentXY::Create(const rapidxml::xml_node<
 
 void VocalFilterComponentXY::EndGesture()
 {
-    if (!mGestureOpen)
-        return;
-    mGestureOpen = false;
-    try
-    {
-        GetParamControllerAt(0).EndEdit();
-        GetParamControllerAt(1).EndEdit();
-    }
-    catch (const std::exception& e)
-    {
-        CLOG("gui", LogLevel::Error, std::string("VocalFilterComponentXY: ") + e.what());
-    }
+    DeclarativeUI::EndPairGesture(*this, mGestureOpen, "VocalFilterComponentXY");
 }
 
 void VocalFilterComponentXY::mouseDown(const juce::MouseEvent& e)

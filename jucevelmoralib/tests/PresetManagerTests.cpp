@@ -201,6 +201,66 @@ TEST_F(PresetManagerTest, ASavedPresetReloadsToTheSameValues)
     EXPECT_EQ(mManager.GetCurrentPreset().mId.mInstrumentVersion, ProductInfo::kVersion);
 }
 
+// Two voice groups of an instrument whose keys carry the group prefix: converting copies one group onto the
+// other inside the loading state; an instrument without groups changes nothing.
+namespace
+{
+class GroupWrapper : public FakeWrapper
+{
+public:
+    explicit GroupWrapper(IPresetManager* manager) : FakeWrapper(manager)
+    {
+        mValues = {{"Voice1_Cutoff", 0.2f}, {"Voice1_Reso", 0.3f}, {"Voice2_Cutoff", 0.8f}, {"Voice2_Reso", 0.9f}};
+    }
+    int GetProcessorInstance(PresetParamId id) override { return Name(id)[5] - '1'; }
+};
+
+class LoadingRecorder : public TestManager
+{
+public:
+    void SetPresetLoading(bool loading, int part) override
+    {
+        mLoadingCalls.push_back(std::to_string(loading) + "/" + std::to_string(part));
+    }
+    std::vector<std::string> mLoadingCalls;
+};
+} // namespace
+
+TEST(PresetModeConversion, TheDestinationGroupTakesTheSourceGroupsValuesOnlyWhenTheInstrumentHasGroups)
+{
+    EnsureMessageManager();
+    testkit::TempDir root;
+    for (const int instrument : {13, static_cast<int>(PresetCatalog::kProductId)})
+    {
+        SCOPED_TRACE(instrument);
+        LoadingRecorder manager;
+        auto owned = std::make_unique<GroupWrapper>(&manager);
+        GroupWrapper* wrapper = owned.get();
+        manager.SetPresetParamWrapper(std::move(owned));
+        manager.SetPresetsFolder(root.Path());
+        PresetData current = Identity("Groups", "Mine");
+        current.mId.mInstrumentId = instrument;
+        manager.SetCurrentPreset(current, root.Path() / "Groups", 0);
+        const auto before = wrapper->mValues;
+
+        const bool converted = manager.ConvertCurrentPresetMode(0, 1);
+        EXPECT_EQ(manager.mLoadingCalls, (std::vector<std::string> {"1/0", "0/0"}));
+        if (instrument == 13)
+        {
+            EXPECT_TRUE(converted);
+            EXPECT_EQ(wrapper->mValues, (std::map<std::string, float> {{"Voice1_Cutoff", 0.2f}, {"Voice1_Reso", 0.3f},
+                                                                       {"Voice2_Cutoff", 0.2f}, {"Voice2_Reso", 0.3f}}));
+        }
+        else
+        {
+            EXPECT_FALSE(converted);
+            EXPECT_EQ(wrapper->mValues, before);
+        }
+        EXPECT_FALSE(manager.ConvertCurrentPresetMode(1, 1));
+        PumpMessages();
+    }
+}
+
 TEST_F(PresetManagerTest, SoundDesignSavesAFactoryPresetAndOnlyItKeepsTheArtist)
 {
     PresetData source = Identity("Pad", "Mine");

@@ -302,7 +302,9 @@ bool IPresetParamWrapper::CopyProcessorInstance(int fromInstance, int toInstance
         else
             copy.mId = current.mId;
     }
-    copy.ConvertPresetChildXToChildY(fromInstance, toInstance);
+    // Unrenamed values would reach the destination under names it lacks and reset it to defaults.
+    if (!copy.ConvertPresetChildXToChildY(fromInstance, toInstance))
+        return false;
     if (part != 0)
         copy.ConvertPresetToTonariumSlot(part, 2);
     return ApplyValues(GetInstanceParamIds(toInstance, part), copy, part, kNormalTable);
@@ -845,7 +847,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues
         RequirePresetParamWrapper().UsePresetGroupThroughManager();
         const size_t count = GetEditedPartChildren().size();
         for (size_t i = 1; i < count; ++i)
-            CopyInstanceValues(0, static_cast<int>(i));
+            ConvertCurrentPresetMode(0, static_cast<int>(i));
     }
     UpdatePresetModeParam(mSelectedPart);
     PostNotification(eNotify_PresetLoaded);
@@ -860,7 +862,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromMultiToSingle()
     PostNotification(eNotify_PresetLoaded);
 }
 
-bool IPresetManager::CopyInstanceValues(int fromInstance, int toInstance)
+bool IPresetManager::ConvertCurrentPresetMode(int fromInstance, int toInstance)
 {
     const int part = mSelectedPart;
     SetPresetLoading(true, part);

@@ -320,7 +320,9 @@ public:
     // The record and whether it was read.
     std::pair<PresetData, bool> ReadPresetData(const PresetDataId& id);
     bool IsPresetVersionSupported(const PresetData& preset, int instrumentId);
-    bool CopyInstanceValues(int fromInstance, int toInstance);
+    // The destination part (a processor instance of the current slot) takes the current values of the source
+    // part; false, with nothing written, when the slot's instrument names no parts.
+    virtual bool ConvertCurrentPresetMode(int fromPart, int toPart);
 
     // ---- saving ----
     PresetSaveResult SavePresetFileAndUpdatePresetList(const PresetData& preset, unsigned part, bool skipWrapper,

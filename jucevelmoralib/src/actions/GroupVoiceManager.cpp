@@ -225,11 +225,8 @@ void GroupVoiceManager::ApplyMenuChoice(int voice, int choice)
         while (group < mNbVoices && used.count(group) != 0)
             ++group;
         CLOG("gui", LogLevel::Notice, "Assign Voice ", voice, " to NEW group ", group);
-        auto* converter = dynamic_cast<IPresetModeConverter*>(mPresetManager);
-        if (converter != nullptr)
-            converter->ConvertCurrentPresetMode(mEditedGroup, group);
-        else
-            CLOG("gui", LogLevel::Warning, "GroupVoiceManager : the preset manager cannot copy group ", mEditedGroup);
+        if (mPresetManager == nullptr || !mPresetManager->ConvertCurrentPresetMode(mEditedGroup, group))
+            CLOG("gui", LogLevel::Warning, "GroupVoiceManager : group ", mEditedGroup, " was not copied");
     }
     else
         CLOG("gui", LogLevel::Notice, "Assign Voice ", voice, " to group ", group);

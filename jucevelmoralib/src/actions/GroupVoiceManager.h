@@ -32,15 +32,6 @@ class SShared;
 
 namespace JuceVelmoraLib
 {
-// What a preset manager offers the group voice manager: the destination part takes the current preset's
-// settings of the source part; false when it cannot.
-class IPresetModeConverter
-{
-public:
-    virtual ~IPresetModeConverter() = default;
-    virtual bool ConvertCurrentPresetMode(int sourcePart, int destinationPart) = 0;
-};
-
 class GroupVoiceManager : public DeclarativeUI::ISmartComponentListener,
                           public DeclarativeUI::Signals,
                           public DeclarativeUI::Slots,

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/actions/ClickAndDragSelector.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
@@ -169,4 +170,38 @@ TEST(ClickAndDragSelector, DescriptionErrors)
         EXPECT_FALSE(row.Make("buttoncontrolled", "", xml));
         EXPECT_NE(row.Error().find(message), std::string::npos) << row.Error();
     }
+}
+
+TEST(ClickAndDragSelector, TemplateBarsCrossedTakeTheValueUnderThePointerAndGetTheirTooltipsBack)
+{
+    Row row;
+    ASSERT_TRUE(row.Make("softbar", R"(type="fader" fader-size="4" istrigonmousedown="1")")) << row.Error();
+    for (int i = 0; i < 4; ++i)
+        row.Parameter(10 + i).value = 0.5f;
+    auto bar = [&row](int i) -> JuceVelmoraLib::ISlider& { return dynamic_cast<JuceVelmoraLib::ISlider&>(row.C(i)); };
+    SmartComponent& pressed = row.C(0);
+    gui::MouseDown(pressed, {10.0f, 50.0f});
+    row.mParameters.mJournal.clear();
+    row.DragThrough(pressed, {10.0f, 50.0f}, {{30.0f, 20.0f}});
+    EXPECT_TRUE(row.Selector()->IsSweepStarted());
+    EXPECT_TRUE(bar(0).mDragDisabled) << "the pressed bar stops following the pointer";
+    EXPECT_FALSE(bar(1).mShowsTooltip);
+    // Below the row: the probe at the press height finds the third bar.
+    row.DragThrough(pressed, {10.0f, 50.0f}, {{50.0f, 150.0f}});
+    EXPECT_FALSE(bar(2).mShowsTooltip);
+    row.Release(pressed, {10.0f, 50.0f}, {50.0f, 150.0f});
+    EXPECT_FLOAT_EQ(row.V(1), 0.8f);
+    EXPECT_FLOAT_EQ(row.V(2), 0.0f) << "below the row is the bottom";
+    for (int i : {1, 2})
+    {
+        const auto lines = row.Journal("p" + std::to_string(i));
+        ASSERT_FALSE(lines.empty()) << i;
+        EXPECT_EQ(lines.front(), "begin p" + std::to_string(i));
+        EXPECT_EQ(lines.back(), "end p" + std::to_string(i));
+        EXPECT_TRUE(bar(i).mShowsTooltip);
+    }
+    EXPECT_TRUE(row.Journal("p3").empty());
+    EXPECT_FLOAT_EQ(row.V(3), 0.5f);
+    EXPECT_FALSE(row.Selector()->IsSweepStarted());
+    EXPECT_EQ(row.Selector()->GetDragValue(), -1.0f);
 }

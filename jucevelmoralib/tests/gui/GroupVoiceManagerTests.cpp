@@ -26,7 +26,7 @@ using testkit::gui::ScriptedModalRunner;
 
 namespace
 {
-class CopyingPresets : public testkit::gui::FakePresetManager, public JuceVelmoraLib::IPresetModeConverter
+class CopyingPresets : public testkit::gui::FakePresetManager
 {
 public:
     bool ConvertCurrentPresetMode(int source, int destination) override

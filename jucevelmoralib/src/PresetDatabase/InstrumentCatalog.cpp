@@ -143,6 +143,12 @@ uint32_t InstrumentCatalog::FindIdByDisplayName(const std::string& displayName)
     return 0;
 }
 
+std::string InstrumentCatalog::GetResourceName(uint32_t id)
+{
+    const InstrumentRecord& record = Get(id);
+    return record.version > 1 ? record.name + std::to_string(record.version) : record.name;
+}
+
 std::string InstrumentCatalog::GetDisplayName(uint32_t id, bool withVersion)
 {
     if (id == 0 || id >= Size)

@@ -55,6 +55,8 @@ public:
     // The record of the id; the empty record 0 for ids of 105 and above.
     static const InstrumentRecord& Get(uint32_t id);
     static std::string GetName(uint32_t id);
+    // The stem of the instrument's resource files: its name, with its version from the second on.
+    static std::string GetResourceName(uint32_t id);
     static std::string GetNameWithOverride(uint32_t id);
     static std::string ResolveOverrideName(const std::string& text);
     static uint32_t FindIdByName(const std::string& name);

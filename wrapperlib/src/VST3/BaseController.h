@@ -547,6 +547,12 @@ public:
     // Sections and groups of slot 0's exported parameters.
     std::vector<nks::Section> BuildNksParameterPages() const;
     static void StripNamePrefix(std::string& name, const std::string& prefix);
+    // Writes the names of every parameter of the slot's instrument (slots 0 to 2) to path, or with an empty
+    // path to the desktop as "<instrument>_ParamNames.xml"; false when nothing could be written.
+    bool ExportParamNames(const std::string& path, uint32_t slot);
+    // Writes the NKS outline of slot 0 to the desktop as "<instrument>_NKS2.txt" and shows it as a menu at the
+    // pointer (empty when the file could not be written).
+    virtual void ExportNKS2Text();
     // Sends the key colours for a change of a keyboard-layout parameter (kNoParamId: all of them).
     void UpdateNksKeyLightGuide(ParamId id);
     // Refreshes the hardware-related reserved parameters (kNoParamId: all of them).

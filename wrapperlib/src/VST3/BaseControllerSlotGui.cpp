@@ -41,12 +41,10 @@ using JuceVelmoraLib::DeclarativeUI::UIBuilder;
 
 namespace
 {
-// The instrument's GUI file stem: its catalogue name, with its version from the second on.
+// The instrument's GUI file stem.
 std::string InstrumentGuiName(int32_t instrument)
 {
-    const JuceVelmoraLib::InstrumentRecord& record =
-        JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(instrument));
-    return record.version > 1 ? record.name + std::to_string(record.version) : record.name;
+    return JuceVelmoraLib::InstrumentCatalog::GetResourceName(static_cast<uint32_t>(instrument));
 }
 
 std::string SlotName(uint32_t slot, const char* suffix)

@@ -13,7 +13,6 @@ namespace
 {
 constexpr const char* kMasterSection = "Master";
 constexpr const char* kMainGroup = "Main";
-constexpr uint32_t kMidiCcHelperType = 0x400;
 
 std::string Lower(std::string text)
 {

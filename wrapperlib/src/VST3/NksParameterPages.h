@@ -26,6 +26,8 @@ constexpr int32_t AssignmentKey(int32_t controller, int32_t channel) { return co
 // The controller numbers of the performance page, in page order.
 inline constexpr std::array<int32_t, 8> kPerformanceControllers {74, 71, 76, 77, 93, 18, 19, 16};
 inline constexpr size_t kPerformancePageSize = 8;
+// The type value of the MIDI controller helpers, which no export lists.
+inline constexpr uint32_t kMidiCcHelperType = 0x400;
 
 // A parameter NKS hosts see: not a MIDI controller helper, saved in the state or in presets.
 bool IsExportedParam(const ParamDescriptor& descriptor);

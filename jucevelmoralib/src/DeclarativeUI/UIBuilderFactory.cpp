@@ -71,6 +71,9 @@
 #include "jucevelmoralib/src/widgets/shapes/DistortionScreen.h"
 #include "jucevelmoralib/src/widgets/shapes/MatrixLine.h"
 #include "jucevelmoralib/src/widgets/curves/CurveSmallView.h"
+#include "jucevelmoralib/src/widgets/curves/BasicCurveEditor.h"
+#include "jucevelmoralib/src/widgets/curves/VelocityCurveEditor.h"
+#include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
 #include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
@@ -178,6 +181,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("regen-drawing_loopablemultisegment"):
                 return MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>::Create(element, title, mContext);
             case TagKey("adsrenvelope"): return ADSREnvelope::Create(element, title, mContext);
+            case TagKey("basiccurveeditor"): return BasicCurveEditor::Create(element, title, mContext);
+            case TagKey("velocitycurveeditor"): return VelocityCurveEditor::Create(element, title, mContext);
+            case TagKey("browsablevelocityeditor"): return BrowsableVelocityEditor::Create(element, title, mContext);
             case TagKey("sampleviewer"): return SampleViewer::Create(element, title, mContext, GetSampleMemory(element));
             case TagKey("discretesampleviewer"):
                 return DiscreteSampleViewer::Create(element, title, mContext, GetSampleMemory(element));

@@ -72,6 +72,7 @@
 #include "jucevelmoralib/src/widgets/shapes/MatrixLine.h"
 #include "jucevelmoralib/src/widgets/curves/CurveSmallView.h"
 #include "jucevelmoralib/src/widgets/curves/BasicCurveEditor.h"
+#include "jucevelmoralib/src/widgets/curves/NoteCurveEditor.h"
 #include "jucevelmoralib/src/widgets/curves/VelocityCurveEditor.h"
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
 #include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
@@ -183,6 +184,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("adsrenvelope"): return ADSREnvelope::Create(element, title, mContext);
             case TagKey("basiccurveeditor"): return BasicCurveEditor::Create(element, title, mContext);
             case TagKey("velocitycurveeditor"): return VelocityCurveEditor::Create(element, title, mContext);
+            case TagKey("notecurveeditor"): return NoteCurveEditor::Create(element, title, mContext);
             case TagKey("browsablevelocityeditor"): return BrowsableVelocityEditor::Create(element, title, mContext);
             case TagKey("sampleviewer"): return SampleViewer::Create(element, title, mContext, GetSampleMemory(element));
             case TagKey("discretesampleviewer"):

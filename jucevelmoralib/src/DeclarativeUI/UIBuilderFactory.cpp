@@ -72,6 +72,8 @@
 #include "jucevelmoralib/src/widgets/shapes/MatrixLine.h"
 #include "jucevelmoralib/src/widgets/curves/CurveSmallView.h"
 #include "jucevelmoralib/src/widgets/curves/BasicCurveEditor.h"
+#include "jucevelmoralib/src/widgets/curves/LocalPresetComboboxBrowser.h"
+#include "jucevelmoralib/src/widgets/curves/MsegPresetBrowser.h"
 #include "jucevelmoralib/src/widgets/curves/NoteCurveEditor.h"
 #include "jucevelmoralib/src/widgets/curves/VelocityCurveEditor.h"
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
@@ -185,6 +187,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("basiccurveeditor"): return BasicCurveEditor::Create(element, title, mContext);
             case TagKey("velocitycurveeditor"): return VelocityCurveEditor::Create(element, title, mContext);
             case TagKey("notecurveeditor"): return NoteCurveEditor::Create(element, title, mContext);
+            case TagKey("localpresetcombobrowser"): return LocalPresetComboboxBrowser::Create(element, title, mContext);
+            case TagKey("localpresetcombobrowser_controlled"):
+                return LocalPresetComboboxBrowserControlled::Create(element, title, mContext);
+            case TagKey("msegpresetbrowser"): return MsegPresetBrowser::Create(element, title, mContext);
             case TagKey("browsablevelocityeditor"): return BrowsableVelocityEditor::Create(element, title, mContext);
             case TagKey("sampleviewer"): return SampleViewer::Create(element, title, mContext, GetSampleMemory(element));
             case TagKey("discretesampleviewer"):

@@ -30,6 +30,7 @@
 #include "jucevelmoralib/src/widgets/displays/Oscilloscope.h"
 #include "jucevelmoralib/src/widgets/displays/ShapeScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Spectrum.h"
+#include "jucevelmoralib/src/widgets/displays/StreamFeedbackTracer.h"
 #include "jucevelmoralib/src/widgets/displays/VelocityViewer.h"
 #include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
 #include "jucevelmoralib/src/widgets/buttons/ModulableButton.h"
@@ -211,6 +212,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("liveclock"): return LiveClock::Create(element, title, mContext);
             case TagKey("spectrum"): return Spectrum::Create(element, title, mContext);
             case TagKey("oscilloscope"): return Oscilloscope::Create(element, title, mContext);
+            case TagKey("streamfeedbacktracer"): return StreamFeedbackTracer::Create(element, title, mContext);
+            case TagKey("env-follower-visualizer"): return EnvFollowerVisualizer::Create(element, title, mContext);
             case TagKey("filterscreen_multimode"): return MultiModeBiquadScreen::Create(element, title, mContext);
             case TagKey("filterscreen_trell"): return TrellFilterScreen::Create(element, title, mContext);
             case TagKey("filterscreen_vexa"): return VexaFilterScreen::Create(element, title, mContext);

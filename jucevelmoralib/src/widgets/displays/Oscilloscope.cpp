@@ -265,6 +265,16 @@ float Oscilloscope::FindTriggerPosition(const std::vector<float>& h, std::uint64
     return static_cast<float>(found) + std::fabs(level - h[found]) / std::fabs(h[found + 1] - h[found]);
 }
 
+float Oscilloscope::Interpolate(float ym1, float y0, float y1, float y2, float t)
+{
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = 0.5f * (ym1 + y1) - y0;
+    const float c3 = 4.5f * (y1 - y0) - 1.5f * (y2 - ym1);
+    const float c4 = 2.5f * (y2 - ym1) - 7.5f * (y1 - y0);
+    const float c5 = 3.0f * (y1 - y0) + ym1 - y2;
+    return ((((c5 * t + c4) * t + c3) * t + c2) * t + c1) * t + y0;
+}
+
 void Oscilloscope::ResampleWindow(float start)
 {
     const std::size_t width = mDisplayPoints.size();
@@ -285,12 +295,7 @@ void Oscilloscope::ResampleWindow(float start)
         const float y0 = sample(k);
         const float y1 = sample(k + 1);
         const float y2 = sample(k + 2);
-        const float c1 = 0.5f * (y1 - ym1);
-        const float c2 = 0.5f * (ym1 + y1) - y0;
-        const float c3 = 4.5f * (y1 - y0) - 1.5f * (y2 - ym1);
-        const float c4 = 2.5f * (y2 - ym1) - 7.5f * (y1 - y0);
-        const float c5 = 3.0f * (y1 - y0) + ym1 - y2;
-        mDisplayPoints[column] = ((((c5 * t + c4) * t + c3) * t + c2) * t + c1) * t + y0;
+        mDisplayPoints[column] = Interpolate(ym1, y0, y1, y2, t);
         x += step;
     }
 }

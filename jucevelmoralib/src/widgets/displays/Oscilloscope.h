@@ -52,6 +52,8 @@ public:
     static float ChoosePeriod(const std::vector<float>& frequencies, float current);
     // The fractional sample position of the trigger in the history.
     static float FindTriggerPosition(const std::vector<float>& history, std::uint64_t searchStart);
+    // The 4-point, 5th-order polynomial through samples -1..2 at the fraction t past sample 0.
+    static float Interpolate(float ym1, float y0, float y1, float y2, float t);
 
     void SetClock(Clock clock);
     void SetZoom(float zoom) { mZoom = zoom; }

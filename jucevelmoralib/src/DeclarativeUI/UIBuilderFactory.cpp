@@ -24,6 +24,7 @@
 #include "jucevelmoralib/src/Samples/Spinner.h"
 #include "jucevelmoralib/src/widgets/displays/EQSpectrum.h"
 #include "jucevelmoralib/src/widgets/displays/FilterScreens.h"
+#include "jucevelmoralib/src/widgets/displays/FormantAndPhaserScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/LiveClock.h"
 #include "jucevelmoralib/src/widgets/displays/LoFiFilterScreen.h"
@@ -31,6 +32,7 @@
 #include "jucevelmoralib/src/widgets/displays/ShapeScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Spectrum.h"
 #include "jucevelmoralib/src/widgets/displays/StreamFeedbackTracer.h"
+#include "jucevelmoralib/src/widgets/displays/SurgeonAndClusterScreens.h"
 #include "jucevelmoralib/src/widgets/displays/VelocityViewer.h"
 #include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
 #include "jucevelmoralib/src/widgets/buttons/ModulableButton.h"
@@ -216,6 +218,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("env-follower-visualizer"): return EnvFollowerVisualizer::Create(element, title, mContext);
             case TagKey("filterscreen_multimode"): return MultiModeBiquadScreen::Create(element, title, mContext);
             case TagKey("filterscreen_trell"): return TrellFilterScreen::Create(element, title, mContext);
+            case TagKey("filterscreen_formant"): return FormantFilterScreen::Create(element, title, mContext);
+            case TagKey("filterscreen_phaser"): return PhaserFilterScreen::Create(element, title, mContext);
+            case TagKey("filterscreen_surgeon"): return SurgeonFilterScreen::Create(element, title, mContext);
+            case TagKey("filterscreen_cluster"): return ClusterFilterScreen::Create(element, title, mContext);
             case TagKey("filterscreen_vexa"): return VexaFilterScreen::Create(element, title, mContext);
             case TagKey("eq_spectrum"): return EQSpectrum::Create(element, title, mContext);
             case TagKey("filterscreen_lofi"): return LoFiFilterScreen::Create(element, title, mContext);

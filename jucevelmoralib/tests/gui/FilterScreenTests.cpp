@@ -2,6 +2,8 @@
 // software at the rows its levels give, axis-locked drags, the adaptive level axis, and the mode slot
 // that logs a bad name and keeps its mode.
 #include "jucevelmoralib/src/widgets/displays/FilterScreens.h"
+#include "jucevelmoralib/src/widgets/displays/FormantAndPhaserScreens.h"
+#include "jucevelmoralib/src/widgets/displays/SurgeonAndClusterScreens.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
@@ -290,4 +292,210 @@ TEST(FilterScreenTests, UnspecifiedScreensAreUnknownTags)
         Rig rig;
         EXPECT_FALSE(rig.Build(std::string("<") + tag + R"( title="f" x="0" y="0" w="30" h="10"/>)")) << tag;
     }
+}
+
+namespace
+{
+// The normalised value that picks step index of count.
+float Step(int index, int count)
+{
+    return (static_cast<float>(index) + 0.5f) / static_cast<float>(count);
+}
+} // namespace
+
+TEST(FilterScreenTests, FormantPeaksAtItsShiftedFormants)
+{
+    Rig rig;
+    rig.AddParameter("shift", 6, 0.5f).mapper = MappingTools::PotardMapper(0.0f, 4.0f);
+    rig.AddParameter("q", 7, 0.5f).mapper = MappingTools::PotardMapper(0.0f, 2.0f);
+    rig.AddParameter("vowel", 8, 0.5f);
+    auto& screen = rig.Make<JuceVelmoraLib::FormantFilterScreen>("filterscreen_formant", "",
+        R"(<multiple_params title="FreqShift" param="shift"/><multiple_params title="Q" param="q"/>
+           <multiple_params title="Vowel" param="vowel"/>)");
+    // Before the shift arrives nothing is finite.
+    EXPECT_FALSE(std::isfinite(Rig::At(screen, 500.0f)));
+    screen.UpdateAfterChildrenLoading();
+    for (const std::int32_t id : {6, 7, 8})
+        screen.UpdateViewFromModel(id);
+    EXPECT_FLOAT_EQ(screen.GetFrequencyShift(), 2.0f);
+    EXPECT_FLOAT_EQ(screen.GetQ(), 1.0f);
+    // Vowel 0.5 is row 2 exactly: its first formant, 290 Hz, doubled.
+    EXPECT_FLOAT_EQ(screen.GetVowel(), 2.0f);
+    const float peak = Rig::At(screen, 580.0f);
+    EXPECT_GT(peak, 15.0f);
+    EXPECT_LT(peak, 15.5f);
+    EXPECT_GT(peak, Rig::At(screen, 480.0f));
+    EXPECT_GT(peak, Rig::At(screen, 700.0f));
+    // Vowel 1 is row 4, blended with row 0 at weight 0; past 1 it stays there.
+    for (const float vowel : {1.0f, 1.5f})
+    {
+        rig.Parameter(8).value = vowel;
+        screen.UpdateViewFromModel(8);
+        EXPECT_FLOAT_EQ(screen.GetVowel(), 4.0f);
+        EXPECT_TRUE(std::isfinite(Rig::At(screen, 404.0f)));
+    }
+    EXPECT_EQ(screen.GetHorizontalDragParamId(), -1);
+}
+
+TEST(FilterScreenTests, PhaserNotchesFollowItsStages)
+{
+    Rig rig;
+    rig.AddParameter("order", 6, Step(1, 4)).items.assign(4, "o");
+    auto& screen = rig.Make<JuceVelmoraLib::PhaserFilterScreen>("filterscreen_phaser", "",
+                                                                R"(<multiple_params title="Order" param="order"/>)");
+    screen.UpdateAfterChildrenLoading();
+    screen.UpdateViewFromModel(6);
+    EXPECT_EQ(screen.GetStageCount(), 4);
+    EXPECT_EQ(screen.GetVerticalDragParamId(), 6);
+    EXPECT_EQ(screen.GetHorizontalDragParamId(), 2);
+    // At the cutoff the stages are in phase: 10 log10(2) less the offset.
+    EXPECT_NEAR(Rig::At(screen, 1000.0f), 0.0206f, 1e-3f);
+    // Four stages notch where the phase is pi / 4: f = (1 + sqrt 2) x cutoff.
+    EXPECT_LT(Rig::At(screen, 1000.0f * (1.0f + std::sqrt(2.0f))), -40.0f);
+    // Unbound, the order comes from the slot, as given.
+    Rig unbound;
+    auto& free = unbound.Make<JuceVelmoraLib::PhaserFilterScreen>("filterscreen_phaser", "");
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(free.GetSlot("SetOrder", entry));
+    (*entry.GetSlotCallable<void(int)>())(6);
+    EXPECT_EQ(free.GetStageCount(), 6);
+    EXPECT_FALSE(screen.GetSlot("SetOrder", entry));
+}
+
+TEST(FilterScreenTests, SurgeonNotchAndBandEdgesFollowTheWidth)
+{
+    Rig rig;
+    rig.AddParameter("smode", 6, Step(2, 4)).items.assign(4, "m");
+    rig.AddParameter("width", 7, 0.0f);
+    rig.AddParameter("width_cont", 8, 0.5f);
+    auto& screen = rig.Make<JuceVelmoraLib::SurgeonFilterScreen>("filterscreen_surgeon", "",
+        R"(<multiple_params title="Mode" param="smode"/><multiple_params title="Width" param="width"/>
+           <multiple_params title="Width_Cont" param="width_cont"/>)");
+    screen.UpdateAfterChildrenLoading();
+    screen.UpdateViewFromModel(6);
+    ASSERT_EQ(screen.GetMode(), 2);
+    // A notch edge, where its own corner gives half: 100 log10(max(1/2, the other corner's part)).
+    const auto edge = [](float octaves) {
+        return 100.0f * std::log10(std::max(0.5f, 1.0f / (1.0f + std::pow(2.0f, 8.0f * octaves))));
+    };
+    const struct
+    {
+        float width;
+        float octaves;
+    } notches[] = {{0.0f, 0.1f}, {1.0f, 1.0f}};
+    for (const auto& c : notches)
+    {
+        rig.Parameter(7).value = c.width;
+        screen.UpdateViewFromModel(7);
+        EXPECT_NEAR(Rig::At(screen, 1000.0f / std::pow(2.0f, c.octaves)), edge(c.octaves), 0.01f) << c.width;
+        EXPECT_NEAR(Rig::At(screen, 1000.0f * std::pow(2.0f, c.octaves)), edge(c.octaves), 0.01f) << c.width;
+        EXPECT_LT(Rig::At(screen, 1000.0f), edge(c.octaves));
+    }
+    EXPECT_EQ(screen.GetVerticalDragParamId(), 8);
+    // A band of width 100: two octaves either side pass, outside it falls about 120 dB an octave.
+    rig.Parameter(6).value = Step(3, 4);
+    rig.Parameter(7).value = 30.0f / 130.0f;
+    screen.UpdateViewFromModel(6);
+    ASSERT_NEAR(screen.GetWidth(), 100.0f, 1e-3f);
+    EXPECT_NEAR(Rig::At(screen, 1000.0f), 200.0f * std::log10(1.0f / (1.0f + std::pow(4.0f, -4.0f))), 0.01f);
+    EXPECT_NEAR(Rig::At(screen, 32000.0f) - Rig::At(screen, 64000.0f), 120.4f, 0.5f);
+    // Low-pass: no vertical drag; a mode outside the table is flat.
+    rig.Parameter(6).value = Step(0, 4);
+    screen.UpdateViewFromModel(6);
+    EXPECT_EQ(screen.GetVerticalDragParamId(), -1);
+    EXPECT_NEAR(Rig::At(screen, 1000.0f), 100.0f * std::log10(0.5f), 0.01f);
+    screen.DragTo(0, 0);
+    screen.DragTo(0, -40);
+    screen.DragTo(0, -60);
+    EXPECT_FLOAT_EQ(rig.Parameter(8).value, 0.5f);
+    rig.Parameter(6).items.assign(6, "m");
+    rig.Parameter(6).value = Step(5, 6);
+    screen.UpdateViewFromModel(6);
+    EXPECT_EQ(Rig::At(screen, 1000.0f), 0.0f);
+}
+
+TEST(FilterScreenTests, SurgeonModeSlotRereadsTheWidth)
+{
+    Rig rig;
+    rig.AddParameter("width", 7, 0.0f);
+    auto& screen = rig.Make<JuceVelmoraLib::SurgeonFilterScreen>("filterscreen_surgeon", "",
+                                                                 R"(<multiple_params title="Width" param="width"/>)");
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(screen.GetSlot("SetMode", entry));
+    const auto setMode = *entry.GetSlotCallable<void(const std::string&)>();
+    setMode("eNotch");
+    EXPECT_EQ(screen.GetMode(), 2);
+    EXPECT_FLOAT_EQ(screen.GetWidth(), 5.0f);
+    setMode("eBP");
+    EXPECT_FLOAT_EQ(screen.GetWidth(), 70.0f);
+    setMode("eXX");
+    EXPECT_EQ(screen.GetMode(), 3);
+}
+
+TEST(FilterScreenTests, ClusterSpreadsItsFiltersAroundTheCutoff)
+{
+    Rig rig;
+    rig.AddParameter("cmode", 6, Step(6, 7)).items.assign(7, "m");
+    rig.AddParameter("spread", 7, 1.0f);
+    rig.AddParameter("count", 8, Step(2, 8)).items.assign(8, "n");
+    auto& screen = rig.Make<JuceVelmoraLib::ClusterFilterScreen>("filterscreen_cluster", R"(adaptative-y-axis="1")",
+        R"(<multiple_params title="Mode" param="cmode"/><multiple_params title="Spread" param="spread"/>
+           <multiple_params title="NbFilters" param="count"/>)");
+    screen.UpdateAfterChildrenLoading();
+    for (const std::int32_t id : {6, 7, 8})
+        screen.UpdateViewFromModel(id);
+    ASSERT_EQ(screen.GetFilterCount(), 3);
+    EXPECT_NEAR(screen.GetFilterFrequency(0), 1000.0f / 3.0f, 0.5f);
+    EXPECT_NEAR(screen.GetFilterFrequency(1), 1000.0f, 0.5f);
+    EXPECT_NEAR(screen.GetFilterFrequency(2), 3000.0f, 2.0f);
+    // Never adaptive: the notch family's axis.
+    screen.RecomputeCurve();
+    EXPECT_FLOAT_EQ(screen.GetLevelAxis().GetMin(), -60.0f);
+    EXPECT_FLOAT_EQ(screen.GetLevelAxis().GetMax(), 10.0f);
+    // Two notches at one frequency add in dB.
+    rig.Parameter(7).value = 0.0f;
+    rig.Parameter(8).value = Step(0, 8);
+    screen.UpdateViewFromModel(7);
+    screen.UpdateViewFromModel(8);
+    const float single = Rig::At(screen, 1300.0f);
+    rig.Parameter(8).value = Step(1, 8);
+    screen.UpdateViewFromModel(8);
+    EXPECT_NEAR(Rig::At(screen, 1300.0f), 2.0f * single, 1e-3f);
+    // A count past the table's five rows stays at five; the top one is held at 20 kHz.
+    rig.Parameter(8).value = Step(7, 8);
+    rig.Parameter(7).value = 1.0f;
+    rig.Parameter(1).value = rig.Parameter(1).mapper.ValueToNormalized(10000.0f);
+    for (const std::int32_t id : {1, 7, 8})
+        screen.UpdateViewFromModel(id);
+    EXPECT_EQ(screen.GetFilterCount(), 5);
+    EXPECT_FLOAT_EQ(screen.GetFilterFrequency(4), 20000.0f);
+    // One 9 dB peak: its excess over 1 at the centre, on the -1 to 5 axis.
+    rig.Parameter(1).value = rig.Parameter(1).mapper.ValueToNormalized(1000.0f);
+    rig.Parameter(6).value = Step(0, 7);
+    rig.Parameter(8).value = Step(0, 8);
+    for (const std::int32_t id : {1, 6, 8})
+        screen.UpdateViewFromModel(id);
+    EXPECT_NEAR(Rig::At(screen, screen.GetCutoff()), (std::pow(10.0f, 9.0f / 20.0f) - 1.0f) * 1.05f, 1e-3f);
+    EXPECT_FLOAT_EQ(screen.GetLevelAxis().GetMax(), 5.0f);
+    // Low/high-pass: passes well below the cutoff.
+    rig.Parameter(6).value = Step(4, 7);
+    rig.Parameter(7).value = 0.0f;
+    screen.UpdateViewFromModel(6);
+    screen.UpdateViewFromModel(7);
+    EXPECT_NEAR(Rig::At(screen, 30.0f), 0.0f, 0.1f);
+    EXPECT_FLOAT_EQ(screen.GetLevelAxis().GetMax(), 30.0f);
+}
+
+TEST(FilterScreenTests, ClusterModeSlotTakesOnlyItsNames)
+{
+    Rig rig;
+    auto& screen = rig.Make<JuceVelmoraLib::ClusterFilterScreen>("filterscreen_cluster", "");
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(screen.GetSlot("SetMode", entry));
+    const auto setMode = *entry.GetSlotCallable<void(const std::string&)>();
+    EXPECT_EQ(screen.GetMode(), 6);
+    setMode("eBP24");
+    EXPECT_EQ(screen.GetMode(), 3);
+    setMode("eBP36");
+    EXPECT_EQ(screen.GetMode(), 3);
 }

@@ -125,7 +125,7 @@ void ISampleViewer::PaintComponent(juce::Graphics& g)
     // Without a context the canvas draws the OpenGL picture in software.
     if (FindScaleContext() == nullptr)
     {
-        GraphicsCanvas canvas(g);
+        GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         Draw(canvas);
     }
 }

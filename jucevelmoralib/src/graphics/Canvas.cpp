@@ -80,6 +80,11 @@ juce::Colour RecordingUniformSink::ColourOr(const std::string& name, juce::Colou
                                                                         : fallback;
 }
 
+GraphicsCanvas::GraphicsCanvas(juce::Graphics& g, juce::Rectangle<float> target) : mGraphics(g), mTarget(target)
+{
+    mGraphics.saveState();
+}
+
 GraphicsCanvas::GraphicsCanvas(juce::Graphics& g) : mGraphics(g)
 {
     mGraphics.saveState();
@@ -92,14 +97,17 @@ GraphicsCanvas::~GraphicsCanvas()
 
 void GraphicsCanvas::SetProjection(float width, float height)
 {
-    (void)width;
     if (mProjected)
     {
         mGraphics.restoreState();
         mGraphics.saveState();
     }
     mHeight = height;
-    mGraphics.addTransform(juce::AffineTransform::verticalFlip(height));
+    juce::AffineTransform projection = juce::AffineTransform::verticalFlip(height);
+    if (mTarget && width > 0.0f && height > 0.0f)
+        projection = projection.scaled(mTarget->getWidth() / width, mTarget->getHeight() / height)
+                         .translated(mTarget->getX(), mTarget->getY());
+    mGraphics.addTransform(projection);
     mProjected = true;
 }
 

@@ -98,6 +98,9 @@ public:
 class GraphicsCanvas : public ICanvas
 {
 public:
+    // A projection maps onto the target, as the OpenGL viewport maps it onto the widget.
+    GraphicsCanvas(juce::Graphics& g, juce::Rectangle<float> target);
+    // Without a target a projection unit is one pixel from the origin.
     explicit GraphicsCanvas(juce::Graphics& g);
     ~GraphicsCanvas() override;
     GraphicsCanvas(const GraphicsCanvas&) = delete;
@@ -121,6 +124,7 @@ public:
 
 private:
     juce::Graphics& mGraphics;
+    std::optional<juce::Rectangle<float>> mTarget;
     float mHeight = 0.0f;
     bool mProjected = false;
 };

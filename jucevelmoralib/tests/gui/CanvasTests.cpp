@@ -160,3 +160,20 @@ TEST(Canvas, OpenGLStripCompilesAndAgreesWithTheSoftwarePicture)
         EXPECT_NEAR(*drawn, *expected, 2.0f) << "column " << x;
     }
 }
+
+// A projection of another size than the target is stretched onto it, as the OpenGL viewport stretches it.
+TEST(Canvas, AProjectionFillsItsTargetWhateverItsSize)
+{
+    juce::Image image(juce::Image::ARGB, 100, 50, true);
+    {
+        juce::Graphics g(image);
+        GraphicsCanvas canvas(g, {0.0f, 0.0f, 100.0f, 50.0f});
+        canvas.SetProjection(200.0f, 10.0f);
+        // The right half of the projection, its lower half (y up).
+        canvas.FillRectangle({100.0f, 0.0f, 100.0f, 5.0f}, juce::Colours::red);
+    }
+    EXPECT_EQ(image.getPixelAt(75, 40), juce::Colours::red);
+    EXPECT_EQ(image.getPixelAt(98, 30), juce::Colours::red);
+    EXPECT_EQ(image.getPixelAt(25, 40).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(75, 10).getAlpha(), 0);
+}

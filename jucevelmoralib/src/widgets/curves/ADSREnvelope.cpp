@@ -543,7 +543,7 @@ void ADSREnvelope::PaintComponent(juce::Graphics& g)
         // Without a context the canvas draws the OpenGL picture in software.
         if (FindScaleContext() == nullptr)
         {
-            GraphicsCanvas canvas(g);
+            GraphicsCanvas canvas(g, getLocalBounds().toFloat());
             DrawBody(canvas);
         }
         return;

@@ -1458,7 +1458,7 @@ void FunctionEditor::PaintComponent(juce::Graphics& g)
     // Without an OpenGL context the curve is the same picture, painted in software.
     if (FindScaleContext() == nullptr)
     {
-        GraphicsCanvas canvas(g);
+        GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         DrawCurve(canvas);
     }
 }

@@ -247,10 +247,8 @@ void IFilterScreen::PaintComponent(juce::Graphics& g)
     // Without a context the canvas draws the OpenGL picture in software.
     if (FindScaleContext() == nullptr && getWidth() > 0)
     {
-        // The projection is two grid points per pixel wide, as the OpenGL viewport squeezes it.
-        juce::Graphics::ScopedSaveState state(g);
-        g.addTransform(juce::AffineTransform::scale(0.5f, 1.0f));
-        GraphicsCanvas canvas(g);
+        // The projection, two grid points per pixel wide, is squeezed onto the widget as the viewport does.
+        GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         DrawBody(canvas);
     }
 }

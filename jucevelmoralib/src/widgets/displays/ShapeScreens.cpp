@@ -188,7 +188,7 @@ void ShapeScreen::PaintComponent(juce::Graphics& g)
 {
     if (FindScaleContext() == nullptr)
     {
-        GraphicsCanvas canvas(g);
+        GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         DrawBody(canvas);
     }
 }

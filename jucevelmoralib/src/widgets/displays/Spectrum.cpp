@@ -331,7 +331,7 @@ void Spectrum::PaintComponent(juce::Graphics& g)
 {
     if (FindScaleContext() == nullptr)
     {
-        GraphicsCanvas canvas(g);
+        GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         DrawBody(canvas);
     }
     DrawLabels(g);

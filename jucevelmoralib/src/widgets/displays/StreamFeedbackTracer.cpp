@@ -435,7 +435,7 @@ void StreamFeedbackTracer::PaintComponent(juce::Graphics& g)
     // Without a context the canvas draws the OpenGL picture in software, under the grid.
     if (FindScaleContext() == nullptr)
     {
-        GraphicsCanvas canvas(g);
+        GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         DrawTraces(canvas);
     }
     DrawGrid(g);

@@ -23,6 +23,7 @@
 #include "jucevelmoralib/src/Samples/ParamLabel.h"
 #include "jucevelmoralib/src/Samples/Spinner.h"
 #include "jucevelmoralib/src/widgets/displays/EQSpectrum.h"
+#include "jucevelmoralib/src/widgets/displays/FeedbackTracer.h"
 #include "jucevelmoralib/src/widgets/displays/FilterScreens.h"
 #include "jucevelmoralib/src/widgets/displays/FormantAndPhaserScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
@@ -216,6 +217,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("oscilloscope"): return Oscilloscope::Create(element, title, mContext);
             case TagKey("streamfeedbacktracer"): return StreamFeedbackTracer::Create(element, title, mContext);
             case TagKey("env-follower-visualizer"): return EnvFollowerVisualizer::Create(element, title, mContext);
+            case TagKey("feedbacktracer"): return FeedbackTracer::Create(element, title, mContext);
             case TagKey("filterscreen_multimode"): return MultiModeBiquadScreen::Create(element, title, mContext);
             case TagKey("filterscreen_trell"): return TrellFilterScreen::Create(element, title, mContext);
             case TagKey("filterscreen_formant"): return FormantFilterScreen::Create(element, title, mContext);

@@ -85,6 +85,9 @@ TEST_F(OpenGLHelpersRender, EveryShaderThemeOfTheResourcesCompilesAndLinks)
     for (const auto& entry : juce::RangedDirectoryIterator(shaders, true, "vertex.glsl"))
         themes.push_back(entry.getFile().getParentDirectory());
     ASSERT_GE(themes.size(), 4u);
+    // Among them the themes the displays draw with.
+    for (const char* theme : {"common/FunctionTracer", "common/FeedbackTracer"})
+        EXPECT_TRUE(shaders.getChildFile(theme).getChildFile("fragment.glsl").existsAsFile()) << theme;
     std::vector<juce::String> failures;
     Render(
         [&]

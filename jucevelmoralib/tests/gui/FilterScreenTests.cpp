@@ -499,3 +499,24 @@ TEST(FilterScreenTests, ClusterModeSlotTakesOnlyItsNames)
     setMode("eBP36");
     EXPECT_EQ(screen.GetMode(), 3);
 }
+
+TEST(FilterScreenTests, ShadowsDarkenTheEdgesAndTheGlowStripIsBuiltOnlyWhenAsked)
+{
+    Rig rig;
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode",
+                                                   R"(mode="eLP12" with-q="1" pretty-alpha-amount="0" draw-shadows="1")");
+    screen.UpdateAfterChildrenLoading();
+    const juce::Image image = gui::PaintComponent(screen);
+    // 30 pixels deep at the sides (60 grid points), 30 at the bottom and top.
+    EXPECT_GT(image.getPixelAt(0, 55).getAlpha(), 120);
+    EXPECT_GT(image.getPixelAt(150, 99).getAlpha(), 120);
+    EXPECT_EQ(image.getPixelAt(150, 55).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(40, 55).getAlpha(), 0);
+    EXPECT_TRUE(screen.GetGlowStrip().empty());
+
+    Rig glowing;
+    auto& glow = glowing.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" draw-glow="1")");
+    glow.UpdateAfterChildrenLoading();
+    gui::PaintComponent(glow);
+    ASSERT_FALSE(glow.GetGlowStrip().empty());
+}

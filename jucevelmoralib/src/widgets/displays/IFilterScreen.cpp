@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
+#include "jucevelmoralib/src/graphics/GlowBlur.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -69,6 +70,13 @@ IFilterScreen::IFilterScreen(const std::string& name, DeclarativeUI::IParameterC
 IFilterScreen::~IFilterScreen()
 {
     DisconnectAll();
+}
+
+void IFilterScreen::OpenGLContextClosing()
+{
+    SmartComponent::OpenGLContextClosing();
+    if (mGlow != nullptr)
+        mGlow->ReleaseFrameBuffers();
 }
 
 std::int32_t IFilterScreen::RoleId(int role) const
@@ -205,6 +213,10 @@ void IFilterScreen::RecomputeCurve()
     }
     const float scale = GetScaleFactor() > 0.0f ? GetScaleFactor() : 1.0f;
     OpenGLHelpers::BuildThickLineVertices(mPoints, mLineStrip, scale * mLineThickness);
+    if (mDrawGlow)
+        OpenGLHelpers::BuildThickLineVertices(mPoints, mGlowStrip, scale * 3.0f * mLineThickness);
+    else
+        mGlowStrip.clear();
     mFillPolygon.clear();
     for (const auto& point : mPoints)
         mFillPolygon.insert(mFillPolygon.end(), {point.x, point.y});
@@ -213,7 +225,7 @@ void IFilterScreen::RecomputeCurve()
                             {2.0f * static_cast<float>(getWidth()), 0.0f, 0.0f, 0.0f, 0.0f, mPoints[0].y});
 }
 
-void IFilterScreen::DrawBody(ICanvas& canvas)
+void IFilterScreen::DrawBody(ICanvas& canvas, const std::function<void()>& drawGlow)
 {
     const float width = 2.0f * static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
@@ -239,7 +251,34 @@ void IFilterScreen::DrawBody(ICanvas& canvas)
                                 {fill.withAlpha(topAlpha), fill.withAlpha(topAlpha), fill.withAlpha(juce::uint8(0)),
                                  fill.withAlpha(juce::uint8(0))});
     });
+    if (mDrawGlow && !mGlowStrip.empty())
+    {
+        if (drawGlow)
+            drawGlow();
+        else
+            canvas.FillTriangleStrip(mGlowStrip, curve.withMultipliedAlpha(0.3f));
+    }
     canvas.FillTriangleStrip(mLineStrip, curve);
+    if (mDrawShadows)
+        DrawShadows(canvas, width, height);
+}
+
+void IFilterScreen::DrawShadows(ICanvas& canvas, float width, float height)
+{
+    // Black at the edges fading inwards, twice as deep at the sides as at the bottom and top.
+    const float scale = GetScaleFactor() > 0.0f ? GetScaleFactor() : 1.0f;
+    const float depth = 30.0f * scale;
+    const float side = 2.0f * depth;
+    const juce::Colour edge = juce::Colours::black.withAlpha(juce::uint8(153));
+    const juce::Colour clear = juce::Colours::black.withAlpha(juce::uint8(0));
+    using P = juce::Point<float>;
+    // Corners 0 and 3 on the edge, 1 and 2 on the inner side.
+    canvas.FillGradientQuad({P(0.0f, 0.0f), P(side, 0.0f), P(side, height), P(0.0f, height)}, {edge, clear, clear, edge});
+    canvas.FillGradientQuad({P(width, 0.0f), P(width - side, 0.0f), P(width - side, height), P(width, height)},
+                            {edge, clear, clear, edge});
+    canvas.FillGradientQuad({P(0.0f, 0.0f), P(0.0f, depth), P(width, depth), P(width, 0.0f)}, {edge, clear, clear, edge});
+    canvas.FillGradientQuad({P(0.0f, height), P(0.0f, height - depth), P(width, height - depth), P(width, height)},
+                            {edge, clear, clear, edge});
 }
 
 void IFilterScreen::PaintComponent(juce::Graphics& g)
@@ -258,7 +297,15 @@ void IFilterScreen::PaintOpenGL()
     if (ScaleContext* context = FindScaleContext())
     {
         OpenGLCanvas canvas(*context);
-        DrawBody(canvas);
+        const juce::Rectangle<float> area(0.0f, 0.0f, 2.0f * static_cast<float>(getWidth()),
+                                          static_cast<float>(getHeight()));
+        DrawBody(canvas, [&] {
+            if (mGlow == nullptr)
+                mGlow = std::make_unique<GlowBlur>(8.0f, 1.0f);
+            const juce::Colour curve = GetCurrentDrawable().Foreground().GetColour();
+            mGlow->Render(context, area, [&] { canvas.FillTriangleStrip(mGlowStrip, curve); });
+        });
+        OpenGLHelpers::CheckGLError(__FILE__, __LINE__);
     }
 }
 

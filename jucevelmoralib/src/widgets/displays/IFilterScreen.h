@@ -14,11 +14,14 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace JuceVelmoraLib
 {
+class GlowBlur;
 class ICanvas;
 
 namespace DeclarativeUI
@@ -65,6 +68,7 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintComponent(juce::Graphics& g) override;
     void PaintOpenGL() override;
+    void OpenGLContextClosing() override;
     void LayoutChildren() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
 
@@ -97,8 +101,10 @@ public:
     juce::Colour GetFillColour() const { return mFillColour; }
     float GetFillAlphaAmount() const { return mFillAlphaAmount; }
 
-    // The picture on a canvas in its projection (2 x width by height, y up); rebuilds a dirty curve.
-    void DrawBody(ICanvas& canvas);
+    // The picture on a canvas in its projection (2 x width by height, y up); rebuilds a dirty curve. With glow
+    // drawing on, drawGlow draws the glow strip blurred; without it the strip is drawn faint.
+    void DrawBody(ICanvas& canvas, const std::function<void()>& drawGlow = {});
+    const std::vector<float>& GetGlowStrip() const { return mGlowStrip; }
 
 protected:
     // The id bound to a role, -1 when none.
@@ -111,6 +117,7 @@ protected:
     float mResonance = 1.0f;
     MappingTools::PotardMapper mResonanceMapping;
     std::vector<float> mLineStrip;
+    std::vector<float> mGlowStrip;
     std::vector<float> mFillPolygon;
     juce::Colour mFillColour {SmartComponent::kUnsetColour};
     MappingTools::PotardMapper mLevelAxis {-80.0f, 60.0f};
@@ -129,7 +136,10 @@ protected:
     float mFillAlphaAmount = 0.4f;
 
 private:
+    void DrawShadows(ICanvas& canvas, float width, float height);
+
     std::vector<float> mValues;
     std::vector<juce::Point<float>> mPoints;
+    std::unique_ptr<GlowBlur> mGlow;
 };
 } // namespace JuceVelmoraLib

@@ -99,6 +99,8 @@ public:
 void AddMetadataValue(const std::string& value, const std::string& key,
                       std::map<std::string, std::vector<std::string>>& metadata);
 
+class PresetValidationReport;
+
 // One preset: parameter values and text values by name, its identity and, for a multi preset, the
 // identities of its parts and of their own parts.
 class PresetData
@@ -128,6 +130,11 @@ public:
         eRead_Convert = 2
     };
     static bool ReadPresetId(const std::filesystem::path& path, PresetDataId& id, unsigned flags);
+    // ---- Validation. ----
+    // The variation parameter of the slot (0 own, 1 and 2 the parts) agrees with the stored variation index.
+    bool IsVariationConsistent(int slot) const;
+    // Length, file-name and character limits of the name, and the characters of the file name on disk.
+    void CheckNameLimits(PresetValidationReport& report, const std::string& fileNameOnDisk) const;
     // All or nothing: on failure the record keeps what it held.
     static bool ReadPresetFile(const std::filesystem::path& path, PresetData& record, unsigned flags);
     // Atomic: the old file stays intact unless the new content was written and checked.

@@ -2,8 +2,11 @@
 // closed at terminate, and answered by a keyboard through the host.
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/SimulatedKeyboard.h"
+#include "wrapperlib/src/VST3/PresetManagerLink.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -11,6 +14,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace WrapperLib;
@@ -22,6 +27,7 @@ class KeyboardController : public ctltest::TestController
 {
 public:
     using BaseController::CreateOutputMidiManager;
+    using BaseController::LiveDescriptor;
     testkit::SimulatedKeyboard mKeyboard {{"USB Pad 1"}};
 
 protected:
@@ -41,6 +47,73 @@ const char* kPadFile = R"(<rootnode>
     <action type="connect" version="3" subcommandid="0x40" itemid="0" on_close="1"/>
   </controller>
 </rootnode>)";
+
+// What the controller tells the browser and the keyboard's manager, in order.
+struct Notices
+{
+    std::vector<std::string> mLines;
+};
+
+class NoticeBrowser : public JuceVelmoraLib::IPresetBrowserController
+{
+public:
+    explicit NoticeBrowser(Notices& notices) : mNotices(notices) {}
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
+    void SetDatabaseExisted(bool) override {}
+    int GetBrowsingMode() const override { return 0; }
+    void SetBrowsingMode(int) override {}
+    bool IsStageView() const override { return false; }
+    void OnControllerMessage() override {}
+    void SetMidiControllerName(const std::string& name) override { mNotices.mLines.push_back("name " + name); }
+    void ClearCurrentFilterCategory() override { mNotices.mLines.push_back("clear category"); }
+
+private:
+    Notices& mNotices;
+};
+
+class NoticePresets : public IPresetManagerLink
+{
+public:
+    explicit NoticePresets(JuceVelmoraLib::IPresetBrowserController& browser) : mBrowser(browser) {}
+    bool IsPresetLoading() const override { return false; }
+    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
+    bool IsPresetModified() const override { return false; }
+    int GetLoaderMode() const override { return 0; }
+    bool IsAsyncLoading() const override { return false; }
+    void EndPresetLoad(uint32_t) override {}
+    void Stop() override {}
+    JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
+
+private:
+    JuceVelmoraLib::IPresetBrowserController& mBrowser;
+};
+
+class NoticeHardware : public IOutputHWManager
+{
+public:
+    explicit NoticeHardware(Notices& notices) : mNotices(notices) {}
+    void SendSoftConnect(bool) override {}
+    void SendPresetModifiedState(int) override {}
+    void RefreshPresetDisplay() override {}
+    bool BuildSysexBrowser(const std::string& name, bool) override
+    {
+        mNotices.mLines.push_back("build " + name);
+        return mBuilds;
+    }
+    void OnBrowserSelectionMoved(bool flag) override { mNotices.mLines.push_back(flag ? "moved" : "moved false"); }
+    bool mBuilds = true;
+
+private:
+    Notices& mNotices;
+};
+
+std::string ShippedControllersFile()
+{
+    std::ifstream in(std::string(ZORVEK_RESOURCES_DIR) + "/controllers/controllers.prefmidi.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 KeyboardFrame Connect(uint8_t item) { return {3, 0x00, 0x00, 0x40, {item}, {}}; }
 KeyboardFrame SetValue(uint8_t item, uint8_t value) { return {1, 0x02, 0x00, 0x00, {item, value}, {}}; }
@@ -62,11 +135,14 @@ protected:
         std::filesystem::remove_all(ctltest::FixtureFolder().Path() / "controllers", error);
     }
 
-    void Start(const std::string& controllersFile, std::vector<std::string> devices = {"USB Pad 1"})
+    void Start(const std::string& controllersFile, std::vector<std::string> devices = {"USB Pad 1"},
+               const std::function<void(KeyboardController&)>& prepare = {})
     {
         ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", controllersFile);
         mController = new KeyboardController();
         mController->mKeyboard = testkit::SimulatedKeyboard(std::move(devices));
+        if (prepare)
+            prepare(*mController);
         ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
         mInitialized = true;
     }
@@ -181,6 +257,130 @@ TEST_F(ControllerOutputMidiTest, TheAudioSideNeverPushesIntoAReplacedManager)
     render.join();
     EXPECT_GT(pushes.load(), 0);
     EXPECT_EQ(audio->GetOutputMidiManager(), dynamic_cast<IOutputMidiAudioSide*>(mController->GetOutputMidiManager()));
+}
+
+TEST_F(ControllerOutputMidiTest, AControllerChangeTellsTheBrowserAndTheKeyboardInOrder)
+{
+    Notices notices;
+    NoticeBrowser browser(notices);
+    NoticePresets presets(browser);
+    NoticeHardware hardware(notices);
+    Start(kPadFile, {"USB Pad 1"}, [&](KeyboardController& controller) {
+        controller.SetPresetManagerLink(&presets);
+        controller.SetOutputHWManager(&hardware);
+    });
+    // The start-up choice ends with the keyboard shown the browser's selection.
+    ASSERT_FALSE(notices.mLines.empty());
+    EXPECT_EQ(notices.mLines.back(), "moved");
+
+    OutputMidiManager* manager = Manager();
+    notices.mLines.clear();
+    EXPECT_TRUE(manager->SelectControllerByName("Pad"));
+    // The port opened first; then a browsed category is left, the screen tree built and the keyboard shown
+    // the selection, and the browser learns the name.
+    EXPECT_EQ(notices.mLines,
+              (std::vector<std::string> {"name Pad", "clear category", "build Pad", "moved", "name Pad"}));
+
+    notices.mLines.clear();
+    hardware.mBuilds = false;
+    EXPECT_TRUE(manager->SelectControllerByName("Generic MIDI Controller"));
+    EXPECT_EQ(notices.mLines, (std::vector<std::string> {"clear category", "build Generic MIDI Controller",
+                                                         "name Generic MIDI Controller"}));
+    mController->terminate();
+    mInitialized = false;
+    mController->SetOutputHWManager(nullptr);
+    mController->SetPresetManagerLink(nullptr);
+}
+
+TEST_F(ControllerOutputMidiTest, TheStandaloneHostsDevicesChooseAndCloseTheController)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pelmo 3">
+    <device outputname="Pelmo Out" inputname="Pelmo In"/>
+    <action type="connect" version="3" subcommandid="0x40" itemid="1" init="1"/>
+    <action type="connect" version="3" subcommandid="0x40" itemid="0" on_close="1"/>
+  </controller>
+</rootnode>)";
+    Start(file, {"Other", "Pelmo Out"});
+    OutputMidiManager* manager = Manager();
+    ASSERT_TRUE(manager->SelectControllerByName("Generic MIDI Controller"));
+    const ParamId choice = mController->IdOf("MIDI Controller");
+    ASSERT_NE(choice, kNoParamId);
+
+    mController->OnStandaloneHostMessage(0, "Unknown In");
+    EXPECT_EQ(manager->GetCurrentControllerName(), "Generic MIDI Controller");
+
+    mController->OnStandaloneHostMessage(0, "Pelmo In");
+    EXPECT_EQ(manager->GetCurrentControllerName(), "Pelmo 3");
+    EXPECT_EQ(manager->GetCurrentInputName(), "Pelmo In");
+    EXPECT_EQ(manager->GetCurrentOutputName(), "Pelmo Out");
+    ASSERT_TRUE(Keyboard().IsConnected());
+    // "MIDI Controller" shows the item of that name.
+    const ItemList& items = mController->LiveDescriptor(choice).GetItemList();
+    const auto item = std::find(items.mTexts.begin(), items.mTexts.end(), "Pelmo 3");
+    ASSERT_NE(item, items.mTexts.end());
+    const double position = static_cast<double>(item - items.mTexts.begin()) / static_cast<double>(items.Size() - 1);
+    EXPECT_NEAR(mController->getParamNormalized(choice), position, 1e-6);
+
+    // The host takes the input port of the current controller: it says goodbye.
+    const size_t before = Keyboard().Frames().size();
+    mController->OnStandaloneHostMessage(1, "Another In");
+    EXPECT_EQ(Keyboard().Frames().size(), before);
+    mController->OnStandaloneHostMessage(1, "Pelmo In");
+    ASSERT_EQ(Keyboard().Frames().size(), before + 1);
+    EXPECT_EQ(Keyboard().Frames().back(), Connect(0));
+}
+
+TEST_F(ControllerOutputMidiTest, TheShippedKeyboardsBringTheirOwnAssignments)
+{
+    Start(ShippedControllersFile(), {"Marlix mk3 DAW Out"});
+    EXPECT_EQ(Manager()->GetCurrentControllerName(), "Marlix mk3");
+    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mController->GetMidiConfigManager());
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->GetCurrentFallbackMidiConfigName(), "Marlix mk3");
+    const JuceVelmoraLib::MidiAssignment browse = config->GetAssignment(112, 15, true);
+    EXPECT_TRUE(browse.mFound);
+    EXPECT_EQ(static_cast<ParamId>(browse.mParamId), mController->IdOf("Browse Preset"));
+
+    // Every controller has its configuration; each assignment names a parameter and leaves bank select,
+    // its fine half and the channel mode messages alone.
+    for (const char* name : {"Generic MIDI Controller", "Generic 9 Knobs", "Generic 9 Knobs + 9 Faders", "Marlix mk3",
+                             "Marlix Essential mk3", "Pelmo 3"})
+        EXPECT_TRUE(config->FallbackMidiConfigExists(name)) << name;
+    size_t assignments = 0;
+    for (const auto& configuration : config->GetConfigs(true))
+        for (const auto& [key, slot] : configuration.mCCAssignments)
+        {
+            const int32_t controller = static_cast<int32_t>(key % 130);
+            SCOPED_TRACE(configuration.GetName() + " cc " + std::to_string(controller));
+            EXPECT_NE(slot.mParamId, -1);
+            EXPECT_NE(controller, 0);
+            EXPECT_NE(controller, 32);
+            EXPECT_LT(controller, 120);
+            ++assignments;
+        }
+    EXPECT_GT(assignments, 0u);
+}
+
+TEST_F(ControllerOutputMidiTest, WithoutTheSequencerDeviceThePlugInStartsOnAnEmptyDeviceList)
+{
+    if (std::filesystem::exists("/dev/snd/seq"))
+        GTEST_SKIP() << "this machine has a MIDI sequencer";
+    testkit::LogCapture log("midi info\n");
+    ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kPadFile);
+    // The product's own ports: the shared-port library is missing, so JUCE's outputs on ALSA.
+    auto* controller = new ctltest::TestController();
+    ASSERT_EQ(controller->initialize(&mHost), Steinberg::kResultOk);
+    auto* manager = dynamic_cast<OutputMidiManager*>(controller->GetOutputMidiManager());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->GetPortFactory().DeviceNames().empty());
+    EXPECT_TRUE(manager->DetectConnectedController().empty());
+    EXPECT_FALSE(manager->HasPort());
+    EXPECT_EQ(log.Containing("portilla.dll not found !").size(), 1u);
+    controller->terminate();
+    controller->release();
 }
 
 TEST(SimulatedKeyboard, FramesThatBreakMidiAreNamed)

@@ -339,3 +339,145 @@ TEST_F(OutputMidiManagerTest, DestroyingWhileTheThreadWaitsRunsNoCloseAction)
     EXPECT_TRUE(mRecord->Messages().empty());
     EXPECT_FALSE(mRecord->mOpen);
 }
+
+TEST(OutputMidiRpnActions, EnabledSlotsWithoutAnActionGetARecordingAction)
+{
+    ControllerDescription description;
+    OutputAction existing = ParamAction(20);
+    existing.mItemId = 9;
+    description.mParamActions[20] = existing;
+    const std::vector<JuceVelmoraLib::MidiRpnEntry> rpn {{5, true, 10}, {6, false, 11}, {7, true, 20}, {8, true, 12}};
+    AddRPNActions(description, rpn, false);
+    AddRPNActions(description, {{300, true, 13}, {301, true, 10}}, true);
+
+    struct Want
+    {
+        ParamId id;
+        OutputActionType type;
+        int32_t item;
+    };
+    const Want wants[] = {{10, OutputActionType::Rpn, 5},
+                          {12, OutputActionType::Rpn, 8},
+                          {13, OutputActionType::Nrpn, 300},
+                          {20, OutputActionType::SetValue, 9}};
+    ASSERT_EQ(description.mParamActions.size(), std::size(wants));
+    for (const auto& want : wants)
+    {
+        SCOPED_TRACE(want.id);
+        const OutputAction& action = description.mParamActions.at(want.id);
+        EXPECT_EQ(action.mType, want.type);
+        EXPECT_EQ(action.mItemId, want.item);
+        EXPECT_EQ(action.mParamId, static_cast<int32_t>(want.id));
+        if (want.type == OutputActionType::SetValue)
+            continue;
+        EXPECT_EQ(action.mVersion, 1);
+        EXPECT_EQ(action.mOnValue, -1);
+        EXPECT_FALSE(action.mTransmitFromCc);
+        EXPECT_FALSE(action.mTransmitFromRpn);
+        EXPECT_TRUE(action.mTransmitFromOther);
+    }
+}
+
+TEST_F(OutputMidiManagerTest, RpnActionsRecordValuesAndSendNothing)
+{
+    AddRPNActions(Pad(), {{5, true, 10}}, false);
+    Change(10, 0.75f, ChangeSource::Gui);
+    mManager->timerCallback();
+    EXPECT_EQ(mManager->mExecuted, (std::vector<std::pair<int32_t, float>> {{10, 0.75f}}));
+    EXPECT_TRUE(mRecord->Messages().empty());
+    ASSERT_EQ(mManager->LastValues().count(10), 1u);
+}
+
+TEST_F(OutputMidiManagerTest, ChangesFromOtherThreadsAreHandledOnTheMessageThread)
+{
+    Pad().mParamActions[7] = ParamAction(7);
+    // The host's automation and raw controller values are refused at once, wherever they come from; other
+    // changes wait for the message thread.
+    std::thread worker([&] {
+        Change(7, 0.1f, ChangeSource::Host);
+        Change(7, 0.2f, ChangeSource::NotifyOnly);
+        Change(7, 0.3f, ChangeSource::Gui);
+    });
+    worker.join();
+    EXPECT_TRUE(Pending().empty());
+    EXPECT_FALSE(mManager->isTimerRunning());
+    ctltest::PumpMessages();
+    EXPECT_EQ(Pending(), std::vector<float>({0.3f}));
+    EXPECT_TRUE(mManager->isTimerRunning());
+
+    // A change posted for a manager that is gone finds nothing.
+    std::thread late([&] { Change(7, 0.4f, ChangeSource::Gui); });
+    late.join();
+    mManager.reset();
+    ctltest::PumpMessages();
+}
+
+TEST_F(OutputMidiManagerTest, APortThatVanishesWhileWordsFlowDropsThemWithALineAndTheNextPortGoesOn)
+{
+    testkit::LogCapture log("midi info\n");
+    constexpr uint32_t kWords = 20'000;
+    const auto word = [](uint32_t i) {
+        return std::vector<uint8_t> {static_cast<uint8_t>(0x90 | ((i >> 14) & 0x0F)), static_cast<uint8_t>(i & 0x7F),
+                                     static_cast<uint8_t>((i >> 7) & 0x7F)};
+    };
+    // A slow device, so that the swap meets sends in progress.
+    class SlowPort : public RecordingMidiPort
+    {
+    public:
+        using RecordingMidiPort::RecordingMidiPort;
+        bool SendNow(const juce::MidiMessage& message) override
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            return RecordingMidiPort::SendNow(message);
+        }
+    };
+    mManager->ReplacePort(std::make_unique<SlowPort>(mRecord));
+    mManager->SetForwardingForTest(true, 1);
+    std::atomic<bool> swapped {false};
+    std::thread render([&] {
+        for (uint32_t i = 0; i < kWords; ++i)
+        {
+            // Words are still on their way when the device goes.
+            if (i == 2000)
+                while (!swapped.load())
+                    std::this_thread::yield();
+            while (!mManager->AddMidiNoteOnAudioMidiOutputQueue(static_cast<uint8_t>(i & 0x7F),
+                                                                static_cast<uint8_t>((i >> 7) & 0x7F), 1, 1,
+                                                                static_cast<uint8_t>((i >> 14) & 0x0F)))
+            {
+                mManager->SignalDataReady();
+                std::this_thread::yield();
+            }
+            if (i % 64 == 63)
+                mManager->SignalDataReady();
+        }
+        mManager->SignalDataReady();
+    });
+    // The device goes while the sender forwards, and another one comes.
+    while (mRecord->Count() < 1000)
+        std::this_thread::yield();
+    mManager->ReplacePort(nullptr);
+    swapped.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto next = std::make_shared<PortRecord>();
+    mManager->ReplacePort(std::make_unique<RecordingMidiPort>(next));
+    render.join();
+
+    const auto dropped = [&] { return log.Containing("Cannot send midi message. Output port seems closed.").size(); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mRecord->Count() + next->Count() + dropped() < kWords && std::chrono::steady_clock::now() < deadline)
+    {
+        mManager->SignalDataReady();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The first port got a prefix, the second a suffix, and every word between was dropped with its line.
+    const auto first = mRecord->Messages();
+    const auto second = next->Messages();
+    ASSERT_EQ(first.size() + second.size() + dropped(), kWords);
+    EXPECT_LE(first.size(), 2000u);
+    for (uint32_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], word(i)) << "word " << i;
+    const auto offset = static_cast<uint32_t>(kWords - second.size());
+    for (uint32_t i = 0; i < second.size(); ++i)
+        ASSERT_EQ(second[i], word(offset + i)) << "word " << offset + i;
+}

@@ -28,6 +28,16 @@ struct MidiAssignment
 
 class IMidiAssignmentHost;
 
+// One RPN or NRPN slot of a configuration: its parameter number, whether it sends by action, its parameter.
+struct MidiRpnEntry
+{
+    int32_t mNumber = 0;
+    bool mEnabled = false;
+    int32_t mParamId = -1;
+
+    bool operator==(const MidiRpnEntry&) const = default;
+};
+
 // The grid of assignable controllers: 16 channels of 130 controllers (128 CCs, pitch bend, aftertouch).
 inline constexpr int32_t kMidiConfigChannels = 16;
 inline constexpr int32_t kMidiConfigControllersPerChannel = 130;
@@ -80,6 +90,10 @@ public:
         return {};
     }
     virtual std::string GetCurrentConfigName() const { return {}; }
+    // The RPN (nrpn false) or NRPN slots of the current controller-side configuration, in key order.
+    virtual std::vector<MidiRpnEntry> GetFallbackRpnEntries(bool /*nrpn*/) const { return {}; }
+    // Makes the controller-side configuration of that name current when there is one; false otherwise.
+    virtual bool SelectFallbackConfig(const std::string& /*name*/) { return false; }
     // Whether the current configuration was edited or installed from a state since it was stored.
     virtual bool IsCurrentConfigModified() const { return false; }
     virtual std::string GetCurrentControllerName() const { return {}; }

@@ -189,6 +189,25 @@ void MidiConfigManager::SetCurrentFallbackMidiConfigName(const std::string& name
         ForEachListener([](IListener& listener) { listener.OnFallbackConfigChanged(); });
 }
 
+std::vector<MidiRpnEntry> MidiConfigManager::GetFallbackRpnEntries(bool nrpn) const
+{
+    std::vector<MidiRpnEntry> entries;
+    for (const auto& [key, slot] :
+         nrpn ? mCurrentFallbackConfig.mNRPNAssignments : mCurrentFallbackConfig.mRPNAssignments)
+        entries.push_back(
+            {static_cast<int32_t>(key % MidiAssignmentConfig::kNbRpnNumbers), slot.mSendByAction, slot.mParamId});
+    return entries;
+}
+
+bool MidiConfigManager::SelectFallbackConfig(const std::string& name)
+{
+    if (!FallbackMidiConfigExists(name))
+        return false;
+    if (name != mCurrentFallbackConfigName)
+        SetCurrentFallbackMidiConfigName(name);
+    return true;
+}
+
 void MidiConfigManager::SelectConfigForController(const std::string& controllerName)
 {
     const std::string& choice = mControllerConfigChoices[static_cast<size_t>(GetMidiControllerModelIndex(controllerName))];

@@ -173,6 +173,8 @@ public:
     std::string GetCurrentConfigName() const override { return mCurrentConfigName; }
     bool IsCurrentConfigModified() const override { return mCurrentConfig.mModified; }
     std::string GetCurrentControllerName() const override { return mCurrentFallbackConfigName; }
+    std::vector<MidiRpnEntry> GetFallbackRpnEntries(bool nrpn) const override;
+    bool SelectFallbackConfig(const std::string& name) override;
     uint8_t GetAssignmentType(int32_t cc, int32_t channel, int32_t part) override;
     std::pair<float, float> GetAssignmentRange(int32_t cc, int32_t channel, int32_t part) override;
     bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, int32_t part, bool notifyHost) override;

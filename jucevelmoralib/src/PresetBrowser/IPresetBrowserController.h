@@ -43,6 +43,9 @@ public:
     virtual bool SelectPreset(int /*index*/) { return false; }
     // Stores the hardware controller name and signals the browser view with it.
     virtual void SetMidiControllerName(const std::string& /*name*/) {}
+    // When a filter category is being browsed: its position becomes -1, its views show that, and no category
+    // is current any more.
+    virtual void ClearCurrentFilterCategory() {}
 
     // The browser view, when one exists: whether it is showing on screen, its update signal and its
     // missing-files warning.

@@ -526,6 +526,7 @@ public:
     void RefreshFavoriteCategories();
     void RefreshPlaylistCategories();
     void SetCurrentFilterCategory(int category);
+    void ClearCurrentFilterCategory() override;
     BrowsingTexts BrowseFilter(int steps, float fraction, bool wrap);
     BrowsingTexts ValidateFilter(bool applyList);
     // Leaves the tree; answers the highlighted preset.

@@ -425,6 +425,17 @@ void PresetBrowserController::SetCurrentFilterCategory(int category)
     CLOG_AT("controllers", LogLevel::Error, " [SetCurrentFilterCategory] : Subvisitable not found - ", category);
 }
 
+void PresetBrowserController::ClearCurrentFilterCategory()
+{
+    if (mCurrentBrowseNode == nullptr || mCurrentBrowseNode == &mBrowseRoot)
+        return;
+    mCurrentBrowseNode->mSelectedIndex = -1;
+    RefreshBrowseHighlight();
+    mFilterBrowsingActive = false;
+    ResetStepAccumulator();
+    mCurrentBrowseNode = nullptr;
+}
+
 BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, bool wrap)
 {
     mStepAccumulator += fraction;

@@ -32,6 +32,11 @@ public:
     // Makes the description of that name current and opens its ports; false off the GUI thread or when a
     // port cannot be opened.
     virtual bool SelectController(const std::string& /*name*/) { return false; }
+    // Makes current the first description one of whose input names the input device matches; false when
+    // none does.
+    virtual bool SelectControllerForDevice(const std::string& /*inputDeviceName*/) { return false; }
+    // Runs the closing actions of the current controller when one of its input names matches the port.
+    virtual void CloseControllerForInput(const std::string& /*port*/) {}
     // Sends the current values to the hardware controller.
     virtual void SendCurrentValues() {}
     // Re-reads the current configuration's assignments of one parameter, or of all (kNoParamId).
@@ -60,5 +65,9 @@ public:
     }
     // Writes the text to the hardware display; with remember, keeps it as the last text shown.
     virtual void SetHardwareDisplayText(const std::string& /*text*/, bool /*remember*/) {}
+    // Builds the screen tree of the controller's screen description; true when there is none.
+    virtual bool BuildSysexBrowser(const std::string& /*controllerName*/, bool /*force*/) { return true; }
+    // The browser's selection moved: the keyboard shows the new line or preset.
+    virtual void OnBrowserSelectionMoved(bool /*flag*/) {}
 };
 } // namespace WrapperLib

@@ -132,7 +132,7 @@ public:
     bool IsPelmo3() const;
     bool IsMarlixMk3() const;
     bool CanSelectFilteringMode() const;
-    void OnBrowserSelectionMoved(bool flag);
+    void OnBrowserSelectionMoved(bool flag) override;
     void RefreshRootFilters();
 
     // ---- Called directly by the controller and the state machine. ----
@@ -155,7 +155,7 @@ public:
     void SendSoftConnect(bool active) override;
     void OnSoftConnect();
     // Builds the screen tree of the controller's screen description; true when there is none.
-    bool BuildSysexBrowser(const std::string& controllerName, bool force);
+    bool BuildSysexBrowser(const std::string& controllerName, bool force) override;
     void OnUndoHistoryChanged() override;
 
     // ---- Tooltips. ----

@@ -130,6 +130,20 @@ bool OutputMidiManager::LoadControllers(const std::string& path)
     };
     if (!LoadMIDIControllersFile(path, resolver))
         return false;
+    if (mController != nullptr)
+    {
+        // The last description named as the current controller-side configuration records its RPN values.
+        const std::string fallback = mController->GetFallbackConfigName();
+        ControllerDescription* target = nullptr;
+        for (auto& description : mControllers)
+            if (!fallback.empty() && description.mName == fallback)
+                target = &description;
+        if (target != nullptr)
+        {
+            AddRPNActions(*target, mController->GetFallbackRpnEntries(false), false);
+            AddRPNActions(*target, mController->GetFallbackRpnEntries(true), true);
+        }
+    }
     RegisterParamListeners();
     return true;
 }

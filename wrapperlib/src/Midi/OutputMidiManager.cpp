@@ -43,6 +43,29 @@ const char* OutputActionTypeText(OutputActionType type)
     return index < std::size(kTexts) ? kTexts[index] : "";
 }
 
+void AddRPNActions(ControllerDescription& description, const std::vector<JuceVelmoraLib::MidiRpnEntry>& entries,
+                   bool nrpn)
+{
+    for (const auto& entry : entries)
+    {
+        if (!entry.mEnabled)
+            continue;
+        const auto id = static_cast<ParamId>(entry.mParamId);
+        if (description.mParamActions.count(id) != 0)
+            continue;
+        OutputAction action;
+        action.mType = nrpn ? OutputActionType::Nrpn : OutputActionType::Rpn;
+        action.mVersion = 1;
+        action.mParamId = entry.mParamId;
+        action.mItemId = entry.mNumber;
+        action.mOnValue = -1;
+        action.mTransmitFromCc = false;
+        action.mTransmitFromRpn = false;
+        action.mTransmitFromOther = true;
+        description.mParamActions.emplace(id, std::move(action));
+    }
+}
+
 OutputMidiManager::ExecutionGuard::ExecutionGuard(std::atomic<uint32_t>& lock) : mLock(lock)
 {
     while (mLock.exchange(1, std::memory_order_acquire) != 0)
@@ -231,6 +254,19 @@ void OutputMidiManager::ParamChangedNotification(ParamId id, const ParamValue& v
 {
     try
     {
+        // Refused before anything else is read, whatever the thread.
+        if (source == ChangeSource::NotifyOnly || source == ChangeSource::Host)
+            return;
+        // The tables and the timer belong to the message thread: a change made elsewhere goes there.
+        if (const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+            messages != nullptr && !messages->isThisTheMessageThread())
+        {
+            juce::MessageManager::callAsync([alive = mAlive, this, id, value, source] {
+                if (alive->load())
+                    ParamChangedNotification(id, value, source);
+            });
+            return;
+        }
         if (OutputMidiManager::IgnoreChangeSource(source))
             return;
         if (mPort == nullptr)

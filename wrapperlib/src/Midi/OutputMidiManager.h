@@ -11,6 +11,7 @@
 #include "wrapperlib/src/Midi/PortillaOutputPort.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 
 #include <juce_events/juce_events.h>
 
@@ -50,7 +51,15 @@ public:
     virtual void OnCurrentControllerChanged(const std::string& /*name*/) {}
     // The current controller's port opened and its init actions ran.
     virtual void OnControllerPortOpened(const std::string& /*name*/) {}
+    // The name of the current controller-side MIDI configuration, and its RPN or NRPN slots.
+    virtual std::string GetFallbackConfigName() const { return {}; }
+    virtual std::vector<JuceVelmoraLib::MidiRpnEntry> GetFallbackRpnEntries(bool /*nrpn*/) const { return {}; }
 };
+
+// Gives the description a recording "rpn" (or "nrpn") action for every enabled slot whose parameter has no
+// parameter action yet; such actions keep the values they hear and send nothing.
+void AddRPNActions(ControllerDescription& description, const std::vector<JuceVelmoraLib::MidiRpnEntry>& entries,
+                   bool nrpn);
 
 struct ParamPacket
 {
@@ -128,7 +137,8 @@ public:
     // Only on the message thread; true unless the port could not be opened.
     bool SelectControllerByName(const std::string& name);
     // The first description one of whose input names the input device matches, with its paired output.
-    bool SelectControllerForDevice(const std::string& inputDeviceName);
+    bool SelectControllerForDevice(const std::string& inputDeviceName) override;
+    void CloseControllerForInput(const std::string& port) override;
     int32_t SetCurrentController(ControllerDescription& description, const std::vector<std::string>& devices,
                                  std::string inputName, std::string outputName);
     virtual int32_t SetMidiOutput(ControllerDescription& description, const std::string& inputName,

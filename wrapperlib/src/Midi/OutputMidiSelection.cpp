@@ -83,6 +83,20 @@ bool OutputMidiManager::SelectControllerForDevice(const std::string& inputDevice
     return false;
 }
 
+void OutputMidiManager::CloseControllerForInput(const std::string& port)
+{
+    if (FindCurrentControllerForInput(port) == nullptr)
+        return;
+    try
+    {
+        RunCloseActions(FindController(mCurrentControllerName));
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("midi", LogLevel::Error, "OutputMidiManager: closing actions failed: ", e.what());
+    }
+}
+
 int32_t OutputMidiManager::SetCurrentController(ControllerDescription& description,
                                                 const std::vector<std::string>& devices, std::string inputName,
                                                 std::string outputName)

@@ -505,6 +505,9 @@ public:
     virtual std::unique_ptr<IRemoteController> CreateRemoteController();
     // A message of the standalone host application; 2 creates the console.
     void HandleStandaloneHostMessage(int32_t message);
+    // The standalone host application's messages: 0 names the MIDI input device it found, 1 a port it
+    // takes, 2 asks for a new console.
+    void OnStandaloneHostMessage(int32_t kind, const std::string& text);
     // The engine manager's preset transition: on takes the main slot's engine-cache settings (kind 3 when they
     // hold none), off clears it.
     void SetSmoothPresetTransition(bool on);

@@ -71,10 +71,26 @@ public:
     {
         // Kept in the controller's state.
         mOwner.mRegistry.Slots()[0].mPreferences.mGuiTexts["MidiController"] = name;
-        if (mOwner.mOwnedOutputHWManager != nullptr)
-            mOwner.mOwnedOutputHWManager->BuildSysexBrowser(name, false);
+        // The controller's own fixed assignments follow it.
+        if (mOwner.mMidiConfig != nullptr)
+            mOwner.mMidiConfig->SelectFallbackConfig(name);
+        if (mOwner.mPresetManager != nullptr)
+            mOwner.RequireBrowserController().ClearCurrentFilterCategory();
+        // Without a preset manager the keyboard has nothing to show.
+        if (IOutputHWManager* hardware = mOwner.mOutputHWManager)
+            if (hardware->BuildSysexBrowser(name, false) && mOwner.mPresetManager != nullptr)
+                hardware->OnBrowserSelectionMoved(true);
         if (mOwner.mPresetManager != nullptr)
             mOwner.RequireBrowserController().SetMidiControllerName(name);
+    }
+    std::string GetFallbackConfigName() const override
+    {
+        return mOwner.mMidiConfig != nullptr ? mOwner.mMidiConfig->GetCurrentControllerName() : std::string();
+    }
+    std::vector<JuceVelmoraLib::MidiRpnEntry> GetFallbackRpnEntries(bool nrpn) const override
+    {
+        return mOwner.mMidiConfig != nullptr ? mOwner.mMidiConfig->GetFallbackRpnEntries(nrpn)
+                                             : std::vector<JuceVelmoraLib::MidiRpnEntry>();
     }
     void OnControllerPortOpened(const std::string& name) override
     {
@@ -161,6 +177,41 @@ void BaseController::ChooseConnectedController()
                 mMidiConfig->SelectConfigForController(chosen);
             break;
         }
+    if (mOutputHWManager != nullptr && mPresetManager != nullptr)
+        mOutputHWManager->OnBrowserSelectionMoved(true);
+}
+
+void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& text)
+{
+    if (kind == 2)
+        return HandleStandaloneHostMessage(kind);
+    if (mOutputMidiManager == nullptr)
+        return;
+    try
+    {
+        if (kind == 1)
+            return mOutputMidiManager->CloseControllerForInput(text);
+        if (kind != 0 || !mOutputMidiManager->SelectControllerForDevice(text))
+            return;
+        // "MIDI Controller" shows the controller the device chose.
+        const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
+        if (!id || FindParameter(*id, GetSlotView(*id)) == nullptr)
+            return;
+        const std::string name = mOutputMidiManager->GetCurrentControllerName();
+        const ItemList& items = LiveDescriptor(*id).GetItemList();
+        float value = 0.0f;
+        for (size_t i = 0; i < items.Size() && !name.empty(); ++i)
+            if (items.mTexts[i] == name)
+            {
+                value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1) : 0.0f;
+                break;
+            }
+        SetParamValue(ChangeSource::Host, *id, ParamValue(value));
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("midi", LogLevel::Error, "The standalone host's MIDI device ", text, " could not be followed: ", e.what());
+    }
 }
 
 bool BaseController::OnMidiControllerParamChanged(ParamId id, const ParamValue& value, int source)

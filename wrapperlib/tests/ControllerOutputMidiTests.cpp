@@ -13,6 +13,7 @@
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -248,6 +249,10 @@ TEST_F(ControllerOutputMidiTest, TheAudioSideNeverPushesIntoAReplacedManager)
             engines->UnlockSlotForAudio(0);
         }
     });
+    // The render thread is pushing before the managers change under it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pushes.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     for (int i = 0; i < 20; ++i)
     {
         mController->CreateOutputMidiManager();

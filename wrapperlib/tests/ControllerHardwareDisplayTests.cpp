@@ -57,7 +57,9 @@ protected:
     // The display frames decoded since the last call.
     std::vector<testkit::DisplayFields> Displays()
     {
-        Midi().timerCallback();
+        // One value per tick: every pending one goes out.
+        for (int tick = 0; tick < 100 && (tick == 0 || !Midi().PendingValues().empty()); ++tick)
+            Midi().timerCallback();
         std::vector<testkit::DisplayFields> found;
         const auto frames = mController->mKeyboard.Frames();
         for (size_t i = mSeen; i < frames.size(); ++i)

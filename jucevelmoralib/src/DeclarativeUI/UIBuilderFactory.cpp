@@ -82,6 +82,8 @@
 #include "jucevelmoralib/src/widgets/curves/VelocityCurveEditor.h"
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
 #include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
+#include "jucevelmoralib/src/widgets/rolls/FreePianoRoll.h"
+#include "jucevelmoralib/src/widgets/rolls/FreeVelocityRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRoll.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRuler.h"
 #include "jucevelmoralib/src/widgets/rolls/VelocityRollWithFloatParams.h"
@@ -300,6 +302,11 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
             case TagKey("pianoruler"): return new PianoRuler(title);
             case TagKey("velocityroll"): return VelocityRollWithFloatParams::Create(element, title, mContext);
+            case TagKey("freepianoroll"): return FreePianoRoll<kFreeRollCapacity>::Create(element, title, mContext);
+            case TagKey("freevelocityroll"):
+                return FreeVelocityRoll<kFreeRollCapacity>::Create(element, title, mContext);
+            case TagKey("freepianoroll-rangedisplay"):
+                return FreePianoRollRangeDisplay<kFreeRollCapacity>::Create(element, title, mContext);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);

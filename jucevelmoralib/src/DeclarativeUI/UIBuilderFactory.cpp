@@ -71,6 +71,8 @@
 #include "jucevelmoralib/src/widgets/pads/XYPad.h"
 #include "jucevelmoralib/src/widgets/rulers/SyncedTimeRuler.h"
 #include "jucevelmoralib/src/widgets/scales/GraduationComponent.h"
+#include "jucevelmoralib/src/widgets/scales/Scales.h"
+#include "jucevelmoralib/src/widgets/sequencers/TranceGateSequencerEditor.h"
 #include "jucevelmoralib/src/widgets/shapes/CustomShapedComponent.h"
 #include "jucevelmoralib/src/widgets/shapes/DistortionScreen.h"
 #include "jucevelmoralib/src/widgets/shapes/MatrixLine.h"
@@ -302,6 +304,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("pianoroll"): return PianoRoll::Create(element, title, mContext);
             case TagKey("pianoruler"): return new PianoRuler(title);
             case TagKey("velocityroll"): return VelocityRollWithFloatParams::Create(element, title, mContext);
+            case TagKey("trance-gate-sequencer-editor"):
+                return TranceGateSequencerEditor::Create(element, title, mContext);
+            case TagKey("scales"): return Scales::Create(element, title, mContext);
             case TagKey("freepianoroll"): return FreePianoRoll<kFreeRollCapacity>::Create(element, title, mContext);
             case TagKey("freevelocityroll"):
                 return FreeVelocityRoll<kFreeRollCapacity>::Create(element, title, mContext);

@@ -89,8 +89,9 @@ struct Fixture : gui::WidgetFromXml
         length.items.assign(static_cast<std::size_t>(std::max(trackMax, 1)), "x");
         AddParameter("scale", kScale).items.assign(18, "s");
         AddParameter("mode", kMode).items.assign(4, "m");
+        const int width = std::max(trackMax * 10, 100);
         std::string text = testfixtures::MessagePopupElement() + R"(<freepianoroll title="roll" x="0" y="0" w=")" +
-                           std::to_string(trackMax * 10) + R"(" h=")" + std::to_string(rows <= 25 ? rows * 10 : 256) +
+                           std::to_string(width) + R"(" h=")" + std::to_string(rows <= 25 ? rows * 10 : 256) +
                            R"(" rows-count=")" + std::to_string(rows) + R"(" min-midi-note=")" +
                            std::to_string(minNote) + R"(" track-max-length=")" + std::to_string(trackMax) + "\" " +
                            attributes + R"(>
@@ -102,13 +103,13 @@ struct Fixture : gui::WidgetFromXml
             <multiple_params title="ScaleMode" param="mode"/>
           </freepianoroll>)";
         if (companions)
-            text += R"(<freevelocityroll title="lane" x="0" y="300" w=")" + std::to_string(trackMax * 10) +
+            text += R"(<freevelocityroll title="lane" x="0" y="300" w=")" + std::to_string(width) +
                     R"(" h="100" free-piano-roll="roll" track-max-length=")" + std::to_string(trackMax) + R"(">
                   <multiple_params title="IsRunning" param="run"/>
                   <multiple_params title="TrackLength" param="len"/>
                 </freevelocityroll>
                 <freepianoroll-rangedisplay title="strip" x="0" y="420" w=")" +
-                    std::to_string(trackMax * 10) + R"(" h="20" free-piano-roll="roll" track-max-length=")" +
+                    std::to_string(width) + R"(" h="20" free-piano-roll="roll" track-max-length=")" +
                     std::to_string(trackMax) + R"(" range-color="FF00FF00"/>)";
         return Build(text);
     }
@@ -705,4 +706,43 @@ TEST(FreePianoRollTests, PaintsBarsKeysNotesAndTheInactiveArea)
     // The timer repaints without touching the notes.
     f.R().timerCallback();
     EXPECT_EQ(f.R().GetNotes().count, 2u);
+}
+
+TEST(FreePianoRollTests, ATrackOfNoBeatsPrunesEveryNoteAndPaints)
+{
+    Fixture f;
+    ASSERT_TRUE(f.BuildRoll(16, 60, 0)) << f.Error();
+    f.SetNotes({{0.0f, 1.0f, 64}});
+    f.R().SortAndPrune(0);
+    EXPECT_EQ(f.R().GetNotes().count, 0u);
+    gui::DoubleClick(f.R(), {50.0f, 50.0f});
+    EXPECT_EQ(f.R().GetNotes().count, 0u);
+    (void)gui::PaintComponent(f.R());
+    (void)gui::PaintComponent(*f.Find<Lane>("lane"));
+    EXPECT_TRUE(f.Key('D', juce::ModifierKeys::commandModifier));
+    // With nothing selected, legato writes the track length: 0 for a track of no beats.
+    f.Slot<void()>("legato")();
+    EXPECT_EQ(f.Parameter(kLength).value, 0.0f);
+}
+
+TEST(FreePianoRollTests, CompanionsRefuseANegativeTrackAndTheRollSignalsTheHoveredNote)
+{
+    for (const char* element : {"freevelocityroll", "freepianoroll-rangedisplay"})
+    {
+        gui::WidgetFromXml f;
+        EXPECT_FALSE(f.Build(std::string("<") + element + R"( title="c" x="0" y="0" w="100" h="20" track-max-length="-1"/>)"));
+        EXPECT_NE(f.Error().find("Track length note should positive or null"), std::string::npos) << f.Error();
+    }
+    Fixture f;
+    ASSERT_TRUE(f.BuildRoll()) << f.Error();
+    SignalSlotEntry entry;
+    ASSERT_TRUE(f.R().GetSignal("HoveredNote", entry));
+    auto* signal = GetSignalObject<void(std::int32_t)>(entry);
+    ASSERT_NE(signal, nullptr);
+    int hovered = -2;
+    signal->connect([&](std::int32_t note) { hovered = note; });
+    gui::MouseMove(f.R(), f.At(3.0f, 67));
+    EXPECT_EQ(hovered, 67);
+    gui::MouseExit(f.R(), f.At(3.0f, 67));
+    EXPECT_EQ(hovered, -1);
 }

@@ -6,6 +6,8 @@
 #include "jucevelmoralib/src/actions/EnvelopePanels.h"
 #include "jucevelmoralib/src/actions/FunctionGenerator.h"
 #include "jucevelmoralib/src/actions/KnobMover.h"
+#include "jucevelmoralib/src/actions/Layout.h"
+#include "jucevelmoralib/src/actions/LayoutAnimators.h"
 
 namespace JuceVelmoraLib
 {
@@ -25,6 +27,9 @@ DeclarativeUI::ISmartComponentListener* CreateAnimationAction(const rapidxml::xm
         case TagKey("unisonpolyconstrainer"): return UnisonPolyConstrainer::Create(element, title, context).release();
         case TagKey("component-flasher"): return ComponentFlasher::Create(element, title, context).release();
         case TagKey("knob-mover"): return KnobMover::Create(element, title, context).release();
+        case TagKey("layout"): return Layout::Create(element, title, context).release();
+        case TagKey("animated-layout"): return AnimatedLayout::Create(element, title, context).release();
+        case TagKey("component-animator"): return ComponentAnimator::Create(element, title, context).release();
         default: break;
     }
     return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The creators of the actions that animate, compare and constrain: A/B comparison, function generator, envelope
-// panel switch, unison polyphony constraint, component flasher and knob mover.
+// The creators of the actions that animate, arrange, compare and constrain: layouts and animators, A/B
+// comparison, function generator, envelope panel switch, unison polyphony constraint, component flasher and knob
+// mover.
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -4,10 +4,12 @@
 #include "jucevelmoralib/src/actions/ABComparison.h"
 #include "jucevelmoralib/src/actions/ComponentFlasher.h"
 #include "jucevelmoralib/src/actions/EnvelopePanels.h"
+#include "jucevelmoralib/src/actions/FrameAnimation.h"
 #include "jucevelmoralib/src/actions/FunctionGenerator.h"
 #include "jucevelmoralib/src/actions/KnobMover.h"
 #include "jucevelmoralib/src/actions/Layout.h"
 #include "jucevelmoralib/src/actions/LayoutAnimators.h"
+#include "jucevelmoralib/src/actions/MultipleStepComponentAnimator.h"
 
 namespace JuceVelmoraLib
 {
@@ -30,6 +32,9 @@ DeclarativeUI::ISmartComponentListener* CreateAnimationAction(const rapidxml::xm
         case TagKey("layout"): return Layout::Create(element, title, context).release();
         case TagKey("animated-layout"): return AnimatedLayout::Create(element, title, context).release();
         case TagKey("component-animator"): return ComponentAnimator::Create(element, title, context).release();
+        case TagKey("ms-component-animator"):
+            return MultipleStepComponentAnimator::Create(element, title, context).release();
+        case TagKey("animation"): return Animation::Create(element, title, context).release();
         default: break;
     }
     return nullptr;

@@ -277,7 +277,9 @@ TEST_F(Layouts, AnimatedItemsGlideAndTheContainerShrinksAtTheEnd)
         Tick(*layout, 1000 + ms);
         xs.push_back(c->getX());
         if (ms == 0)
+        {
             EXPECT_EQ(layout->getTimerInterval(), 50);
+        }
     }
     EXPECT_EQ(xs, (std::vector<int> {200, 190, 180, 170, 160, 150, 140, 130, 120, 110, 100, 100}));
     EXPECT_FALSE(layout->isTimerRunning());

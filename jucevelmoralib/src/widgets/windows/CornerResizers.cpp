@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/windows/CornerResizers.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/DeclarativeUI/SnapshotPainting.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/buttons/WindowResizerButton.h"
@@ -28,23 +29,6 @@ int Clamp(int value, int low, int high) { return std::max(low, std::min(high, va
 int ScaledLimit(double value) { return static_cast<int>(std::min(static_cast<double>(kUnlimited), std::trunc(value))); }
 
 float UsableScale(float scale) { return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f; }
-
-// The parent paints the picture taken at the press while the drag lasts.
-void PaintFromSnapshot(SmartComponent& parent, bool on)
-{
-    if (on)
-    {
-        parent.mSnapshotActive = false;
-        parent.mSnapshot = parent.CreateSnapshot();
-        parent.mSnapshotActive = parent.mSnapshot.isValid();
-    }
-    else
-    {
-        parent.mSnapshotActive = false;
-        parent.mSnapshot = {};
-    }
-    parent.repaint();
-}
 
 void StickToCorner(SmartComponent& handle, const SmartComponent& parent)
 {

@@ -16,12 +16,17 @@
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
 
+#include <Poco/Base64Decoder.h>
+#include <Poco/Base64Encoder.h>
+#include <Poco/Exception.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,6 +118,33 @@ void CutUtf8(std::string& text, std::size_t max)
 }
 
 // "%f" without the locale: six decimals.
+// Standard Base64 on one line.
+std::string EncodeBase64(const void* data, std::size_t length)
+{
+    std::ostringstream out;
+    Poco::Base64Encoder encoder(out);
+    encoder.rdbuf()->setLineLength(0);
+    encoder.write(static_cast<const char*>(data), static_cast<std::streamsize>(length));
+    encoder.close();
+    return out.str();
+}
+
+// False for text that is not Base64.
+bool DecodeBase64(const std::string& text, std::string& bytes)
+{
+    try
+    {
+        std::istringstream in(text);
+        Poco::Base64Decoder decoder(in);
+        bytes.assign(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
+        return !decoder.bad();
+    }
+    catch (const Poco::Exception&)
+    {
+        return false;
+    }
+}
+
 std::string FixedSix(double value)
 {
     char buffer[64];
@@ -506,13 +538,12 @@ MiniPresetManager::Result MiniPresetManager::ReadAndNotifyValue(const std::strin
     }
     if (data)
     {
-        juce::MemoryOutputStream decoded;
-        if (!juce::Base64::convertFromBase64(decoded, juce::StringRef(text.c_str())))
+        std::string bytes;
+        if (!DecodeBase64(text, bytes))
         {
             CLOG_AT(kCategory, LogLevel::Error, " cannot decode data for key ", key);
             return kContentCorrupted;
         }
-        std::string bytes(static_cast<const char*>(decoded.getData()), decoded.getDataSize());
         const std::size_t size = controller.GetMaxDataSize();
         if (size > 0)
             bytes.resize(size, '\0');
@@ -554,7 +585,7 @@ std::string MiniPresetManager::GetValueText(IParameterController& controller) co
         return text;
     }
     if (data != nullptr)
-        return juce::Base64::toBase64(data, length).toStdString();
+        return EncodeBase64(data, length);
     if (controller.IsDiscrete())
     {
         const std::vector<std::string> items = controller.GetItems();

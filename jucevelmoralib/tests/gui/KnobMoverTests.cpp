@@ -7,6 +7,7 @@
 #include "ActionTestSupport.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "testkit/ExceptionMessage.h"
+#include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/PaintProbe.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,42 @@ TEST_F(Mover, FakesPaintLikeTheirComponents)
     EXPECT_EQ(testkit::gui::PixelAt(bar, 5, 5).getAlpha(), 0);
     for (int tick = 0; tick < 4; ++tick)
         mover->timerCallback();
+}
+
+TEST_F(Mover, FakeKnobsPaintTheStripFrameOfTheirMovingValue)
+{
+    testkit::gui::ImageFixtures images;
+    std::vector<juce::Image> frames;
+    for (int k = 0; k < 4; ++k)
+        frames.push_back(testkit::gui::ImageFixtures::Solid(juce::Colour(static_cast<juce::uint8>(60 * k + 20), 90, 30), 8, 8));
+    images.WriteStrip("knob_4.astr", frames);
+    SliderSettings settings;
+    settings.mStyle = Slider::kRotaryKnob;
+    settings.mImageNb = 4;
+    auto stripKnob = std::make_unique<Slider>("stripknob", settings, &generator, 1);
+    ASSERT_TRUE(stripKnob->SetImagePathAndLoad("image", "knob_4.astr"));
+    stripKnob->setBounds(10, 10, 40, 40);
+    context.mComponents["stripknob"] = stripKnob.get();
+
+    auto mover = Make(R"(time-ms="100" nb-step="4" type="show")", R"(<knob title="stripknob"/>)");
+    mover->Start();
+    auto& fake = *mover->GetFakeSliders()[0];
+    const auto frameShown = [&]
+    {
+        const juce::Colour colour = testkit::gui::PixelAt(testkit::gui::PaintComponent(fake), 20, 20);
+        for (int k = 0; k < 4; ++k)
+            if (testkit::gui::NearlyEqual(colour, frames[static_cast<size_t>(k)].getPixelAt(0, 0)))
+                return k;
+        return -1;
+    };
+    // The fake starts at the centre value and turns toward the knob's value (1): frames 2 then 3.
+    EXPECT_EQ(frameShown(), 2);
+    for (int tick = 0; tick < 3; ++tick)
+        mover->timerCallback();
+    EXPECT_GT(fake.mCurrentValue, 0.75f);
+    EXPECT_EQ(frameShown(), 3);
+    mover->timerCallback();
+    mover.reset();
 }
 
 TEST_F(Mover, ADestroyedComponentEmptiesTheMover)

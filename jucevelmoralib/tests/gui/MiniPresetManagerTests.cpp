@@ -110,6 +110,8 @@ TEST(MiniPresetManagerTests, LoadsThroughTheLoadParameterAndTheSlots)
     EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "none.xml").string()), MiniPresetManager::kFileNotOpened);
     rig.mDir.Write("bad.xml", R"(<rootnode><param key="cutoff" value="x1"/></rootnode>)");
     EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "bad.xml").string()), MiniPresetManager::kContentCorrupted);
+    rig.mDir.Write("baddata.xml", R"(<rootnode><param key="pattern" value="A*B?"/></rootnode>)");
+    EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "baddata.xml").string()), MiniPresetManager::kContentCorrupted);
     rig.mDir.Write("broken.xml", "<rootnode><param");
     EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "broken.xml").string()), MiniPresetManager::kFileNotOpened);
 }

@@ -22,13 +22,16 @@
 #include "jucevelmoralib/src/dialogs/StatusBars.h"
 #include "jucevelmoralib/src/Samples/ParamLabel.h"
 #include "jucevelmoralib/src/Samples/Spinner.h"
+#include "jucevelmoralib/src/widgets/displays/CircularBandsViewer.h"
 #include "jucevelmoralib/src/widgets/displays/EQSpectrum.h"
 #include "jucevelmoralib/src/widgets/displays/FeedbackTracer.h"
 #include "jucevelmoralib/src/widgets/displays/FilterScreens.h"
 #include "jucevelmoralib/src/widgets/displays/FormantAndPhaserScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"
 #include "jucevelmoralib/src/widgets/displays/LiveClock.h"
+#include "jucevelmoralib/src/widgets/displays/LfoShapeScreen.h"
 #include "jucevelmoralib/src/widgets/displays/LoFiFilterScreen.h"
+#include "jucevelmoralib/src/widgets/displays/MultiBandEQ.h"
 #include "jucevelmoralib/src/widgets/displays/Oscilloscope.h"
 #include "jucevelmoralib/src/widgets/displays/ShapeScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Spectrum.h"
@@ -231,6 +234,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("filterscreen_vexa"): return VexaFilterScreen::Create(element, title, mContext);
             case TagKey("eq_spectrum"): return EQSpectrum::Create(element, title, mContext);
             case TagKey("filterscreen_lofi"): return LoFiFilterScreen::Create(element, title, mContext);
+            case TagKey("multibandeq"): buildChildren = false; return MultiBandEQ::Create(element, title, mContext);
+            case TagKey("circular-bands-view"): return CircularBandsViewer::Create(element, title, mContext);
+            case TagKey("lfoscreen"): return LfoShapeScreen::Create(element, title, mContext);
             case TagKey("grainshapescreen"): return GrainShapeScreen::Create(element, title, mContext);
             case TagKey("trancegateshapescreen"): return TranceGateShapeScreen::Create(element, title, mContext);
             case TagKey("velocityviewer"): return new VelocityViewer(title);

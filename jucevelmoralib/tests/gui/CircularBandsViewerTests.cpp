@@ -2,6 +2,10 @@
 // the eased level and the outline and glow painted in software.
 #include "jucevelmoralib/src/widgets/displays/CircularBandsViewer.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/Canvas.h"
+
+#include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -132,4 +136,24 @@ TEST(CircularBandsViewerTests, OutlineAndGlowPaintInSoftware)
     EXPECT_LT(image.getPixelAt(100, 50).getAlpha(), 40);
     EXPECT_GT(image.getPixelAt(100, 50).getAlpha(), 5);
     EXPECT_EQ(image.getPixelAt(10, 10).getAlpha(), 0);
+}
+
+// The OpenGL back end draws the same outline on the test display's context.
+TEST(CircularBandsViewerTests, OutlineThroughOpenGLAgreesWithTheSoftwarePicture)
+{
+    Rig rig;
+    auto& viewer = rig.Make(4);
+    rig.SetAll(viewer, 4, 1.0f);
+    JuceVelmoraLib::ScaleContext context;
+    gui::GLRenderProbe probe(200, 100);
+    const juce::Image frame = probe.RenderOrFail([&] {
+        JuceVelmoraLib::OpenGLCanvas canvas(context);
+        viewer.DrawBody(canvas);
+    });
+    int row = -1;
+    for (int y = 90; y < 100 && row < 0; ++y)
+        if (frame.getPixelAt(100, y).getRed() > 200 && frame.getPixelAt(100, y).getAlpha() > 200)
+            row = y;
+    EXPECT_NEAR(row, 95, 2);
+    EXPECT_EQ(frame.getPixelAt(10, 10).getRed(), 0);
 }

@@ -6,6 +6,10 @@
 #include "jucevelmoralib/src/widgets/displays/StreamRegistry.h"
 
 #include "testkit/LogCapture.h"
+#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/Canvas.h"
+
+#include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -360,4 +364,26 @@ TEST(EQSpectrumTests, SimpleCircleHandleGrowsUnderTheMouse)
     // The picture paints finite with a handle hovered.
     const juce::Image image = gui::PaintComponent(circles);
     EXPECT_EQ(image.getWidth(), 300);
+}
+
+// The feedback curve drawn by the OpenGL back end on the test display's context sits on the software rows.
+TEST(EQSpectrumTests, FeedbackCurveThroughOpenGLAgreesWithTheSoftwarePicture)
+{
+    Rig rig;
+    auto& eq = rig.MakeFeedback(R"(filter-color-1="FFFF0000" display-vertical-lines="0" display-amplitude-labels="0")");
+    rig.SetCurve(kFeedback1, 0.0f);
+    eq.UpdateViewFromModel(kFeedback1);
+    JuceVelmoraLib::ScaleContext context;
+    gui::GLRenderProbe probe(300, 100);
+    const juce::Image frame = probe.RenderOrFail([&] {
+        JuceVelmoraLib::OpenGLCanvas canvas(context);
+        canvas.SetProjection(300.0f, 100.0f);
+        eq.DrawFilters(canvas);
+    });
+    for (const int x : {10, 150, 290})
+    {
+        const auto rows = RowsOf(frame, x, juce::Colours::red);
+        ASSERT_FALSE(rows.empty()) << x;
+        EXPECT_NEAR(0.5f * static_cast<float>(rows.front() + rows.back()), 40.0f, 2.0f) << x;
+    }
 }

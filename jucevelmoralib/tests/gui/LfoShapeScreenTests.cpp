@@ -5,6 +5,8 @@
 
 #include "jucevelmoralib/src/graphics/Canvas.h"
 
+#include "testkit/LogCapture.h"
+#include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -223,4 +225,17 @@ TEST(LfoShapeScreenTests, DragsLockAnAxisAndSkipAnUnboundRole)
         other.DragTo(x, 110);
     EXPECT_EQ(unbound.Parameter(1).value, shape);
     EXPECT_EQ(unbound.Parameter(2).value, 0.5f);
+}
+
+TEST(LfoShapeScreenTests, ABindingThatThrowsDuringADragIsLogged)
+{
+    Rig rig;
+    auto& screen = rig.Make("");
+    rig.Parameter(3).throwOnGet = true;
+    testkit::LogCapture log("gui debug\n");
+    EXPECT_NO_THROW(gui::Drag(screen, {100.0f, 50.0f}, {100.0f, 10.0f}, 4));
+    int errors = 0;
+    for (const auto& line : log.Lines())
+        errors += line.message.find("no parameter ShapeEdit") != std::string::npos ? 1 : 0;
+    EXPECT_GE(errors, 1);
 }

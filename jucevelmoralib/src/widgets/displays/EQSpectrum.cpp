@@ -694,12 +694,12 @@ void EQSpectrum::mouseMove(const juce::MouseEvent& event)
 
 void EQSpectrum::mouseDown(const juce::MouseEvent& event)
 {
-    PressAt(event.getPosition());
+    Guarded("mouseDown", [&] { PressAt(event.getPosition()); });
 }
 
 void EQSpectrum::mouseDrag(const juce::MouseEvent& event)
 {
-    DragTo(event.getPosition(), event.mods.isRightButtonDown());
+    Guarded("mouseDrag", [&] { DragTo(event.getPosition(), event.mods.isRightButtonDown()); });
 }
 
 void EQSpectrum::mouseUp(const juce::MouseEvent& event)
@@ -709,7 +709,7 @@ void EQSpectrum::mouseUp(const juce::MouseEvent& event)
 
 void EQSpectrum::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    DoubleClickAt(event.getPosition(), event.mods.isRightButtonDown());
+    Guarded("mouseDoubleClick", [&] { DoubleClickAt(event.getPosition(), event.mods.isRightButtonDown()); });
 }
 
 void EQSpectrum::PressAt(juce::Point<int> position)

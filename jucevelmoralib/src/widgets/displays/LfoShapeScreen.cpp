@@ -452,7 +452,7 @@ void LfoShapeScreen::mouseDrag(const juce::MouseEvent& event)
 {
     if (!isEnabled() && !mReactToMouseWhenDisabled)
         return;
-    DragTo(event.getPosition().x, event.getPosition().y);
+    Guarded("mouseDrag", [&] { DragTo(event.getPosition().x, event.getPosition().y); });
 }
 
 void LfoShapeScreen::mouseUp(const juce::MouseEvent& event)

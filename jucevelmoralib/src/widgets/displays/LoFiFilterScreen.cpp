@@ -218,7 +218,7 @@ void LoFiFilterScreen::mouseDown(const juce::MouseEvent& event)
 
 void LoFiFilterScreen::mouseDrag(const juce::MouseEvent& event)
 {
-    DragTo(event.getPosition().x, event.getPosition().y);
+    Guarded("mouseDrag", [&] { DragTo(event.getPosition().x, event.getPosition().y); });
 }
 
 void LoFiFilterScreen::mouseUp(const juce::MouseEvent& event)

@@ -462,23 +462,23 @@ void MultiBandEQ::PaintComponent(juce::Graphics& g)
 
 void MultiBandEQ::PointDragged(DraggablePoint&, int index, juce::Point<int> position, const juce::MouseEvent& e)
 {
-    DragBand(index, position, e.mods.isRightButtonDown());
+    Guarded("PointDragged", [&] { DragBand(index, position, e.mods.isRightButtonDown()); });
 }
 
 void MultiBandEQ::PointMouseDown(DraggablePoint&, int index, juce::Point<int> position, const juce::MouseEvent& e)
 {
-    PressBand(index, position, e.mods.isRightButtonDown());
+    Guarded("PointMouseDown", [&] { PressBand(index, position, e.mods.isRightButtonDown()); });
 }
 
 void MultiBandEQ::PointDoubleClicked(DraggablePoint&, int index, const juce::MouseEvent&)
 {
-    DoubleClickBand(index);
+    Guarded("PointDoubleClicked", [&] { DoubleClickBand(index); });
 }
 
 void MultiBandEQ::PointMouseWheelMove(DraggablePoint&, int index, const juce::MouseEvent&,
                                       const juce::MouseWheelDetails& wheel)
 {
-    WheelBand(index, wheel.deltaY, wheel.isReversed);
+    Guarded("PointMouseWheelMove", [&] { WheelBand(index, wheel.deltaY, wheel.isReversed); });
 }
 
 void MultiBandEQ::DragBand(int index, juce::Point<int> position, bool right)

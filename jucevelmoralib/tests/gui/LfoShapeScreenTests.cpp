@@ -192,6 +192,15 @@ TEST(LfoShapeScreenTests, UniformsAndTheFeedbackDot)
     gui::PaintComponent(screen);
     ASSERT_TRUE(screen.GetLastDot(dot, radius));
     EXPECT_NEAR(dot.y, 10.0f, 1e-3f);
+
+    // Without a width or colour of its own the highlight spans half the width in the foreground colour.
+    Rig plain;
+    auto& other = plain.Make(R"(feedback-type="smooth-scanner")");
+    JuceVelmoraLib::RecordingUniformSink defaults;
+    other.SetShaderUniforms(defaults);
+    EXPECT_FLOAT_EQ(defaults.FloatOr("feedback_width", 0.0f), 200.0f);
+    EXPECT_EQ(defaults.ColourOr("feedback_color", {}), juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(defaults.IntOr("curve_feedback", 0), 1);
 }
 
 TEST(LfoShapeScreenTests, DragsLockAnAxisAndSkipAnUnboundRole)

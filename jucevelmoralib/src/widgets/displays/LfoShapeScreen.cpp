@@ -103,10 +103,13 @@ void LfoShapeScreen::ReadWidgetAttributes(const Node* node, const Node* style, D
     mFadeColour = AColour::GetOptionalColourAttribute("fade-color", node, style, context, juce::Colour(0xFFFFFFFFu));
     mDrawSampleAndHold = flag("draw-snh", true);
     mLineThickness = XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 1.0f, constants, FLT_MAX);
-    mFeedbackColour = AColour::GetOptionalColourAttribute("feedback-color", node, style, context,
-                                                          GetCurrentDrawable().Foreground().GetColour());
+    // The drawable's colours and the size arrive after creation: defaults that follow them are taken later.
+    mFeedbackColourGiven = XMLUtils::FindAttribute("feedback-color", node, style) != nullptr;
+    if (mFeedbackColourGiven)
+        mFeedbackColour = AColour::GetOptionalColourAttribute("feedback-color", node, style, context, mFeedbackColour);
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
+    mFeedbackWidthFromSize = XMLUtils::FindAttribute("feedback-width", node, style) == nullptr && width <= 0.0f;
     mFeedbackWidth =
         XMLUtils::GetOptionalAttributeWithMax<float>("feedback-width", node, style, 0.5f * width, constants, FLT_MAX);
     const float pointSize = XMLUtils::GetOptionalAttributeWithMax<float>("feedback-point-size", node, style,
@@ -160,6 +163,11 @@ void LfoShapeScreen::LayoutChildren()
         t = std::min(1.0f, std::max(0.0f, t + step));
     }
     mCurve.resize(static_cast<std::size_t>(width), 0.0f);
+    if (mFeedbackWidthFromSize && width > 0)
+    {
+        mFeedbackWidth = 0.5f * static_cast<float>(width);
+        mFeedbackWidthFromSize = false;
+    }
     const float height = static_cast<float>(getHeight());
     mMargin = 0.1f * height;
     mCurveHeight = height - 2.0f * mMargin;
@@ -341,7 +349,7 @@ void LfoShapeScreen::SetShaderUniforms(IUniformSink& sink) const
     sink.SetFloat("feedback_width", mFeedbackWidth < 0.0f ? 0.25f * width : scale * mFeedbackWidth);
     sink.SetFloat("feedback_x0", d * width);
     sink.SetFloat("feedback_x1", d * width);
-    sink.SetColour("feedback_color", mFeedbackColour);
+    sink.SetColour("feedback_color", mFeedbackColourGiven ? mFeedbackColour : GetCurrentDrawable().Foreground().GetColour());
     sink.SetInt("feedback_type", scanner ? mFeedbackType : 0);
     sink.SetInt("stereo", 0);
     sink.SetFloat("margin_bottom", (static_cast<float>(getHeight()) - mCurveHeight) * 0.5f);

@@ -136,6 +136,8 @@ private:
     float mElapsed = 0.0f;
     float mFeedbackWidth = -1.0f;
     juce::Colour mFeedbackColour {0xFFFFFFFFu};
+    bool mFeedbackColourGiven = false;
+    bool mFeedbackWidthFromSize = false;
     int mPointCount = 0;
     float mPointSizeRatio = 0.05f;
     int mFeedbackType = kPoint;

@@ -656,7 +656,9 @@ juce::Point<float> EQSpectrum::GetHandlePosition(int band) const
     auto* self = const_cast<EQSpectrum*>(this);
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
-    const float x = mAnalysis.FrequencyToX(self->Plain(FrequencyId(band), 1000.0f));
+    float x = mAnalysis.FrequencyToX(self->Plain(FrequencyId(band), 1000.0f));
+    if (!std::isfinite(x))
+        x = 0.0f;
     switch (mType)
     {
         case ForceEq: return {x, height * self->Normalised(LevelId(band), 0.5f)};

@@ -250,6 +250,9 @@ void LfoShapeScreen::UpdateViewFromModel(std::int32_t paramId)
     if (role == kShapeEdit || role == kSymmetryEdit || role == kKeyTrack)
         return;
     const float value = role == -1 ? 0.0f : GetParamController(paramId).GetValue();
+    // A value that is not a number would reach the table indexes.
+    if (!std::isfinite(value))
+        return;
     const auto store = [&](auto& member, auto derived) {
         if (derived != member)
         {

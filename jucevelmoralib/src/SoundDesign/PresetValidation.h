@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -57,6 +58,9 @@ public:
     int CheckHeader(const std::filesystem::path& path);
     // Code 44 for every word of the comment the checker rejects (not for instruments 16 and 18).
     void CheckCommentSpelling(const PresetData& preset, ISpellChecker& checker);
+    // The rule sets of particular instruments (none for this product's own); this report takes the errors,
+    // warnings the advice. Corrections change the working copy and set changed.
+    void CheckInstrumentRules(PresetValidationReport& warnings, PresetData& preset, bool& changed);
 
     const std::map<int32_t, std::vector<PresetValidationIssue>>& Issues() const { return mIssues; }
     bool Empty() const { return mIssues.empty(); }
@@ -120,6 +124,10 @@ private:
     PresetValidationReport& mReport;
     std::string mLabel;
 };
+
+// A text value cut at its first NUL; empty when absent.
+std::string GetPresetStringValue(const PresetData& preset, const std::string& name);
+bool IsOneOfFive(const std::array<float, 5>& values, float x);
 
 // The 32-bit value in the first four bytes of a mapped-macro text; -1 (unmapped) for a shorter text.
 int32_t MappedTarget(const std::string& data);

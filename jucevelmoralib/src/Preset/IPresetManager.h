@@ -37,7 +37,7 @@ struct PresetLoadRequest;
 // Opaque to the library: the plug-in's UI builder, preset validator, hardware output manager and per-slot
 // GUI data.
 class UIBuilder;
-class PresetValidator;
+class PresetValidationReport;
 class IHardwareOutputManager;
 class ControllerSlotData;
 
@@ -179,7 +179,8 @@ public:
     virtual void SetSoundDesignMode(int on) {}
     virtual bool IsSoundDesignModeAvailable() { return false; }
     virtual bool IsValidatorModeActive() { return false; }
-    virtual void CheckPresetSamples(PresetValidator* validator, const PresetData& preset) {}
+    // Runs the validator's sample check on every sample file the preset names.
+    virtual void CheckPresetSamples(PresetValidationReport& errors, const PresetData& preset) {}
     virtual void SetHardwareFilterMode(float value) {}
     virtual void SetHardwareFilterDisplay(float value) {}
     virtual void ShowHardwareDisplayText(const std::string& text) {}

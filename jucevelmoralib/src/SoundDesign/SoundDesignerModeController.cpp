@@ -1,0 +1,369 @@
+#include "jucevelmoralib/src/SoundDesign/SoundDesignerModeController.h"
+
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include <hunspell/hunspell.hxx>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+namespace JuceVelmoraLib::SoundDesignManager
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* kFullResultList = "Full Result List";
+constexpr const char* kFromSelection = "From Selection";
+constexpr int kFactoryOnly = 0;
+constexpr int kFactoryAndUser = 2;
+constexpr int kAnyMode = 2;
+
+// The instruments whose presets name sample files.
+const std::set<int32_t>& SampleInstruments()
+{
+    static const std::set<int32_t> ids {15, 22, 26, 34, 35, 52, 53, 60, 66, 67, 69, 71,
+                                        75, 77, 78, 82, 84, 86, 87, 89, 96, 101, 102};
+    return ids;
+}
+
+class HunspellChecker : public ISpellChecker
+{
+public:
+    HunspellChecker(const std::string& affix, const std::string& dictionary, const std::string& extra)
+        : mHunspell(affix.c_str(), dictionary.c_str())
+    {
+        mHunspell.add_dic(extra.c_str());
+    }
+    bool IsCorrect(const std::string& word) override { return mHunspell.spell(word); }
+    std::vector<std::string> Suggest(const std::string& word) override { return mHunspell.suggest(word); }
+
+private:
+    Hunspell mHunspell;
+};
+
+std::string Resource(const std::string& relative)
+{
+    std::string folder;
+    if (!Velmora::Resources::GetInstance()->FindFile(relative, folder, false))
+        return {};
+    return folder.empty() ? relative : folder + "/" + relative;
+}
+
+std::string Forward(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+} // namespace
+
+std::unique_ptr<ISpellChecker> MakeHunspellChecker(const std::string& affix, const std::string& dictionary,
+                                                   const std::string& extra)
+{
+    return std::make_unique<HunspellChecker>(affix, dictionary, extra);
+}
+
+SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetManager, const int& instrumentId)
+    : mPresetManager(presetManager), mInstrumentId(instrumentId)
+{
+    const std::string affix = Resource("dictionary/en_US.aff");
+    const std::string dictionary = Resource("dictionary/en_US.dic");
+    std::error_code error;
+    if (!affix.empty() && !dictionary.empty() && fs::exists(affix, error) && fs::exists(dictionary, error))
+        mSpellChecker = MakeHunspellChecker(affix, dictionary, Resource("dictionary/en_US_velmora.dic"));
+    if (mPresetManager != nullptr)
+    {
+        mErrors = PresetValidationReport(mPresetManager->GetPresetRoot());
+        mWarnings = PresetValidationReport(mPresetManager->GetPresetRoot());
+    }
+}
+
+SoundDesignerModeController::~SoundDesignerModeController()
+{
+    StopTask();
+}
+
+void SoundDesignerModeController::ValidateAdditionalRules(PresetValidationReport&, PresetValidationReport&,
+                                                          PresetData&)
+{
+}
+
+void SoundDesignerModeController::SetStatus(const int& kind, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(mStatusMutex);
+    mStatus.mKind = kind;
+    mStatus.mText = text;
+}
+
+Status SoundDesignerModeController::GetStatus() const
+{
+    std::lock_guard<std::mutex> lock(mStatusMutex);
+    return mStatus;
+}
+
+void SoundDesignerModeController::ShowProgress()
+{
+    if (mInfoBar != nullptr)
+        mInfoBar->ShowProgressArea();
+}
+
+PresetBrowserController& SoundDesignerModeController::Browser()
+{
+    auto* browser = mPresetManager != nullptr
+                        ? dynamic_cast<PresetBrowserController*>(mPresetManager->FindPresetBrowserController())
+                        : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *browser;
+}
+
+bool SoundDesignerModeController::LoadPack(const std::string& name)
+{
+    SetStatus(Success, "Loading Pack " + name);
+    mUseResultList = name == kFullResultList || name == kFromSelection;
+    mUseSelection = name == kFromSelection;
+    mPackName = mUseResultList ? kFullResultList : name;
+    const bool any = !GetPackPresets().empty();
+    SetStatus(any ? Success : Error, (any ? "Selected Pack " : "No Preset in bank ") + name);
+    for (ObserverSoundDesigner* observer : mObservers)
+        observer->OnPackLoaded();
+    ShowProgress();
+    return any;
+}
+
+std::vector<std::string> SoundDesignerModeController::GetPackNames()
+{
+    std::vector<std::string> names = Browser().GetPackNames(kFactoryAndUser, kAnyMode, PresetCatalog::kProductId);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<PresetDataId> SoundDesignerModeController::QueryPack(const std::string& pack, int factoryFilter)
+{
+    return Browser().GetPresetsByTypesAndPacks(kAnyMode, pack, factoryFilter, {}, mInstrumentId == 60 ? 105 : mInstrumentId,
+                                               {}, {}, false);
+}
+
+std::vector<PresetDataId> SoundDesignerModeController::GetPackPresets()
+{
+    if (mUseResultList)
+    {
+        PresetBrowserController& browser = Browser();
+        std::vector<std::string> paths;
+        if (mUseSelection)
+        {
+            if (browser.GetBrowserView() == nullptr)
+            {
+                SetStatus(Error, "Unable to get presets from the result list selection");
+                return {};
+            }
+            paths = browser.GetModel().GetFilePathsAt(browser.GetBrowserView()->GetSelectedRows());
+        }
+        else
+        {
+            std::vector<int> rows(browser.GetModel().GetResultList().size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                rows[i] = static_cast<int>(i);
+            paths = browser.GetModel().GetFilePathsAt(rows);
+        }
+        std::vector<PresetDataId> ids;
+        for (const std::string& path : paths)
+        {
+            PresetDataId id;
+            if (PresetData::ReadPresetId(fs::u8path(path), id, 3))
+                ids.push_back(id);
+        }
+        return ids;
+    }
+    if (mPackName.empty())
+    {
+        SetStatus(Error, "Please select a pack");
+        return {};
+    }
+    return QueryPack(mPackName, kFactoryAndUser);
+}
+
+std::vector<PresetDataId> SoundDesignerModeController::GetAllPresets()
+{
+    SetStatus(Warning, "Getting all presets... ");
+    std::vector<PresetDataId> all;
+    for (const std::string& pack : GetPackNames())
+    {
+        const std::vector<PresetDataId> presets = QueryPack(pack, kFactoryOnly);
+        all.insert(all.end(), presets.begin(), presets.end());
+    }
+    return all;
+}
+
+void SoundDesignerModeController::StartTask(std::function<void()> task, bool threaded)
+{
+    const auto guarded = [this, task = std::move(task)] {
+        try
+        {
+            task();
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("preset", LogLevel::Error, "Sound designer task: ", error.what());
+            SetStatus(Error, error.what());
+            mProgress.store(1.0);
+        }
+    };
+    if (!threaded)
+    {
+        mProgress.store(0.0);
+        mTaskState.store(Running);
+        ShowProgress();
+        guarded();
+        const int tab = mActiveTab.load();
+        for (ObserverSoundDesigner* observer : mObservers)
+            observer->OnTaskFinished(tab);
+        mTaskState.store(Idle);
+        return;
+    }
+    const int state = mTaskState.load();
+    if (state == Running)
+    {
+        SetStatus(Warning, "A task is running. Wait or cancel it");
+        ShowProgress();
+        return;
+    }
+    if (state != Idle)
+        return;
+    if (mTaskThread.joinable())
+        mTaskThread.join();
+    mProgress.store(0.0);
+    mTaskState.store(Running);
+    ShowProgress();
+    try
+    {
+        mTaskThread = std::thread([this, guarded] {
+            guarded();
+            // A cancel that arrived meanwhile also ends here.
+            mTaskState.store(Finished);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        SetStatus(Error, "Cannot start task");
+        mTaskState.store(Idle);
+    }
+}
+
+void SoundDesignerModeController::DeliverFinishedTask()
+{
+    if (mTaskState.load() != Finished)
+        return;
+    const int tab = mActiveTab.load();
+    for (ObserverSoundDesigner* observer : mObservers)
+        observer->OnTaskFinished(tab);
+    mTaskState.store(Idle);
+}
+
+void SoundDesignerModeController::StopTask()
+{
+    if (mTaskThread.joinable())
+    {
+        int running = Running;
+        mTaskState.compare_exchange_strong(running, CancelRequested);
+        mMessageLock.abort();
+        mTaskThread.join();
+    }
+}
+
+bool SoundDesignerModeController::LockMessageManager(
+    std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType>& held)
+{
+    // The GUI thread needs no lock, and a synchronous task runs there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return true;
+    while (mTaskState.load() != CancelRequested)
+    {
+        held = std::make_unique<juce::MessageManager::Lock::ScopedTryLockType>(mMessageLock);
+        if (held->isLocked())
+            return true;
+        held.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void SoundDesignerModeController::ValidatePack()
+{
+    SetStatus(Warning, "Validating Pack " + mPackName);
+    mErrors.Clear();
+    mWarnings.Clear();
+    std::vector<PresetDataId> presets;
+    {
+        std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
+        if (!LockMessageManager(held))
+            return;
+        presets = GetPackPresets();
+    }
+    if (presets.empty())
+        return;
+    bool changed = false;
+    for (const PresetDataId& id : presets)
+    {
+        if (mTaskState.load() == CancelRequested)
+            break;
+        std::lock_guard<std::mutex> presetLock(mPresetMutex);
+        std::string path;
+        {
+            std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
+            if (!LockMessageManager(held))
+                break;
+            path = Browser().GetPresetFilePath(id, true);
+        }
+        const std::string relative = Forward(id.GetFilePath({}, id.mIsFactory).generic_string());
+        const std::string display =
+            InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id.mInstrumentId), true) + "/" + relative;
+        PresetData preset;
+        if (path.empty() || !PresetData::ReadPresetFile(fs::u8path(path), preset, PresetData::eRead_Convert))
+        {
+            PresetData unread;
+            unread.mId = id;
+            mErrors.AddIssue(43, display, unread);
+            SetStatus(Error, "Can't read " + display);
+            continue;
+        }
+        if (mErrors.CheckHeader(fs::u8path(path)) > 7)
+            mErrors.AddIssue(37,
+                             relative + ". This file will not be readbale into released KX6 TR3 version. You should "
+                                        "convert the bank by calling Export To KX6 Format from the menu and then "
+                                        "revalidate your pack",
+                             preset);
+        const bool effect = preset.mId.mInstrumentId < 105 &&
+                            InstrumentCatalog::Get(static_cast<uint32_t>(preset.mId.mInstrumentId)).category == 9;
+        PresetValidator::CheckIdentity(mErrors, mWarnings, preset, PresetCatalog::PresetTypeTable(effect),
+                                       PresetCatalog::CharacteristicCategoryTable(effect), {mPackName}, changed);
+        preset.CheckNameLimits(mErrors, fs::path(display).filename().string());
+        if (SampleInstruments().count(preset.mId.mInstrumentId) != 0 && mPresetManager != nullptr)
+        {
+            std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
+            if (!LockMessageManager(held))
+                break;
+            mPresetManager->CheckPresetSamples(mErrors, preset);
+        }
+        if (mSpellChecker != nullptr)
+            mWarnings.CheckCommentSpelling(preset, *mSpellChecker);
+        mErrors.CheckInstrumentRules(mWarnings, preset, changed);
+        ValidateAdditionalRules(mErrors, mWarnings, preset);
+        mProgress.store(mProgress.load() + 0.75 / static_cast<double>(presets.size()));
+    }
+    mProgress.store(1.0);
+    if (mTaskState.load() == CancelRequested)
+        SetStatus(Warning, "Validation cancelled");
+    else if (!mErrors.Empty() || !mWarnings.Empty())
+        SetStatus(Warning, mPackName + " is not valid");
+    else
+        SetStatus(Success, mPackName + " is valid !");
+}
+} // namespace JuceVelmoraLib::SoundDesignManager

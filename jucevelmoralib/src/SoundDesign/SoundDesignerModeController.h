@@ -1,0 +1,132 @@
+#pragma once
+// The centre of the sound-designer window, without a view of its own: the current source of presets (a pack),
+// the status line and progress the info bar shows, the two validation reports, an optional spell checker, and
+// the one worker thread on which the window's long operations run, one at a time, cancellable.
+
+#include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+class IPresetManager;
+class PresetBrowserController;
+}
+
+namespace JuceVelmoraLib::SoundDesignManager
+{
+class ObserverSoundDesigner
+{
+public:
+    virtual ~ObserverSoundDesigner() = default;
+    virtual void OnPackLoaded() = 0;
+    virtual void OnTaskFinished(const int& activeTab) = 0;
+};
+
+// What the controller asks of the window's info bar.
+class IInfoBar
+{
+public:
+    virtual ~IInfoBar() = default;
+    // Shows the status over the progress fill with the cancel button, restarting the bar's timer.
+    virtual void ShowProgressArea() = 0;
+};
+
+enum TaskState : int
+{
+    Idle = 0,
+    CancelRequested = 1,
+    Running = 2,
+    Finished = 3
+};
+
+enum StatusKind : int
+{
+    Error = 0,
+    Success = 1,
+    Warning = 2,
+    Busy = 3,
+    Hint = 4
+};
+
+struct Status
+{
+    int mKind = Success;
+    std::string mText;
+};
+
+class SoundDesignerModeController
+{
+public:
+    SoundDesignerModeController(IPresetManager* presetManager, const int& instrumentId);
+    virtual ~SoundDesignerModeController();
+    SoundDesignerModeController(const SoundDesignerModeController&) = delete;
+    SoundDesignerModeController& operator=(const SoundDesignerModeController&) = delete;
+
+    // Runs after the built-in rules on every preset that could be read; nothing here.
+    virtual void ValidateAdditionalRules(PresetValidationReport& errors, PresetValidationReport& warnings,
+                                         PresetData& preset);
+
+    void AddObserver(ObserverSoundDesigner* observer) { mObservers.push_back(observer); }
+    void SetStatus(const int& kind, const std::string& text);
+    Status GetStatus() const;
+    void ShowProgress();
+
+    // "Full Result List" and "From Selection" are sources rather than packs.
+    bool LoadPack(const std::string& name);
+    std::vector<std::string> GetPackNames();
+    std::vector<PresetDataId> GetPackPresets();
+    std::vector<PresetDataId> GetAllPresets();
+
+    // A threaded task starts only from Idle; its end is delivered by DeliverFinishedTask.
+    void StartTask(std::function<void()> task, bool threaded);
+    // The info bar's tick: a finished task is told to the observers and the machinery goes back to Idle.
+    void DeliverFinishedTask();
+    // Asks the running task to stop, gives up a wait for the message-manager lock and joins the worker.
+    void StopTask();
+    int GetTaskState() const { return mTaskState.load(); }
+    void SetTaskState(int state) { mTaskState.store(state); }
+    double GetProgress() const { return mProgress.load(); }
+
+    // Task body: every rule over the presets of the current source into the two reports.
+    void ValidatePack();
+
+    PresetValidationReport mErrors;
+    PresetValidationReport mWarnings;
+    IInfoBar* mInfoBar = nullptr;
+    std::atomic<int> mActiveTab {0};
+    std::string mPackName;
+    std::unique_ptr<ISpellChecker> mSpellChecker;
+
+private:
+    PresetBrowserController& Browser();
+    // Taken by the worker around every call into the browser or the preset manager; false when cancelled.
+    bool LockMessageManager(std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType>& held);
+    std::vector<PresetDataId> QueryPack(const std::string& pack, int factoryFilter);
+
+    IPresetManager* mPresetManager;
+    int mInstrumentId;
+    std::vector<ObserverSoundDesigner*> mObservers;
+    bool mUseResultList = false;
+    bool mUseSelection = false;
+    mutable std::mutex mStatusMutex;
+    Status mStatus;
+    std::thread mTaskThread;
+    std::mutex mPresetMutex;
+    std::atomic<int> mTaskState {Idle};
+    std::atomic<double> mProgress {0.0};
+    juce::MessageManager::Lock mMessageLock;
+};
+
+// The spell checker over Hunspell's affix file, main dictionary and an extra word list.
+std::unique_ptr<ISpellChecker> MakeHunspellChecker(const std::string& affix, const std::string& dictionary,
+                                                   const std::string& extra);
+} // namespace JuceVelmoraLib::SoundDesignManager

@@ -105,7 +105,10 @@ public:
     SmartComponent* mMessageManager = nullptr;
     TooltipManager<IViewControlled>* mParamTooltipManager = nullptr;
     TooltipManager<SmartComponent>* mTextTooltipManager = nullptr;
-    void* mFolderProvider = nullptr;
+    // Where the mini preset managers save and look for their files, and the folder their sample paths stay
+    // inside; empty when the owner provides none.
+    std::string mMiniPresetRootFolder;
+    std::string mSamplesFolder;
 
     std::map<std::string, const Node*, std::less<>> mPredefinedStyles;
     NameTable<SmartComponent*> mComponents;

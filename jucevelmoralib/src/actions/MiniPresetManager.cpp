@@ -197,6 +197,8 @@ std::unique_ptr<MiniPresetManager> MiniPresetManager::Create(const Node* element
     CreateImpl(load, presetLoading, params, ids, element, name, context);
     auto manager = std::make_unique<MiniPresetManager>(name, load, presetLoading, std::move(params),
                                                        context.mParamControllerGenerator, ids, context.mRootComponent);
+    if (!context.mSamplesFolder.empty())
+        manager->mSamplesFolder = context.mSamplesFolder;
     const auto flag = [&](const char* attribute, bool& target)
     { target = XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, target, context.mDoubleConstants); };
     flag("dont-reload", manager->mDontReload);

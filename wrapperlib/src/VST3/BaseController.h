@@ -405,6 +405,10 @@ public:
     // The UI builder of a slot's GUI over the root; the product makes its own kind.
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
         uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
+    // presets root and the slot's samples folder.
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> MakeSlotUIBuilder(
+        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
     // Resources of another version: the text the editor shows; empty when they match.
     std::string GetPluginVersion() const;
     // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks

@@ -12,6 +12,8 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace WrapperLib
 {
@@ -52,6 +55,28 @@ std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::Create
     auto builder = std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
                                                     [this, slot] { return GetSlotInstrumentId(slot); });
     builder->SetUndoSystem(&mUndo.GetHistory());
+    return builder;
+}
+
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::MakeSlotUIBuilder(
+    uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+{
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> builder = CreateUIBuilder(slot, root);
+    if (builder == nullptr)
+        return builder;
+    JuceVelmoraLib::DeclarativeUI::SShared& context = builder->GetContext();
+    const std::string presets = JuceVelmoraLib::GetPresetsFolder();
+    context.mMiniPresetRootFolder =
+        presets.empty() ? std::string() : (std::filesystem::path(presets) / "Sequences").string();
+    context.mSamplesFolder.clear();
+    if (slot < mRegistry.Slots().size())
+        if (const auto& samples = mRegistry.Slots()[slot].mSamplesManager)
+        {
+            std::string folder = samples->GetSamplesRoot();
+            if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+                folder += '/';
+            context.mSamplesFolder = folder;
+        }
     return builder;
 }
 
@@ -121,7 +146,7 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
     ClearSlotEditors();
     auto gui = std::make_unique<EditorGui>();
     gui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
-               [this](JucedViewComp& root) { return CreateUIBuilder(0, root); }, GetPluginVersion(),
+               [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(),
                GetResourcesVersion());
     if (JucedViewComp* old = mEditorGui->GetRoot())
     {
@@ -206,7 +231,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
                 mEditorGui = std::make_unique<EditorGui>();
             // Without a description file the build fails on the missing name and the view shows its error screen.
             mEditorGui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
-                              [this](JucedViewComp& root) { return CreateUIBuilder(0, root); }, GetPluginVersion(),
+                              [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(),
                               GetResourcesVersion());
             JucedViewComp* root = mEditorGui->GetRoot();
             // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.

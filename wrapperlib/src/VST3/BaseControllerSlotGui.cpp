@@ -251,7 +251,7 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
     auto content = std::make_unique<JuceVelmoraLib::BaseViewOpenGLAdapter>(SlotName(slot, " View Comp"));
     const std::string resolution = mainBuilder->GetContext().mCurrentResolution;
     mSlotGuis[slot].mBuilder.reset();
-    std::unique_ptr<UIBuilder> created = CreateUIBuilder(slot, *content);
+    std::unique_ptr<UIBuilder> created = MakeSlotUIBuilder(slot, *content);
     UIBuilder& part = *created;
     mSlotGuis[slot].mBuilder = std::move(created);
     part.SetTimingListener(GetPerformanceManager());

@@ -1,9 +1,12 @@
 // The editor's GUI and the slots' samples managers: a GUI with the sample-missing popup listens to the
-// managers the slots hold when the view is made.
+// managers the slots hold when the view is made, and its mini preset managers keep their sample paths inside
+// the slot's samples folder and save sequences under the presets root.
 #include "wrapperlib/tests/ActionsFixture.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/actions/MiniPresetManager.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
@@ -12,6 +15,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +84,47 @@ TEST(SamplesManagerAttachTests, TheSampleMissingPopupListensToTheSlotsManagers)
     EXPECT_NE(editor->GetBuilder()->FindComponent("SampleMissingPopup"), nullptr)
         << editor->GetBuilder()->GetLastError();
     EXPECT_EQ(listened->Listeners(), 1u) << "the popup joined when the GUI was built";
+
+    view->release();
+    slot.mSamplesManager.reset();
+    controller->terminate();
+    controller->release();
+    ctltest::PumpMessages();
+}
+
+TEST(SamplesManagerAttachTests, MiniPresetManagersGetTheSamplesFolderAndTheSequencesFolder)
+{
+    ctltest::EnsureJuce();
+    ctltest::FixtureFolder();
+    const GuiDescription gui(R"(<gui><components x="0" y="0" w="800" h="450"/>
+        <actions><mini_preset_manager title="Kits" load="Blob"><param key="cutoff" name="Cutoff"/></mini_preset_manager>
+        </actions></gui>)");
+    Steinberg::Vst::HostApplication host;
+    auto* controller = new AttachController();
+    ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+    actiontest::ActionManager manager;
+    actiontest::FakeHost actionHost;
+    const ParamId sample = manager.AddData("Kit", actiontest::Internal(1), 4);
+    const ParamId path = manager.AddData("KitPath", actiontest::Internal(2), 260);
+    SlotRecord& slot = controller->mRegistry.Slots()[0];
+    slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
+                                                            "/samples", &manager, &actionHost, kProductInstrumentId);
+    const std::string root = slot.mSamplesManager->GetSamplesRoot();
+
+    Steinberg::IPlugView* view = controller->createView(Steinberg::Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetBuilder(), nullptr);
+    auto& context = editor->GetBuilder()->GetContext();
+    EXPECT_EQ(context.mMiniPresetRootFolder,
+              (std::filesystem::path(JuceVelmoraLib::GetPresetsFolder()) / "Sequences").string());
+    const auto found = context.mActions.find("Kits");
+    ASSERT_NE(found, context.mActions.end()) << editor->GetBuilder()->GetLastError();
+    auto* kits = dynamic_cast<JuceVelmoraLib::MiniPresetManager*>(found->second);
+    ASSERT_NE(kits, nullptr);
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(kits->mSamplesFolder, root.back() == '/' ? root : root + "/");
 
     view->release();
     slot.mSamplesManager.reset();

@@ -64,6 +64,10 @@ std::unique_ptr<RevertibleMiniPresetManager> RevertibleMiniPresetManager::Create
     manager->mSequenceLoadingParam = sequenceLoading;
     manager->mDisplayNameParam = displayName;
     manager->mModifiedParam = modified;
+    if (!context.mMiniPresetRootFolder.empty())
+        manager->mRootFolder = context.mMiniPresetRootFolder;
+    if (!context.mSamplesFolder.empty())
+        manager->mSamplesFolder = context.mSamplesFolder;
     manager->mDontReload =
         XMLUtils::GetOptionalBoolAttribute("dont-reload", element, nullptr, false, context.mDoubleConstants);
     manager->mSavePath = XMLUtils::GetOptionalStringAttribute(context, "save-path", element, nullptr, "");

@@ -73,15 +73,23 @@ Zorvek3SequenceExporter::~Zorvek3SequenceExporter()
 
 std::string Zorvek3SequenceExporter::DefaultExportFolder()
 {
-    const fs::path resources(Velmora::Resources::GetInstance()->GetResourcesFolder());
+    return DefaultExportFolder(Velmora::Resources::GetInstance()->GetResourcesFolder(), platform::ProgramDataFolder(),
+                               [](const std::string& folder) { return CanWriteFolder(folder); });
+}
+
+std::string Zorvek3SequenceExporter::DefaultExportFolder(const std::string& resourcesFolder,
+                                                         const std::string& programData,
+                                                         const std::function<bool(const std::string&)>& canWrite)
+{
+    fs::path resources(resourcesFolder);
+    // "…/resources/" names the folder itself.
+    if (resources.has_parent_path() && resources.filename().empty())
+        resources = resources.parent_path();
     fs::path tmp = resources.parent_path() / Velmora::GetTmpFolderName();
     std::error_code error;
-    if (!fs::is_directory(tmp, error) ? !CanWriteFolder(tmp.parent_path()) : !CanWriteFolder(tmp))
-    {
-        const std::string programData = platform::ProgramDataFolder();
-        if (!programData.empty())
-            tmp = fs::path(programData) / "Velmora" / Velmora::GetTmpFolderName();
-    }
+    const bool writable = fs::is_directory(tmp, error) ? canWrite(tmp.string()) : canWrite(tmp.parent_path().string());
+    if (!writable && !programData.empty())
+        tmp = fs::path(programData) / "Velmora" / Velmora::GetTmpFolderName();
     return (tmp / "ExportMidi").string();
 }
 

@@ -45,6 +45,9 @@ public:
     // The folder the file goes to: "tmp/ExportMidi" beside the resources folder, or under the ProgramData
     // stand-in when that "tmp" cannot be written.
     static std::string DefaultExportFolder();
+    // The same for a resources folder and a ProgramData stand-in, asking canWrite whether a folder can be written.
+    static std::string DefaultExportFolder(const std::string& resourcesFolder, const std::string& programData,
+                                           const std::function<bool(const std::string&)>& canWrite);
     void SetExportFolder(const std::string& folder) { mExportFolder = folder; }
     const std::string& GetExportFolder() const { return mExportFolder; }
     void SetDragStarter(DragStarter starter) { mDragStarter = std::move(starter); }

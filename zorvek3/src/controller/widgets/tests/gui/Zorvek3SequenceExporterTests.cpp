@@ -1,6 +1,7 @@
 // The sequence exporter: the records converted into a Standard MIDI File (golden bytes, JUCE's reader and
 // Python's mido reading it back), and the press that asks for the sequence, writes the file whole and only
-// then drags it; folders that cannot be made and a symbolic link in the folder's place.
+// then drags it; folders that cannot be made, a symbolic link in the folder's place, and where the folder goes
+// when the one beside the resources cannot be written.
 #include "zorvek3/src/controller/widgets/Zorvek3SequenceExporter.h"
 
 #include "testkit/LogCapture.h"
@@ -335,5 +336,49 @@ TEST(Zorvek3SequenceExporterTests, TheSequenceMustBeADataParameter)
     {
         EXPECT_NE(std::string(e.what()).find("[Zorvek3SequenceExporter] exported-sequence-param-data must be a data"),
                   std::string::npos);
+    }
+}
+
+TEST(Zorvek3SequenceExporterTests, TheFolderIsBesideTheResourcesOrUnderProgramDataWhenThatCannotBeWritten)
+{
+    testkit::TempDir dir;
+    const fs::path product = dir.Path() / "product";
+    fs::create_directories(product / "resources");
+    const std::string beside = (product / "tmp" / "ExportMidi").string();
+    const std::string shared = (dir.Path() / "data" / "Velmora" / "tmp" / "ExportMidi").string();
+    struct Case
+    {
+        const char* what;
+        bool tmpExists;
+        std::string readOnly;
+        std::string programData;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a fresh tmp beside the resources", false, "", (dir.Path() / "data").string(), beside},
+        {"the product folder read-only", false, product.string(), (dir.Path() / "data").string(), shared},
+        {"an existing tmp", true, "", (dir.Path() / "data").string(), beside},
+        {"an existing read-only tmp", true, (product / "tmp").string(), (dir.Path() / "data").string(), shared},
+        {"no ProgramData to fall back on", true, (product / "tmp").string(), "", beside},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(product / "tmp");
+        if (c.tmpExists)
+            fs::create_directories(product / "tmp");
+        std::vector<std::string> asked;
+        const auto canWrite = [&](const std::string& folder)
+        {
+            asked.push_back(folder);
+            return folder != c.readOnly;
+        };
+        for (const std::string& resources : {(product / "resources").string(), (product / "resources").string() + "/"})
+        {
+            EXPECT_EQ(Zorvek3SequenceExporter::DefaultExportFolder(resources, c.programData, canWrite), c.expected)
+                << c.what << ", " << resources;
+            ASSERT_EQ(asked.size(), 1u) << c.what;
+            EXPECT_EQ(asked[0], c.tmpExists ? (product / "tmp").string() : product.string()) << c.what;
+            asked.clear();
+        }
     }
 }

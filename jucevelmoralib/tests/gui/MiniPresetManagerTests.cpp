@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,14 @@ public:
     {
         steps.push_back({std::move(redo), std::move(undo), std::move(name)});
     }
+    bool IsEnabled() const override { return enabled; }
+    void SetEnabled(bool on) override
+    {
+        enabled = on;
+        switches.push_back(on);
+    }
+    bool enabled = true;
+    std::vector<bool> switches;
     struct Step
     {
         std::function<bool()> redo;
@@ -269,4 +278,48 @@ TEST(MiniPresetManagerTests, LoadStepsDoNothingOnceTheManagerIsGone)
     EXPECT_FALSE(undo.steps[0].redo());
     EXPECT_FALSE(undo.steps[0].undo());
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
+}
+
+TEST(MiniPresetManagerTests, ALoadIsOneUndoStepThatRestoresTheSavedValuesInItsOrder)
+{
+    for (const bool reversed : {true, false})
+    {
+        Rig rig;
+        RecordingUndo undo;
+        rig.mParameters.mUndoSystem = &undo;
+        MiniPresetManager& manager =
+            rig.Make(std::string(R"(undo-redo-transaction="1" reversed-undo=")") + (reversed ? "1" : "0") + "\"");
+        rig.mDir.Write("u.xml", R"(<rootnode><param key="cutoff" value="0.75"/><param key="wave" value="Square"/>
+            </rootnode>)");
+        manager.Load((rig.mDir.Path() / "u.xml").string(), MiniPresetManager::Location::Absolute);
+        ASSERT_EQ(undo.steps.size(), 1u);
+        EXPECT_EQ(undo.steps[0].name, "Load u.xml");
+        // The load's own edits are not recorded as further steps.
+        EXPECT_EQ(undo.switches, (std::vector<bool> {false, true}));
+        EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
+        EXPECT_FLOAT_EQ(rig.Parameter(3).value, 1.0f);
+
+        std::vector<std::string>& journal = rig.mParameters.mJournal;
+        journal.clear();
+        ASSERT_TRUE(undo.steps[0].undo());
+        EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
+        EXPECT_FLOAT_EQ(rig.Parameter(3).value, 0.0f);
+        const auto position = [&](const std::string& prefix)
+        {
+            return std::find_if(journal.begin(), journal.end(),
+                                [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }) -
+                   journal.begin();
+        };
+        ASSERT_LT(position("set cutoff"), static_cast<long>(journal.size()));
+        ASSERT_LT(position("set wave"), static_cast<long>(journal.size()));
+        EXPECT_EQ(position("set wave") < position("set cutoff"), reversed);
+        // The restore is a preset load for the rest of the plug-in.
+        EXPECT_EQ(position("set loading 1"), 0);
+        EXPECT_EQ(journal.back().rfind("set loading 0", 0), 0u) << journal.back();
+
+        ASSERT_TRUE(undo.steps[0].redo());
+        EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
+        EXPECT_FLOAT_EQ(rig.Parameter(3).value, 1.0f);
+        EXPECT_EQ(undo.steps.size(), 1u);
+    }
 }

@@ -686,6 +686,28 @@ TEST(PianoRollWithFloatParamsTests, WholeStepLengthsSurviveAWriteAndARead)
     EXPECT_EQ(roll.GetStateGrid().Get(5, 2), 3.0f);
 }
 
+TEST(PianoRollWithFloatParamsTests, EveryRowsPitchReadsBackAsItsIndex)
+{
+    // Twelve rows over a twelve-item pitch parameter, read back as trunc(12 x value) as hosts and engines do:
+    // 5 / 12, 7 / 12 and 10 / 12 as plain floats lie just below their quotients.
+    FloatRolls rolls;
+    ASSERT_TRUE(rolls.BuildFloat(12, 1, 1, R"(PitchReset="0")")) << rolls.Error();
+    PianoRollWithFloatParams& roll = rolls.Roll();
+    rolls.Role("Pitch_S0_I0").items.assign(12, "x");
+    for (int row = 0; row < 12; ++row)
+    {
+        roll.AddNote(row, 0);
+        roll.WriteSequenceToParams();
+        const float value = rolls.Role("Pitch_S0_I0").value;
+        EXPECT_EQ(static_cast<int>(std::trunc(12.0 * static_cast<double>(value))), 11 - row) << row;
+        EXPECT_EQ(static_cast<int>(std::floor(value * 12.0f)), 11 - row) << row;
+        EXPECT_NEAR(value, (11.0f - static_cast<float>(row)) / 12.0f, 1e-6f) << row;
+        rolls.Changed("Pitch_S0_I0");
+        EXPECT_GT(roll.GetStateGrid().Get(row, 0), 0.0f) << row;
+        roll.RemoveNote(row, 0, false);
+    }
+}
+
 TEST(PianoRollWithFloatParamsTests, TheEditedNoteGoesBySlot)
 {
     FloatRolls rolls;

@@ -15,6 +15,19 @@ namespace JuceVelmoraLib
 {
 using Node = rapidxml::xml_node<char>;
 
+namespace
+{
+// Pitch index / rows, never below the exact quotient: a reader that takes the index back as
+// trunc(rows x value) gets the same index (7 / 12 as a float is just below 7 / 12 and would read as 6).
+float PitchValue(int index, int rows)
+{
+    float value = static_cast<float>(index) / static_cast<float>(rows);
+    while (static_cast<double>(value) * rows < index)
+        value = std::nextafter(value, 2.0f);
+    return value;
+}
+} // namespace
+
 ParamIndexTable ParamIndexTable::Make(int steps, int slots)
 {
     ParamIndexTable t;
@@ -151,7 +164,7 @@ void PianoRollWithFloatParams::WriteSequenceToParams()
             const float L = mState.At(row, s);
             if (!(L > 0.0f))
                 continue;
-            mParam1.At(row, s) = static_cast<float>(R - 1 - row) / static_cast<float>(R);
+            mParam1.At(row, s) = PitchValue(R - 1 - row, R);
             SetIfChanged(mTable.lengthStart + s * mSlots + k, LengthToSlotValue(L));
             SetIfChanged(mTable.pitchStart + s * mSlots + k, mParam1.At(row, s));
             SetIfChanged(mTable.velocityStart + s * mSlots + k, std::clamp(mParam2.At(row, s), 0.0f, 1.0f));

@@ -1,0 +1,209 @@
+// The product's editor over the real controller, its own resources and its engine: a note drawn on the step
+// roll sets the sequencer's step parameters as the host and the engine read them.
+#include "wrapperlib/tests/ControllerTestHost.h"
+#include "wrapperlib/tests/HostingTestRig.h"
+
+#include "zorvek3/src/controller/Zorvek3Controller.h"
+#include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "testkit/TempDir.h"
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/MessagePump.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+using namespace Steinberg;
+using WrapperLib::ParamId;
+namespace fs = std::filesystem;
+
+namespace
+{
+// The product's resources and factory presets laid out as in the bundle, in a folder of the test's own.
+const testkit::TempDir& ProductFolder()
+{
+    static testkit::TempDir folder;
+    static const bool copied = [] {
+        const fs::path source(ZORVEK_RESOURCES_DIR);
+        const fs::path resources = folder.Path() / "product" / "resources";
+        fs::create_directories(resources);
+        for (const auto& entry : fs::directory_iterator(source))
+            if (entry.path().filename() != "presets")
+                fs::copy(entry.path(), resources / entry.path().filename(), fs::copy_options::recursive);
+        fs::copy(source / "presets", folder.Path() / "product" / "preset", fs::copy_options::recursive);
+        return true;
+    }();
+    (void)copied;
+    return folder;
+}
+
+class ProductController : public Zorvek3::Zorvek3Controller
+{
+public:
+    ProductController()
+    {
+        const fs::path resources = ProductFolder().Path() / "product" / "resources";
+        Velmora::Resources::GetInstance()->SetResourcesFolder(resources.string() + "/");
+        InitResourcePaths("zorvek3_vst3.so");
+    }
+    std::string FindEngineLibrary() override { return ZORVEK_PROCESSOR_LIBRARY; }
+
+    ParamId IdOf(const std::string& name)
+    {
+        const auto index = WrapperLib::InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
+            WrapperLib::kProductInstrumentId, name);
+        return index ? *index : WrapperLib::kNoParamId;
+    }
+};
+
+class ProductStepRoll : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new ProductController();
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mInitialized = true;
+        mController->setComponentHandler(&mHandler);
+        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(mController->setActive(true), kResultOk);
+        for (auto& channel : mOut)
+            channel.assign(512, 0.0f);
+        mPointers[0] = mOut[0].data();
+        mPointers[1] = mOut[1].data();
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mData.processMode = Vst::kRealtime;
+        mData.symbolicSampleSize = Vst::kSample32;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = &mEvents;
+        mData.inputParameterChanges = &mChanges;
+        mData.numSamples = 512;
+    }
+    void TearDown() override
+    {
+        if (mView != nullptr)
+            mView->release();
+        if (mInitialized)
+        {
+            mController->setActive(false);
+            mController->terminate();
+        }
+        mController->release();
+        ctltest::PumpMessages();
+    }
+
+    // Blocks rendered as a host renders them: the edits the plug-in reported since the last block, and the
+    // host's own, go with the next one; the messages left for the message thread run after each.
+    void Render(int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (; mForwarded < mHandler.mEdits.size(); ++mForwarded)
+                mChanges.Add(mHandler.mEdits[mForwarded].id, 0, mHandler.mEdits[mForwarded].value);
+            EXPECT_EQ(mController->process(mData), kResultOk);
+            mChanges.Clear();
+            testkit::gui::PumpMessagesFor(20);
+        }
+    }
+    void HostSets(ParamId id, double value)
+    {
+        mController->setParamNormalized(id, value);
+        mChanges.Add(id, 0, value);
+    }
+    Zorvek3::Zorvek3PianoRoll* OpenRoll()
+    {
+        mView = mController->createView(Vst::ViewType::kEditor);
+        auto* view = dynamic_cast<WrapperLib::JucedBaseView*>(mView);
+        if (view == nullptr || view->GetBuilder() == nullptr)
+            return nullptr;
+        mBuilder = view->GetBuilder();
+        // The host shows the editor: the values the engine reports for the GUI alone are read back too.
+        mController->SetGuiVisible(true);
+        auto* roll = dynamic_cast<Zorvek3::Zorvek3PianoRoll*>(mBuilder->FindComponent("StepRoll"));
+        EXPECT_NE(roll, nullptr) << mBuilder->GetLastError();
+        return roll;
+    }
+    void DrawNote(Zorvek3::Zorvek3PianoRoll& roll, int step, int semitones)
+    {
+        const float column = static_cast<float>(roll.getWidth()) / 16.0f;
+        const float row = static_cast<float>(roll.getHeight()) / 12.0f;
+        const juce::Point<float> at {column * (static_cast<float>(step) + 0.5f),
+                                     row * (static_cast<float>(11 - semitones) + 0.5f)};
+        testkit::gui::MouseMove(roll, at);
+        testkit::gui::Click(roll, at);
+    }
+    // The engine's own value of the parameter, read with the slot held for the control side.
+    float EngineValue(ParamId id)
+    {
+        WrapperLib::PlugInsManager* manager = mController->GetPlugInsManager();
+        float value = -1.0f;
+        manager->LockSlotForControl(true, 0);
+        manager->GetSlotHandler(0)->GetParameterValue(mController->GetParamDescriptor(id).mEngineParamIndex, &value);
+        manager->LockSlotForControl(false, 0);
+        return value;
+    }
+    double LastEdit(ParamId id) const
+    {
+        for (auto it = mHandler.mEdits.rbegin(); it != mHandler.mEdits.rend(); ++it)
+            if (it->id == id)
+                return it->value;
+        return -1.0;
+    }
+
+    Vst::HostApplication mHost;
+    ctltest::RecordingHandler mHandler;
+    ProductController* mController = nullptr;
+    bool mInitialized = false;
+    IPlugView* mView = nullptr;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
+    std::array<std::vector<float>, 2> mOut;
+    float* mPointers[2] {};
+    Vst::AudioBusBuffers mBus {};
+    Vst::ProcessData mData {};
+    ctltest::FixedEventList mEvents;
+    hostingtest::ParamChanges mChanges;
+    size_t mForwarded = 0;
+};
+} // namespace
+
+TEST_F(ProductStepRoll, ANoteDrawnOnTheRollSetsTheStepAsTheHostAndTheEngineReadIt)
+{
+    Render(4);
+    Zorvek3::Zorvek3PianoRoll* roll = OpenRoll();
+    ASSERT_NE(roll, nullptr);
+    ASSERT_GT(roll->getWidth(), 0);
+    const ParamId pitch = mController->IdOf("Sequencer_ArpSeq_Pitch3");
+    const ParamId state = mController->IdOf("Sequencer_ArpSeq_State3");
+    ASSERT_NE(pitch, WrapperLib::kNoParamId);
+    ASSERT_NE(state, WrapperLib::kNoParamId);
+    // Step 3 off first, so that drawing its note switches it on.
+    HostSets(state, 0.0);
+    Render(2);
+
+    // Row 4 from the top is 7 semitones above the key.
+    DrawNote(*roll, 2, 7);
+    EXPECT_NEAR(mController->getParamNormalized(state), 1.0, 1e-6);
+    EXPECT_NEAR(LastEdit(state), 1.0, 1e-6);
+    const double written = mController->getParamNormalized(pitch);
+    EXPECT_NEAR(LastEdit(pitch), written, 1e-6);
+    Render(2);
+    // The engine reads a twelve-step value as floor(12 x value).
+    EXPECT_EQ(static_cast<int>(std::floor(EngineValue(pitch) * 12.0f)), 7) << "normalised " << written;
+    EXPECT_FLOAT_EQ(EngineValue(state), 1.0f);
+    // The roll reads back what it wrote.
+    EXPECT_GT(roll->GetStateGrid().Get(4, 2), 0.0f);
+}

@@ -1,5 +1,6 @@
 // The product's editor over the real controller, its own resources and its engine: a note drawn on the step
-// roll sets the sequencer's step parameters as the host and the engine read them.
+// roll sets the sequencer's step parameters as the host and the engine read them, the roll hides its notes
+// while the engine plays the arpeggiator, and the pattern is saved as a sequence preset under the presets root.
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
 
@@ -7,13 +8,17 @@
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/text/TextBox.h"
+#include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
-#include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +121,9 @@ protected:
                 mChanges.Add(mHandler.mEdits[mForwarded].id, 0, mHandler.mEdits[mForwarded].value);
             EXPECT_EQ(mController->process(mData), kResultOk);
             mChanges.Clear();
-            testkit::gui::PumpMessagesFor(20);
+            // The drain of the engine's output, as its timer would run it.
+            mController->GetProcessDataManager()->timerCallback();
+            ctltest::PumpMessages();
         }
     }
     void HostSets(ParamId id, double value)
@@ -206,4 +213,58 @@ TEST_F(ProductStepRoll, ANoteDrawnOnTheRollSetsTheStepAsTheHostAndTheEngineReadI
     EXPECT_FLOAT_EQ(EngineValue(state), 1.0f);
     // The roll reads back what it wrote.
     EXPECT_GT(roll->GetStateGrid().Get(4, 2), 0.0f);
+}
+
+TEST_F(ProductStepRoll, TheRollHidesItsNotesWhileTheEnginePlaysTheArpeggiator)
+{
+    Render(8);
+    Zorvek3::Zorvek3PianoRoll* roll = OpenRoll();
+    ASSERT_NE(roll, nullptr);
+    Render(8);
+    EXPECT_TRUE(roll->GetDrawSteps()) << "the pattern's notes show in sequencer mode";
+    const ParamId mode = mController->IdOf("Sequencer_PlayMode");
+    ASSERT_NE(mode, WrapperLib::kNoParamId);
+    HostSets(mode, 1.0);
+    Render(8);
+    EXPECT_FALSE(roll->GetDrawSteps());
+    HostSets(mode, 0.0);
+    Render(8);
+    EXPECT_TRUE(roll->GetDrawSteps());
+}
+
+TEST_F(ProductStepRoll, ThePatternIsSavedAsASequenceUnderThePresetsRoot)
+{
+    Render(2);
+    Zorvek3::Zorvek3PianoRoll* roll = OpenRoll();
+    ASSERT_NE(roll, nullptr);
+    auto* save = mBuilder->FindComponent("SequenceSave");
+    auto* popup = dynamic_cast<JuceVelmoraLib::TextInputPopup*>(mBuilder->FindComponent("TextInputPopup"));
+    auto* name = mBuilder->FindComponent("SequenceName");
+    ASSERT_NE(save, nullptr) << mBuilder->GetLastError();
+    auto* ok = mBuilder->FindComponent("TextInputPopup Buttons 1");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(name, nullptr);
+    const fs::path folder = fs::path(JuceVelmoraLib::GetPresetsFolder()) / "Sequences" / "User";
+    fs::remove_all(folder);
+    // Step 6 off, so that a note drawn in its column switches it on.
+    HostSets(mController->IdOf("Sequencer_ArpSeq_State6"), 0.0);
+    Render(2);
+
+    for (const char* expected : {"User Sequence", "User Sequence (1)"})
+    {
+        testkit::gui::Click(*save, {5.0f, 5.0f});
+        ASSERT_TRUE(popup->isVisible());
+        ASSERT_NE(popup->GetTextBox(), nullptr);
+        EXPECT_EQ(popup->GetTextBox()->GetText(), "User Sequence");
+        testkit::gui::Click(*ok, {5.0f, 5.0f});
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_TRUE(fs::is_regular_file(folder / (std::string(expected) + ".xml"))) << expected;
+        EXPECT_EQ(name->GetText(), expected);
+    }
+    // An edit of the pattern marks the saved sequence.
+    DrawNote(*roll, 5, 3);
+    EXPECT_NEAR(mController->getParamNormalized(mController->IdOf("Sequencer_ArpSeq_State6")), 1.0, 1e-6);
+    EXPECT_EQ(name->GetText(), "User Sequence (1)*");
+    EXPECT_NEAR(mController->getParamNormalized(mController->IdOf("SequenceModified")), 1.0, 1e-6);
 }

@@ -221,4 +221,84 @@ TEST(SampleReductionTests, RoundedBarsEndInHalfCircles)
     EXPECT_EQ(reduction::BuildBarTemplate(6.0f, 1.0f).size(), 4u * 3);
     EXPECT_EQ(reduction::BuildBarTemplate(6.0f, -1.0f).size(), 4u);
 }
+
+// The waveform viewer's reduction: columns of visible frames / width frames, each taking the frame before its
+// range; a polyline one point per frame when zoomed in; a flat line for one frame or less.
+TEST(SampleReductionTests, TheWaveformReductionPicksColumnsOrALine)
+{
+    std::vector<float> ramp;
+    for (int i = 0; i < 10000; ++i)
+        ramp.push_back(static_cast<float>(i) / 10000.0f);
+    JuceVelmoraLib::WaveformShape shape;
+    reduction::ComputeWaveform(ramp, 10000.0, 0.0, 1.0, 200, shape);
+    EXPECT_FALSE(shape.mLineMode);
+    ASSERT_EQ(shape.mTop.size(), 199u);
+    ASSERT_EQ(shape.mBottom.size(), 199u);
+    // 50 frames a column: column 0 holds frames 0..49, column 1 frames 49..99 (negated, y down).
+    EXPECT_FLOAT_EQ(shape.mTop[0], -49.0f / 10000.0f);
+    EXPECT_FLOAT_EQ(shape.mBottom[0], 0.0f);
+    EXPECT_FLOAT_EQ(shape.mTop[1], -99.0f / 10000.0f);
+    EXPECT_FLOAT_EQ(shape.mBottom[1], -49.0f / 10000.0f);
+    EXPECT_FLOAT_EQ(shape.mTop[198], -9949.0f / 10000.0f);
+
+    // 100 visible frames on 200 pixels: one point every 2 pixels, the last one past the right edge.
+    reduction::ComputeWaveform(ramp, 10000.0, 0.0, 0.01, 200, shape);
+    EXPECT_TRUE(shape.mLineMode);
+    ASSERT_EQ(shape.mPoints.size(), 101u);
+    EXPECT_EQ(shape.mPoints[0], (SamplePoint {0.0f, -0.0f}));
+    EXPECT_EQ(shape.mPoints[1].x, 2.0f);
+    EXPECT_FLOAT_EQ(shape.mPoints[1].y, -1.0f / 10000.0f);
+    EXPECT_EQ(shape.mPoints[100].x, 200.0f);
+    // The same over a file of 100 frames: the line stops with the frames and is carried past the edge.
+    const std::vector<float> hundred(ramp.begin(), ramp.begin() + 100);
+    reduction::ComputeWaveform(hundred, 100.0, 0.0, 1.0, 200, shape);
+    ASSERT_EQ(shape.mPoints.size(), 100u);
+    EXPECT_EQ(shape.mPoints[98].x, 196.0f);
+    EXPECT_EQ(shape.mPoints[99].x, 201.0f);
+
+    // 100.5 visible frames move the points left by half a step.
+    reduction::ComputeWaveform(ramp, 10000.0, 0.0, 0.01005, 200, shape);
+    ASSERT_TRUE(shape.mLineMode);
+    const float step = 200.0f / 100.5f;
+    EXPECT_NEAR(shape.mPoints[0].x, -0.5f * step, 1e-3f);
+    EXPECT_NEAR(shape.mPoints[1].x, 0.5f * step, 1e-3f);
+
+    // One visible frame or less: a flat line across the width.
+    for (const double end : {0.0001, 0.00005, 0.0})
+    {
+        reduction::ComputeWaveform(ramp, 10000.0, 0.0, end, 200, shape);
+        EXPECT_TRUE(shape.mLineMode);
+        EXPECT_EQ(shape.mPoints, (std::vector<SamplePoint> {{0.0f, 0.0f}, {200.0f, 0.0f}})) << end;
+    }
+}
+
+TEST(SampleReductionTests, TheWaveformReductionClampsAndStaysInsideItsFrames)
+{
+    const std::vector<float> loud {2.0f, -3.0f, 0.5f, 4.0f, -0.25f, 1.0f};
+    JuceVelmoraLib::WaveformShape shape;
+    reduction::ComputeWaveform(loud, 6.0, 0.0, 1.0, 3, shape);
+    ASSERT_FALSE(shape.mLineMode);
+    ASSERT_EQ(shape.mTop.size(), 2u);
+    EXPECT_EQ(shape.mTop[0], -1.0f);
+    EXPECT_EQ(shape.mBottom[0], 1.0f);
+
+    struct Case
+    {
+        double count, start, end;
+        int width;
+    };
+    // Windows outside 0..1, a count larger than the frames held, widths 0 and 1, a NaN window.
+    const Case cases[] = {{6.0, -2.0, 5.0, 3}, {6.0, 0.9, 40.0, 2}, {600.0, 0.0, 1.0, 50}, {6.0, 0.0, 1.0, 0},
+                          {6.0, 0.0, 1.0, 1},  {6.0, -0.5, 0.5, 2},  {6.0, std::nan(""), 1.0, 10}};
+    for (const Case& c : cases)
+    {
+        reduction::ComputeWaveform(loud, c.count, c.start, c.end, c.width, shape);
+        for (const SamplePoint& p : shape.mPoints)
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        for (size_t i = 0; i < shape.mTop.size(); ++i)
+            EXPECT_TRUE(std::abs(shape.mTop[i]) <= 1.0f && std::abs(shape.mBottom[i]) <= 1.0f);
+    }
+    reduction::ComputeWaveform({}, 6.0, 0.0, 1.0, 200, shape);
+    EXPECT_TRUE(shape.mPoints.empty() && shape.mTop.empty() && shape.mBottom.empty());
+}
 } // namespace

@@ -55,6 +55,7 @@
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
 #include "jucevelmoralib/src/Samples/SampleViewer.h"
+#include "jucevelmoralib/src/Samples/SampleWaveformViewer.h"
 #include "jucevelmoralib/src/Samples/ZoomRuler.h"
 #include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
 #include "jucevelmoralib/src/widgets/curves/FunctionEditor.h"
@@ -207,6 +208,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("discretesampleviewer"):
                 return DiscreteSampleViewer::Create(element, title, mContext, GetSampleMemory(element));
             case TagKey("zoomruler"): return ZoomRuler::Create(element, title, mContext);
+            case TagKey("samplewaveformviewer"): return SampleWaveformViewer::Create(element, title, mContext);
             case TagKey("paramdata-functioneditor"): return ParamDataFunctionEditor::Create(element, title, mContext);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);

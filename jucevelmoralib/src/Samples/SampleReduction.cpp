@@ -230,3 +230,73 @@ void BuildBars(const ColumnLists& columns, const std::vector<SamplePoint>& barTe
     }
 }
 } // namespace JuceVelmoraLib::SampleReduction
+
+namespace JuceVelmoraLib::SampleReduction
+{
+void ComputeWaveform(const std::vector<float>& samples, double frameCount, double zoomStart, double zoomEnd,
+                     int width, WaveformShape& out)
+{
+    const double visible = (zoomEnd - zoomStart) * frameCount;
+    const double first = zoomStart * frameCount;
+    if (width < 0 || samples.empty() || !std::isfinite(visible) || !std::isfinite(first))
+    {
+        out.mPoints.clear();
+        out.mTop.clear();
+        out.mBottom.clear();
+        return;
+    }
+    const double w = static_cast<double>(width);
+    // Never past the frames held, whatever the count says.
+    const double lastFrame = std::min(frameCount, static_cast<double>(samples.size())) - 1.0;
+    if (visible > w)
+    {
+        out.mLineMode = false;
+        const size_t columns = width >= 2 ? static_cast<size_t>(width - 1) : 0;
+        out.mTop.resize(columns, 0.0f);
+        out.mBottom.resize(columns, 0.0f);
+        const double perColumn = visible / w;
+        for (size_t u = 0; u < columns; ++u)
+        {
+            const double end = std::min(lastFrame, static_cast<double>(u + 1) * perColumn + first);
+            const double start = std::max(0.0, static_cast<double>(u) * perColumn + first - 1.0);
+            if (end < start)
+                break;
+            const auto a = static_cast<size_t>(std::min(lastFrame, start));
+            const auto b = static_cast<size_t>(end);
+            float minimum = samples[a];
+            float maximum = samples[a];
+            for (size_t k = a + 1; k < b; ++k)
+            {
+                minimum = std::min(minimum, samples[k]);
+                maximum = std::max(maximum, samples[k]);
+            }
+            out.mTop[u] = std::clamp(-maximum, -1.0f, 1.0f);
+            out.mBottom[u] = std::clamp(-minimum, -1.0f, 1.0f);
+        }
+        return;
+    }
+    out.mLineMode = true;
+    out.mPoints.clear();
+    if (visible <= 1.0)
+    {
+        out.mPoints.push_back({0.0f, 0.0f});
+        out.mPoints.push_back({static_cast<float>(width), 0.0f});
+        return;
+    }
+    const double step = w / visible;
+    const double fraction = visible - std::floor(visible);
+    const auto firstFrame = static_cast<std::int64_t>(first);
+    for (std::int64_t k = 0;; ++k)
+    {
+        if (k > 0 && w <= (static_cast<double>(k - 1) - fraction) * step)
+            break;
+        const std::int64_t frame = firstFrame + k;
+        if (frame < 0 || static_cast<double>(frame) > lastFrame)
+            break;
+        out.mPoints.push_back({static_cast<float>((static_cast<double>(k) - fraction) * step),
+                               -std::clamp(samples[static_cast<size_t>(frame)], -1.0f, 1.0f)});
+    }
+    if (!out.mPoints.empty() && out.mPoints.back().x < static_cast<float>(width))
+        out.mPoints.back().x = static_cast<float>(width + 1);
+}
+} // namespace JuceVelmoraLib::SampleReduction

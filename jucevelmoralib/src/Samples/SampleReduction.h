@@ -26,6 +26,16 @@ struct SamplePoint
 
 using ColumnLists = std::array<std::vector<SampleColumn>, 2>;
 
+// The drawing data of the waveform viewer, y down: in line mode a polyline through the visible frames, else per
+// pixel column the negated extremes of its frames.
+struct WaveformShape
+{
+    bool mLineMode = false;
+    std::vector<SamplePoint> mPoints;
+    std::vector<float> mTop;
+    std::vector<float> mBottom;
+};
+
 namespace SampleReduction
 {
 // The value at a fractional frame position: a four-point, fifth-order polynomial through frames i and i + 1 whose
@@ -52,5 +62,11 @@ std::vector<SamplePoint> BuildBarTemplate(float width, float cornerSize);
 // positive.
 void BuildBars(const ColumnLists& columns, const std::vector<SamplePoint>& barTemplate, float innerHeight,
                float height, float marginX, float width, float padding, std::vector<SamplePoint>& vertices);
+
+// The waveform viewer's reduction of the zoom window over width pixels: columns (width - 1 of them, each also
+// taking the frame before its range, values clamped to -1..1 and negated) when more frames than pixels are
+// visible, else a polyline reaching past the right edge, or a flat line for one visible frame or less.
+void ComputeWaveform(const std::vector<float>& samples, double frameCount, double zoomStart, double zoomEnd,
+                     int width, WaveformShape& out);
 } // namespace SampleReduction
 } // namespace JuceVelmoraLib

@@ -54,6 +54,7 @@
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
+#include "jucevelmoralib/src/Samples/SampleMarker.h"
 #include "jucevelmoralib/src/Samples/SampleViewer.h"
 #include "jucevelmoralib/src/Samples/SampleWaveformViewer.h"
 #include "jucevelmoralib/src/Samples/ZoomRuler.h"
@@ -209,6 +210,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return DiscreteSampleViewer::Create(element, title, mContext, GetSampleMemory(element));
             case TagKey("zoomruler"): return ZoomRuler::Create(element, title, mContext);
             case TagKey("samplewaveformviewer"): return SampleWaveformViewer::Create(element, title, mContext);
+            case TagKey("samplemarker"): return SampleMarker::Create(element, title, mContext);
             case TagKey("paramdata-functioneditor"): return ParamDataFunctionEditor::Create(element, title, mContext);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);

@@ -22,6 +22,7 @@
 namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
+class ISamplesManager;
 class MultiSampleMemory;
 template <class T>
 class TooltipManager;
@@ -102,6 +103,8 @@ public:
     SmartComponent* mRootComponent = nullptr;
     // Where bound widgets read the MIDI controllers assigned to their parameters; none without a plug-in.
     IMidiConfigManager* mMidiConfigManager = nullptr;
+    // The samples manager of the instrument slot the GUI shows; none when it has no sample parameters.
+    ISamplesManager* mSamplesManager = nullptr;
     SmartComponent* mMessageManager = nullptr;
     TooltipManager<IViewControlled>* mParamTooltipManager = nullptr;
     TooltipManager<SmartComponent>* mTextTooltipManager = nullptr;

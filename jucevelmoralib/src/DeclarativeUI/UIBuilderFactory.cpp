@@ -54,9 +54,12 @@
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
+#include "jucevelmoralib/src/Samples/RavuzarWaveDrawer.h"
+#include "jucevelmoralib/src/Samples/SampleLoader.h"
 #include "jucevelmoralib/src/Samples/SampleMarker.h"
 #include "jucevelmoralib/src/Samples/SampleViewer.h"
 #include "jucevelmoralib/src/Samples/SampleWaveformViewer.h"
+#include "jucevelmoralib/src/Samples/WaveformDisplay.h"
 #include "jucevelmoralib/src/Samples/ZoomRuler.h"
 #include "jucevelmoralib/src/widgets/curves/ADSREnvelope.h"
 #include "jucevelmoralib/src/widgets/curves/FunctionEditor.h"
@@ -211,6 +214,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("zoomruler"): return ZoomRuler::Create(element, title, mContext);
             case TagKey("samplewaveformviewer"): return SampleWaveformViewer::Create(element, title, mContext);
             case TagKey("samplemarker"): return SampleMarker::Create(element, title, mContext);
+            case TagKey("sampleloader"): return SampleLoader::Create(element, title, mContext);
+            case TagKey("waveformdisplay"): return WaveformDisplay::Create(element, title, mContext);
+            case TagKey("ravuzar-wavedrawer"): return RavuzarWaveDrawer::Create(element, title, mContext);
             case TagKey("paramdata-functioneditor"): return ParamDataFunctionEditor::Create(element, title, mContext);
             case TagKey("eight-positions-keyboard"): return EightPositionsKeyboard::Create(element, title, mContext);
             case TagKey("rangeselector"): return RangeSelector::Create(element, title, mContext);

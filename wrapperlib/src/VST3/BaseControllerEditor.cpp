@@ -55,6 +55,10 @@ std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::Create
     auto builder = std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
                                                     [this, slot] { return GetSlotInstrumentId(slot); });
     builder->SetUndoSystem(&mUndo.GetHistory());
+    // The slot's sample loaders store their files through its samples manager.
+    auto& slots = mRegistry.Slots();
+    if (slot < slots.size() && slots[slot].mSamplesManager)
+        builder->GetContext().mSamplesManager = slots[slot].mSamplesManager.get();
     return builder;
 }
 

@@ -28,6 +28,15 @@ struct WholeDisplay : IDisplayQuery
     float GetLargestDisplayScale() const override { return 1.0f; }
 };
 
+// Every component of the tree draws in the view's context, as the built GUI does.
+void ShareScaleContext(juce::Component& component)
+{
+    if (auto* smart = dynamic_cast<SmartComponent*>(&component))
+        smart->SetScaleContextFromParent();
+    for (juce::Component* child : component.getChildren())
+        ShareScaleContext(*child);
+}
+
 TEST(SampleRenderThreadTests, SamplesLoadWhileTheViewersRenderFrameAfterFrame)
 {
     WholeDisplay display;
@@ -62,7 +71,7 @@ TEST(SampleRenderThreadTests, SamplesLoadWhileTheViewersRenderFrameAfterFrame)
         view.removeChildComponent(&gui.mGui.mRoot);
         GTEST_SKIP() << "no OpenGL context rendered on the test display";
     }
-    gui.mGui.mRoot.SetScaleContextFromParent();
+    ShareScaleContext(gui.mGui.mRoot);
 
     const auto startPasses = view.GetRenderPassCount();
     for (int round = 0; round < 30; ++round)
@@ -78,10 +87,12 @@ TEST(SampleRenderThreadTests, SamplesLoadWhileTheViewersRenderFrameAfterFrame)
     EXPECT_TRUE(testkit::gui::PumpUntil(
         [&] {
             view.GetOpenGLContext()->triggerRepaint();
-            return view.GetRenderPassCount() > startPasses + 2;
+            // The waveform viewer announces its zoom after it was drawn.
+            return view.GetRenderPassCount() > startPasses + 2 && !wave->IsZoomPending();
         },
         10000))
         << "frames rendered: " << view.GetRenderPassCount() - startPasses;
+    EXPECT_EQ(wave->GetSamples().size(), 100000u);
     wave->stopTimer(JuceVelmoraLib::SampleWaveformViewer::kGrowTimer);
     view.ReleaseOpenGLContext();
     view.removeChildComponent(&gui.mGui.mRoot);

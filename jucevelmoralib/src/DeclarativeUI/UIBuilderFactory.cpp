@@ -128,6 +128,8 @@
 #include "jucevelmoralib/src/widgets/meters/VuMeter.h"
 #include "jucevelmoralib/src/widgets/sliders/Sliders.h"
 #include "jucevelmoralib/src/widgets/text/AutoScrollLabel.h"
+#include "jucevelmoralib/src/widgets/midi/MidiAssignmentResultList.h"
+#include "jucevelmoralib/src/widgets/midi/VelmoraToolbarMidiConfig.h"
 #include "jucevelmoralib/src/widgets/text/CodeBox.h"
 #include "jucevelmoralib/src/widgets/text/LoggerOutputView.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
@@ -350,6 +352,11 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("droppresetcomponent"): return DropPresetComponent::Create(element, title, mContext);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetbrowserresultlist"): return PresetBrowserResultList::Create(element, title, mContext);
+            case TagKey("midiassignmentresultlist"):
+                return MidiAssignmentResultList::Create(element, title, mContext, mPresetManager);
+            case TagKey("midiassignmentresultlistheader"):
+                return MidiAssignmentResultListHeader::Create(element, title, mContext);
+            case TagKey("toolbar_midiconfig"): return VelmoraToolbarMidiConfig::Create(element, title, mContext);
             case TagKey("browsercombobox"): return BrowserCombobox::Create(element, title, mPresetManager, mContext);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);

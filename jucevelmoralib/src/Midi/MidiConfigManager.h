@@ -162,6 +162,8 @@ public:
 
     // ---- IMidiConfigManager ----
     void SetAssignmentHost(IMidiAssignmentHost* host) override { mHost = host; }
+    // The plug-in the manager reports to; null without one.
+    IMidiAssignmentHost* GetAssignmentHost() const { return mHost; }
     void SetReady(bool ready) override;
     void SelectConfigForController(const std::string& controllerName) override;
     std::vector<std::pair<int, int>> GetControllersForParam(uint32_t paramId) override;

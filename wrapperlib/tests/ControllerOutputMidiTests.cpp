@@ -388,6 +388,37 @@ TEST_F(ControllerOutputMidiTest, WithoutTheSequencerDeviceThePlugInStartsOnAnEmp
     controller->release();
 }
 
+TEST_F(ControllerOutputMidiTest, AControlLearnedForAParameterSendsThatParametersChanges)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Pad"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pad" substr="1">
+    <device midiname="Pad"/>
+    <actions type="set_value" version="1"><control control="20" itemid="3"/></actions>
+  </controller>
+</rootnode>)";
+    Start(file);
+    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mController->GetMidiConfigManager());
+    ASSERT_NE(config, nullptr);
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    ASSERT_TRUE(config->SetMIDICCAssigned(static_cast<int32_t>(cutoff), 20, 0, 0, true));
+    OutputMidiManager* manager = Manager();
+    EXPECT_EQ(manager->FindController("Pad").mControlActions.at(20).mParamId, static_cast<int32_t>(cutoff));
+    EXPECT_EQ(config->GetCurrentMidiConfig(false).GetTakeOverMode(20, 0), 4);
+    EXPECT_EQ(manager->RegisteredParamIds().count(cutoff), 1u);
+
+    const size_t before = Keyboard().Frames().size();
+    mController->SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
+    manager->timerCallback();
+    ASSERT_EQ(Keyboard().Frames().size(), before + 1);
+    EXPECT_EQ(Keyboard().Frames().back(), SetValue(3, 0x7F));
+
+    // Forgetting the control unbinds its action.
+    config->SetMIDICCAssigned(static_cast<int32_t>(cutoff), -1, 0, 0, true);
+    EXPECT_EQ(manager->FindController("Pad").mControlActions.at(20).mParamId, -1);
+}
+
 TEST(SimulatedKeyboard, FramesThatBreakMidiAreNamed)
 {
     using testkit::DecodeKeyboardFrame;

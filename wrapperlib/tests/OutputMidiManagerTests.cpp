@@ -28,7 +28,17 @@ public:
         auto found = mValues.find(id);
         return ParamValue(found != mValues.end() ? found->second : 0.0f);
     }
-    void RegisterListener(ParamId, IParamListener&) override {}
+    void RegisterListener(ParamId id, IParamListener&) override { mRegistered.push_back(id); }
+    int32_t GetControlAssignment(int32_t control) const override
+    {
+        auto found = mAssignments.find(control);
+        return found != mAssignments.end() ? found->second : -1;
+    }
+    void SetControlTakeOverMode(int32_t control, int32_t code) override { mCodes[control] = code; }
+
+    std::vector<ParamId> mRegistered;
+    std::map<int32_t, int32_t> mAssignments;
+    std::map<int32_t, int32_t> mCodes;
 };
 
 // Records each action executed and its value, then runs the manager's own execution.
@@ -480,4 +490,40 @@ TEST_F(OutputMidiManagerTest, APortThatVanishesWhileWordsFlowDropsThemWithALineA
     const auto offset = static_cast<uint32_t>(kWords - second.size());
     for (uint32_t i = 0; i < second.size(); ++i)
         ASSERT_EQ(second[i], word(offset + i)) << "word " << offset + i;
+}
+
+TEST_F(OutputMidiManagerTest, ControlActionsFollowTheControlsTheUserLearned)
+{
+    for (int32_t control : {20, 21, 22})
+    {
+        OutputAction action = ParamAction(-1);
+        action.mControl = control;
+        Pad().mControlActions[control] = action;
+    }
+    mHost.mAssignments = {{20, 7}, {21, 8}};
+    mManager->RegisteredParamIds().insert(8);
+    mManager->RefreshAssignments(kNoParamId);
+    EXPECT_EQ(Pad().mControlActions[20].mParamId, 7);
+    EXPECT_EQ(Pad().mControlActions[21].mParamId, 8);
+    EXPECT_EQ(Pad().mControlActions[22].mParamId, -1);
+    EXPECT_EQ(mHost.mCodes, (std::map<int32_t, int32_t> {{20, 4}, {21, 4}, {22, 0}}));
+    // Only the parameter not heard yet is registered; the learned control's action now sends its changes.
+    EXPECT_EQ(mHost.mRegistered, std::vector<ParamId> {7});
+    Change(7, 0.5f, ChangeSource::Gui);
+    EXPECT_EQ(Pending(), std::vector<float> {0.5f});
+
+    // One control forgotten: only its action changes, and nothing is unregistered.
+    mHost.mAssignments.erase(20);
+    mHost.mCodes.clear();
+    mManager->RefreshAssignments(20);
+    EXPECT_EQ(Pad().mControlActions[20].mParamId, -1);
+    EXPECT_EQ(Pad().mControlActions[21].mParamId, 8);
+    EXPECT_EQ(mHost.mCodes, (std::map<int32_t, int32_t> {{20, 0}}));
+    EXPECT_EQ(mManager->RegisteredParamIds().count(7), 1u);
+
+    // Without a current description nothing changes.
+    mManager->SetCurrentControllerName("Unknown");
+    mHost.mCodes.clear();
+    mManager->RefreshAssignments(kNoParamId);
+    EXPECT_TRUE(mHost.mCodes.empty());
 }

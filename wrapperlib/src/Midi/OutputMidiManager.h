@@ -54,6 +54,10 @@ public:
     // The name of the current controller-side MIDI configuration, and its RPN or NRPN slots.
     virtual std::string GetFallbackConfigName() const { return {}; }
     virtual std::vector<JuceVelmoraLib::MidiRpnEntry> GetFallbackRpnEntries(bool /*nrpn*/) const { return {}; }
+    // The parameter the current plug-in-side configuration assigns to the control on the first channel, -1 for
+    // none; and the take-over code of the control's assignments on every channel.
+    virtual int32_t GetControlAssignment(int32_t /*control*/) const { return -1; }
+    virtual void SetControlTakeOverMode(int32_t /*control*/, int32_t /*code*/) {}
 };
 
 // Gives the description a recording "rpn" (or "nrpn") action for every enabled slot whose parameter has no
@@ -108,6 +112,10 @@ public:
     void SendCurrentValues() override;
     int32_t GetRpnValueMode() const override { return mRPNValueMode; }
     bool UnlockCurrentPort() override;
+    // The control actions follow the learned assignments of their control (kNoParamId: of every control).
+    void RefreshAssignments(ParamId control) override { UpdateControlActions(static_cast<int32_t>(control)); }
+    // control -1: every control action.
+    void UpdateControlActions(int32_t control);
 
     // The names a descriptions file declares, its includes followed (the default first when asked for).
     // Throws CException for a broken rule, an include cycle or includes nested too deep.

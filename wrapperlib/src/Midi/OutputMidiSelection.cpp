@@ -194,6 +194,29 @@ std::string OutputMidiManager::GetPortErrorText(const std::string& name) const
     return mPortFactory != nullptr ? mPortFactory->GetOpenFailureMessage(name) : std::string();
 }
 
+void OutputMidiManager::UpdateControlActions(int32_t control)
+{
+    if (mController == nullptr)
+        return;
+    ControllerDescription& description = FindController(mCurrentControllerName);
+    if (&description == &mDefaultController)
+        return;
+    for (auto& [number, action] : description.mControlActions)
+    {
+        if (control != -1 && number != control)
+            continue;
+        const int32_t assigned = mController->GetControlAssignment(number);
+        action.mParamId = assigned;
+        // Learned controls pick their parameter up like a knob; unlearned ones lose their code.
+        mController->SetControlTakeOverMode(number, assigned == -1 ? 0 : 4);
+        if (assigned == -1)
+            continue;
+        // Nothing is unregistered: a parameter heard once stays heard.
+        if (mRegisteredParamIds.insert(static_cast<ParamId>(assigned)).second)
+            mController->RegisterListener(static_cast<ParamId>(assigned), *this);
+    }
+}
+
 void OutputMidiManager::RegisterParamListeners()
 {
     mRegisteredParamIds.clear();

@@ -4,6 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
@@ -86,6 +87,25 @@ public:
     std::string GetFallbackConfigName() const override
     {
         return mOwner.mMidiConfig != nullptr ? mOwner.mMidiConfig->GetCurrentControllerName() : std::string();
+    }
+    int32_t GetControlAssignment(int32_t control) const override
+    {
+        auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mOwner.mMidiConfig);
+        if (config == nullptr)
+            return -1;
+        const JuceVelmoraLib::MidiAssignmentConfig& current =
+            static_cast<const JuceVelmoraLib::MidiConfigManager*>(config)->GetCurrentMidiConfig(false);
+        return current.IsAssigned(control, 0) ? current.GetAssignedParamId(control, 0) : -1;
+    }
+    void SetControlTakeOverMode(int32_t control, int32_t code) override
+    {
+        auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mOwner.mMidiConfig);
+        if (config == nullptr)
+            return;
+        JuceVelmoraLib::MidiAssignmentConfig& current = config->GetCurrentMidiConfig(false);
+        for (int32_t channel = 0; channel < JuceVelmoraLib::MidiAssignmentConfig::kNbChannels; ++channel)
+            if (current.IsAssigned(control, channel))
+                current.SetTakeOverMode(control, channel, code);
     }
     std::vector<JuceVelmoraLib::MidiRpnEntry> GetFallbackRpnEntries(bool nrpn) const override
     {

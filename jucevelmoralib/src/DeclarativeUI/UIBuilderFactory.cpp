@@ -87,7 +87,11 @@
 #include "jucevelmoralib/src/widgets/curves/CurveSmallView.h"
 #include "jucevelmoralib/src/widgets/curves/BasicCurveEditor.h"
 #include "jucevelmoralib/src/widgets/curves/LocalPresetComboboxBrowser.h"
+#include "jucevelmoralib/src/widgets/curves/EnvelopeEditor.h"
 #include "jucevelmoralib/src/widgets/curves/MsegPresetBrowser.h"
+#include "jucevelmoralib/src/widgets/curves/RhythmicPatternEditor.h"
+#include "jucevelmoralib/src/widgets/curves/SmallCurveWidgets.h"
+#include "jucevelmoralib/src/widgets/displays/CombFilterScreen.h"
 #include "jucevelmoralib/src/widgets/curves/NoteCurveEditor.h"
 #include "jucevelmoralib/src/widgets/curves/VelocityCurveEditor.h"
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
@@ -209,6 +213,12 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("localpresetcombobrowser_controlled"):
                 return LocalPresetComboboxBrowserControlled::Create(element, title, mContext);
             case TagKey("msegpresetbrowser"): return MsegPresetBrowser::Create(element, title, mContext);
+            case TagKey("envelopeeditor"): return EnvelopeEditor::Create(element, title, mContext);
+            case TagKey("modulation-curve"): return ModulationCurve::Create(element, title, mContext);
+            case TagKey("reverb-screen"): return ReverbScreen::Create(element, title, mContext);
+            case TagKey("ribbon"): return Ribbon::Create(element, title, mContext);
+            case TagKey("rhythmic-pattern-editor"): return RhythmicPatternEditor::Create(element, title, mContext);
+            case TagKey("filterscreen_comb"): return CombFilterScreen::Create(element, title, mContext);
             case TagKey("browsablevelocityeditor"): return BrowsableVelocityEditor::Create(element, title, mContext);
             case TagKey("sampleviewer"): return SampleViewer::Create(element, title, mContext, GetSampleMemory(element));
             case TagKey("discretesampleviewer"):

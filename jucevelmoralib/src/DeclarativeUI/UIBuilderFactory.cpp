@@ -91,6 +91,7 @@
 #include "jucevelmoralib/src/widgets/curves/MsegPresetBrowser.h"
 #include "jucevelmoralib/src/widgets/curves/RhythmicPatternEditor.h"
 #include "jucevelmoralib/src/widgets/curves/SmallCurveWidgets.h"
+#include "jucevelmoralib/src/widgets/curves/StepSequencer.h"
 #include "jucevelmoralib/src/widgets/displays/CombFilterScreen.h"
 #include "jucevelmoralib/src/widgets/curves/NoteCurveEditor.h"
 #include "jucevelmoralib/src/widgets/curves/VelocityCurveEditor.h"
@@ -214,6 +215,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return LocalPresetComboboxBrowserControlled::Create(element, title, mContext);
             case TagKey("msegpresetbrowser"): return MsegPresetBrowser::Create(element, title, mContext);
             case TagKey("envelopeeditor"): return EnvelopeEditor::Create(element, title, mContext);
+            case TagKey("step-sequencer"): return StepSequencer::Create(element, title, mContext);
             case TagKey("modulation-curve"): return ModulationCurve::Create(element, title, mContext);
             case TagKey("reverb-screen"): return ReverbScreen::Create(element, title, mContext);
             case TagKey("ribbon"): return Ribbon::Create(element, title, mContext);

@@ -89,6 +89,7 @@
 #include "jucevelmoralib/src/widgets/curves/LocalPresetComboboxBrowser.h"
 #include "jucevelmoralib/src/widgets/curves/EnvelopeEditor.h"
 #include "jucevelmoralib/src/widgets/curves/MsegPresetBrowser.h"
+#include "jucevelmoralib/src/widgets/containers/DraggableSlots.h"
 #include "jucevelmoralib/src/widgets/curves/ParamEQ.h"
 #include "jucevelmoralib/src/widgets/curves/RhythmicPatternEditor.h"
 #include "jucevelmoralib/src/widgets/curves/SmallCurveWidgets.h"
@@ -216,6 +217,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return LocalPresetComboboxBrowserControlled::Create(element, title, mContext);
             case TagKey("msegpresetbrowser"): return MsegPresetBrowser::Create(element, title, mContext);
             case TagKey("envelopeeditor"): return EnvelopeEditor::Create(element, title, mContext);
+            case TagKey("draggable_slot_container"): return DraggableSlotContainer::Create(element, title, mContext);
+            case TagKey("draggable_slot"): return DraggableSlot::Create(element, title, mContext);
             case TagKey("param-eq"): return ParamEQ::Create(element, title, mContext);
             case TagKey("step-sequencer"): return StepSequencer::Create(element, title, mContext);
             case TagKey("modulation-curve"): return ModulationCurve::Create(element, title, mContext);

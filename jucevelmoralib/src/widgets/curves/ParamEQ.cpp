@@ -572,7 +572,8 @@ void ParamEQ::PaintComponent(juce::Graphics& g)
 {
     SmartComponent::PaintComponent(g);
     const float scale = mReferenceHeight > 0 ? float(getHeight()) / float(mReferenceHeight) : 1.0f;
-    if (mAttributes.mDrawGrid)
+    // Dashes of no length would never end: a grid needs a height.
+    if (mAttributes.mDrawGrid && scale > 0.0f && getWidth() > 0)
     {
         PaintFrequencyGrid(g, scale);
         PaintGainGrid(g, scale);

@@ -2,8 +2,11 @@
 // columns read and only those recomputed, the band and line positions of each value type, the tracer's
 // slots, creation errors, a key that names no stream, and the envelope follower's threshold line.
 #include "jucevelmoralib/src/widgets/displays/StreamFeedbackTracer.h"
+#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/tests/FakeAudioStream.h"
 
+#include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -366,4 +369,55 @@ TEST(StreamTracerTests, TheEnvelopeFollowerDrawsItsThreshold)
     (*entry.GetSlotCallable<void(int)>())(0);
     EXPECT_FALSE(follower.IsThresholdDisplayed());
     EXPECT_LT(gui::PaintComponent(follower).getPixelAt(200, 49).getBlue(), 100);
+}
+
+// The same band drawn by the OpenGL back end on the test display's context agrees with the software picture.
+TEST(StreamTracerTests, ABandThroughOpenGLAgreesWithTheSoftwarePicture)
+{
+    Rig rig;
+    auto& tracer = rig.Make("streamfeedbacktracer",
+                            R"(nb-audio-streams="1" AudioStream0-color="FFFF0000" AudioStream0-plain="1"
+                               AudioStream0-mirror="1" bipolar="1")",
+                            R"(<multiple_params title="AudioStream0" param="s1"/>)");
+    auto audio = rig.Publish(1);
+    tracer.UpdateViewFromModel(1);
+    // A swelling tone over the whole window: 3 s at 44.1 kHz.
+    std::vector<float> tone(132300);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.8 * static_cast<double>(i) / 132300.0 * std::sin(0.05 * static_cast<double>(i)));
+    audio->Push(tone);
+    std::vector<JuceVelmoraLib::IAudioStream*> streams {audio.get()};
+    ASSERT_EQ(tracer.GetTraces().ReadStreams(streams, 441), 132300u);
+    const juce::Image software = gui::PaintComponent(tracer);
+    tracer.GetTraces().SetPendingColumns(441);
+    JuceVelmoraLib::ScaleContext context;
+    gui::GLRenderProbe probe(441, 100);
+    const juce::Image frame = probe.RenderOrFail([&] {
+        JuceVelmoraLib::OpenGLCanvas canvas(context);
+        tracer.DrawTraces(canvas);
+    });
+    const auto redRows = [](const juce::Image& image, int x) {
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (c.getRed() > 200 && c.getGreen() < 80 && c.getBlue() < 80)
+            {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+        return std::pair<int, int>(first, last);
+    };
+    for (const int column : {60, 220, 430})
+    {
+        const auto expected = redRows(software, column);
+        const auto drawn = redRows(frame, column);
+        ASSERT_GE(expected.first, 0) << column;
+        ASSERT_GE(drawn.first, 0) << column;
+        EXPECT_NEAR(drawn.first, expected.first, 2) << column;
+        EXPECT_NEAR(drawn.second, expected.second, 2) << column;
+    }
 }

@@ -67,9 +67,10 @@ public:
     const std::vector<float>& GetYGridLines() const { return mYGridLines; }
     juce::Colour GetGridColour() const { return mGridColour; }
 
-protected:
     // The traces in the canvas's y-up projection (the grid is painted apart).
     virtual void DrawTraces(ICanvas& canvas);
+
+protected:
     void DrawGrid(juce::Graphics& g);
     StreamTraces::Frame MakeFrame() const;
     float Zoom() const;

@@ -10,6 +10,8 @@
 #include "jucevelmoralib/src/actions/Layout.h"
 #include "jucevelmoralib/src/actions/LayoutAnimators.h"
 #include "jucevelmoralib/src/actions/MultipleStepComponentAnimator.h"
+#include "jucevelmoralib/src/actions/TabbedGroup.h"
+#include "jucevelmoralib/src/actions/TabbedGroupVariants.h"
 
 namespace JuceVelmoraLib
 {
@@ -35,6 +37,10 @@ DeclarativeUI::ISmartComponentListener* CreateAnimationAction(const rapidxml::xm
         case TagKey("ms-component-animator"):
             return MultipleStepComponentAnimator::Create(element, title, context).release();
         case TagKey("animation"): return Animation::Create(element, title, context).release();
+        case TagKey("tabbed_group"): return TabbedGroup::Create(element, title, context).release();
+        case TagKey("sliding_tabbed_group"):
+            return SlidingTabbedGroupControlled::Create(element, title, context).release();
+        case TagKey("resizable_tabbed_group"): return ResizableTabbedGroup::Create(element, title, context).release();
         default: break;
     }
     return nullptr;

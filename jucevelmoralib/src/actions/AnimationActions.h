@@ -1,7 +1,7 @@
 #pragma once
 
-// The creators of the actions that animate, arrange, compare and constrain: layouts and animators, A/B
-// comparison, function generator, envelope panel switch, unison polyphony constraint, component flasher and knob
+// The creators of the actions that animate, arrange, compare and constrain: layouts and animators, tabbed groups,
+// A/B comparison, function generator, envelope panel switch, unison polyphony constraint, component flasher and knob
 // mover.
 
 #include <rapidxml/rapidxml.hpp>

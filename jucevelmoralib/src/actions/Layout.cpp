@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/actions/TabbedGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,15 +129,14 @@ LayoutAttribute Layout::GetLayoutAttribute(const Node* element, SShared& context
             THROW_CEXCEPTION("The layout component " + name + " has not been found.");
         attribute.mContainer = found->second;
     }
-    if (const auto* group = element->first_attribute("tabbed-group"))
+    if (const auto* named = element->first_attribute("tabbed-group"))
     {
-        const std::string name(group->value(), group->value_size());
+        const std::string name(named->value(), named->value_size());
         const auto found = context.mActions.find(name);
-        auto* signals = found != context.mActions.end() ? dynamic_cast<Signals*>(found->second) : nullptr;
-        SignalSlotEntry entry;
-        if (signals == nullptr || !signals->GetSignal("ChangeFinishedForComponent", entry))
+        auto* group = found != context.mActions.end() ? dynamic_cast<TabbedGroup*>(found->second) : nullptr;
+        if (group == nullptr)
             THROW_CEXCEPTION("The layout component " + name + " has not been found.");
-        attribute.mTabbedGroup = signals;
+        attribute.mTabbedGroup = group;
     }
     attribute.mHorizontal = ReadBool(element, "horizontal", false, context);
     attribute.mListenComps = ReadBool(element, "listen-comps", true, context);

@@ -137,13 +137,18 @@ TEST_F(Frames, HideWaitsForTheLastFrameAndReversePlaysBackwards)
 
 TEST_F(Frames, FadesFollowTheEasingOfTheOpacity)
 {
-    Animation& a = Make(R"(time-ms="1000" nb-step="11" type="show" alpha-fading="true" easing="OutQuad")");
+    Animation& a = Make(R"(time-ms="1000" nb-step="11" type="show" alpha-fading="true" easing="OutQuad"
+                           img-path="glow" img-ext=".astr")");
     lamp.setVisible(false);
     lamp.setVisible(true);
     EXPECT_FLOAT_EQ(lamp.getAlpha(), 0.0f);
     for (int tick = 1; tick <= 5; ++tick)
         a.timerCallback();
     EXPECT_NEAR(lamp.getAlpha(), 0.75f, 0.5f / 255.0f);
+    // Painted with its parent, frame 6 shows at three quarters opacity.
+    const juce::Colour painted = testkit::gui::PixelAt(testkit::gui::PaintComponent(parent), 4, 4);
+    EXPECT_NEAR(painted.getAlpha(), 191, 2);
+    EXPECT_TRUE(testkit::gui::NearlyEqual(painted.withAlpha(static_cast<juce::uint8>(255)), FrameColour(6), 3));
     for (int tick = 6; tick <= 10; ++tick)
         a.timerCallback();
     EXPECT_FLOAT_EQ(lamp.getAlpha(), 1.0f);

@@ -3,6 +3,7 @@
 // deferred shrink and refused hides; the component animator's toggling, tolerance and reversal.
 #include "jucevelmoralib/src/actions/Layout.h"
 #include "jucevelmoralib/src/actions/LayoutAnimators.h"
+#include "jucevelmoralib/src/actions/TabbedGroup.h"
 #include "jucevelmoralib/src/actions/UIActions.h"
 
 #include "ActionTestSupport.h"
@@ -19,19 +20,12 @@ using JuceVelmoraLib::AnimatedLayout;
 using JuceVelmoraLib::ComponentAnimator;
 using JuceVelmoraLib::Layout;
 using JuceVelmoraLib::MovingLayout;
+using JuceVelmoraLib::TabbedGroup;
 using namespace actiontest;
 
 namespace
 {
 constexpr std::int64_t kMs = 1000000;
-
-// An action offering the one signal a layout listens to on a tabbed group.
-class FakeTabs : public ISmartComponentListener, public Signals
-{
-public:
-    FakeTabs() : ISmartComponentListener("tabs") { RegisterSignal("ChangeFinishedForComponent", &mChanged); }
-    Signal<void(std::int32_t)> mChanged;
-};
 
 class Layouts : public ActionFixture
 {
@@ -295,7 +289,9 @@ TEST_F(Layouts, AnimatedItemsGlideAndTheContainerShrinksAtTheEnd)
 
 TEST_F(Layouts, AnimatedLayoutWithTabsDefersHides)
 {
-    FakeTabs tabs;
+    TabbedGroup tabs("tabs");
+    tabs.AddPage(nullptr, {}, nullptr);
+    tabs.AddPage(nullptr, {}, nullptr);
     context.mActions["tabs"] = &tabs;
     Add("a", 100, 20);
     SmartComponent* b = Add("b", 100, 20);
@@ -311,7 +307,7 @@ TEST_F(Layouts, AnimatedLayoutWithTabsDefersHides)
     EXPECT_TRUE(b->isVisible());
     EXPECT_FALSE(b->IsRequestedVisible());
     // The tab group's end of change re-stacks the item it names.
-    tabs.mChanged(1);
+    Call<void(std::int32_t)>(tabs, "SetActive", 1);
     EXPECT_FALSE(layout->GetMoves().empty());
     for (int ms = 0; ms <= 250; ms += 50)
         Tick(*layout, 5000 + ms);
@@ -381,4 +377,14 @@ TEST_F(Layouts, ZeroDurationMovesEndAtTheirFirstTick)
     EXPECT_EQ(panel->getPosition(), juce::Point<int>(100, 50));
     Tick(*animator, 20);
     EXPECT_FALSE(animator->isTimerRunning());
+}
+
+TEST_F(Layouts, AnItemHoldingTheWholeFixedLengthResizesWithoutDividingByZero)
+{
+    SmartComponent* only = Add("a", 300, 20);
+    auto layout = Row(R"(<smartcomponent title="a"/>)", R"(horizontal="true" fixed-width="true")");
+    only->setSize(120, 20);
+    for (const auto& item : layout->GetItems())
+        EXPECT_TRUE(std::isfinite(item.mLength));
+    EXPECT_EQ(container.getWidth(), 300);
 }

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SnapshotPainting.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +21,6 @@ using namespace DeclarativeUI;
 
 namespace
 {
-std::int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool ReadBool(const Animation::Node* element, const char* name, bool defaultValue, const SShared& context)
 {
@@ -95,7 +90,7 @@ Animation::Animation(const std::string& name, SmartComponent* component, const A
       mLoop(a.mLoop),
       mRealTime(a.mRealTime),
       mPreloadImages(a.mPreloadImages),
-      mClock(SteadyNanoseconds)
+      mClock(platform::SteadyNanoseconds)
 {
     if (mSteps < 1)
         THROW_CEXCEPTION("[Animation] " + name + ": nb-step must be at least 1");

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,12 +18,6 @@ using namespace DeclarativeUI;
 
 namespace
 {
-std::int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string AttributeText(const Layout::Node* node, const char* name)
 {
@@ -58,7 +53,7 @@ int TruncatedToInt(float value)
 // ---- MovingLayout ----
 
 MovingLayout::MovingLayout(const std::string& name, LayoutAttribute attribute, std::string label)
-    : Layout(name, std::move(attribute)), mLabel(std::move(label)), mClock(SteadyNanoseconds)
+    : Layout(name, std::move(attribute)), mLabel(std::move(label)), mClock(platform::SteadyNanoseconds)
 {
 }
 

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/SnapshotPainting.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,12 +22,6 @@ using namespace DeclarativeUI;
 
 namespace
 {
-std::int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 double Expression(const MultipleStepComponentAnimator::Node* node, const char* name, const SShared& context)
 {
@@ -117,7 +112,7 @@ MultipleStepComponentAnimator::MultipleStepComponentAnimator(const std::string& 
                                                              IParameterControllerGenerator* generator,
                                                              const std::vector<std::int32_t>& paramIds,
                                                              bool singleDisables)
-    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mRoot(root), mClock(SteadyNanoseconds)
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mRoot(root), mClock(platform::SteadyNanoseconds)
 {
     if (singleDisables && paramIds.size() == 1)
         mDisableId = paramIds.front();

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/midi/MidiAssignmentResultList.h"
 #include "jucevelmoralib/src/widgets/midi/VelmoraToolbarMidiConfig.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -245,6 +247,9 @@ TEST(MidiAssignmentList, RowWidgetsMoveAssignmentsAndEditTheirRanges)
     MidiWidgets w;
     w.Assign(1, 7, 0);
     w.Assign(2, 9, 0);
+    // The second parameter runs 0..200 shown with one decimal; the first has no precision of its own.
+    w.ui.Parameter(2).mapper = MappingTools::PotardMapper(0.0f, 200.0f);
+    w.ui.Parameter(2).mapper.SetMinDecimals(1);
     ASSERT_TRUE(w.BuildList()) << w.ui.Error();
     MidiAssignmentResultList& list = w.List();
     const MidiAssignmentConfig& config = w.mManager.GetCurrentMidiConfig(false);
@@ -253,7 +258,11 @@ TEST(MidiAssignmentList, RowWidgetsMoveAssignmentsAndEditTheirRanges)
     list.Rows()[0].mMinSlider->SetValue(0.5f);
     EXPECT_FLOAT_EQ(config.GetMin(7, 0), 64.0f / 127.0f);
     EXPECT_FLOAT_EQ(config.GetMax(7, 0), 1.0f);
-    EXPECT_EQ(list.Rows()[0].mMinSlider->ValueText(), "0.50 Hz");
+    // Texts in the mapping's precision: chosen from the magnitude without one, else as the mapping says.
+    EXPECT_EQ(list.Rows()[0].mMinSlider->ValueText(), "0.504 Hz");
+    EXPECT_EQ(list.Rows()[1].mMaxSlider->ValueText(), "200.0 Hz");
+    list.Rows()[1].mMinSlider->SetValue(0.25f);
+    EXPECT_EQ(list.Rows()[1].mMinSlider->ValueText(), "50.4 Hz");
     // A change of less than 0.01 from elsewhere leaves the slider's value.
     w.mManager.SetMIDICCMinMax(0.5f + 0.005f, 1.0f, 7, 0, false);
     EXPECT_FLOAT_EQ(list.Rows()[0].mMinSlider->GetValue(), 64.0f / 127.0f);
@@ -482,4 +491,77 @@ TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
     EXPECT_TRUE(gui::NearlyEqual(image.getPixelAt(50, 20), juce::Colour(0x808A2BE2u)));
     record.mControllerNumber = 12;
     EXPECT_EQ(record.GetMidiLearnColour(), juce::Colour(0x80FF0000u));
+}
+
+// The hardware controller combo box: the models the toolbar knows come first in their table order, the other
+// items follow in ascending order; a user's choice selects that controller's configuration.
+TEST(MidiToolbar, OrdersTheControllerComboAndSwitchesToTheChosenController)
+{
+    // Table rows 0 and 5 to 13, listed here backwards behind an item the toolbar does not name.
+    const std::vector<std::string> named {"Generic MIDI Controller", "Marlix mk3", "Marlix Essential mk3", "Pellix",
+                                          "Pellix mkII", "Pelmo 3", "Quenda", "Quenda mkII", "Quenda 3", "Quillet"};
+    std::vector<std::string> items {"Generic 9 Knobs"};
+    items.insert(items.end(), named.rbegin(), named.rend());
+    items.insert(items.end(), {"Marlix", "Pellix Mini", "Quillet mkII"});
+    const std::string combo =
+        R"(<combobox title="Midi_Settings_Select_MidiController" param="ctl" x="0" y="140" w="120" h="20"/>)";
+
+    struct Case
+    {
+        const char* what;
+        bool standalone;
+        bool withoutPelmo;
+    };
+    for (const Case& c : {Case {"plug-in", false, false}, Case {"standalone", true, false},
+                          Case {"a model missing", false, true}})
+    {
+        SCOPED_TRACE(c.what);
+        ToolbarWidgets w;
+        w.mFolder.Write("resources/plugin.prefmidi.xml",
+                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><midiconfig name=\"Generic\" factory=\"1\"/>"
+                        "<midiconfig name=\"Quenda 3\" factory=\"1\"/><midiconfig name=\"Marlix\" factory=\"1\"/>"
+                        "</rootnode>\n");
+        w.mManager.LoadAllMIDIConfigs(true);
+        w.mManager.SelectConfigForController("");
+        std::vector<std::string> shown = items;
+        if (c.withoutPelmo)
+            shown.erase(std::find(shown.begin(), shown.end(), "Pelmo 3"));
+        w.ui.AddParameter("ctl", 50, 0.0f).items = shown;
+        w.ui.mGui.mBuilder.GetContext().mStandaloneHost = c.standalone;
+        const bool built = w.ui.Build(kToolbar + combo + testfixtures::MessagePopupElement());
+        if (c.withoutPelmo)
+        {
+            EXPECT_FALSE(built);
+            EXPECT_NE(w.ui.Error().find("The MIDI Controller expected name Pelmo 3 defined in MidiAssignmentManager "
+                                        "has not been found on controllers.pref.xml"),
+                      std::string::npos)
+                << w.ui.Error();
+            continue;
+        }
+        ASSERT_TRUE(built) << w.ui.Error();
+        auto& box = *w.ui.Find<JuceVelmoraLib::Combobox>("Midi_Settings_Select_MidiController");
+        std::vector<std::string> order;
+        for (int32_t index : box.GetDisplayToParam())
+            order.push_back(items.at(static_cast<size_t>(index)));
+        std::vector<std::string> expected = c.standalone ? items : named;
+        if (!c.standalone)
+            expected.insert(expected.end(), {"Generic 9 Knobs", "Marlix", "Pellix Mini", "Quillet mkII"});
+        EXPECT_EQ(order, expected);
+
+        const auto choose = [&](const std::string& name) {
+            const auto at = std::find(order.begin(), order.end(), name) - order.begin();
+            box.ApplyMenuResult(static_cast<int>(at) + 1);
+        };
+        choose("Marlix mk3");
+        EXPECT_EQ(box.GetSelectedItemText(), "Marlix mk3");
+        EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Marlix");
+        // A modified configuration asks first; "Discard" switches once the popup has closed.
+        w.Assign(1, 7, 0);
+        choose("Quenda 3");
+        ASSERT_TRUE(w.Popup().isVisible());
+        EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Marlix");
+        w.PressPopupButton(2);
+        gui::PumpMessagesFor(50);
+        EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Quenda 3");
+    }
 }

@@ -610,6 +610,29 @@ void Combobox::ApplyMenuResult(int result)
         (*mClickOnItem)(mDisplayIndex);
     if (self != nullptr && mClickOnItemString != nullptr)
         (*mClickOnItemString)(GetText());
+    // Watchers learn of the user's choice (a change of the parameter alone does not tell them).
+    if (self != nullptr)
+        NotifyListeners([&](DeclarativeUI::ISmartComponentListener& l) { l.onComponentNotification(this); });
+}
+
+bool Combobox::HasValidSelection() const
+{
+    return mDisplayIndex >= 0 && static_cast<size_t>(mDisplayIndex) < mDisplayToParam.size() &&
+           mDisplayToParam[static_cast<size_t>(mDisplayIndex)] >= 0;
+}
+
+std::vector<std::string> Combobox::GetItemTexts()
+{
+    return GetParamController(MainParamId()).GetItems();
+}
+
+std::string Combobox::GetSelectedItemText()
+{
+    if (!HasValidSelection())
+        return {};
+    const std::vector<std::string> items = GetItemTexts();
+    const auto index = static_cast<size_t>(mDisplayToParam[static_cast<size_t>(mDisplayIndex)]);
+    return index < items.size() ? items[index] : std::string();
 }
 
 void Combobox::mouseDown(const juce::MouseEvent& e)

@@ -59,6 +59,10 @@ public:
     virtual void UpdateTextValue();
     virtual void NotifyParameterFromDisplay();
     int GetParamIdxDisplayed() const;
+    // The item texts of the bound parameter, whether the face shows one of them, and its text (empty without).
+    std::vector<std::string> GetItemTexts();
+    bool HasValidSelection() const;
+    std::string GetSelectedItemText();
     // Opens the menu and answers 0 at once: the choice arrives through ApplyMenuResult.
     int ShowPopupMenu();
     // A menu result as the runner delivers it (0: dismissed).

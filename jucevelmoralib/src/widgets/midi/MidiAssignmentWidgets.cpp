@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/midi/MidiAssignmentWidgets.h"
 
+#include "basictools/FloatToString.h"
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
@@ -205,8 +206,8 @@ std::string MidiMinMaxSlider::ValueText() const
 {
     if (mController == nullptr)
         return {};
-    const float plain = mController->GetMapper().NormalizedToMapped(mValue);
-    std::string text = juce::String(plain, 2).toStdString();
+    const auto& mapper = mController->GetMapper();
+    std::string text = WrapperLib::FloatToString(mapper.NormalizedToMapped(mValue), mapper.GetMinDecimals());
     const std::string unit = mController->GetUnit();
     if (!unit.empty())
         text += " " + unit;

@@ -10,8 +10,10 @@
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -116,6 +118,15 @@ void VelmoraToolbarMidiConfig::InitAfterAllGUILoaded(BasicShared& context)
     if (mDialogTitle != nullptr)
         mSavedTitle = mDialogTitle->GetText();
     mMessagePopup = FindAs<MessagePopup>(*shared, "MessagePopup", true);
+    mControllerCombo = FindAs<Combobox>(*shared, "Midi_Settings_Select_MidiController", false);
+    if (mControllerCombo != nullptr)
+    {
+        mControllerCombo->AddListener(this);
+        // The product's own standalone application keeps the list as it is.
+        const std::vector<std::string> items = mControllerCombo->GetItemTexts();
+        if (items.size() >= 2 && !shared->mStandaloneHost)
+            mControllerCombo->SetDisplayOrder(ControllerDisplayOrder(items));
+    }
     if (mGenerator != nullptr && mManager != nullptr && mManager->GetAssignmentHost() != nullptr)
         mRecordController = mGenerator->CreateParamController(
             mManager->GetAssignmentHost()->GetAssignmentChangedParamId(), this, nullptr);
@@ -565,7 +576,8 @@ void VelmoraToolbarMidiConfig::onComponentBeingDeleted(DeclarativeUI::SmartCompo
 {
     if (component == mMenuButton || component == mOkButton || component == mCancelButton ||
         component == mDiscardButton || component == mNameDisplay || component == mSaveDialog ||
-        component == mDialogTitle || component == mNameLabel || component == mNameEditor || component == mMessagePopup)
+        component == mDialogTitle || component == mNameLabel || component == mNameEditor || component == mMessagePopup ||
+        component == mControllerCombo)
     {
         if (mNameEditor != nullptr && component != mNameEditor)
             mNameEditor->GetEditor().removeListener(this);
@@ -573,7 +585,49 @@ void VelmoraToolbarMidiConfig::onComponentBeingDeleted(DeclarativeUI::SmartCompo
         mNameDisplay = mSaveDialog = mDialogTitle = mNameLabel = nullptr;
         mNameEditor = nullptr;
         mMessagePopup = nullptr;
+        mControllerCombo = nullptr;
     }
+}
+
+void VelmoraToolbarMidiConfig::onComponentNotification(DeclarativeUI::SmartComponent* component)
+{
+    if (component != nullptr && component == mControllerCombo)
+        OnControllerChosen();
+}
+
+std::vector<int> VelmoraToolbarMidiConfig::ControllerDisplayOrder(const std::vector<std::string>& items)
+{
+    std::vector<int> order;
+    std::vector<bool> placed(items.size(), false);
+    for (size_t row : {0, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+    {
+        const std::string name = kMidiControllerModels[row];
+        const auto found = std::find(items.begin(), items.end(), name);
+        if (found == items.end())
+            THROW_CEXCEPTION("The MIDI Controller expected name " + name +
+                             " defined in MidiAssignmentManager has not been found on controllers.pref.xml");
+        const auto index = static_cast<size_t>(found - items.begin());
+        if (!placed[index])
+            order.push_back(static_cast<int>(index));
+        placed[index] = true;
+    }
+    // The rest in ascending order; an item already placed is not listed twice.
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!placed[i])
+            order.push_back(static_cast<int>(i));
+    return order;
+}
+
+void VelmoraToolbarMidiConfig::OnControllerChosen()
+{
+    if (mControllerCombo == nullptr || mManager == nullptr || !mControllerCombo->HasValidSelection())
+        return;
+    const std::string controller = mControllerCombo->GetSelectedItemText();
+    const juce::Component::SafePointer<VelmoraToolbarMidiConfig> self(this);
+    WithUnsavedChangesQuestion([self, controller] {
+        if (self != nullptr && self->mManager != nullptr)
+            self->mManager->SelectConfigForController(controller);
+    });
 }
 
 void VelmoraToolbarMidiConfig::textEditorReturnKeyPressed(juce::TextEditor&)

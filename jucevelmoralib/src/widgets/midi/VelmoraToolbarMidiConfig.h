@@ -20,6 +20,7 @@
 namespace JuceVelmoraLib
 {
 class Button;
+class Combobox;
 class MessagePopup;
 class TextBox;
 class IParameterController;
@@ -84,6 +85,7 @@ public:
     bool CreateSignal(const std::string& name) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
+    void onComponentNotification(DeclarativeUI::SmartComponent* component) override;
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
     void timerCallback(int timerId) override;
@@ -104,6 +106,11 @@ public:
     const std::string& GetLastExportFolder() const { return mLastExportFolder; }
     // The controller model row of the current controller-side configuration.
     size_t ControllerRow() const;
+    // The controller combo box's display order: the models the toolbar names first, in their table order, then
+    // every other item in ascending order. Throws CException when a named model is not an item.
+    static std::vector<int> ControllerDisplayOrder(const std::vector<std::string>& items);
+    // The combo box's new controller, after the unsaved-changes question when the configuration is modified.
+    void OnControllerChosen();
 
 private:
     void ShowDialog(bool shown);
@@ -124,6 +131,7 @@ private:
     DeclarativeUI::SmartComponent* mNameLabel = nullptr;
     TextBox* mNameEditor = nullptr;
     MessagePopup* mMessagePopup = nullptr;
+    Combobox* mControllerCombo = nullptr;
     std::string mSavedTitle;
     std::string mSavedLabel;
     std::function<void()> mAfterSave;

@@ -85,6 +85,9 @@
 #include "jucevelmoralib/src/widgets/shapes/DistortionScreen.h"
 #include "jucevelmoralib/src/widgets/shapes/MatrixLine.h"
 #include "jucevelmoralib/src/widgets/curves/CurveSmallView.h"
+#include "jucevelmoralib/src/widgets/curves/CurveEditor.h"
+#include "jucevelmoralib/src/widgets/curves/Histogram.h"
+#include "jucevelmoralib/src/widgets/curves/VoiceModulator.h"
 #include "jucevelmoralib/src/widgets/curves/BasicCurveEditor.h"
 #include "jucevelmoralib/src/widgets/curves/LocalPresetComboboxBrowser.h"
 #include "jucevelmoralib/src/widgets/curves/EnvelopeEditor.h"
@@ -111,6 +114,7 @@
 #include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 #include "jucevelmoralib/src/widgets/effects/Stomps.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
+#include "jucevelmoralib/src/widgets/cables/StackableCables.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/Buttons.h"
 #include "jucevelmoralib/src/widgets/buttons/WindowResizerButton.h"
@@ -315,6 +319,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("cablemanager"): return CableManager::Create(element, title, mContext);
             case TagKey("cableinput"): return CableInput::Create(element, title, mContext);
             case TagKey("cableoutput"): return CableOutput::Create(element, title, mContext);
+            case TagKey("stackable_cableinput"): return StackableCableInput::Create(element, title, mContext);
+            case TagKey("stackable_cableoutput"): return StackableCableOutput::Create(element, title, mContext);
+            case TagKey("voicemodulator"): return VoiceModulator::Create(element, title, mContext);
             case TagKey("led"): return Led::Create(element, title, mContext);
             case TagKey("copyicon"): return CopyIcon::Create(element, title, mContext);
             case TagKey("partialselector"): return PartialSelector::Create(element, title, mContext);
@@ -323,6 +330,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("dispersion_panel"): buildChildren = false; return DispersionPanel::Create(element, title, mContext);
             case TagKey("mini_file_browser"): buildChildren = false; return MiniFileBrowser::Create(element, title, mContext);
             case TagKey("curve-small-view"): return CurveSmallView::Create(element, title, mContext);
+            case TagKey("curve-editor"): return CurveEditor::Create(element, title, mContext);
+            case TagKey("histogram"): return Histogram::Create(element, title, mContext);
             case TagKey("distortion-screen"): return DistortionScreen::Create(element, title, mContext);
             case TagKey("matrixline"): return MatrixLine::Create(element, title, mContext);
             case TagKey("matrixhighlight"): return MatrixHighlight::Create(element, title, mContext);

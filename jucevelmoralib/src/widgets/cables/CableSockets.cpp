@@ -32,27 +32,40 @@ std::int32_t LeadingInteger(const char* text, size_t size)
 CableInput* CableInput::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                DeclarativeUI::SShared& context)
 {
-    const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
-    std::int32_t paramId = -1;
-    if (XMLUtils::FindAttribute("param", element, style) != nullptr)
-        paramId = DeclarativeUI::ParametersAttributes(element, name, context).mParamId;
     auto input = std::make_unique<CableInput>(name);
-    input->mParamId = paramId;
-    for (const auto& [attribute, field] : {std::pair<const char*, std::int32_t*>("none-index", &input->mNoneIndex),
-                                           std::pair<const char*, std::int32_t*>("bypass-index", &input->mBypassIndex)})
+    input->ReadSocketAttributes(element, context.GetPredefinedStyleNode(element), context);
+    return input.release();
+}
+
+void CableInput::ReadSocketAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                                      DeclarativeUI::SShared& context)
+{
+    if (XMLUtils::FindAttribute("param", element, style) != nullptr)
+        mParamId = DeclarativeUI::ParametersAttributes(element, GetNameUtf8(), context).mParamId;
+    for (const auto& [attribute, field] : {std::pair<const char*, std::int32_t*>("none-index", &mNoneIndex),
+                                           std::pair<const char*, std::int32_t*>("bypass-index", &mBypassIndex)})
         if (const auto* found = XMLUtils::FindAttribute(attribute, element, style))
             *field = LeadingInteger(found->value(), found->value_size());
-    return input.release();
 }
 
 CableOutput* CableOutput::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                  DeclarativeUI::SShared& context)
 {
-    const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
-    const std::string target = XMLUtils::GetRequiredStringAttribute(context, "out-target", element, nullptr, name);
-    auto output = std::make_unique<CableOutput>(name, target);
-    if (const auto* colour = XMLUtils::FindAttribute("cable-color", element, style))
-        output->mCableColour = AColour::GetColourFromAttribute(colour, context);
+    auto output = std::make_unique<CableOutput>(name, ReadOutTarget(element, name, context));
+    output->ReadSocketAttributes(element, context.GetPredefinedStyleNode(element), context);
     return output.release();
+}
+
+std::string CableOutput::ReadOutTarget(const rapidxml::xml_node<char>* element, const std::string& name,
+                                       DeclarativeUI::SShared& context)
+{
+    return XMLUtils::GetRequiredStringAttribute(context, "out-target", element, nullptr, name);
+}
+
+void CableOutput::ReadSocketAttributes(const rapidxml::xml_node<char>* element,
+                                       const rapidxml::xml_node<char>* style, DeclarativeUI::SShared& context)
+{
+    if (const auto* colour = XMLUtils::FindAttribute("cable-color", element, style))
+        mCableColour = AColour::GetColourFromAttribute(colour, context);
 }
 } // namespace JuceVelmoraLib

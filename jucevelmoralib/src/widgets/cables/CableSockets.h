@@ -22,6 +22,9 @@ public:
     explicit CableInput(const std::string& name) : SmartComponent(name) {}
     static CableInput* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                               DeclarativeUI::SShared& context);
+    // "param", "none-index" and "bypass-index" from the element, then the style.
+    void ReadSocketAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                              DeclarativeUI::SShared& context);
 
     std::int32_t mParamId = -1;
     std::int32_t mNoneIndex = -1;
@@ -35,6 +38,12 @@ public:
     // Throws CException without "out-target".
     static CableOutput* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                DeclarativeUI::SShared& context);
+    // The required "out-target", with constants resolved.
+    static std::string ReadOutTarget(const rapidxml::xml_node<char>* element, const std::string& name,
+                                     DeclarativeUI::SShared& context);
+    // "cable-color" from the element, then the style.
+    void ReadSocketAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                              DeclarativeUI::SShared& context);
 
     std::string mOutTarget;
     juce::Colour mCableColour {0u};

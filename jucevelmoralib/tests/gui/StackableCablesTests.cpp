@@ -207,6 +207,14 @@ TEST(VoiceModulator, SeveralParametersLightTheirItemsAtOne)
     EXPECT_EQ(v.Colour(1), kIdle);
     ASSERT_TRUE(gui::PumpUntil([&] { return v.Colour(3) == kIdle; }, 3000));
 
+    // An id below the first one counts back from the last item.
+    Voices rotated(R"(>)" + std::string(R"(<multiple_params param="V3"/><multiple_params param="V0"/>)") +
+                   R"(<multiple_params param="V1"/><multiple_params param="V2"/>)" + Voices::Items());
+    ASSERT_TRUE(rotated.built) << rotated.gui.Error();
+    EXPECT_EQ(rotated.modulator->mFirstParamId, 23);
+    rotated.Set(20, 1.0f);
+    EXPECT_EQ(rotated.Lit(), (std::vector<bool> {false, true, false, false}));
+
     // With no items, changes do nothing.
     gui::WidgetFromXml empty;
     empty.AddParameter("V0", 20);

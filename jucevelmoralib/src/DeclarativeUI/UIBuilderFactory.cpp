@@ -55,6 +55,7 @@
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
 #include "jucevelmoralib/src/Samples/RavuzarWaveDrawer.h"
+#include "jucevelmoralib/src/Samples/SampleBrowser.h"
 #include "jucevelmoralib/src/Samples/SampleLoader.h"
 #include "jucevelmoralib/src/Samples/SampleMarker.h"
 #include "jucevelmoralib/src/Samples/SampleViewer.h"
@@ -238,6 +239,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("samplewaveformviewer"): return SampleWaveformViewer::Create(element, title, mContext);
             case TagKey("samplemarker"): return SampleMarker::Create(element, title, mContext);
             case TagKey("sampleloader"): return SampleLoader::Create(element, title, mContext);
+            case TagKey("samplebrowser"): return SampleBrowser::Create(element, title, mContext);
+            case TagKey("samplebanklist"): return SampleBankList::Create(element, title, mContext);
+            case TagKey("samplelist"): return SampleList::Create(element, title, mContext);
             case TagKey("waveformdisplay"): return WaveformDisplay::Create(element, title, mContext);
             case TagKey("ravuzar-wavedrawer"): return RavuzarWaveDrawer::Create(element, title, mContext);
             case TagKey("paramdata-functioneditor"): return ParamDataFunctionEditor::Create(element, title, mContext);

@@ -10,11 +10,6 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-juce::Font BrandFont()
-{
-    return AFont::GetInstance()->GetFontOr("Velmora.ttf", juce::Font(), "gui");
-}
-
 void TakeFocus(juce::Component& component, bool& wish)
 {
     if (component.hasKeyboardFocus(false))
@@ -28,14 +23,14 @@ void TakeFocus(juce::Component& component, bool& wish)
 SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isProtected, bool logo,
                                      const SampleBrowserRowStyle& style, bool isDefault, bool soundDesignMode)
     : SmartComponent(name), ISmartComponentListener(name), MouseEnterGroup(static_cast<juce::Component&>(*this)),
-      mName(name), mProtected(isProtected), mDefault(isDefault)
+      mName(name), mProtected(isProtected), mDefault(isDefault), mGlyphFont(style.glyphFont)
 {
     TextElement().SetEllipsize(true);
     SetText(DisplayText(name, style.wholeFileName));
     if (!isProtected || soundDesignMode)
     {
         auto* button = new Button(name + "_Remove", false);
-        button->SetFont(BrandFont(), false);
+        button->SetFont(mGlyphFont, false);
         button->SetText(kRemoveGlyph);
         button->AddListener(this);
         addChildComponent(button);
@@ -44,7 +39,7 @@ SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isProtected, 
     if (isProtected && logo)
     {
         mLogo = std::make_unique<SmartComponent>(name + "_Logo");
-        mLogo->SetFont(BrandFont(), false);
+        mLogo->SetFont(mGlyphFont, false);
         mLogo->SetText(kLogoGlyph);
         mLogo->setInterceptsMouseClicks(false, false);
         addAndMakeVisible(*mLogo);
@@ -63,6 +58,11 @@ SampleBrowserItem::~SampleBrowserItem()
     if (mLogo != nullptr)
         removeChildComponent(mLogo.get());
     mLogo.reset();
+}
+
+juce::Font SampleBrowserItem::BrandFont()
+{
+    return AFont::GetInstance()->GetFontOr("Velmora.ttf", juce::Font(), "gui");
 }
 
 std::string SampleBrowserItem::DisplayText(const std::string& name, bool wholeFileName)
@@ -147,12 +147,12 @@ void SampleBrowserItem::LayoutChildren()
     if (mRemoveButton != nullptr)
     {
         mRemoveButton->setBounds(width - height, 0, height, height);
-        mRemoveButton->SetFont(BrandFont().withHeight(glyphSize), true);
+        mRemoveButton->SetFont(mGlyphFont.withHeight(glyphSize), true);
     }
     if (mLogo != nullptr)
     {
         mLogo->setBounds(0, 0, height, height);
-        mLogo->SetFont(BrandFont().withHeight(glyphSize), true);
+        mLogo->SetFont(mGlyphFont.withHeight(glyphSize), true);
     }
     LayoutTextArea();
 }

@@ -30,6 +30,8 @@ struct SampleBrowserRowStyle
     float cornerSize = 0.0f;
     // Rows show and match their name's last component with its extension; without it otherwise.
     bool wholeFileName = true;
+    // The brand font of the remove and logo glyphs, looked up once per fill.
+    juce::Font glyphFont;
 };
 
 class SampleBrowserItem : public DeclarativeUI::SmartComponent,
@@ -54,6 +56,8 @@ public:
 
     // The last component of a row name, with or without its extension.
     static std::string DisplayText(const std::string& name, bool wholeFileName);
+    // The brand font ("Velmora.ttf") from the font manager.
+    static juce::Font BrandFont();
 
     void ApplyStyle(const SampleBrowserRowStyle& style);
     void SetColours(juce::Colour colour, juce::Colour borderColour);
@@ -83,6 +87,7 @@ private:
     bool mHovered = false;
     bool mFocusWish = false;
     int mTextInset = 0;
+    juce::Font mGlyphFont;
     Button* mRemoveButton = nullptr; // owned; released in the destructor
     std::unique_ptr<DeclarativeUI::SmartComponent> mLogo;
     Container* mContainer = nullptr;

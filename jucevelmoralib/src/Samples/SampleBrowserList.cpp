@@ -314,6 +314,7 @@ std::vector<std::string> SampleBankList::BankNames(const std::string& folder, st
 void SampleBankList::FillItems(bool, bool)
 {
     const bool soundDesign = SoundDesignModeOn();
+    mStyle.glyphFont = SampleBrowserItem::BrandFont();
     const std::string suffix = SampleTree::BankSubfolderSuffix(mBankSubfolder);
     int factoryRows = 0;
     if (mFactoryHalf)
@@ -433,6 +434,7 @@ SampleList* SampleList::Create(const Node* element, const std::string& name, Dec
 void SampleList::FillItems(bool protectedRows, bool defaultEntry)
 {
     const bool soundDesign = SoundDesignModeOn();
+    mStyle.glyphFont = SampleBrowserItem::BrandFont();
     if (defaultEntry)
         AddRow(std::make_unique<SampleBrowserItem>(mDefaultEntryText, true, false, mStyle, true, soundDesign));
     std::error_code error;

@@ -147,12 +147,12 @@ void SampleBrowserItem::LayoutChildren()
     if (mRemoveButton != nullptr)
     {
         mRemoveButton->setBounds(width - height, 0, height, height);
-        mRemoveButton->SetFont(mGlyphFont.withHeight(glyphSize), true);
+        mRemoveButton->TextElement().SetFontSize(glyphSize);
     }
     if (mLogo != nullptr)
     {
         mLogo->setBounds(0, 0, height, height);
-        mLogo->SetFont(mGlyphFont.withHeight(glyphSize), true);
+        mLogo->TextElement().SetFontSize(glyphSize);
     }
     LayoutTextArea();
 }

@@ -69,10 +69,11 @@ public:
     std::vector<std::string> mExtensions {".wav"};
 };
 
-std::string BrowserElement()
+// The browser element; "params" replaces the single path parameter, "extra" goes inside the element.
+std::string BrowserElement(const std::string& params = R"(param="path")", const std::string& extra = {})
 {
-    return R"(<samplebrowser title="SB" x="0" y="0" w="400" h="300" param="path" default-bank="Basses"
-        default-sample="Init" default-user-bank="My Samples">
+    return R"(<samplebrowser title="SB" x="0" y="0" w="400" h="300" )" + params + R"( default-bank="Basses"
+        default-sample="Init" default-user-bank="My Samples">)" + extra + R"(
   <zoomablecomponent title="SB_FZ" x="0" y="0" w="120" h="200" attached_comp="SB_FactoryBankList">
     <samplebanklist title="SB_FactoryBankList" x="0" y="0" w="100" h="100"/>
   </zoomablecomponent>
@@ -101,8 +102,9 @@ struct BrowserRig
     SampleBankList* user = nullptr;
     SampleList* list = nullptr;
     std::vector<boost::signals2::scoped_connection> connections;
+    bool built = false;
 
-    explicit BrowserRig(const std::string& path = {})
+    explicit BrowserRig(const std::string& path = {}, const std::string& element = BrowserElement())
     {
         for (const std::string file : {"Factory/Basses/b2.wav", "Factory/Basses/B1.WAV", "Factory/Basses/notes.txt",
                                        "Factory/Keys/k1.wav", "Factory/Keys/k2.aif", "User/Mine/m1.wav",
@@ -113,13 +115,19 @@ struct BrowserRig
         context.mSamplesManager = &samples;
         context.mParamControllerGenerator = &params;
         widgets.mIds["path"] = kPath;
+        widgets.mIds["slot"] = kPath - 1;
+        widgets.mIds["path2"] = kPath + 1;
+        widgets.mIds["path3"] = kPath + 2;
+        widgets.mIds["level"] = kPath + 3;
+        params.mParameters[kPath - 1].items = {"A", "B"};
+        params.mParameters[kPath + 1].dataSize = 1024;
+        params.mParameters[kPath + 2].dataSize = 1024;
         auto& parameter = params.mParameters[kPath];
         parameter.name = "sample-path-1";
         parameter.dataSize = 1024;
         // "@" stands for the root in a starting path.
         parameter.data = !path.empty() && path[0] == '@' ? root + path.substr(1) : path;
-        if (!widgets.Build(testfixtures::MessagePopupElement() + BrowserElement()))
-            ADD_FAILURE() << widgets.Error();
+        built = widgets.Build(testfixtures::MessagePopupElement() + element);
         browser = widgets.Find<SampleBrowser>("SB");
         factory = widgets.Find<SampleBankList>("SB_FactoryBankList");
         user = widgets.Find<SampleBankList>("SB_UserBankList");
@@ -163,6 +171,7 @@ struct BrowserRig
 TEST(SampleBrowserLists, BanksAndSamplesAreListedByBytesWithTheDefaultEntryFirst)
 {
     BrowserRig rig;
+    ASSERT_TRUE(rig.built) << rig.widgets.Error();
     ASSERT_NE(rig.browser, nullptr);
     ASSERT_NE(rig.list, nullptr);
     rig.browser->Show();
@@ -434,5 +443,150 @@ TEST(SampleBrowserImport, ConfirmedRowRemovalGoesThroughThePopup)
     EXPECT_TRUE(popup->isVisible());
     popup->OnButtonClicked(dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(popup->mButtons[0].button));
     EXPECT_FALSE(fs::exists(rig.root + "/User/Mine/m1.wav"));
+}
+
+// ---- Building ----
+
+std::string Without(std::string text, const std::string& part)
+{
+    const size_t at = text.find(part);
+    if (at != std::string::npos)
+        text.erase(at, part.size());
+    return text;
+}
+
+std::string Renamed(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(SampleBrowserBuild, MissingPartsFailTheBuildWithTheirMessages)
+{
+    struct Case
+    {
+        std::string element;
+        std::string error;
+    };
+    const std::string full = BrowserElement();
+    const std::vector<Case> cases = {
+        {Without(full, R"(default-bank="Basses")"), "Attribute (default-bank) required not defined"},
+        {Renamed(full, "SB_SampleList", "SB_Other"), "SampleBrowser : couldn't find sample list component."},
+        {Without(full, R"(<button title="SB_Close" x="0" y="250" w="40" h="20"/>)"),
+         "SampleBrowser : couldn't find close button."},
+        {Without(full, R"(<button title="SB_ImportSample" x="100" y="250" w="40" h="20"/>)"),
+         "SampleBrowser : To support user sample, define all children SB_UserBankList, SB_ImportFolder, "
+         "SB_ImportSample. Define none of them to support only Factory samples"},
+        {BrowserElement(R"(param="level")"), "SampleBrowser : Sample path param must be a data."},
+        {BrowserElement(R"(param="path")", R"(<multiple_params param="slot"/><multiple_params param="path"/>
+             <multiple_params param="path2"/><multiple_params param="path3"/>)"),
+         "SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples."},
+    };
+    for (const Case& c : cases)
+    {
+        BrowserRig rig({}, c.element);
+        EXPECT_FALSE(rig.built) << c.error;
+        EXPECT_NE(rig.widgets.Error().find(c.error), std::string::npos) << rig.widgets.Error();
+    }
+
+    // Without a samples manager the root is empty.
+    testkit::gui::WidgetFromXml bare;
+    bare.AddParameter("path", kPath).dataSize = 1024;
+    EXPECT_FALSE(bare.Build(testfixtures::MessagePopupElement() + BrowserElement()));
+    EXPECT_NE(bare.Error().find("SampleBrowser : sample root folder not defined."), std::string::npos);
+
+    // A list outside a zoomable container.
+    BrowserRig loose({}, Renamed(Without(full, R"(<zoomablecomponent title="SB_SZ" x="240" y="0" w="160" h="200" attached_comp="SB_SampleList">)"),
+                                 "</zoomablecomponent>\n  <button title=\"SB_Close\"", "<button title=\"SB_Close\""));
+    EXPECT_FALSE(loose.built);
+    EXPECT_NE(loose.widgets.Error().find("Parent of SampleBrowserList \"SB_SampleList\" should be a zoomablecomponent"),
+              std::string::npos)
+        << loose.widgets.Error();
+}
+
+TEST(SampleBrowserBuild, SlotsFollowTheSelectorAndNameTheirSamples)
+{
+    const std::string element = BrowserElement(R"(param="slot")", R"(<multiple_params param="slot"/>
+        <multiple_params param="path"/><multiple_params param="path2"/>)");
+    BrowserRig rig("@/User/Mine/m1.wav", element);
+    ASSERT_TRUE(rig.built) << rig.widgets.Error();
+    EXPECT_EQ(rig.browser->GetSlotCount(), 2u);
+    EXPECT_FALSE(rig.browser->IsSingleSlot());
+    std::vector<std::pair<std::string, std::int32_t>> named;
+    rig.Listen<void(const std::string&, std::int32_t)>(
+        "FileNameChangedOnIdx", [&](const std::string& name, std::int32_t slot) { named.emplace_back(name, slot); });
+
+    // Another slot's path only names its sample.
+    auto& second = rig.params.mParameters[kPath + 1];
+    second.data = rig.root + "/Factory/Keys/k2.aif";
+    rig.browser->UpdateViewFromModel(kPath + 1);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0], std::make_pair(std::string("k2"), 1));
+    EXPECT_EQ(rig.browser->GetLoadedBank(), "Mine");
+
+    // Selecting the second slot loads its bank but leaves the shown list where it was.
+    rig.params.mParameters[kPath - 1].value = 0.75f;
+    rig.browser->UpdateViewFromModel(kPath - 1);
+    EXPECT_EQ(rig.browser->GetLoadedBank(), "Keys");
+    EXPECT_EQ(rig.browser->GetLoadedSample(), "k2");
+    EXPECT_EQ(rig.browser->GetShownBank(), "Mine");
+    EXPECT_EQ(named.back(), std::make_pair(std::string("k2"), 1));
+    EXPECT_EQ(rig.browser->GetCurrentPathId(), kPath + 1);
+
+    // Choosing writes the current slot's path.
+    rig.browser->Show();
+    rig.browser->SampleSelected(rig.root + "/Factory/Keys/k1.wav", false);
+    EXPECT_EQ(second.data, rig.root + "/Factory/Keys/k1.wav");
+    EXPECT_EQ(rig.Path(), rig.root + "/User/Mine/m1.wav");
+}
+
+TEST(SampleBrowserRows, GeometryTextsAndRemoveButtons)
+{
+    JuceVelmoraLib::SampleBrowserRowStyle style;
+    style.wholeFileName = false;
+    SampleBrowserItem sample("/Root/Bank/kick.wav", false, false, style, false, false);
+    EXPECT_EQ(sample.GetText(), "kick");
+    EXPECT_EQ(SampleBrowserItem::DisplayText("C:\\Bank\\kick.wav", true), "kick.wav");
+    sample.setBounds(0, 0, 200, 30);
+    ASSERT_NE(sample.GetRemoveButton(), nullptr);
+    EXPECT_EQ(sample.GetRemoveButton()->getBounds(), juce::Rectangle<int>(170, 0, 30, 30));
+    EXPECT_FLOAT_EQ(sample.GetRemoveButton()->TextElement().GetFontSize(), 18.0f);
+    EXPECT_FALSE(sample.GetRemoveButton()->isVisible());
+
+    SampleBrowserItem factoryBank("Basses", true, true, style, false, false);
+    EXPECT_EQ(factoryBank.GetRemoveButton(), nullptr);
+    ASSERT_NE(factoryBank.GetLogo(), nullptr);
+    SampleBrowserItem soundDesign("Basses", true, true, style, false, true);
+    EXPECT_NE(soundDesign.GetRemoveButton(), nullptr);
+    EXPECT_EQ(soundDesign.GetContainer(), nullptr); // a factory row's button does nothing
+
+    // Selected rows take the selected colours; the button's inactive text is 70 % of them.
+    sample.SetColours(juce::Colour(0xFF102030u), juce::Colour(0xFF405060u));
+    EXPECT_EQ(sample.GetTextColour(), juce::Colour(0xFF102030u));
+    EXPECT_EQ(sample.GetRemoveButton()->mInactiveTextColour, juce::Colour(0xB2102030u));
+}
+
+TEST(SampleBrowserLists, TheSampleListFramesRowsAndTheSelectedOneStandsOut)
+{
+    BrowserRig rig;
+    rig.browser->Show();
+    rig.list->BorderStroke().SetThickness(1.5f);
+    rig.list->SetBorder(true);
+    rig.list->GetRowStyle().textColour = juce::Colours::white;
+    rig.list->GetRowStyle().selectedTextColour = juce::Colour(0xFFFF0000u);
+    rig.list->SelectByName("b2"); // the last of three rows
+    const int rowHeight = rig.list->GetRow(0)->getHeight();
+    EXPECT_EQ(rowHeight, 30);
+    EXPECT_EQ(rig.list->GetRow(0)->getWidth(), 145); // 150 x 0.969
+    juce::Image image(juce::Image::ARGB, rig.list->getWidth(), rig.list->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        rig.list->PaintComponent(g);
+    }
+    const auto at = [&](int y) { return image.getPixelAt(10, y); };
+    EXPECT_EQ(at(30).getAlpha(), 26); // between rows 0 and 1
+    EXPECT_EQ(at(60), juce::Colour(0xFFFF0000u)); // above the selected row
+    EXPECT_EQ(at(90), juce::Colour(0xFFFF0000u)); // under the last, selected row
 }
 } // namespace

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,10 +91,33 @@ std::string BrowserElement(const std::string& params = R"(param="path")", const 
 </samplebrowser>)";
 }
 
+// Points the ProgramData stand-in (sound-design marker, sample root) at a folder while it lives.
+class ScopedProgramData
+{
+public:
+    explicit ScopedProgramData(const fs::path& folder)
+    {
+        if (const char* previous = std::getenv("ZORVEK_PROGRAMDATA"))
+            mPrevious = previous;
+        setenv("ZORVEK_PROGRAMDATA", folder.string().c_str(), 1);
+    }
+    ~ScopedProgramData()
+    {
+        if (mPrevious)
+            setenv("ZORVEK_PROGRAMDATA", mPrevious->c_str(), 1);
+        else
+            unsetenv("ZORVEK_PROGRAMDATA");
+    }
+
+private:
+    std::optional<std::string> mPrevious;
+};
+
 // A sample tree of three factory banks (one empty) and a user bank, and the browser built over it.
 struct BrowserRig
 {
     testkit::TempDir dir;
+    ScopedProgramData programData {dir.Path()};
     std::string root = (dir.Path() / "Velmora/Samples/Inst").string();
     RootOnlySamples samples {root};
     gui::NotifyingParameterControllerGenerator params;
@@ -443,6 +468,74 @@ TEST(SampleBrowserImport, ConfirmedRowRemovalGoesThroughThePopup)
     EXPECT_TRUE(popup->isVisible());
     popup->OnButtonClicked(dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(popup->mButtons[0].button));
     EXPECT_FALSE(fs::exists(rig.root + "/User/Mine/m1.wav"));
+}
+
+TEST(SampleBrowserImport, MultiplePathsImportFoldersAndAcceptedFilesAndChooseTheLast)
+{
+    BrowserRig rig;
+    rig.browser->Show();
+    rig.browser->ViewFactoryBankList(false);
+    rig.dir.Write("Velmora/Samples/Inst/src/notes.txt", "x");
+    rig.CallSlot<void(const std::string&)>(
+        "AddMultipleSamples", rig.Src("Drums") + ";" + rig.Src("notes.txt") + ";" + rig.Src("kick.wav") + ";;" +
+                                  rig.Src("Drums/d2.wav"));
+    EXPECT_TRUE(fs::exists(rig.root + "/User/Drums/d1.wav"));
+    // The files go into the shown bank, the new folder bank.
+    EXPECT_TRUE(fs::exists(rig.root + "/User/Drums/kick.wav"));
+    EXPECT_EQ(rig.Path(), rig.root + "/User/Drums/d2(1).wav");
+    EXPECT_FALSE(fs::exists(rig.root + "/User/Drums/notes.txt"));
+
+    rig.CallSlot<void(const std::string&)>("AddMultipleSamples", rig.Src("kick.wav") + ";");
+    EXPECT_TRUE(fs::exists(rig.root + "/User/Drums/kick(1).wav"));
+    EXPECT_EQ(rig.Path(), rig.root + "/User/Drums/d2(1).wav"); // a trailing ";" chooses none
+}
+
+TEST(SampleBrowserImport, SoundDesignModeImportsIntoFactoryBanksButNeverDeletesThem)
+{
+    BrowserRig rig;
+    rig.dir.Write("Velmora/sounddesignmode.txt", "1");
+    rig.browser->Show();
+    EXPECT_NE(rig.list->GetRow(1)->GetRemoveButton(), nullptr); // factory rows get remove buttons
+    rig.CallSlot<void(const std::string&)>("AddSample", rig.Src("kick.wav"));
+    const std::string imported = rig.root + "/Factory/Basses/kick.wav";
+    EXPECT_TRUE(fs::exists(imported));
+    testkit::LogCapture log("sample debug\n");
+    rig.browser->RemoveSample(imported);
+    EXPECT_TRUE(fs::exists(imported));
+    EXPECT_TRUE(log.Contains("Refused to delete " + imported));
+}
+
+TEST(SampleBrowserLists, SwitchingSignalsDoNotFeedBackAndAdditionalParametersFollowTheList)
+{
+    const std::string element = BrowserElement(R"(param="path" additional-parameters="1")",
+                                               R"(<multiple_params param="path"/><multiple_params param="slot"/>)");
+    BrowserRig rig({}, element);
+    ASSERT_TRUE(rig.built) << rig.widgets.Error();
+    EXPECT_TRUE(rig.browser->IsSingleSlot());
+    auto& additional = rig.params.mParameters[kPath - 1];
+    additional.value = 1.0f;
+    std::vector<int> switched;
+    std::vector<int> display;
+    rig.Listen<void(int)>("SwitchedToFactoryBankList", [&](int factory) {
+        switched.push_back(factory);
+        rig.CallSlot<void(int)>("ViewFactoryBankList", factory); // a loop back changes nothing
+    });
+    rig.Listen<void(int)>("AdditionalDisplaySelected", [&](int on) { display.push_back(on); });
+    rig.browser->Show();
+    EXPECT_EQ(display.back(), 1);
+    rig.browser->SampleSelected(rig.root + "/User/Mine/m1.wav", false);
+    EXPECT_EQ(switched, std::vector<int> {0});
+    EXPECT_EQ(rig.browser->GetShownBank(), "Mine");
+    rig.browser->ViewFactoryBankList(true);
+
+    rig.CallSlot<void(int)>("AdditionalParamTrigger", 1);
+    EXPECT_EQ(additional.value, 0.0f); // the factory list is shown
+    rig.CallSlot<void()>("FactoryButtonClicked");
+    EXPECT_EQ(additional.value, 0.0f); // its selected bank is the default bank
+    rig.browser->ViewFactoryBankList(false);
+    rig.CallSlot<void(int)>("AdditionalParamTrigger", 1);
+    EXPECT_EQ(additional.value, 1.0f);
+    EXPECT_EQ(rig.browser->GetCurrentBankList(), rig.user);
 }
 
 // ---- Building ----

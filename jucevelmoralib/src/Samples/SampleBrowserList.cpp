@@ -394,23 +394,19 @@ std::string SampleBankList::GetRemoveConfirmationText(const std::string& name)
 
 bool SampleBankList::keyPressed(const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::upKey)
-    {
-        SelectRelative(-1);
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::downKey)
-    {
-        SelectRelative(1);
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::rightKey)
-    {
-        if (mOwner != nullptr)
-            mOwner->EnterSampleList();
-        return true;
-    }
-    return false;
+    const int code = key.getKeyCode();
+    if (code != juce::KeyPress::upKey && code != juce::KeyPress::downKey && code != juce::KeyPress::rightKey)
+        return false;
+    Guarded("keyPressed", [&] {
+        if (code == juce::KeyPress::rightKey)
+        {
+            if (mOwner != nullptr)
+                mOwner->EnterSampleList();
+            return;
+        }
+        SelectRelative(code == juce::KeyPress::upKey ? -1 : 1);
+    });
+    return true;
 }
 
 // ---- SampleList ----
@@ -492,13 +488,22 @@ std::string SampleList::GetRemoveConfirmationText(const std::string& name)
 bool SampleList::keyPressed(const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
+    if (code != juce::KeyPress::upKey && code != juce::KeyPress::downKey && code != juce::KeyPress::leftKey &&
+        code != juce::KeyPress::returnKey)
+        return false;
+    Guarded("keyPressed", [&] { HandleKey(code); });
+    return true;
+}
+
+void SampleList::HandleKey(int code)
+{
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
         const std::int64_t count = GetRowCount();
         const std::int64_t selected = GetSelectedRow();
         std::int64_t target = -1;
         if (count == 0)
-            return true;
+            return;
         if (selected < 0 || selected >= count)
             target = 0;
         else if (code == juce::KeyPress::upKey)
@@ -512,21 +517,19 @@ bool SampleList::keyPressed(const juce::KeyPress& key)
             if (self != nullptr && target < GetRowCount())
                 SetSelectedRow(target);
         }
-        return true;
+        return;
     }
     if (code == juce::KeyPress::leftKey)
     {
         if (mOwner != nullptr)
             mOwner->FocusBankList();
-        return true;
+        return;
     }
     if (code == juce::KeyPress::returnKey)
     {
         if (mOwner != nullptr && GetRow(GetSelectedRow()) != nullptr)
             mOwner->CloseBrowser();
-        return true;
     }
-    return false;
 }
 
 void SampleList::onMouseDoubleClick(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&)

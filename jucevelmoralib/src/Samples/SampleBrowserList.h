@@ -180,6 +180,8 @@ public:
     const std::vector<std::string>& GetExtensions() const { return mExtensions; }
 
 private:
+    void HandleKey(int code);
+
     Owner* mOwner = nullptr;
     std::string mDefaultEntryText;
     float mItemHeight = 30.0f;

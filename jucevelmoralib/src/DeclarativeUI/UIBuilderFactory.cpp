@@ -92,6 +92,7 @@
 #include "jucevelmoralib/src/widgets/curves/BasicCurveEditor.h"
 #include "jucevelmoralib/src/widgets/curves/LocalPresetComboboxBrowser.h"
 #include "jucevelmoralib/src/widgets/curves/EnvelopeEditor.h"
+#include "jucevelmoralib/src/widgets/curves/EnvelopeMixer.h"
 #include "jucevelmoralib/src/widgets/curves/MsegPresetBrowser.h"
 #include "jucevelmoralib/src/widgets/containers/DraggableSlots.h"
 #include "jucevelmoralib/src/widgets/curves/ParamEQ.h"
@@ -222,6 +223,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return LocalPresetComboboxBrowserControlled::Create(element, title, mContext);
             case TagKey("msegpresetbrowser"): return MsegPresetBrowser::Create(element, title, mContext);
             case TagKey("envelopeeditor"): return EnvelopeEditor::Create(element, title, mContext);
+            case TagKey("envelopemixer"): return EnvelopeMixer::Create(element, title, mContext);
             case TagKey("draggable_slot_container"): return DraggableSlotContainer::Create(element, title, mContext);
             case TagKey("draggable_slot"): return DraggableSlot::Create(element, title, mContext);
             case TagKey("param-eq"): return ParamEQ::Create(element, title, mContext);

@@ -66,6 +66,7 @@ TEST(CurveEditorsAtZeroSizes, PaintAndEditWithoutNonFiniteValues)
                     R"(<multiple_params param="Curve"/><multiple_params param="Table"/></notecurveeditor>)";
          }},
         {"envelope", [](const std::string& s) { return "<envelopeeditor title=\"w\" " + s + ">" + Params(0, 11) + "</envelopeeditor>"; }},
+        {"mixer", [](const std::string& s) { return "<envelopemixer title=\"w\" compute-coeff=\"1\" " + s + ">" + Params(0, 14) + "</envelopemixer>"; }},
         {"modulation", [](const std::string& s) { return "<modulation-curve title=\"w\" " + s + ">" + Params(0, 4) + "</modulation-curve>"; }},
         {"reverb", [](const std::string& s) { return "<reverb-screen title=\"w\" " + s + ">" + Params(0, 2) + "</reverb-screen>"; }},
         {"eq", [](const std::string& s) { return "<param-eq title=\"w\" " + s + ">" + Params(0, 18) + "</param-eq>"; }},

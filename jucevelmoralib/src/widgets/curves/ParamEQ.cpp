@@ -17,22 +17,7 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-constexpr std::array<float, 11> kFrequencies {20.0f,     130.105f,  319.81f,   661.677f,   1204.197f, 2018.0f,
-                                              3242.0581f, 5129.896f, 8095.8008f, 12761.026f, 20000.0f};
-constexpr std::array<float, 19> kGains {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f,
-                                        2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
-constexpr std::array<float, 6> kQualities {1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 20.0f};
-constexpr double kTanScale = 7.123792734561627e-05;
-constexpr double kOmegaScale = 0.00014247585730565955;
-constexpr double kRoot2 = 1.4142135;
 constexpr int kRatio = ParamEQ::kMaxFrequency / ParamEQ::kMinFrequency;
-
-int IntegerAttribute(const rapidxml::xml_node<char>* node, const rapidxml::xml_node<char>* style, const char* name,
-                     int fallback)
-{
-    const auto* attribute = XMLUtils::FindAttribute(name, node, style);
-    return attribute != nullptr ? std::atoi(attribute->value()) : fallback;
-}
 
 BaseLookAndFeel& EqLook(juce::Component& component)
 {
@@ -41,39 +26,39 @@ BaseLookAndFeel& EqLook(juce::Component& component)
     static BaseLookAndFeel* shared = new BaseLookAndFeel("param-eq");
     return *shared;
 }
-
-// The largest table index whose frequency is not above f, -1 when none.
-int IndexAtOrBelow(float f)
-{
-    for (int i = 10; i >= 0; --i)
-        if (kFrequencies[size_t(i)] <= f)
-            return i;
-    return -1;
-}
 } // namespace
 
-double EqSection::Magnitude(double frequency) const
+int EqIntegerAttribute(const rapidxml::xml_node<char>* node, const rapidxml::xml_node<char>* style, const char* name,
+                       int fallback)
 {
-    const double w = frequency * kOmegaScale;
-    const double c = std::cos(w);
-    const double s = std::sin(w);
-    const double c2 = c * c - s * s;
-    const double num = std::sqrt(std::pow(b0 * c2 + b1 * c + b2, 2.0) + std::pow((2.0 * b0 * c + b1) * s, 2.0));
-    const double den = std::sqrt(std::pow(c2 + a1 * c + a2, 2.0) + std::pow((2.0 * c + a1) * s, 2.0));
-    return num / den;
+    const auto* attribute = XMLUtils::FindAttribute(name, node, style);
+    return attribute != nullptr ? std::atoi(attribute->value()) : fallback;
 }
 
-ParamEQAttributes ParamEQ::GetParamEQAttribute(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context)
+void StrokeEqCurve(juce::Graphics& g, juce::Component& component, const juce::Path& curve, juce::Colour colour,
+                   float scale, bool glow)
+{
+    if (glow)
+        EqLook(component).StrokePathWithShadow(g, curve, 3.0f * scale, 30.0f * scale, colour);
+    else
+    {
+        g.setColour(colour);
+        g.strokePath(curve, juce::PathStrokeType(3.0f * scale, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+}
+
+ParamEQAttributes ParamEQ::GetParamEQAttribute(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
+                                               int defaultGridLines)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     ParamEQAttributes a;
     a.mColour = AColour::GetOptionalColourAttribute("color", node, style, context, a.mColour);
-    a.mPointSize = IntegerAttribute(node, style, "point-size", 10);
-    a.mNumDbLines = IntegerAttribute(node, style, "dB-lines", 2);
-    a.mNumGridLines = IntegerAttribute(node, style, "freq-lines", 1);
-    a.mDrawGrid = IntegerAttribute(node, style, "draw-grid", 1) == 1;
-    a.mDrawGlow = IntegerAttribute(node, style, "draw-glow", 0) == 1;
-    a.mInvertedQ = IntegerAttribute(node, style, "inverted-q", 0) == 1;
+    a.mPointSize = EqIntegerAttribute(node, style, "point-size", 10);
+    a.mNumDbLines = EqIntegerAttribute(node, style, "dB-lines", 2);
+    a.mNumGridLines = EqIntegerAttribute(node, style, "freq-lines", defaultGridLines);
+    a.mDrawGrid = EqIntegerAttribute(node, style, "draw-grid", 1) == 1;
+    a.mDrawGlow = EqIntegerAttribute(node, style, "draw-glow", 0) == 1;
+    a.mInvertedQ = EqIntegerAttribute(node, style, "inverted-q", 0) == 1;
     if (const auto* pin = XMLUtils::FindAttribute("pin-image", node, style))
         a.mPinImage = context.SubstituteConstants(pin->value());
     return a;
@@ -169,147 +154,54 @@ float ParamEQ::ReadValue(std::int32_t id)
 
 float ParamEQ::ValueToFrequency(float v, int fmin, int fmax)
 {
-    const int i = IndexAtOrBelow(float(fmin));
-    const int c = IndexAtOrBelow(float(fmax));
-    if (v >= 1.0f)
-        return float(fmax);
-    if (v < 0.0f || c - i - 1 <= 0)
-        return kFrequencies[size_t(std::clamp(i + 1, 0, 10))];
-    const float x = float(c - i - 1) * v;
-    const int k = int(x);
-    const float phi = x - float(k);
-    return (1.0f - phi) * kFrequencies[size_t(i + 1 + k)] + phi * kFrequencies[size_t(std::min(i + 2 + k, 10))];
+    return EqResponse::ValueToFrequency(v, fmin, fmax);
 }
 
 float ParamEQ::GainValueToLinear(float v)
 {
-    if (v >= 1.0f)
-        return 10.0f;
-    if (!(v >= 0.0f))
-        return 0.1f;
-    const int k = int(18.0f * v);
-    const float phi = 18.0f * v - float(k);
-    return (1.0f - phi) * kGains[size_t(k)] + phi * kGains[size_t(k + 1)];
+    return EqResponse::GainValueToLinear(v);
 }
 
 float ParamEQ::QValueToQuality(float u)
 {
-    if (u >= 1.0f)
-        return 20.0f;
-    if (!(u >= 0.0f))
-        return 1.0f;
-    const int k = int(5.0f * u);
-    const float phi = 5.0f * u - float(k);
-    return (1.0f - phi) * kQualities[size_t(k)] + phi * kQualities[size_t(k + 1)];
+    return EqResponse::QValueToQuality(u);
 }
 
 EqSection ParamEQ::Design(BandKind kind, float frequency, float gainValue, float qValue)
 {
-    const double g = GainValueToLinear(gainValue);
-    const float G = 20.0f * std::log10(float(g));
-    const double K = std::tan(double(frequency) * kTanScale);
-    const double K2 = K * K;
-    EqSection s;
-    if (kind == kLowShelf)
-    {
-        if (G > 0.0f)
-        {
-            const double V = g;
-            const double N = 1.0 + std::sqrt(2.0 * V) * K + V * K2;
-            s = {(1.0 + kRoot2 * K + K2) / N, 2.0 * (K2 - 1.0) / N, (1.0 - kRoot2 * K + K2) / N, 2.0 * (V * K2 - 1.0) / N,
-                 (1.0 - std::sqrt(2.0 * V) * K + V * K2) / N};
-        }
-        else
-        {
-            const double V = 1.0 / g;
-            const double N = 1.0 + kRoot2 * K + K2;
-            s = {(1.0 + std::sqrt(2.0 * V) * K + V * K2) / N, 2.0 * (V * K2 - 1.0) / N,
-                 (1.0 - std::sqrt(2.0 * V) * K + V * K2) / N, 2.0 * (K2 - 1.0) / N, (1.0 - kRoot2 * K + K2) / N};
-        }
-    }
-    else if (kind == kBell)
-    {
-        // Q x 2^(1 - log10(fmax / fmin) / log10(20000 / 20)), both quotients integers.
-        const double factor =
-            std::pow(2.0, 1.0 - std::log10(double(kRatio)) / std::log10(double(int(kFrequencies[10] / kFrequencies[0]))));
-        const double P = 1.0 / (double(QValueToQuality(qValue)) * factor);
-        if (G > 0.0f)
-        {
-            const double V = g;
-            const double N = 1.0 + V * P * K + K2;
-            s = {(1.0 + P * K + K2) / N, 2.0 * (K2 - 1.0) / N, (1.0 - P * K + K2) / N, 2.0 * (K2 - 1.0) / N,
-                 (1.0 - V * P * K + K2) / N};
-        }
-        else
-        {
-            const double V = 1.0 / g;
-            const double N = 1.0 + P * K + K2;
-            s = {(1.0 + V * P * K + K2) / N, 2.0 * (K2 - 1.0) / N, (1.0 - V * P * K + K2) / N, 2.0 * (K2 - 1.0) / N,
-                 (1.0 - P * K + K2) / N};
-        }
-    }
-    else if (G >= 0.0f)
-    {
-        const double V = g;
-        const double N1 = V + std::sqrt(2.0 * V) * K + K2;
-        const double N2 = 1.0 + std::sqrt(2.0 / V) * K + K2 / V;
-        s = {(1.0 + kRoot2 * K + K2) / N1, 2.0 * (K2 - 1.0) / N1, (1.0 - kRoot2 * K + K2) / N1,
-             2.0 * (K2 / V - 1.0) / N2, (1.0 - std::sqrt(2.0 / V) * K + K2 / V) / N2};
-    }
-    else
-    {
-        const double V = 1.0 / g;
-        const double N = 1.0 + kRoot2 * K + K2;
-        s = {(V + std::sqrt(2.0 * V) * K + K2) / N, 2.0 * (K2 - V) / N, (V - std::sqrt(2.0 * V) * K + K2) / N,
-             2.0 * (K2 - 1.0) / N, (1.0 - kRoot2 * K + K2) / N};
-    }
-    return s;
+    return EqResponse::Design(kind, frequency, gainValue, qValue, kRatio);
+}
+
+EqFrame ParamEQ::Frame() const
+{
+    EqFrame frame;
+    frame.mMinFrequency = kMinFrequency;
+    frame.mMaxFrequency = kMaxFrequency;
+    frame.mLeft = kLeft;
+    frame.mBottom = kBottom;
+    frame.mRight = kRight;
+    frame.mTop = kTop;
+    frame.mRange = kRange;
+    frame.mWidth = getWidth();
+    frame.mHeight = getHeight();
+    return frame;
 }
 
 float ParamEQ::BandFrequency(int band) const
 {
     const Band& b = mBands[size_t(band)];
-    const float f = ValueToFrequency(b.mFrequency);
-    if (!(b.mRangeMin >= 0.0f && b.mRangeMin < b.mRangeMax))
-        return f;
-    const float t = std::clamp((f - kFrequencies[0]) / (kFrequencies[10] - kFrequencies[0]), 0.0f, 1.0f);
-    return (1.0f - t) * b.mRangeMin + t * b.mRangeMax;
+    return Frame().BandFrequency(b.mFrequency, b.mRangeMin, b.mRangeMax);
 }
 
 double ParamEQ::FrequencyToX(double frequency) const
 {
-    return std::floor(kLeft + double(getWidth() - kLeft - kRight) * std::log(frequency / kMinFrequency) /
-                                  std::log(double(kRatio)));
+    return Frame().FrequencyToX(frequency);
 }
 
 float ParamEQ::XToBandValue(int x, int band) const
 {
-    const int room = getWidth() - kRight - kLeft;
-    if (room <= 0)
-        return 0.0f;
-    float f = float(kMinFrequency * std::pow(10.0, std::log10(double(kRatio)) * double(x - kLeft) / double(room)));
     const Band& b = mBands[size_t(band)];
-    if (b.mRangeMin >= 0.0f && b.mRangeMin < b.mRangeMax)
-    {
-        const float t = std::clamp((f - b.mRangeMin) / (b.mRangeMax - b.mRangeMin), 0.0f, 1.0f);
-        f = (1.0f - t) * kFrequencies[0] + t * kFrequencies[10];
-    }
-    const int i = IndexAtOrBelow(float(kMinFrequency));
-    const int c = IndexAtOrBelow(float(kMaxFrequency));
-    const int h = i + 1;
-    int l = -1;
-    for (int k = c; k >= h; --k)
-        if (f >= kFrequencies[size_t(k)])
-        {
-            l = k;
-            break;
-        }
-    if (l == -1)
-        return 0.0f;
-    if (l == c)
-        return 1.0f;
-    return ((f - kFrequencies[size_t(l)]) / (kFrequencies[size_t(l + 1)] - kFrequencies[size_t(l)]) + float(l - h)) /
-           float(c - i - 1);
+    return Frame().XToBandValue(x, b.mRangeMin, b.mRangeMax);
 }
 
 double ParamEQ::Response(double frequency) const
@@ -323,9 +215,7 @@ double ParamEQ::Response(double frequency) const
 
 float ParamEQ::LevelToRow(float level) const
 {
-    const float h = float(getHeight());
-    const float y = h - kBottom - (kRange + level) * (h - kBottom - kTop) / (2.0f * kRange);
-    return std::clamp(std::isfinite(y) ? y : h - kBottom, float(kTop), std::max(float(kTop), h - kBottom));
+    return Frame().LevelToRow(level);
 }
 
 void ParamEQ::UpdateBand(int band)
@@ -356,56 +246,10 @@ void ParamEQ::UpdateBand(int band)
 
 void ParamEQ::BuildCurve()
 {
-    mCurvePath.clear();
-    mFillPath.clear();
-    const int width = getWidth();
-    const float d = float(DrawingHeight());
-    const auto level = [this](double f) { return float(-20.0 * std::log10(Response(f))); };
-    mCurvePath.startNewSubPath(float(kLeft), LevelToRow(level(kMinFrequency)));
-    mFillPath.startNewSubPath(0.0f, d * 0.5f);
     bool flat = mBands[0].mGain == 0.5f;
     for (int band = 1; band < kBands && flat; ++band)
         flat = mBands[size_t(band)].mEnabled == 0 || mBands[size_t(band)].mGain == 0.5f;
-    const int room = width - kLeft - kRight;
-    std::vector<int> columns;
-    std::vector<float> rows;
-    if (room > 0)
-    {
-        const double end = FrequencyToX(kMaxFrequency) - 0.5;
-        float flatRow = 0.0f;
-        for (int j = kLeft + 1; j < end; ++j)
-        {
-            const double f = kMinFrequency * std::pow(10.0, double(j - kLeft) * std::log10(double(kRatio)) / double(room));
-            if (!flat || rows.empty())
-                flatRow = LevelToRow(level(f));
-            columns.push_back(j);
-            rows.push_back(flatRow);
-        }
-    }
-    if (!flat)
-    {
-        const std::vector<float> raw = rows;
-        const int n = static_cast<int>(raw.size());
-        for (int i = 0; i < n; ++i)
-        {
-            const int a = std::min({i, n - 1 - i, 2});
-            float sum = 0.0f;
-            for (int k = i - a; k <= i + a; ++k)
-                sum += raw[size_t(k)];
-            rows[size_t(i)] = sum / float(2 * a + 1);
-        }
-    }
-    if (!rows.empty())
-        mFillPath.lineTo(0.0f, rows.front());
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        mCurvePath.lineTo(float(columns[i]), rows[i]);
-        mFillPath.lineTo(float(columns[i]), rows[i]);
-    }
-    if (!rows.empty())
-        mFillPath.lineTo(float(width), rows.back());
-    mFillPath.lineTo(float(width), d * 0.5f);
-    mFillPath.closeSubPath();
+    Frame().BuildCurve([this](double f) { return Response(f); }, flat, mCurvePath, mFillPath);
 }
 
 void ParamEQ::UpdateAfterChildrenLoading()
@@ -494,30 +338,21 @@ void ParamEQ::PointDoubleClicked(DraggablePoint&, int index, const juce::MouseEv
 
 std::string ParamEQ::FormatFrequency(float x)
 {
-    double v = x >= 1000.0f ? double(x) * 0.001 : double(x);
-    const long tenths = long(std::floor(v * 10.0 + 1e-9));
-    const long whole = std::labs(tenths) / 10;
-    const long fraction = std::labs(tenths) % 10;
-    std::string text = (tenths < 0 ? "-" : "") + std::to_string(whole);
-    if (fraction != 0)
-        text += "." + std::to_string(fraction);
-    return text + (x >= 1000.0f ? "K" : "");
+    return EqResponse::FormatFrequency(x);
 }
 
 void ParamEQ::PaintFrequencyGrid(juce::Graphics& g, float scale)
 {
-    const int width = getWidth();
     const int height = getHeight();
-    const int n = mAttributes.mNumGridLines;
-    const double room = double(width - kRight - kLeft);
-    if (n < 1 || room <= 0.0)
+    const auto grid = Frame().FrequencyGrid(mAttributes.mNumGridLines);
+    if (grid.empty())
         return;
+    const int n = int(grid.size()) - 1;
     const juce::Font font = GetCurrentDrawable().TextElement().GetFont();
     const float fh = font.getHeight();
     for (int i = 0; i <= n; ++i)
     {
-        const double f = kMinFrequency * std::pow(10.0, double(i) * (room / n) * std::log10(double(kRatio)) / room);
-        const float x = float(FrequencyToX(f));
+        const auto [f, x] = grid[size_t(i)];
         if (i > 0 && i < n)
         {
             g.setColour(mGridColour);
@@ -536,18 +371,15 @@ void ParamEQ::PaintFrequencyGrid(juce::Graphics& g, float scale)
 
 void ParamEQ::PaintGainGrid(juce::Graphics& g, float scale)
 {
-    const int n = mAttributes.mNumDbLines;
-    if (n < 1)
+    const auto grid = Frame().GainGrid(mAttributes.mNumDbLines);
+    if (grid.empty())
         return;
-    const float height = float(getHeight());
+    const int n = mAttributes.mNumDbLines;
     g.setFont(juce::Font(8.0f));
     const float xEnd = float(int(FrequencyToX(kMaxFrequency) - 0.5));
-    const int step = int(kRange) / n;
     for (int i = -n; i <= n; ++i)
     {
-        const float value = kRange / float(n) * float(i);
-        const float y = std::floor(height - kBottom -
-                                   (float(i * step) + kRange) * (height - kBottom - kTop) / (2.0f * kRange));
+        const auto [value, y] = grid[size_t(i + n)];
         if (i > -n && i < n)
         {
             g.setColour(mGridColour);
@@ -579,14 +411,7 @@ void ParamEQ::PaintComponent(juce::Graphics& g)
         PaintGainGrid(g, scale);
     }
     const juce::Colour colour = mAttributes.mColour;
-    if (mAttributes.mDrawGlow)
-        EqLook(*this).StrokePathWithShadow(g, mCurvePath, 3.0f * scale, 30.0f * scale, colour);
-    else
-    {
-        g.setColour(colour);
-        g.strokePath(mCurvePath,
-                     juce::PathStrokeType(3.0f * scale, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    }
+    StrokeEqCurve(g, *this, mCurvePath, colour, scale, mAttributes.mDrawGlow);
     g.setColour(colour.withAlpha(juce::uint8(std::min(255, juce::roundToInt(float(colour.getAlpha()) * 0.2f)))));
     if (!g.getClipBounds().isEmpty() && !mFillPath.isEmpty())
         g.fillPath(mFillPath);

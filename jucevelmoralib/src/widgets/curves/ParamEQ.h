@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/widgets/curves/DraggablePoint.h"
+#include "jucevelmoralib/src/widgets/curves/EqResponse.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -36,13 +37,12 @@ struct ParamEQAttributes
     std::string mPinImage;
 };
 
-// One second-order section b0 + b1 z^-1 + b2 z^-2 over 1 + a1 z^-1 + a2 z^-2.
-struct EqSection
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    // |H| at a frequency in Hz, for a 44100 Hz rate.
-    double Magnitude(double frequency) const;
-};
+// The response line of both EQ editors: the look and feel's glow, or a plain mitered stroke, 3 x scale wide.
+void StrokeEqCurve(juce::Graphics& g, juce::Component& component, const juce::Path& curve, juce::Colour colour,
+                   float scale, bool glow);
+// A whole-number attribute read as atoi reads it; the fallback when absent.
+int EqIntegerAttribute(const rapidxml::xml_node<char>* node, const rapidxml::xml_node<char>* style, const char* name,
+                       int fallback);
 
 class ParamEQ : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public DraggablePoint::Owner
 {
@@ -53,12 +53,10 @@ public:
     static constexpr int kMaxFrequency = 20000;
     static constexpr float kRange = 30.0f;
 
-    enum BandKind
-    {
-        kLowShelf,
-        kBell,
-        kHighShelf
-    };
+    using BandKind = EqBandKind;
+    static constexpr BandKind kLowShelf = EqBandKind::kLowShelf;
+    static constexpr BandKind kBell = EqBandKind::kBell;
+    static constexpr BandKind kHighShelf = EqBandKind::kHighShelf;
     struct Band
     {
         float mFrequency = 0.0f;
@@ -71,7 +69,9 @@ public:
     };
 
     // Throws CException for an image that cannot be found.
-    static ParamEQAttributes GetParamEQAttribute(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context);
+    // "freq-lines" defaults to defaultGridLines.
+    static ParamEQAttributes GetParamEQAttribute(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
+                                                 int defaultGridLines = 1);
     static ParamEQ* Create(const rapidxml::xml_node<char>* node, const std::string& title, DeclarativeUI::SShared& context);
     // Throws CException for "freq-lines" below 1 or a parameter list of another length than 18 or 19.
     ParamEQ(const std::string& name, const ParamEQAttributes& attributes,
@@ -102,6 +102,8 @@ public:
     double Response(double frequency) const;
     float LevelToRow(float level) const;
     void BuildCurve();
+    // The drawing frame at the current size.
+    EqFrame Frame() const;
 
     const Band& GetBand(int band) const { return mBands[size_t(band)]; }
     DraggablePoint& GetPoint(int band) const { return *mPoints[size_t(band)]; }

@@ -93,6 +93,7 @@
 #include "jucevelmoralib/src/widgets/curves/LocalPresetComboboxBrowser.h"
 #include "jucevelmoralib/src/widgets/curves/EnvelopeEditor.h"
 #include "jucevelmoralib/src/widgets/curves/EnvelopeMixer.h"
+#include "jucevelmoralib/src/widgets/curves/Cursor.h"
 #include "jucevelmoralib/src/widgets/curves/MsegPresetBrowser.h"
 #include "jucevelmoralib/src/widgets/containers/DraggableSlots.h"
 #include "jucevelmoralib/src/widgets/curves/ParamEQ.h"
@@ -224,6 +225,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("msegpresetbrowser"): return MsegPresetBrowser::Create(element, title, mContext);
             case TagKey("envelopeeditor"): return EnvelopeEditor::Create(element, title, mContext);
             case TagKey("envelopemixer"): return EnvelopeMixer::Create(element, title, mContext);
+            case TagKey("cursor"): return Cursor::Create(element, title, mContext);
             case TagKey("draggable_slot_container"): return DraggableSlotContainer::Create(element, title, mContext);
             case TagKey("draggable_slot"): return DraggableSlot::Create(element, title, mContext);
             case TagKey("param-eq"): return ParamEQ::Create(element, title, mContext);

@@ -94,6 +94,7 @@
 #include "jucevelmoralib/src/widgets/curves/EnvelopeEditor.h"
 #include "jucevelmoralib/src/widgets/curves/EnvelopeMixer.h"
 #include "jucevelmoralib/src/widgets/curves/Cursor.h"
+#include "jucevelmoralib/src/widgets/TextLayout.h"
 #include "jucevelmoralib/src/widgets/curves/MsegPresetBrowser.h"
 #include "jucevelmoralib/src/widgets/containers/DraggableSlots.h"
 #include "jucevelmoralib/src/widgets/curves/ParamEQ.h"
@@ -226,6 +227,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("envelopeeditor"): return EnvelopeEditor::Create(element, title, mContext);
             case TagKey("envelopemixer"): return EnvelopeMixer::Create(element, title, mContext);
             case TagKey("cursor"): return Cursor::Create(element, title, mContext);
+            case TagKey("text-layout"): buildChildren = false; return TextLayout::Create(element, title, mContext);
             case TagKey("draggable_slot_container"): return DraggableSlotContainer::Create(element, title, mContext);
             case TagKey("draggable_slot"): return DraggableSlot::Create(element, title, mContext);
             case TagKey("param-eq"): return ParamEQ::Create(element, title, mContext);

@@ -2,6 +2,7 @@
 // their gestures, the whole-sequence slots (erase, a fixed-seed randomise, shifts within the length), the
 // grid choices and the column shades.
 #include "jucevelmoralib/src/widgets/curves/StepSequencer.h"
+#include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
@@ -218,4 +219,65 @@ TEST(StepSequencer, GridChoicesAndColumnShades)
     EXPECT_EQ(StepSequencer::ColumnColour(grid, 32, 12).getAlpha(), 135);
     EXPECT_EQ(StepSequencer::ColumnColour(grid, 32, 13).getAlpha(), 70);
     EXPECT_EQ(StepSequencer::ColumnColour(grid, 8, 3).getAlpha(), 200);
+}
+
+namespace
+{
+// Counts what a step slider tells its listeners.
+struct ExitCounter : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+{
+    ExitCounter() : ISmartComponentListener("exits") {}
+    void onMouseExit(JuceVelmoraLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { ++mExits; }
+    int mExits = 0;
+};
+} // namespace
+
+TEST(StepSequencer, RealSliderEventsReachTheStrokeWhileTheSlidersOwnDragIsOff)
+{
+    Sequencer s;
+    ASSERT_TRUE(s.built) << s.gui.Error();
+    auto& seq = *s.sequencer;
+    auto* first = dynamic_cast<JuceVelmoraLib::ISlider*>(seq.GetStepComponent(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->mDragDisabled);
+    ExitCounter exits;
+    first->AddListener(&exits);
+
+    // Pressed on step 0 and dragged through the slider's own handlers, across steps 1 and 2.
+    const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    gui::MouseOptions options;
+    options.modifiers = left;
+    options.downAt = juce::Point<float>(25.0f, 80.0f);
+    first->mouseDown(gui::MakeMouseEvent(*first, {25.0f, 80.0f}, options));
+    EXPECT_NEAR(s.Step(0), 0.2f, 1e-4f);
+    options.dragged = true;
+    first->mouseDrag(gui::MakeMouseEvent(*first, {40.0f, 70.0f}, options));
+    EXPECT_EQ(exits.mExits, 0);
+    EXPECT_TRUE(first->mShowsTooltip);
+    for (const juce::Point<float> p : {juce::Point<float>(75.0f, 55.0f), juce::Point<float>(125.0f, 30.0f)})
+        first->mouseDrag(gui::MakeMouseEvent(*first, p, options));
+    EXPECT_GE(exits.mExits, 1);
+    EXPECT_FALSE(first->mShowsTooltip);
+    // Each step holds the stroke's last value over it; the slider's own drag wrote nothing.
+    EXPECT_NEAR(s.Step(0), 0.3f, 1e-4f);
+    EXPECT_NEAR(s.Step(1), 0.45f, 1e-4f);
+    EXPECT_NEAR(s.Step(2), 0.7f, 1e-4f);
+    EXPECT_NEAR(s.Step(3), 0.2f, 1e-4f);
+    first->mouseUp(gui::MakeMouseEvent(*first, {125.0f, 30.0f}, options));
+    EXPECT_TRUE(first->mShowsTooltip);
+    EXPECT_EQ(s.Count("begin"), s.Count("end"));
+    EXPECT_EQ(seq.GetTouchedCount(), 0u);
+
+    // A right press hands the drag to the slider itself until the release.
+    auto* second = dynamic_cast<JuceVelmoraLib::ISlider*>(seq.GetStepComponent(1));
+    ASSERT_NE(second, nullptr);
+    const float before = s.Step(1);
+    gui::Drag(*second, {25.0f, 50.0f}, {25.0f, 10.0f}, 4, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+    EXPECT_NE(s.Step(1), before);
+    EXPECT_NEAR(s.Step(0), 0.3f, 1e-4f);
+    EXPECT_NEAR(s.Step(2), 0.7f, 1e-4f);
+    EXPECT_TRUE(second->mDragDisabled);
+    EXPECT_EQ(seq.GetTool(), StepSequencer::kDrawTool);
+    EXPECT_EQ(s.Count("begin"), s.Count("end"));
+    first->RemoveListener(&exits);
 }

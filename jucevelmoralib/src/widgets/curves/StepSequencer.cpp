@@ -573,8 +573,15 @@ void StepSequencer::onMouseDrag(DeclarativeUI::SmartComponent* component, const 
     const int y = component->getY() + juce::roundToInt(e.position.y);
     mCurrentStep = StepAt(x);
     if (mCurrentStep != mStartStep)
+    {
+        // The pointer has left the pressed slider for another step: it loses its hover look and tooltip.
+        const juce::Component::SafePointer<juce::Component> self(this);
+        component->mouseExit(e);
+        if (self == nullptr)
+            return;
         if (auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(component))
             view->mShowsTooltip = false;
+    }
     ApplyStroke(x, y);
     RefreshFromModel();
     Recolour();

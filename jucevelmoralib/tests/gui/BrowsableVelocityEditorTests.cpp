@@ -1,6 +1,6 @@
 // The velocity curve library: the ".vel" text, listing the factory and user folders, loading a curve, saving
-// under a name (refused names, a write failing half-way), and deleting a user curve from the menu only in
-// the listed folder.
+// under a name (refused names, a write failing half-way), deleting a user curve from the menu only in the
+// listed folder, and user curves kept under the ProgramData stand-in when the bundle cannot be written.
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
 
 #include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
@@ -15,8 +15,11 @@
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/ScriptedModalRunner.h"
 
+#include "generated/ProductInfo.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,4 +239,57 @@ TEST(BrowsableVelocityEditor, TheDeleteMarkRemovesOnlyTheListedUserFile)
     fs::current_path(previous);
     EXPECT_TRUE(fs::exists(stray));
     EXPECT_EQ(other.mItems.size(), 1u);
+}
+
+TEST(BrowsableVelocityEditor, UserCurvesGoToTheProgramDataStandInWhenTheBundleCannotBeWritten)
+{
+    testkit::TempDir programData;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("ZORVEK_PROGRAMDATA", programData.Path().c_str(), 1);
+    {
+        Library lib;
+        lib.Write("Factory/soft.vel", Curve({{"0", "0"}, {"1", "1"}}));
+        lib.Write("User/bundled.vel", Curve({{"0", "0"}, {"1", "1"}}));
+        // Writable: the bundle's own folder.
+        EXPECT_EQ(lib.browser.GetUserFolder(), lib.dir.Path() / "vel_profiles/User");
+
+        std::vector<fs::path> asked;
+        lib.browser.SetWritableCheck([&asked](const fs::path& folder) {
+            asked.push_back(folder);
+            return false;
+        });
+        const fs::path fallback = programData.Path() / "Velmora" / ProductInfo::kProductName / "vel_profiles/User";
+        EXPECT_EQ(lib.browser.GetUserFolder(), fallback);
+        EXPECT_EQ(asked.back(), lib.dir.Path() / "vel_profiles/User");
+
+        // Saved there, listed and loaded from there; the bundle's user curves are not listed meanwhile.
+        testkit::LogCapture log("midi debug\n");
+        lib.Load();
+        lib.Editor().SetNormalisedPoints({{0.0f, 0.0f}, {0.5f, 0.75f}, {1.0f, 1.0f}});
+        auto& dialog = lib.SaveAs("Mine");
+        dialog.CollectValues();
+        ASSERT_TRUE(lib.browser.SaveVelocityCurveFile(&dialog));
+        EXPECT_TRUE(fs::exists(fallback / "Mine.vel"));
+        EXPECT_FALSE(fs::exists(lib.dir.Path() / "vel_profiles/User/Mine.vel"));
+        EXPECT_TRUE(log.Contains("is not writable, user velocity curves go to " + fallback.string()));
+        lib.browser.RefreshPresetList();
+        EXPECT_EQ(lib.browser.mPresetNames, (std::vector<std::string> {"soft", "Mine"}));
+        lib.Editor().SetNormalisedPoints({{0.0f, 1.0f}, {1.0f, 0.0f}});
+        lib.browser.LoadProfile("Mine", true, 1);
+        ASSERT_EQ(lib.Editor().GetNumPoints(), 3);
+        EXPECT_NEAR(lib.Editor().GetNormalisedPoints()[1].second, 0.75f, 0.01f);
+
+        // A missing "User" folder asks about the base folder it would be made in.
+        lib.browser.SetBaseFolder(lib.dir.Path() / "empty");
+        fs::create_directories(lib.dir.Path() / "empty");
+        asked.clear();
+        lib.browser.GetUserFolder();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), lib.dir.Path() / "empty");
+    }
+    if (previous != nullptr)
+        ::setenv("ZORVEK_PROGRAMDATA", kept.c_str(), 1);
+    else
+        ::unsetenv("ZORVEK_PROGRAMDATA");
 }

@@ -16,12 +16,16 @@
 #include "basictools/XmlPrinter.h"
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
+#include "platform/KnownFolders.h"
 
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <stdexcept>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace JuceVelmoraLib
 {
@@ -43,6 +47,11 @@ bool IsFolder(const fs::path& path)
 {
     std::error_code error;
     return fs::is_directory(path, error);
+}
+
+bool HasWriteAccess(const fs::path& folder)
+{
+    return ::access(folder.c_str(), W_OK) == 0;
 }
 
 // The regular files of the folder in listing order.
@@ -268,6 +277,18 @@ void BrowsableVelocityEditor::onSmartComponentClicked(DeclarativeUI::SmartCompon
         OpenMenu();
 }
 
+fs::path BrowsableVelocityEditor::GetUserFolder() const
+{
+    const fs::path bundle = mBaseFolder / "User";
+    if (mBaseFolder.empty() || !IsFolder(mBaseFolder))
+        return bundle;
+    // A missing "User" folder is made in the base folder, which must then be writable.
+    const fs::path checked = IsFolder(bundle) ? bundle : mBaseFolder;
+    if (mWritable ? mWritable(checked) : HasWriteAccess(checked))
+        return bundle;
+    return fs::path(platform::ProgramDataFolder()) / "Velmora" / ProductInfo::kProductName / "vel_profiles" / "User";
+}
+
 void BrowsableVelocityEditor::RefreshPresetList()
 {
     mPresetNames.clear();
@@ -277,7 +298,7 @@ void BrowsableVelocityEditor::RefreshPresetList()
     const std::string extension = "." + mExtension;
     for (const bool user : {false, true})
     {
-        const fs::path folder = mBaseFolder / (user ? "User" : "Factory");
+        const fs::path folder = user ? GetUserFolder() : mBaseFolder / "Factory";
         if (!IsFolder(folder))
             continue;
         for (const fs::path& file : ListFiles(folder))
@@ -295,7 +316,7 @@ void BrowsableVelocityEditor::OpenMenu()
         return;
     RefreshPresetList();
     auto menu = std::make_shared<VelocityCurvePresetMenu>();
-    menu->mUserFolder = mBaseFolder / "User";
+    menu->mUserFolder = GetUserFolder();
     menu->mFont = mListButton->GetCurrentDrawable().TextElement().GetFont();
     menu->mHoverColour = mHoverColour;
     menu->mTextColour = mListButton->GetCurrentDrawable().GetTextColour();
@@ -362,7 +383,7 @@ void BrowsableVelocityEditor::LoadProfile(const std::string& name, bool isUser, 
 {
     if (mEditor == nullptr || mBaseFolder.empty())
         return;
-    const fs::path folder = mBaseFolder / (isUser ? "User" : "Factory");
+    const fs::path folder = isUser ? GetUserFolder() : mBaseFolder / "Factory";
     if (!IsFolder(folder))
         return;
     fs::path path;
@@ -406,9 +427,15 @@ bool BrowsableVelocityEditor::SaveVelocityCurveFile(VelmoraDialog* dialog)
         dialog->ShowError("Invalid file name.");
         return false;
     }
-    const fs::path folder = mBaseFolder / "User";
+    const fs::path folder = GetUserFolder();
     std::error_code error;
-    if (!IsFolder(folder))
+    if (folder != mBaseFolder / "User")
+    {
+        CLOG("midi", LogLevel::Warning, "The folder " + (mBaseFolder / "User").string() +
+                                            " is not writable, user velocity curves go to " + folder.string());
+        fs::create_directories(folder, error);
+    }
+    else if (!IsFolder(folder))
         fs::create_directory(folder, error);
     const fs::path path = folder / (name + "." + mExtension);
     const std::string text = WriteVelocityCurve(mEditor->GetNormalisedPoints());

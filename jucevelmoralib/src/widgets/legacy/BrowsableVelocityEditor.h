@@ -13,6 +13,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -104,6 +105,11 @@ public:
     // The folder holding "Factory" and "User"; by default "resources/vel_profiles" beside the resources folder.
     void SetBaseFolder(const std::filesystem::path& folder) { mBaseFolder = folder; }
     const std::filesystem::path& GetBaseFolder() const { return mBaseFolder; }
+    // Where user curves are listed, loaded, saved and deleted: the base folder's "User", or the ProgramData
+    // stand-in's "vel_profiles/User" when the bundle's folder cannot be written.
+    std::filesystem::path GetUserFolder() const;
+    // Whether a folder can be written (by default its access rights); tests replace it.
+    void SetWritableCheck(std::function<bool(const std::filesystem::path&)> check) { mWritable = std::move(check); }
     OkCancelDialog* GetSaveDialog() const { return mSaveDialog.get(); }
 
     DeprecatedVelocityCurveEditor* mEditor = nullptr;
@@ -123,6 +129,7 @@ private:
     void OpenSaveDialog();
 
     std::filesystem::path mBaseFolder;
+    std::function<bool(const std::filesystem::path&)> mWritable;
     std::unique_ptr<OkCancelDialog> mSaveDialog;
 };
 } // namespace JuceVelmoraLib

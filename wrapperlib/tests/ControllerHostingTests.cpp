@@ -5,6 +5,7 @@
 
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/ReservedParamIds.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
@@ -310,6 +311,55 @@ TEST_F(ControllerHostingTest, EngineSwapsWhileProcessingKeepTheAudioThreadFree)
 }
 
 // Three processors in the description give three engine slots; only the main one has an engine here.
+// A controller the user learned reaches the engine in the block that carries it: scaled into the slot's range,
+// relative, or through the audio path's own take-over, and not while MIDI learn is on.
+TEST_F(ControllerHostingTest, LearnedControllersReachTheEngineInTheirBlock)
+{
+    Start();
+    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mController->GetMidiConfigManager());
+    ASSERT_NE(config, nullptr);
+    const ParamId resonance = mController->IdOf("Filter303_Resonance");
+    const auto proxy = static_cast<ParamId>(
+        InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId) + 2 * 130 + 7);
+    ASSERT_TRUE(config->SetMIDICCAssigned(static_cast<int32_t>(resonance), 7, 2, false, false));
+    // The global take-over (the slot's own code is 0) jumps at once.
+    config->SetGlobalTakeOverMode(0);
+    config->PublishAudioView();
+    const auto send = [&](double x, Vst::ProcessModes mode = Vst::kRealtime) {
+        mChanges.Add(proxy, 0, x);
+        mData.processMode = mode;
+        Render(1, 256);
+        return EngineValue(resonance);
+    };
+    EXPECT_FLOAT_EQ(send(0.6), 0.6f);
+
+    config->SetMIDICCMinMax(0.2f, 0.6f, 7, 2, false);
+    config->PublishAudioView();
+    EXPECT_NEAR(send(0.5), 0.4f, 1e-2f);
+
+    // Learning: the controller is being assigned, not played.
+    mController->SetMidiAssignMode(true);
+    EXPECT_NEAR(send(1.0), 0.4f, 1e-2f);
+    mController->SetMidiAssignMode(false);
+
+    // Relative: the distance from the centre moves the value, within the range.
+    config->SetMIDICCRelative(true, 7, 2, false);
+    config->PublishAudioView();
+    EXPECT_NEAR(send(0.503937 + 0.1), 0.44f, 1e-2f);
+    // The range is stored in 127ths: the maximum 0.6 is 76/127.
+    EXPECT_FLOAT_EQ(send(1.0), 76.0f / 127.0f);
+    config->SetMIDICCRelative(false, 7, 2, false);
+
+    // Pick-up: a controller far from the value waits for it; offline rendering does not wait.
+    config->SetMIDICCMinMax(0.0f, 1.0f, 7, 2, false);
+    config->GetCurrentMidiConfig(false).SetTakeOverMode(7, 2, 1);
+    config->PublishAudioView();
+    const float held = EngineValue(resonance);
+    EXPECT_FLOAT_EQ(send(0.05), held);
+    EXPECT_FLOAT_EQ(send(0.1), held);
+    EXPECT_FLOAT_EQ(send(0.15, Vst::kOffline), 0.15f);
+}
+
 TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
 {
     // The first controller reads the description; the processor list is then extended for the next one.

@@ -909,6 +909,15 @@ protected:
             return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
         }
         bool IsMidiLearnActive() const override { return mOwner.mLearn.IsAssignModeOn(); }
+        JuceVelmoraLib::MidiAssignment GetAudioMidiAssignment(int32_t cc, int32_t channel) const override
+        {
+            return mOwner.mMidiConfig != nullptr ? mOwner.mMidiConfig->GetPublishedAssignment(cc, channel)
+                                                 : JuceVelmoraLib::MidiAssignment {};
+        }
+        bool ApplyAudioControllerValue(int32_t cc, int32_t channel, int32_t code, float x, float& value) override
+        {
+            return mOwner.mMidiConfig != nullptr && mOwner.mMidiConfig->ApplyControllerValue(1, cc, channel, code, x, value);
+        }
         void ResetMidiControllerStates() override
         {
             if (mOwner.mMidiConfig != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine hosting (plug-ins manager, process data manager, mixer) needs of the controller that owns
 // it. The controller implements it; tests implement it with a fake.
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <array>
@@ -50,6 +51,18 @@ public:
     virtual bool IsProcessing() const = 0;
     virtual bool IsSlotGuiVisible(uint32_t slot) const = 0;
     virtual bool IsMidiLearnActive() const = 0;
+    // Audio side: the published assignment of a MIDI controller slot (not found without a configuration), and
+    // the audio path's own take-over step for it (false: the point is not applied). Neither allocates, locks,
+    // logs or throws.
+    virtual JuceVelmoraLib::MidiAssignment GetAudioMidiAssignment(int32_t /*cc*/, int32_t /*channel*/) const
+    {
+        return {};
+    }
+    virtual bool ApplyAudioControllerValue(int32_t /*cc*/, int32_t /*channel*/, int32_t /*code*/, float /*x*/,
+                                           float& /*value*/)
+    {
+        return false;
+    }
     // Audio side, at transport start: every entry of both MIDI-controller state tables to (-1, -1, 0).
     // Must not allocate or lock.
     virtual void ResetMidiControllerStates() = 0;

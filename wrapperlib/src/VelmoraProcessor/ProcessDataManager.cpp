@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace WrapperLib
 {
@@ -670,16 +671,39 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     };
     MappingViewPublisher* publisher = mMappingView.load();
     const HeldView held {publisher, publisher != nullptr ? publisher->Acquire() : nullptr};
+    const bool learning = mController != nullptr && mController->IsMidiLearnActive();
+    const bool offline = engine.mOffline == 1;
     const int32_t queueCount = changes->getParameterCount();
     for (int32_t q = 0; q < queueCount; ++q)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
         if (queue == nullptr || queue->getPointCount() <= 0)
             continue;
-        const ParamId target = queue->getParameterId();
-        // MIDI controllers the host delivers as parameters need a controller assignment; none is known here.
+        ParamId target = queue->getParameterId();
+        // A MIDI controller the host delivers as a parameter drives the parameter it was learned on.
+        struct LearnedController
+        {
+            int32_t mCC;
+            int32_t mChannel;
+            JuceVelmoraLib::MidiAssignment mAssignment;
+        };
+        std::optional<LearnedController> learned;
         if (firstProxy != 0xFFFFFFFFu && target >= firstProxy && target < firstProxy + InstrumentParamDesc::kMidiCcHelperCount)
-            continue;
+        {
+            if (mController == nullptr || learning)
+                continue;
+            const uint32_t index = target - firstProxy;
+            const auto channel = static_cast<int32_t>(index / InstrumentParamDesc::kMidiCcHelpersPerChannel);
+            const auto cc = static_cast<int32_t>(index % InstrumentParamDesc::kMidiCcHelpersPerChannel);
+            JuceVelmoraLib::MidiAssignment assignment = mController->GetAudioMidiAssignment(cc, channel);
+            if (!assignment.mFound || assignment.mParamId < 0)
+                continue;
+            // Offline rendering has no hand on the controller to wait for.
+            if (offline && (assignment.mTakeOverMode == 1 || assignment.mTakeOverMode == 2))
+                assignment.mTakeOverMode = 0;
+            learned = LearnedController {cc, channel, assignment};
+            target = static_cast<ParamId>(assignment.mParamId);
+        }
         const ParamDescriptor* descriptor = FindDescriptor(target);
         if (descriptor == nullptr || descriptor->mName.empty())
         {
@@ -713,7 +737,9 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 CLOG("process", LogLevel::Error, "error when reading event");
                 continue;
             }
-            const float v = static_cast<float>(x);
+            float v = static_cast<float>(x);
+            if (learned && !LearnedControllerValue(learned->mCC, learned->mChannel, learned->mAssignment, target, v))
+                continue;
             const uint32_t index = RemoveParamSlot(target);
             const bool allNotesOff = mAllNotesOffIndex && index == *mAllNotesOffIndex;
             if (slot == 0 && (allNotesOff || (mAllSoundsOffIndex && index == *mAllSoundsOffIndex)))
@@ -740,6 +766,30 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         }
     }
     return result;
+}
+
+bool ProcessDataManager::LearnedControllerValue(int32_t cc, int32_t channel, const JuceVelmoraLib::MidiAssignment& slot,
+                                                ParamId target, float& value)
+{
+    const float x = value;
+    const float range = slot.mMax - slot.mMin;
+    const float current = GetMirroredValue(target).value_or(0.0f);
+    float scaled = range * x + slot.mMin;
+    if (slot.mTakeOverMode == 3)
+        mController->ApplyAudioControllerValue(cc, channel, 3, scaled, scaled);
+    if (slot.mRelative)
+    {
+        value = std::clamp(current + (x - 0.503937f) * range, std::min(slot.mMin, slot.mMax),
+                           std::max(slot.mMin, slot.mMax));
+        return true;
+    }
+    if (slot.mTakeOverMode == 3)
+    {
+        value = scaled;
+        return true;
+    }
+    value = current;
+    return mController->ApplyAudioControllerValue(cc, channel, slot.mTakeOverMode, scaled, value);
 }
 
 void ProcessDataManager::AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id,

@@ -3,6 +3,7 @@
 // Owner of the per-slot queues between the GUI thread, the slot processing threads and the engine. All
 // rings and pools live in one block allocated by the constructor; pushing and popping never allocates.
 
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Macros/MappingAudioView.h"
 #include "wrapperlib/src/Midi/IOutputMidiAudioSide.h"
 #include "wrapperlib/src/Params/ParamId.h"
@@ -186,6 +187,10 @@ private:
     class MirrorValues;
 
     // Audio side: the effective values of the mapped destinations of the source at value, at the sample offset.
+    // A learned controller's point x for its target: scaled into the slot's range, relative or through the
+    // take-over of the audio path. False skips the point.
+    bool LearnedControllerValue(int32_t cc, int32_t channel, const JuceVelmoraLib::MidiAssignment& slot,
+                                ParamId target, float& value);
     void AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id, float value,
                                int32_t sampleOffset, ProcessDataWithBuffers& engine, uint32_t slot,
                                PlugInHandler* handler);

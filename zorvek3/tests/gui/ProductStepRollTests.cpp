@@ -14,6 +14,7 @@
 #include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
+#include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
@@ -220,16 +221,23 @@ TEST_F(ProductStepRoll, TheRollHidesItsNotesWhileTheEnginePlaysTheArpeggiator)
     Render(8);
     Zorvek3::Zorvek3PianoRoll* roll = OpenRoll();
     ASSERT_NE(roll, nullptr);
-    Render(8);
-    EXPECT_TRUE(roll->GetDrawSteps()) << "the pattern's notes show in sequencer mode";
+    // The engine's answer reaches the roll through the controller's timers: blocks run until it arrives. The
+    // view has no mapped host window here, so once its watcher runs it reports the editor hidden and the values
+    // the engine reports for the GUI alone stop; the test stands in for a host that shows it.
+    const auto drawsSteps = [&](bool expected) {
+        return testkit::gui::PumpUntil([&] {
+            mController->SetGuiVisible(true);
+            Render(1);
+            return roll->GetDrawSteps() == expected;
+        });
+    };
+    EXPECT_TRUE(drawsSteps(true)) << "the pattern's notes show in sequencer mode";
     const ParamId mode = mController->IdOf("Sequencer_PlayMode");
     ASSERT_NE(mode, WrapperLib::kNoParamId);
     HostSets(mode, 1.0);
-    Render(8);
-    EXPECT_FALSE(roll->GetDrawSteps());
+    EXPECT_TRUE(drawsSteps(false));
     HostSets(mode, 0.0);
-    Render(8);
-    EXPECT_TRUE(roll->GetDrawSteps());
+    EXPECT_TRUE(drawsSteps(true));
 }
 
 TEST_F(ProductStepRoll, ThePatternIsSavedAsASequenceUnderThePresetsRoot)

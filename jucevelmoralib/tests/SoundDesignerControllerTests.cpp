@@ -1,5 +1,6 @@
 // The sound designer's controller: one task at a time with its hand-over to the observers, a task that
-// throws, cancelling on destruction, and the validation of a pack over a real indexed library.
+// throws, cancelling on destruction, the validation of a pack over a real indexed library, and the fixes of its
+// findings written back.
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerModeController.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -13,7 +14,14 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
+
+// The Linux message loop's own step, which JUCE does not declare in a public header.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
 
 using namespace JuceVelmoraLib;
 using namespace JuceVelmoraLib::SoundDesignManager;
@@ -39,7 +47,16 @@ class Manager : public IPresetManager
 {
 public:
     Manager() : IPresetManager(nullptr) {}
+    // The sound designer saves factory presets.
+    bool IsSoundDesignModeActive() override { return true; }
 };
+
+void PumpMessages()
+{
+    for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
 
 bool WaitFor(const std::function<bool()>& done)
 {
@@ -216,4 +233,198 @@ TEST(SoundDesignerValidation, ACancelStopsBetweenPresetsAndAMissingPackOrSourceS
     const int other = 87;
     SoundDesignerModeController unattached(nullptr, other);
     EXPECT_THROW(unattached.LoadPack("Acid Lines"), std::runtime_error);
+}
+
+TEST(SoundDesignerFixes, EachFixRepairsItsRuleAndRebuildsThePath)
+{
+    const std::string folder = "/p/Zorvek/User/";
+    struct Case
+    {
+        int code;
+        std::function<void(PresetDataId&)> setUp;
+        bool answer;
+        std::function<std::string(const PresetDataId&)> field;
+        std::string expected;
+        std::string path;  // the rebuilt path's tail, empty: unchanged
+    };
+    const auto name = [](const PresetDataId& id) { return id.mName; };
+    const auto pack = [](const PresetDataId& id) { return id.mPackName; };
+    const auto comment = [](const PresetDataId& id) { return id.mComment; };
+    const std::vector<Case> cases {
+        {0, [](PresetDataId& id) { id.mComment = "warm pad."; }, true, comment, "Warm pad.", ""},
+        {0, [](PresetDataId& id) { id.mComment = "-dark"; }, false, comment, "-dark", ""},
+        {0, [](PresetDataId& id) { id.mComment.clear(); }, false, comment, "", ""},
+        {1, [](PresetDataId& id) { id.mComment = "Loud!  "; }, true, comment, "Loud!.", ""},
+        {2, [](PresetDataId& id) { id.mName = "Bass ( One"; }, true, name, "Bass (One", "Acid/Bass (One"},
+        {3, [](PresetDataId& id) { id.mName = "Bass One )"; }, true, name, "Bass One)", "Acid/Bass One)"},
+        {4, [](PresetDataId& id) { id.mName = "Bass_One_"; }, true, name, "Bass One ", "Acid/Bass One "},
+        // "(" words count as uncapitalised even after the letter behind it was raised; small words stay.
+        {5, [](PresetDataId& id) { id.mName = "deep (dark) of night"; }, false, name, "Deep (Dark) of Night",
+         "Acid/Deep (Dark) of Night"},
+        {5, [](PresetDataId& id) { id.mName = "deep 303 bass"; }, true, name, "Deep 303 Bass", "Acid/Deep 303 Bass"},
+        {6, [](PresetDataId& id) { id.mPackName = "_Acid_"; }, true, pack, "Acid", "Acid/Name"},
+        {18, [](PresetDataId& id) { id.mPackName = "acid of lines"; }, true, pack, "Acid of Lines", "Acid of Lines/Name"},
+        {9, [](PresetDataId& id) { id.mFavorite = true; }, true,
+         [](const PresetDataId& id) { return std::string(id.mFavorite ? "liked" : "plain"); }, "plain", ""},
+        // No automatic fix: nothing changes and the answer is true.
+        {19, [](PresetDataId& id) { id.mName = "odd_name"; }, true, name, "odd_name", ""},
+        {4, [](PresetDataId& id) { id.mName.clear(); }, false, name, "", ""},
+    };
+    const int instrument = 87;
+    SoundDesignerModeController controller(nullptr, instrument);
+    for (const Case& c : cases)
+    {
+        PresetValidationIssue issue;
+        issue.mCode = c.code;
+        issue.mPreset = Good("Name");
+        issue.mPreset.mId.mPackName = "Acid";
+        c.setUp(issue.mPreset.mId);
+        issue.mPath = folder + issue.mPreset.mId.mPackName + "/" + issue.mPreset.mId.mName;
+        const std::string before = issue.mPath;
+        SCOPED_TRACE(std::to_string(c.code) + " " + before);
+        EXPECT_EQ(controller.ApplyFix(issue), c.answer);
+        EXPECT_EQ(c.field(issue.mPreset.mId), c.expected);
+        EXPECT_EQ(issue.mPath, c.path.empty() ? before : folder + c.path);
+    }
+
+    // A user preset made factory moves to the factory folder; one already factory stays where it is.
+    PresetValidationIssue issue;
+    issue.mCode = 8;
+    issue.mPreset = Good("Name");
+    issue.mPreset.mId.mIsFactory = false;
+    issue.mPath = "/p/Zorvek/User/Acid Lines/Name";
+    EXPECT_TRUE(controller.ApplyFix(issue));
+    EXPECT_TRUE(issue.mPreset.mId.mIsFactory);
+    EXPECT_EQ(issue.mPath, "/p/Zorvek/Factory/Acid Lines/Name");
+    EXPECT_TRUE(controller.ApplyFix(issue));
+    EXPECT_EQ(issue.mPath, "/p/Zorvek/Factory/Acid Lines/Name");
+
+    issue.mCode = 16;
+    issue.mPreset.mParamValues = {{"HardwareMappingChanged", 1.0f}, {"Cutoff", 0.5f}};
+    EXPECT_TRUE(controller.ApplyFix(issue));
+    EXPECT_EQ(issue.mPreset.mParamValues.count("HardwareMappingChanged"), 0u);
+    EXPECT_EQ(issue.mPreset.mParamValues.count("Cutoff"), 1u);
+
+    issue.mCode = 15;
+    issue.mPreset.mStringValues = {{"__STATE__RESERVED__MIDICONFIG", "x"}, {"Sample", "a.wav"}};
+    EXPECT_TRUE(controller.ApplyFix(issue));
+    EXPECT_EQ(issue.mPreset.mStringValues.size(), 1u);
+
+    // Only the multi-instrument host's parts are switched back on.
+    issue.mCode = 14;
+    issue.mPreset.mParamValues = {{"Part1_OnOff", 0.0f}};
+    EXPECT_TRUE(controller.ApplyFix(issue));
+    EXPECT_FLOAT_EQ(issue.mPreset.mParamValues.at("Part1_OnOff"), 0.0f);
+    issue.mPreset.mId.mInstrumentId = 60;
+    EXPECT_TRUE(controller.ApplyFix(issue));
+    EXPECT_FLOAT_EQ(issue.mPreset.mParamValues.at("Part1_OnOff"), 1.0f);
+}
+
+namespace
+{
+PresetData ReadBack(const fs::path& path)
+{
+    PresetData preset;
+    EXPECT_TRUE(PresetData::ReadPresetFile(path, preset, PresetData::eRead_Convert)) << path;
+    return preset;
+}
+
+std::vector<PresetValidationIssue> Findings(const PresetValidationReport& report, std::initializer_list<int> codes)
+{
+    std::vector<PresetValidationIssue> issues;
+    for (const int code : codes)
+        if (report.Issues().count(code) != 0)
+            for (const PresetValidationIssue& issue : report.Issues().at(code))
+                issues.push_back(issue);
+    return issues;
+}
+} // namespace
+
+TEST(SoundDesignerFixes, FixAllWritesEachFixOnItsTickAndTheObserversHearAfterwards)
+{
+    EnsureMessageManager();
+    PresetData careless = Good("warm one");
+    careless.mId.mComment = "warm";
+    PresetData underscored = Good("Bass_Y");
+    PresetData clashing = Good("Bass_X");
+    Library library({Good("Deep and Dark"), careless, underscored, clashing, Good("Bass X")});
+    const int instrument = 87;
+    SoundDesignerModeController controller(&library.manager, instrument);
+    Observer observer;
+    controller.AddObserver(&observer);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    controller.StartTask([&] { controller.ValidatePack(); }, false);
+    const std::vector<PresetValidationIssue> comments = Findings(controller.mWarnings, {0, 1});
+    ASSERT_EQ(comments.size(), 2u);
+    PumpMessages();
+    observer.mTabs.clear();
+
+    // While a task runs nothing is fixed and the reports stay as they are.
+    controller.SetTaskState(Running);
+    EXPECT_FALSE(controller.FixPresets(comments));
+    EXPECT_EQ(controller.GetStatus().mText, "A task is running. Wait or cancel it");
+    EXPECT_EQ(Findings(controller.mWarnings, {0, 1}).size(), 2u);
+    controller.SetTaskState(Idle);
+
+    ASSERT_TRUE(controller.FixPresets(comments));
+    EXPECT_EQ(controller.GetStatus().mText, "Fixing...");
+    controller.FixNextPreset();
+    EXPECT_EQ(controller.GetTaskState(), Running) << "one finding per tick";
+    controller.FixNextPreset();
+    EXPECT_EQ(controller.GetStatus().mText, "Fixed 2 Presets");
+    EXPECT_EQ(controller.GetTaskState(), Finished);
+    EXPECT_TRUE(observer.mTabs.empty()) << "told after the caller returned";
+    PumpMessages();
+    EXPECT_EQ(observer.mTabs.size(), 1u);
+    controller.DeliverFinishedTask();
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "warm one")).mId.mComment, "Warm.");
+    EXPECT_TRUE(Findings(controller.mWarnings, {0, 1}).empty());
+
+    // A rename moves the file; one that would land on another preset is refused and both stay.
+    PresetValidationIssue move;
+    move.mCode = 4;
+    move.mPreset = ReadBack(library.File("Acid Lines", "Bass_Y"));
+    move.mPath = move.mRecordedPath = library.File("Acid Lines", "Bass_Y").string();
+    EXPECT_TRUE(controller.FixPreset(move));
+    EXPECT_EQ(controller.GetStatus().mText, "Fixed Bass Y");
+    EXPECT_TRUE(fs::exists(library.File("Acid Lines", "Bass Y")));
+    EXPECT_FALSE(fs::exists(library.File("Acid Lines", "Bass_Y")));
+    PresetValidationIssue clash = move;
+    clash.mPreset = ReadBack(library.File("Acid Lines", "Bass_X"));
+    clash.mPath = clash.mRecordedPath = library.File("Acid Lines", "Bass_X").string();
+    EXPECT_FALSE(controller.FixPreset(clash));
+    EXPECT_EQ(controller.GetStatus().mText, "Error when trying to fix Bass X");
+    EXPECT_TRUE(fs::exists(library.File("Acid Lines", "Bass_X")));
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "Bass X")).mId.mName, "Bass X");
+    PumpMessages();
+}
+
+TEST(SoundDesignerFixes, ACancelAfterTheFirstFixKeepsThatOneAndSaysSo)
+{
+    EnsureMessageManager();
+    std::vector<PresetData> presets;
+    for (const char* name : {"one", "two", "three"})
+    {
+        presets.push_back(Good(name));
+        presets.back().mId.mComment = "lower case start.";
+    }
+    Library library(presets);
+    const int instrument = 87;
+    SoundDesignerModeController controller(&library.manager, instrument);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    controller.StartTask([&] { controller.ValidatePack(); }, false);
+    const std::vector<PresetValidationIssue> issues = Findings(controller.mWarnings, {0});
+    ASSERT_EQ(issues.size(), 3u);
+    ASSERT_TRUE(controller.FixPresets(issues));
+    controller.FixNextPreset();
+    controller.SetTaskState(CancelRequested);
+    controller.FixNextPreset();
+    EXPECT_EQ(controller.GetStatus().mText, "Fixing cancelled");
+    EXPECT_DOUBLE_EQ(controller.GetProgress(), 1.0);
+    int fixed = 0;
+    for (const char* name : {"one", "two", "three"})
+        fixed += ReadBack(library.File("Acid Lines", name)).mId.mComment == "Lower case start." ? 1 : 0;
+    EXPECT_EQ(fixed, 1);
+    EXPECT_EQ(Findings(controller.mWarnings, {0}).size(), 2u);
+    PumpMessages();
 }

@@ -4,6 +4,7 @@
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
@@ -87,7 +88,13 @@ SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetM
 
 SoundDesignerModeController::~SoundDesignerModeController()
 {
+    mFixTimer.stopTimer();
     StopTask();
+}
+
+void SoundDesignerModeController::RemoveObserver(ObserverSoundDesigner* observer)
+{
+    mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
 }
 
 void SoundDesignerModeController::ValidateAdditionalRules(PresetValidationReport&, PresetValidationReport&,
@@ -365,5 +372,180 @@ void SoundDesignerModeController::ValidatePack()
         SetStatus(Warning, mPackName + " is not valid");
     else
         SetStatus(Success, mPackName + " is valid !");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Fixes
+void SoundDesignerModeController::PostTaskFinished()
+{
+    const std::weak_ptr<int> alive = mAlive;
+    const int tab = mActiveTab.load();
+    juce::MessageManager::callAsync([this, alive, tab] {
+        if (alive.expired())
+            return;
+        // An observer that left meanwhile is no longer in the list.
+        const std::vector<ObserverSoundDesigner*> observers = mObservers;
+        for (ObserverSoundDesigner* observer : observers)
+            if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end())
+                observer->OnTaskFinished(tab);
+    });
+}
+
+bool SoundDesignerModeController::FixPresets(std::vector<PresetValidationIssue> issues)
+{
+    if (mTaskState.load() != Idle)
+    {
+        SetStatus(Warning, "A task is running. Wait or cancel it");
+        ShowProgress();
+        return false;
+    }
+    SetStatus(Success, "Fixing...");
+    mProgress.store(0.0);
+    mTaskState.store(Running);
+    ShowProgress();
+    mFixRun = FixRun {std::move(issues), 0, true};
+    if (mFixRun.mIssues.empty())
+        EndFixRun();
+    else
+        mFixTimer.startTimer(100);
+    return true;
+}
+
+void SoundDesignerModeController::FixNextPreset()
+{
+    if (mTaskState.load() == CancelRequested || mFixRun.mNext >= mFixRun.mIssues.size())
+    {
+        EndFixRun();
+        return;
+    }
+    PresetValidationIssue& issue = mFixRun.mIssues[mFixRun.mNext++];
+    const std::string recorded = issue.mRecordedPath;
+    try
+    {
+        if (!ApplyFix(issue) || !SaveFixedPreset(issue, false))
+            mFixRun.mAllFixed = false;
+        else
+            // The run's later findings of that preset start from the fixed copy where it now lies.
+            for (size_t i = mFixRun.mNext; i < mFixRun.mIssues.size(); ++i)
+                if (mFixRun.mIssues[i].mRecordedPath == recorded)
+                {
+                    mFixRun.mIssues[i].mPreset = issue.mPreset;
+                    mFixRun.mIssues[i].mPath = issue.mPath;
+                    mFixRun.mIssues[i].mRecordedPath = issue.mPath;
+                }
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("preset", LogLevel::Error, "Fixing ", issue.mPath, " failed: ", error.what());
+        mFixRun.mAllFixed = false;
+    }
+    mProgress.store(mProgress.load() + 1.0 / static_cast<double>(mFixRun.mIssues.size()));
+    if (mFixRun.mNext >= mFixRun.mIssues.size())
+        EndFixRun();
+}
+
+void SoundDesignerModeController::EndFixRun()
+{
+    mFixTimer.stopTimer();
+    if (mTaskState.load() == CancelRequested)
+    {
+        mProgress.store(1.0);
+        SetStatus(Warning, "Fixing cancelled");
+    }
+    else if (mFixRun.mAllFixed)
+        SetStatus(Success, "Fixed " + std::to_string(mFixRun.mIssues.size()) + " Presets");
+    else
+        SetStatus(Warning, "Some Fixes failed");
+    mFixRun = FixRun {};
+    PostTaskFinished();
+    mTaskState.store(Finished);
+}
+
+bool SoundDesignerModeController::FixPreset(PresetValidationIssue issue)
+{
+    if (mTaskState.load() != Idle)
+    {
+        SetStatus(Warning, "A task is running. Wait or cancel it");
+        ShowProgress();
+        return false;
+    }
+    if (!ApplyFix(issue))
+    {
+        SetStatus(Error, "Error when trying to fix " + issue.mPreset.mId.mName);
+        ShowProgress();
+        return false;
+    }
+    return SaveFixedPreset(std::move(issue), true);
+}
+
+std::string SoundDesignerModeController::SavePresetFile(const PresetData& preset)
+{
+    if (mPresetManager == nullptr)
+        return {};
+    std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
+    if (!LockMessageManager(held))
+        return {};
+    const PresetSaveResult result = mPresetManager->SavePresetFileAndUpdatePresetList(preset, 0, true, true);
+    return result.mSuccess ? result.mPath : std::string();
+}
+
+bool SoundDesignerModeController::SavePreset(const PresetData& preset)
+{
+    return !SavePresetFile(preset).empty();
+}
+
+bool SoundDesignerModeController::SaveFixedPreset(PresetValidationIssue issue, bool notify)
+{
+    // A fix that renames must not land on another preset's file.
+    bool ok = true;
+    if (mPresetManager != nullptr)
+    {
+        PresetDataId target = issue.mPreset.mId;
+        target.mIsFactory = mPresetManager->IsSoundDesignModeActive();
+        const fs::path recorded = fs::u8path(issue.mRecordedPath);
+        const bool samePlace = recorded.filename() == SanitizePathComponent(target.mName) &&
+                               recorded.parent_path().filename() == SanitizePathComponent(target.mPackName) &&
+                               recorded.parent_path().parent_path().filename() ==
+                                   (target.mIsFactory ? PresetWords::kFactory : PresetWords::kUser);
+        if (!samePlace && mPresetManager->PresetFileExists(target))
+        {
+            CLOG("preset", LogLevel::Error, "Fixed preset ", target.mName, " would replace another preset: not saved");
+            ok = false;
+        }
+    }
+    // The fixed copy is written first; the old file goes only once that succeeded and it lies elsewhere.
+    const std::string written = ok ? SavePresetFile(issue.mPreset) : std::string();
+    ok = !written.empty();
+    if (ok)
+    {
+        std::error_code error;
+        const fs::path old = fs::u8path(issue.mRecordedPath);
+        if (!issue.mRecordedPath.empty() && fs::is_regular_file(old, error) &&
+            !fs::equivalent(old, fs::u8path(written), error))
+        {
+            PresetBrowserController& browser = Browser();
+            browser.DeletePreset(browser.GetModel().GetPresetKey(issue.mRecordedPath), issue.mRecordedPath);
+            const fs::path folder = old.parent_path();
+            if (fs::is_directory(folder, error) && fs::is_empty(folder, error))
+                fs::remove(folder, error);
+        }
+        // A finding whose fix was not written stays in its report.
+        mWarnings.ResolveIssue(issue);
+        mErrors.ResolveIssue(issue);
+    }
+    PresetBrowserController& browser = Browser();
+    browser.RemoveOrphanRows(true);
+    browser.UpdateSmartFilledControllers(false);
+    browser.RefreshPresetList(true, true);
+    if (notify)
+    {
+        if (ok)
+            SetStatus(Success, "Fixed " + issue.mPreset.mId.mName);
+        else
+            SetStatus(Error, "Error when trying to fix " + issue.mPreset.mId.mName);
+        ShowProgress();
+        PostTaskFinished();
+    }
+    return ok;
 }
 } // namespace JuceVelmoraLib::SoundDesignManager

@@ -76,6 +76,7 @@ public:
                                          PresetData& preset);
 
     void AddObserver(ObserverSoundDesigner* observer) { mObservers.push_back(observer); }
+    void RemoveObserver(ObserverSoundDesigner* observer);
     void SetStatus(const int& kind, const std::string& text);
     Status GetStatus() const;
     void ShowProgress();
@@ -99,6 +100,22 @@ public:
     // Task body: every rule over the presets of the current source into the two reports.
     void ValidatePack();
 
+    // ---- fixes, on the GUI thread ----
+    // Starts fixing the findings, one per tick of a 100 ms timer so that the info bar and its cancel button
+    // stay alive; refused (false) while another task runs. The end is the status line and OnTaskFinished.
+    bool FixPresets(std::vector<PresetValidationIssue> issues);
+    // One tick of a fix run: the next finding fixed and saved, or the end of the run.
+    void FixNextPreset();
+    // The fix of one finding, as the validation page's "Fix" asks for it; refused while a task runs.
+    bool FixPreset(PresetValidationIssue issue);
+    // Repairs the working copy and the path by the finding's code; false when the fix did not take.
+    bool ApplyFix(PresetValidationIssue& issue);
+    // Writes the working copy, then (only when that succeeded and the file moved) removes the old file,
+    // its rows and its folder when empty; the reports and the browser follow.
+    bool SaveFixedPreset(PresetValidationIssue issue, bool notify);
+    // Saves through the preset manager holding the message-manager lock.
+    bool SavePreset(const PresetData& preset);
+
     PresetValidationReport mErrors;
     PresetValidationReport mWarnings;
     IInfoBar* mInfoBar = nullptr;
@@ -111,6 +128,26 @@ private:
     // Taken by the worker around every call into the browser or the preset manager; false when cancelled.
     bool LockMessageManager(std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType>& held);
     std::vector<PresetDataId> QueryPack(const std::string& pack, int factoryFilter);
+    std::string SavePresetFile(const PresetData& preset);
+    void EndFixRun();
+    // OnTaskFinished after the caller's handler has returned, to the observers still registered then.
+    void PostTaskFinished();
+
+    struct FixRun
+    {
+        std::vector<PresetValidationIssue> mIssues;
+        size_t mNext = 0;
+        bool mAllFixed = true;
+    };
+    class FixTimer : public juce::Timer
+    {
+    public:
+        explicit FixTimer(SoundDesignerModeController& owner) : mOwner(owner) {}
+        void timerCallback() override { mOwner.FixNextPreset(); }
+
+    private:
+        SoundDesignerModeController& mOwner;
+    };
 
     IPresetManager* mPresetManager;
     int mInstrumentId;
@@ -124,6 +161,10 @@ private:
     std::atomic<int> mTaskState {Idle};
     std::atomic<double> mProgress {0.0};
     juce::MessageManager::Lock mMessageLock;
+    FixRun mFixRun;
+    FixTimer mFixTimer {*this};
+    // Posted notices hold it weakly: a notice arriving after the controller went does nothing.
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };
 
 // The spell checker over Hunspell's affix file, main dictionary and an extra word list.

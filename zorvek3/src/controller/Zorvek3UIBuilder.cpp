@@ -5,6 +5,7 @@
 #include "zorvek3/src/controller/widgets/Zorvek3SequenceExporter.h"
 
 #include "jucevelmoralib/src/widgets/displays/DistoVisualizer.h"
+#include "kxcommon/src/KxCommon.h"
 
 #include "basictools/CException.h"
 
@@ -53,7 +54,8 @@ JuceVelmoraLib::DeclarativeUI::SmartComponent* Zorvek3UIBuilder::CreateCustomCom
         return Zorvek3SequenceExporter::Create(element, title, GetContext());
     if (name == "disto_visu")
         return JuceVelmoraLib::DistoVisualizer::Create(element, title, GetContext());
-    return nullptr;
+    // The effect screens and the wavetable visualiser; null for any other element.
+    return JuceVelmoraLib::KxCommon::CreateComponent(element, title, GetContext());
 }
 
 JuceVelmoraLib::DeclarativeUI::ISmartComponentListener* Zorvek3UIBuilder::CreateCustomAction(const Node* element,

@@ -37,7 +37,7 @@ void CompressorScreen::UpdateViewFromModel(std::int32_t paramId)
     const int role = RoleOf(paramId);
     if (role == kThresholdView)
     {
-        const float value = GetParamController(paramId).GetValue();
+        const float value = ValueOf(paramId);
         if (value != mThreshold)
         {
             mThreshold = value;
@@ -47,7 +47,7 @@ void CompressorScreen::UpdateViewFromModel(std::int32_t paramId)
     else if (role == kRatioView)
     {
         // The view shows the value through the control's knob mapping; an unbound control throws.
-        const float value = GetParamController(paramId).GetValue();
+        const float value = ValueOf(paramId);
         const float ratio = GetParamController(RoleId(kRatioControl)).GetMapper().NormalizedToMapped(value);
         if (ratio != mRatio)
         {
@@ -57,7 +57,7 @@ void CompressorScreen::UpdateViewFromModel(std::int32_t paramId)
     }
     else if (role == kMakeUp)
     {
-        const bool makeUp = GetParamController(paramId).GetValue() > 0.5f;
+        const bool makeUp = ValueOf(paramId) > 0.5f;
         if (makeUp != mMakeUp)
         {
             mMakeUp = makeUp;
@@ -132,9 +132,9 @@ void UnisonScreen::UpdateViewFromModel(std::int32_t paramId)
     if (role == kVoicesView)
         mVoices = static_cast<float>(GetParamController(paramId).GetItemIndex() + 1);
     else if (role == kBlendView)
-        mBlend = GetParamController(paramId).GetValue();
+        mBlend = ValueOf(paramId);
     else if (role == kDetuneView)
-        mDetune = GetParamController(paramId).GetValue();
+        mDetune = ValueOf(paramId);
     else
         return;
     MarkCurveDirty();

@@ -70,9 +70,10 @@ std::int32_t IFXScreen::RoleId(int role) const
                                                                           : -1;
 }
 
-float IFXScreen::RoleValue(int role)
+float IFXScreen::ValueOf(std::int32_t paramId)
 {
-    return GetParamController(RoleId(role)).GetValue();
+    const float value = GetParamController(paramId).GetValue();
+    return std::isfinite(value) ? value : 0.0f;
 }
 
 int IFXScreen::RoleOf(std::int32_t paramId) const

@@ -103,8 +103,8 @@ public:
 
 protected:
     std::int32_t RoleId(int role) const;
-    // The role's normalised value; callers check that the role is bound.
-    float RoleValue(int role);
+    // The normalised value of a bound id; a value that is not finite reads as 0.
+    float ValueOf(std::int32_t paramId);
     // The role of a bound id, -1 when the id binds none.
     int RoleOf(std::int32_t paramId) const;
     void MarkCurveDirty() { mCurveDirty = true; }

@@ -73,7 +73,7 @@ void FlangerScreen::UpdateViewFromModel(std::int32_t paramId)
     const int role = RoleOf(paramId);
     if (role != kDelayView && role != kFeedbackView)
         return;
-    const float value = GetParamController(paramId).GetValue();
+    const float value = ValueOf(paramId);
     float& shown = role == kDelayView ? mDelay : mFeedback;
     if (value != shown)
     {
@@ -141,7 +141,7 @@ void CorlaChorusScreen::UpdateViewFromModel(std::int32_t paramId)
         return;
     if ((paramId == RoleId(kRateHzView) && !mSynced) || (paramId == RoleId(kRateSyncedView) && mSynced))
     {
-        const float value = GetParamController(paramId).GetValue();
+        const float value = ValueOf(paramId);
         if (value != mRate)
             mRate = value;
         MarkCurveDirty();
@@ -160,7 +160,7 @@ void CorlaChorusScreen::UpdateViewFromModel(std::int32_t paramId)
     }
     else if (paramId == RoleId(kDepthView))
     {
-        const float value = GetParamController(paramId).GetValue();
+        const float value = ValueOf(paramId);
         if (value != mDepth)
         {
             mDepth = value;

@@ -31,7 +31,7 @@ void ReverbScreen::UpdateViewFromModel(std::int32_t paramId)
     float* shown = role == kSize ? &mSize : role == kDecayView ? &mDecay : role == kDamping ? &mDamping : nullptr;
     if (shown == nullptr)
         return;
-    const float value = GetParamController(paramId).GetValue();
+    const float value = ValueOf(paramId);
     if (value != *shown)
     {
         *shown = value;
@@ -104,7 +104,7 @@ void StereoPanScreen::UpdateViewFromModel(std::int32_t paramId)
 {
     if (RoleOf(paramId) != kView)
         return;
-    const float value = GetParamController(paramId).GetValue();
+    const float value = ValueOf(paramId);
     if (value == mValue)
         return;
     mValue = value;

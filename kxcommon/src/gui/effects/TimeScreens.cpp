@@ -54,7 +54,7 @@ void PitchShiftDelayScreen::UpdateViewFromModel(std::int32_t paramId)
 {
     if (paramId == -1)
         return;
-    const auto value = [&] { return GetParamController(paramId).GetValue(); };
+    const auto value = [&] { return ValueOf(paramId); };
     const auto changed = [&](auto& field, auto next) {
         if (field == next)
             return false;
@@ -200,7 +200,7 @@ void DelayScreen::UpdateViewFromModel(std::int32_t paramId)
 {
     if (paramId == -1)
         return;
-    const float v = GetParamController(paramId).GetValue();
+    const float v = ValueOf(paramId);
     const auto take = [&](float& field) {
         if (field != v)
         {

@@ -67,7 +67,7 @@ void BitCrusherScreen::UpdateViewFromModel(std::int32_t paramId)
     const int role = RoleOf(paramId);
     if (role != kBitDepthView && role != kDownSampleView)
         return;
-    const float value = GetParamController(paramId).GetValue();
+    const float value = ValueOf(paramId);
     float& shown = role == kBitDepthView ? mBitDepth : mDownSampling;
     const float plain = (role == kBitDepthView ? mBitDepthMapping : mDownSampleMapping).NormalizedToMapped(value);
     if (plain != shown)
@@ -287,7 +287,7 @@ void MultiDistScreen::UpdateViewFromModel(std::int32_t paramId)
     const int role = RoleOf(paramId);
     if (role == kView)
     {
-        const float value = GetParamController(paramId).GetValue();
+        const float value = ValueOf(paramId);
         if (value != mDrive)
         {
             mDrive = value;
@@ -394,7 +394,7 @@ void DriveScreen::UpdateViewFromModel(std::int32_t paramId)
 {
     if (RoleOf(paramId) != kView)
         return;
-    const float value = GetParamController(paramId).GetValue();
+    const float value = ValueOf(paramId);
     if (value == mDrive)
         return;
     mDrive = value;
@@ -484,7 +484,7 @@ void WaveFolderScreen::UpdateViewFromModel(std::int32_t paramId)
     const int role = RoleOf(paramId);
     if (role == kFoldView)
     {
-        const float amount = mFoldMapping.NormalizedToMapped(GetParamController(paramId).GetValue());
+        const float amount = mFoldMapping.NormalizedToMapped(ValueOf(paramId));
         if (amount != mFoldAmount)
         {
             mFoldAmount = amount;

@@ -5,6 +5,7 @@
 #include "kxcommon/src/gui/effects/ReverbScreen.h"
 #include "kxcommon/src/gui/effects/TimeScreens.h"
 #include "kxcommon/src/gui/effects/WaveShaperScreens.h"
+#include "kxcommon/src/gui/wavetable/WTFrameVisualizer.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
@@ -49,6 +50,13 @@ DeclarativeUI::SmartComponent* CreateComponent(const Node* node, const std::stri
     const std::string_view element(node->name(), node->name_size());
     if (element == "delayscreen")
         return DelayScreen::Create(node, name, context);
+    if (element == "wt-frame-visualizer")
+    {
+        const Node* style = context.GetPredefinedStyleNode(node);
+        const int index = XMLUtils::GetRequiredAttributeWithMax<int>("memory-index", node, style,
+                                                                     context.mDoubleConstants, name, INT_MAX);
+        return WTFrameVisualizer::Create(node, name, context.FindSampleMemory(index), context);
+    }
     const bool known = element == "stereopanscreen" || element == "drivescreen" || element == "multidistscreen" ||
                        element == "bitcrusherscreen" || element == "wavefolderscreen" ||
                        element == "compressorscreen" || element == "pitchshiftdelayscreen" ||

@@ -4,7 +4,7 @@
 #include "kxcommon/src/KxCommon.h"
 #include "kxcommon/src/gui/effects/IFXScreen.h"
 
-#include "testkit/gui/WidgetFromXml.h"
+#include "kxcommon/tests/gui/ScreenRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,24 +35,17 @@ void ScreenGeometry(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const Screen& screen = kScreens[state.range(0)];
-    testkit::gui::WidgetFromXml rig(600, 200);
-    rig.mGui.mBuilder.mCustomCreator = [&rig](const rapidxml::xml_node<char>* element, const std::string& title) {
-        return JuceVelmoraLib::KxCommon::CreateComponent(element, title, rig.mGui.mBuilder.GetContext());
-    };
-    std::string children;
-    std::int32_t id = 1;
+    kxtest::ScreenRig rig;
+    std::vector<kxtest::Binding> bindings;
     for (const auto& role : screen.roles)
-    {
-        auto& parameter = rig.AddParameter(role, id++, 0.5f);
-        parameter.items = {"a", "b", "c", "d", "e", "f", "g", "h"};
-        children += "<multiple_params title=\"" + role + "\" param=\"" + role + "\"/>";
-    }
+        bindings.push_back({role, 0.5f, 8});
     const std::string tag = screen.tag;
-    if (!rig.Build("<" + tag + " title=\"s\" x=\"0\" y=\"0\" w=\"600\" h=\"200\">" + children + "</" + tag + ">"))
+    if (!rig.TryBuild(tag, bindings, "", 600, 200))
     {
         state.SkipWithError(rig.Error().c_str());
         return;
     }
+    const std::int32_t id = rig.mNextId;
     auto* built = rig.Find<JuceVelmoraLib::KxCommon::IFXScreen>("s");
     float value = 0.0f;
     for (auto _ : state)

@@ -2,6 +2,7 @@
 
 #include "kxcommon/src/gui/effects/CompressorAndUnisonScreens.h"
 #include "kxcommon/src/gui/effects/ModulationScreens.h"
+#include "kxcommon/src/gui/effects/MultiBandCompScreen.h"
 #include "kxcommon/src/gui/effects/ReverbScreen.h"
 #include "kxcommon/src/gui/effects/TimeScreens.h"
 #include "kxcommon/src/gui/effects/WaveShaperScreens.h"
@@ -36,6 +37,7 @@ Screen* Build(const Node* node, const std::string& name, DeclarativeUI::SShared&
               const DeclarativeUI::ParametersAttributes& parameters, Reading reading = Reading::Own)
 {
     auto screen = std::make_unique<Screen>(name, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*screen, *screen, context.mParamTooltipManager, parameters);
     if (reading == Reading::Own)
         screen->ReadAttributes(node, context);
     return screen.release();
@@ -48,6 +50,8 @@ DeclarativeUI::SmartComponent* CreateComponent(const Node* node, const std::stri
     if (node == nullptr)
         return nullptr;
     const std::string_view element(node->name(), node->name_size());
+    if (element == "multibandcompscreen")
+        return MultiBandCompScreen::Create(node, name, context);
     if (element == "delayscreen")
         return DelayScreen::Create(node, name, context);
     if (element == "wt-frame-visualizer")
@@ -82,6 +86,7 @@ DeclarativeUI::SmartComponent* CreateComponent(const Node* node, const std::stri
     if (element == "flangerscreen")
     {
         auto screen = std::make_unique<FlangerScreen>(name, parameters);
+        DeclarativeUI::ApplyParametersAttributes(*screen, *screen, context.mParamTooltipManager, parameters);
         const Node* style = context.GetPredefinedStyleNode(node);
         screen->SetLineThickness(XMLUtils::GetOptionalAttributeWithMax<float>(
             "line-thickness", node, style, 3.0f, context.mDoubleConstants, FLT_MAX));

@@ -10,7 +10,6 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "testkit/gui/FakeParameterController.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,19 +70,8 @@ public:
         return new SmartComponent(title);
     }
 
-    // Elements the factory does not know go to the custom creator first (a library's own creator, as the
-    // product's builder hands them on), then to the base.
-    SmartComponent* CreateCustomComponent(const Node* element, const std::string& title) override
-    {
-        if (mCustomCreator)
-            if (SmartComponent* made = mCustomCreator(element, title))
-                return made;
-        return UIBuilder::CreateCustomComponent(element, title);
-    }
-
     FakeParameterControllerGenerator mParams;
     std::set<std::string> mPlainTags;
-    std::function<SmartComponent*(const Node*, const std::string&)> mCustomCreator;
 };
 
 // A parameter of discrete items at the given index.

@@ -43,7 +43,7 @@ TEST(EffectScreenCreationTests, ElementNamesSelectTheirScreens)
         EXPECT_EQ(screen.GetNameUtf8(), "s") << c.tag;
     }
     kxtest::ScreenRig rig;
-    auto& context = rig.mGui.mBuilder.GetContext();
+    auto& context = rig.mBuilder.GetContext();
     for (const char* text : {"<ReverbScreen/>", "<reverbScreen/>", "<DriveScreen/>", "<somethingelse/>", "<unisonscreen/>"})
     {
         testkit::XmlDocument document(text);

@@ -144,7 +144,9 @@ TEST(EffectScreenGeometryTests, ScreensComputeTheirFormulasPoints)
         screen.UpdateCurve();
         const Points points = c.read(screen);
         if (c.count != 0)
+        {
             EXPECT_EQ(points.size(), c.count) << c.label;
+        }
         for (const auto& e : c.points)
         {
             const int index = e.index < 0 ? static_cast<int>(points.size()) + e.index : e.index;

@@ -6,10 +6,12 @@
 #include "kxcommon/src/KxCommon.h"
 #include "kxcommon/src/gui/effects/IFXScreen.h"
 
-#include "testkit/gui/WidgetFromXml.h"
+#include "testkit/gui/FakeParameterController.h"
+#include "testkit/gui/GuiFromXml.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -28,13 +30,55 @@ struct Binding
     float maximum = 1.0f;
 };
 
-struct ScreenRig : testkit::gui::WidgetFromXml
+// The test builder with the library's creator for the elements it does not know, as the product's builder
+// hands them on.
+class KxBuilder : public testkit::gui::TestUIBuilder
 {
-    ScreenRig()
+public:
+    using TestUIBuilder::TestUIBuilder;
+    SmartComponent* CreateCustomComponent(const Node* element, const std::string& title) override
     {
-        mGui.mBuilder.mCustomCreator = [this](const rapidxml::xml_node<char>* element, const std::string& title) {
-            return JuceVelmoraLib::KxCommon::CreateComponent(element, title, mGui.mBuilder.GetContext());
+        if (mBeforeCreate)
+            mBeforeCreate();
+        if (SmartComponent* made = JuceVelmoraLib::KxCommon::CreateComponent(element, title, GetContext()))
+            return made;
+        return TestUIBuilder::CreateCustomComponent(element, title);
+    }
+    // Runs before each element is made (a test adds its sample memories here, after the build's reset).
+    std::function<void()> mBeforeCreate;
+};
+
+struct ScreenRig
+{
+    ScreenRig() : mBuilder(&mPresets, &mRoot, 0)
+    {
+        mRoot.setSize(800, 400);
+        auto& context = mBuilder.GetContext();
+        context.mParamControllerGenerator = &mParameters;
+        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool&) {
+            const auto found = mIds.find(name);
+            return found == mIds.end() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(found->second);
         };
+    }
+
+    testkit::gui::FakeParameter& AddParameter(const std::string& name, std::int32_t id, float value = 0.0f)
+    {
+        mIds[name] = id;
+        testkit::gui::FakeParameter& parameter = mParameters.mParameters[id];
+        parameter.name = name;
+        parameter.value = value;
+        return parameter;
+    }
+    testkit::gui::FakeParameter& Parameter(std::int32_t id) { return mParameters.mParameters[id]; }
+    bool Build(const std::string& components)
+    {
+        return mFolder.Build(mBuilder, "<gui><components>" + components + "</components></gui>");
+    }
+    std::string Error() const { return mBuilder.GetLastError(); }
+    template <class T = JuceVelmoraLib::DeclarativeUI::SmartComponent>
+    T* Find(const std::string& title)
+    {
+        return dynamic_cast<T*>(mRoot.FindChild(title, true));
     }
 
     // The element with one <multiple_params> child per binding; false with the builder's error.
@@ -78,7 +122,14 @@ struct ScreenRig : testkit::gui::WidgetFromXml
     }
     float& Value(const std::string& role) { return Parameter(mRoleIds.at(role)).value; }
 
+    // Declared first: the widgets, destroyed with the GUI, may still end their edits on the parameters.
+    testkit::gui::FakeParameterControllerGenerator mParameters;
+    std::map<std::string, std::int32_t> mIds;
     std::map<std::string, std::int32_t> mRoleIds;
     std::int32_t mNextId = 1;
+    testkit::gui::DescriptionFolder mFolder;
+    testkit::gui::FakePresetManager mPresets;
+    JuceVelmoraLib::DeclarativeUI::SmartComponent mRoot {"View Component"};
+    KxBuilder mBuilder;
 };
 } // namespace kxtest

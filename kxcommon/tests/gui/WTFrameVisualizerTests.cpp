@@ -54,12 +54,9 @@ struct VisualiserRig : kxtest::ScreenRig
         auto owned = std::make_shared<std::unique_ptr<MultiSampleMemory>>(std::make_unique<FrameMemory>(&mParameters, 3));
         memory = static_cast<FrameMemory*>(owned->get());
         // The build starts with no memories: this one joins the context as the elements are made.
-        auto creator = mGui.mBuilder.mCustomCreator;
-        mGui.mBuilder.mCustomCreator = [this, owned, creator](const rapidxml::xml_node<char>* element,
-                                                              const std::string& title) {
+        mBuilder.mBeforeCreate = [this, owned] {
             if (*owned != nullptr)
-                mGui.mBuilder.GetContext().mSampleMemories.push_back(std::move(*owned));
-            return creator(element, title);
+                mBuilder.GetContext().mSampleMemories.push_back(std::move(*owned));
         };
     }
     WTFrameVisualizer& Make(const std::vector<Binding>& bindings, const std::string& attributes = "")
@@ -174,7 +171,7 @@ TEST(WTFrameVisualizerTests, AMemoryDestroyedFirstIsForgotten)
     VisualiserRig rig;
     auto& visualiser = rig.Make({{"wt-pos", 0.0f}});
     rig.memory->SetFrames({0.5f, 0.25f}, 2.0f);
-    rig.mGui.mBuilder.GetContext().mSampleMemories.clear();
+    rig.mBuilder.GetContext().mSampleMemories.clear();
     EXPECT_EQ(visualiser.GetMemory(), nullptr);
     visualiser.setSize(200, 80);
     visualiser.ReloadFrames();

@@ -178,6 +178,7 @@ DelayScreen* DelayScreen::Create(const Node* node, const std::string& name, Decl
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
     auto screen = std::make_unique<DelayScreen>(name, parameters);
+    DeclarativeUI::ApplyParametersAttributes(*screen, *screen, context.mParamTooltipManager, parameters);
     screen->ReadAttributes(node, context);
     return screen.release();
 }

@@ -41,7 +41,9 @@ WTFrameVisualizer* WTFrameVisualizer::Create(const Node* node, const std::string
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
     const std::int64_t slot = MultiSampleMemory::Listener::ReadListenSlot(node, context);
-    return std::make_unique<WTFrameVisualizer>(name, parameters, memory, slot).release();
+    auto visualiser = std::make_unique<WTFrameVisualizer>(name, parameters, memory, slot);
+    DeclarativeUI::ApplyParametersAttributes(*visualiser, *visualiser, context.mParamTooltipManager, parameters);
+    return visualiser.release();
 }
 
 WTFrameVisualizer::WTFrameVisualizer(const std::string& name, const DeclarativeUI::ParametersAttributes& parameters,

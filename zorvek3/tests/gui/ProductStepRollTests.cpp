@@ -7,6 +7,8 @@
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
 
+#include "kxcommon/src/gui/effects/WaveShaperScreens.h"
+
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
@@ -25,6 +27,7 @@
 
 #include <pluginterfaces/gui/iplugview.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -275,4 +278,28 @@ TEST_F(ProductStepRoll, ThePatternIsSavedAsASequenceUnderThePresetsRoot)
     EXPECT_NEAR(mController->getParamNormalized(mController->IdOf("Sequencer_ArpSeq_State6")), 1.0, 1e-6);
     EXPECT_EQ(name->GetText(), "User Sequence (1)*");
     EXPECT_NEAR(mController->getParamNormalized(mController->IdOf("SequenceModified")), 1.0, 1e-6);
+}
+
+TEST_F(ProductStepRoll, TheDriveScreenShowsTheDriveAndADragEditsItInOneGesture)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    auto* screen = dynamic_cast<JuceVelmoraLib::KxCommon::DriveScreen*>(mBuilder->FindComponent("DriveScreen"));
+    ASSERT_NE(screen, nullptr) << mBuilder->GetLastError();
+    const ParamId drive = mController->IdOf("Distortion_Disto_Drive");
+    ASSERT_NE(drive, WrapperLib::kNoParamId);
+    const double before = mController->getParamNormalized(drive);
+    EXPECT_FLOAT_EQ(screen->GetDrive(), static_cast<float>(before));
+    // 16 pixels up take the vertical lock, 75 more raise the drive by a tenth.
+    screen->BeginDrag(60, 200);
+    screen->DragTo(60, 184);
+    screen->DragTo(60, 109);
+    screen->EndDrag();
+    const double after = std::min(1.0, before + 0.1);
+    EXPECT_NEAR(LastEdit(drive), after, 1e-4);
+    EXPECT_EQ(std::count(mHandler.mBegins.begin(), mHandler.mBegins.end(), drive), 1);
+    EXPECT_EQ(std::count(mHandler.mEnds.begin(), mHandler.mEnds.end(), drive), 1);
+    EXPECT_NEAR(screen->GetDrive(), after, 1e-4);
+    screen->UpdateCurve();
+    EXPECT_FALSE(screen->GetCurvePolygon().empty());
 }

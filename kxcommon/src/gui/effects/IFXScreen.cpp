@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
@@ -42,6 +43,12 @@ std::size_t PixelCount(float value)
 bool AllFinite(const std::vector<float>& values)
 {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+bool RendersWithOpenGL(const DeclarativeUI::SmartComponent& component)
+{
+    const ScaleContext* context = component.FindScaleContext();
+    return context != nullptr && context->mGLContext != nullptr && context->mGLContext->isAttached();
 }
 
 IFXScreen::IFXScreen(const std::string& name, const std::vector<std::string>& roles,
@@ -242,8 +249,8 @@ void IFXScreen::Render(ICanvas& canvas)
 
 void IFXScreen::PaintComponent(juce::Graphics& g)
 {
-    // Without an OpenGL context the same picture is drawn in software.
-    if (FindScaleContext() == nullptr)
+    // Without an attached OpenGL context the same picture is drawn in software.
+    if (!RendersWithOpenGL(*this))
     {
         GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         Render(canvas);

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "kxcommon/src/gui/effects/IFXScreen.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -312,8 +313,8 @@ void WTFrameVisualizer::Render(ICanvas& canvas)
 
 void WTFrameVisualizer::PaintComponent(juce::Graphics& g)
 {
-    // Without an OpenGL context the same picture is drawn in software.
-    if (FindScaleContext() == nullptr)
+    // Without an attached OpenGL context the same picture is drawn in software.
+    if (!RendersWithOpenGL(*this))
     {
         GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         Render(canvas);

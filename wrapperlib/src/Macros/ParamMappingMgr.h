@@ -10,6 +10,7 @@
 #include "wrapperlib/src/Macros/ParamMappingInstrumentData.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -220,6 +221,12 @@ public:
     bool AreTwoSlotButtonsHeld() const { return mTwoButtonsHeld; }
     bool IsSlotButtonHeld(uint32_t slot) const { return slot < kControllerSlotCount && mCurrent[slot].mButtonHeld; }
     bool IsHardwareSelectionBusy() const { return mHwSelectionBusy; }
+    // The parameters toggled during the current hold (emptied at each release), and whether the hold served
+    // as a modifier.
+    bool IsInHeldList(ParamId id) const { return std::find(mHeldList.begin(), mHeldList.end(), id) != mHeldList.end(); }
+    void AddToHeldList(ParamId id) { mHeldList.push_back(id); }
+    void SetHoldUsed() { mHoldUsed = true; }
+    bool IsHoldUsed() const { return mHoldUsed; }
     void SetSelectionEnabled(bool enabled) { mSelectionEnabled = enabled; }
     void SetBatchUpdate(bool batch) { mBatchUpdate = batch; }
 
@@ -371,6 +378,8 @@ private:
     bool mMacroDataChanged = false;
     std::atomic<bool> mMappingsChanged {false};
     bool mTwoButtonsHeld = false;
+    std::vector<ParamId> mHeldList;
+    bool mHoldUsed = false;
     std::vector<ParamId> mRegisteredReserved;
     // Every parameter the manager registered on.
     std::set<ParamId> mListening;

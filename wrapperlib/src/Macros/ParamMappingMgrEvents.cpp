@@ -182,10 +182,14 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
                 {
                     mCurrent[button].mButtonHeld = false;
                     SetSplitPointMode(false);
-                    if (!mTwoButtonsHeld)
+                    // A button used as a modifier during its hold does not also switch parts.
+                    if (!mTwoButtonsHeld && !mHoldUsed)
                         ProcessHwSlotSelection(mCurrentSlot, button);
                     else if (!mCurrent[0].mButtonHeld && !mCurrent[1].mButtonHeld && !mCurrent[2].mButtonHeld)
                         mTwoButtonsHeld = false;
+                    mHeldList.clear();
+                    if (!mCurrent[0].mButtonHeld && !mCurrent[1].mButtonHeld && !mCurrent[2].mButtonHeld)
+                        mHoldUsed = false;
                 }
             }
             if (rewrite)

@@ -964,15 +964,23 @@ void BaseController::ReadAccessibilityState()
         SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
         return;
     }
-    const float value = GetParamFloatValue(*id);
-    SetAccessibilityEnabled(value > 0.5f);
-    if (!error && std::filesystem::exists(status) && !regular)
+    StoreAccessibilityState(GetParamFloatValue(*id) > 0.5f);
+}
+
+void BaseController::StoreAccessibilityState(bool on)
+{
+    SetAccessibilityEnabled(on);
+    if (mAccessibilityStateFile.empty())
+        return;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
     {
         CLOG("init", LogLevel::Error, "The accessibility state file is not a regular file: ", mAccessibilityStateFile);
         return;
     }
     std::filesystem::create_directories(FolderOf(mAccessibilityStateFile), error);
-    if (!WriteFileAtomically(mAccessibilityStateFile, value > 0.5f ? "1" : "0"))
+    if (!WriteFileAtomically(mAccessibilityStateFile, on ? "1" : "0"))
         CLOG("init", LogLevel::Error, "Cannot write the accessibility state file ", mAccessibilityStateFile);
 }
 
@@ -997,27 +1005,6 @@ void BaseController::RegisterReservedListeners()
     for (ParamId id : ids)
         if (FindParameter(id, view) != nullptr)
             mNotifier->AddListener(id, this, false);
-}
-
-void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
-{
-    UpdatePlayedNotes(id, value, source);
-    if (OnMidiControllerParamChanged(id, value, source))
-        return;
-    if (source == ChangeSource::Internal && value.IsFloat())
-        if (const OptionalParamId size = GetReservedParamId(ReservedIndex::GuiSize, 0); size && *size == id)
-            OnGuiSizeChanged(value.GetFloat());
-    // The MIDI learn mode and the MPE settings; the GUI half reacts to the rest.
-    OnReservedParamChanged(id, value);
-}
-
-void BaseController::UpdatePlayedNotes(ParamId id, const ParamValue& value, int source)
-{
-    if (source != ChangeSource::Engine || !value.IsFloat() || !mConsoleExists.load(std::memory_order_relaxed))
-        return;
-    const OptionalParamId first = GetReservedParamId(0, 0);
-    if (first && id >= *first && id - *first < 128)
-        mConsolePlayedNotes->Set(id - *first, value.GetFloat() > 0.0f);
 }
 
 // ---- actions ----

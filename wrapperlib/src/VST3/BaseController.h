@@ -15,6 +15,7 @@
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
+#include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
@@ -92,6 +93,7 @@ class ParamMappingMgr;
 class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
+class ControllerHardwareDuties;
 class StaleParamNames;
 struct SampleSettings;
 class IStateServices;
@@ -235,10 +237,8 @@ public:
     int TakeNextChangeSource() override { return mNextChangeSource++; }
 
     // ---- IParamListener (the controller's own reserved parameters) ----
+    // The reactions to every reserved parameter (ControllerHardwareDuties); nothing leaves it as an exception.
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
-    // A per-note keyboard parameter changed by the engine sets or clears that note's bit of the console's
-    // played notes while a console exists.
-    void UpdatePlayedNotes(ParamId id, const ParamValue& value, int source);
 
     // ---- IParametersModifier ----
     float GetParamFloatValue(ParamId id, bool& outPending) const override;
@@ -446,8 +446,6 @@ public:
     void ChooseConnectedController();
     // Hands the output MIDI manager to the audio side; clearing waits for every slot's control lock.
     void SetAudioOutputMidi(IOutputMidiAudioSide* manager);
-    // The reaction to a change of "MIDI Controller"; false for any other parameter.
-    bool OnMidiControllerParamChanged(ParamId id, const ParamValue& value, int source);
     // The start-up loads: factory and user files, the controller description and the user's edits of it.
     void LoadMidiConfigurations(int32_t instrumentId);
     // The display name of the maker's multi-instrument host product.
@@ -494,6 +492,29 @@ public:
     EncoderStep DecodeEncoderValue(ParamId id, float value);
     void NudgeParam(ParamId id, const EncoderStep& step);
     float ToggleForController(ParamId id, float value);
+
+    // ---- hardware display feedback, part settings and preset navigation ----
+    ControllerHardwareDuties& GetHardwareDuties();
+    // Writes the text to the keyboard display when a hardware output manager exists.
+    virtual void ShowHardwareDisplayText(const std::string& text);
+    // While a part button is held: the edited parameter's part transfer toggles once per hold.
+    void ShowParameterEditOnDisplay(ParamId id, float value);
+    void StepPartTransposeOrOctave(int part, int steps, bool transpose);
+    void StepPartMidiChannel(int part, int steps);
+    void StepKeyboardSetting(int steps);
+    bool UpdateMpeStateFromParam(ParamId id);
+    // With a preset manager and no browser controller these throw std::runtime_error.
+    void BrowseBrowserFilter(const EncoderStep& step, bool flag);
+    void ValidateBrowserFilter(bool pressed);
+    void BrowseBrowserPreset(const EncoderStep& step);
+    void ValidateBrowserPreset(bool pressed);
+    virtual bool IsHardwareNavigationBlocked(int source);
+    // Timer 1: the current preset's like state goes to the keyboard; the next validate release consumes it.
+    void OnValidateLongPress();
+    bool IsValidateLongPressed() const { return mValidateLongPress; }
+    // Timer 3 fired while the map-tab button is held.
+    void OnMapTabLongPress();
+
 
     // ---- preset browser, hardware controllers and console ----
     void TriggerPresetBrowserUpdate();
@@ -825,8 +846,6 @@ protected:
     std::optional<float> StoredGuiSize() const;
     // That size set as "GUI Size"; false without one or without the parameter.
     bool ApplyStoredGuiSize(std::optional<float> stored);
-    // "GUI Size" set by the plug-in: slot 0's GUI takes the resolution of that item, the open view follows.
-    void OnGuiSizeChanged(float value);
     int32_t FirstControllerProxy() const;
     // Controller proxies between the threads, MPE, RPN and the encoders.
     ControllerMidiMapping mMidi;
@@ -1039,6 +1058,16 @@ protected:
         BaseController& mOwner;
     };
     MappingHost mMappingHost {*this};
+    // The reserved-parameter reactions and what they reach of the controller.
+    class DutiesHost;
+    std::shared_ptr<DutiesHost> mDutiesHost;
+    std::unique_ptr<ControllerHardwareDuties> mDuties;
+    bool mValidateLongPress = false;
+    bool UpdateMpeStateFromParamCache();
+    // The screen-reader switch set and kept in its file.
+    void StoreAccessibilityState(bool on);
+    // Slot 0's GUI takes the named resolution; the open view follows.
+    void ApplyGuiResolution(const std::string& name);
     // Declared last: it unregisters from the parameters before they go.
     std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
 };

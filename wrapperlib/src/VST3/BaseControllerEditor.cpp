@@ -323,16 +323,11 @@ bool BaseController::ApplyStoredGuiSize(std::optional<float> stored)
     return true;
 }
 
-void BaseController::OnGuiSizeChanged(float value)
+void BaseController::ApplyGuiResolution(const std::string& name)
 {
-    const OptionalParamId id = GetReservedParamId(ReservedIndex::GuiSize, 0);
-    if (!id || mEditorGui == nullptr || mEditorGui->GetBuilder() == nullptr)
+    if (mEditorGui == nullptr || mEditorGui->GetBuilder() == nullptr)
         return;
-    const ItemList& items = LiveDescriptor(*id).GetItemList();
-    if (items.Size() == 0)
-        return;
-    const int32_t index = MidiChannelIndexFor(value, static_cast<int64_t>(items.Size()));
-    mEditorGui->GetBuilder()->SetResolution(items.mTexts[static_cast<size_t>(index)]);
+    mEditorGui->GetBuilder()->SetResolution(name);
     if (mPlugView != nullptr && mEditorGui->GetRoot() != nullptr)
         mEditorGui->GetRoot()->LayoutHost();
 }

@@ -131,31 +131,19 @@ public:
     bool CanUndo() const override { return mOwner.mUndo.GetHistory().CanUndo(); }
     bool CanRedo() const override { return mOwner.mUndo.GetHistory().CanRedo(); }
 
-    void ValidateBrowserPreset(int pressed) override
+    void ValidateBrowserPreset(int pressed) override { mOwner.ValidateBrowserPreset(pressed != 0); }
+    void BrowseBrowserFilter(int steps, float value, int flag) override
     {
-        if (IHardwareBrowser* browser = GetBrowser(); browser != nullptr && pressed != 0)
-            mBrowserLink->Browser().ValidatePreset();
+        mOwner.BrowseBrowserFilter({steps, value}, flag != 0);
     }
-    void BrowseBrowserFilter(int steps, float value, int /*flag*/) override
+    void ValidateBrowserFilter(int pressed) override { mOwner.ValidateBrowserFilter(pressed != 0); }
+    void BrowseBrowserPreset(int steps, float value) override { mOwner.BrowseBrowserPreset({steps, value}); }
+    void StepKeyboardSetting(int steps) override { mOwner.StepKeyboardSetting(steps); }
+    void SetPartTransposeOrOctave(int part, int steps, bool transpose) override
     {
-        if (GetBrowser() == nullptr || mOwner.mOwnedOutputHWManager == nullptr)
-            return;
-        mOwner.mOwnedOutputHWManager->ShowBrowserItem(mBrowserLink->Browser().BrowseFilter(steps, value, true));
+        mOwner.StepPartTransposeOrOctave(part, steps, transpose);
     }
-    void ValidateBrowserFilter(int pressed) override
-    {
-        if (GetBrowser() == nullptr || mOwner.mOwnedOutputHWManager == nullptr || pressed == 0)
-            return;
-        mOwner.mOwnedOutputHWManager->ShowBrowserItem(mBrowserLink->Browser().ValidateFilter(true));
-    }
-    void BrowseBrowserPreset(int steps, float value) override
-    {
-        if (GetBrowser() == nullptr || mOwner.mOwnedOutputHWManager == nullptr)
-            return;
-        JuceVelmoraLib::PresetData preset;
-        preset.mId = mBrowserLink->Browser().StepPreset(steps, value);
-        mOwner.mOwnedOutputHWManager->ShowPreset(preset, false, false);
-    }
+    void StepPartMidiChannel(int part, int steps) override { mOwner.StepPartMidiChannel(part, steps); }
     void TriggerPresetBrowserUpdate() override { mOwner.TriggerPresetBrowserUpdate(); }
 
     bool IsAccessibilityEnabled() const override { return BaseController::IsAccessibilityEnabled(); }

@@ -103,6 +103,12 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         case kAudioNoticeTimer:
             mController->DrainAudioNotices();
             break;
+        case kLikeStateTimer:
+            mController->OnValidateLongPress();
+            break;
+        case kHardwareTabTimer:
+            mController->OnMapTabLongPress();
+            break;
         default:
             // The hardware, focus and preview jobs belong to subsystems that are wired in later.
             stopTimer(timerId);

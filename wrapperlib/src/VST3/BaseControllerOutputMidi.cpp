@@ -234,35 +234,4 @@ void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& te
     }
 }
 
-bool BaseController::OnMidiControllerParamChanged(ParamId id, const ParamValue& value, int source)
-{
-    const auto controllerId = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
-    if (!controllerId || id != *controllerId)
-        return false;
-    if (source == ChangeSource::NotifyOnly || !value.IsFloat())
-        return true;
-    const ItemList& items = LiveDescriptor(id).GetItemList();
-    if (items.Size() == 0)
-        return true;
-    const float position = std::isnan(value.GetFloat()) ? 0.0f : std::clamp(value.GetFloat(), 0.0f, 1.0f);
-    const auto index = static_cast<size_t>(std::lround(position * static_cast<float>(items.Size() - 1)));
-    const std::string& name = items.mTexts[std::min(index, items.Size() - 1)];
-    try
-    {
-        if (const auto nameId = GetReservedInternalParamId(ReservedInternalIndex::MidiControllerName, 0))
-            if (FindParameter(*nameId, GetSlotView(*nameId)) != nullptr)
-            {
-                // The name in its fixed 32-byte field, NUL-terminated.
-                std::array<char, 32> field {};
-                std::copy_n(name.begin(), std::min(name.size(), field.size() - 1), field.begin());
-                SetParamValue(ChangeSource::Internal, *nameId, ParamValue(field.data(), field.size()));
-            }
-        SelectMidiOutputController(name);
-    }
-    catch (const std::exception& e)
-    {
-        CLOG("midi", LogLevel::Error, "Selecting the MIDI controller ", name, " failed: ", e.what());
-    }
-    return true;
-}
 } // namespace WrapperLib

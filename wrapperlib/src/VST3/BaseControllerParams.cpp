@@ -896,8 +896,8 @@ void BaseController::NotifyEdit(int source, ParamId id, const ParamValue& value,
     {
         if (mMappingMgr != nullptr && (mMappingMgr->SlotMappingFlag(slot, 1) || mMappingMgr->SlotMappingFlag(slot, 2)))
         {
-            if (mGui != nullptr && parameter.GetValue().IsFloat())
-                mGui->ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
+            if (parameter.GetValue().IsFloat())
+                ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
         }
     }
 

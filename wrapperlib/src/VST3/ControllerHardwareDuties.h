@@ -1,0 +1,360 @@
+#pragma once
+// What the controller does when the keyboard, the host, the GUI or the engine moves one of its reserved
+// parameters: the dispatch of every change, the part settings with their display feedback, and preset
+// navigation from the keyboard's encoder and buttons. Everything it reaches goes through a host, which the
+// controller implements and tests fake.
+#include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace WrapperLib
+{
+// An encoder move: whole steps and a fractional part; no move when both are 0.
+struct HardwareStep
+{
+    int32_t mSteps = 0;
+    float mFraction = 0.0f;
+    bool IsMove() const { return mSteps != 0 || mFraction != 0.0f; }
+};
+
+// The description flags of the current hardware controller that the dispatch reads.
+namespace HardwareControllerFlags
+{
+inline constexpr uint32_t CanSelectFilteringMode = 0x002;
+inline constexpr uint32_t FixBrowsingParams = 0x004;
+inline constexpr uint32_t LockInCategory = 0x008;
+inline constexpr uint32_t AddBackButtonInCategory = 0x010;
+inline constexpr uint32_t SelectFirstPresetOnCategoryChange = 0x020;
+inline constexpr uint32_t DontDisplayLikeAnimation = 0x040;
+inline constexpr uint32_t IncludeAllTypeSubtype = 0x080;
+inline constexpr uint32_t IncludeAllTypeSubtypeOnlyOnController = 0x100;
+inline constexpr uint32_t SingleInstanceLink = 0x200;
+} // namespace HardwareControllerFlags
+
+// The preset browser controller as hardware navigation drives it. Entries a browser lacks do nothing.
+class IHardwareNavigationBrowser
+{
+public:
+    virtual ~IHardwareNavigationBrowser() = default;
+
+    virtual void WaitForDatabasePopulation() {}
+    virtual bool IsPlaylistMode() { return false; }
+    virtual bool IsToolbarPopupShown() { return false; }
+
+    virtual JuceVelmoraLib::BrowsingTexts BrowseFilter(const HardwareStep& /*step*/, bool /*flag*/) { return {}; }
+    virtual JuceVelmoraLib::BrowsingTexts ValidateFilter() { return {}; }
+    virtual void AnnounceBrowsingState(const JuceVelmoraLib::BrowsingTexts& /*state*/) {}
+    // Moves the highlighted preset (no move: answers it) and answers its identity.
+    virtual JuceVelmoraLib::PresetDataId BrowsePreset(const HardwareStep& /*step*/) { return {}; }
+    virtual void LoadPreset(const JuceVelmoraLib::PresetDataId& /*id*/) {}
+    virtual void ValidateHighlightedPreset() {}
+    virtual void LoadHighlightedPreset() {}
+    virtual std::string GetAnnouncementPrefix() { return {}; }
+    virtual void SetAnnouncementPrefix(const std::string& /*prefix*/) {}
+    virtual void SetValidateHeld(bool /*held*/) {}
+    // Moves the highlight by steps and loads the preset there.
+    virtual void MoveHighlightAndValidate(int /*steps*/) {}
+    // False: not handled.
+    virtual bool SelectMultiFilter(bool /*pressed*/) { return false; }
+    virtual JuceVelmoraLib::PresetDataId ResetFiltersAndLoadHighlighted() { return {}; }
+    virtual void SelectStoredFilter(int /*number*/, int /*displayIndex*/) {}
+    virtual void SetPreviousHeld(bool /*held*/) {}
+    virtual void SetNextHeld(bool /*held*/) {}
+    virtual void PreviousPreset(bool /*ignoreShift*/) {}
+    virtual void NextPreset(bool /*ignoreShift*/) {}
+    virtual bool IsShiftHeld() { return false; }
+    virtual void SetShiftHeld(bool /*held*/) {}
+    // The view's home-panel state and contents, when a view exists.
+    virtual void RefreshView() {}
+    virtual void SetTabHeld(int /*tab*/, bool /*held*/) {}
+    virtual void ClearFilters() {}
+    virtual void SwitchToCategoryBrowsing() {}
+    virtual void GoBackOneLevel() {}
+    virtual void RefreshMidiActivity() {}
+    // The current controller's browsing switches (HardwareControllerFlags bits).
+    virtual void ApplyControllerFlags(uint32_t /*flags*/) {}
+    virtual void SetControllerName(const std::string& /*name*/) {}
+};
+
+class IHardwareDutiesHost
+{
+public:
+    virtual ~IHardwareDutiesHost() = default;
+
+    // ---- Parameters: reserved ids of slot 0 by table index, none when the instrument lacks them. ----
+    virtual std::optional<ParamId> VstId(int index) const = 0;
+    virtual std::optional<ParamId> InternalId(int index) const = 0;
+    virtual std::optional<ParamId> InstrumentId(int index) const = 0;
+    // A parameter of slot 0's instrument by name.
+    virtual std::optional<ParamId> FindSlot0Param(const std::string& name) const = 0;
+    virtual bool HasParam(ParamId id) const = 0;
+    virtual std::string GetName(ParamId id) const = 0;
+    virtual std::string GetDisplayName(ParamId id) const = 0;
+    virtual std::vector<std::string> GetItemTexts(ParamId id) const = 0;
+    // The parameter's current float (0 for data), and whether it holds a float.
+    virtual float GetFloat(ParamId id) const = 0;
+    virtual size_t GetDataSize(ParamId /*id*/) const { return 0; }
+    virtual bool SetValue(int source, ParamId id, const ParamValue& value) = 0;
+    // Sets the value on the parameter object and notifies its listeners with the source.
+    virtual void SetAndNotify(int source, ParamId id, float value) { SetValue(source, id, ParamValue(value)); }
+    virtual HardwareStep EncoderSteps(ParamId id, float value) = 0;
+    virtual float ButtonValue(ParamId /*id*/, float value) { return value; }
+    // {steps, 0} of the normalised range: at least one item of a discrete parameter, clamped, source 2.
+    virtual void Nudge(ParamId id, const HardwareStep& step) = 0;
+
+    // ---- The VST3 host. ----
+    virtual void RestartComponent(int32_t /*flags*/) {}
+
+    // ---- Preset manager and browser. ----
+    virtual bool HasPresetManager() const = 0;
+    virtual void RecordUsageEvent(const std::string& /*action*/, int /*value*/) {}
+    virtual void RecordUsageEventText(const std::string& /*action*/, const std::string& /*value*/) {}
+    // Null without a browser controller.
+    virtual IHardwareNavigationBrowser* GetBrowser() = 0;
+    virtual bool IsCurrentPresetSavable() const { return false; }
+    virtual bool IsTwoPartPreset() const { return false; }
+    virtual bool HasAnyPartEntry() const { return false; }
+    virtual void TriggerPresetBrowserUpdate() {}
+    virtual void RunToolbarSave() {}
+
+    // ---- Hardware output manager (the keyboard's screen and lights). ----
+    virtual bool HasHardware() const { return false; }
+    virtual bool IsHardwareAttached() const { return false; }
+    virtual void SetHardwareDisplayText(const std::string& /*text*/) {}
+    virtual void ShowTranspose(int /*part*/, const std::string& /*text*/, bool /*transpose*/, int /*steps*/) {}
+    virtual void ShowEditingPart(int /*part*/, const std::string& /*text*/) {}
+    // The key-range setting the keyboard's settings screen has selected.
+    virtual int GetKeyRangeSetting() const { return -1; }
+    virtual void ShowPartRanges() {}
+    virtual void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& /*state*/) {}
+    // The keyboard's own screen logic takes the move or press first; true when it consumed it.
+    virtual bool ScreenTakesBrowse(const HardwareStep& /*step*/) { return false; }
+    virtual bool ScreenTakesValidate(bool /*pressed*/) { return false; }
+    virtual void HardwareValidatePreset(bool pressed) { (void)pressed; }
+    virtual void SendSoftConnectActiveAndRefreshParts() {}
+    virtual void OnSoftConnect() {}
+    virtual bool IsPartEditingActive(int /*partIndex*/) const { return false; }
+    virtual void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& /*id*/) {}
+    virtual void OnDisplayButton(int /*button*/, bool /*pressed*/) {}
+    virtual void SetSaveButtonState(bool /*pressed*/) {}
+    virtual void SetUndoButtonState(bool /*pressed*/) {}
+    virtual void SetRedoButtonState(bool /*pressed*/) {}
+    virtual void OnBackButton(bool /*pressed*/) {}
+    virtual void RedrawBrowserScreen() {}
+    virtual void LeavePartEditingAndShowRanges() {}
+    virtual void ShowTwoLines(const std::string& /*first*/, const std::string& /*second*/) {}
+    virtual void ShowSplitPointSetting() {}
+
+    // ---- MIDI output manager (the current hardware controller). ----
+    virtual bool HasMidiOutput() const { return false; }
+    virtual std::string GetCurrentControllerName() const { return {}; }
+    virtual uint32_t GetCurrentControllerFlags() const { return 0; }
+    // The ports in use, else the description's first listed names.
+    virtual std::pair<std::string, std::string> GetCurrentPortNames() const { return {}; }
+    // Kind of the current controller's browsing handler (0: none) and whether it reports itself active.
+    virtual int GetBrowsingHandlerKind() const { return 0; }
+    virtual bool IsBrowsingHandlerActive() const { return false; }
+    virtual void SendCurrentValuesToController() {}
+
+    // ---- MIDI set-up. ----
+    virtual void SelectMidiControllerByName(const std::string& /*name*/) {}
+    virtual void SetPresetBrowsingMode(int /*mode*/) {}
+    virtual void SelectMidiConfigForController(const std::string& /*name*/) {}
+    virtual void SwitchHardwareController(const std::string& /*name*/) {}
+    virtual bool DoesMidiConfigFollowController() const { return false; }
+    virtual void SetTakeOverMode(int /*mode*/) {}
+    virtual void StartPortUnlock() {}
+
+    // ---- Part-select hold state of the hardware mapping (part 0 "Live", 1, 2). ----
+    virtual bool IsPartButtonHeld(int /*part*/) const { return false; }
+    virtual bool IsInHeldList(ParamId /*id*/) const { return false; }
+    virtual void AddToHeldList(ParamId /*id*/) {}
+    virtual void SetHoldUsed() {}
+    virtual void SelectNextPart() {}
+    virtual void SendBrowsingStateToHardware() {}
+
+    // ---- Undo. ----
+    virtual void Undo() {}
+    virtual void Redo() {}
+
+    // ---- Listener timers (1 validate long press, 3 map-tab long press, 4 audio streamer). ----
+    virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
+    virtual void StopTimer(int /*timer*/) {}
+    virtual bool IsValidateLongPressed() const { return false; }
+    virtual void ClearValidateLongPress() {}
+
+    // ---- Screen reader. ----
+    virtual bool IsAccessibilityOn() const { return false; }
+    virtual void SetAccessibility(bool /*on*/) {}
+    virtual void Announce(const std::string& /*text*/) {}
+
+    // ---- Standalone host link: a message, queued when no host is attached unless queue is false. ----
+    virtual void NotifyStandaloneHost(int /*type*/, const std::string& /*bytes*/, bool /*queue*/) {}
+
+    // ---- GUI settings. ----
+    virtual void SetGuiSize(const std::string& /*name*/) {}
+    virtual void SetAntiAliasing(bool /*on*/) {}
+    virtual void SetFrameLimit(int /*framesPerSecond*/) {}
+
+    // ---- Engine reports and the NKS host. ----
+    virtual void SetMultiCore(bool /*on*/) {}
+    virtual bool HasAudioStreamer() const { return false; }
+    virtual void SetAudioStreamerPlaying(bool /*play*/) {}
+    virtual void SendNksKeyState(int /*note*/, bool /*pressed*/) {}
+    virtual void UpdateNksKeyLightGuide(ParamId /*id*/) {}
+    // The engine played or released a note: the console's played-note set follows.
+    virtual void SetPlayedNote(int /*note*/, bool /*on*/) {}
+    virtual void LogMidiShift(float /*value*/) {}
+};
+
+// Reserved table indexes the duties use.
+namespace DutyVst
+{
+inline constexpr int SelectPresetTimeout = 4;
+inline constexpr int BrowsePreset = 5;
+inline constexpr int ValidatePreset = 6;
+inline constexpr int BrowseFilter = 7;
+inline constexpr int ValidateFilter = 8;
+inline constexpr int SelectMultiFilter = 9;
+inline constexpr int ClearFilters = 10;
+inline constexpr int ActiveFilterPreset = 11;
+inline constexpr int ActiveFilterCategory = 12;
+inline constexpr int BrowseBack = 13;
+inline constexpr int SendValuesToMidiController = 14;
+inline constexpr int PreviousPreset = 15;
+inline constexpr int NextPreset = 16;
+inline constexpr int HwControllerShift = 17;
+inline constexpr int OctMinus = 18;
+inline constexpr int OctPlus = 19;
+inline constexpr int SelectMarlixMk2Filter = 20;
+inline constexpr int HardwareSaveControl = 22;
+inline constexpr int HardwareUndoControl = 23;
+inline constexpr int HardwareRedoControl = 24;
+inline constexpr int HardwareDisplayControl1 = 25;
+inline constexpr int HardwareBackControl = 33;
+} // namespace DutyVst
+namespace DutyInternal
+{
+inline constexpr int MidiAssign = 2;
+inline constexpr int MidiChannel = 5;
+inline constexpr int MidiController = 7;
+inline constexpr int MidiControllerName = 8;
+inline constexpr int MarlixMk2FilterMode = 11;
+inline constexpr int MarlixMk2FilterDisplay = 12;
+inline constexpr int MidiTakeOverMode = 13;
+inline constexpr int EnableAccessibility = 20;
+inline constexpr int HardwareReceiveSoftConnect = 21;
+inline constexpr int GlobalInputMidiChannel = 24;
+} // namespace DutyInternal
+namespace DutyInstrument
+{
+inline constexpr int KeyboardNote1 = 0;
+inline constexpr int ControllerTabSelect1 = 3;
+inline constexpr int GuiSize = 6;
+inline constexpr int AntiAliasing = 7;
+inline constexpr int FrameLimiter = 8;
+inline constexpr int MapControllerTab = 13;
+inline constexpr int MultiCore = 18;
+inline constexpr int Slot1LowNote = 29;
+inline constexpr int Slot1HighNote = 30;
+inline constexpr int Slot1MidiChannel = 31;
+inline constexpr int Slot1Transpose = 32;
+inline constexpr int Slot1TransposeOctave = 33;
+inline constexpr int Slot2LowNote = 34;
+inline constexpr int Slot2HighNote = 35;
+inline constexpr int Slot2MidiChannel = 36;
+inline constexpr int Slot2Transpose = 37;
+inline constexpr int Slot2TransposeOctave = 38;
+inline constexpr int MpeEnabled = 44;
+inline constexpr int MpeGlobalChannel = 45;
+inline constexpr int MpeNoteChannels = 46;
+inline constexpr int MpeSlideCc = 47;
+inline constexpr int LatencyUpdated = 49;
+inline constexpr int UrlAudioStreamerPlay = 56;
+inline constexpr int TransposeMinus = 65;
+inline constexpr int TransposePlus = 66;
+inline constexpr int MidiControllerLock = 67;
+inline constexpr int MidiEvent = 68;
+} // namespace DutyInstrument
+
+class ControllerHardwareDuties
+{
+public:
+    struct MpeState
+    {
+        bool mEnabled = false;
+        int32_t mGlobalChannel = 0;
+        int32_t mNoteChannels = 15;
+        int32_t mSlideController = 74;
+    };
+    static constexpr int kValidateLongPressTimer = 1;
+    static constexpr int kMapTabLongPressTimer = 3;
+    static constexpr int kAudioStreamerTimer = 4;
+    static constexpr int kLongPressMs = 1000;
+    static constexpr int32_t kRestartMidiAssignments = 32;
+    static constexpr int32_t kRestartLatency = 8;
+
+    explicit ControllerHardwareDuties(IHardwareDutiesHost& host) : mHost(host) {}
+
+    // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
+    void ParamChangedNotification(ParamId id, const ParamValue& value, int source);
+    bool UpdateMpeStateFromParam(ParamId id);
+
+    // ---- Display feedback and part settings. ----
+    void ShowHardwareDisplayText(const std::string& text);
+    void ShowParameterEditOnDisplay(ParamId id, float value);
+    void StepPartTransposeOrOctave(int part, int steps, bool transpose);
+    void StepPartMidiChannel(int part, int steps);
+    void StepKeyboardSetting(int steps);
+
+    // ---- Preset navigation. These throw std::runtime_error with a preset manager and no browser. ----
+    void BrowseBrowserFilter(const HardwareStep& step, bool flag);
+    void ValidateBrowserFilter(bool pressed);
+    void BrowseBrowserPreset(const HardwareStep& step);
+    void ValidateBrowserPreset(bool pressed);
+    bool IsHardwareNavigationBlocked(int source);
+
+    // The map-tab timer fired while the button is held.
+    void OnMapTabLongPress();
+
+    bool IsMidiAssignModeOn() const { return mMidiAssignMode.load(); }
+    bool IsMultiCore() const { return mMultiCore.load(); }
+    const MpeState& GetMpeState() const { return mMpe; }
+    void SetMpeState(const MpeState& state) { mMpe = state; }
+    int GetCachedMidiChannel() const { return mCachedMidiChannel; }
+    void SetCachedMidiChannel(int index) { mCachedMidiChannel = index; }
+    bool IsMapTabLongPressed() const { return mMapTabLongPress; }
+
+    // Item index of a discrete value: clamp(floor(N x v), 0, N - 1), 0 without items.
+    static int ItemIndex(size_t items, float value);
+    // The normalised value of item i of N: i / (N - 1), 0 for a single item.
+    static float ItemValue(size_t items, int index);
+
+private:
+    void Dispatch(ParamId id, const ParamValue& value, int source);
+    bool Tail(ParamId id, float v, int source);
+    void OnMidiControllerChanged(ParamId id, float v, int source);
+    void OnMapControllerTab(float v);
+    void OnOctaveOrTranspose(int steps, bool transpose);
+    IHardwareNavigationBrowser& RequireBrowser();
+    bool Is(ParamId id, std::optional<ParamId> reserved) const { return reserved && *reserved == id; }
+    void StepByItems(ParamId id, int steps);
+
+    IHardwareDutiesHost& mHost;
+    std::atomic<bool> mMidiAssignMode {false};
+    std::atomic<bool> mMultiCore {false};
+    int mCachedMidiChannel = -1;
+    bool mActiveFilterPreset = false;
+    bool mActiveFilterCategory = false;
+    bool mMapTabLongPress = false;
+    bool mLatencyUpdated = false;
+    MpeState mMpe;
+};
+} // namespace WrapperLib

@@ -796,6 +796,10 @@ TEST_F(OwnMidiConfigTest, TheFaderPickUpModeIsTheGlobalTakeOverCode)
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 2);
     const ParamId mode = mController->IdOf("MIDITakeOverMode");
     ASSERT_NE(mode, kNoParamId);
+    // While the assign mode is on every reserved change but the controller type is ignored.
+    mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
+    EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 2);
+    mController->SetMidiAssignMode(false);
     mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 1);
     mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.0f));

@@ -98,6 +98,7 @@ public:
             job();
     }
     void RemoveTempPresetFile(const std::string& path) override { mFiles.erase(path); }
+    std::string GetSelectedPlaylistEntryName() const override { return mEntry; }
 
     // A preset load as the preset manager runs it: bracketed for undo, values applied with source 4.
     void Load(const JuceVelmoraLib::PresetData& record, int32_t part = 0)
@@ -134,6 +135,7 @@ public:
     int mMarks = 0;
     int mFileCount = 0;
     int mLastFlags = -1;
+    std::string mEntry;
 };
 
 class CountingListener : public JuceVelmoraLib::IUndoSystem::Listener
@@ -715,3 +717,80 @@ TEST_F(UndoHistoryTest, GoToIgnoresIndexesBeyondTheHistoryAndNotifiesOnceForTheC
     History().RemoveListener(&listener);
 }
 } // namespace
+
+TEST_F(UndoHistoryTest, SequencerFamiliesNameOrSuppressTheirStepsOnTheirInstrumentOnly)
+{
+    // The rules know the sequencer of instrument 22; the hook stands in for the controller's slot lookup.
+    int32_t instrument = UndoRecorder::kArpSeqInstrumentId;
+    mRecorder.SetNamingHook([&](int source, ParamId id, const ParamValue& value) {
+        return mRecorder.ApplyUndoNamingRules(instrument, mController.mDescriptors[id].mName, source, value);
+    });
+    const ParamId apply = mController.AddParam("ArpSeq_Apply", 20);
+    const ParamId pitch = mController.AddParam("ArpSeq_Pitch3", 21);
+    const ParamId generate = mController.AddParam("ArpSeq_GenerateSlide", 22);
+    const ParamId family = mController.AddParam("ArpSeq_Pitch", 23);
+
+    // Off names nothing; on names the next step.
+    mController.Edit(apply, 0.0f);
+    EXPECT_FALSE(History().HasAnnouncedName());
+    Wait(500);
+    mController.Edit(apply, 1.0f);
+    EXPECT_EQ(History().GetDescription(History().GetSize()), "Sequencer Apply Random Values");
+    Wait(5000);
+    mController.Edit(generate, 1.0f);
+    EXPECT_EQ(History().GetDescription(History().GetSize()), "Slide Random Generation");
+
+    // The engine's step update alone is no step; the family name itself is no member of its family.
+    Wait(5000);
+    const size_t steps = History().GetSize();
+    mController.Edit(pitch, 0.7f, 3);
+    EXPECT_EQ(History().GetSize(), steps);
+    mController.Edit(family, 0.7f, 3);
+    EXPECT_EQ(History().GetSize(), steps + 1);
+    // Another instrument's parameters of the same names follow the plain rules.
+    Wait(5000);
+    instrument = 87;
+    mController.Edit(pitch, 0.2f, 3);
+    EXPECT_EQ(History().GetSize(), steps + 2);
+}
+
+TEST_F(UndoHistoryTest, RememberedValuesKeepFloatsAndDataApart)
+{
+    ParamValue old(0.1f);
+    EXPECT_FALSE(mRecorder.RememberLastValue("Cutoff", old, ParamValue(0.3f)));
+    EXPECT_FLOAT_EQ(old.GetFloat(), 0.1f);
+    EXPECT_TRUE(mRecorder.RememberLastValue("Cutoff", old, ParamValue(0.6f)));
+    EXPECT_FLOAT_EQ(old.GetFloat(), 0.3f);
+    const char first[3] = {'a', 'b', 'c'};
+    const char second[2] = {'x', 'y'};
+    ParamValue data(first, 3);
+    EXPECT_FALSE(mRecorder.RememberLastValue("Path", data, ParamValue(first, 3)));
+    EXPECT_TRUE(mRecorder.RememberLastValue("Path", data, ParamValue(second, 2)));
+    EXPECT_EQ(data, ParamValue(first, 3));
+    EXPECT_EQ(mRecorder.GetLastRecordedValues().mStringValues.at("Path"), "xy");
+}
+
+TEST_F(UndoHistoryTest, APresetLoadKeepsThePlaylistEntriesAroundIt)
+{
+    mPresets.mEntry = "1. Intro";
+    mPresets.mDuringLoad = [this] { mPresets.mEntry = "2. Drop"; };
+    mPresets.Load(Preset("Acid Line", 0.8f, 0.4f));
+    ASSERT_EQ(History().GetSize(), 1u);
+    const auto& change = dynamic_cast<const PresetUndoableChange&>(*History().GetTransaction(0).mChanges.front());
+    EXPECT_EQ(change.GetBeforeEntryName(), "1. Intro");
+    EXPECT_EQ(change.GetAfterEntryName(), "2. Drop");
+}
+
+TEST_F(UndoHistoryTest, SwitchingUndoOffWithClearEmptiesTheHistory)
+{
+    mController.Edit(mCutoff, 0.2f);
+    ASSERT_EQ(History().GetSize(), 1u);
+    mRecorder.SetUndoActive(false, false);
+    Wait(500);
+    mController.Edit(mCutoff, 0.5f);
+    EXPECT_EQ(History().GetSize(), 1u);
+    mPresets.Load(Preset("Acid Line", 0.8f, 0.4f));
+    EXPECT_EQ(History().GetSize(), 1u);
+    mRecorder.SetUndoActive(false, true);
+    EXPECT_EQ(History().GetSize(), 0u);
+}

@@ -591,6 +591,11 @@ void PresetManager::Stop()
 
 // ---------------------------------------------------------------------------------------------------------
 // The state's services
+std::string PresetManager::GetSelectedPlaylistEntryName() const
+{
+    return mPlaylists ? mPlaylists->GetSelectedPresetDisplayText(false) : std::string();
+}
+
 PresetData PresetManager::CollectStateRecord()
 {
     JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();

@@ -109,6 +109,7 @@ public:
     unsigned GetCurrentPartIndex() const override { return mCurrentPart; }
     // Parts above 2 are refused; a part other than 0 gets its GUI rebuilt.
     void SetCurrentPartIndex(unsigned part) override;
+    std::string GetSelectedPlaylistEntryName() const override;
     void RecordUsageEvent(const std::string& category, const std::string& action, int value) override
     {
         mStatistics.AddStatisticsEvent(category, action, value);

@@ -184,6 +184,8 @@ BaseController::BaseController()
     mConsolePlayedNotes = std::make_shared<PlayedNoteSet>();
     mConsoleStaleNames = std::make_shared<StaleParamNames>();
     mUndo.SetParamManager(this);
+    mUndo.SetNamingHook(
+        [this](int source, ParamId id, const ParamValue& value) { return ApplyUndoNamingRules(source, id, value); });
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(*this, &mMappingHost);
     mMappingMgr = mOwnedMappingMgr.get();
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
@@ -261,6 +263,7 @@ BaseController::~BaseController()
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
     ReleaseOutputHWManager();
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
+    AttachUndoPresets(false);
     if (mPresetManager == mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
     if (mStateServices == mOwnedPresetManager.get())
@@ -541,6 +544,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             if (mOwnedPresetManager && mStateServices == nullptr)
                 SetStateServices(mOwnedPresetManager.get());
         }
+        AttachUndoPresets(mOwnedPresetManager != nullptr);
         std::vector<int32_t> databaseInstruments;
         InitPresetDatabase(databaseInstruments);
         CreateOutputHWManager();
@@ -567,6 +571,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         UnlockEngineSlot(0);
 
         RegisterReservedListeners();
+        // The cached MIDI channel, the MPE state and the latency flag start from the current values.
+        GetHardwareDuties().SyncFromParameters();
+        UpdateMpeStateFromParamCache();
         // The audio thread tells controller proxies by this index.
         FirstControllerProxy();
         if (const auto panic = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrumentId, "Panic"))
@@ -673,6 +680,7 @@ tresult PLUGIN_API BaseController::terminate()
         mMidiConfig = nullptr;
     mOwnedMidiConfig.reset();
     // The preset manager goes last; its loader was stopped first.
+    AttachUndoPresets(false);
     if (mPresetManager == mOwnedPresetManager.get())
         SetPresetManagerLink(nullptr);
     if (mStateServices == mOwnedPresetManager.get())

@@ -285,6 +285,14 @@ public:
     virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                             const ParamValue& newValue, bool force);
     UndoRecorder& GetUndoRecorder() { return mUndo; }
+    // The undo switch; off with clear empties the history.
+    void SetUndoActive(bool active, bool clear) { mUndo.SetUndoActive(active, clear); }
+    bool IsUndoActive() const { return mUndo.IsUndoActive(); }
+    bool ShouldRecordUndo(int source, ParamId id) const { return mUndo.ShouldRecordUndo(source, id, GetUndoFlags()); }
+    // By the instrument of the parameter's slot; false when the change is not to be recorded on its own.
+    bool ApplyUndoNamingRules(int source, ParamId id, const ParamValue& newValue);
+    // How widgets, the hardware and the preset manager reach the undo history.
+    JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter();
     UndoControllerFlags GetUndoFlags() const;
     void BeginEdit(ParamId hostId);
     void EndEdit(ParamId hostId);
@@ -1058,6 +1066,13 @@ protected:
         BaseController& mOwner;
     };
     MappingHost mMappingHost {*this};
+    // The preset manager as the undo history reloads presets, and the history's getter.
+    class UndoPresets;
+    std::shared_ptr<UndoPresets> mUndoPresets;
+    class UndoGetter;
+    std::shared_ptr<UndoGetter> mUndoGetter;
+    // Hands the recorder the preset manager (null: none).
+    void AttachUndoPresets(bool attach);
     // The reserved-parameter reactions and what they reach of the controller.
     class DutiesHost;
     std::shared_ptr<DutiesHost> mDutiesHost;

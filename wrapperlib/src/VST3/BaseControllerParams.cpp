@@ -729,7 +729,30 @@ UndoControllerFlags BaseController::GetUndoFlags() const
 void BaseController::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                                 const ParamValue& newValue, bool force)
 {
-    mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, GetUndoFlags(), force);
+    // A host change of a hardware-mapped parameter: the mapped change it causes is no step of its own.
+    ParamId mark = kNoParamId;
+    if (source == ChangeSource::Host && mMappingMgr != nullptr)
+    {
+        try
+        {
+            ParamId target = kNoParamId;
+            if (mMappingMgr->GetParamMapping(id, target))
+                mark = target;
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught in AddParameterUndoableChange :", error.what());
+        }
+    }
+    mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, GetUndoFlags(), force, mark);
+}
+
+bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const ParamValue& newValue)
+{
+    const uint32_t slot = (id & 0x7FFFFFFFu) / kParamSlotStride;
+    if (!mUndo.IsUndoActive() || slot >= kControllerSlotCount)
+        return true;
+    return mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), LiveDescriptor(id).mName, source, newValue);
 }
 
 bool BaseController::ActionHost::IsPresetLoading() const

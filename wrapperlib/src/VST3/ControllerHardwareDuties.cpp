@@ -552,6 +552,18 @@ void ControllerHardwareDuties::OnMapTabLongPress()
         mHost.SelectNextPart();
 }
 
+void ControllerHardwareDuties::SyncFromParameters()
+{
+    if (const auto channel = mHost.InternalId(DutyInternal::MidiChannel))
+        mCachedMidiChannel = ItemIndex(mHost.GetItemTexts(*channel).size(), mHost.GetFloat(*channel));
+    for (int index : {DutyInstrument::MpeEnabled, DutyInstrument::MpeGlobalChannel, DutyInstrument::MpeSlideCc,
+                      DutyInstrument::MpeNoteChannels})
+        if (const auto id = mHost.InstrumentId(index))
+            UpdateMpeStateFromParam(*id);
+    if (const auto latency = mHost.InstrumentId(DutyInstrument::LatencyUpdated))
+        mLatencyUpdated = mHost.GetFloat(*latency) > 0.5f;
+}
+
 bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
 {
     auto store = [](auto& field, auto value) {

@@ -306,6 +306,8 @@ public:
     // ---- Reactions to reserved parameters. Any exception is logged here and goes no further. ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source);
     bool UpdateMpeStateFromParam(ParamId id);
+    // The cached MIDI channel, the MPE state and the latency flag take the parameters' current values.
+    void SyncFromParameters();
 
     // ---- Display feedback and part settings. ----
     void ShowHardwareDisplayText(const std::string& text);

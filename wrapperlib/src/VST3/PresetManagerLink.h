@@ -46,6 +46,8 @@ public:
     // The current part (0, 1 or 2), and its setter, which rebuilds the GUI of a part it makes current.
     virtual unsigned GetCurrentPartIndex() const { return 0; }
     virtual void SetCurrentPartIndex(unsigned /*part*/) {}
+    // The name of the playlist entry selected in the browser; empty for none or a separator.
+    virtual std::string GetSelectedPlaylistEntryName() const { return {}; }
     // Records one usage event in the manager's event list.
     virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/, int /*value*/) {}
     // The same with a text as the event's content.

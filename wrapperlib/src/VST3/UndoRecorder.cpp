@@ -71,14 +71,8 @@ void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const Para
         return;
 
     ParamValue before = oldValue;
-    if ((descriptor->mFlags & ParamFlags::SavedInPreset) != 0 && newValue.IsFloat())
-    {
-        auto& values = mLastRecorded.mParamValues;
-        const auto it = values.find(descriptor->mName);
-        if (it != values.end() && oldValue.IsFloat())
-            before = ParamValue(it->second);
-        values[descriptor->mName] = newValue.GetFloat();
-    }
+    if ((descriptor->mFlags & ParamFlags::SavedInPreset) != 0)
+        RememberLastValue(descriptor->mName, before, newValue);
 
     if (mNamingHook && !mNamingHook(source, id, newValue))
         return;
@@ -87,6 +81,77 @@ void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const Para
     if (before == newValue)
         return;
     mHistory.AddChange(std::make_unique<ParameterUndoableChange>(mTargets, id, std::move(before), newValue));
+}
+
+bool UndoRecorder::RememberLastValue(const std::string& name, ParamValue& old, const ParamValue& newValue)
+{
+    if (newValue.IsFloat())
+    {
+        auto& values = mLastRecorded.mParamValues;
+        const auto it = values.find(name);
+        const bool replaced = it != values.end();
+        if (replaced)
+            old = ParamValue(it->second);
+        values[name] = newValue.GetFloat();
+        return replaced;
+    }
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    newValue.GetData(bytes, length);
+    std::string text = bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
+    auto& texts = mLastRecorded.mStringValues;
+    const auto it = texts.find(name);
+    const bool replaced = it != texts.end();
+    if (replaced)
+        old = ParamValue(it->second.data(), it->second.size());
+    texts[name] = std::move(text);
+    return replaced;
+}
+
+bool UndoRecorder::ApplyUndoNamingRules(int32_t instrumentId, const std::string& name, int source,
+                                        const ParamValue& newValue)
+{
+    if (!mUndoActive || instrumentId != kArpSeqInstrumentId || name.rfind("ArpSeq_", 0) != 0)
+        return true;
+    const float v = newValue.IsFloat() ? newValue.GetFloat() : 0.0f;
+    if (name == "ArpSeq_Randomize" && v > 0.5f)
+    {
+        mHistory.AnnounceTransactionName("Sequencer Regen");
+        return true;
+    }
+    if (name == "ArpSeq_Apply" && v > 0.5f)
+    {
+        mHistory.AnnounceTransactionName("Sequencer Apply Random Values");
+        return true;
+    }
+    static const std::pair<const char*, const char*> kCommands[] = {
+        {"ArpSeq_GeneratePitch", "Pitch Random Generation"},
+        {"ArpSeq_GenerateOnOff", "OnOff Random Generation"},
+        {"ArpSeq_GenerateOctave", "Octave Random Generation"},
+        {"ArpSeq_GenerateVelocity", "Velocity Random Generation"},
+        {"ArpSeq_GenerateGateLength", "Gate Length Random Generation"},
+        {"ArpSeq_GenerateSlide", "Slide Random Generation"},
+        {"ArpSeq_ClearPitch", "Sequencer Reset Pitch"},
+    };
+    for (const auto& [command, label] : kCommands)
+        if (name == command)
+        {
+            mHistory.AnnounceTransactionName(label);
+            return true;
+        }
+    static const char* const kFamilies[] = {"ArpSeq_Pitch",  "ArpSeq_Octave",     "ArpSeq_Velocity", "ArpSeq_TrigProba",
+                                            "ArpSeq_OnOff",  "ArpSeq_GateLength", "ArpSeq_Slide"};
+    bool inFamily = false;
+    for (const char* family : kFamilies)
+    {
+        const std::string prefix(family);
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+            inFamily = true;
+    }
+    // The engine's own step update is no step of its own.
+    if (inFamily && source == ChangeSource::Engine && !mHistory.HasAnnouncedName() && mHistory.WouldOpenNewTransaction())
+        return false;
+    return true;
 }
 
 bool UndoRecorder::BeginParamEdit(int source, ParamId id, const UndoControllerFlags& flags)
@@ -122,6 +187,7 @@ void UndoRecorder::BeginPresetLoadUndo(int32_t part, const UndoControllerFlags& 
     JuceVelmoraLib::PresetData before = presets.SnapshotCurrentPreset();
     mPresetStep.mBeforeModified = presets.IsPresetModified();
     mPresetStep.mBefore = std::move(before);
+    mPresetStep.mBeforeEntry = presets.GetSelectedPlaylistEntryName();
     mPresetStep.mPart = part;
     mPresetStep.mSavedEnabled = mHistory.IsEnabled();
     mHistory.SetEnabled(false);
@@ -135,6 +201,7 @@ void UndoRecorder::ClosePresetStep()
     mHistory.SetEnabled(mPresetStep.mSavedEnabled);
     mPresetStep.mOpen = false;
     mPresetStep.mBefore = {};
+    mPresetStep.mBeforeEntry.clear();
 }
 
 void UndoRecorder::AbortPresetLoadUndo()
@@ -177,8 +244,12 @@ void UndoRecorder::EndPresetLoadUndo(const UndoControllerFlags& flags)
     JuceVelmoraLib::PresetData before = std::move(mPresetStep.mBefore);
     const bool beforeModified = mPresetStep.mBeforeModified;
     const int32_t part = mPresetStep.mPart;
+    std::string beforeEntry = std::move(mPresetStep.mBeforeEntry);
+    std::string afterEntry = mTargets.mPresets->GetSelectedPlaylistEntryName();
     ClosePresetStep();
-    mHistory.AddChange(std::make_unique<PresetUndoableChange>(mTargets, std::move(before), std::move(after),
-                                                              beforeModified, false, part));
+    auto change = std::make_unique<PresetUndoableChange>(mTargets, std::move(before), std::move(after),
+                                                         beforeModified, false, part);
+    change->SetEntryNames(std::move(beforeEntry), std::move(afterEntry));
+    mHistory.AddChange(std::move(change));
 }
 } // namespace WrapperLib

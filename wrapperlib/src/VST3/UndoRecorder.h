@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 
 namespace WrapperLib
 {
@@ -72,6 +73,15 @@ public:
     // A load that was stopped: the history is enabled again and nothing is recorded.
     void AbortPresetLoadUndo();
 
+    // Keyed by the parameter's name: a remembered value replaces old (true) and the new one is remembered;
+    // floats and data values are kept apart.
+    bool RememberLastValue(const std::string& name, ParamValue& old, const ParamValue& newValue);
+    // The naming and suppression rules of an instrument's parameter families: may name the next step;
+    // false when the change must not be recorded on its own.
+    bool ApplyUndoNamingRules(int32_t instrumentId, const std::string& name, int source, const ParamValue& newValue);
+    // The instrument whose sequencer parameters the naming rules know.
+    static constexpr int32_t kArpSeqInstrumentId = 22;
+
     bool IsPresetLoadStepOpen() const { return mPresetStep.mOpen; }
     const JuceVelmoraLib::PresetData& GetLastRecordedValues() const { return mLastRecorded; }
     bool IsMarked(ParamId id) const { return mMarked.count(id) != 0; }
@@ -96,6 +106,7 @@ private:
         int32_t mPart = 0;
         JuceVelmoraLib::PresetData mBefore;
         bool mBeforeModified = false;
+        std::string mBeforeEntry;
     } mPresetStep;
 };
 } // namespace WrapperLib

@@ -28,6 +28,8 @@ public:
     virtual JuceVelmoraLib::PresetData GetCurrentPreset() const = 0;
     virtual bool IsPresetModified() const = 0;
     virtual void MarkPresetModified() = 0;
+    // The name of the playlist entry selected in the browser; empty for none or a separator.
+    virtual std::string GetSelectedPlaylistEntryName() const { return {}; }
     // Writes the record to a file of its own in the "tmp" folder of the preset root; empty on failure.
     virtual std::string WriteTempPresetFile(const JuceVelmoraLib::PresetData& record) = 0;
     // Loads the file through the preset browser controller; done runs exactly once, when the load has
@@ -120,6 +122,14 @@ public:
     const JuceVelmoraLib::PresetData& GetBefore() const { return mBefore; }
     const JuceVelmoraLib::PresetData& GetAfter() const { return mAfter; }
     int32_t GetPart() const { return mPart; }
+    // The playlist entries selected before and after the load.
+    void SetEntryNames(std::string before, std::string after)
+    {
+        mBeforeEntry = std::move(before);
+        mAfterEntry = std::move(after);
+    }
+    const std::string& GetBeforeEntryName() const { return mBeforeEntry; }
+    const std::string& GetAfterEntryName() const { return mAfterEntry; }
 
 private:
     bool Reload(const JuceVelmoraLib::PresetData& record, bool markModified);
@@ -130,6 +140,8 @@ private:
     bool mBeforeModified;
     bool mMarkModifiedOnRedo;
     int32_t mPart;
+    std::string mBeforeEntry;
+    std::string mAfterEntry;
 };
 
 // An arbitrary reversible operation; an empty function throws std::bad_function_call when applied.

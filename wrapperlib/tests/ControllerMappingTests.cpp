@@ -111,3 +111,23 @@ TEST_F(ControllerMappingTest, HostAutomationOfTheSlotTabWithoutABrowserLogsOnceA
             ++errors;
     EXPECT_EQ(errors, 1u);
 }
+
+TEST_F(ControllerMappingTest, AHostChangeOfAHardwareControlLeavesItsForwardedChangeOutOfTheHistory)
+{
+    ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    UndoRecorder& undo = mController->GetUndoRecorder();
+    const size_t before = undo.GetHistory().GetSize();
+    const size_t changes = before > 0 ? undo.GetHistory().GetTransaction(before - 1).mChanges.size() : 0;
+    mController->SetParamValue(ChangeSource::Host, Id("HwKnob"), ParamValue(0.65f));
+    EXPECT_NEAR(Float("Reso"), 0.65f, 1e-6f);
+    // The forwarded change used up the mark and recorded nothing.
+    EXPECT_FALSE(undo.IsMarked(Id("Reso")));
+    EXPECT_EQ(undo.GetHistory().GetSize(), before);
+    if (before > 0)
+        EXPECT_EQ(undo.GetHistory().GetTransaction(before - 1).mChanges.size(), changes);
+    // The history's getter reaches the same history; switching undo off with clear empties it.
+    EXPECT_EQ(mController->GetUndoSystemGetter().GetUndoSystem(), &undo.GetHistory());
+    mController->SetUndoActive(false, true);
+    EXPECT_EQ(undo.GetHistory().GetSize(), 0u);
+    EXPECT_FALSE(mController->IsUndoActive());
+}

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 namespace
 {
@@ -138,4 +140,48 @@ TEST_F(ControllerConsoleTest, ParametersRebuiltByTheLoaderMarkTheirSlotsNamesSta
     mInitialized = false;
     rebuild(2);
     EXPECT_FALSE(stale->Take(2));
+}
+
+namespace
+{
+// A console that only looks at the notes it was handed.
+class NoteReadingConsole : public WrapperLib::IRemoteController
+{
+public:
+    explicit NoteReadingConsole(const std::shared_ptr<WrapperLib::PlayedNoteSet>& notes) : mNotes(notes)
+    {
+        mSeen = mNotes->Notes().size();
+    }
+    ~NoteReadingConsole() override { mSeen += mNotes->Notes().size(); }
+
+private:
+    std::shared_ptr<WrapperLib::PlayedNoteSet> mNotes;
+    size_t mSeen = 0;
+};
+} // namespace
+
+TEST_F(ControllerConsoleTest, EngineNotesReportedFromAnotherThreadWhileConsolesAreReplaced)
+{
+    Initialize();
+    WrapperLib::BaseController::SetRemoteControllerFactory(
+        [](WrapperLib::BaseController& controller, const std::string&) -> std::unique_ptr<WrapperLib::IRemoteController> {
+            return std::make_unique<NoteReadingConsole>(controller.GetConsolePlayedNotes());
+        });
+    const auto firstNote = mController->GetReservedParamId(0, 0);
+    ASSERT_TRUE(firstNote.has_value());
+    std::atomic<bool> stop {false};
+    std::thread engine([&] {
+        for (uint32_t i = 0; !stop.load(); ++i)
+            mController->ParamChangedNotification(*firstNote + (i % 128), WrapperLib::ParamValue(i % 2 ? 0.8f : 0.0f),
+                                                  WrapperLib::ChangeSource::Engine);
+    });
+    for (int i = 0; i < 100; ++i)
+    {
+        const char none = 0;
+        mController->Deliver(2, &none, 0);
+        ASSERT_NE(mController->GetRemoteController(), nullptr);
+    }
+    stop.store(true);
+    engine.join();
+    WrapperLib::BaseController::SetRemoteControllerFactory({});
 }

@@ -430,3 +430,90 @@ TEST(SimulatedKeyboard, FramesThatBreakMidiAreNamed)
     EXPECT_EQ(DecodeKeyboardFrame({0x90, 0x40, 0x7F}).mError, "not one SysEx frame");
     EXPECT_EQ(DecodeKeyboardFrame({0xF0, 0x41, 0x10, 0x42, 0x12, 0x00, 0xF7}).mError, "another maker's id");
 }
+
+namespace
+{
+// Stands in for the standalone host application: what the plug-in sends it, in order.
+struct StandaloneHostStandIn : JuceVelmoraLib::IStandaloneHostListener
+{
+    void Deliver(std::int32_t type, const void* data, std::size_t length) override
+    {
+        const auto* bytes = static_cast<const char*>(data);
+        messages.emplace_back(type, bytes != nullptr ? std::string(bytes, length) : std::string());
+    }
+    std::vector<std::pair<int32_t, std::string>> Of(int32_t type) const
+    {
+        std::vector<std::pair<int32_t, std::string>> found;
+        for (const auto& message : messages)
+            if (message.first == type)
+                found.push_back(message);
+        return found;
+    }
+    std::vector<std::pair<int32_t, std::string>> messages;
+};
+using Sent = std::vector<std::pair<int32_t, std::string>>;
+} // namespace
+
+TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheDescription)
+{
+    const char* all = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <standalone openallinputs="1" openalloutputs="1"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+</rootnode>)";
+    Start(all);
+    JuceVelmoraLib::StandaloneHostNotifier link;
+    StandaloneHostStandIn host;
+    link.SetListener(&host);
+    mController->OnStandaloneHostAttached(link);
+    EXPECT_EQ(host.Of(8), (Sent {{8, std::string("\x01\x01", 2)}}));
+    EXPECT_EQ(host.Of(4), (Sent {{4, std::string("\x01", 1)}}));
+    EXPECT_TRUE(host.Of(1).empty());
+    EXPECT_TRUE(host.Of(2).empty());
+    ASSERT_EQ(host.messages.size(), 4u);
+    EXPECT_EQ(host.messages[2].first, 17);
+    EXPECT_EQ(host.messages[3].first, 18);
+}
+
+TEST_F(ControllerOutputMidiTest, WithoutListedInputsTheStandaloneHostGetsTheCurrentPortsAndExclusions)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <standalone excludedmidiinputs="Loop In,Echo In" midioutputs="Synth Out"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pelmo 3"><device outputname="Pelmo Out" inputname="Pelmo In"/></controller>
+</rootnode>)";
+    Start(file, {"Pelmo Out"});
+    // A device name read up to its size without a terminating zero.
+    mController->Deliver(0, "Pelmo In", 8);
+    ASSERT_EQ(Manager()->GetCurrentControllerName(), "Pelmo 3");
+    JuceVelmoraLib::StandaloneHostNotifier link;
+    StandaloneHostStandIn host;
+    link.SetListener(&host);
+    mController->OnStandaloneHostAttached(link);
+    const Sent exclusions = host.Of(5);
+    const Sent inputs = host.Of(1);
+    const Sent outputs = host.Of(2);
+    EXPECT_EQ(exclusions, (Sent {{5, std::string("Loop In\0", 8)}, {5, std::string("Echo In\0", 8)}}));
+    EXPECT_EQ(inputs, (Sent {{1, std::string("Pelmo In\0", 9)}, {1, std::string("Pelmo Out\0", 10)}}));
+    EXPECT_EQ(outputs, (Sent {{2, std::string("Synth Out\0", 10)}}));
+}
+
+TEST_F(ControllerOutputMidiTest, ShortOrEmptyStandaloneMessagesChangeNothing)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pelmo 3"><device outputname="Pelmo Out" inputname="Pelmo In"/></controller>
+</rootnode>)";
+    Start(file, {"Pelmo Out"});
+    ASSERT_TRUE(Manager()->SelectControllerByName("Generic MIDI Controller"));
+    testkit::LogCapture log("midi debug\n");
+    // A name cut at its first zero byte; no data at all; a tempo message without its sync byte.
+    mController->Deliver(0, "Nope\0Pelmo In", 13);
+    mController->Deliver(0, nullptr, 8);
+    const float tempo = 120.0f;
+    mController->Deliver(3, &tempo, 3);
+    EXPECT_EQ(Manager()->GetCurrentControllerName(), "Generic MIDI Controller");
+    EXPECT_EQ(log.Starting("standalone tempo message of 3 bytes ignored").size(), 1u);
+}

@@ -8,10 +8,14 @@
 
 #include <memory>
 
-namespace JuceVelmoraLib::DeclarativeUI
+namespace JuceVelmoraLib
+{
+class StandaloneHostNotifier;
+namespace DeclarativeUI
 {
 class UIBuilder;
-} // namespace JuceVelmoraLib::DeclarativeUI
+}
+} // namespace JuceVelmoraLib
 
 namespace WrapperLib
 {
@@ -30,6 +34,8 @@ public:
     virtual void ClearSlotEditors() = 0;
     // The "Ok" action of the "Unsupported Sample Rate" popup.
     virtual bool OnUnsupportedSampleRateOk() = 0;
+    // The standalone host attached its listener to the view's notifier: the set-up messages follow.
+    virtual void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& /*link*/) {}
 };
 
 class EditorControllerGui : public IControllerGui

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "platform/runloop/EmbedPlatformType.h"
 #include "platform/runloop/HostRunLoop.h"
@@ -419,6 +420,9 @@ void JucedBaseView::OpenAboutBox()
 void JucedBaseView::SetListener(JuceVelmoraLib::IStandaloneHostListener* listener)
 {
     StandaloneHostNotifier::SetListener(listener);
+    if (listener != nullptr)
+        if (auto* host = dynamic_cast<IEditorGuiHost*>(getController()))
+            host->OnStandaloneHostAttached(*this);
     if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
     {
         mAudioSettingsEnabled = true;

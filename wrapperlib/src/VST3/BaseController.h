@@ -23,6 +23,7 @@
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
@@ -129,7 +130,8 @@ class BaseController : public BaseControllerInitFirst,
                        public INKSHostNotifierOwner,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public IEditorGuiHost
+                       public IEditorGuiHost,
+                       public JuceVelmoraLib::IStandaloneHostListener
 {
 public:
     BaseController();
@@ -554,6 +556,15 @@ public:
     JucedViewComp* GetRootView() const;
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
     virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
+    // The host attached its listener: the MIDI port set-up of the current controller description, then the
+    // sample-rate range.
+    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
+    // The host's messages: 0 a MIDI device arrived, 1 one left (texts read up to their size and first zero
+    // byte), 2 a new console replacing the old one, 3 tempo and external sync (5 bytes), 4 focus for the
+    // first-start message; others are ignored.
+    void Deliver(std::int32_t type, const void* data, std::size_t length) override;
+    void ApplyStandaloneTempo(const void* data, std::size_t length);
+    void FocusFirstStartMessage();
 
     // ---- callbacks for the editor, presets and MIDI output ----
     static void SetAccessibilityEnabled(bool enabled);

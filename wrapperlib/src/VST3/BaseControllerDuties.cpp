@@ -439,6 +439,7 @@ public:
         if (mOwner.mConsoleExists.load(std::memory_order_relaxed))
             mOwner.mConsolePlayedNotes->Set(note, on);
     }
+    void ApplyMpeState(bool, int32_t, int32_t, int32_t) override { mOwner.UpdateMpeStateFromParamCache(); }
     void LogMidiShift(float value) override
     {
         CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value);
@@ -467,8 +468,6 @@ void BaseController::ParamChangedNotification(ParamId id, const ParamValue& valu
     if (const auto assign = GetReservedInternalParamId(2, 0); assign && *assign == id && source != ChangeSource::NotifyOnly)
         OnReservedParamChanged(id, value);
     GetHardwareDuties().ParamChangedNotification(id, value, source);
-    // The MIDI mapping reads the MPE state the dispatch keeps.
-    UpdateMpeStateFromParamCache();
 }
 
 bool BaseController::UpdateMpeStateFromParamCache()

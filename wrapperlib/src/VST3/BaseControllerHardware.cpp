@@ -131,13 +131,23 @@ public:
     bool CanUndo() const override { return mOwner.mUndo.GetHistory().CanUndo(); }
     bool CanRedo() const override { return mOwner.mUndo.GetHistory().CanRedo(); }
 
-    void ValidateBrowserPreset(int pressed) override { mOwner.ValidateBrowserPreset(pressed != 0); }
+    // The keyboard screens call these from their own timers too: nothing leaves them as an exception.
+    void ValidateBrowserPreset(int pressed) override
+    {
+        Guarded("ValidateBrowserPreset", [&] { mOwner.ValidateBrowserPreset(pressed != 0); });
+    }
     void BrowseBrowserFilter(int steps, float value, int flag) override
     {
-        mOwner.BrowseBrowserFilter({steps, value}, flag != 0);
+        Guarded("BrowseBrowserFilter", [&] { mOwner.BrowseBrowserFilter({steps, value}, flag != 0); });
     }
-    void ValidateBrowserFilter(int pressed) override { mOwner.ValidateBrowserFilter(pressed != 0); }
-    void BrowseBrowserPreset(int steps, float value) override { mOwner.BrowseBrowserPreset({steps, value}); }
+    void ValidateBrowserFilter(int pressed) override
+    {
+        Guarded("ValidateBrowserFilter", [&] { mOwner.ValidateBrowserFilter(pressed != 0); });
+    }
+    void BrowseBrowserPreset(int steps, float value) override
+    {
+        Guarded("BrowseBrowserPreset", [&] { mOwner.BrowseBrowserPreset({steps, value}); });
+    }
     void StepKeyboardSetting(int steps) override { mOwner.StepKeyboardSetting(steps); }
     void SetPartTransposeOrOctave(int part, int steps, bool transpose) override
     {
@@ -150,6 +160,18 @@ public:
     void Announce(const std::string& text) override { mOwner.AnnounceAccessibilityText(text); }
 
 private:
+    template <class Work>
+    static void Guarded(const char* operation, Work&& work)
+    {
+        try
+        {
+            work();
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught in ", operation, " :", error.what());
+        }
+    }
     JuceVelmoraLib::IPresetManager* PresetManager() const
     {
         return dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());

@@ -434,6 +434,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
 {
     if (UpdateMpeStateFromParam(id))
     {
+        mHost.ApplyMpeState(mMpe.mEnabled, mMpe.mGlobalChannel, mMpe.mNoteChannels, mMpe.mSlideController);
         mHost.RestartComponent(kRestartMidiAssignments);
         return true;
     }

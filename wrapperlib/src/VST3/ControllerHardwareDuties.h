@@ -212,6 +212,11 @@ public:
     // The engine played or released a note: the console's played-note set follows.
     virtual void SetPlayedNote(int /*note*/, bool /*on*/) {}
     virtual void LogMidiShift(float /*value*/) {}
+    // The MPE state changed: the MIDI mapping takes it.
+    virtual void ApplyMpeState(bool /*enabled*/, int32_t /*globalChannel*/, int32_t /*noteChannels*/,
+                               int32_t /*slideController*/)
+    {
+    }
 };
 
 // Reserved table indexes the duties use.

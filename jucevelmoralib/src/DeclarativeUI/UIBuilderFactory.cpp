@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledBank.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
@@ -387,6 +388,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return SmartSearchBarPresetBrowser::Create(element, title, mContext);
             case TagKey("droppresetcomponent"): return DropPresetComponent::Create(element, title, mContext);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
+            case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
             case TagKey("presetbrowserresultlist"): return PresetBrowserResultList::Create(element, title, mContext);
             case TagKey("midiassignmentresultlist"):
                 return MidiAssignmentResultList::Create(element, title, mContext, mPresetManager);

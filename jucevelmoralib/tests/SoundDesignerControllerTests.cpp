@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/TempDir.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <thread>
 
@@ -49,6 +51,14 @@ public:
     Manager() : IPresetManager(nullptr) {}
     // The sound designer saves factory presets.
     bool IsSoundDesignModeActive() override { return true; }
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t) override
+    {
+        if (name != "SoundDesign_export_folder_path" || mExportFolder.empty())
+            return false;
+        out = mExportFolder;
+        return true;
+    }
+    std::string mExportFolder;
 };
 
 void PumpMessages()
@@ -237,7 +247,8 @@ TEST(SoundDesignerValidation, ACancelStopsBetweenPresetsAndAMissingPackOrSourceS
 
 TEST(SoundDesignerFixes, EachFixRepairsItsRuleAndRebuildsThePath)
 {
-    const std::string folder = "/p/Zorvek/User/";
+    // The presets of the table are factory presets.
+    const std::string folder = "/p/Zorvek/Factory/";
     struct Case
     {
         int code;
@@ -262,6 +273,8 @@ TEST(SoundDesignerFixes, EachFixRepairsItsRuleAndRebuildsThePath)
         {5, [](PresetDataId& id) { id.mName = "deep (dark) of night"; }, false, name, "Deep (Dark) of Night",
          "Acid/Deep (Dark) of Night"},
         {5, [](PresetDataId& id) { id.mName = "deep 303 bass"; }, true, name, "Deep 303 Bass", "Acid/Deep 303 Bass"},
+        // The path is rebuilt from its parts: a name that also starts the pack's folder name cuts nothing.
+        {5, [](PresetDataId& id) { id.mName = "bass"; id.mPackName = "bass pack"; }, true, name, "Bass", "bass pack/Bass"},
         {6, [](PresetDataId& id) { id.mPackName = "_Acid_"; }, true, pack, "Acid", "Acid/Name"},
         {18, [](PresetDataId& id) { id.mPackName = "acid of lines"; }, true, pack, "Acid of Lines", "Acid of Lines/Name"},
         {9, [](PresetDataId& id) { id.mFavorite = true; }, true,
@@ -427,4 +440,75 @@ TEST(SoundDesignerFixes, ACancelAfterTheFirstFixKeepsThatOneAndSaysSo)
     EXPECT_EQ(fixed, 1);
     EXPECT_EQ(Findings(controller.mWarnings, {0}).size(), 2u);
     PumpMessages();
+}
+
+namespace
+{
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+TEST(SoundDesignerExports, ThePackCsvQuotesFormulasAndCommentsComeBackIntoTheirPresets)
+{
+    EnsureMessageManager();
+    PresetData formula = Good("Acid Formula");
+    formula.mId.mComment = "=1+1";
+    PresetData number = Good("Minus Five");
+    number.mId.mComment = "-5";
+    PresetData separated = Good("Bass, Deep");
+    separated.mId.mComment = "Low; round.";
+    Library library({formula, number, separated});
+    const fs::path exports = library.dir.Path() / "exports";
+    fs::create_directories(exports);
+    library.manager.mExportFolder = exports.string();
+    const int instrument = 87;
+    SoundDesignerModeController controller(&library.manager, instrument);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+
+    controller.StartTask([&] { controller.ExportPackToCsv(); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Successfully exported to CSV");
+    const std::string csv = ReadText(exports / "Acid Lines.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "Preset;Designer;Bank;Instrument;Type;Subtype;Artist;Comment;");
+    EXPECT_NE(csv.find(";'=1+1\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(";-5\n"), std::string::npos) << "numbers stay numbers";
+    EXPECT_NE(csv.find(";Low. round.\n"), std::string::npos);
+
+    // The comments file names each preset by its relative path; edited, it writes the comments back, also for a
+    // name holding ",".
+    controller.StartTask([&] { controller.ExportComments(); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Successfully exported comments to text");
+    const std::string comments = ReadText(exports / "Acid Lines_COMMENTS.csv");
+    const std::string display = InstrumentCatalog::GetDisplayName(87, true);
+    EXPECT_NE(comments.find(display + "/Factory/Acid Lines/Bass, Deep;Low. round.\n"), std::string::npos) << comments;
+    const fs::path edited = exports / "edited.csv";
+    std::ofstream(edited) << display + "/Factory/Acid Lines/Bass, Deep;\"Warm, deep.\"\n"
+                          << display + "/Factory/Acid Lines/Minus Five,Five below.\n";
+    controller.mImportFilePath = edited.string();
+    controller.StartTask([&] { controller.ImportComments(); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Successfully import comments into presets");
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "Bass, Deep")).mId.mComment, "Warm, deep.");
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "Minus Five")).mId.mComment, "Five below.");
+
+    // Paths from the file stay inside the presets folder: nothing outside is read or written.
+    const fs::path outside = library.dir.Path() / "outside";
+    std::ofstream(outside) << "keep";
+    for (const std::string& bad : {std::string("../outside;x"), display + "/../../outside;x", outside.string() + ";x"})
+    {
+        SCOPED_TRACE(bad);
+        std::ofstream(edited, std::ios::trunc) << bad << "\n";
+        controller.StartTask([&] { controller.ImportComments(); }, false);
+        EXPECT_EQ(controller.GetStatus().mText, "Cannot load preset " + bad);
+        EXPECT_EQ(ReadText(outside), "keep");
+    }
+
+    // An export that cannot be written says so in red.
+    library.manager.mExportFolder = (library.dir.Path() / "outside" / "sub").string();
+    controller.StartTask([&] { controller.ExportArtists(); }, false);
+    EXPECT_EQ(controller.GetStatus().mKind, Error);
+    EXPECT_EQ(controller.GetStatus().mText, "Error when trying to open file");
 }

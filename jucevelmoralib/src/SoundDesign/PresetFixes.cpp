@@ -91,19 +91,17 @@ bool Capitalise(std::string& text)
     });
 }
 
-// The path up to the first occurrence of the old name, then the new name; unchanged when the old name is not in it.
-void RenameInPath(std::string& path, const std::string& oldName, const std::string& newName)
+// The path rebuilt from its root and instrument folder (all but its last three components), the factory or user
+// half, the pack and the name, so that a name that also occurs in the pack or the root cuts nothing.
+void RebuildPath(std::string& path, const PresetDataId& id)
 {
-    const size_t at = path.find(oldName);
-    if (at != std::string::npos)
-        path = path.substr(0, at) + newName;
-}
-
-void RepackInPath(std::string& path, const std::string& oldPack, const std::string& newPack, const std::string& name)
-{
-    const size_t at = path.find(oldPack);
-    if (at != std::string::npos)
-        path = path.substr(0, at) + newPack + "/" + name;
+    size_t cut = path.size();
+    for (int i = 0; i < 3 && cut != std::string::npos; ++i)
+        cut = cut == 0 ? std::string::npos : path.rfind('/', cut - 1);
+    if (cut == std::string::npos)
+        return;
+    path = path.substr(0, cut) + "/" + (id.mIsFactory ? PresetWords::kFactory : PresetWords::kUser) + "/" +
+           id.mPackName + "/" + id.mName;
 }
 
 std::string Trimmed(const std::string& text)
@@ -122,10 +120,8 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
     PresetDataId& id = preset.mId;
     if (id.mName.empty() || id.mPackName.empty())
         return false;
-    const std::string oldName = id.mName;
-    const std::string oldPack = id.mPackName;
     const auto renamed = [&](const std::string& mark) {
-        RenameInPath(issue.mPath, oldName, id.mName);
+        RebuildPath(issue.mPath, id);
         return id.mName.find(mark) == std::string::npos;
     };
     switch (issue.mCode)
@@ -154,13 +150,13 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
     case 5:
     {
         const bool capitalised = Capitalise(id.mName);
-        RenameInPath(issue.mPath, oldName, id.mName);
+        RebuildPath(issue.mPath, id);
         return capitalised;
     }
     case 6:
         ReplaceAll(id.mPackName, "_", " ");
         id.mPackName = Trimmed(id.mPackName);
-        RepackInPath(issue.mPath, oldPack, id.mPackName, id.mName);
+        RebuildPath(issue.mPath, id);
         return id.mPackName.find('_') == std::string::npos;
     case 7:
         for (int part = 0; part < 3; ++part)
@@ -174,10 +170,7 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
         if (!id.mIsFactory)
         {
             id.mIsFactory = true;
-            const std::string user = std::string(PresetWords::kUser) + "/" + id.mPackName + "/" + id.mName;
-            const size_t at = issue.mPath.find(user);
-            if (at != std::string::npos)
-                issue.mPath = issue.mPath.substr(0, at) + PresetWords::kFactory + "/" + id.mPackName + "/" + id.mName;
+            RebuildPath(issue.mPath, id);
         }
         return true;
     case 9:
@@ -221,7 +214,7 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
     case 18:
     {
         const bool capitalised = Capitalise(id.mPackName);
-        RepackInPath(issue.mPath, oldPack, id.mPackName, id.mName);
+        RebuildPath(issue.mPath, id);
         return capitalised;
     }
     default:

@@ -116,6 +116,17 @@ public:
     // Saves through the preset manager holding the message-manager lock.
     bool SavePreset(const PresetData& preset);
 
+    // ---- exports and the comment import (task bodies) ----
+    // Files go to the export folder under the pack's name; texts a spreadsheet would run as formulas are quoted.
+    void ExportPackToCsv();
+    void ExportComments();
+    void ExportArtists();
+    void ExportSpellIssues();
+    // Comments from mImportFilePath into the preset files it names, all inside the presets folder.
+    void ImportComments();
+    std::string mImportFilePath;
+    std::string mExportFolder;
+
     PresetValidationReport mErrors;
     PresetValidationReport mWarnings;
     IInfoBar* mInfoBar = nullptr;
@@ -129,6 +140,10 @@ private:
     bool LockMessageManager(std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType>& held);
     std::vector<PresetDataId> QueryPack(const std::string& pack, int factoryFilter);
     std::string SavePresetFile(const PresetData& preset);
+    // The folder the exports go to: the sound designer's setting, else the desktop.
+    std::string ExportFolder();
+    // Writes the export atomically; false (status red) when it could not be written.
+    bool WriteExport(const std::string& path, const std::string& text);
     void EndFixRun();
     // OnTaskFinished after the caller's handler has returned, to the observers still registered then.
     void PostTaskFinished();

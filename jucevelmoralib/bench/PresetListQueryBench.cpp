@@ -1,6 +1,8 @@
-// The list query and the facet refreshes on 10,000 presets in 50 packs: median and p95 of 50 runs each.
+// The list query, the facet refreshes and the Pack menu on 10,000 presets in 50 packs: median and p95 of 50
+// runs each (5 for the menu).
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetPopupMenu.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/TempDir.h"
 
@@ -25,11 +27,17 @@ constexpr int kRuns = 50;
 const char* const kStyles[] = {"Dark", "Warm", "Bright", "Deep", "Soft"};
 const char* const kTypes[][2] = {{"Bass", "Sub Bass"}, {"Lead", "Solo Lead"}, {"Pad", "Choir"}, {"Keys", "Bells"}};
 
-// The library and its indexed database, made once for every case.
+struct BenchPresetManager : JuceVelmoraLib::IPresetManager
+{
+    BenchPresetManager() : IPresetManager(nullptr) {}
+};
+
+// The library and its indexed database, made once for every case; the manager owns the controller.
 struct Library
 {
     testkit::TempDir dir;
-    std::unique_ptr<PresetBrowserController> controller;
+    BenchPresetManager manager;
+    PresetBrowserController* controller = nullptr;
 
     Library()
     {
@@ -60,7 +68,9 @@ struct Library
         JuceVelmoraLib::PresetBrowserControllerSeams seams;
         seams.model.libraryPath = ZORVEK_SQLITE_SHIM;
         seams.model.randomSeed = 1;
-        controller = std::make_unique<PresetBrowserController>(nullptr, seams);
+        auto owned = std::make_unique<PresetBrowserController>(&manager, seams);
+        controller = owned.get();
+        manager.SetPresetBrowserController(std::move(owned));
         controller->Open((dir.Path() / "db.db3").string(), {"Zorvek"});
         controller->Start(false);
         controller->WaitForDatabasePopulation();
@@ -81,7 +91,8 @@ Library& TheLibrary()
 }
 
 // Runs the step kRuns times, reports median and p95 in milliseconds and the result rows.
-void Measure(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& step)
+void Measure(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& step,
+             int runs = kRuns)
 {
     Library& library = TheLibrary();
     for (auto _ : state)
@@ -89,7 +100,7 @@ void Measure(benchmark::State& state, const std::function<void()>& prepare, cons
         library.Reset();
         prepare();
         std::vector<double> times;
-        for (int run = 0; run < kRuns; ++run)
+        for (int run = 0; run < runs; ++run)
         {
             const auto start = Clock::now();
             step();
@@ -174,6 +185,20 @@ void BM_FacetFilterListReload(benchmark::State& state)
     Measure(state, [] {}, [] { TheLibrary().controller->UpdateSmartFilledControllers(false); });
 }
 
+// The Pack menu: per pack its types, its "All Presets" section and the browser's result rows.
+void BM_BuildPacksMenu(benchmark::State& state)
+{
+    JuceVelmoraLib::PresetPopupMenu menu(&TheLibrary().manager, 2, true);
+    Measure(
+        state, [] { ListQuery("", false, false, 1); },
+        [&menu] {
+            menu.ShowPopupMenu(JuceVelmoraLib::PresetPopupMenu::kPackMenu, false);
+            benchmark::DoNotOptimize(menu.mEntries.size());
+        },
+        5);
+    state.counters["entries"] = static_cast<double>(menu.mEntries.size());
+}
+
 BENCHMARK(BM_ListNoFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNoFilterQueryAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListBankAndType)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -182,4 +207,5 @@ BENCHMARK(BM_ListFavouritesFirstFeatured)->Iterations(1)->Unit(benchmark::kMilli
 BENCHMARK(BM_ListThreeCharacteristicsAllOf)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacetMatchingNames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacetFilterListReload)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPacksMenu)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

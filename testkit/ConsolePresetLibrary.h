@@ -1,6 +1,7 @@
 #pragma once
 // A large preset library for the console's listings: count presets with long names in 40 user banks, written
-// as preset files and indexed by a real browser controller over SQLite (the shim library given).
+// as preset files and indexed by a real browser controller over SQLite (the shim library given), optionally
+// for a preset manager and with seams of the test's own.
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -15,7 +16,9 @@ namespace consoletest
 {
 struct ConsolePresetLibrary
 {
-    ConsolePresetLibrary(int count, const std::string& sqliteLibrary)
+    ConsolePresetLibrary(int count, const std::string& sqliteLibrary,
+                         JuceVelmoraLib::IPresetManager* presetManager = nullptr,
+                         JuceVelmoraLib::PresetBrowserControllerSeams seams = {})
     {
         namespace fs = std::filesystem;
         for (int i = 0; i < count; ++i)
@@ -29,10 +32,9 @@ struct ConsolePresetLibrary
             fs::create_directories(path.parent_path());
             std::ofstream(path, std::ios::binary) << JuceVelmoraLib::PresetArchive::Write(record);
         }
-        JuceVelmoraLib::PresetBrowserControllerSeams seams;
         seams.model.libraryPath = sqliteLibrary;
         seams.resourcesFolder = (dir.Path() / "resources").string();
-        browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(nullptr, seams);
+        browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(presetManager, seams);
         browser->Open((dir.Path() / "db.db3").string(), {"Zorvek"});
         browser->Start(false);
         browser->WaitForDatabasePopulation();

@@ -27,7 +27,8 @@ void PresetResultListFillAndPaint(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui;
     JuceVelmoraLib::ZoomableComponent container {"zoom", "list", false, false, false, false};
     container.setBounds(0, 0, 800, 600);
-    auto* list = new JuceVelmoraLib::PresetBrowserResultList("list", Style());
+    // Painting and filling need no browser controller.
+    auto* list = new JuceVelmoraLib::PresetBrowserResultList("list", Style(), nullptr, 2);
     list->mDescriptionBounds = {0, 0, 800, 600};
     list->setBounds(0, 0, 800, 600);
     container.addAndMakeVisible(list);

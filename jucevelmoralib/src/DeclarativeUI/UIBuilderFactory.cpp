@@ -389,7 +389,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("droppresetcomponent"): return DropPresetComponent::Create(element, title, mContext);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
-            case TagKey("presetbrowserresultlist"): return PresetBrowserResultList::Create(element, title, mContext);
+            case TagKey("presetbrowserresultlist"):
+                return PresetBrowserResultList::Create(element, title, mContext, mPresetManager);
+            case TagKey("presetbrowserresultlistheader"):
+                return PresetBrowserResultListHeader::Create(element, title, mContext);
             case TagKey("midiassignmentresultlist"):
                 return MidiAssignmentResultList::Create(element, title, mContext, mPresetManager);
             case TagKey("midiassignmentresultlistheader"):

@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     virtual std::string GetDraggedPresetPath() const = 0;
     virtual std::vector<std::string> GetDraggedPresets() const = 0;
     virtual int GetDraggedCount() const = 0;
+    // Set by a drop target: run once on the message thread after the mouse release that ends the drag.
+    std::function<void()> mDropCompletion;
 };
 
 class DropPresetComponent : public DeclarativeUI::SmartComponent, public juce::DragAndDropTarget, public juce::Timer

@@ -1,5 +1,7 @@
 #pragma once
 // What the plug-in controller asks of the preset browser controller.
+#include "jucevelmoralib/src/Preset/PresetData.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +45,12 @@ public:
     virtual bool SelectPreset(int /*index*/) { return false; }
     // Stores the hardware controller name and signals the browser view with it.
     virtual void SetMidiControllerName(const std::string& /*name*/) {}
+    // The browser's filter category (0 all, 1 liked, 2 the current tag, 3 user presets); with clearFilters a
+    // return to 0 clears the filters too.
+    virtual void SetCategory(int /*category*/, bool /*clearFilters*/) {}
+    // Leaves category browsing for the filters; with closePanels the view closes its panels and opens its
+    // explore page. Answers the current entry's identity (empty here).
+    virtual PresetDataId SwitchToFilterMode(bool /*closePanels*/) { return {}; }
     // When a filter category is being browsed: its position becomes -1, its views show that, and no category
     // is current any more.
     virtual void ClearCurrentFilterCategory() {}

@@ -2,12 +2,17 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 #include "basictools/CLog.h"
 
@@ -20,28 +25,97 @@ using DeclarativeUI::SmartComponent;
 
 // ---- result list ----
 
-PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const ResultListStyle& style)
-    : ResultList(name, style, nullptr, "")
+namespace
+{
+struct ColumnSpec
+{
+    float width;
+    float margin;
+    std::int32_t justification;
+};
+
+std::vector<ColumnSpec> ColumnsOfMode(int mode)
+{
+    constexpr std::int32_t kLeftCentred = 33;
+    constexpr std::int32_t kCentred = 36;
+    switch (mode)
+    {
+        case 0: return {{1.0f, 0.0f, kCentred}};
+        case 1: return {{0.64f, 0.11f, kLeftCentred}, {0.5f, 0.04f, kLeftCentred}};
+        default: return {{0.36f, 0.07f, kLeftCentred}, {0.3f, 0.02f, kLeftCentred}, {0.3f, 0.02f, kLeftCentred}};
+    }
+}
+} // namespace
+
+PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const ResultListStyle& style,
+                                                 PresetBrowserController* controller, int displayMode)
+    : ResultList(name, style, nullptr, ""), mDisplayMode(displayMode), mController(controller)
 {
     mRowModel = this;
-    // The margin of the name column holds the hearts.
-    for (const float fraction : {0.5f, 0.25f, 0.25f})
+    for (const ColumnSpec& spec : ColumnsOfMode(displayMode))
     {
         ResultListColumn column;
-        column.mWidthFraction = fraction;
-        column.mInsetFraction = mColumns.empty() ? 0.06f : 0.01f;
-        column.mJustification = 33;
+        column.mWidthFraction = spec.width;
+        column.mInsetFraction = spec.margin;
+        column.mJustification = spec.justification;
         mColumns.push_back(column);
     }
     mExtraRows = 0;
+    mMultiSelection = true;
+    mDragEnabled = true;
+    RegisterSignal<void()>("StartDraggingPreset", &mStartDraggingPreset);
+    RegisterSignal<void()>("StartDraggingPresetRestricted", &mStartDraggingPresetRestricted);
+    RegisterSignal<void(int32_t)>("StartDraggingPresetList", &mStartDraggingPresetList);
+    RegisterSignal<void()>("PresetDropped", &mPresetDropped);
+    RegisterSignal<void()>("OpenRecommendation", &mOpenRecommendation);
+    RegisterSignal<void()>("EscapePressed", &mEscapePressed);
+    RegisterSignal<void()>("CreateNewPlaylist", &mCreateNewPlaylist);
+    RegisterSignal<void(const std::string&)>("NbPresetsChanged", &mNbPresetsChanged);
+    RegisterSlot<void()>("OpenRecommendation", [this] {
+        if (!IsDragInProgress())
+            mOpenRecommendation();
+    });
+}
+
+PresetBrowserResultList::~PresetBrowserResultList()
+{
+    DisconnectAll();
+}
+
+bool PresetBrowserResultList::CreateSignal(const std::string& name)
+{
+    for (const char* own : {"StartDraggingPreset", "StartDraggingPresetRestricted", "StartDraggingPresetList",
+                            "PresetDropped", "OpenRecommendation", "EscapePressed", "CreateNewPlaylist",
+                            "NbPresetsChanged"})
+        if (name == own)
+            return true;
+    return ResultList::CreateSignal(name);
 }
 
 PresetBrowserResultList* PresetBrowserResultList::Create(const rapidxml::xml_node<char>* element,
-                                                         const std::string& name, DeclarativeUI::SShared& context)
+                                                         const std::string& name, DeclarativeUI::SShared& context,
+                                                         IPresetManager* presetManager)
 {
+    const rapidxml::xml_node<char>* predefined = context.GetPredefinedStyleNode(element);
     ResultListStyle style;
     ResultListStyle::InitFromXML(style, element, name, context);
-    return new PresetBrowserResultList(name, style);
+    const auto flag = [&](const char* attribute) {
+        return XMLUtils::GetOptionalBoolAttribute(attribute, element, predefined, false, context.mDoubleConstants);
+    };
+    const int mode = flag("display-only-preset-name") ? 0 : flag("display-only-two-columns") ? 1 : 2;
+    auto* controller = presetManager != nullptr
+                           ? dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController())
+                           : nullptr;
+    if (controller == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    auto list = std::make_unique<PresetBrowserResultList>(name, style, controller, mode);
+    list->mRecommendationsEnabled = false;
+    list->mFavoriteX = XMLUtils::GetOptionalAttributeWithMax<int>("favorite-x", element, predefined, -1, 2147483647);
+    list->repaint();
+    list->mUsingPlaylists = context.IsUsingPlaylists();
+    list->mFeaturedOffset = static_cast<float>(XMLUtils::GetOptionalAttributeWithMax<int>(
+        "featured-icon-middle-offset-x", element, predefined, 40, 2147483647));
+    return list.release();
 }
 
 void PresetBrowserResultList::SetRows(std::vector<SBrowserRow> rows)
@@ -57,7 +131,476 @@ void PresetBrowserResultList::OnRowsChanged()
     LayoutChildren();
     mUpdatingRows = false;
     repaint();
+    const SafePointer<SmartComponent> self(this);
     EmitListChanged();
+    if (self != nullptr)
+        EmitCount();
+}
+
+std::string PresetBrowserResultList::CountText() const
+{
+    const size_t n = mRows.size();
+    return std::to_string(n) + " preset" + (n >= 2 ? "s" : "");
+}
+
+void PresetBrowserResultList::EmitCount()
+{
+    mNbPresetsChanged(CountText());
+}
+
+void PresetBrowserResultList::InitAfterAllGUILoaded(BasicShared& context)
+{
+    ResultList::InitAfterAllGUILoaded(context);
+    if (auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context))
+    {
+        const auto popup = shared->mComponents.find("MessagePopup");
+        mMessagePopup = popup != shared->mComponents.end() ? dynamic_cast<MessagePopup*>(popup->second) : nullptr;
+        const auto bar = shared->mComponents.find("searchbar");
+        mSearchBar = bar != shared->mComponents.end() ? bar->second : nullptr;
+    }
+    EmitCount();
+}
+
+void PresetBrowserResultList::focusGained(FocusChangeType cause)
+{
+    TagsManager* tags = mController != nullptr ? mController->GetTagsManager() : nullptr;
+    UpdateAccessibilityTitle(tags != nullptr ? tags->GetCurrentTagDisplayName() : std::string(), false);
+    const SafePointer<SmartComponent> self(this);
+    ResultList::focusGained(cause);
+    if (self != nullptr)
+        EmitCount();
+}
+
+bool PresetBrowserResultList::IsInHeartZone(int x) const
+{
+    const float c = HeartCentreX();
+    const float quarter = static_cast<float>(RowHeight()) / 4.0f;
+    const auto fx = static_cast<float>(x);
+    return fx > c - quarter && fx < c + quarter;
+}
+
+bool PresetBrowserResultList::IsRowClickable(std::int32_t row) const
+{
+    if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
+        return false;
+    const SBrowserRow& r = mRows[static_cast<size_t>(row)];
+    return r.mEnabled && r.mSelectable;
+}
+
+std::int32_t PresetBrowserResultList::GetColumnTextWidth(std::int32_t column) const
+{
+    if (column < 0 || column >= static_cast<std::int32_t>(mColumns.size()))
+        return 0;
+    return mColumns[static_cast<size_t>(column)].mTextWidth - RowHeight();
+}
+
+std::vector<int> PresetBrowserResultList::SelectedIndices() const
+{
+    const auto& rows = GetSelectedRows();
+    return {rows.begin(), rows.end()};
+}
+
+void PresetBrowserResultList::mouseUp(const juce::MouseEvent& e)
+{
+    Guarded("mouseUp", [&] {
+        const SafePointer<PresetBrowserResultList> self(this);
+        if (IsDragInProgress())
+        {
+            mPresetDropped();
+            if (self == nullptr)
+                return;
+            if (mDropCompletion)
+                juce::MessageManager::callAsync([self] {
+                    if (self == nullptr || !self->mDropCompletion)
+                        return;
+                    auto completion = std::move(self->mDropCompletion);
+                    self->mDropCompletion = nullptr;
+                    try
+                    {
+                        completion();
+                    }
+                    catch (const std::exception& failure)
+                    {
+                        CLOG("gui", LogLevel::Error, "[PresetBrowserResultList] The drop failed: ", failure.what());
+                    }
+                });
+            ResultList::mouseUp(e);
+            return;
+        }
+        if (e.mods.isRightButtonDown() || e.mods.isPopupMenu())
+        {
+            ShowContextMenu(e);
+            return;
+        }
+        if (IsInHeartZone(e.x))
+        {
+            mSelectionFrozen = true;
+            ResultList::mouseUp(e);
+            if (self != nullptr)
+                mSelectionFrozen = false;
+            return;
+        }
+        ResultList::mouseUp(e);
+    });
+}
+
+void PresetBrowserResultList::OnRowClicked(std::int32_t clickType, std::int32_t row, int x, juce::ModifierKeys modifiers)
+{
+    if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
+        return;
+    if (IsInHeartZone(x))
+    {
+        std::vector<int> targets;
+        const auto& selected = GetSelectedRows();
+        const bool inSelection = std::find(selected.begin(), selected.end(), row) != selected.end();
+        if (inSelection && selected.size() <= mRows.size())
+            targets = SelectedIndices();
+        else
+            targets = {row};
+        SetRowsLiked(targets, !mRows[static_cast<size_t>(row)].mLiked);
+        mSelectionFrozen = false;
+        return;
+    }
+    ResultList::OnRowClicked(clickType, row, x, modifiers);
+}
+
+void PresetBrowserResultList::SetRowsLiked(const std::vector<int>& rows, bool liked)
+{
+    std::map<int, SBrowserRow> changed;
+    for (const int index : rows)
+    {
+        if (index < 0 || index >= static_cast<int>(mRows.size()))
+            continue;
+        mRows[static_cast<size_t>(index)].mLiked = liked;
+        changed[index] = mRows[static_cast<size_t>(index)];
+    }
+    const std::vector<ResultList::IListener*> listeners(mListeners.begin(), mListeners.end());
+    const SafePointer<SmartComponent> self(this);
+    for (ResultList::IListener* listener : listeners)
+    {
+        if (self == nullptr)
+            return;
+        if (mListeners.count(listener) == 0)
+            continue;
+        if (auto* own = dynamic_cast<IListener*>(listener))
+            own->OnRowsLiked(changed);
+    }
+}
+
+std::vector<std::string> PresetBrowserResultList::AllTagNames() const
+{
+    std::vector<std::string> names;
+    if (TagsManager* tags = mController != nullptr ? mController->GetTagsManager() : nullptr)
+        for (const auto& tag : tags->mTags)
+            names.push_back(tag.name);
+    return names;
+}
+
+bool PresetBrowserResultList::ToggleTag(const std::vector<int>& rows, const std::string& tag)
+{
+    TagsManager* tags = mController != nullptr ? mController->GetTagsManager() : nullptr;
+    const auto [carried, paths] = CollectTagsAndPaths(rows);
+    if (tags == nullptr || paths.empty())
+        return false;
+    if (carried.count(tag) != 0)
+        tags->RemovePresetsFromTag(paths, tag);
+    else
+        tags->AddPresetsToTag(paths, tag);
+    return true;
+}
+
+bool PresetBrowserResultList::keyPressed(const juce::KeyPress& key)
+{
+    bool handled = false;
+    bool passOn = false;
+    Guarded("keyPressed", [&] {
+        if (mController != nullptr && mController->HandleBrowseCommand(key.getKeyCode()))
+        {
+            handled = true;
+            return;
+        }
+        const juce::ModifierKeys mods = key.getModifiers();
+        const bool ctrl = mods.isCtrlDown() || mods.isCommandDown();
+        const int code = key.getKeyCode();
+        if (code == juce::KeyPress::escapeKey)
+        {
+            if (!mods.isShiftDown() && !ctrl && !mods.isAltDown())
+                mEscapePressed();
+            passOn = true;
+            return;
+        }
+        int digit = 0;
+        if (code >= '1' && code <= '9')
+            digit = code - '0';
+        else if (code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9)
+            digit = code - juce::KeyPress::numberPad0;
+        if (digit != 0 && ctrl && !mods.isAltDown())
+        {
+            if (GetSelectedRows().empty())
+            {
+                passOn = true;
+                return;
+            }
+            const std::vector<std::string> names = AllTagNames();
+            if (static_cast<size_t>(digit - 1) < names.size())
+                ToggleTag(SelectedIndices(), names[static_cast<size_t>(digit - 1)]);
+            handled = true;
+            return;
+        }
+        if ((code == 'L' || code == 'l') && ctrl && !mods.isAltDown())
+        {
+            if (GetSelectedRows().empty())
+            {
+                passOn = true;
+                return;
+            }
+            const int first = GetSelectedRows().front();
+            if (first >= 0 && first < static_cast<int>(mRows.size()))
+                SetRowsLiked(SelectedIndices(), !mRows[static_cast<size_t>(first)].mLiked);
+            handled = true;
+            return;
+        }
+        if (code == juce::KeyPress::deleteKey)
+        {
+            TagsManager* tags = mController != nullptr ? mController->GetTagsManager() : nullptr;
+            if (tags != nullptr && !tags->mCurrentTag.empty())
+            {
+                ToggleTag(SelectedIndices(), tags->mCurrentTag);
+                handled = true;
+                return;
+            }
+        }
+        passOn = true;
+    });
+    if (handled)
+        return true;
+    return passOn && ResultList::keyPressed(key);
+}
+
+std::pair<std::set<std::string>, std::vector<std::string>>
+PresetBrowserResultList::CollectTagsAndPaths(const std::vector<int>& rows) const
+{
+    std::set<std::string> tags;
+    std::vector<std::string> paths;
+    if (mController == nullptr)
+        return {tags, paths};
+    const auto& entries = mController->GetModel().GetResultList();
+    for (const int index : rows)
+    {
+        if (index < 0 || index >= static_cast<int>(entries.size()))
+            continue;
+        const PresetListEntry& entry = entries[static_cast<size_t>(index)];
+        if (entry.mId.mName.empty() || entry.mFilePath.empty())
+            continue;
+        paths.push_back(entry.mFilePath);
+        for (const std::string& tag : mController->GetModel().GetPresetTagNames(entry.mFilePath))
+            tags.insert(tag);
+    }
+    return {tags, paths};
+}
+
+PresetDataId PresetBrowserResultList::GetPresetIdAt(int index) const
+{
+    if (mController == nullptr)
+        return {};
+    const auto& entries = mController->GetModel().GetResultList();
+    if (index < 0 || index >= static_cast<int>(entries.size()))
+        return {};
+    return entries[static_cast<size_t>(index)].mId;
+}
+
+int PresetBrowserResultList::GetCurrentPresetRow() const
+{
+    if (!mRecommendationsEnabled || mController == nullptr)
+        return -1;
+    const std::string key = mController->GetModel().GetPresetKey(mController->GetModel().GetCurrentPath());
+    const auto& entries = mController->GetModel().GetResultList();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!key.empty() && std::to_string(entries[i].mKey) == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace
+{
+// Gives every item of the menu that carries an action its own id and takes the action out, so that only the
+// menu's answer runs it, once.
+void CollectMenuActions(juce::PopupMenu& menu, int& nextId, std::map<int, std::function<void()>>& actions)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        juce::PopupMenu::Item& item = it.getItem();
+        if (item.subMenu != nullptr)
+            CollectMenuActions(*item.subMenu, nextId, actions);
+        if (item.action == nullptr)
+            continue;
+        // The toolkit numbers items made with an action alone -1.
+        if (item.itemID <= 0)
+            item.itemID = nextId++;
+        actions[item.itemID] = std::move(item.action);
+        item.action = nullptr;
+    }
+}
+
+constexpr int kFirstActionId = 10000;
+} // namespace
+
+void PresetBrowserResultList::ShowContextMenu(const juce::MouseEvent& e)
+{
+    const int count = static_cast<int>(mRows.size());
+    const int r = std::clamp(GetRowAtY(e.y), 0, count);
+    std::vector<int> targets = SelectedIndices();
+    if (targets.size() <= 1)
+        targets = {r};
+    const auto& selected = GetSelectedRows();
+    if (r < count && !mRows[static_cast<size_t>(r)].mName.empty() &&
+        std::find(selected.begin(), selected.end(), r) == selected.end())
+    {
+        const SafePointer<SmartComponent> self(this);
+        mSelectionFrozen = false;
+        ResultList::mouseUp(e);
+        if (self == nullptr)
+            return;
+        targets = SelectedIndices();
+    }
+    const auto [carried, paths] = CollectTagsAndPaths(targets);
+    if (paths.empty())
+        return;
+    DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
+    if (runner == nullptr)
+    {
+        CLOG("gui", LogLevel::Warning, "[PresetBrowserResultList] No menu runner: the row menu is not shown");
+        return;
+    }
+    juce::PopupMenu menu;
+    const bool soundDesign = mController->GetPresetManager() != nullptr &&
+                             mController->GetPresetManager()->IsSoundDesignModeActive();
+    bool factoryTarget = false;
+    for (const int index : targets)
+    {
+        const PresetDataId id = GetPresetIdAt(index);
+        factoryTarget = factoryTarget || (id.mIsFactory && PresetBrowserController::GetPlaylistNumber(id) == 0);
+    }
+    const size_t n = paths.size();
+    const SafePointer<PresetBrowserResultList> safe(this);
+    if (mDeleteEnabled && (!factoryTarget || soundDesign))
+    {
+        menu.addItem("Delete Preset", [safe, n] {
+            if (safe != nullptr)
+                safe->ConfirmDeleteSelection(n);
+        });
+        menu.addSeparator();
+    }
+    menu.addItem(1, "Tags...", false);
+    TagsManager* tags = mController->GetTagsManager();
+    int id = 2;
+    if (tags != nullptr)
+        for (const auto& tag : tags->mTags)
+        {
+            juce::PopupMenu::Item item(juce::String::fromUTF8(tag.display_name.c_str()));
+            item.itemID = id++;
+            item.isTicked = carried.count(tag.name) != 0;
+            juce::Image swatch(juce::Image::ARGB, 12, 12, true);
+            juce::Graphics(swatch).fillAll(juce::Colour::fromString(juce::String(tag.color)).withAlpha(1.0f));
+            item.image = std::make_unique<juce::DrawableImage>(swatch);
+            menu.addItem(std::move(item));
+        }
+    if (mUsingPlaylists)
+    {
+        juce::PopupMenu playlists;
+        const std::vector<std::string> names =
+            mController->GetModel().GetPlaylistNames(std::to_string(PresetBrowserController::kInstrumentId));
+        PresetBrowserController* controller = mController;
+        for (const std::string& playlist : names)
+            playlists.addItem(juce::String::fromUTF8(playlist.c_str()), [safe, controller, playlist, paths = paths] {
+                if (safe == nullptr)
+                    return;
+                if (auto* target = dynamic_cast<PlaylistController*>(controller->GetPlaylist()))
+                    target->AddPresetsToLastSong(paths, playlist);
+            });
+        if (!names.empty())
+            playlists.addSeparator();
+        playlists.addItem("+ New Playlist", [safe] {
+            if (safe != nullptr)
+                safe->mCreateNewPlaylist();
+        });
+        menu.addSubMenu("Add To Playlist", playlists);
+    }
+    ControllerMenuEntries entries = mController->GetSelectionMenuEntries(paths, nullptr, nullptr);
+    const auto holdsItems = [](const juce::PopupMenu& m) {
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+            if (!it.getItem().isSeparator)
+                return true;
+        return false;
+    };
+    if (holdsItems(entries.menu))
+        menu.addSubMenu(juce::String::fromUTF8(entries.name.c_str()), entries.menu);
+    if (entries.separatorBeforeSubMenus)
+        menu.addSeparator();
+    for (const auto& [title, sub] : entries.subMenus)
+        if (holdsItems(sub))
+            menu.addSubMenu(juce::String::fromUTF8(title.c_str()), sub);
+    int nextId = kFirstActionId;
+    auto actions = std::make_shared<std::map<int, std::function<void()>>>();
+    CollectMenuActions(menu, nextId, *actions);
+    runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(this),
+                     DeclarativeUI::WhileAlive(this, [targets, actions](PresetBrowserResultList& list, int result) {
+                         try
+                         {
+                             const auto action = actions->find(result);
+                             if (action != actions->end())
+                                 action->second();
+                             else
+                                 list.HandleMenuResult(result, targets);
+                         }
+                         catch (const std::exception& failure)
+                         {
+                             CLOG("gui", LogLevel::Error, "[PresetBrowserResultList] The row menu failed: ",
+                                  failure.what());
+                         }
+                     }));
+}
+
+void PresetBrowserResultList::HandleMenuResult(int result, const std::vector<int>& targets)
+{
+    const std::vector<std::string> names = AllTagNames();
+    if (result >= 2 && static_cast<size_t>(result - 2) < names.size())
+        ToggleTag(targets, names[static_cast<size_t>(result - 2)]);
+}
+
+void PresetBrowserResultList::ConfirmDeleteSelection(size_t count)
+{
+    if (mMessagePopup == nullptr || count == 0 || mController == nullptr)
+        return;
+    const std::string plural = count >= 2 ? "s" : "";
+    mMessagePopup->SetType(IMessagePopup::kKindDelete);
+    mMessagePopup->SetTitle("Delete Preset" + plural);
+    mMessagePopup->SetMessage("Are you sure you want to delete " + std::to_string(count) + " preset" + plural + "?");
+    const SafePointer<SmartComponent> self(this);
+    PresetBrowserController* controller = mController;
+    mMessagePopup->SetButton(0, "Ok", [self, controller] {
+        if (self != nullptr)
+            controller->DeleteSelectedPresets();
+        return true;
+    }, true, true);
+    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+    mMessagePopup->Show();
+}
+
+void PresetBrowserResultList::StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,
+                                            juce::Point<int> imageOffset)
+{
+    const auto& rows = GetDraggedRows();
+    if (rows.empty() || CellText(rows.front(), 0).empty())
+        return;
+    container.startDragging(juce::var(kDragDescription), this, juce::ScaledImage(image), false, &imageOffset);
+    const SafePointer<SmartComponent> self(this);
+    mStartDraggingPresetList(static_cast<int32_t>(rows.size()));
+    if (self == nullptr || rows.size() != 1 || rows.front() < 0 || rows.front() >= static_cast<int>(mRows.size()))
+        return;
+    mStartDraggingPreset();
+    if (self != nullptr)
+        mStartDraggingPresetRestricted();
 }
 
 std::vector<std::string> PresetBrowserResultList::GetDraggedPresets() const
@@ -206,6 +749,8 @@ PresetBrowser::~PresetBrowser()
     DisconnectAll();
     if (mResultList != nullptr)
         mResultList->RemoveListener(static_cast<ResultList::IListener*>(this));
+    if (mHeader != nullptr)
+        mHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
     if (mBound && mController != nullptr)
         mController->ClearBrowserComponent();
 }
@@ -230,10 +775,60 @@ bool PresetBrowser::CreateSlot(const std::string& name)
         });
     else if (name == "SetSelectedPreset")
         RegisterSlot<void(const std::string&, int32_t)>(name, [this](const std::string&, int32_t index) {
-            mController->LoadPresetOfRow(index);
+            const SafePointer<PresetBrowser> self(this);
+            mController->SwitchToFilterMode(true);
+            if (self != nullptr)
+                mController->LoadPresetOfRow(index);
         });
     else if (name == "SelectFirstPreset")
-        RegisterSlot<void()>(name, [this] { mController->LoadPresetOfRow(0); });
+        RegisterSlot<void()>(name, [this] {
+            const SafePointer<PresetBrowser> self(this);
+            mController->SwitchToFilterMode(true);
+            if (self != nullptr)
+                mController->LoadPresetOfRow(0);
+        });
+    else if (name == "ClearAllFilters")
+        RegisterSlot<void()>(name, [this] { ClearAllFilters(); });
+    else if (name == "UpdateSearchBar")
+        RegisterSlot<void()>(name, [this] { UpdateSearchBar(); });
+    else if (name == "SelectPackInBrowser")
+        RegisterSlot<void(const std::string&)>(name, [this](const std::string& pack) {
+            CloseAllPanels();
+            mController->GetPacksList().SetSelectedItems({pack}, true);
+        });
+    else if (name == "SelectVariation")
+        RegisterSlot<void(const std::string&)>(name, [this](const std::string& v) { mController->SelectVariation(v); });
+    else if (name == "SwitchToFilterModePreset")
+        RegisterSlot<void()>(name, [this] { mController->SwitchToFilterMode(true); });
+    else if (name == "SetHomeMode" || name == "SetLikedMode" || name == "SetTagsMode")
+    {
+        const int category = name == "SetHomeMode" ? 0 : name == "SetLikedMode" ? 1 : 2;
+        RegisterSlot<void()>(name, [this, category] {
+            const SafePointer<PresetBrowser> self(this);
+            CloseAllPanels();
+            if (self != nullptr)
+                mController->SetCategory(category, true);
+        });
+    }
+    else if (name == "SetExploreMode")
+        RegisterSlot<void()>(name, [this] {
+            const SafePointer<PresetBrowser> self(this);
+            CloseAllPanels();
+            if (self == nullptr || IsOn(mHomeTab))
+                return;
+            mController->SetCategory(0, IsOn(mSoundBanksTab));
+        });
+    else if (name == "ToggleUserMode")
+        RegisterSlot<void(int32_t)>(name, [this](int32_t value) { ToggleUserMode(value != 0); });
+    else if (name == "HandleTabSwitch")
+        RegisterSlot<void(int32_t)>(name, [this](int32_t tab) { HandleTabSwitch(tab); });
+    else if (name == "SetCurrentTag")
+        RegisterSlot<void(const std::string&)>(name, [this](const std::string& tag) { SetCurrentTag(tag); });
+    else if (name == "SelectMidiController")
+        RegisterSlot<void(const std::string&)>(name, [this](const std::string& controller) {
+            if (mPresetManager != nullptr)
+                mPresetManager->SelectMidiControllerByName(controller);
+        });
     else if (name == "ScrollToCurrentPresetOnResultList")
         RegisterSlot<void()>(name, [this] { SelectRow(mController->GetModel().GetCurrentIndex(), true); });
     else if (name == "SetRandomPresetMode")
@@ -249,13 +844,22 @@ bool PresetBrowser::CreateSlot(const std::string& name)
         });
     else if (name == "FocusSearchBar")
         RegisterSlot<void(int32_t)>(name, [this](int32_t value) {
-            CloseAllPanels();
-            if (mSearchBar == nullptr || !mSearchBar->isShowing())
-                return;
-            mSearchBar->FocusAndSelectAll();
-            if (value == 0)
-                mSearchBar->GetEditor().moveCaretToEnd(false);
+            if (!mSkipNextSearchBarFocus && !IsOn(mHomeTab))
+                FocusSearchBar(value != 0);
+            else
+                mSkipNextSearchBarFocus = false;
         });
+    else if (name.size() > 13 && name.rfind("Set", 0) == 0 && name.find("FilterVisible") != std::string::npos)
+    {
+        static const char* const kLists[] = {"Variations", "Types", "Characteristics", "Packs", "Designers", "Artists"};
+        for (int list = 0; list < 6; ++list)
+            if (name == std::string("Set") + kLists[list] + "FilterVisible")
+            {
+                RegisterSlot<void(int32_t)>(name, [this, list](int32_t value) { SetFilterVisible(list, value != 0); });
+                return true;
+            }
+        return SmartComponent::CreateSlot(name);
+    }
     else
         return SmartComponent::CreateSlot(name);
     return true;
@@ -275,11 +879,28 @@ void PresetBrowser::Bind()
     if (mResultList == nullptr)
         throw std::runtime_error("Failed to load mandatory component PRL Body");
     mResultList->AddListener(static_cast<ResultList::IListener*>(this));
+    mHeader = Child<PresetBrowserResultListHeader>("PRL Header");
+    if (mHeader != nullptr)
+        mHeader->AddListener(static_cast<ResultListHeader::IListener*>(this));
     mSearchBar = Child<SmartSearchBarPresetBrowser>("searchbar");
     if (mSearchBar != nullptr)
         mSearchBar->SetController(mController);
+    mLikedTab = Child<Button>("Liked Sounds Button");
+    mAllSoundsTab = Child<Button>("All Sounds Button");
+    mSoundBanksTab = Child<Button>("Browser Sound Banks Button");
+    mHomeTab = Child<Button>("Home Page Button");
+    mHomePanel = FindChild("Home Panel", true);
+    mUserFilterButton = Child<Button>("User Filter Button");
+    mCurrentTagTitle = FindChild("Browse Panel Title Current Tag", true);
+    mFilterButtons.clear();
+    for (const char* button : {"Variations Filter Button", "Types Filter Button", "Characteristics Filter Button",
+                               "Packs Filter Button", "Artists Filter Button"})
+        if (Button* found = Child<Button>(button))
+            mFilterButtons.push_back(found);
     mController->setBrowserComponent(this);
     mBound = true;
+    if (mHeader != nullptr)
+        mController->RestoreResultListHeader(*mHeader);
     mController->SetBrowserOpen(true);
     ShowResultRows();
     SyncResultListToCurrentPreset();
@@ -349,7 +970,20 @@ void PresetBrowser::SyncResultListToCurrentPreset()
                     break;
                 }
     }
+    ShowResultCount(0);
     SelectRow(index, true);
+}
+
+void PresetBrowser::ShowResultCount(int selected)
+{
+    if (mHeader != nullptr)
+        mHeader->SetResultCount(selected, static_cast<int>(mController->GetModel().GetResultList().size()));
+}
+
+void PresetBrowser::StorePreference(const char* key, float value)
+{
+    if (mPresetManager != nullptr)
+        SetPreferenceValue(*mPresetManager, key, value, false, 0);
 }
 
 void PresetBrowser::SelectRow(int index, bool scroll)
@@ -359,7 +993,10 @@ void PresetBrowser::SelectRow(int index, bool scroll)
     std::vector<std::int32_t> rows;
     if (index >= 0)
         rows.push_back(index);
+    const SafePointer<PresetBrowser> self(this);
     mResultList->SetSelectedRows(rows, scroll);
+    if (self != nullptr)
+        ShowResultCount(static_cast<int>(rows.size()));
 }
 
 int PresetBrowser::GetSelectedRowCount()
@@ -394,6 +1031,7 @@ void PresetBrowser::SetRowLiked(int64_t key, bool liked)
 void PresetBrowser::OnResultListSelectionChanged()
 {
     const juce::Component::SafePointer<PresetBrowser> self(this);
+    ShowResultCount(GetSelectedRowCount());
     mNewPresetToDisplay("", 0);
     if (self == nullptr)
         return;
@@ -487,6 +1125,7 @@ void PresetBrowser::OnColumnChoiceChanged(int column, int alternative, bool byUs
         sort.sortColumn = code;
     else if (IsThirdColumnCode(sort.secondSortColumn))
         sort.secondSortColumn = code;
+    StorePreference(kThirdColumnPreference, static_cast<float>(alternative));
     mController->RefreshPresetList(byUser, true);
 }
 
@@ -501,9 +1140,23 @@ void PresetBrowser::OnSortChanged(int column, int alternative, bool ascending)
     }
     sort.sortColumn = code;
     sort.sortDescending = !ascending;
-    if (sort.featuredOrder)
-        OnFeaturedToggled(false, false);
-    mController->SetRandomPresetMode(false);
+    const SafePointer<PresetBrowser> self(this);
+    if (mHeader != nullptr)
+    {
+        if (sort.featuredOrder && mHeader->GetFeaturedButton() != nullptr)
+        {
+            mHeader->GetFeaturedButton()->SetToggleState(false);
+            mHeader->NotifyFeatured(false, false);
+            if (self == nullptr)
+                return;
+        }
+        if (mController->IsRandomPresetMode())
+        {
+            if (Button* random = mHeader->GetRandomButton())
+                random->SetToggleState(false);
+            mController->SetRandomPresetMode(false);
+        }
+    }
     sort.favouritesFirst = false;
     mController->RefreshPresetList(true, true);
 }
@@ -514,6 +1167,7 @@ void PresetBrowser::OnFavoritesFirstToggled(bool on, bool byUser)
     mController->RefreshPresetList(byUser, true);
     if (on && mResultList != nullptr)
         mResultList->ScrollToRow(0);
+    StorePreference(kFavoritesPreference, on ? 1.0f : 0.0f);
 }
 
 void PresetBrowser::OnFeaturedToggled(bool on, bool byUser)
@@ -529,6 +1183,8 @@ void PresetBrowser::OnFeaturedToggled(bool on, bool byUser)
             sort.sortDescending = false;
         }
         sort.featuredOrder = true;
+        if (mHeader != nullptr)
+            mHeader->ResetSort(-1);
         mController->RefreshPresetList(byUser, true);
         if (mResultList != nullptr)
             mResultList->ScrollToRow(0);
@@ -538,6 +1194,7 @@ void PresetBrowser::OnFeaturedToggled(bool on, bool byUser)
         sort.featuredOrder = false;
         mController->RefreshPresetList(byUser, true);
     }
+    StorePreference(kFeaturedPreference, on ? 1.0f : 0.0f);
 }
 
 void PresetBrowser::OnRowsLiked(const std::map<int, SBrowserRow>& rows)
@@ -560,6 +1217,146 @@ void PresetBrowser::OnRowsLiked(const std::map<int, SBrowserRow>& rows)
         mController->RefreshPresetList(true, true);
     else
         ShowResultRows();
+}
+
+bool PresetBrowser::IsOn(Button* button) const
+{
+    return button != nullptr && button->GetToggleState();
+}
+
+void PresetBrowser::ScrollResultListToTop()
+{
+    if (mResultList != nullptr)
+        mResultList->ScrollToRow(0);
+}
+
+void PresetBrowser::OnSwitchedToFilterMode()
+{
+    if ((mSoundBanksTab != nullptr && mSoundBanksTab->isShowing() && IsOn(mSoundBanksTab)) ||
+        (mLikedTab != nullptr && mLikedTab->isShowing() && IsOn(mLikedTab)))
+        return;
+    mSkipNextSearchBarFocus = mHomePanel != nullptr && mHomePanel->isVisible();
+    for (auto& [signalName, signal] : mVoidSignals)
+        if (signalName == "OpenGuiPageExplore")
+            (*signal)();
+}
+
+void PresetBrowser::FocusSearchBar(bool selectAll)
+{
+    const SafePointer<PresetBrowser> self(this);
+    CloseAllPanels();
+    if (self == nullptr || mSearchBar == nullptr || !mSearchBar->isShowing())
+        return;
+    mSearchBar->FocusAndSelectAll();
+    if (!selectAll)
+        mSearchBar->GetEditor().moveCaretToEnd(false);
+}
+
+void PresetBrowser::ClearAllFilters()
+{
+    mController->SwitchToFilterMode(false);
+    mController->ClearFilters(true);
+    if (mResultList != nullptr)
+        mResultList->ScrollToRow(0);
+    mController->Announce("Clear all filters");
+}
+
+void PresetBrowser::UpdateSearchBar()
+{
+    const std::string text = mSearchBar != nullptr ? mSearchBar->GetEditor().getText().toStdString() : std::string();
+    mController->GetModel().mListFilter.searchText = text;
+    if (!text.empty())
+        mController->RecordFilterEvent("Search", text);
+    mController->RefreshPresetList(true, true);
+    if (mResultList != nullptr)
+        mResultList->SetHighlightedRow(-1);
+}
+
+void PresetBrowser::ToggleUserMode(bool on)
+{
+    const SafePointer<PresetBrowser> self(this);
+    CloseAllPanels();
+    if (self == nullptr)
+        return;
+    mController->SetCategory(on ? 3 : 0, true);
+    if (self == nullptr || mUserFilterButton == nullptr)
+        return;
+    mUserFilterButton->SetAccessibilityTexts(
+        on ? "User Filter: On. Currently filters only the user's presets. Press Enter to filter all presets."
+           : "User Filter: Off. Currently filters all presets. Press Enter to filter only the user's presets.",
+        "", "", true);
+}
+
+void PresetBrowser::HandleTabSwitch(int tab)
+{
+    const auto show = [this](bool visible) {
+        if (mResultList != nullptr)
+            mResultList->setVisible(visible);
+        if (mSearchBar != nullptr)
+            mSearchBar->setVisible(visible);
+        for (Button* button : mFilterButtons)
+            if (button != nullptr)
+                button->setVisible(visible);
+    };
+    if (mHomeTab != nullptr && tab == 0)
+    {
+        show(false);
+        if (mSearchBar != nullptr)
+            mSearchBar->setVisible(true);
+        return;
+    }
+    const int u = mHomeTab != nullptr ? tab - 1 : tab;
+    show(!(u == 1 && mSoundBanksTab != nullptr));
+}
+
+SmartFilledController* PresetBrowser::FilterList(int list) const
+{
+    switch (list)
+    {
+        case 0: return &mController->GetVariationsList();
+        case 1: return &mController->GetTypesList();
+        case 2: return &mController->GetCharacteristicsList();
+        case 3: return &mController->GetPacksList();
+        case 4: return &mController->GetDesignersList();
+        case 5: return &mController->GetArtistsList();
+        default: return nullptr;
+    }
+}
+
+void PresetBrowser::SetFilterVisible(int list, bool visible)
+{
+    SmartFilledController* filter = FilterList(list);
+    if (filter == nullptr)
+        return;
+    if (visible)
+    {
+        for (int other = 0; other < 6; ++other)
+            FilterList(other)->mMatching = false;
+        mController->UpdateSmartFilledMatchingNames();
+    }
+    static const char* const kFocusButtons[] = {nullptr, "Types Filter Button", "Characteristics Filter Button",
+                                                "Packs Filter Button", nullptr, "Artists Filter Button"};
+    if (!visible && kFocusButtons[list] != nullptr)
+        if (Button* button = Child<Button>(kFocusButtons[list]))
+        {
+            button->setWantsKeyboardFocus(true);
+            button->grabKeyboardFocus();
+        }
+    const bool wasMatching = filter->mMatching;
+    filter->mMatching = visible;
+    if (!wasMatching && visible && filter->GetHost() != nullptr)
+        mController->UpdateSmartFilledMatchingNames();
+}
+
+void PresetBrowser::SetCurrentTag(const std::string& name)
+{
+    if (mCurrentTagTitle == nullptr)
+        return;
+    mCurrentTagTitle->SetText(name == "Liked" ? name + " Presets" : name);
+    mCurrentTagTitle->repaint();
+    if (mController->GetModel().mListFilter.category == 2)
+        mController->RefreshPresetList(true, true);
+    mController->NotifyCurrentTagChanged();
 }
 
 void PresetBrowser::ShowMissingFilesWarning()

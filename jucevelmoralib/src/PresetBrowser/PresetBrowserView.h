@@ -9,11 +9,15 @@
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledView.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
 #include "jucevelmoralib/src/widgets/lists/ResultList.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -46,12 +50,26 @@ struct SBrowserRow
 class PresetBrowserResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
 {
 public:
+    static constexpr const char* kDragDescription = "ROW_PRESET_DRAG";
+
+    class IListener : public ResultList::IListener
+    {
+    public:
+        // Rows whose liked flag the user switched, by index, with their new state.
+        virtual void OnRowsLiked(const std::map<int, SBrowserRow>& rows) = 0;
+    };
+
+    // Display mode: 0 the name only, 1 name and type, 2 name, type and a third column.
+    PresetBrowserResultList(const std::string& name, const ResultListStyle& style,
+                            PresetBrowserController* controller, int displayMode);
+    ~PresetBrowserResultList() override;
+    // Throws std::runtime_error when the preset manager has no browser controller.
+    static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                           DeclarativeUI::SShared& context, IPresetManager* presetManager);
+
     std::string GetDraggedPresetPath() const override;
     std::vector<std::string> GetDraggedPresets() const override;
     int GetDraggedCount() const override { return static_cast<int>(GetDraggedRows().size()); }
-    PresetBrowserResultList(const std::string& name, const ResultListStyle& style);
-    static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
-                                           DeclarativeUI::SShared& context);
     using SRows<SBrowserRow>::GetText;
     void SetRows(std::vector<SBrowserRow> rows);
     const std::vector<SBrowserRow>& GetRows() const { return mRows; }
@@ -62,10 +80,60 @@ public:
     // The centre of the heart column and the featured glyph's square of a row.
     float HeartCentreX() const;
     juce::Rectangle<float> FeaturedSquare(std::int32_t row) const;
-    // Pixels from the right end of the name column to the centre of the featured glyph, at scale 1.
-    float mFeaturedOffset = 40.0f;
+    bool IsInHeartZone(int x) const;
     // Makes the list visible and gives it the keyboard focus.
     void ShowAndFocus();
+
+    // ---- clicks, keys, menus and drags ----
+    void mouseUp(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void InitAfterAllGUILoaded(BasicShared& context) override;
+    bool CreateSignal(const std::string& name) override;
+    void OnRowClicked(std::int32_t clickType, std::int32_t row, int x, juce::ModifierKeys modifiers) override;
+    bool IsRowClickable(std::int32_t row) const override;
+    std::int32_t GetColumnTextWidth(std::int32_t column) const override;
+    void StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,
+                       juce::Point<int> imageOffset) override;
+    std::string GetDragDescription() const { return kDragDescription; }
+    // The row of the current preset for the recommendation column; -1 while recommendations are off.
+    int GetCurrentPresetRow() const;
+    // The user tags of the rows' presets and their file paths (in row order).
+    std::pair<std::set<std::string>, std::vector<std::string>> CollectTagsAndPaths(const std::vector<int>& rows) const;
+    PresetDataId GetPresetIdAt(int index) const;
+    void ShowContextMenu(const juce::MouseEvent& e);
+    // Runs the context menu's answer for the target rows (tag items are 2 and up).
+    void HandleMenuResult(int result, const std::vector<int>& targets);
+    void SetRowsLiked(const std::vector<int>& rows, bool liked);
+    // Removes the tag from the rows' presets when any carries it, else adds it; false without paths.
+    bool ToggleTag(const std::vector<int>& rows, const std::string& tag);
+    void ConfirmDeleteSelection(size_t count);
+    // "12 presets": the count text of the rows.
+    std::string CountText() const;
+    void EmitCount();
+    std::vector<int> SelectedIndices() const;
+
+    // Pixels from the right end of the name column to the centre of the featured glyph, at scale 1.
+    float mFeaturedOffset = 40.0f;
+    int mDisplayMode = 2;
+    int mFavoriteX = -1;
+    bool mUsingPlaylists = true;
+    bool mRecommendationsEnabled = false;
+
+private:
+    std::vector<std::string> AllTagNames() const;
+
+    PresetBrowserController* mController = nullptr;
+    MessagePopup* mMessagePopup = nullptr;
+    DeclarativeUI::SmartComponent* mSearchBar = nullptr;
+    DeclarativeUI::Signal<void()> mStartDraggingPreset;
+    DeclarativeUI::Signal<void()> mStartDraggingPresetRestricted;
+    DeclarativeUI::Signal<void(int32_t)> mStartDraggingPresetList;
+    DeclarativeUI::Signal<void()> mPresetDropped;
+    DeclarativeUI::Signal<void()> mOpenRecommendation;
+    DeclarativeUI::Signal<void()> mEscapePressed;
+    DeclarativeUI::Signal<void()> mCreateNewPlaylist;
+    DeclarativeUI::Signal<void(const std::string&)> mNbPresetsChanged;
 };
 
 // The browser's search bar: a search reaches the controller's list query.
@@ -85,7 +153,8 @@ private:
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::ISmartComponentListener,
-                      public ResultList::IListener,
+                      public PresetBrowserResultList::IListener,
+                      public PresetsResultListHeader::IListener,
                       public IPresetBrowserView
 {
 public:
@@ -105,13 +174,22 @@ public:
 
     // ---- what the result list's header and its hearts report ----
     // The third column shows (and sorts by) the alternative: 0 designer, 1 bank, 2 instrument.
+    // The three choices are kept as preferences of the preset manager.
+    static constexpr const char* kThirdColumnPreference = "Pref_presetbrowserresultlist_column2_type";
+    static constexpr const char* kFavoritesPreference = "Pref_presetbrowserresultlist_favorites";
+    static constexpr const char* kFeaturedPreference = "Pref_presetbrowserresultlist_featured";
     void OnColumnChoiceChanged(int column, int alternative, bool byUser);
-    void OnSortChanged(int column, int alternative, bool ascending);
-    void OnFavoritesFirstToggled(bool on, bool byUser);
-    void OnFeaturedToggled(bool on, bool byUser);
+    void OnColumnOptionChosen(std::int32_t column, std::int32_t option, bool byUser) override
+    {
+        OnColumnChoiceChanged(column, option, byUser);
+    }
+    void OnSortChanged(std::int32_t column, std::int32_t alternative, bool ascending) override;
+    void OnFavoritesFirstToggled(bool on, bool byUser) override;
+    void OnFeaturedToggled(bool on, bool byUser) override;
     // Rows whose liked flag the user switched, with their new state; a row is stored as liked only when its
     // file was written.
-    void OnRowsLiked(const std::map<int, SBrowserRow>& rows);
+    void OnRowsLiked(const std::map<int, SBrowserRow>& rows) override;
+    PresetBrowserResultListHeader* GetResultListHeader() const { return mHeader; }
     int GetThirdColumnChoice() const { return mThirdColumn; }
 
     PresetBrowserResultList* GetResultList() const { return mResultList; }
@@ -144,6 +222,21 @@ public:
     void SetRowLiked(int64_t key, bool liked) override;
     SmartSearchBar* GetSearchBar() override { return mSearchBar; }
     void FocusResultList() override;
+    void ScrollResultListToTop() override;
+    void OnSwitchedToFilterMode() override;
+    void OnThirdColumnRestored(int alternative) override { mThirdColumn = alternative; }
+
+    // ---- what the slots do ----
+    void ClearAllFilters();
+    void UpdateSearchBar();
+    void ToggleUserMode(bool on);
+    void HandleTabSwitch(int tab);
+    // One of the six filter lists (0 variations, 1 types, 2 characteristics, 3 banks, 4 designers, 5 artists).
+    void SetFilterVisible(int list, bool visible);
+    void SetCurrentTag(const std::string& name);
+    void FocusSearchBar(bool selectAll);
+    // Skips the next search-bar focus (the home panel opened the explore page).
+    bool mSkipNextSearchBarFocus = false;
 
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
@@ -159,7 +252,22 @@ private:
     IPresetManager* mPresetManager = nullptr;
     PresetBrowserController* mController = nullptr;
     MessagePopup* mMessagePopup = nullptr;
+    void StorePreference(const char* key, float value);
+    void ShowResultCount(int selected);
+
+    bool IsOn(Button* button) const;
+    SmartFilledController* FilterList(int list) const;
+
     PresetBrowserResultList* mResultList = nullptr;
+    PresetBrowserResultListHeader* mHeader = nullptr;
+    Button* mLikedTab = nullptr;
+    Button* mAllSoundsTab = nullptr;
+    Button* mSoundBanksTab = nullptr;
+    Button* mHomeTab = nullptr;
+    DeclarativeUI::SmartComponent* mHomePanel = nullptr;
+    Button* mUserFilterButton = nullptr;
+    DeclarativeUI::SmartComponent* mCurrentTagTitle = nullptr;
+    std::vector<Button*> mFilterButtons;
     SmartSearchBarPresetBrowser* mSearchBar = nullptr;
     bool mBound = false;
     int mThirdColumn = 0;

@@ -96,5 +96,12 @@ public:
     // The search bar child "searchbar", when the view has one; the result list body takes the keyboard focus.
     virtual SmartSearchBar* GetSearchBar() { return nullptr; }
     virtual void FocusResultList() {}
+    // The result list shows its first row.
+    virtual void ScrollResultListToTop() {}
+    // The controller left category browsing for the filters: the view opens its explore page unless a tab
+    // that shows no filters is on.
+    virtual void OnSwitchedToFilterMode() {}
+    // The third column shows the stored alternative (0 designer, 1 bank, 2 instrument).
+    virtual void OnThirdColumnRestored(int /*alternative*/) {}
 };
 } // namespace JuceVelmoraLib

@@ -35,6 +35,7 @@ class Component;
 namespace JuceVelmoraLib
 {
 class IPresetManager;
+class PresetsResultListHeader;
 class TagsManager;
 
 // What the population asks of the playlists, tags and legacy playlist import; until they exist the
@@ -268,6 +269,7 @@ public:
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
     PresetBrowserModel& GetModel() { return *mModel; }
+    IPresetManager* GetPresetManager() const { return mPresetManager; }
     // The resources folder of the seams, else of the Resources lookup; empty when there is none.
     std::string ResourcesFolder() const;
     void SetCompanions(IPopulationCompanions* companions) { mCompanions = companions; }
@@ -337,6 +339,12 @@ public:
     const SqlText& GetCurrentFilterText() const { return mCurrentFilterText; }
     void SetExtraMetadataCondition(SqlText condition) { mExtraMetadataCondition = std::move(condition); }
     void SetRandomPresetMode(bool on) { mRandomPresetMode = on; }
+    bool IsRandomPresetMode() const { return mRandomPresetMode; }
+    void SetCategory(int category, bool clearFilters) override;
+    PresetDataId SwitchToFilterMode(bool closePanels) override;
+    // The stored third column, favourites-first and featured choices go to the header; the toggles reach the
+    // browser through the header's notifications (not by user).
+    void RestoreResultListHeader(PresetsResultListHeader& header);
     // The current tag of the tags list (category 2).
     void SetCurrentTagName(const std::string& name) { mCurrentTagName = name; }
 
@@ -387,6 +395,7 @@ public:
     // ---- Loading, stepping and the current entry. ----
     static constexpr float kStepThreshold = 0.55f;
     void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylist = playlist; }
+    IBrowserPlaylist* GetPlaylist() const { return mPlaylist; }
     // The playlist's live mode takes the browser's steps.
     virtual bool IsLivePlaylistActive() { return mPlaylist && mPlaylist->IsLivePlaylistActive(); }
     bool LoadPresetOfRow(int index);
@@ -513,6 +522,12 @@ public:
 
     // ---- Announcements and clicks. ----
     void AnnounceBrowsingState(const BrowsingTexts& texts, int currentNodeKind);
+    // Posts the text for screen readers (only while accessibility is on).
+    void Announce(const std::string& text)
+    {
+        if (mSeams.announce)
+            mSeams.announce(text);
+    }
     // The preset manager's hardware output manager; null without one.
     IHardwareOutputManager* GetHardwareOutput() const;
     // Asks the hardware display, when there is one, to draw its browsing screen again.

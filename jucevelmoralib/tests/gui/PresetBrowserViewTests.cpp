@@ -213,7 +213,9 @@ TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
 
 TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
 {
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
     testkit::gui::WidgetFromXml gui(400, 200);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
     ASSERT_TRUE(gui.Build(R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="200" bg-color="0xFF000000" )"
                           R"(text-color="0xFFFFFFFF" )" + std::string(kListStyle) + "/>"))
         << gui.Error();

@@ -212,6 +212,8 @@ public:
 protected:
     // Empties the selection and tells the listeners.
     void ClearSelection();
+    // Rows are being dragged out (from the drag's start to the next mouse release).
+    bool IsDragInProgress() const { return mDragStarted; }
     std::int32_t RowCount() const { return mRowModel != nullptr ? mRowModel->GetRowCount() : 0; }
     std::string CellText(std::int32_t row, std::int32_t column) const;
     void RepaintRow(std::int32_t row);

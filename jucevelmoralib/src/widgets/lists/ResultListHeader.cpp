@@ -14,6 +14,7 @@ ResultListHeader::ResultListHeader(const std::string& name, const ResultListStyl
       ISmartComponentListener(name + "_Listener"),
       mTitleColour(style.mTitleColour),
       mTextActiveColour(style.mTextActiveColour),
+      mPaddingX(style.mPaddingX),
       mDisplayTitle(style.mDisplayTitle),
       mHeaderColour(style.mHeaderColour),
       mBarColour(style.mBarColour),
@@ -22,8 +23,7 @@ ResultListHeader::ResultListHeader(const std::string& name, const ResultListStyl
       mFontName(style.mFontName),
       mTitleFontSize(style.mTitleFontSize),
       mFontSize(style.mFontSize),
-      mScrollbarWidth(style.mScrollbarWidth),
-      mPaddingX(style.mPaddingX)
+      mScrollbarWidth(style.mScrollbarWidth)
 {
     RegisterSlot<void(const std::string&)>("SetTitleColor", std::function<void(const std::string&)>(
                                                                 [this](const std::string& text) {
@@ -48,15 +48,6 @@ ResultListHeader::~ResultListHeader()
         if (column.mHeaderComponent != nullptr)
             column.mHeaderComponent->RemoveListener(this);
     }
-}
-
-template <class Call>
-void ResultListHeader::Notify(Call&& call)
-{
-    const std::vector<IListener*> listeners(mListeners.begin(), mListeners.end());
-    for (IListener* listener : listeners)
-        if (mListeners.count(listener) != 0)
-            call(*listener);
 }
 
 juce::Colour ResultListHeader::ColumnColour(std::uint64_t column) const

@@ -53,14 +53,19 @@ public:
     juce::Colour mTitleColour;
     juce::Colour mTextActiveColour;
 
-private:
-    void ToggleDirection(ResultListColumn& column);
-    void ShowOptionsMenu(std::uint64_t index);
-    void ApplyOptionChoice(std::uint64_t index, int item);
+protected:
+    // Calls every listener still registered when its turn comes.
     template <class Call>
     void Notify(Call&& call);
 
     std::set<IListener*> mListeners;
+    float mPaddingX = 0.0f;
+
+private:
+    void ToggleDirection(ResultListColumn& column);
+    void ShowOptionsMenu(std::uint64_t index);
+    void ApplyOptionChoice(std::uint64_t index, int item);
+
     bool mLoaded = false;
     bool mDisplayTitle = true;
     juce::Colour mHeaderColour;
@@ -71,7 +76,15 @@ private:
     float mTitleFontSize = 0.0f;
     float mFontSize = 0.0f;
     float mScrollbarWidth = 0.0f;
-    float mPaddingX = 0.0f;
     std::uint64_t mSelectedColumn = 0;
 };
+
+template <class Call>
+void ResultListHeader::Notify(Call&& call)
+{
+    const std::vector<IListener*> listeners(mListeners.begin(), mListeners.end());
+    for (IListener* listener : listeners)
+        if (mListeners.count(listener) != 0)
+            call(*listener);
+}
 } // namespace JuceVelmoraLib

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledBank.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
@@ -389,6 +390,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("droppresetcomponent"): return DropPresetComponent::Create(element, title, mContext);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
+            case TagKey("preset-viewer"): return new PresetInfoViewer(title, mPresetManager);
             case TagKey("presetbrowserresultlist"):
                 return PresetBrowserResultList::Create(element, title, mContext, mPresetManager);
             case TagKey("presetbrowserresultlistheader"):

@@ -8,7 +8,8 @@ namespace JuceVelmoraLib
 {
 void SetPreferenceValue(IPresetManager& manager, const std::string& key, float value, bool saveNow, uint32_t slot)
 {
-    manager.SetSlotValue(key, std::to_string(value), saveNow, slot);
+    const std::string text = std::to_string(value);
+    manager.SetSlotValue(key, text, saveNow, slot);
 }
 
 bool GetPreferenceValue(IPresetManager& manager, const std::string& key, float& value, uint32_t slot)

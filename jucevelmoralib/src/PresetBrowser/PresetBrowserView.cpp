@@ -27,14 +27,14 @@ using DeclarativeUI::SmartComponent;
 
 namespace
 {
-struct ColumnSpec
+struct ColumnShape
 {
     float width;
     float margin;
     std::int32_t justification;
 };
 
-std::vector<ColumnSpec> ColumnsOfMode(int mode)
+std::vector<ColumnShape> ColumnsOfMode(int mode)
 {
     constexpr std::int32_t kLeftCentred = 33;
     constexpr std::int32_t kCentred = 36;
@@ -52,12 +52,12 @@ PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const 
     : ResultList(name, style, nullptr, ""), mDisplayMode(displayMode), mController(controller)
 {
     mRowModel = this;
-    for (const ColumnSpec& spec : ColumnsOfMode(displayMode))
+    for (const ColumnShape& shape : ColumnsOfMode(displayMode))
     {
         ResultListColumn column;
-        column.mWidthFraction = spec.width;
-        column.mInsetFraction = spec.margin;
-        column.mJustification = spec.justification;
+        column.mWidthFraction = shape.width;
+        column.mInsetFraction = shape.margin;
+        column.mJustification = shape.justification;
         mColumns.push_back(column);
     }
     mExtraRows = 0;

@@ -92,11 +92,44 @@ bool PresetInfoViewer::CreateSignal(const std::string& name)
     return SmartComponent::CreateSignal(name);
 }
 
+void PresetInfoViewer::Restrict(TextBox* box, int limit, const std::string& characters)
+{
+    if (box == nullptr)
+        return;
+    mRestrictions[box] = {limit, characters};
+    box->SetInputRestrictions(limit, juce::String::fromUTF8(characters.c_str()));
+}
+
+void PresetInfoViewer::ShowText(TextBox* box, const std::string& text)
+{
+    if (box == nullptr)
+        return;
+    // What is stored is shown whole: the restrictions are for typing.
+    box->SetInputRestrictions(0, {});
+    box->SetTextBoxText(text);
+    const auto found = mRestrictions.find(box);
+    if (found != mRestrictions.end())
+        box->SetInputRestrictions(found->second.first, juce::String::fromUTF8(found->second.second.c_str()));
+}
+
+void PresetInfoViewer::ShowText(BrowserCombobox* selector, const std::string& text)
+{
+    if (selector->GetTextBox() != nullptr)
+        ShowText(selector->GetTextBox(), text);
+    else
+        selector->SetText(text);
+}
+
+std::string PresetInfoViewer::SelectorText(BrowserCombobox* selector)
+{
+    return selector->GetTextBox() != nullptr ? selector->GetTextBox()->GetText() : selector->GetText();
+}
+
 void PresetInfoViewer::SetUpTextBox(TextBox* box, int limit, const std::string& characters, bool editable)
 {
     if (box == nullptr)
         return;
-    box->SetInputRestrictions(limit, juce::String::fromUTF8(characters.c_str()));
+    Restrict(box, limit, characters);
     if (!editable && box->IsEditing())
         box->CommitText();
     box->SetEditing(false);
@@ -256,6 +289,8 @@ void PresetInfoViewer::UpdateInfo()
 
 void PresetInfoViewer::ShowInfo()
 {
+    // The boxes commit what the viewer writes into them; that is no edit.
+    const juce::ScopedValueSetter<bool> showing(mWritingBoxes, true);
     const size_t count = mInfo.presetKeys.size();
     const std::vector<TextBox*> hinted = {mNameBox, mDesignerBox, mArtistBox, mCommentBox,
                                           mTypeSelector->GetTextBox(), mPackSelector->GetTextBox()};
@@ -276,24 +311,23 @@ void PresetInfoViewer::ShowInfo()
         mController->LoadCharacteristics(mInfo, characteristics, -1);
     }
     ShowCharacteristics(characteristics);
-    mNameBox->SetTextBoxText(mInfo.name);
-    mDesignerBox->SetTextBoxText(mInfo.soundDesigner);
-    if (mArtistBox != nullptr)
-        mArtistBox->SetTextBoxText(mInfo.artist);
-    mCommentBox->SetTextBoxText(mInfo.comment);
+    ShowText(mNameBox, mInfo.name);
+    ShowText(mDesignerBox, mInfo.soundDesigner);
+    ShowText(mArtistBox, mInfo.artist);
+    ShowText(mCommentBox, mInfo.comment);
     if (mInfo.IsMixed(PresetSaveInfo::eTypeKey) || mInfo.IsMixed(PresetSaveInfo::eSubtypeKey))
     {
-        mTypeSelector->SetText("");
+        ShowText(mTypeSelector, "");
         mTypeSelector->mType.clear();
         mTypeSelector->mRememberedType.clear();
     }
     else
     {
-        mTypeSelector->SetText(mInfo.subtypeName.empty() ? mInfo.typeName : mInfo.subtypeName);
+        ShowText(mTypeSelector, mInfo.subtypeName.empty() ? mInfo.typeName : mInfo.subtypeName);
         mTypeSelector->mType = mInfo.typeName;
         mTypeSelector->mRememberedType = mInfo.typeName;
     }
-    mPackSelector->SetText(mInfo.IsMixed(PresetSaveInfo::ePackKey) ? std::string() : mInfo.bank);
+    ShowText(mPackSelector, mInfo.IsMixed(PresetSaveInfo::ePackKey) ? std::string() : mInfo.bank);
 }
 
 void PresetInfoViewer::ShowCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics)
@@ -345,9 +379,8 @@ void PresetInfoViewer::SetEditing(bool on)
     if (on)
     {
         const int limit = mPresetManager->GetCurrentPreset().mId.mInstrumentId == kShortNameInstrument ? 13 : 32;
-        mNameBox->SetInputRestrictions(limit, kNameCharacters);
-        if (TextBox* pack = mPackSelector->GetTextBox())
-            pack->SetInputRestrictions(24, kNameCharacters);
+        Restrict(mNameBox, limit, kNameCharacters);
+        Restrict(mPackSelector->GetTextBox(), 24, kNameCharacters);
     }
     else
         mDisableEdit();
@@ -357,9 +390,9 @@ void PresetInfoViewer::OnEditedPresetChanged(const PresetDataId& id, int, int)
 {
     if (SelectedRowCount() > 1 || mNameBox == nullptr)
         return;
-    mNameBox->SetInputRestrictions(id.mInstrumentId == kShortNameInstrument ? 14 : 33,
-                                   juce::String(kNameCharacters) + "*");
-    mNameBox->SetTextBoxText(mPresetManager->GetCurrentPreset().mId.mName);
+    Restrict(mNameBox, id.mInstrumentId == kShortNameInstrument ? 14 : 33, std::string(kNameCharacters) + "*");
+    const juce::ScopedValueSetter<bool> showing(mWritingBoxes, true);
+    ShowText(mNameBox, mPresetManager->GetCurrentPreset().mId.mName);
     repaint();
 }
 
@@ -378,6 +411,8 @@ std::string PresetInfoViewer::ShownText(SmartComponent* component) const
 
 void PresetInfoViewer::onEditFinished(SmartComponent* component, bool validated)
 {
+    if (mWritingBoxes)
+        return;
     Guarded("onEditFinished", [&] {
         auto* box = dynamic_cast<TextBox*>(component);
         const bool changed = validated && box != nullptr && box->GetText() != ShownText(component);
@@ -393,15 +428,35 @@ void PresetInfoViewer::onEditFinished(SmartComponent* component, bool validated)
 
 void PresetInfoViewer::onTextCommitted(SmartComponent* component)
 {
-    if (component != mTypeSelector && component != mPackSelector)
+    if (mWritingBoxes || (component != mTypeSelector && component != mPackSelector))
         return;
     Guarded("onTextCommitted", [&] { SaveChanges(); });
 }
 
 bool PresetInfoViewer::SaveChanges()
 {
-    if (!mController->IsBrowserOpen() || mInfo.presetKeys.empty())
+    if (mWritingBoxes || !mController->IsBrowserOpen() || mInfo.presetKeys.empty())
         return false;
+    const SafePointer<SmartComponent> self(this);
+    mWritingBoxes = true;
+    bool saved = false;
+    try
+    {
+        saved = WriteChanges();
+    }
+    catch (...)
+    {
+        if (self != nullptr)
+            mWritingBoxes = false;
+        throw;
+    }
+    if (self != nullptr)
+        mWritingBoxes = false;
+    return saved;
+}
+
+bool PresetInfoViewer::WriteChanges()
+{
     const SafePointer<SmartComponent> self(this);
     for (TextBox* box : {mNameBox, mTypeSelector->GetTextBox(), mPackSelector->GetTextBox(), mDesignerBox, mArtistBox,
                          mCommentBox})
@@ -411,7 +466,7 @@ bool PresetInfoViewer::SaveChanges()
     PresetBrowserModel& model = mController->GetModel();
     const bool soundDesign = mPresetManager->IsSoundDesignModeActive();
     const int selected = SelectedRowCount();
-    std::string pack = Trim(mPackSelector->GetText());
+    std::string pack = Trim(SelectorText(mPackSelector));
     std::string name = mNameBox->GetText();
     if (!name.empty() && name.back() == '*')
         name.pop_back();
@@ -419,7 +474,7 @@ bool PresetInfoViewer::SaveChanges()
     const int packKey = pack.empty() ? 0 : model.GetOrAddPack(pack, soundDesign);
 
     std::string type = mTypeSelector->mType;
-    std::string subtype = Trim(mTypeSelector->GetText());
+    std::string subtype = Trim(SelectorText(mTypeSelector));
     if (type.empty() && !subtype.empty())
     {
         if (auto found = FindTypeOfSubtype(subtype, static_cast<uint32_t>(mPresetManager->GetCurrentPreset().mId.mInstrumentId)))
@@ -444,11 +499,11 @@ bool PresetInfoViewer::SaveChanges()
         typeBox->SetEditing(false);
         typeBox->setEnabled(false);
     }
-    mTypeSelector->SetText(subtype.empty() ? type : subtype);
+    ShowText(mTypeSelector, subtype.empty() ? type : subtype);
 
     PresetSaveInfo edited;
     edited.name = name;
-    mNameBox->SetTextBoxText(name);
+    ShowText(mNameBox, name);
     edited.comment = mCommentBox->GetText();
     edited.typeName = type;
     edited.typeKey = type.empty() ? std::string() : model.GetTypeKey(type);
@@ -481,7 +536,7 @@ bool PresetInfoViewer::SaveChanges()
     for (const auto& [field, text] : fields)
         if (mInfo.IsMixed(field) && text->empty())
             edited.mixedFields |= 1u << field;
-    mPackSelector->SetText(pack);
+    ShowText(mPackSelector, pack);
 
     // Several presets of different banks keep their banks: the check sees the mixed bank's text, the
     // edit an empty bank.
@@ -569,6 +624,8 @@ bool PresetInfoViewer::SaveChanges()
     }
     if (self == nullptr)
         return true;
+    // The next edit is checked against what was written.
+    UpdateInfo();
     // The toolbar shows a playlist preset's new name.
     if (PresetBrowserController::GetPlaylistNumber(mPresetManager->GetCurrentPreset().mId) != 0 &&
         mPresetManager->HasListeners())

@@ -81,7 +81,13 @@ public:
 
 private:
     void ShowCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics);
+    bool WriteChanges();
     void SetUpTextBox(TextBox* box, int limit, const std::string& characters, bool editable);
+    // What may be typed into the box.
+    void Restrict(TextBox* box, int limit, const std::string& characters);
+    void ShowText(TextBox* box, const std::string& text);
+    void ShowText(BrowserCombobox* selector, const std::string& text);
+    static std::string SelectorText(BrowserCombobox* selector);
     void LoadKnownCharacteristics();
     std::vector<std::string> SelectedInAllSets() const;
     int SelectedRowCount() const;
@@ -96,7 +102,10 @@ private:
     bool mArtistCleared = false;
     bool mOverviewEditing = false;
     bool mSavingFromInfoPanel = false;
+    // Set while the viewer writes the boxes itself or saves: their commits are no edits then.
+    bool mWritingBoxes = false;
     std::vector<std::pair<std::string, SmartFilledComponent*>> mSets;
+    std::map<TextBox*, std::pair<int, std::string>> mRestrictions;
     std::map<std::string, std::vector<std::string>> mKnownCharacteristics;
     SmartFilledComponent* mOverview = nullptr;
     TextBox* mCommentBox = nullptr;

@@ -17,8 +17,7 @@ constexpr std::int32_t kRightCentred = 34;
 ResultListColumn MakeColumn(std::vector<std::string> titles, float width, float margin, std::int32_t justification)
 {
     ResultListColumn column;
-    column.mTitle = titles.front();
-    column.mOptions = std::move(titles);
+    column.SetTitles(titles);
     column.mWidthFraction = width;
     column.mInsetFraction = margin;
     column.mJustification = justification;

@@ -85,7 +85,9 @@ struct InfoFixture
     void Load(int row)
     {
         browser->SelectRow(row, false);
-        gui.mGui.mPresets.GetCurrentPresetForEdit().mId = Entries()[static_cast<size_t>(row)].mId;
+        const JuceVelmoraLib::PresetListEntry entry = Entries()[static_cast<size_t>(row)];
+        Controller().GetModel().SetCurrentPreset(entry, entry.mFilePath, row);
+        gui.mGui.mPresets.GetCurrentPresetForEdit().mId = entry.mId;
         viewer->UpdateInfo();
     }
     int CountSaves()
@@ -119,7 +121,7 @@ TEST(PresetInfoViewer, ShowsTheLoadedPresetAndSavesItsEditedFieldsToFileAndRow)
     f.Load(1);
     const std::string oldPath = f.Entries()[1].mFilePath;
     EXPECT_EQ(f.viewer->GetNameBox()->GetText(), f.Entries()[1].mId.mName);
-    EXPECT_EQ(f.viewer->GetPackSelector()->GetText(), f.Entries()[1].mId.mPackName);
+    EXPECT_EQ(f.viewer->GetPackSelector()->GetTextBox()->GetText(), f.Entries()[1].mId.mPackName);
     ASSERT_EQ(f.viewer->GetInfo().presetKeys.size(), 1u);
     EXPECT_TRUE(f.viewer->IsEditMode());
     EXPECT_TRUE(f.viewer->GetNameBox()->isEnabled());
@@ -128,8 +130,8 @@ TEST(PresetInfoViewer, ShowsTheLoadedPresetAndSavesItsEditedFieldsToFileAndRow)
     f.viewer->GetNameBox()->SetTextBoxText("  Bass *");
     f.viewer->GetCommentBox()->SetTextBoxText("Deep and round");
     f.viewer->GetDesignerBox()->SetTextBoxText("Ada");
-    f.viewer->GetTypeSelector()->SetText("Lead");
     f.viewer->GetTypeSelector()->mType = "Lead";
+    f.viewer->GetTypeSelector()->SetText("Lead");
     f.viewer->GetPackSelector()->SetText("Bank 3");
     ASSERT_EQ(f.CountSaves(), 0);
     f.viewer->SavePreset(1);
@@ -190,8 +192,8 @@ TEST(PresetInfoViewer, ASelectionShowsItsCommonFieldsAndKeepsTheNameBoxDisabled)
     ASSERT_EQ(f.viewer->GetInfo().presetKeys.size(), 3u);
     EXPECT_EQ(f.viewer->GetNameBox()->GetText(), "");
     EXPECT_EQ(f.viewer->GetNameBox()->GetEditor().getTextToShowWhenEmpty(), "Multiple Selection (3)");
-    EXPECT_EQ(f.viewer->GetTypeSelector()->GetText(), "Bass");
-    EXPECT_EQ(f.viewer->GetPackSelector()->GetText(), "");
+    EXPECT_EQ(f.viewer->GetTypeSelector()->GetTextBox()->GetText(), "Bass");
+    EXPECT_EQ(f.viewer->GetPackSelector()->GetTextBox()->GetText(), "");
     f.viewer->SetEditing(true);
     EXPECT_FALSE(f.viewer->GetNameBox()->isEnabled());
     EXPECT_TRUE(f.viewer->GetCommentBox()->isEnabled());

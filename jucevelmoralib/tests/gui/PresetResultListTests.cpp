@@ -173,6 +173,10 @@ TEST(PresetsResultListHeader, LaysOutItsColumnsAndResetsTheSort)
     EXPECT_EQ(three->GetFavoritesButton()->getX(), padX + (name.mTextX - name.mX) / 2 - 10);
     three->RemoveListener(&recorder);
 
+    // An empty title list keeps the shown title.
+    three->mColumns[1].SetTitles({});
+    EXPECT_EQ(three->mColumns[1].mTitle, "TYPE");
+
     auto* two = gui.Find<PresetsResultListHeader>("Two Header");
     ASSERT_NE(two, nullptr);
     EXPECT_TRUE(two->IsTwoColumns());

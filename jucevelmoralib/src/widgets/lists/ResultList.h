@@ -103,6 +103,15 @@ struct ResultListColumn
 
     // The pixel geometry of every column for a component width.
     static void Layout(std::vector<ResultListColumn>& columns, int width, float paddingX);
+    // The titles to choose from; the first one is shown. An empty list keeps the shown title.
+    void SetTitles(const std::vector<std::string>& titles)
+    {
+        mOptions = titles;
+        if (titles.empty())
+            return;
+        mOptionIndex = 0;
+        mTitle = titles.front();
+    }
 };
 
 class ResultList : public DeclarativeUI::SmartComponent, public juce::MultiTimer

@@ -1,6 +1,7 @@
 #include "BuilderFixture.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucevelmoralib/src/actions/Layout.h"
 #include "basictools/xml_tools.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
@@ -491,4 +492,37 @@ TEST(UIBuilderTests, WidgetsAreFoundByTheNameAnAttributeGives)
     EXPECT_EQ(testkit::MessageOf(
                   [&] { builder.GetWidgetFromAttribute(element->first_attribute("other"), "other", "a", false); }),
               "Widget (Nobody) not found on node a");
+}
+
+TEST(UIBuilderTests, TheLayoutListHoldsTheLayoutsOfTheLastActionsSection)
+{
+    const auto names = [](const TestBuilder& builder)
+    {
+        std::vector<std::string> result;
+        for (const JuceVelmoraLib::Layout* layout : builder.GetLayouts())
+            result.push_back(layout->GetListenerName());
+        return result;
+    };
+    {
+        Resources resources;
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        ASSERT_TRUE(resources.Build(builder, R"(<gui><components/><actions><layout title="first"/>
+            <actions><layout title="inner"/><component-animator title="animator"/><animated-layout title="glide"/>
+            </actions><layout title="last"/></actions></gui>)"))
+            << builder.GetLastError();
+        EXPECT_EQ(names(builder), (std::vector<std::string> {"inner", "glide", "last"}))
+            << "a nested section starts the list anew; an animator is no layout of the list";
+    }
+    {
+        // A refused layout is freed and leaves no entry behind.
+        Resources resources;
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        EXPECT_FALSE(resources.Build(builder, R"(<gui><components/><actions><layout title="a"/><layout title="a"/>
+            </actions></gui>)"));
+        ASSERT_EQ(builder.GetLayouts().size(), 1u);
+        EXPECT_EQ(static_cast<JuceVelmoraLib::DeclarativeUI::ISmartComponentListener*>(builder.GetLayouts()[0]),
+                  builder.GetContext().mActions.at("a"));
+    }
 }

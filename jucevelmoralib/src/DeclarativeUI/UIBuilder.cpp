@@ -19,6 +19,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
+#include "jucevelmoralib/src/actions/Layout.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"
@@ -117,6 +118,7 @@ UIBuilder::~UIBuilder()
 {
     // Actions first, while the tables that name them still exist.
     mAccessibilityLayers->ReleaseLayers(mContext);
+    mLayouts.clear();
     mContext.mActions.clear();
     mOwnedActions.clear();
 }
@@ -682,6 +684,7 @@ SmartComponent* UIBuilder::GetWidgetFromAttribute(const rapidxml::xml_attribute<
 
 bool UIBuilder::BuildActionsNode(const Node* element)
 {
+    mLayouts.clear();
     UIBuilderUtils::BuildArrayNode(
         element, mContext,
         [this](const Node* child)
@@ -722,6 +725,9 @@ bool UIBuilder::BuildActionsNode(const Node* element)
                 if (!mContext.mActions.emplace(title, action.get()).second)
                     THROW_CEXCEPTION("ComponentListener " + title + " already found.");
                 mOwnedActions.push_back(std::move(action));
+                if (TagKey(name) == TagKey("layout") || TagKey(name) == TagKey("animated-layout"))
+                    if (auto* layout = dynamic_cast<Layout*>(mOwnedActions.back().get()))
+                        mLayouts.push_back(layout);
             }
             AddComponentTime(name, Ticks() - start);
         },

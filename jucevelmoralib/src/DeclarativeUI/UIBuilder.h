@@ -32,6 +32,7 @@ namespace JuceVelmoraLib
 {
 class AccessibilityLayersManager;
 class ColorSelector;
+class Layout;
 class IPresetManager;
 class ParamTooltipManager;
 class TextTooltipManager;
@@ -118,8 +119,11 @@ public:
     // Attaches a made component to its parent (which owns it) and enters it in the component table.
     void AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node* element);
 
-    // Actions and connections.
+    // Actions and connections. Each actions section starts the list of layouts anew.
     bool BuildActionsNode(const Node* element);
+    // The "layout" and "animated-layout" actions of the last actions section read, in document order; the
+    // builder owns them, so they live as long as the built GUI.
+    const std::vector<Layout*>& GetLayouts() const { return mLayouts; }
     virtual void Connect(const Node* element);
     virtual void MultiConnect(const Node* element);
 
@@ -264,6 +268,8 @@ private:
     std::unique_ptr<IParameterController> mSizeParamController;
     // Every action of the action table.
     std::vector<std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    // Layouts among them, not owned; entered only once the builder owns the action.
+    std::vector<Layout*> mLayouts;
     // The keyboard-navigation layers the actions declare, built once the whole GUI exists.
     std::unique_ptr<AccessibilityLayersManager> mAccessibilityLayers;
     // Components built without a parent component (a builder without root).

@@ -306,8 +306,7 @@ MiniPresetManager::MiniPresetManager(const std::string& name, std::int32_t loadP
 {
     if (mLoadParam != -1)
     {
-        std::size_t length = 0;
-        if (GetParamController(mLoadParam).GetData(length) == nullptr)
+        if (!IsDataParameter(GetParamController(mLoadParam)))
             THROW_CEXCEPTION("[MiniPresetManager] Load param should be a data representing a file path. [" + name + "]");
     }
     RegisterSlot<void(const std::string&)>("LoadPreset", [this](const std::string& t) { Load(t, Location::Absolute); });
@@ -400,10 +399,7 @@ void MiniPresetManager::Load(const std::string& text, Location location)
         LoadStep(path);
         return;
     }
-    std::vector<std::pair<std::string, std::string>> snapshot;
-    for (const MiniPresetParam& p : mParams)
-        if (IsSaveAllowed(p))
-            snapshot.emplace_back(p.key, GetValueText(GetParamController(p.paramId)));
+    std::vector<std::pair<std::string, std::string>> snapshot = UndoSnapshot();
     if (mReversedUndo)
         std::reverse(snapshot.begin(), snapshot.end());
     const juce::Component::SafePointer<SmartComponent> root(mRootComponent);
@@ -444,6 +440,20 @@ void MiniPresetManager::Load(const std::string& text, Location location)
     undo->SetEnabled(wasEnabled);
 }
 
+bool MiniPresetManager::IsDataParameter(const IParameterController& controller)
+{
+    return controller.HasDataDefault();
+}
+
+std::vector<std::pair<std::string, std::string>> MiniPresetManager::UndoSnapshot()
+{
+    std::vector<std::pair<std::string, std::string>> snapshot;
+    for (const MiniPresetParam& p : mParams)
+        if (IsSaveAllowed(p))
+            snapshot.emplace_back(p.key, GetValueText(GetParamController(p.paramId)));
+    return snapshot;
+}
+
 MiniPresetManager::Result MiniPresetManager::LoadFile(std::string path)
 {
     path = Slashes(path);
@@ -476,8 +486,7 @@ MiniPresetManager::Result MiniPresetManager::LoadFile(std::string path)
                 IParameterController& controller = GetParamController(p.paramId);
                 if (!controller.IsResetable())
                     continue;
-                std::size_t length = 0;
-                if (controller.GetData(length) != nullptr)
+                if (IsDataParameter(controller))
                     SetDataOf(p.paramId, "", 0, false);
                 else
                     SetValueOf(p.paramId, controller.GetDefaultValue(), false);
@@ -518,8 +527,7 @@ MiniPresetManager::Result MiniPresetManager::ReadAndNotifyValue(const std::strin
     if (param == nullptr)
         return kOk;
     IParameterController& controller = GetParamController(param->paramId);
-    std::size_t length = 0;
-    const bool data = controller.GetData(length) != nullptr;
+    const bool data = IsDataParameter(controller);
     if (data && controller.IsAudioSamplePath())
     {
         std::string path = Slashes(text);
@@ -578,7 +586,7 @@ MiniPresetManager::Result MiniPresetManager::ReadAndNotifyValue(const std::strin
 std::string MiniPresetManager::GetValueText(IParameterController& controller) const
 {
     std::size_t length = 0;
-    const void* data = controller.GetData(length);
+    const void* data = IsDataParameter(controller) ? controller.GetData(length) : nullptr;
     if (data != nullptr && controller.IsAudioSamplePath())
     {
         std::string text = controller.GetDataAsText();
@@ -630,8 +638,7 @@ MiniPresetManager::Result MiniPresetManager::SaveInternal(const std::string& pat
         Node* element = xml_tools::AppendNode(document, "param", root);
         xml_tools::AppendAttribute(document, element, "key", p.key);
         xml_tools::AppendAttribute(document, element, "value", GetValueText(controller));
-        std::size_t length = 0;
-        if (controller.GetData(length) == nullptr)
+        if (!IsDataParameter(controller))
             xml_tools::AppendAttribute(document, element, "normalized", FixedSix(controller.GetValue()));
     }
     const std::string target = Slashes(path);

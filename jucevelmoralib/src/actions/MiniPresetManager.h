@@ -85,6 +85,10 @@ public:
     Result SaveInternal(const std::string& path);
     void ShowError(int code, const std::string& path);
 
+    // Whether the parameter holds data: its default is no float. Its bytes alone do not tell, since a float
+    // value answers its four bytes too.
+    static bool IsDataParameter(const IParameterController& controller);
+
     // The text shown for a code: prefix, path, suffix; empty for 0 and unknown codes.
     static std::string ErrorText(int code, const std::string& path);
 
@@ -105,6 +109,9 @@ public:
     MessagePopup* mMessagePopup = nullptr;
 
 protected:
+    // The values a recorded load step restores when undone, as (key, value text) in application order before
+    // any reversal: by default the current values of the parameters that would be saved.
+    virtual std::vector<std::pair<std::string, std::string>> UndoSnapshot();
     void SetPresetLoading(float value);
     const MiniPresetParam* FindParam(const std::string& key) const;
     bool IsPresetLoading();

@@ -254,3 +254,30 @@ TEST(MiniFileBrowser, RefusesBrokenDescriptions)
     created.Menu();
     EXPECT_TRUE(fs::is_directory(created.Folder("new/deeper")));
 }
+
+TEST(MiniFileBrowser, MiniPresetFoldersLieUnderTheRootTheGuiIsGiven)
+{
+    const std::string element = R"(<mini_file_browser title="m" x="0" y="0" w="100" h="20" extension="*.xml">
+        <folder path="User" is-mini-preset-path="1" create-if-doesnt-exist="1"/></mini_file_browser>)";
+    {
+        // Without a root the folder would be one relative to the process: refused.
+        testkit::gui::WidgetFromXml gui {400, 400};
+        EXPECT_FALSE(gui.Build(element));
+        EXPECT_NE(gui.Error().find("MiniFileBrowser : no mini preset folder for path User"), std::string::npos)
+            << gui.Error();
+    }
+    ScriptedModalRunner runner;
+    testkit::gui::WidgetFromXml gui {400, 400};
+    testkit::TempDir presets;
+    presets.Write("Sequences/User/Acid.xml", "<a/>");
+    gui.mGui.mBuilder.GetContext().mMiniPresetRootFolder = (presets.Path() / "Sequences").string();
+    ASSERT_TRUE(gui.Build(element)) << gui.Error();
+    auto* browser = gui.Find<MiniFileBrowser>("m");
+    ASSERT_NE(browser, nullptr);
+    testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
+    const auto items = ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].mText, "Acid");
+    runner.AnswerMenu(items[0].mId);
+    EXPECT_EQ(browser->mCurrentFile, MiniFileBrowser::ToGeneric(presets.Path() / "Sequences" / "User" / "Acid.xml"));
+}

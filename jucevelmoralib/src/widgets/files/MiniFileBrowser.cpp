@@ -98,7 +98,17 @@ MiniFileBrowser* MiniFileBrowser::Create(const rapidxml::xml_node<char>* element
             if (kind == "folder")
             {
                 const std::string relative = XMLUtils::GetRequiredStringAttribute(context, "path", child, nullptr, name);
-                std::string folder = ReadBool(child, "is-sample-path", context) ? samplesFolder : resources;
+                std::string folder = resources;
+                if (ReadBool(child, "is-sample-path", context))
+                    folder = samplesFolder;
+                else if (ReadBool(child, "is-mini-preset-path", context))
+                {
+                    // The mini presets' root that the GUI's owner gives; never a folder relative to the process.
+                    folder = context.mMiniPresetRootFolder;
+                    if (folder.empty())
+                        throw Velmora::CException("MiniFileBrowser : no mini preset folder for path " + relative,
+                                                  __FILE__, __LINE__);
+                }
                 if (!relative.empty())
                     folder = folder.empty() || folder.back() == '/' ? folder + relative : folder + "/" + relative;
                 const std::string generic = ToGeneric(ToPath(folder));

@@ -1,6 +1,8 @@
 // The product's editor over the real controller, its own resources and its engine: a note drawn on the step
 // roll sets the sequencer's step parameters as the host and the engine read them, the roll hides its notes
-// while the engine plays the arpeggiator, and the pattern is saved as a sequence preset under the presets root.
+// while the engine plays the arpeggiator, the pattern is saved as a sequence preset under the presets root and
+// browsed, previewed, reverted and loaded back, and every parameter-bound tab group of the GUI has a parameter
+// with one item per page.
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
 
@@ -11,12 +13,16 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "jucevelmoralib/src/actions/TabbedGroup.h"
+#include "jucevelmoralib/src/widgets/files/MiniFileBrowser.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
+#include "testkit/gui/ScriptedModalRunner.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
@@ -31,6 +37,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 using WrapperLib::ParamId;
@@ -302,4 +309,113 @@ TEST_F(ProductStepRoll, TheDriveScreenShowsTheDriveAndADragEditsItInOneGesture)
     EXPECT_NEAR(screen->GetDrive(), after, 1e-4);
     screen->UpdateCurve();
     EXPECT_FALSE(screen->GetCurvePolygon().empty());
+}
+
+TEST_F(ProductStepRoll, ASavedSequenceIsPreviewedFromTheListRevertedAndLoadedAsOneUndoStep)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    testkit::gui::ScriptedModalRunner runner;
+    auto* browser = dynamic_cast<JuceVelmoraLib::MiniFileBrowser*>(mBuilder->FindComponent("SequenceBrowser"));
+    auto* load = mBuilder->FindComponent("SequenceLoad");
+    auto* revert = mBuilder->FindComponent("SequenceRevert");
+    auto* name = mBuilder->FindComponent("SequenceName");
+    ASSERT_NE(browser, nullptr) << mBuilder->GetLastError();
+    ASSERT_NE(load, nullptr);
+    ASSERT_NE(revert, nullptr);
+    ASSERT_NE(name, nullptr);
+    const auto* manager = dynamic_cast<Zorvek3::RevertibleMiniPresetManager*>(
+        mBuilder->GetContext().mActions.at("SequencePresets"));
+    ASSERT_NE(manager, nullptr);
+    JuceVelmoraLib::IUndoSystem* undo = mBuilder->GetUndoSystem();
+    ASSERT_NE(undo, nullptr);
+    const fs::path folder = fs::path(JuceVelmoraLib::GetPresetsFolder()) / "Sequences" / "User";
+    fs::remove_all(folder);
+
+    std::vector<ParamId> states;
+    for (int step = 1; step <= 4; ++step)
+        states.push_back(mController->IdOf("Sequencer_ArpSeq_State" + std::to_string(step)));
+    const auto setPattern = [&](const std::vector<double>& values)
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+            HostSets(states[i], values[i]);
+        Render(2);
+    };
+    const auto pattern = [&]
+    {
+        std::vector<double> values;
+        for (const ParamId id : states)
+            values.push_back(mController->getParamNormalized(id));
+        return values;
+    };
+    const std::vector<double> saved {1.0, 0.0, 1.0, 0.0};
+    const std::vector<double> edited {0.0, 1.0, 1.0, 1.0};
+
+    // Pattern one saved under the default name, then pattern two played.
+    setPattern(saved);
+    testkit::gui::Click(*mBuilder->FindComponent("SequenceSave"), {5.0f, 5.0f});
+    testkit::gui::Click(*mBuilder->FindComponent("TextInputPopup Buttons 1"), {5.0f, 5.0f});
+    const std::string file = (folder / "User Sequence.xml").generic_string();
+    ASSERT_TRUE(fs::is_regular_file(file));
+    setPattern(edited);
+    ASSERT_EQ(pattern(), edited);
+    const size_t steps = undo->GetSize();
+
+    // The list shows the saved sequence; picking it is heard at once and records no undo step.
+    const auto pick = [&]
+    {
+        testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
+        ASSERT_FALSE(runner.mMenus.empty());
+        const auto items = testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].mText, "User Sequence");
+        runner.AnswerMenu(items[0].mId);
+        Render(2);
+    };
+    pick();
+    EXPECT_EQ(browser->mCurrentFile, file);
+    EXPECT_EQ(pattern(), saved) << "previewed";
+    EXPECT_EQ(undo->GetSize(), steps);
+    testkit::gui::Click(*revert, {5.0f, 5.0f});
+    Render(2);
+    EXPECT_EQ(pattern(), edited) << "reverted";
+    EXPECT_EQ(undo->GetSize(), steps);
+
+    // Previewed again and loaded: one undo step, from the pattern before the preview to the file's.
+    pick();
+    testkit::gui::Click(*load, {5.0f, 5.0f});
+    Render(2);
+    EXPECT_EQ(pattern(), saved) << "loaded";
+    EXPECT_EQ(manager->GetLastLoadedPath(), file);
+    EXPECT_EQ(name->GetText(), "User Sequence");
+    ASSERT_EQ(undo->GetSize(), steps + 1);
+    testkit::gui::Click(*revert, {5.0f, 5.0f});
+    EXPECT_EQ(pattern(), saved) << "a loaded sequence stays";
+    undo->Undo();
+    Render(2);
+    EXPECT_EQ(pattern(), edited) << "undone";
+    undo->Redo();
+    Render(2);
+    EXPECT_EQ(pattern(), saved) << "redone";
+}
+
+TEST_F(ProductStepRoll, EveryParameterBoundTabGroupHasOneItemPerPage)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    int checked = 0;
+    for (const auto& [title, action] : mBuilder->GetContext().mActions)
+        if (auto* group = dynamic_cast<JuceVelmoraLib::TabbedGroupControlled*>(action))
+        {
+            ++checked;
+            try
+            {
+                group->CheckParameter();
+            }
+            catch (const std::exception& e)
+            {
+                ADD_FAILURE() << "tab group " << title << ": " << e.what();
+            }
+        }
+    RecordProperty("checked_groups", checked);
 }

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
@@ -68,8 +69,11 @@ std::unique_ptr<RevertibleMiniPresetManager> RevertibleMiniPresetManager::Create
         manager->mRootFolder = context.mMiniPresetRootFolder;
     if (!context.mSamplesFolder.empty())
         manager->mSamplesFolder = context.mSamplesFolder;
-    manager->mDontReload =
-        XMLUtils::GetOptionalBoolAttribute("dont-reload", element, nullptr, false, context.mDoubleConstants);
+    const auto flag = [&](const char* attribute, bool& target)
+    { target = XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, target, context.mDoubleConstants); };
+    flag("dont-reload", manager->mDontReload);
+    flag("undo-redo-transaction", manager->mUndoRedoTransaction);
+    flag("reversed-undo", manager->mReversedUndo);
     manager->mSavePath = XMLUtils::GetOptionalStringAttribute(context, "save-path", element, nullptr, "");
     return manager;
 }
@@ -143,9 +147,35 @@ void RevertibleMiniPresetManager::UpdateViewFromModel(std::int32_t p)
                 }
                 RevertibleMiniPresetManager& mManager;
             } sequenceLoading(*this);
-            OnLoadParamChanged(p);
-            if (p == mLoadParam && !GetParamController(p).IsControllerBusy())
+            if (p == mLoadPreviewParam)
+            {
+                // Browsing starts: what was there before comes back on a revert.
+                const bool starts = mValidated || !mHasSavedState;
+                if (starts && !mPresetLoading && !GetParamController(p).GetDataAsText().empty())
+                    SaveState();
+                WithoutUndo([&] { OnLoadParamChanged(p); });
+                return;
+            }
+            {
+                struct ClearOnExit
+                {
+                    ~ClearOnExit() { mFlag = false; }
+                    bool& mFlag;
+                } undoToSaved {mUndoToSavedState};
+                OnLoadParamChanged(p);
+            }
+            if (!GetParamController(p).IsControllerBusy())
+            {
                 SetValue(mModifiedParam, 0.0f);
+                // The loaded sequence's name is shown.
+                const std::string path = GetParamController(p).GetDataAsText();
+                std::error_code error;
+                if (mDisplayNameParam != -1 && !mPresetLoading && fs::is_regular_file(path, error))
+                {
+                    const std::string shown = fs::path(path).stem().string();
+                    SetDataOf(mDisplayNameParam, shown.data(), shown.size(), true);
+                }
+            }
             return;
         }
         if (p == mPresetLoadingParam)
@@ -174,23 +204,72 @@ void RevertibleMiniPresetManager::UpdateViewFromModel(std::int32_t p)
 
 void RevertibleMiniPresetManager::SaveState()
 {
+    mUndoToSavedState = false;
     for (SavedValue& entry : mSavedState)
     {
         JuceVelmoraLib::IParameterController& controller = GetParamController(entry.paramId);
         std::size_t length = 0;
         // The raw bytes of every data parameter, file paths included: the round trip is exact.
-        if (const void* data = controller.GetData(length); data != nullptr)
-            entry.value = juce::Base64::toBase64(data, length).toStdString();
+        if (IsDataParameter(controller))
+        {
+            const void* data = controller.GetData(length);
+            entry.value = data != nullptr ? juce::Base64::toBase64(data, length).toStdString() : std::string();
+        }
         else
             entry.value = controller.GetValue();
     }
+    mSavedTexts.clear();
+    for (const MiniPresetParam& p : mParams)
+        if (IsSaveAllowed(p))
+            mSavedTexts.emplace_back(p.key, GetValueText(GetParamController(p.paramId)));
     mValidated = false;
     mHasSavedState = true;
 }
 
+template <class F>
+void RevertibleMiniPresetManager::WithoutUndo(F&& f)
+{
+    JuceVelmoraLib::IUndoSystem* undo = GetGenerator() != nullptr ? GetGenerator()->GetUndoSystem() : nullptr;
+    struct Scope
+    {
+        Scope(JuceVelmoraLib::IUndoSystem* u, bool& transaction)
+            : mUndo(u), mTransaction(transaction), mWasTransaction(transaction),
+              mWasEnabled(u != nullptr && u->IsEnabled())
+        {
+            mTransaction = false;
+            if (mUndo != nullptr)
+                mUndo->SetEnabled(false);
+        }
+        ~Scope()
+        {
+            mTransaction = mWasTransaction;
+            if (mUndo != nullptr)
+                mUndo->SetEnabled(mWasEnabled);
+        }
+        JuceVelmoraLib::IUndoSystem* mUndo;
+        bool& mTransaction;
+        bool mWasTransaction;
+        bool mWasEnabled;
+    } scope(undo, mUndoRedoTransaction);
+    f();
+}
+
+std::vector<std::pair<std::string, std::string>> RevertibleMiniPresetManager::UndoSnapshot()
+{
+    return mUndoToSavedState ? mSavedTexts : MiniPresetManager::UndoSnapshot();
+}
+
 void RevertibleMiniPresetManager::ResetState()
 {
+    mUndoToSavedState = false;
     if (mHasSavedState && !mValidated)
+        WithoutUndo([this] { RestoreSavedState(); });
+    mValidated = false;
+    mHasSavedState = false;
+}
+
+void RevertibleMiniPresetManager::RestoreSavedState()
+{
     {
         const FlagScope loading(mLoading);
         SetSequenceLoading(1.0f);
@@ -222,15 +301,17 @@ void RevertibleMiniPresetManager::ResetState()
         }
         SetSequenceLoading(0.0f);
     }
-    mValidated = false;
-    mHasSavedState = false;
 }
 
 void RevertibleMiniPresetManager::SetValidation()
 {
+    const bool previewing = mHasSavedState && !mValidated;
     mValidated = true;
-    if (mLoadPreviewParam != -1 && mLoadParam != -1)
-        SetTextOf(mLoadParam, GetParamController(mLoadPreviewParam).GetDataAsText(), true);
+    if (mLoadPreviewParam == -1 || mLoadParam == -1)
+        return;
+    // Cleared by the load this write causes.
+    mUndoToSavedState = previewing;
+    SetTextOf(mLoadParam, GetParamController(mLoadPreviewParam).GetDataAsText(), true);
 }
 
 void RevertibleMiniPresetManager::OpenSavePopup()
@@ -301,8 +382,10 @@ bool RevertibleMiniPresetManager::SaveAs(const std::string& name)
             shown.resize(shown.size() - 4);
         SetDataOf(mDisplayNameParam, shown.data(), shown.size(), true);
     }
+    mUndoToSavedState = false;
+    // The file holds the current values: loading it back is no step to undo.
     if (mLoadParam != -1)
-        SetTextOf(mLoadParam, path, true);
+        WithoutUndo([&] { SetTextOf(mLoadParam, path, true); });
     SetValue(mModifiedParam, 0.0f);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -66,12 +67,23 @@ public:
     std::int32_t mDisplayNameParam = -1;
     std::int32_t mSequenceLoadingParam = -1;
 
+protected:
+    // A load made the loaded one while a preview was pending is undone to the values from before the preview.
+    std::vector<std::pair<std::string, std::string>> UndoSnapshot() override;
+
 private:
+    // Runs without undo steps: previews and reverts are no edits of their own.
+    template <class F>
+    void WithoutUndo(F&& f);
     // Writes skip parameters that are not bound.
     void SetValue(std::int32_t paramId, float value);
     void SetSequenceLoading(float value);
+    void RestoreSavedState();
 
     std::vector<SavedValue> mSavedState;
+    // The saved state as the load step's undo restores it.
+    std::vector<std::pair<std::string, std::string>> mSavedTexts;
+    bool mUndoToSavedState = false;
     bool mValidated = true;
     bool mHasSavedState = true;
     bool mPresetLoading = false;

@@ -1,5 +1,6 @@
-// Sequence presets: a preview reverted to the saved state (data parameters byte for byte), a preview kept by
-// validation, the modified mark, and saving under typed names: unique numbering, refused names, a failed save.
+// Sequence presets: a preview reverted to the saved state (data parameters byte for byte), also the state a
+// browse starts from, a preview kept by validation, the modified mark, and saving under typed names: unique
+// numbering, refused names, a failed save.
 #include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
 
 #include "testkit/TempDir.h"
@@ -108,6 +109,25 @@ TEST(RevertibleMiniPresetManagerTests, ValidationKeepsThePreview)
     rig.Preview(one);
     manager.SetValidation();
     EXPECT_EQ(std::string(rig.Parameter(kLoad).data.c_str()), one);
+    manager.ResetState();
+    EXPECT_FLOAT_EQ(rig.Parameter(kPitch).value, 0.5f);
+}
+
+TEST(RevertibleMiniPresetManagerTests, BrowsingRevertsToTheStateBeforeItsFirstPreview)
+{
+    Rig rig;
+    RevertibleMiniPresetManager& manager = rig.Make();
+    const std::string one = rig.Sequence("one.xml", "0.5");
+    const std::string two = rig.Sequence("two.xml", "0.75");
+    rig.Preview(one);
+    rig.Preview(two);
+    manager.ResetState();
+    EXPECT_FLOAT_EQ(rig.Parameter(kPitch).value, 0.25f);
+    // A browse after a validation goes back to the validated sequence.
+    rig.Preview(one);
+    manager.SetValidation();
+    rig.Preview(two);
+    EXPECT_FLOAT_EQ(rig.Parameter(kPitch).value, 0.75f);
     manager.ResetState();
     EXPECT_FLOAT_EQ(rig.Parameter(kPitch).value, 0.5f);
 }

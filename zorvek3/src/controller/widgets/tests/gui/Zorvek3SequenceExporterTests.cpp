@@ -1,7 +1,7 @@
 // The sequence exporter: the records converted into a Standard MIDI File (golden bytes, JUCE's reader and
 // Python's mido reading it back), and the press that asks for the sequence, writes the file whole and only
-// then drags it; folders that cannot be made, a symbolic link in the folder's place, and where the folder goes
-// when the one beside the resources cannot be written.
+// then drags it; folders that cannot be made or written, a symbolic link in the folder's place, and where the
+// folder goes when the one beside the resources cannot be written.
 #include "zorvek3/src/controller/widgets/Zorvek3SequenceExporter.h"
 
 #include "testkit/LogCapture.h"
@@ -304,6 +304,28 @@ TEST(Zorvek3SequenceExporterTests, AFolderThatCannotBeMadeLogsAndDragsNothing)
     int errors = 0;
     for (const auto& line : log.Lines())
         errors += line.message.find("[Zorvek3SequenceExporter] Failed to create directory  : ") != std::string::npos;
+    EXPECT_EQ(errors, 1);
+}
+
+TEST(Zorvek3SequenceExporterTests, AReadOnlyFolderLogsAndDragsNothing)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    Rig rig;
+    Zorvek3SequenceExporter& exporter = rig.Make();
+    const fs::path tmp = rig.mDir.Path() / "tmp";
+    fs::create_directories(tmp / "ExportMidi");
+    fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_exec);
+    testkit::LogCapture log("midi debug\n");
+    gui::MouseDown(exporter, {5.0f, 5.0f});
+    rig.Answer(Pattern());
+    fs::permissions(tmp, fs::perms::owner_all);
+    EXPECT_TRUE(rig.mDragged.empty());
+    EXPECT_FALSE(fs::exists(tmp / "ExportMidi" / Zorvek3SequenceExporter::kFileName));
+    int errors = 0;
+    for (const auto& line : log.Lines())
+        errors += line.level == "error" &&
+                  line.message.find("[Zorvek3SequenceExporter] Failed to ") != std::string::npos;
     EXPECT_EQ(errors, 1);
 }
 

@@ -58,6 +58,7 @@
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
 #include "jucevelmoralib/src/Samples/RavuzarWaveDrawer.h"
 #include "jucevelmoralib/src/Samples/SampleBrowser.h"
+#include "jucevelmoralib/src/Samples/NewSampleBrowser.h"
 #include "jucevelmoralib/src/Samples/SampleLoader.h"
 #include "jucevelmoralib/src/Samples/SampleMarker.h"
 #include "jucevelmoralib/src/Samples/SampleViewer.h"
@@ -250,6 +251,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("samplebrowser"): return SampleBrowser::Create(element, title, mContext);
             case TagKey("samplebanklist"): return SampleBankList::Create(element, title, mContext);
             case TagKey("samplelist"): return SampleList::Create(element, title, mContext);
+            case TagKey("newsamplebrowser"): return NewSampleBrowser::Create(element, title, mContext);
+            case TagKey("newsamplebanklist"): return NewSampleBankList::Create(element, title, mContext);
+            case TagKey("newsamplelist"): return NewSampleList::Create(element, title, mContext);
+            case TagKey("samplefolderexplorer"): return SampleFolderExplorer::Create(element, title, mContext);
             case TagKey("waveformdisplay"): return WaveformDisplay::Create(element, title, mContext);
             case TagKey("ravuzar-wavedrawer"): return RavuzarWaveDrawer::Create(element, title, mContext);
             case TagKey("paramdata-functioneditor"): return ParamDataFunctionEditor::Create(element, title, mContext);

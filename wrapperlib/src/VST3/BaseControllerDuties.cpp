@@ -233,6 +233,19 @@ public:
         if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
             hardware->ShowBrowserItem(state);
     }
+    // The essential keyboard's browsing states take the encoder first.
+    bool ScreenTakesBrowse(const HardwareStep& step) override
+    {
+        OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
+        return hardware != nullptr && hardware->IsMarlixEssentialMk3() &&
+               hardware->GetEssentialBrowser().Current().OnEncoderTurn(step.mSteps, step.mFraction);
+    }
+    bool ScreenTakesValidate(bool pressed) override
+    {
+        OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
+        return hardware != nullptr && hardware->IsMarlixEssentialMk3() &&
+               hardware->GetEssentialBrowser().Current().OnEncoderClick(pressed);
+    }
     void HardwareValidatePreset(bool pressed) override
     {
         if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/Preset/PortableBinaryArchive.h"
+#include "jucevelmoralib/tests/SamplesManagerFakes.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
@@ -283,38 +284,6 @@ TEST(SampleRecord, StatusTexts)
 
 namespace
 {
-class FakeSamplesManager : public ISamplesManager
-{
-public:
-    bool IndexFolder(const std::string&, int*) override { return false; }
-    JuceVelmoraLib::SampleStatus ResolveSample(const AudioSample&, std::string&) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    bool SetIndexedFolder(int, const std::string&) override { return false; }
-    JuceVelmoraLib::SampleStatus UpdateProcessorPath(const AudioSample&, JuceVelmoraLib::ParamId, bool,
-                                                     std::string&) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    JuceVelmoraLib::SampleStatus SetSamplePath(const std::string&, JuceVelmoraLib::ParamId, bool) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    JuceVelmoraLib::SampleStatus SetProcessorPath(const std::string&, JuceVelmoraLib::ParamId) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    std::string GetSamplesRoot() override { return {}; }
-    AudioSample GetAudioSample(JuceVelmoraLib::ParamId) override { return {}; }
-    const std::vector<JuceVelmoraLib::ParamId>& GetSampleParams() const override { return mParams; }
-    const std::vector<std::string>& GetExtensions() const override { return mExtensions; }
-
-private:
-    std::vector<JuceVelmoraLib::ParamId> mParams;
-    std::vector<std::string> mExtensions;
-};
-
 class RecordingListener : public ISamplesManager::IListener
 {
 public:
@@ -331,7 +300,7 @@ TEST(SamplesManagerInterface, DestructionTellsEachListenerOnce)
     RecordingListener second;
     ISamplesManager* address = nullptr;
     {
-        FakeSamplesManager manager;
+        testfixtures::RootOnlySamples manager({});
         address = &manager;
         manager.AddListener(&first);
         manager.AddListener(&second);

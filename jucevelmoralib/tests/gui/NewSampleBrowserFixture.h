@@ -5,7 +5,7 @@
 // buttons, the message popup, path parameters whose notified writes come back to the browser, and records of
 // the browser's signals.
 
-#include "jucevelmoralib/src/Preset/ISamplesManager.h"
+#include "jucevelmoralib/tests/SamplesManagerFakes.h"
 #include "jucevelmoralib/src/Samples/NewSampleBrowser.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "MessagePopupFixture.h"
@@ -22,40 +22,6 @@
 
 namespace testfixtures
 {
-// Answers the root it is given; the browser asks nothing else of it.
-class RootOnlySamples : public JuceVelmoraLib::ISamplesManager
-{
-public:
-    explicit RootOnlySamples(std::string root) : mRoot(std::move(root)) {}
-    bool IndexFolder(const std::string&, int*) override { return false; }
-    JuceVelmoraLib::SampleStatus ResolveSample(const AudioSample&, std::string&) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    bool SetIndexedFolder(int, const std::string&) override { return false; }
-    JuceVelmoraLib::SampleStatus UpdateProcessorPath(const AudioSample&, JuceVelmoraLib::ParamId, bool,
-                                                     std::string&) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    JuceVelmoraLib::SampleStatus SetSamplePath(const std::string&, JuceVelmoraLib::ParamId, bool) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    JuceVelmoraLib::SampleStatus SetProcessorPath(const std::string&, JuceVelmoraLib::ParamId) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    std::string GetSamplesRoot() override { return mRoot; }
-    AudioSample GetAudioSample(JuceVelmoraLib::ParamId) override { return {}; }
-    const std::vector<JuceVelmoraLib::ParamId>& GetSampleParams() const override { return mIds; }
-    const std::vector<std::string>& GetExtensions() const override { return mExtensions; }
-
-    std::string mRoot;
-    std::vector<JuceVelmoraLib::ParamId> mIds;
-    std::vector<std::string> mExtensions {".wav"};
-};
-
 class BrowserGui
 {
 public:

@@ -5,10 +5,10 @@
 
 #include "MessagePopupFixture.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalSlotEntry.h"
-#include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
+#include "jucevelmoralib/tests/SamplesManagerFakes.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
@@ -38,38 +38,7 @@ namespace
 using Names = std::vector<std::string>;
 constexpr std::int32_t kPath = 7;
 
-class RootOnlySamples : public JuceVelmoraLib::ISamplesManager
-{
-public:
-    explicit RootOnlySamples(std::string root) : mRoot(std::move(root)) {}
-    bool IndexFolder(const std::string&, int*) override { return false; }
-    JuceVelmoraLib::SampleStatus ResolveSample(const AudioSample&, std::string&) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    bool SetIndexedFolder(int, const std::string&) override { return false; }
-    JuceVelmoraLib::SampleStatus UpdateProcessorPath(const AudioSample&, JuceVelmoraLib::ParamId, bool,
-                                                     std::string&) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    JuceVelmoraLib::SampleStatus SetSamplePath(const std::string&, JuceVelmoraLib::ParamId, bool) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    JuceVelmoraLib::SampleStatus SetProcessorPath(const std::string&, JuceVelmoraLib::ParamId) override
-    {
-        return JuceVelmoraLib::eSample_InternalError;
-    }
-    std::string GetSamplesRoot() override { return mRoot; }
-    AudioSample GetAudioSample(JuceVelmoraLib::ParamId) override { return {}; }
-    const std::vector<JuceVelmoraLib::ParamId>& GetSampleParams() const override { return mIds; }
-    const std::vector<std::string>& GetExtensions() const override { return mExtensions; }
-
-    std::string mRoot;
-    std::vector<JuceVelmoraLib::ParamId> mIds;
-    std::vector<std::string> mExtensions {".wav"};
-};
+using testfixtures::RootOnlySamples;
 
 // The browser element; "params" replaces the single path parameter, "extra" goes inside the element.
 std::string BrowserElement(const std::string& params = R"(param="path")", const std::string& extra = {})

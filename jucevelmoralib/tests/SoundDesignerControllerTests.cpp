@@ -8,6 +8,9 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/tests/PresetLibraryFixture.h"
+#include "jucevelmoralib/src/Preset/ISamplesManager.h"
+#include "jucevelmoralib/src/SoundDesign/PresetComparison.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -511,4 +514,197 @@ TEST(SoundDesignerExports, ThePackCsvQuotesFormulasAndCommentsComeBackIntoTheirP
     controller.StartTask([&] { controller.ExportArtists(); }, false);
     EXPECT_EQ(controller.GetStatus().mKind, Error);
     EXPECT_EQ(controller.GetStatus().mText, "Error when trying to open file");
+}
+
+namespace
+{
+// The browser's view with the filter views the controller binds; its selected rows are the selection.
+struct SelectionView : presetlist::FakeBrowserView
+{
+    SelectionView()
+    {
+        for (const char* name : {"List Packs Filter", "List Types Filter", "List Characteristics Styles Filter",
+                                 "Home Banks Filter", "List Subtypes Filter"})
+            Add(name);
+    }
+    std::vector<int>& rows = selectedIndices;
+};
+
+class NamingManager : public Manager
+{
+public:
+    std::string GetParamNameById(PresetParamId id) override { return id == 3 ? "Cutoff" : ""; }
+};
+
+PresetData Compared(const std::string& name, uint64_t time, std::map<std::string, float> values)
+{
+    PresetData preset = Good(name);
+    preset.mId.mSaveTime = time;
+    preset.mId.mComment = "Say \"hi\"";
+    preset.mId.mMetadata = {{"Tempo", "120"}};
+    preset.mParamValues = std::move(values);
+    return preset;
+}
+
+// Selects the named presets of the result list, in the order given.
+void Select(Library& library, SelectionView& view, const std::vector<std::string>& names)
+{
+    PresetBrowserController& browser =
+        *dynamic_cast<PresetBrowserController*>(library.manager.FindPresetBrowserController());
+    const auto& rows = browser.GetModel().GetResultList();
+    view.rows.clear();
+    for (const std::string& name : names)
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].mId.mName == name)
+                view.rows.push_back(static_cast<int>(i));
+    ASSERT_EQ(view.rows.size(), names.size());
+}
+} // namespace
+
+TEST(SoundDesignerComparison, DataParameterValuesReadAsMappingsSamplesBinaryOrText)
+{
+    NamingManager manager;
+    const std::string sample =
+        ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample("/s/kick.wav", 2));
+    const struct
+    {
+        std::string name;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"__Mapped1", std::string("\xff\xff\xff\xff", 4), "None"},
+        {"__HW_Mapped2", std::string("\x03\x00\x00\x00", 4), "Cutoff"},
+        {"Macro1_Mapped1", std::string("\x07\x00\x00\x00", 4), "7"},
+        {"Macro1_Mapped1", std::string("\x03\x00", 2), "(hexdump) 0300"},
+        {"Osc_SampleObject", sample, "AudioSample(\"/s/kick.wav\", 2, -1)"},
+        {"Osc_SampleObject", "", "AudioSample()"},
+        {"Blob", std::string("ab\x01\xc3", 4), "(hexdump) 616201c3"},
+        {"Name", std::string("one\0\0two\0\0", 10), "one two"},
+        {"Name", "tab\there", "tab\there"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name + " " + c.expected);
+        EXPECT_EQ(FormatDataParameterValue(&manager, c.name, c.bytes), c.expected);
+    }
+    EXPECT_EQ(FormatCsvCell({"a \"b\"", true}), "\"a \"\"b\"\"\"");
+    EXPECT_EQ(FormatCsvCell({"ignored", false}), "");
+}
+
+TEST(SoundDesignerComparison, AHostPresetsPartsGoToTheirOwnTablesWithoutTheirPrefix)
+{
+    PresetData host = Good("Layered");
+    host.mId.mInstrumentId = 60;
+    host.mId.mMode = PresetDataId::eMode_Multi;
+    host.mChildren = {Good("Lower").mId, Good("Upper").mId};
+    host.mParamValues = {{"Balance", 0.5f}, {"_Slot1_Cutoff", 0.25f}, {"_Slot2_Cutoff", 0.75f}};
+    host.mStringValues = {{"_Slot2___Mapped1", std::string("\xff\xff\xff\xff", 4)}};
+    Manager manager;
+    PresetComparisonTable hostTable, part1, part2;
+    PresetComparisonCollector collector(&manager);
+    collector.SetCurrentRecord(&host);
+    collector.AddPreset(hostTable, host.mId, 0);
+    collector.AddPreset(part1, host.mChildren[0], 1);
+    collector.AddPreset(part2, host.mChildren[1], 2);
+    const auto keys = [](const ComparisonParamRows& rows) {
+        std::vector<std::string> names;
+        for (const auto& [key, cells] : rows)
+            names.push_back(key.mName + "=" + cells.back().mText);
+        return names;
+    };
+    EXPECT_EQ(keys(hostTable.mParameters), (std::vector<std::string> {"Balance=0.500"}));
+    EXPECT_EQ(keys(part1.mParameters), (std::vector<std::string> {"Cutoff=0.250"}));
+    EXPECT_EQ(keys(part2.mParameters), (std::vector<std::string> {"Cutoff=0.750"}));
+    EXPECT_EQ(keys(part2.mDataParameters), (std::vector<std::string> {"__Mapped1=None"}));
+    EXPECT_TRUE(hostTable.mDataParameters.empty());
+    EXPECT_EQ(part1.mInfo.at("Mode").back().mText, "Single");
+    EXPECT_EQ(hostTable.mInfo.at("Mode").back().mText, "Multi");
+}
+
+TEST(SoundDesignerComparison, OnePresetIsWrittenWholeAndComparisonsKeepWhatDiffers)
+{
+    EnsureMessageManager();
+    Library library({Compared("Acid One", 100, {{"Cutoff", 0.5f}, {"Reso", 0.25f}}),
+                     Compared("Acid Two", 200, {{"Cutoff", 0.75f}, {"Reso", 0.25f}, {"Drive", 0.5f}}),
+                     Compared("Acid Three", 300, {{"Cutoff", 0.5f}, {"Reso", 0.25f}})});
+    SelectionView view;
+    auto& browser = *dynamic_cast<PresetBrowserController*>(library.manager.FindPresetBrowserController());
+    browser.setBrowserComponent(&view);
+    browser.ClearFilters(true);
+    SoundDesignerModeController controller(&library.manager, 87);
+    const fs::path out = library.dir.Path() / "presets.csv";
+
+    Select(library, view, {"Acid One"});
+    controller.StartTask([&] { controller.ExportPresetsCsv(out.string(), false); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Export done");
+    const std::string instrument = InstrumentCatalog::GetNameWithOverride(87);
+    // The characteristics travel as "category,value" items of one metadata text, each its own row.
+    const PresetDataId& id = Good("").mId;
+    const auto& [category, values] = *id.mCharacteristics.begin();
+    EXPECT_EQ(ReadText(out), "Preset,\"Acid One\"\n"
+                             "\nInfo\n"
+                             "Bank,\"Acid Lines\"\n"
+                             "Comment,\"Say \"\"hi\"\"\"\n"
+                             "Factory,\"Yes\"\n"
+                             "Favorite,\"No\"\n"
+                             "Instrument,\"" + instrument + "\"\n"
+                             "Mode,\"Single\"\n"
+                             "Sound Designer,\"Velmora\"\n"
+                             "Store Product Id,\"\"\n"
+                             "Timestamp,\"100\"\n"
+                             "Variation,\"\"\n"
+                             "Version,\"\"\n"
+                             "\nMetadata\n"
+                             + category + ",\"" + values.front() + "\"\n"
+                             "Subtype,\"" + id.mSubtype + "\"\n"
+                             "Tempo,\"120\"\n"
+                             "Type,\"" + id.mType + "\"\n"
+                             "\nParameters\n"
+                             "Cutoff,\"0.500\"\n"
+                             "Reso,\"0.250\"\n"
+                             "\nData Parameters\n");
+
+    // Two presets: only the differing rows, and the parameter only the second has among the added ones.
+    Select(library, view, {"Acid One", "Acid Two"});
+    controller.StartTask([&] { controller.ExportPresetsCsv(out.string(), true); }, false);
+    EXPECT_EQ(ReadText(out), "Preset,\"Acid One\",\"Acid Two\"\n"
+                             "\nInfo\n"
+                             "Timestamp,\"100\",\"200\"\n"
+                             "\nMetadata\n"
+                             "\nModified Parameters\n"
+                             "Cutoff,\"0.500\",\"0.750\"\n"
+                             "\nAdded Parameters\n"
+                             "Drive,,\"0.500\"\n"
+                             "\nModified Data Parameters\n"
+                             "\nAdded Data Parameters\n");
+
+    // Three presets keep the plain titles and no added sections; "Drive" differs by being absent.
+    Select(library, view, {"Acid One", "Acid Two", "Acid Three"});
+    controller.StartTask([&] { controller.ExportPresetsCsv(out.string(), true); }, false);
+    const std::string three = ReadText(out);
+    EXPECT_NE(three.find("\nParameters\nCutoff,\"0.500\",\"0.750\",\"0.500\"\nDrive,,\"0.500\"\n\nData Parameters\n"),
+              std::string::npos)
+        << three;
+    EXPECT_EQ(three.find("Added"), std::string::npos);
+
+    // Too small a selection, an unreadable preset and an unwritable file write nothing and say so.
+    const std::string kept = ReadText(out);
+    Select(library, view, {"Acid One"});
+    controller.StartTask([&] { controller.ExportPresetsCsv(out.string(), true); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Need to select at least 2 presets in the result list.");
+    view.rows.clear();
+    controller.StartTask([&] { controller.ExportPresetsCsv(out.string(), false); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Need to select at least 1 preset in the result list.");
+    Select(library, view, {"Acid One", "Acid Three"});
+    fs::remove(library.File("Acid Lines", "Acid Three"));
+    controller.StartTask([&] { controller.ExportPresetsCsv(out.string(), true); }, false);
+    EXPECT_EQ(controller.GetStatus().mKind, Error);
+    EXPECT_EQ(controller.GetStatus().mText.rfind("Failed to read ", 0), 0u) << controller.GetStatus().mText;
+    EXPECT_EQ(ReadText(out), kept);
+    Select(library, view, {"Acid One"});
+    controller.StartTask([&] { controller.ExportPresetsCsv((library.dir.Path() / "no/such/x.csv").string(), false); },
+                         false);
+    EXPECT_EQ(controller.GetStatus().mKind, Error);
+    EXPECT_EQ(controller.GetStatus().mText, "Error when trying to open file");
+    browser.ClearBrowserComponent();
 }

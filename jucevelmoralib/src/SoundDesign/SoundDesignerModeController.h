@@ -124,6 +124,8 @@ public:
     void ExportSpellIssues();
     // Comments from mImportFilePath into the preset files it names, all inside the presets folder.
     void ImportComments();
+    // The selected rows of the result list side by side in one CSV file; comparing keeps only what differs.
+    void ExportPresetsCsv(const std::string& path, bool comparison);
     std::string mImportFilePath;
     std::string mExportFolder;
 

@@ -109,7 +109,7 @@ public:
     static constexpr ParamId kCutoff = 5000;
     static constexpr ParamId kTransfer1 = 5001;
     static constexpr ParamId kTransfer2 = 5002;
-    static constexpr ParamId kDataName = 200 + DutyInternal::MidiControllerName;
+    static constexpr ParamId kDataName = 200 + ReservedInternalIndex::MidiControllerName;
 
     ParamId Id(const std::string& name) const
     {

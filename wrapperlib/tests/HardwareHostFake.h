@@ -153,7 +153,7 @@ public:
     std::vector<std::string> Displays() const
     {
         std::vector<std::string> found;
-        for (const auto& w : WritesOf(kInternalBase + HardwareParams::HardwareDisplay))
+        for (const auto& w : WritesOf(kInternalBase + ReservedInternalIndex::HardwareDisplay))
         {
             const uint8_t* bytes = nullptr;
             uint64_t length = 0;
@@ -171,15 +171,15 @@ public:
     // A keyboard setup: the display, the LEDs of the Part's item counts and the part settings.
     void AddKeyboardParams()
     {
-        AddInternalData(HardwareParams::HardwareDisplay, "Hardware Display", 4096);
-        AddInternal(HardwareParams::HardwareSendSoftConnect, "HardwareSendSoftConnect");
-        AddReservedCount(HardwareParams::MapControllerTab, "MapControllerTab", 3);
-        AddReservedCount(HardwareParams::PartLED, "HardwarePartLEDControl", 7);
+        AddInternalData(ReservedInternalIndex::HardwareDisplay, "Hardware Display", 4096);
+        AddInternal(ReservedInternalIndex::HardwareSendSoftConnect, "HardwareSendSoftConnect");
+        AddReservedCount(ReservedIndex::MapControllerTab, "MapControllerTab", 3);
+        AddReservedCount(ReservedIndex::PartLED, "HardwarePartLEDControl", 7);
         for (int i = 0; i < 4; ++i)
-            AddReservedCount(HardwareParams::DisplayLED1 + i, "HardwareDisplayLEDControl" + std::to_string(i + 1), 4);
-        AddReservedCount(HardwareParams::SaveLED, "HardwareSaveLEDControl", 3);
-        AddReservedCount(HardwareParams::UndoLED, "HardwareUndoLEDControl", 3);
-        AddReservedCount(HardwareParams::RedoLED, "HardwareRedoLEDControl", 3);
+            AddReservedCount(ReservedIndex::DisplayLED1 + i, "HardwareDisplayLEDControl" + std::to_string(i + 1), 4);
+        AddReservedCount(ReservedIndex::SaveLED, "HardwareSaveLEDControl", 3);
+        AddReservedCount(ReservedIndex::UndoLED, "HardwareUndoLEDControl", 3);
+        AddReservedCount(ReservedIndex::RedoLED, "HardwareRedoLEDControl", 3);
     }
 
     // ---- IHardwareHost ----

@@ -36,7 +36,7 @@ protected:
         std::array<float, 4> levels {};
         for (int i = 0; i < 4; ++i)
             levels[static_cast<size_t>(i)] =
-                host.LastFloat(FakeHost::kInstrumentBase + HardwareParams::DisplayLED1 + i) * 4.0f;
+                host.LastFloat(FakeHost::kInstrumentBase + ReservedIndex::DisplayLED1 + i) * 4.0f;
         return levels;
     }
 
@@ -182,7 +182,7 @@ TEST_F(MXE3BrowserTest, RefusedLedStateAndRefreshSendsOnlyChanges)
     EXPECT_EQ(Browser().Buttons()[1].led, 1);
 
     auto count = [this](int button) {
-        return host.WritesOf(FakeHost::kInstrumentBase + HardwareParams::DisplayLED1 + button).size();
+        return host.WritesOf(FakeHost::kInstrumentBase + ReservedIndex::DisplayLED1 + button).size();
     };
     const size_t b0 = count(0), b1 = count(1), b2 = count(2), b3 = count(3);
     Browser().Current().Refresh();

@@ -37,7 +37,7 @@ protected:
         return *manager;
     }
 
-    ParamId Display() const { return FakeHost::kInternalBase + HardwareParams::HardwareDisplay; }
+    ParamId Display() const { return FakeHost::kInternalBase + ReservedInternalIndex::HardwareDisplay; }
     ParamId Led(int index) const { return FakeHost::kInstrumentBase + index; }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -84,13 +84,13 @@ TEST(HardwareDisplayPayloads, LayoutsAndTables)
 TEST_F(OutputHWManagerTest, DisplayTextIsCutToTheParameterSizeAndRemembered)
 {
     FakeHost small;
-    small.AddInternalData(HardwareParams::HardwareDisplay, "Hardware Display", 8);
+    small.AddInternalData(ReservedInternalIndex::HardwareDisplay, "Hardware Display", 8);
     OutputHWManager hw(&small);
     hw.SetHardwareDisplayText("0123456789", true);
     hw.SetHardwareDisplayText("tip", false);
     ASSERT_EQ(small.Displays().size(), 2u);
     EXPECT_EQ(small.Displays()[0], "01234567");
-    EXPECT_EQ(small.WritesOf(small.kInternalBase + HardwareParams::HardwareDisplay)[0].source, 2);
+    EXPECT_EQ(small.WritesOf(small.kInternalBase + ReservedInternalIndex::HardwareDisplay)[0].source, 2);
     EXPECT_EQ(hw.GetLastDisplayText(), "0123456789");
 
     FakeHost none;
@@ -220,10 +220,10 @@ TEST_F(OutputHWManagerTest, EssentialPresetScreenHeaderAndButtons)
 TEST_F(OutputHWManagerTest, EssentialPartRangesShowTheSplitPoint)
 {
     host.controllerName = kEssentialKeyboard;
-    host.AddReserved(HardwareParams::Slot1LowNote, "Slot1_LowNote", {}, 0.0f);
-    host.AddReserved(HardwareParams::Slot1HighNote, "Slot1_HighNote", {}, 59.5f / 128.0f);
-    host.AddReserved(HardwareParams::Slot2LowNote, "Slot2_LowNote", {}, 60.5f / 128.0f);
-    host.AddReserved(HardwareParams::Slot2HighNote, "Slot2_HighNote", {}, 1.0f);
+    host.AddReserved(ReservedIndex::Slot1LowNote, "Slot1_LowNote", {}, 0.0f);
+    host.AddReserved(ReservedIndex::Slot1HighNote, "Slot1_HighNote", {}, 59.5f / 128.0f);
+    host.AddReserved(ReservedIndex::Slot2LowNote, "Slot2_LowNote", {}, 60.5f / 128.0f);
+    host.AddReserved(ReservedIndex::Slot2HighNote, "Slot2_HighNote", {}, 1.0f);
     OutputHWManager& hw = Manager();
     hw.ShowPartRanges(2, false);
     EXPECT_EQ(hw.GetEssentialBrowser().GetCurrentId(), MXE3Browser::kEditingParts);
@@ -238,13 +238,13 @@ TEST_F(OutputHWManagerTest, EssentialPartRangesShowTheSplitPoint)
 TEST_F(OutputHWManagerTest, ScreenButtonLeds)
 {
     host.controllerName = kEssentialKeyboard;
-    host.SetItems(Led(HardwareParams::DisplayLED1 + 1), {"a", "b", "c", "d", "e"});
+    host.SetItems(Led(ReservedIndex::DisplayLED1 + 1), {"a", "b", "c", "d", "e"});
     testkit::LogCapture log("midi info\ncontrollers info\n");
     OutputHWManager& hw = Manager();
     hw.SetHardwareScreenButtonLEDState(0, 3);
-    EXPECT_FLOAT_EQ(host.LastFloat(Led(HardwareParams::DisplayLED1)), 0.75f);
+    EXPECT_FLOAT_EQ(host.LastFloat(Led(ReservedIndex::DisplayLED1)), 0.75f);
     hw.SetHardwareScreenButtonLEDState(1, 1);
-    EXPECT_TRUE(host.WritesOf(Led(HardwareParams::DisplayLED1 + 1)).empty());
+    EXPECT_TRUE(host.WritesOf(Led(ReservedIndex::DisplayLED1 + 1)).empty());
     EXPECT_EQ(log.Containing("don't match with parameter values items nb for HardwareDisplayLEDControl2").size(), 1u);
 
     // "HardwareDisplayControl6" pressed: no parameter changes and no item-count error.
@@ -259,7 +259,7 @@ TEST_F(OutputHWManagerTest, ScreenButtonLeds)
 TEST_F(OutputHWManagerTest, SaveUndoRedoAndPartLeds)
 {
     OutputHWManager& hw = Manager();
-    const ParamId save = Led(HardwareParams::SaveLED);
+    const ParamId save = Led(ReservedIndex::SaveLED);
     host.controllerName = kEssentialKeyboard;
     host.modified = true;
     hw.mPresetModified = true;
@@ -274,13 +274,13 @@ TEST_F(OutputHWManagerTest, SaveUndoRedoAndPartLeds)
     hw.SendPresetModifiedState(1);
     EXPECT_FLOAT_EQ(host.LastFloat(save), 0.0f);
 
-    const ParamId undo = Led(HardwareParams::UndoLED);
+    const ParamId undo = Led(ReservedIndex::UndoLED);
     host.canUndo = true;
     hw.OnUndoHistoryChanged();
     hw.OnUndoHistoryChanged();
     ASSERT_EQ(host.WritesOf(undo).size(), 1u);
     EXPECT_FLOAT_EQ(host.LastFloat(undo), 0.5f);
-    EXPECT_TRUE(host.WritesOf(Led(HardwareParams::RedoLED)).empty());
+    EXPECT_TRUE(host.WritesOf(Led(ReservedIndex::RedoLED)).empty());
     hw.UpdateUndoRedoLED(true, true);
     EXPECT_FLOAT_EQ(host.LastFloat(undo), 1.0f);
 
@@ -290,32 +290,32 @@ TEST_F(OutputHWManagerTest, SaveUndoRedoAndPartLeds)
     hw.GetEssentialBrowser().EnterAddingOrReplacingPart();
     hw.UpdatePartLEDState();
     EXPECT_EQ(hw.GetPartLEDState(), 6);
-    EXPECT_FLOAT_EQ(host.LastFloat(Led(HardwareParams::PartLED)), 6.0f / 7.0f);
+    EXPECT_FLOAT_EQ(host.LastFloat(Led(ReservedIndex::PartLED)), 6.0f / 7.0f);
 }
 
 TEST_F(OutputHWManagerTest, ShortcutLedsFollowTheZeroItem)
 {
     host.controllerName = kMarlixMk3;
-    host.AddReserved(HardwareParams::ControlPartShortcuts, "ControlPartShortcuts", {}, 1.0f);
+    host.AddReserved(ReservedIndex::ControlPartShortcuts, "ControlPartShortcuts", {}, 1.0f);
     // Octave -2..2 at its "0" item; transpose without a "0" item.
-    host.AddReserved(HardwareParams::Slot1TransposeOctave, "Slot1_TransposeOctave", {"-2", "-1", "0", "1", "2"}, 0.5f);
-    host.AddReserved(HardwareParams::Slot1Transpose, "Slot1_Transpose", {"-1", "+1"}, 0.9f);
-    for (int i = HardwareParams::OctaveMinusLED; i <= HardwareParams::TransposePlusLED; ++i)
+    host.AddReserved(ReservedIndex::Slot1TransposeOctave, "Slot1_TransposeOctave", {"-2", "-1", "0", "1", "2"}, 0.5f);
+    host.AddReserved(ReservedIndex::Slot1Transpose, "Slot1_Transpose", {"-1", "+1"}, 0.9f);
+    for (int i = ReservedIndex::OctaveMinusLED; i <= ReservedIndex::TransposePlusLED; ++i)
         host.AddReservedCount(i, "LED" + std::to_string(i), 4);
     OutputHWManager& hw = Manager();
     hw.mShortcutPart = 1;
     // Part 2's settings are missing: nothing active.
     hw.RefreshShortcutLEDs();
-    for (int i = HardwareParams::OctaveMinusLED; i <= HardwareParams::TransposePlusLED; ++i)
+    for (int i = ReservedIndex::OctaveMinusLED; i <= ReservedIndex::TransposePlusLED; ++i)
         EXPECT_FLOAT_EQ(host.LastFloat(Led(i)), 0.25f) << i;
     hw.mShortcutPart = 0;
     hw.RefreshShortcutLEDs();
-    for (int i = HardwareParams::OctaveMinusLED; i <= HardwareParams::TransposePlusLED; ++i)
+    for (int i = ReservedIndex::OctaveMinusLED; i <= ReservedIndex::TransposePlusLED; ++i)
         EXPECT_FLOAT_EQ(host.LastFloat(Led(i)), 0.0f) << i;
-    host.SetValue(Led(HardwareParams::Slot1TransposeOctave), 0.9f);
+    host.SetValue(Led(ReservedIndex::Slot1TransposeOctave), 0.9f);
     hw.RefreshShortcutLEDs();
-    EXPECT_FLOAT_EQ(host.LastFloat(Led(HardwareParams::OctavePlusLED)), 0.5f);
-    EXPECT_FLOAT_EQ(host.LastFloat(Led(HardwareParams::OctaveMinusLED)), 0.0f);
+    EXPECT_FLOAT_EQ(host.LastFloat(Led(ReservedIndex::OctavePlusLED)), 0.5f);
+    EXPECT_FLOAT_EQ(host.LastFloat(Led(ReservedIndex::OctaveMinusLED)), 0.0f);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -481,7 +481,7 @@ TEST_F(OutputHWManagerTest, FamiliesAndLoggedOperations)
     EXPECT_FALSE(hw.ShowLikeState(true, "Acid"));
 
     hw.SendSoftConnect(false);
-    EXPECT_FLOAT_EQ(host.LastFloat(FakeHost::kInternalBase + HardwareParams::HardwareSendSoftConnect), 0.0f);
+    EXPECT_FLOAT_EQ(host.LastFloat(FakeHost::kInternalBase + ReservedInternalIndex::HardwareSendSoftConnect), 0.0f);
     EXPECT_EQ(host.softDisconnects, 1);
 
     // Part 0 refreshes the preset display; a browsed part names the action.

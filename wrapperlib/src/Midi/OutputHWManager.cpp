@@ -86,7 +86,7 @@ int OutputHWManager::ItemCount(ParamId id) const
 
 int OutputHWManager::GetControlledPart() const
 {
-    const auto id = Reserved(HardwareParams::MapControllerTab);
+    const auto id = Reserved(ReservedIndex::MapControllerTab);
     if (!id)
         return 0;
     return ScaleToInt(mHost->GetParamFloatValue(*id), 3.0f, 0, 2);
@@ -103,7 +103,7 @@ void OutputHWManager::SetHardwareDisplayText(const std::string& payload, bool re
 {
     if (mHost == nullptr)
         return;
-    const auto id = mHost->GetReservedInternalId(HardwareParams::HardwareDisplay);
+    const auto id = mHost->GetReservedInternalId(ReservedInternalIndex::HardwareDisplay);
     if (!id)
         return;
     if (remember && &payload != &mLastDisplayText)
@@ -645,10 +645,10 @@ void OutputHWManager::ShowPartRanges(const int& boundary, bool editMode)
     const int newBoundary = boundary;
     mEssentialBrowser->EnterEditingParts();
     HardwareMessageSet set;
-    const auto s1 = Reserved(HardwareParams::Slot1LowNote);
-    const auto e1 = Reserved(HardwareParams::Slot1HighNote);
-    const auto s2 = Reserved(HardwareParams::Slot2LowNote);
-    const auto e2 = Reserved(HardwareParams::Slot2HighNote);
+    const auto s1 = Reserved(ReservedIndex::Slot1LowNote);
+    const auto e1 = Reserved(ReservedIndex::Slot1HighNote);
+    const auto s2 = Reserved(ReservedIndex::Slot2LowNote);
+    const auto e2 = Reserved(ReservedIndex::Slot2HighNote);
     if (s1 && e1 && s2 && e2)
     {
         auto note = [this](ParamId id) { return ScaleToInt(mHost->GetParamFloatValue(id), 128.0f, 0, 127); };
@@ -701,8 +701,8 @@ void OutputHWManager::ShowPartOctave(int part)
     if (!IsMarlixEssentialMk3())
         return;
     int octave = 0;
-    const auto id = part == 1   ? Reserved(HardwareParams::Slot1TransposeOctave)
-                    : part == 2 ? Reserved(HardwareParams::Slot2TransposeOctave)
+    const auto id = part == 1   ? Reserved(ReservedIndex::Slot1TransposeOctave)
+                    : part == 2 ? Reserved(ReservedIndex::Slot2TransposeOctave)
                                 : std::nullopt;
     if (id)
         octave = ScaleToInt(mHost->GetParamFloatValue(*id), 8.0f, 0, 8) - 4;
@@ -718,8 +718,8 @@ void OutputHWManager::ShowPartMidiChannel(int part)
 {
     if (!IsMarlixEssentialMk3())
         return;
-    const auto id = part == 1   ? Reserved(HardwareParams::Slot1MidiChannel)
-                    : part == 2 ? Reserved(HardwareParams::Slot2MidiChannel)
+    const auto id = part == 1   ? Reserved(ReservedIndex::Slot1MidiChannel)
+                    : part == 2 ? Reserved(ReservedIndex::Slot2MidiChannel)
                                 : std::nullopt;
     std::string text = "0";
     if (id)
@@ -817,7 +817,7 @@ void OutputHWManager::SendSoftConnect(bool active)
     CLOG("controllers", LogLevel::Debug, "active=", active ? 1 : 0);
     if (mHost == nullptr)
         return;
-    const auto id = mHost->GetReservedInternalId(HardwareParams::HardwareSendSoftConnect);
+    const auto id = mHost->GetReservedInternalId(ReservedInternalIndex::HardwareSendSoftConnect);
     if (!id)
         return;
     mHost->SetParamValue(2, *id, ParamValue(active ? 1.0f : 0.0f));

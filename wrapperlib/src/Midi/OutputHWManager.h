@@ -7,6 +7,7 @@
 #include "wrapperlib/src/Midi/IHardwareHost.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Midi/MXE3Browser.h"
+#include "wrapperlib/src/VST3/ReservedParamIds.h"
 
 #include <juce_events/juce_events.h>
 
@@ -28,34 +29,6 @@ inline constexpr uint32_t DisplayValues = 0x001;
 inline constexpr uint32_t CanSelectFilteringMode = 0x002;
 inline constexpr uint32_t DontDisplayLikeAnimation = 0x040;
 } // namespace ControllerFlags
-
-// Reserved parameter indexes (slot 0) the keyboards use.
-namespace HardwareParams
-{
-inline constexpr int HardwareDisplay = 9;         // internal
-inline constexpr int HardwareSendSoftConnect = 22; // internal
-inline constexpr int MapControllerTab = 13;
-inline constexpr int Slot1LowNote = 29;
-inline constexpr int Slot1HighNote = 30;
-inline constexpr int Slot1MidiChannel = 31;
-inline constexpr int Slot1Transpose = 32;
-inline constexpr int Slot1TransposeOctave = 33;
-inline constexpr int Slot2LowNote = 34;
-inline constexpr int Slot2HighNote = 35;
-inline constexpr int Slot2MidiChannel = 36;
-inline constexpr int Slot2Transpose = 37;
-inline constexpr int Slot2TransposeOctave = 38;
-inline constexpr int PartLED = 51;
-inline constexpr int DisplayLED1 = 52;
-inline constexpr int SaveLED = 57;
-inline constexpr int UndoLED = 58;
-inline constexpr int RedoLED = 59;
-inline constexpr int ControlPartShortcuts = 60;
-inline constexpr int OctaveMinusLED = 61;
-inline constexpr int OctavePlusLED = 62;
-inline constexpr int TransposeMinusLED = 63;
-inline constexpr int TransposePlusLED = 64;
-} // namespace HardwareParams
 
 inline constexpr const char* kEssentialKeyboard = "Marlix Essential mk3";
 inline constexpr const char* kMarlixMk3 = "Marlix mk3";

@@ -231,7 +231,7 @@ void OutputHWManager::SetHardwareScreenButtonLEDState(int button, int level)
         CLOG("controllers", LogLevel::Warning, "OutputHWManager - no LED for screen button ", button);
         return;
     }
-    const auto id = Reserved(HardwareParams::DisplayLED1 + button);
+    const auto id = Reserved(ReservedIndex::DisplayLED1 + button);
     if (!id)
         return;
     if (ItemCount(*id) != 4)
@@ -249,7 +249,7 @@ void OutputHWManager::UpdatePartLEDState()
 {
     if (mHost == nullptr || !IsMarlixEssentialMk3())
         return;
-    const auto id = Reserved(HardwareParams::PartLED);
+    const auto id = Reserved(ReservedIndex::PartLED);
     if (!id)
         return;
     if (ItemCount(*id) != 7)
@@ -277,7 +277,7 @@ void OutputHWManager::SendPresetModifiedState(int pressed)
 {
     if (!IsMarlixMk3())
         return;
-    const auto id = Reserved(HardwareParams::SaveLED);
+    const auto id = Reserved(ReservedIndex::SaveLED);
     if (!id)
         return;
     int level = 0;
@@ -291,7 +291,7 @@ void OutputHWManager::UpdateUndoRedoLED(bool undo, bool pressed)
     if (mHost == nullptr)
         return;
     const bool possible = undo ? mHost->CanUndo() : mHost->CanRedo();
-    const auto id = Reserved(undo ? HardwareParams::UndoLED : HardwareParams::RedoLED);
+    const auto id = Reserved(undo ? ReservedIndex::UndoLED : ReservedIndex::RedoLED);
     if (!id)
         return;
     const int32_t level = !possible ? 0 : pressed ? 2 : 1;
@@ -308,15 +308,15 @@ void OutputHWManager::RefreshShortcutLEDs()
 {
     if (mHost == nullptr || !IsMarlixMk3())
         return;
-    const auto shortcuts = Reserved(HardwareParams::ControlPartShortcuts);
+    const auto shortcuts = Reserved(ReservedIndex::ControlPartShortcuts);
     if (!shortcuts || !(mHost->GetParamFloatValue(*shortcuts) > 0.5f))
         return;
-    const int octave = mShortcutPart != 0 ? HardwareParams::Slot2TransposeOctave : HardwareParams::Slot1TransposeOctave;
-    const int transpose = mShortcutPart != 0 ? HardwareParams::Slot2Transpose : HardwareParams::Slot1Transpose;
-    SetShortcutLED(octave, HardwareParams::OctaveMinusLED);
-    SetShortcutLED(octave, HardwareParams::OctavePlusLED);
-    SetShortcutLED(transpose, HardwareParams::TransposeMinusLED);
-    SetShortcutLED(transpose, HardwareParams::TransposePlusLED);
+    const int octave = mShortcutPart != 0 ? ReservedIndex::Slot2TransposeOctave : ReservedIndex::Slot1TransposeOctave;
+    const int transpose = mShortcutPart != 0 ? ReservedIndex::Slot2Transpose : ReservedIndex::Slot1Transpose;
+    SetShortcutLED(octave, ReservedIndex::OctaveMinusLED);
+    SetShortcutLED(octave, ReservedIndex::OctavePlusLED);
+    SetShortcutLED(transpose, ReservedIndex::TransposeMinusLED);
+    SetShortcutLED(transpose, ReservedIndex::TransposePlusLED);
 }
 
 void OutputHWManager::SetShortcutLED(int settingIndex, int ledIndex)
@@ -332,7 +332,7 @@ void OutputHWManager::SetShortcutLED(int settingIndex, int ledIndex)
              descriptor != nullptr ? descriptor->mName : std::string());
         return;
     }
-    const bool plus = ledIndex == HardwareParams::OctavePlusLED || ledIndex == HardwareParams::TransposePlusLED;
+    const bool plus = ledIndex == ReservedIndex::OctavePlusLED || ledIndex == ReservedIndex::TransposePlusLED;
     bool active = false;
     if (const auto setting = Reserved(settingIndex))
         if (const ParamDescriptor* descriptor = mHost->GetParamDescriptor(*setting))

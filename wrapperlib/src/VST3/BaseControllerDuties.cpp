@@ -478,7 +478,7 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
 void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
     // MIDI learn keeps its own view of the assign mode.
-    if (const auto assign = GetReservedInternalParamId(2, 0); assign && *assign == id && source != ChangeSource::NotifyOnly)
+    if (const auto assign = GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0); assign && *assign == id && source != ChangeSource::NotifyOnly)
         OnReservedParamChanged(id, value);
     GetHardwareDuties().ParamChangedNotification(id, value, source);
 }

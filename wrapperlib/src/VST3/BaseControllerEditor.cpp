@@ -30,8 +30,6 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr int kPluginHostTypeIndex = 15;
-
 // Lowers the slot's GUI-build flag on every way out.
 class GuiBuildingScope
 {
@@ -299,7 +297,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
     {
         CLOG("internal", LogLevel::Error, "exception caught in createView :", e.what());
     }
-    if (const auto id = GetReservedInternalParamId(kPluginHostTypeIndex, 0))
+    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::PluginHostType, 0))
         SetParamValue(ChangeSource::Internal, *id,
                       ParamValue(static_cast<float>(mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode)));
     return view;

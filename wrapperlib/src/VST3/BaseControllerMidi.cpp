@@ -33,9 +33,6 @@ constexpr int32_t kProxyChannels = 16;
 constexpr int32_t kAfterTouch = 128;
 constexpr int32_t kPitchBend = 129;
 constexpr float kEncoderCentre = 64.0f / 127.0f;
-// "Browse Preset" and "Browse Filter" in the reserved VST names.
-constexpr int kBrowsePresetIndex = 5;
-constexpr int kBrowseFilterIndex = 7;
 
 bool IsRpnController(int32_t k)
 {
@@ -347,8 +344,8 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     const float min = assignment.mMin;
     const float max = assignment.mMax;
     const int32_t mode = assignment.mTakeOverMode;
-    const auto browsePreset = GetReservedVstParamId(kBrowsePresetIndex, 0);
-    const auto browseFilter = GetReservedVstParamId(kBrowseFilterIndex, 0);
+    const auto browsePreset = GetReservedVstParamId(ReservedVstIndex::BrowsePreset, 0);
+    const auto browseFilter = GetReservedVstParamId(ReservedVstIndex::BrowseFilter, 0);
     if ((browsePreset && *browsePreset == target) || (browseFilter && *browseFilter == target))
         storeProxy(0.5);
 

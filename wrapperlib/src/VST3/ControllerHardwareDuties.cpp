@@ -65,12 +65,12 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         return;
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
 
-    if (Is(id, mHost.InternalId(DutyInternal::MidiAssign)))
+    if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiAssign)))
         mMidiAssignMode.store(v >= 0.5f);
-    else if (mMidiAssignMode.load() && !Is(id, mHost.InternalId(DutyInternal::MidiController)))
+    else if (mMidiAssignMode.load() && !Is(id, mHost.InternalId(ReservedInternalIndex::MidiController)))
         return;
 
-    if (const auto first = mHost.InstrumentId(DutyInstrument::KeyboardNote1); first && id >= *first && id - *first < 128)
+    if (const auto first = mHost.InstrumentId(ReservedIndex::KeyboardNote1); first && id >= *first && id - *first < 128)
     {
         const int note = static_cast<int>(id - *first);
         mHost.SendNksKeyState(note, v > 0.0f);
@@ -79,10 +79,10 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         return;
     }
 
-    const auto browseFilter = mHost.VstId(DutyVst::BrowseFilter);
-    const auto browsePreset = mHost.VstId(DutyVst::BrowsePreset);
-    const auto validateFilter = mHost.VstId(DutyVst::ValidateFilter);
-    const auto validatePreset = mHost.VstId(DutyVst::ValidatePreset);
+    const auto browseFilter = mHost.VstId(ReservedVstIndex::BrowseFilter);
+    const auto browsePreset = mHost.VstId(ReservedVstIndex::BrowsePreset);
+    const auto validateFilter = mHost.VstId(ReservedVstIndex::ValidateFilter);
+    const auto validatePreset = mHost.VstId(ReservedVstIndex::ValidatePreset);
     // The keyboard's one encoder browses presets, or filters while shift is held.
     bool asBrowseFilter = Is(id, browseFilter);
     bool asBrowsePreset = Is(id, browsePreset);
@@ -103,7 +103,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
     auto blocked = [&] { return IsHardwareNavigationBlocked(source); };
     const bool midi = source == ChangeSource::Midi;
 
-    if (Is(id, mHost.InternalId(DutyInternal::MidiChannel)))
+    if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiChannel)))
     {
         const int index = itemIndex(id, v);
         if (index == mCachedMidiChannel)
@@ -112,11 +112,11 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         mHost.RestartComponent(kRestartMidiAssignments);
         return;
     }
-    if (Is(id, mHost.InternalId(DutyInternal::GlobalInputMidiChannel)))
+    if (Is(id, mHost.InternalId(ReservedInternalIndex::GlobalInputMidiChannel)))
     {
         mHost.NotifyStandaloneHost(14, std::string(1, static_cast<char>(itemIndex(id, v))), true);
     }
-    else if (Is(id, mHost.InstrumentId(DutyInstrument::MidiControllerLock)))
+    else if (Is(id, mHost.InstrumentId(ReservedIndex::MidiControllerLock)))
     {
         if (source != ChangeSource::Internal && mHost.HasMidiOutput())
         {
@@ -133,16 +133,16 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
             }
         }
     }
-    else if (Is(id, mHost.InternalId(DutyInternal::MidiController)))
+    else if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiController)))
     {
         OnMidiControllerChanged(id, v, source);
     }
-    else if (Is(id, mHost.InternalId(DutyInternal::EnableAccessibility)))
+    else if (Is(id, mHost.InternalId(ReservedInternalIndex::EnableAccessibility)))
     {
         if (source != ChangeSource::Internal)
             mHost.SetAccessibility(v > 0.5f);
     }
-    else if (Is(id, mHost.InstrumentId(DutyInstrument::GuiSize)))
+    else if (Is(id, mHost.InstrumentId(ReservedIndex::GuiSize)))
     {
         if (source != ChangeSource::Internal)
             return;
@@ -150,19 +150,19 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         if (!texts.empty())
             mHost.SetGuiSize(texts[static_cast<size_t>(ItemIndex(texts.size(), v))]);
     }
-    else if (Is(id, mHost.InstrumentId(DutyInstrument::AntiAliasing)))
+    else if (Is(id, mHost.InstrumentId(ReservedIndex::AntiAliasing)))
     {
         if (source != ChangeSource::Internal)
             return;
         mHost.SetAntiAliasing(v >= 0.5f);
     }
-    else if (Is(id, mHost.InstrumentId(DutyInstrument::FrameLimiter)))
+    else if (Is(id, mHost.InstrumentId(ReservedIndex::FrameLimiter)))
     {
         if (source != ChangeSource::Internal)
             return;
         mHost.SetFrameLimit(std::max(1, itemIndex(id, v)));
     }
-    else if (Is(id, mHost.VstId(DutyVst::SelectPresetTimeout)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::SelectPresetTimeout)))
     {
         if (blocked())
             return;
@@ -209,7 +209,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
             return;
         ValidateBrowserFilter(mHost.ButtonValue(id, v) >= 0.5f);
     }
-    else if (Is(id, mHost.VstId(DutyVst::SelectMultiFilter)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::SelectMultiFilter)))
     {
         if (blocked())
             return;
@@ -219,7 +219,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         if (!browser.SelectMultiFilter(pressed) && pressed)
             mHost.SetValue(ChangeSource::Internal, id, ParamValue(0.0f));
     }
-    else if (Is(id, mHost.VstId(DutyVst::SelectMarlixMk2Filter)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::SelectMarlixMk2Filter)))
     {
         if (blocked())
             return;
@@ -232,16 +232,16 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
             browser.ResetFiltersAndLoadHighlighted();
             mHost.RecordUsageEvent("Snapshot", number);
             int display = 0;
-            if (const auto shown = mHost.InternalId(DutyInternal::MarlixMk2FilterDisplay))
+            if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
                 display = itemIndex(*shown, mHost.GetFloat(*shown));
             browser.SelectStoredFilter(number, display);
         }
     }
-    else if (Is(id, mHost.VstId(DutyVst::PreviousPreset)) || Is(id, mHost.VstId(DutyVst::NextPreset)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::PreviousPreset)) || Is(id, mHost.VstId(ReservedVstIndex::NextPreset)))
     {
         if (blocked())
             return;
-        const bool next = Is(id, mHost.VstId(DutyVst::NextPreset));
+        const bool next = Is(id, mHost.VstId(ReservedVstIndex::NextPreset));
         IHardwareNavigationBrowser& browser = RequireBrowser();
         browser.WaitForDatabasePopulation();
         if (next)
@@ -261,7 +261,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
             browser.PreviousPreset(!filtering);
         mHost.SendBrowsingStateToHardware();
     }
-    else if (Is(id, mHost.VstId(DutyVst::HwControllerShift)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::HwControllerShift)))
     {
         if (blocked())
             return;
@@ -280,24 +280,24 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
                 mHost.RedrawBrowserScreen();
         }
     }
-    else if (Is(id, mHost.VstId(DutyVst::OctMinus)) || Is(id, mHost.VstId(DutyVst::OctPlus)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::OctMinus)) || Is(id, mHost.VstId(ReservedVstIndex::OctPlus)))
     {
         if (!midi || v <= 0.0f)
             return;
-        const bool plus = Is(id, mHost.VstId(DutyVst::OctPlus));
+        const bool plus = Is(id, mHost.VstId(ReservedVstIndex::OctPlus));
         mHost.RecordUsageEvent(plus ? "Oct Plus" : "Oct Minus", 1);
         OnOctaveOrTranspose(plus ? 1 : -1, false);
     }
-    else if (Is(id, mHost.InstrumentId(DutyInstrument::TransposeMinus)) ||
-             Is(id, mHost.InstrumentId(DutyInstrument::TransposePlus)))
+    else if (Is(id, mHost.InstrumentId(ReservedIndex::TransposeMinus)) ||
+             Is(id, mHost.InstrumentId(ReservedIndex::TransposePlus)))
     {
         if (!midi || v <= 0.0f)
             return;
-        const bool plus = Is(id, mHost.InstrumentId(DutyInstrument::TransposePlus));
+        const bool plus = Is(id, mHost.InstrumentId(ReservedIndex::TransposePlus));
         mHost.RecordUsageEvent(plus ? "Transpose Plus" : "Transpose Minus", 1);
         OnOctaveOrTranspose(plus ? 1 : -1, true);
     }
-    else if (const auto tab = mHost.InstrumentId(DutyInstrument::ControllerTabSelect1); tab && id >= *tab && id - *tab < 3)
+    else if (const auto tab = mHost.InstrumentId(ReservedIndex::ControllerTabSelect1); tab && id >= *tab && id - *tab < 3)
     {
         if (!midi)
             return;
@@ -312,13 +312,13 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         }
         browser.SetTabHeld(t, v > 0.0f);
     }
-    else if (Is(id, mHost.InstrumentId(DutyInstrument::MapControllerTab)))
+    else if (Is(id, mHost.InstrumentId(ReservedIndex::MapControllerTab)))
     {
         if (!midi)
             return;
         OnMapControllerTab(v);
     }
-    else if (Is(id, mHost.VstId(DutyVst::ClearFilters)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::ClearFilters)))
     {
         if (!midi)
             return;
@@ -330,7 +330,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
             browser.ClearFilters();
         }
     }
-    else if (Is(id, mHost.VstId(DutyVst::ActiveFilterPreset)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::ActiveFilterPreset)))
     {
         if (blocked())
             return;
@@ -345,7 +345,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
                 mHost.ShowPresetAsCurrent(loaded);
         }
     }
-    else if (Is(id, mHost.VstId(DutyVst::ActiveFilterCategory)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::ActiveFilterCategory)))
     {
         if (blocked())
             return;
@@ -356,11 +356,11 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         {
             mHost.RecordUsageEvent("Active Filter Category", 1);
             browser.SwitchToCategoryBrowsing();
-            if (const auto shown = mHost.InternalId(DutyInternal::MarlixMk2FilterDisplay))
+            if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
                 mHost.SetValue(ChangeSource::Internal, *shown, ParamValue(0.0f));
         }
     }
-    else if (Is(id, mHost.VstId(DutyVst::BrowseBack)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::BrowseBack)))
     {
         if (blocked())
             return;
@@ -369,7 +369,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         if (v >= 0.5f)
             browser.GoBackOneLevel();
     }
-    else if (const auto display = mHost.VstId(DutyVst::HardwareDisplayControl1); display && id >= *display && id - *display < 8)
+    else if (const auto display = mHost.VstId(ReservedVstIndex::HardwareDisplayControl1); display && id >= *display && id - *display < 8)
     {
         if (!midi)
             return;
@@ -378,7 +378,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         if (mHost.HasHardware())
             mHost.OnDisplayButton(static_cast<int>(id - *display), v > 0.5f);
     }
-    else if (Is(id, mHost.VstId(DutyVst::HardwareSaveControl)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::HardwareSaveControl)))
     {
         const bool pressed = mHost.IsCurrentPresetSavable() && v > 0.5f;
         if (mHost.HasHardware())
@@ -388,9 +388,9 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         else
             return;
     }
-    else if (Is(id, mHost.VstId(DutyVst::HardwareUndoControl)) || Is(id, mHost.VstId(DutyVst::HardwareRedoControl)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::HardwareUndoControl)) || Is(id, mHost.VstId(ReservedVstIndex::HardwareRedoControl)))
     {
-        const bool undo = Is(id, mHost.VstId(DutyVst::HardwareUndoControl));
+        const bool undo = Is(id, mHost.VstId(ReservedVstIndex::HardwareUndoControl));
         const bool pressed = v > 0.5f;
         if (mHost.HasHardware())
         {
@@ -406,14 +406,14 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         else
             mHost.Redo();
     }
-    else if (Is(id, mHost.VstId(DutyVst::HardwareBackControl)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::HardwareBackControl)))
     {
         if (!midi)
             return;
         if (mHost.HasHardware())
             mHost.OnBackButton(v > 0.5f);
     }
-    else if (Is(id, mHost.VstId(DutyVst::SendValuesToMidiController)))
+    else if (Is(id, mHost.VstId(ReservedVstIndex::SendValuesToMidiController)))
     {
         if (!midi || v < 0.5f)
             return;
@@ -421,7 +421,7 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
             RequireBrowser().WaitForDatabasePopulation();
         mHost.SendCurrentValuesToController();
     }
-    else if (Is(id, mHost.InternalId(DutyInternal::MidiTakeOverMode)))
+    else if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiTakeOverMode)))
     {
         const int index = itemIndex(id, v);
         if (index <= 2)
@@ -438,13 +438,13 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mHost.RestartComponent(kRestartMidiAssignments);
         return true;
     }
-    if (Is(id, mHost.InstrumentId(DutyInstrument::MultiCore)))
+    if (Is(id, mHost.InstrumentId(ReservedIndex::MultiCore)))
     {
         mMultiCore.store(v > 0.5f);
         mHost.SetMultiCore(v > 0.5f);
         return true;
     }
-    if (Is(id, mHost.InstrumentId(DutyInstrument::LatencyUpdated)))
+    if (Is(id, mHost.InstrumentId(ReservedIndex::LatencyUpdated)))
     {
         const float w = mHost.GetFloat(id);
         if (!mLatencyUpdated && w > 0.5f)
@@ -452,7 +452,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mLatencyUpdated = w > 0.5f;
         return true;
     }
-    if (Is(id, mHost.InstrumentId(DutyInstrument::UrlAudioStreamerPlay)) && mHost.HasAudioStreamer())
+    if (Is(id, mHost.InstrumentId(ReservedIndex::UrlAudioStreamerPlay)) && mHost.HasAudioStreamer())
     {
         const bool play = mHost.GetFloat(id) > 0.5f;
         if (play)
@@ -460,7 +460,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mHost.SetAudioStreamerPlaying(play);
         return true;
     }
-    if (Is(id, mHost.InternalId(DutyInternal::HardwareReceiveSoftConnect)) && source == ChangeSource::Midi)
+    if (Is(id, mHost.InternalId(ReservedInternalIndex::HardwareReceiveSoftConnect)) && source == ChangeSource::Midi)
     {
         if (!mHost.HasHardware() || v >= 0.5f)
             return true;
@@ -469,7 +469,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mHost.OnSoftConnect();
         return true;
     }
-    if (Is(id, mHost.InstrumentId(DutyInstrument::MidiEvent)))
+    if (Is(id, mHost.InstrumentId(ReservedIndex::MidiEvent)))
     {
         if (mHost.HasPresetManager())
             RequireBrowser().RefreshMidiActivity();
@@ -485,7 +485,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
     mHost.SelectMidiConfigForController(name);
     mHost.SwitchHardwareController(name);
-    if (const auto nameId = mHost.InternalId(DutyInternal::MidiControllerName); nameId && mHost.HasParam(*nameId))
+    if (const auto nameId = mHost.InternalId(ReservedInternalIndex::MidiControllerName); nameId && mHost.HasParam(*nameId))
     {
         const size_t size = mHost.GetDataSize(*nameId);
         std::string bytes = name.substr(0, std::min(name.size(), size));
@@ -505,7 +505,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     const uint32_t flags = mHost.HasMidiOutput() ? mHost.GetCurrentControllerFlags() : 0;
     browser.ApplyControllerFlags(flags);
     if (flags & HardwareControllerFlags::CanSelectFilteringMode)
-        if (const auto mode = mHost.InternalId(DutyInternal::MarlixMk2FilterMode))
+        if (const auto mode = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterMode))
             mHost.SetValue(ChangeSource::Internal, *mode, ParamValue(browser.IsShiftHeld() ? 0.0f : 1.0f));
     browser.SetControllerName(name);
 }
@@ -555,13 +555,13 @@ void ControllerHardwareDuties::OnMapTabLongPress()
 
 void ControllerHardwareDuties::SyncFromParameters()
 {
-    if (const auto channel = mHost.InternalId(DutyInternal::MidiChannel))
+    if (const auto channel = mHost.InternalId(ReservedInternalIndex::MidiChannel))
         mCachedMidiChannel = ItemIndex(mHost.GetItemTexts(*channel).size(), mHost.GetFloat(*channel));
-    for (int index : {DutyInstrument::MpeEnabled, DutyInstrument::MpeGlobalChannel, DutyInstrument::MpeSlideCc,
-                      DutyInstrument::MpeNoteChannels})
+    for (int index : {ReservedIndex::MpeEnabled, ReservedIndex::MpeGlobalChannel, ReservedIndex::MpeSlideCc,
+                      ReservedIndex::MpeNoteChannels})
         if (const auto id = mHost.InstrumentId(index))
             UpdateMpeStateFromParam(*id);
-    if (const auto latency = mHost.InstrumentId(DutyInstrument::LatencyUpdated))
+    if (const auto latency = mHost.InstrumentId(ReservedIndex::LatencyUpdated))
         mLatencyUpdated = mHost.GetFloat(*latency) > 0.5f;
 }
 
@@ -573,14 +573,14 @@ bool ControllerHardwareDuties::UpdateMpeStateFromParam(ParamId id)
         field = value;
         return true;
     };
-    if (Is(id, mHost.InstrumentId(DutyInstrument::MpeEnabled)))
+    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeEnabled)))
         return store(mMpe.mEnabled, mHost.GetFloat(id) >= 0.5f);
-    if (Is(id, mHost.InstrumentId(DutyInstrument::MpeGlobalChannel)))
+    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeGlobalChannel)))
         return store(mMpe.mGlobalChannel, mHost.GetFloat(id) > 0.5f ? 15 : 0);
-    if (Is(id, mHost.InstrumentId(DutyInstrument::MpeSlideCc)))
+    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeSlideCc)))
         return store(mMpe.mSlideController,
                      std::clamp(static_cast<int32_t>(std::floor(120.0 * mHost.GetFloat(id))), 0, 119));
-    if (Is(id, mHost.InstrumentId(DutyInstrument::MpeNoteChannels)))
+    if (Is(id, mHost.InstrumentId(ReservedIndex::MpeNoteChannels)))
     {
         const auto k = static_cast<int32_t>(std::floor(15.0 * mHost.GetFloat(id)));
         return store(mMpe.mNoteChannels, k < 1 ? 1 : (k < 14 ? k + 1 : 15));
@@ -640,8 +640,8 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
 void ControllerHardwareDuties::StepPartTransposeOrOctave(int part, int steps, bool transpose)
 {
     mHost.SetHoldUsed();
-    const int index = part == 1 ? (transpose ? DutyInstrument::Slot1Transpose : DutyInstrument::Slot1TransposeOctave)
-                                : (transpose ? DutyInstrument::Slot2Transpose : DutyInstrument::Slot2TransposeOctave);
+    const int index = part == 1 ? (transpose ? ReservedIndex::Slot1Transpose : ReservedIndex::Slot1TransposeOctave)
+                                : (transpose ? ReservedIndex::Slot2Transpose : ReservedIndex::Slot2TransposeOctave);
     const auto id = mHost.InstrumentId(index);
     if (!id || !mHost.HasParam(*id))
         return;
@@ -670,7 +670,7 @@ void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)
     if (part != 1 && part != 2)
         return;
     mHost.SetHoldUsed();
-    const auto id = mHost.InstrumentId(part == 1 ? DutyInstrument::Slot1MidiChannel : DutyInstrument::Slot2MidiChannel);
+    const auto id = mHost.InstrumentId(part == 1 ? ReservedIndex::Slot1MidiChannel : ReservedIndex::Slot2MidiChannel);
     if (!id || !mHost.HasParam(*id))
         return;
     StepByItems(*id, steps);
@@ -686,8 +686,8 @@ void ControllerHardwareDuties::StepKeyboardSetting(int steps)
     if (!mHost.HasHardware())
         return;
     mHost.SetHoldUsed();
-    static const int kTargets[] = {DutyInstrument::Slot1LowNote, DutyInstrument::Slot1HighNote,
-                                   DutyInstrument::Slot2LowNote, DutyInstrument::Slot2HighNote};
+    static const int kTargets[] = {ReservedIndex::Slot1LowNote, ReservedIndex::Slot1HighNote,
+                                   ReservedIndex::Slot2LowNote, ReservedIndex::Slot2HighNote};
     const int setting = mHost.GetKeyRangeSetting();
     if (setting < 0 || setting > 3)
         return;

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/ReservedParamIds.h"
 
 #include <atomic>
 #include <cstdint>
@@ -218,76 +219,6 @@ public:
     {
     }
 };
-
-// Reserved table indexes the duties use.
-namespace DutyVst
-{
-inline constexpr int SelectPresetTimeout = 4;
-inline constexpr int BrowsePreset = 5;
-inline constexpr int ValidatePreset = 6;
-inline constexpr int BrowseFilter = 7;
-inline constexpr int ValidateFilter = 8;
-inline constexpr int SelectMultiFilter = 9;
-inline constexpr int ClearFilters = 10;
-inline constexpr int ActiveFilterPreset = 11;
-inline constexpr int ActiveFilterCategory = 12;
-inline constexpr int BrowseBack = 13;
-inline constexpr int SendValuesToMidiController = 14;
-inline constexpr int PreviousPreset = 15;
-inline constexpr int NextPreset = 16;
-inline constexpr int HwControllerShift = 17;
-inline constexpr int OctMinus = 18;
-inline constexpr int OctPlus = 19;
-inline constexpr int SelectMarlixMk2Filter = 20;
-inline constexpr int HardwareSaveControl = 22;
-inline constexpr int HardwareUndoControl = 23;
-inline constexpr int HardwareRedoControl = 24;
-inline constexpr int HardwareDisplayControl1 = 25;
-inline constexpr int HardwareBackControl = 33;
-} // namespace DutyVst
-namespace DutyInternal
-{
-inline constexpr int MidiAssign = 2;
-inline constexpr int MidiChannel = 5;
-inline constexpr int MidiController = 7;
-inline constexpr int MidiControllerName = 8;
-inline constexpr int MarlixMk2FilterMode = 11;
-inline constexpr int MarlixMk2FilterDisplay = 12;
-inline constexpr int MidiTakeOverMode = 13;
-inline constexpr int EnableAccessibility = 20;
-inline constexpr int HardwareReceiveSoftConnect = 21;
-inline constexpr int GlobalInputMidiChannel = 24;
-} // namespace DutyInternal
-namespace DutyInstrument
-{
-inline constexpr int KeyboardNote1 = 0;
-inline constexpr int ControllerTabSelect1 = 3;
-inline constexpr int GuiSize = 6;
-inline constexpr int AntiAliasing = 7;
-inline constexpr int FrameLimiter = 8;
-inline constexpr int MapControllerTab = 13;
-inline constexpr int MultiCore = 18;
-inline constexpr int Slot1LowNote = 29;
-inline constexpr int Slot1HighNote = 30;
-inline constexpr int Slot1MidiChannel = 31;
-inline constexpr int Slot1Transpose = 32;
-inline constexpr int Slot1TransposeOctave = 33;
-inline constexpr int Slot2LowNote = 34;
-inline constexpr int Slot2HighNote = 35;
-inline constexpr int Slot2MidiChannel = 36;
-inline constexpr int Slot2Transpose = 37;
-inline constexpr int Slot2TransposeOctave = 38;
-inline constexpr int MpeEnabled = 44;
-inline constexpr int MpeGlobalChannel = 45;
-inline constexpr int MpeNoteChannels = 46;
-inline constexpr int MpeSlideCc = 47;
-inline constexpr int LatencyUpdated = 49;
-inline constexpr int UrlAudioStreamerPlay = 56;
-inline constexpr int TransposeMinus = 65;
-inline constexpr int TransposePlus = 66;
-inline constexpr int MidiControllerLock = 67;
-inline constexpr int MidiEvent = 68;
-} // namespace DutyInstrument
 
 class ControllerHardwareDuties
 {

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
+#include "wrapperlib/src/VST3/ReservedParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,38 +20,22 @@
 
 namespace WrapperLib
 {
-namespace
-{
-// "MapAssignModeOn" in the reserved names.
-constexpr int kMapAssignModeOnIndex = 12;
-// The reserved internal names of MIDI learn.
-constexpr int kMidiAssignIndex = 2;
-constexpr int kSelectedForAssignmentIndex = 3;
-constexpr int kAssignmentChangedIndex = 4;
-constexpr int kTakeOverModeIndex = 13;
-// The MPE settings in the reserved names.
-constexpr int kMpeEnabledIndex = 44;
-constexpr int kMpeGlobalChannelIndex = 45;
-constexpr int kMpeNoteChannelsIndex = 46;
-constexpr int kMpeSlideIndex = 47;
-} // namespace
-
 void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& value)
 {
     if (!value.IsFloat())
         return;
     const float x = value.GetFloat();
-    if (const auto assign = mHost.GetReservedInternalId(kMidiAssignIndex); assign && *assign == id)
+    if (const auto assign = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssign); assign && *assign == id)
         mAssignModeOn = x >= 0.5f;
-    else if (const auto mpe = mHost.GetReservedId(kMpeEnabledIndex); mpe && *mpe == id)
+    else if (const auto mpe = mHost.GetReservedId(ReservedIndex::MpeEnabled); mpe && *mpe == id)
         mMapping.GetMpe().mEnabled = x >= 0.5f;
-    else if (const auto global = mHost.GetReservedId(kMpeGlobalChannelIndex); global && *global == id)
+    else if (const auto global = mHost.GetReservedId(ReservedIndex::MpeGlobalChannel); global && *global == id)
         mMapping.GetMpe().mGlobalChannel = x >= 0.5f ? 15 : 0;
-    else if (const auto notes = mHost.GetReservedId(kMpeNoteChannelsIndex); notes && *notes == id)
+    else if (const auto notes = mHost.GetReservedId(ReservedIndex::MpeNoteChannels); notes && *notes == id)
         mMapping.GetMpe().mNoteChannels = std::clamp(static_cast<int32_t>(std::lround(x * 15.0)), 0, 15);
-    else if (const auto slide = mHost.GetReservedId(kMpeSlideIndex); slide && *slide == id)
+    else if (const auto slide = mHost.GetReservedId(ReservedIndex::MpeSlideCc); slide && *slide == id)
         mMapping.GetMpe().mSlideController = std::clamp(static_cast<int32_t>(std::lround(x * 127.0)), 0, 127);
-    else if (const auto takeOver = mHost.GetReservedInternalId(kTakeOverModeIndex); takeOver && *takeOver == id)
+    else if (const auto takeOver = mHost.GetReservedInternalId(ReservedInternalIndex::MidiTakeOverMode); takeOver && *takeOver == id)
     {
         // The item index of the value; "None", "Hook" and "Scale" are the codes 0 to 2.
         const size_t items = mHost.GetDescriptor(id).GetItemList().Size();
@@ -64,7 +49,7 @@ void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& v
 
 void ControllerMidiLearn::SyncTakeOverMode()
 {
-    if (const auto id = mHost.GetReservedInternalId(kTakeOverModeIndex))
+    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiTakeOverMode))
         if (const ParamValue* value = mHost.FindValue(*id))
             OnReservedParamChanged(*id, *value);
 }
@@ -80,7 +65,7 @@ void ControllerMidiLearn::SetLastSelectedParameterId(ParamId id, bool clear, boo
     }
     if (IParamMappingMgr* mapping = mHost.GetMappingMgr(); mapping != nullptr && mapping->IsAssignMode())
     {
-        const auto assignMode = mHost.GetReservedId(kMapAssignModeOnIndex);
+        const auto assignMode = mHost.GetReservedId(ReservedIndex::MapAssignModeOn);
         if (assignMode && *assignMode == id)
             return;
         const ParamDescriptor& descriptor = mHost.GetDescriptor(id);
@@ -142,7 +127,7 @@ void ControllerMidiLearn::ClearSelection()
 
 int32_t ControllerMidiLearn::GetSelectedParamId()
 {
-    const auto id = mHost.GetReservedInternalId(kSelectedForAssignmentIndex);
+    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::SelectedForMidiAssignment);
     if (!id)
         return -1;
     const ParamValue* found = mHost.FindValue(*id);
@@ -219,7 +204,7 @@ bool ControllerMidiLearn::AssignController(int32_t paramId, int32_t controller, 
     }
     uint8_t bytes[sizeof(Record)];
     std::memcpy(bytes, &record, sizeof(Record));
-    if (const auto changed = mHost.GetReservedInternalId(kAssignmentChangedIndex))
+    if (const auto changed = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssignmentChanged))
         mHost.SetValue(ChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
 
     if (notifyHost)
@@ -269,13 +254,13 @@ bool ControllerMidiLearn::SetAssignmentOption(uint8_t value, int32_t controller,
 
 void ControllerMidiLearn::SetAssignMode(bool on)
 {
-    if (const auto id = mHost.GetReservedInternalId(kMidiAssignIndex))
+    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssign))
         mHost.SetValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
 }
 
 void ControllerMidiLearn::SelectParamForAssignment(int32_t paramId, bool flag)
 {
-    if (const auto id = mHost.GetReservedInternalId(kSelectedForAssignmentIndex))
+    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::SelectedForMidiAssignment))
     {
         mHost.SetValue(ChangeSource::Internal, *id, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
         if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
@@ -285,13 +270,13 @@ void ControllerMidiLearn::SelectParamForAssignment(int32_t paramId, bool flag)
 
 int32_t ControllerMidiLearn::GetAssignParamId()
 {
-    const auto id = mHost.GetReservedInternalId(kMidiAssignIndex);
+    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssign);
     return id ? static_cast<int32_t>(*id) : -1;
 }
 
 int32_t ControllerMidiLearn::GetAssignmentChangedParamId()
 {
-    const auto id = mHost.GetReservedInternalId(kAssignmentChangedIndex);
+    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssignmentChanged);
     if (!id)
         throw std::out_of_range("ParamInterface for reserved internal ParamIdMidiAssignmentChanged not found");
     return static_cast<int32_t>(*id);

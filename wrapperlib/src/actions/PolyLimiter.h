@@ -1,6 +1,7 @@
 #pragma once
 // Action "poly_limiter": per instrument and mode a voice budget; keeps the polyphony and unison selections of
 // the slot within the maximum voice count and shows the effective voice count on a display parameter.
+#include "wrapperlib/src/VST3/ReservedParamIds.h"
 #include "wrapperlib/src/actions/ActionCommon.h"
 
 #include <array>
@@ -34,9 +35,9 @@ public:
     // Instrument table index -> settings of the single (0) and multi (1) modes.
     using Settings = std::map<int, std::array<Setting, 2>>;
 
-    static constexpr int kReservedPolyLimiter = 16;
-    static constexpr int kReservedPolyBudget = 17;
-    static constexpr int kReservedPolyMaxCpu = 18;
+    static constexpr int kReservedPolyLimiter = ReservedInternalIndex::PolyLimiter;
+    static constexpr int kReservedPolyBudget = ReservedInternalIndex::PolyBudget;
+    static constexpr int kReservedPolyMaxCpu = ReservedInternalIndex::PolyMaxAllowedCpu;
 
     static std::unique_ptr<PolyLimiter> Create(const ActionNode& node, uint32_t slot, IParamManager* manager,
                                                SlotParamResolver resolve, JuceVelmoraLib::BasicShared& context);

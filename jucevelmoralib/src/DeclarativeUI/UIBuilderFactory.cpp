@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
@@ -406,6 +407,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return MidiAssignmentResultListHeader::Create(element, title, mContext);
             case TagKey("toolbar_midiconfig"): return VelmoraToolbarMidiConfig::Create(element, title, mContext);
             case TagKey("browsercombobox"): return BrowserCombobox::Create(element, title, mPresetManager, mContext);
+            case TagKey("preset-save-popup"): return PresetSavePopup::Create(element, title, mContext, mPresetManager);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);
             case TagKey("sample-missing-popup"): return SampleMissingPopup::Create(element, title, mContext);

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetBrowser/NameCharacters.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
@@ -11,12 +12,6 @@
 
 namespace JuceVelmoraLib
 {
-namespace
-{
-// The characters a preset, pack or type name may hold.
-const char* const kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
-} // namespace
-
 BrowserCombobox::BrowserCombobox(const std::string& name, IPresetManager* presetManager, bool fixedButtonWidth)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mFixedButtonWidth(fixedButtonWidth),
       mPresetManager(presetManager)
@@ -62,7 +57,7 @@ void BrowserCombobox::UpdateAfterChildrenLoading()
             if (box == nullptr)
                 THROW_CEXCEPTION("[BrowserCombobox] Missing mandatory component <textbox> in BrowserCombobox");
             mTextBox = box;
-            mTextBox->SetInputRestrictions(0, kNameCharacters);
+            mTextBox->SetInputRestrictions(0, NameCharacters);
             mTextBox->setEnabled(true);
             mTextBox->AddListener(this);
         }
@@ -133,6 +128,13 @@ void BrowserCombobox::onTextCommitted(DeclarativeUI::SmartComponent* component)
     mTextBox->SetEditing(false);
     mTextBox->SetEditable(false);
     mTextIsEditableSignal(0);
+}
+
+void BrowserCombobox::onReturnKey(DeclarativeUI::SmartComponent* component)
+{
+    if (component == nullptr || component != mTextBox)
+        return;
+    NotifyListeners([&](DeclarativeUI::ISmartComponentListener& l) { l.onReturnKey(this); });
 }
 
 void BrowserCombobox::onMouseDoubleClick(DeclarativeUI::SmartComponent*, const juce::MouseEvent& e)

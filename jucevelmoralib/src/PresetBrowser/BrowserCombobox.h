@@ -50,6 +50,8 @@ public:
 
     void onTextCommitted(DeclarativeUI::SmartComponent* component) override;
     void onMouseDoubleClick(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    // Return in the text box is passed on as Return on the combo box.
+    void onReturnKey(DeclarativeUI::SmartComponent* component) override;
 
     TextBox* GetTextBox() const { return mTextBox; }
     ButtonBase* GetButton() const { return mButton; }

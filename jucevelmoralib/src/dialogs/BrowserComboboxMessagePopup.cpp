@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/dialogs/BrowserComboboxMessagePopup.h"
 
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
+#include "jucevelmoralib/src/PresetBrowser/NameCharacters.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
@@ -12,7 +13,6 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-const char* const kPackCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 
 bool NoModifiers(const juce::KeyPress& key)
 {
@@ -72,7 +72,7 @@ void BrowserComboboxMessagePopup::UpdateAfterChildrenLoading()
     if (TextBox* box = GetTextBox())
     {
         box->AddListener(this);
-        box->SetInputRestrictions(kMaxTextLength, kPackCharacters);
+        box->SetInputRestrictions(kMaxTextLength, NameCharacters);
     }
     if (IButton* ok = mButtons[0].button)
         ok->AddListener(this);

@@ -5,22 +5,16 @@
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
-#include "jucevelmoralib/src/Preset/PresetArchive.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "jucevelmoralib/tests/gui/MessagePopupFixture.h"
-#include "testkit/TempDir.h"
+#include "jucevelmoralib/tests/gui/PresetLibraryGui.h"
 #include "testkit/gui/InputEvents.h"
-#include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,47 +78,19 @@ struct Saves : JuceVelmoraLib::SavePopupListener
 
 PresetDataId Identity(bool factory, const std::string& pack, const std::string& name)
 {
-    PresetDataId id;
-    id.mName = name;
-    id.mPackName = pack;
-    id.mInstrumentId = 87;
-    id.mIsFactory = factory;
-    id.mSoundDesigner = "Ann";
-    id.mType = "Bass";
-    id.mSubtype = "Sub Bass";
-    return id;
+    return testfixtures::LibraryIdentity(factory, pack, name);
 }
 
-struct SaveGui
+struct SaveGui : testfixtures::PresetLibraryGui
 {
     explicit SaveGui(const std::string& popup = PopupElement())
     {
-        Write(Identity(true, "Core", "Acid Line"));
-        Write(Identity(false, "Mine", "My Bass"));
-        JuceVelmoraLib::PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = ZORVEK_SQLITE_SHIM;
-        seams.resourcesFolder = (dir.Path() / "resources").string();
-        auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&Manager(), seams);
-        browser->Open((dir.Path() / "db.db3").string(), {"Zorvek"});
-        browser->Start(false);
-        browser->WaitForDatabasePopulation();
-        Manager().SetPresetBrowserController(std::move(browser));
         built = gui.Build(testfixtures::MessagePopupElement() + popup);
         popupPtr = gui.Find<PresetSavePopup>(kPopup);
         message = gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
     }
-    ~SaveGui() { Manager().SetPresetBrowserController(nullptr); }
 
-    testkit::gui::FakePresetManager& Manager() { return gui.mGui.mPresets; }
     PresetSavePopup& Popup() { return *popupPtr; }
-    void Write(const PresetDataId& id)
-    {
-        JuceVelmoraLib::PresetData record;
-        record.mId = id;
-        const std::filesystem::path path = id.GetFilePath(dir.Path() / "Zorvek", id.mIsFactory);
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << JuceVelmoraLib::PresetArchive::Write(record);
-    }
     void OpenWith(const PresetDataId& source, int part = 0)
     {
         Popup().Open(source, &listener, part);
@@ -141,8 +107,6 @@ struct SaveGui
     std::string MessageTitle() const { return message->mTitleElement->GetText(); }
     std::string MessageText() const { return message->mMessageElement->GetText(); }
 
-    testkit::TempDir dir;
-    testkit::gui::WidgetFromXml gui {600, 400};
     bool built = false;
     PresetSavePopup* popupPtr = nullptr;
     JuceVelmoraLib::MessagePopup* message = nullptr;

@@ -61,6 +61,11 @@ public:
         out = mExportFolder;
         return true;
     }
+    void SetSlotValue(const std::string& name, const std::string& text, bool, uint32_t) override
+    {
+        if (name == "SoundDesign_export_folder_path")
+            mExportFolder = text;
+    }
     std::string mExportFolder;
 };
 
@@ -103,11 +108,11 @@ PresetData Good(const std::string& name)
 // A factory pack written as preset files and indexed by a real browser controller.
 struct Library
 {
-    explicit Library(std::vector<PresetData> presets)
+    explicit Library(std::vector<PresetData> presets, const std::string& folder = "Zorvek")
     {
         for (PresetData& preset : presets)
         {
-            const fs::path path = dir.Path() / "Zorvek/Factory" / preset.mId.mPackName / preset.mId.mName;
+            const fs::path path = dir.Path() / folder / "Factory" / preset.mId.mPackName / preset.mId.mName;
             fs::create_directories(path.parent_path());
             std::ofstream(path, std::ios::binary) << PresetArchive::Write(preset);
         }
@@ -115,7 +120,7 @@ struct Library
         seams.model.libraryPath = ZORVEK_SQLITE_SHIM;
         seams.resourcesFolder = (dir.Path() / "resources").string();
         auto browser = std::make_unique<PresetBrowserController>(nullptr, seams);
-        browser->Open((dir.Path() / "db.db3").string(), {"Zorvek"});
+        browser->Open((dir.Path() / "db.db3").string(), {folder});
         browser->Start(false);
         browser->WaitForDatabasePopulation();
         manager.SetPresetsFolder(dir.Path());
@@ -707,4 +712,122 @@ TEST(SoundDesignerComparison, OnePresetIsWrittenWholeAndComparisonsKeepWhatDiffe
     EXPECT_EQ(controller.GetStatus().mKind, Error);
     EXPECT_EQ(controller.GetStatus().mText, "Error when trying to open file");
     browser.ClearBrowserComponent();
+}
+
+namespace
+{
+std::vector<std::string> ResultNames(Library& library)
+{
+    std::vector<std::string> names;
+    auto* browser = dynamic_cast<PresetBrowserController*>(library.manager.FindPresetBrowserController());
+    for (const PresetListEntry& row : browser->GetModel().GetResultList())
+        names.push_back(row.mId.mName);
+    return names;
+}
+} // namespace
+
+TEST(SoundDesignerBatch, AVariationCopyIsRefusedForAnInstrumentThatIsNoEffect)
+{
+    // The catalogue holds no effect, so this product's variation copy ends before touching any file.
+    EnsureMessageManager();
+    Library library({Good("One")});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    for (const auto& [variation, text] : {std::pair<std::string, std::string> {"", "Variation is empty."},
+                                          {"Soft", "This instrument is not an FX."}})
+    {
+        controller.StartTask([&, v = variation] { controller.ConvertToVariation(v); }, false);
+        EXPECT_EQ(controller.GetStatus().mKind, Error);
+        EXPECT_EQ(controller.GetStatus().mText, text);
+    }
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "One")).mId.mPackName, "Acid Lines");
+    const ConversionCounts cancelled {2, 0, std::vector<PresetDataId>(5)};
+    EXPECT_EQ(cancelled.ToText(), "(Presets :2 created, 0 replaced, 3 left)");
+}
+
+TEST(SoundDesignerBatch, FiltersFillTheResultListAndTheParameterFilterWritesItsMatches)
+{
+    EnsureMessageManager();
+    PresetData low = Good("Low");
+    low.mParamValues = {{"Cutoff", 0.25f}};
+    PresetData half = Good("Half");
+    half.mParamValues = {{"Cutoff", 0.5f}};
+    PresetData high = Good("High");
+    high.mParamValues = {{"Cutoff", 0.75f}};
+    high.mId.mSoundDesigner = "Other";
+    PresetData none = Good("None");
+    Library library({low, half, high, none});
+    auto& browser = *dynamic_cast<PresetBrowserController*>(library.manager.FindPresetBrowserController());
+    SelectionView view;
+    browser.setBrowserComponent(&view);
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    const auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    controller.StartTask([&] { controller.FilterBySoundDesigner("ALL"); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "4 presets match. See the result list");
+    EXPECT_EQ(sorted(ResultNames(library)), (std::vector<std::string> {"Half", "High", "Low", "None"}));
+    controller.StartTask([&] { controller.FilterBySoundDesigner("Other"); }, false);
+    EXPECT_EQ(ResultNames(library), (std::vector<std::string> {"High"}));
+    // Names compare exactly: no match leaves the list as it was.
+    controller.StartTask([&] { controller.FilterBySoundDesigner("velmora"); }, false);
+    EXPECT_EQ(controller.GetStatus().mKind, Warning);
+    EXPECT_EQ(controller.GetStatus().mText, "No preset match");
+    EXPECT_EQ(ResultNames(library), (std::vector<std::string> {"High"}));
+
+    const fs::path exports = library.dir.Path() / "exports";
+    fs::create_directories(exports);
+    controller.SetExportFolder(exports.string());
+    EXPECT_EQ(controller.GetStatus().mText, "New path : " + exports.string());
+    controller.StartTask([&] { controller.FilterByParameterValue("Cutoff", LessOrEqual, 0.5f); }, false);
+    EXPECT_EQ(sorted(ResultNames(library)), (std::vector<std::string> {"Half", "Low"}));
+    std::istringstream csv(ReadText(exports / "Cutoff.csv"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(csv, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Preset,Value");
+    EXPECT_EQ(sorted({lines[1], lines[2]}),
+              sorted({library.File("Acid Lines", "Half").string() + ",0.5",
+                      library.File("Acid Lines", "Low").string() + ",0.25"}));
+    controller.StartTask([&] { controller.FilterByParameterValue("Cutoff", Less, 0.5f); }, false);
+    EXPECT_EQ(ResultNames(library), (std::vector<std::string> {"Low"}));
+    controller.StartTask([&] { controller.FilterByParameterValue("Cutoff", static_cast<ParameterComparison>(9), 0.5f); },
+                         false);
+    EXPECT_EQ(controller.GetStatus().mText, "No preset match");
+    browser.ClearBrowserComponent();
+}
+
+TEST(SoundDesignerBatch, TheBulkSetterChangesOnlyWhatItMayAndNamesThePackSizeAtTheEnd)
+{
+    EnsureMessageManager();
+    PresetData first = Good("First");
+    first.mParamValues = {{"Cutoff", 0.25f}};
+    first.mStringValues = {{"Label", "old"}};
+    PresetData second = Good("Second");
+    Library library({first, second});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    const auto set = [&](const std::string& name, const std::string& value, bool create) {
+        controller.StartTask([&] { controller.SetParameterOnAllPresets(name, value, create); }, false);
+        return controller.GetStatus();
+    };
+    const PresetData before = ReadBack(library.File("Acid Lines", "First"));
+
+    EXPECT_EQ(set("Cutoff", "1.5", true).mText, "Cutoff  changed to 1.5 for 2 presets");
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mParamValues, before.mParamValues);
+    EXPECT_EQ(set("Missing", "text", true).mText, "Missing  changed to text for 2 presets");
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "Second")).mStringValues.count("Missing"), 0u);
+
+    set("Cutoff", "0.75", false);
+    EXPECT_FLOAT_EQ(ReadBack(library.File("Acid Lines", "First")).mParamValues.at("Cutoff"), 0.75f);
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "Second")).mParamValues.count("Cutoff"), 0u);
+    set("Cutoff", "0.5", true);
+    EXPECT_FLOAT_EQ(ReadBack(library.File("Acid Lines", "Second")).mParamValues.at("Cutoff"), 0.5f);
+    set("Label", "new", false);
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mStringValues.at("Label"), "new");
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mId.mName, "First");
 }

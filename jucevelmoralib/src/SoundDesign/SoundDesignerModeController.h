@@ -3,6 +3,7 @@
 // the status line and progress the info bar shows, the two validation reports, an optional spell checker, and
 // the one worker thread on which the window's long operations run, one at a time, cancellable.
 
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
 
 #include <juce_events/juce_events.h>
@@ -55,6 +56,32 @@ enum StatusKind : int
     Warning = 2,
     Busy = 3,
     Hint = 4
+};
+
+// How the parameter filter compares a preset's value with the threshold.
+enum ParameterComparison : int
+{
+    Equal = 0,
+    LessOrEqual = 1,
+    GreaterOrEqual = 2,
+    Less = 3,
+    Greater = 4,
+    NotEqual = 5
+};
+
+// A result-list row with the value the parameter filter compared.
+struct ValuedResultRow : PresetListEntry
+{
+    float mValue = 0.0f;
+};
+
+// Progress of a variation conversion over the source's presets.
+struct ConversionCounts
+{
+    int mCreated = 0;
+    int mReplaced = 0;
+    std::vector<PresetDataId> mPresets;
+    std::string ToText() const;
 };
 
 struct Status
@@ -124,6 +151,20 @@ public:
     void ExportSpellIssues();
     // Comments from mImportFilePath into the preset files it names, all inside the presets folder.
     void ImportComments();
+    // ---- batch tools (task bodies) ----
+    // Copies every preset of the source into the pack of the named variation of this effect.
+    void ConvertToVariation(const std::string& variation);
+    // Fill the result list with the matching presets ("ALL" matches every designer); the parameter filter
+    // also writes its matches to a CSV file in the export folder.
+    void FilterBySoundDesigner(const std::string& designer);
+    void FilterByParameterValue(const std::string& parameter, ParameterComparison comparison, float threshold);
+    // A number between 0 and 1 goes to a parameter (created when missing only on request); any other text
+    // goes to an existing data parameter.
+    void SetParameterOnAllPresets(const std::string& parameter, const std::string& value, bool createMissing);
+    void SetExportFolder(const std::string& folder);
+    // Set by the pack check when the loaded pack holds host presets: the parameter filter reads part 1.
+    bool mMultiHostPack = false;
+
     // The selected rows of the result list side by side in one CSV file; comparing keeps only what differs.
     void ExportPresetsCsv(const std::string& path, bool comparison);
     std::string mImportFilePath;
@@ -147,6 +188,10 @@ private:
     // Writes the export atomically; false (status red) when it could not be written.
     bool WriteExport(const std::string& path, const std::string& text);
     void EndFixRun();
+    // The row of the preset with its path and database key; false (logged) without a key.
+    bool MakeResultRow(const PresetDataId& id, ValuedResultRow& row);
+    // Replaces the result list with the rows and refreshes the browser view.
+    void ShowMatches(std::vector<ValuedResultRow> rows);
     // OnTaskFinished after the caller's handler has returned, to the observers still registered then.
     void PostTaskFinished();
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed bundle's editor pictured without a display: a PNG of the GUI's size at scale 1, twice as wide
-# and high at scale 2, not of one colour; a page by its component name; at stored smaller sizes the whole
-# panel, scaled; and with a broken GUI description the error screen is written and the program exits 1.
+# and high at scale 2, not of one colour; a page by its component name, also one that another page hides; at
+# stored smaller sizes the whole panel, scaled; and with a broken GUI description the error screen is written
+# and the program exits 1.
 # Usage: editor_png.sh WORKDIR INSTALL_SCRIPT BUILD_DIR HOST_PROGRAM
 set -euo pipefail
 work="$1" install="$2" build="$3" host="$4"
@@ -14,6 +15,7 @@ unset WAYLAND_DISPLAY
 "$host" --plugin "$bundle" --editor-png one.png > /dev/null
 "$host" --plugin "$bundle" --editor-png two.png --scale 2 > /dev/null
 "$host" --plugin "$bundle" --editor-png voice.png --page VoiceSection > /dev/null
+"$host" --plugin "$bundle" --editor-png effect.png --page FX1Section > /dev/null
 if "$host" --plugin "$bundle" --editor-png none.png --page NoSuchPage > /dev/null 2>&1; then
   echo "an unknown page must fail"; exit 1
 fi
@@ -29,11 +31,13 @@ stored 0.500000 && "$host" --plugin "$bundle" --editor-png small85.png > /dev/nu
 rm -f "$bundle/Contents/resources/tmp/plugin.pref.xml"
 /usr/bin/python3 - <<'PY'
 from PIL import Image
-one, two, voice = (Image.open(n).convert("RGB") for n in ("one.png", "two.png", "voice.png"))
+one, two, voice, effect = (Image.open(n).convert("RGB") for n in ("one.png", "two.png", "voice.png", "effect.png"))
 assert one.size[0] > 100 and one.size[1] > 100, one.size
 assert two.size == (2 * one.size[0], 2 * one.size[1]), (one.size, two.size)
 assert len(set(one.getdata())) > 4, "the picture is of one colour"
 assert voice.size[0] < one.size[0] and voice.size[1] < one.size[1], voice.size
+# An effect slot's page, hidden behind the drive page, is pictured too.
+assert effect.size == (540, 190) and len(set(effect.getdata())) > 4, effect.size
 from PIL import ImageChops, ImageStat
 previous = one.size
 for name in ("small85.png", "small70.png"):

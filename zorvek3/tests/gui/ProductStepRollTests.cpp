@@ -1,15 +1,17 @@
 // The product's editor over the real controller, its own resources and its engine: a note drawn on the step
 // roll sets the sequencer's step parameters as the host and the engine read them, the roll hides its notes
 // while the engine plays the arpeggiator, the pattern is saved as a sequence preset under the presets root and
-// browsed, previewed, reverted and loaded back, and every parameter-bound tab group of the GUI has a parameter
-// with one item per page.
+// browsed, previewed, reverted and loaded back, every parameter-bound tab group of the GUI has a parameter
+// with one item per page, and the effect slots' pages show and edit their effects.
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
 
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
 
+#include "kxcommon/src/gui/effects/ReverbScreen.h"
 #include "kxcommon/src/gui/effects/WaveShaperScreens.h"
+#include "kxcommon/tests/gui/ScreenGeometryCases.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -418,4 +420,136 @@ TEST_F(ProductStepRoll, EveryParameterBoundTabGroupHasOneItemPerPage)
             }
         }
     RecordProperty("checked_groups", checked);
+}
+
+// The screens of the effect slots and the drive page, their roles bound to the instrument's parameters, give
+// the points of the screens' own geometry table at its size.
+TEST_F(ProductStepRoll, TheEffectScreensComputeTheirGeometryFromTheInstrumentsParameters)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    int checked = 0;
+    for (const auto& c : kxtest::ScreenGeometryCases())
+    {
+        if (c.product == nullptr)
+            continue;
+        auto* screen = dynamic_cast<JuceVelmoraLib::KxCommon::IFXScreen*>(mBuilder->FindComponent(c.product));
+        ASSERT_NE(screen, nullptr) << c.product << ": " << mBuilder->GetLastError();
+        const std::vector<std::string>& roles = screen->GetRoles();
+        const std::vector<std::int32_t>& ids = screen->GetParamIds();
+        // Each case starts from the instrument's defaults; roles bound to one parameter take its first value.
+        for (const std::int32_t id : ids)
+            if (id != -1)
+                mController->setParamNormalized(static_cast<ParamId>(id),
+                                                screen->GetParamController(id).GetDefaultValue());
+        std::vector<std::int32_t> set;
+        for (const auto& binding : c.bindings)
+        {
+            const auto role = std::find(roles.begin(), roles.end(), binding.role);
+            ASSERT_NE(role, roles.end()) << c.label << " " << binding.role;
+            const std::int32_t id = ids[static_cast<std::size_t>(role - roles.begin())];
+            ASSERT_NE(id, -1) << c.label << ": the product binds no parameter to " << binding.role;
+            if (std::find(set.begin(), set.end(), id) != set.end())
+                continue;
+            set.push_back(id);
+            mController->setParamNormalized(static_cast<ParamId>(id), binding.value);
+        }
+        screen->setSize(300, 100);
+        screen->RefreshAllParams();
+        screen->UpdateCurve();
+        kxtest::ExpectPoints(c, *screen, std::string(c.product) + ": ");
+        ++checked;
+    }
+    EXPECT_GE(checked, 16);
+}
+
+// The lower left's tabs show the drive or one slot's page; a slot shows the screen of its effect type and
+// hides the others, as the host or the slot's type menu sets the type.
+TEST_F(ProductStepRoll, AnEffectSlotShowsTheScreenOfItsEffectType)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    const auto find = [&](const std::string& title) {
+        auto* component = mBuilder->FindComponent(title);
+        EXPECT_NE(component, nullptr) << title << ": " << mBuilder->GetLastError();
+        return component;
+    };
+    auto* drive = find("DriveSection");
+    auto* slot = find("FX2Section");
+    ASSERT_TRUE(drive != nullptr && slot != nullptr);
+    EXPECT_TRUE(drive->isVisible());
+    EXPECT_FALSE(slot->isVisible());
+    auto* tab = find("FX2PageTab");
+    ASSERT_NE(tab, nullptr);
+    // The editor has no window here: the tab is told that the pointer is over it, as a button needs.
+    tab->SetForcedHover(true);
+    testkit::gui::Click(*tab, {5.0f, 5.0f});
+    tab->SetForcedHover(false);
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_FALSE(drive->isVisible());
+    EXPECT_FALSE(find("DriveModDest")->isVisible()) << "the drive's modulation strips go with its page";
+    EXPECT_FALSE(find("FX1Section")->isVisible());
+
+    // One page per item of the type list, in its order.
+    const std::vector<std::string> pages = {"Empty",      "Reverb",   "Delay",      "TapeEcho",   "Octaver",
+                                            "Chorus",     "JunoChorus", "Flanger",  "NoScreen",   "Compressor",
+                                            "Multiband",  "BitCrusher", "NoScreen", "NoScreen",   "StereoPan",
+                                            "Distortion", "FlangerLite", "Unison"};
+    const ParamId type = mController->IdOf("FX2_ModuleType");
+    ASSERT_NE(type, WrapperLib::kNoParamId);
+    const WrapperLib::ItemList* items = mController->GetParamDescriptor(type).mItemList;
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Size(), pages.size());
+    for (std::size_t k = 0; k < pages.size(); ++k)
+    {
+        HostSets(type, static_cast<double>(k) / static_cast<double>(pages.size() - 1));
+        const std::string shown = "FX2 " + pages[k];
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] {
+            Render(1);
+            return find(shown)->isVisible();
+        })) << shown;
+        for (const std::string& other : pages)
+        {
+            if (other != pages[k])
+            {
+                EXPECT_FALSE(find("FX2 " + other)->isVisible()) << other << " with " << shown;
+            }
+        }
+        // The other slots keep their own type's screen.
+        EXPECT_TRUE(find("FX1 Empty")->isVisible()) << shown;
+    }
+}
+
+// Dragging across a slot's screen edits that slot's two parameters, each inside one gesture.
+TEST_F(ProductStepRoll, ADragOnAnEffectScreenEditsTheSlotsTwoParametersInOneGestureEach)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    auto* screen = dynamic_cast<JuceVelmoraLib::KxCommon::ReverbScreen*>(mBuilder->FindComponent("FX3 Reverb"));
+    ASSERT_NE(screen, nullptr) << mBuilder->GetLastError();
+    const ParamId size = mController->IdOf("FX3_Reverb_E_Size");
+    const ParamId decay = mController->IdOf("FX3_Reverb_Decay");
+    ASSERT_NE(size, WrapperLib::kNoParamId);
+    ASSERT_NE(decay, WrapperLib::kNoParamId);
+    HostSets(size, 0.25);
+    HostSets(decay, 0.5);
+    Render(2);
+    // 16 pixels right take the horizontal lock, 75 more widen the room by a tenth; then up for the decay.
+    screen->BeginDrag(100, 60);
+    screen->DragTo(116, 60);
+    screen->DragTo(191, 60);
+    screen->EndDrag();
+    screen->BeginDrag(100, 100);
+    screen->DragTo(100, 84);
+    screen->DragTo(100, 9);
+    screen->EndDrag();
+    for (const auto& [id, expected] : {std::pair {size, 0.35}, std::pair {decay, 0.6}})
+    {
+        EXPECT_NEAR(LastEdit(id), expected, 1e-4) << id;
+        EXPECT_NEAR(mController->getParamNormalized(id), expected, 1e-4) << id;
+        EXPECT_EQ(std::count(mHandler.mBegins.begin(), mHandler.mBegins.end(), id), 1) << id;
+        EXPECT_EQ(std::count(mHandler.mEnds.begin(), mHandler.mEnds.end(), id), 1) << id;
+    }
+    // Nothing of the other slots moved.
+    EXPECT_EQ(std::count(mHandler.mBegins.begin(), mHandler.mBegins.end(), mController->IdOf("FX1_Reverb_E_Size")), 0);
 }

@@ -55,7 +55,8 @@ IFXScreen::IFXScreen(const std::string& name, const std::vector<std::string>& ro
                      const DeclarativeUI::ParametersAttributes& parameters)
     : SmartComponent(name),
       IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(roles.size()), roles,
-                                   parameters.mParamIds, parameters.mParamNames)
+                                   parameters.mParamIds, parameters.mParamNames),
+      mRoles(roles)
 {
     mOpenGLRendered = true;
     RegisterSlot<void(const std::string&)>("SetAlphaColor",

@@ -102,6 +102,8 @@ public:
     // The alpha colour when set, else the foreground colour.
     juce::Colour GetCurveColour() const;
     const std::vector<std::int32_t>& GetParamIds() const { return mParamIds; }
+    // The screen's role names, in the order of its parameter ids.
+    const std::vector<std::string>& GetRoles() const { return mRoles; }
 
 protected:
     std::int32_t RoleId(int role) const;
@@ -146,6 +148,7 @@ protected:
 private:
     void EndGestures();
 
+    std::vector<std::string> mRoles;
     std::vector<float> mShifted;
 
     // Parameters edited since the press, each inside one gesture until the release.

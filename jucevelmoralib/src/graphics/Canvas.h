@@ -19,6 +19,15 @@ namespace JuceVelmoraLib
 {
 struct ScaleContext;
 
+namespace DeclarativeUI
+{
+class SmartComponent;
+}
+
+// True while an attached OpenGL context renders the component's tree, so that its picture goes through
+// OpenGLCanvas; a component without one (a scale context of its own or not) paints with GraphicsCanvas.
+bool RendersWithOpenGL(const DeclarativeUI::SmartComponent& component);
+
 class IUniformSink
 {
 public:

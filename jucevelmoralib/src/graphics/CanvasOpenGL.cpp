@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 
@@ -125,5 +126,11 @@ void OpenGLCanvas::DrawShaderStrip(const ShaderStrip& strip)
     std::vector<float> vertices;
     OpenGLHelpers::BuildThickLineVertices(line, vertices, std::max(uniforms.FloatOr("thickness", 1.0f), 1.0f));
     FillTriangleStrip(vertices, uniforms.ColourOr("color", juce::Colours::white));
+}
+
+bool RendersWithOpenGL(const DeclarativeUI::SmartComponent& component)
+{
+    const ScaleContext* context = component.FindScaleContext();
+    return context != nullptr && context->mGLContext != nullptr && context->mGLContext->isAttached();
 }
 } // namespace JuceVelmoraLib

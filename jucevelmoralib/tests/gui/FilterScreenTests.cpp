@@ -136,7 +136,7 @@ TEST(FilterScreenTests, WithoutWithQTheResonanceSpansTheQMapping)
     EXPECT_NEAR(Rig::At(screen, 1000.0f), 10.0f * std::log10(0.5f), 0.05f);
 }
 
-TEST(FilterScreenTests, LowPassPaintedInSoftwareSitsOnItsRows)
+TEST(FilterScreenTests, LowPassPaintedInSoftwareSitsOnItsRowsWithOrWithoutAScaleContext)
 {
     Rig rig;
     auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" pretty-alpha-amount="0")");
@@ -153,6 +153,13 @@ TEST(FilterScreenTests, LowPassPaintedInSoftwareSitsOnItsRows)
         const float middle = 0.5f * static_cast<float>(top + bottom);
         EXPECT_NEAR(middle, rowOf(db), 2.0f) << column << " " << db;
     }
+    // A scale context with no OpenGL context attached (the editor pictured to a file) leaves the same picture.
+    JuceVelmoraLib::ScaleContext context;
+    screen.SetScaleContext(&context);
+    const juce::Image scaled = gui::PaintComponent(screen);
+    screen.SetScaleContext(nullptr);
+    for (const int column : {0, 150, 299})
+        EXPECT_EQ(RedRows(scaled, column), RedRows(image, column)) << column;
 }
 
 // The same screen drawn by the OpenGL back end on the test display's context.

@@ -491,9 +491,9 @@ TEST_F(ProductStepRoll, AnEffectSlotShowsTheScreenOfItsEffectType)
     EXPECT_FALSE(find("FX1Section")->isVisible());
 
     // One page per item of the type list, in its order.
-    const std::vector<std::string> pages = {"Empty",      "Reverb",   "Delay",      "TapeEcho",   "Octaver",
-                                            "Chorus",     "JunoChorus", "Flanger",  "NoScreen",   "Compressor",
-                                            "Multiband",  "BitCrusher", "NoScreen", "NoScreen",   "StereoPan",
+    const std::vector<std::string> pages = {"Empty",      "Reverb",      "Delay",      "TapeEcho", "Octaver",
+                                            "Chorus",     "JunoChorus",  "Flanger",    "Phaser",   "Compressor",
+                                            "Multiband",  "BitCrusher",  "Filter",     "NoScreen", "StereoPan",
                                             "Distortion", "FlangerLite", "Unison"};
     const ParamId type = mController->IdOf("FX2_ModuleType");
     ASSERT_NE(type, WrapperLib::kNoParamId);

@@ -283,8 +283,8 @@ void IFilterScreen::DrawShadows(ICanvas& canvas, float width, float height)
 
 void IFilterScreen::PaintComponent(juce::Graphics& g)
 {
-    // Without a context the canvas draws the OpenGL picture in software.
-    if (FindScaleContext() == nullptr && getWidth() > 0)
+    // Unless an attached OpenGL context renders the screen, the canvas draws its picture in software.
+    if (!RendersWithOpenGL(*this) && getWidth() > 0)
     {
         // The projection, two grid points per pixel wide, is squeezed onto the widget as the viewport does.
         GraphicsCanvas canvas(g, getLocalBounds().toFloat());

@@ -45,12 +45,6 @@ bool AllFinite(const std::vector<float>& values)
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
-bool RendersWithOpenGL(const DeclarativeUI::SmartComponent& component)
-{
-    const ScaleContext* context = component.FindScaleContext();
-    return context != nullptr && context->mGLContext != nullptr && context->mGLContext->isAttached();
-}
-
 IFXScreen::IFXScreen(const std::string& name, const std::vector<std::string>& roles,
                      const DeclarativeUI::ParametersAttributes& parameters)
     : SmartComponent(name),

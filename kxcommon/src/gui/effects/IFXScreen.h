@@ -38,8 +38,6 @@ juce::uint8 AlphaOf(float amount);
 std::size_t PixelCount(float value);
 // True when every value is finite.
 bool AllFinite(const std::vector<float>& values);
-// True while an attached OpenGL context renders the component; its software paint then draws nothing.
-bool RendersWithOpenGL(const DeclarativeUI::SmartComponent& component);
 
 class IFXScreen : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList
 {

@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Utils/SpellChecker.h"
 
 #include <array>
 #include <cstdint>
@@ -29,14 +30,7 @@ struct PresetValidationIssue
     int32_t mCode = 0;
 };
 
-// The two calls the spelling rule makes of a spell checker.
-class ISpellChecker
-{
-public:
-    virtual ~ISpellChecker() = default;
-    virtual bool IsCorrect(const std::string& word) = 0;
-    virtual std::vector<std::string> Suggest(const std::string& word) = 0;
-};
+using JuceVelmoraLib::ISpellChecker;
 
 class PresetValidationReport
 {

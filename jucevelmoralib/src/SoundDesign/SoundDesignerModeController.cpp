@@ -8,8 +8,6 @@
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
-#include <hunspell/hunspell.hxx>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -35,29 +33,6 @@ const std::set<int32_t>& SampleInstruments()
     return ids;
 }
 
-class HunspellChecker : public ISpellChecker
-{
-public:
-    HunspellChecker(const std::string& affix, const std::string& dictionary, const std::string& extra)
-        : mHunspell(affix.c_str(), dictionary.c_str())
-    {
-        mHunspell.add_dic(extra.c_str());
-    }
-    bool IsCorrect(const std::string& word) override { return mHunspell.spell(word); }
-    std::vector<std::string> Suggest(const std::string& word) override { return mHunspell.suggest(word); }
-
-private:
-    Hunspell mHunspell;
-};
-
-std::string Resource(const std::string& relative)
-{
-    std::string folder;
-    if (!Velmora::Resources::GetInstance()->FindFile(relative, folder, false))
-        return {};
-    return folder.empty() ? relative : folder + "/" + relative;
-}
-
 std::string Forward(std::string text)
 {
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -65,20 +40,10 @@ std::string Forward(std::string text)
 }
 } // namespace
 
-std::unique_ptr<ISpellChecker> MakeHunspellChecker(const std::string& affix, const std::string& dictionary,
-                                                   const std::string& extra)
-{
-    return std::make_unique<HunspellChecker>(affix, dictionary, extra);
-}
-
 SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetManager, const int& instrumentId)
     : mPresetManager(presetManager), mInstrumentId(instrumentId)
 {
-    const std::string affix = Resource("dictionary/en_US.aff");
-    const std::string dictionary = Resource("dictionary/en_US.dic");
-    std::error_code error;
-    if (!affix.empty() && !dictionary.empty() && fs::exists(affix, error) && fs::exists(dictionary, error))
-        mSpellChecker = MakeHunspellChecker(affix, dictionary, Resource("dictionary/en_US_velmora.dic"));
+    mSpellChecker = MakeResourceSpellChecker();
     if (mPresetManager != nullptr)
     {
         mErrors = PresetValidationReport(mPresetManager->GetPresetRoot());

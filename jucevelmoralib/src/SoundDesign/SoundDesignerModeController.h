@@ -228,8 +228,4 @@ private:
     // Posted notices hold it weakly: a notice arriving after the controller went does nothing.
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };
-
-// The spell checker over Hunspell's affix file, main dictionary and an extra word list.
-std::unique_ptr<ISpellChecker> MakeHunspellChecker(const std::string& affix, const std::string& dictionary,
-                                                   const std::string& extra);
 } // namespace JuceVelmoraLib::SoundDesignManager

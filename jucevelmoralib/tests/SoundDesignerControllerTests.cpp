@@ -124,6 +124,8 @@ struct Library
         browser->Start(false);
         browser->WaitForDatabasePopulation();
         manager.SetPresetsFolder(dir.Path());
+        // Saves index their presets, as in the plug-in.
+        manager.SetPresetDatabase(&browser->GetModel());
         manager.SetPresetBrowserController(std::move(browser));
     }
     fs::path File(const std::string& pack, const std::string& name) const
@@ -830,4 +832,129 @@ TEST(SoundDesignerBatch, TheBulkSetterChangesOnlyWhatItMayAndNamesThePackSizeAtT
     set("Label", "new", false);
     EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mStringValues.at("Label"), "new");
     EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mId.mName, "First");
+}
+
+namespace
+{
+std::vector<std::string> PackFiles(Library& library)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(library.dir.Path() / "Zorvek/Factory/Acid Lines"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST(SoundDesignerEdits, NameEditsRenameFilesAndNeverLandOnAnotherPreset)
+{
+    EnsureMessageManager();
+    Library library({Good("Bass X"), Good("Bass"), Good("DEEP BASS_ONE"), Good("Lead X X")});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    const auto run = [&](const std::function<void()>& task) {
+        controller.StartTask(task, false);
+        return controller.GetStatus();
+    };
+
+    // Removing "X" from "Bass X" would land on "Bass": both stay. Only the first occurrence goes.
+    EXPECT_EQ(run([&] { controller.SetAffix(true, false, " X"); }).mText, "Affix Changed");
+    EXPECT_EQ(PackFiles(library), (std::vector<std::string> {"Bass", "Bass X", "DEEP BASS_ONE", "Lead X"}));
+
+    // A prefix gives each preset a new file; the old ones and their rows go.
+    EXPECT_EQ(run([&] { controller.SetAffix(true, true, "Acid "); }).mText, "Affix Changed");
+    EXPECT_EQ(PackFiles(library),
+              (std::vector<std::string> {"Acid Bass", "Acid Bass X", "Acid DEEP BASS_ONE", "Acid Lead X"}));
+    auto* browser = dynamic_cast<PresetBrowserController*>(library.manager.FindPresetBrowserController());
+    EXPECT_EQ(browser->GetModel().GetPresetKey(library.File("Acid Lines", "Bass").string()), "");
+
+    EXPECT_EQ(run([&] { controller.CapitalizeNames(); }).mText, "Conversion Done");
+    EXPECT_EQ(PackFiles(library),
+              (std::vector<std::string> {"Acid Bass", "Acid Bass X", "Acid Deep Bass_One", "Acid Lead X"}));
+}
+
+TEST(SoundDesignerEdits, TheCasingRuleLowersOnlyCapitalsInsideAWord)
+{
+    EnsureMessageManager();
+    const struct
+    {
+        const char* before;
+        const char* after;
+    } cases[] = {{"DEEP BASS_ONE", "Deep Bass_One"}, {"303BASS", "303Bass"}, {"McDONALD", "Mcdonald"}, {"A-B", "A-b"}};
+    std::vector<PresetData> presets;
+    for (const auto& c : cases)
+        presets.push_back(Good(c.before));
+    Library library(presets);
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    controller.StartTask([&] { controller.CapitalizeNames(); }, false);
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        expected.push_back(c.after);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(PackFiles(library), expected);
+}
+
+TEST(SoundDesignerEdits, MacroNamesAreWrittenInPlaceAndThePackCheckSetsItsFlags)
+{
+    EnsureMessageManager();
+    PresetData first = Good("First");
+    first.mStringValues = {{"__Macro1_Name", "fX"}, {"__Macro2_Name", "DARK PAD"}, {"__Macro3_Name", "x"},
+                           {"__Macro4_Name", ""}};
+    PresetData second = Good("Second");
+    second.mStringValues = {{"__Macro1_Name", "Mine"}};
+    Library library({first, second});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+
+    controller.StartTask([&] { controller.ReformatMacroNames(); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Reformat Macros Done");
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mStringValues,
+              (std::map<std::string, std::string> {
+                  {"__Macro1_Name", "FX"}, {"__Macro2_Name", "Dark pad"}, {"__Macro3_Name", "X"}, {"__Macro4_Name", ""}}));
+
+    controller.StartTask([&] { controller.RenameMacros(2); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Rename Macros Done");
+    const auto names = ReadBack(library.File("Acid Lines", "Second")).mStringValues;
+    EXPECT_EQ(names, (std::map<std::string, std::string> {{"__Macro1_Name", "Mine"}, {"__Macro3_Name", "Time"}}));
+
+    // Every preset of the pack has the product's id.
+    controller.CheckPackInstrument();
+    EXPECT_TRUE(controller.mAllPresetsSameInstrument);
+    EXPECT_FALSE(controller.mMultiHostPack);
+
+    // The effect-bus copy needs its base and accepts only host presets.
+    controller.StartTask([&] { controller.DuplicateFx("Nobody"); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Base Preset Nobody not initialized");
+    controller.StartTask([&] { controller.DuplicateFx("First"); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Duplicate FX from First: OK");
+
+    // A multi conversion of single presets turns them into host presets under their own names.
+    controller.StartTask([&] { controller.ConvertPresetsToMulti(); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Conversion Done");
+}
+
+TEST(SoundDesignerEdits, ResettingAllMacrosOfASinglePresetOnlyRemovesThem)
+{
+    EnsureMessageManager();
+    PresetData single = Good("Single");
+    single.mParamValues = {{"Cutoff", 0.5f}};
+    single.mStringValues = {{"__Macro1_Name", "Bright"}};
+    Library library({single});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    PresetData preset = ReadBack(library.File("Acid Lines", "Single"));
+    preset.mParamValues["__Macro1_Value"] = 0.25f;
+    const PresetData before = preset;
+    controller.ResetPresetMacros(preset, std::nullopt);
+    PresetData expected = before;
+    expected.RemoveMacrosParameters(0);
+    expected.RemoveMacrosParameters(1);
+    expected.RemoveMacrosParameters(2);
+    EXPECT_EQ(preset.mParamValues, expected.mParamValues);
+    EXPECT_EQ(preset.mStringValues, expected.mStringValues);
+    EXPECT_EQ(controller.GetStatus().mKind, Success) << "the running instrument is not touched";
+
+    controller.ResetMacros(std::nullopt);
+    EXPECT_EQ(controller.GetStatus().mText, "Reset Macros Done");
 }

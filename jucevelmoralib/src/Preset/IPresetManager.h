@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -212,6 +213,10 @@ public:
     virtual bool GenerateMacro(int macro, MacroMappingInfo info) { return true; }
     virtual bool LoadSlotMappings(int part, MacroMappingInfo info) { return true; }
     virtual bool CheckMacroMappings() { return false; }
+    // Regenerate a macro (or all four) of the slot from its default mapping, or reload the slot's mapping;
+    // false without a controller.
+    virtual bool GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro) { return false; }
+    virtual bool ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro) { return false; }
     virtual bool SetStateFromPresetData(PresetData& preset) { return true; }
     virtual void GetCurrentStateData(PresetData& out) { out = PresetData(); }
     virtual bool LoadInstrumentParams(int32_t instrumentId) { return false; }

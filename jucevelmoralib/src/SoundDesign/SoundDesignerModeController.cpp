@@ -462,38 +462,13 @@ bool SoundDesignerModeController::SavePreset(const PresetData& preset)
 bool SoundDesignerModeController::SaveFixedPreset(PresetValidationIssue issue, bool notify)
 {
     // A fix that renames must not land on another preset's file.
-    bool ok = true;
-    if (mPresetManager != nullptr)
-    {
-        PresetDataId target = issue.mPreset.mId;
-        target.mIsFactory = mPresetManager->IsSoundDesignModeActive();
-        const fs::path recorded = fs::u8path(issue.mRecordedPath);
-        const bool samePlace = recorded.filename() == SanitizePathComponent(target.mName) &&
-                               recorded.parent_path().filename() == SanitizePathComponent(target.mPackName) &&
-                               recorded.parent_path().parent_path().filename() ==
-                                   (target.mIsFactory ? PresetWords::kFactory : PresetWords::kUser);
-        if (!samePlace && mPresetManager->PresetFileExists(target))
-        {
-            CLOG("preset", LogLevel::Error, "Fixed preset ", target.mName, " would replace another preset: not saved");
-            ok = false;
-        }
-    }
-    // The fixed copy is written first; the old file goes only once that succeeded and it lies elsewhere.
-    const std::string written = ok ? SavePresetFile(issue.mPreset) : std::string();
-    ok = !written.empty();
+    const ReplaceResult result = ReplacePresetFile(issue.mPreset, issue.mRecordedPath, true);
+    if (result == ReplaceResult::Exists)
+        CLOG("preset", LogLevel::Error, "Fixed preset ", issue.mPreset.mId.mName,
+             " would replace another preset: not saved");
+    const bool ok = result == ReplaceResult::Saved;
     if (ok)
     {
-        std::error_code error;
-        const fs::path old = fs::u8path(issue.mRecordedPath);
-        if (!issue.mRecordedPath.empty() && fs::is_regular_file(old, error) &&
-            !fs::equivalent(old, fs::u8path(written), error))
-        {
-            PresetBrowserController& browser = Browser();
-            browser.DeletePreset(browser.GetModel().GetPresetKey(issue.mRecordedPath), issue.mRecordedPath);
-            const fs::path folder = old.parent_path();
-            if (fs::is_directory(folder, error) && fs::is_empty(folder, error))
-                fs::remove(folder, error);
-        }
         // A finding whose fix was not written stays in its report.
         mWarnings.ResolveIssue(issue);
         mErrors.ResolveIssue(issue);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,13 @@ struct ConversionCounts
     std::string ToText() const;
 };
 
+// An instrument of the catalogue as the utilities page offers it.
+struct InstrumentChoice
+{
+    int32_t mId = 0;
+    std::string mName;
+};
+
 struct Status
 {
     int mKind = Success;
@@ -151,6 +159,23 @@ public:
     void ExportSpellIssues();
     // Comments from mImportFilePath into the preset files it names, all inside the presets folder.
     void ImportComments();
+    // ---- batch edits of the source's presets (task bodies) ----
+    void SetAffix(bool isPrefix, bool isAdd, const std::string& affix);
+    // "DEEP BASS_ONE" becomes "Deep Bass_One".
+    void CapitalizeNames();
+    void SetInstrumentId(const InstrumentChoice& instrument);
+    void ConvertPresetsToMulti();
+    // On the GUI thread: a macro (or all) of every preset reset, through the running instrument when needed.
+    void ResetMacros(std::optional<unsigned> macro);
+    void ResetPresetMacros(PresetData& preset, std::optional<unsigned> macro);
+    void RenameMacros(std::optional<unsigned> macro);
+    void ReformatMacroNames();
+    // The base preset's effect-bus values copied into every other host preset of the source.
+    void DuplicateFx(const std::string& base);
+    // On the GUI thread: sets the two flags below from the source's instrument ids.
+    void CheckPackInstrument();
+    bool mAllPresetsSameInstrument = false;
+
     // ---- batch tools (task bodies) ----
     // Copies every preset of the source into the pack of the named variation of this effect.
     void ConvertToVariation(const std::string& variation);
@@ -188,6 +213,22 @@ private:
     // Writes the export atomically; false (status red) when it could not be written.
     bool WriteExport(const std::string& path, const std::string& text);
     void EndFixRun();
+    enum class ReplaceResult
+    {
+        Saved,
+        Exists,
+        Failed
+    };
+    // Saves the record at the place its identity names, then removes the old file and rows when that place
+    // differs; a record that would land on another preset's file is not saved.
+    ReplaceResult ReplacePresetFile(const PresetData& record, const std::string& oldPath, bool removeEmptyFolder);
+    // The same with the batch edits' status for a refused name.
+    bool ReplaceEditedPreset(const PresetData& record, const std::string& oldPath);
+    std::vector<PresetDataId> SourcePresets();
+    bool ReadSourcePreset(const PresetDataId& id, std::string& path, PresetData& record);
+    void EditNames(const std::string& start, const std::string& end, const std::function<void(PresetData&)>& edit);
+    void EditMacroNames(const std::string& start, const std::string& end,
+                        const std::function<void(PresetData&)>& edit);
     // The row of the preset with its path and database key; false (logged) without a key.
     bool MakeResultRow(const PresetDataId& id, ValuedResultRow& row);
     // Replaces the result list with the rows and refreshes the browser view.

@@ -1,5 +1,6 @@
 // The three-band compressor editor: handles laid out by band and mode, threshold drags that keep the lower
-// threshold below the upper one, incremental ratio drags, resets by double click, and its grid.
+// threshold below the upper one, incremental ratio drags, resets by double click, its grid, and the read-outs
+// of the hovered parameter.
 #include "kxcommon/src/gui/effects/MultiBandCompScreen.h"
 
 #include "kxcommon/tests/gui/ScreenRig.h"
@@ -107,4 +108,44 @@ TEST(MultiBandCompScreenTests, RatioDragsAreIncremental)
     // It paints without a context.
     const juce::Image image = testkit::gui::PaintComponent(screen);
     EXPECT_EQ(image.getWidth(), 300);
+}
+
+// The read-outs name the hovered threshold or ratio with its value through its own mapping, and nothing while
+// nothing is hovered; the hovered value pops up unless the element says not.
+TEST(MultiBandCompScreenTests, ReadOutsFollowTheHoveredParameter)
+{
+    BandRig rig;
+    auto& screen = rig.Make();
+    const std::int32_t threshold = rig.mRoleIds.at("low-below-thresh");
+    const std::int32_t ratio = rig.mRoleIds.at("low-below-ratio");
+    rig.Parameter(threshold).mapper.SetMinDecimals(1);
+    rig.Parameter(ratio).mapper.SetMinDecimals(2);
+    EXPECT_TRUE(screen.mTooltipPopup);
+    const auto infos = [&] {
+        std::vector<JuceVelmoraLib::DeclarativeUI::ParamDisplayInfo> list;
+        screen.GetParamDisplayInfos(list);
+        return list;
+    };
+
+    // Between the low and the mid band's handles.
+    screen.HoverAt(95.0f, 50.0f);
+    ASSERT_EQ(screen.GetHovered(), MultiBandCompScreen::kNone);
+    EXPECT_TRUE(infos().empty());
+    // The low band's lower handle at -30 dB, then the area beneath it: its ratio 0.25 over 1..10.
+    screen.HoverAt(50.0f, 50.0f);
+    auto shown = infos();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].mParamId, threshold);
+    EXPECT_EQ(shown[0].mValueText, "-30.0");
+    EXPECT_EQ(shown[0].mParamName, "p" + std::to_string(threshold));
+    screen.HoverAt(50.0f, 80.0f);
+    shown = infos();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].mParamId, ratio);
+    EXPECT_EQ(shown[0].mValueText, "3.25");
+    EXPECT_EQ(screen.GetParamValueText(threshold), "-30.0");
+    std::vector<JuceVelmoraLib::DeclarativeUI::ParamDisplayInfo> described;
+    screen.GetParamDescriptionInfos(described);
+    ASSERT_EQ(described.size(), 1u);
+    EXPECT_EQ(described[0].mParamId, ratio);
 }

@@ -1,6 +1,6 @@
 // The wavetable frame visualiser: frames read from a sample memory (their count bounded by the data), the frame
-// a position shows with and without morphing, the fill and its attributes, the vertical drag, a memory that
-// goes first, and the picture through OpenGL.
+// a position shows with and without morphing, the fill and its attributes (also set by name at run time), the
+// vertical drag, a memory that goes first, and the picture through OpenGL.
 #include "kxcommon/src/gui/wavetable/WTFrameVisualizer.h"
 
 #include "kxcommon/tests/gui/ScreenRig.h"
@@ -194,4 +194,51 @@ TEST(WTFrameVisualizerTests, TheFrameRendersThroughOpenGLAsInSoftware)
     visualiser.SetScaleContext(nullptr);
     EXPECT_GT(frame.getPixelAt(150, 26).getRed(), 200) << frame.getPixelAt(150, 26).toString();
     EXPECT_EQ(frame.getPixelAt(150, 60).getRed(), 0);
+}
+
+// The curve's and the fill's look changed by name at run time; unknown fill modes are ignored, and the
+// colour names address the disabled variants.
+TEST(WTFrameVisualizerTests, TheAttributeTableChangesTheLookByName)
+{
+    VisualiserRig rig;
+    auto& visualiser = rig.Make({{"wt-pos", 0.0f}});
+    rig.memory->SetFrames({0.5f}, 1.0f);
+    // A picture leaves the geometry clean.
+    const auto draw = [&] { (void)testkit::gui::PaintComponent(visualiser); };
+    draw();
+    const JuceVelmoraLib::AttributeTable& table = visualiser.GetAttributeTable();
+    VisualiserRig other;
+    EXPECT_EQ(&table, &other.Make({{"wt-pos", 0.0f}}).GetAttributeTable()) << "one table for the class";
+    EXPECT_TRUE(table.Contains("bg-color")) << "the common attributes stay";
+    const auto get = [&](const char* name) { return table.GetAttribute(name).mGetter(visualiser); };
+    const auto set = [&](const char* name, const JuceVelmoraLib::AttributeValue& value) {
+        table.GetAttribute(name).mSetter(visualiser, value);
+    };
+
+    EXPECT_EQ(get("fill-mode").GetString(), "gradient");
+    set("fill-mode", std::string("plain"));
+    EXPECT_EQ(visualiser.GetFillMode(), WTFrameVisualizer::kFillPlain);
+    set("fill-mode", std::string("wavy"));
+    EXPECT_EQ(get("fill-mode").GetString(), "plain");
+
+    EXPECT_FALSE(visualiser.IsGeometryDirty());
+    set("curve-thickness", 5.0f);
+    EXPECT_FLOAT_EQ(visualiser.GetCurveThickness(), 5.0f);
+    EXPECT_FLOAT_EQ(get("curve-thickness").ToFloat(), 5.0f);
+    EXPECT_TRUE(visualiser.IsGeometryDirty()) << "the outline is rebuilt at the new thickness";
+    draw();
+    set("unipolar-fill", true);
+    EXPECT_TRUE(visualiser.IsUnipolar());
+    EXPECT_TRUE(get("unipolar-fill").GetBool());
+    EXPECT_TRUE(visualiser.IsGeometryDirty());
+
+    // The plain colour answers until the disabled variant is written.
+    EXPECT_EQ(get("curve-color").GetColour(), juce::Colour(0xFFFF0000u));
+    set("curve-color", juce::Colour(0xFF00FF00u));
+    EXPECT_TRUE(visualiser.GetCurveColour().mHasDisabled);
+    EXPECT_EQ(visualiser.GetCurveColour().mDisabled, juce::Colour(0xFF00FF00u));
+    EXPECT_EQ(visualiser.GetCurveColour().mNormal, juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(get("curve-color").GetColour(), juce::Colour(0xFF00FF00u));
+    set("fill-color", juce::Colour(0x800000FFu));
+    EXPECT_EQ(visualiser.GetFillColour().mDisabled, juce::Colour(0x800000FFu));
 }

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
 
 #include "basictools/CException.h"
+#include "basictools/FloatToString.h"
 #include "basictools/CLog.h"
 
 #include <algorithm>
@@ -54,6 +55,8 @@ MultiBandCompScreen::MultiBandCompScreen(const std::string& name, const Declarat
       IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(Roles().size()), Roles(),
                                    parameters.mParamIds, parameters.mParamNames)
 {
+    // The hovered handle's value pops up beside the screen unless the element's parameter attributes say not.
+    mTooltipPopup = true;
     mBelowRatioMapping = MappingOf(1);
     mAboveRatioMapping = MappingOf(3);
     mThresholdMapping = MappingOf(0);
@@ -181,6 +184,30 @@ void MultiBandCompScreen::UpdateViewFromModel(std::int32_t paramId)
 void MultiBandCompScreen::mouseMove(const juce::MouseEvent& event)
 {
     Guarded("mouseMove", [&] { HoverAt(event.position.x, event.position.y); });
+    // The listeners (the parameter read-outs) then ask for the newly hovered parameter.
+    SmartComponent::mouseMove(event);
+}
+
+std::string MultiBandCompScreen::GetParamValueText(std::int32_t paramId)
+{
+    IParameterController& controller = GetParamController(paramId);
+    const MappingTools::PotardMapper mapping = controller.GetMapper();
+    return WrapperLib::FloatToString(mapping.NormalizedToMapped(controller.GetValue()), mapping.GetMinDecimals());
+}
+
+void MultiBandCompScreen::GetParamDisplayInfos(std::vector<DeclarativeUI::ParamDisplayInfo>& infos)
+{
+    const std::int32_t id = mHovered == kNone ? -1 : RoleId(mHovered);
+    if (id == -1)
+        return;
+    DeclarativeUI::ParamDisplayInfo info;
+    info.mParamId = id;
+    info.mDisplayName = GetParamTooltipName(id);
+    info.mValueText = GetParamValueText(id);
+    info.mColour = mTooltipColour;
+    info.mNormalisedValueText = GetParamValueString(id);
+    info.mParamName = GetParamName(id);
+    infos.push_back(std::move(info));
 }
 
 void MultiBandCompScreen::HoverAt(float x, float y)

@@ -47,6 +47,10 @@ public:
     void LayoutChildren() override;
     void PaintComponent(juce::Graphics& g) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // The value through the parameter's own knob mapping, at the mapping's precision.
+    std::string GetParamValueText(std::int32_t paramId) override;
+    // The hovered parameter's entry, none while nothing is hovered.
+    void GetParamDisplayInfos(std::vector<DeclarativeUI::ParamDisplayInfo>& infos) override;
     void mouseMove(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;

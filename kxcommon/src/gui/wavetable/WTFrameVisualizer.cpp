@@ -87,6 +87,71 @@ void WTFrameVisualizer::Repaint()
     RepaintOpenGL();
 }
 
+void WTFrameVisualizer::RepaintGeometry()
+{
+    mGeometryDirty = true;
+    Repaint();
+}
+
+const AttributeTable& WTFrameVisualizer::GetAttributeTable() const
+{
+    using V = WTFrameVisualizer;
+    static const AttributeTable table = [this] {
+        AttributeTable t("wt-frame-visualizer", SmartComponent::GetAttributeTable());
+        // A colour name addresses the disabled variant: set, it is the colour answered; written, it is set.
+        const auto colourEntry = [&t](const char* name, StateColour V::*colour) {
+            t.AddAccessors<V, juce::Colour>(
+                name,
+                [colour](const V& v) {
+                    const StateColour& c = v.*colour;
+                    return c.mHasDisabled ? c.mDisabled : c.mNormal;
+                },
+                [colour](V& v, juce::Colour value) {
+                    StateColour& c = v.*colour;
+                    const bool changed = !c.mHasDisabled || c.mDisabled != value;
+                    c.mDisabled = value;
+                    c.mHasDisabled = true;
+                    if (changed)
+                        v.Repaint();
+                },
+                juce::Colour(0xFFFFFFFFu));
+        };
+        colourEntry("curve-color", &V::mCurveColour);
+        t.AddAccessors<V, float>(
+            "curve-thickness", [](const V& v) { return v.mCurveThickness; },
+            [](V& v, float value) {
+                if (value == v.mCurveThickness)
+                    return;
+                v.mCurveThickness = value;
+                v.RepaintGeometry();
+            },
+            3.0f);
+        colourEntry("fill-color", &V::mFillColour);
+        t.AddAccessors<V, std::string>(
+            "fill-mode",
+            [](const V& v) {
+                return std::string(v.mFillMode >= 0 && v.mFillMode < 3 ? kFillModes[v.mFillMode] : kFillModes[2]);
+            },
+            [](V& v, std::string value) {
+                const auto* found = std::find(std::begin(kFillModes), std::end(kFillModes), value);
+                if (found != std::end(kFillModes))
+                    v.mFillMode = static_cast<int>(found - std::begin(kFillModes));
+            },
+            std::string("gradient"));
+        t.AddAccessors<V, bool>(
+            "unipolar-fill", [](const V& v) { return v.mUnipolar; },
+            [](V& v, bool value) {
+                if (value == v.mUnipolar)
+                    return;
+                v.mUnipolar = value;
+                v.RepaintGeometry();
+            },
+            false);
+        return t;
+    }();
+    return table;
+}
+
 void WTFrameVisualizer::ReadWidgetAttributes(const Node* element, const Node* style, BasicShared& context)
 {
     SmartComponent::ReadWidgetAttributes(element, style, context);

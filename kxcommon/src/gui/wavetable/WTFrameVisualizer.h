@@ -67,6 +67,8 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
+    // The common attributes with the curve's and the fill's, changeable by name at run time.
+    const AttributeTable& GetAttributeTable() const override;
 
     // Rereads every frame of the listened sample at the point count.
     void ReloadFrames();
@@ -100,6 +102,8 @@ private:
     std::int32_t RoleId(int role) const;
     float ScaleFactor() const;
     void Repaint();
+    // A changed look: the outline and the fill are rebuilt at the next draw.
+    void RepaintGeometry();
 
     std::vector<std::vector<float>> mFrames;
     std::size_t mPointCount = 1;

@@ -11,6 +11,9 @@
 #include "jucevelmoralib/tests/PresetLibraryFixture.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/SoundDesign/PresetComparison.h"
+#include "jucevelmoralib/src/SoundDesign/FactorySamples.h"
+#include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -957,4 +960,177 @@ TEST(SoundDesignerEdits, ResettingAllMacrosOfASinglePresetOnlyRemovesThem)
 
     controller.ResetMacros(std::nullopt);
     EXPECT_EQ(controller.GetStatus().mText, "Reset Macros Done");
+}
+
+namespace
+{
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A development tree with the factory samples of the product, and an installation beside it.
+struct SampleTrees
+{
+    explicit SampleTrees(const fs::path& root) : dev(root / "dev"), resources(root / "inst" / "resources")
+    {
+        WriteFile(dev / "jucevelmoralib/data/resources/samples/SamplesParameters.xml",
+                  "<rootnode><other/><samplesmanager value=\"Zorvek\" export-all=\"1\">"
+                  "<sample param=\"Osc_SampleObject\" export-subfolder=\"osc\"/>"
+                  "<sample param=\"Preview_SampleObject\" preview=\"1\"/></samplesmanager></rootnode>");
+        modulePath = (dev / "a/b/c/module.so").string();
+        factory = dev / "Zorvek/data/sample/Zorvek";
+        installed = root / "inst/sample/Zorvek";
+        fs::create_directories(factory);
+    }
+    fs::path dev;
+    fs::path resources;
+    fs::path factory;
+    fs::path installed;
+    std::string modulePath;
+};
+
+PresetData WithSample(const std::string& name, const std::string& parameter, const std::string& path)
+{
+    PresetData preset = Good(name);
+    preset.mStringValues[parameter] =
+        ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample(path, 1));
+    return preset;
+}
+
+std::string SamplePath(const PresetData& preset, const std::string& parameter)
+{
+    return ISamplesManager::DeserializeAudioSample(preset.mStringValues.at(parameter)).mPath.ToString();
+}
+} // namespace
+
+TEST(SoundDesignerImports, TheSampleDescriptionComesFromTheDevelopmentTree)
+{
+    testkit::TempDir dir;
+    SampleTrees trees(dir.Path());
+    SampleDescription description;
+    ASSERT_TRUE(GetSampleHelper(87, description, DevelopmentRoot(trees.modulePath)));
+    EXPECT_EQ(description.mParameters,
+              (std::vector<std::pair<std::string, int>> {{"Osc_SampleObject", 0}, {"Preview_SampleObject", 1}}));
+    EXPECT_EQ(description.mExportSubfolders, (std::vector<std::string> {"osc", ""}));
+    EXPECT_TRUE(description.mExportAll);
+    EXPECT_FALSE(GetSampleHelper(60, description, DevelopmentRoot(trees.modulePath)));
+    EXPECT_FALSE(GetSampleHelper(87, description, (dir.Path() / "nowhere").string()));
+    WriteFile(trees.dev / "jucevelmoralib/data/resources/samples/SamplesParameters.xml", "");
+    EXPECT_THROW(GetSampleHelper(87, description, DevelopmentRoot(trees.modulePath)), std::exception);
+}
+
+TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
+{
+    EnsureMessageManager();
+    testkit::TempDir dir;
+    SampleTrees trees(dir.Path());
+    WriteFile(trees.factory / "Factory/kit/have.wav", "have");
+    WriteFile(trees.factory / "Factory/kit/found.wav", "four");
+    WriteFile(trees.installed / "Kits/found.wav", "four");
+    WriteFile(trees.factory / "Factory/kit/diff.wav", "four");
+    WriteFile(trees.installed / "Kits/diff.wav", "eight...");
+    WriteFile(trees.factory / "Factory/kit/lost.wav", "lost");
+    WriteFile(trees.installed / "Factory/kit/copy.wav", "copy");
+    WriteFile(dir.Path() / "outside/a.wav", "out");
+    WriteFile(trees.installed / "Factory/link/a.wav", "link");
+    fs::create_directory_symlink(dir.Path() / "outside", trees.factory / "Factory/link");
+
+    Manager manager;
+    SoundDesignerModeController controller(&manager, 87);
+    controller.mModulePath = trees.modulePath;
+    controller.mResourcesFolder = trees.resources.string();
+    const struct
+    {
+        std::string sample;
+        std::string report;
+        std::string after;
+    } cases[] = {
+        {"Factory/kit/have.wav", "", "Factory/kit/have.wav"},
+        {"Kits/found.wav", "", "Factory/kit/found.wav"},
+        {"Kits/diff.wav", "Sample Kits/diff.wav found but file not corresponding to the one in Factory for preset P\n",
+         "Kits/diff.wav"},
+        {"Kits/none.wav", "User Sample in preset : P not found in Factory : Kits/none.wav\n", "Kits/none.wav"},
+        {"Kits/lost.wav", "Fail to find non Factory sample : " + (trees.installed / "Kits/lost.wav").string() +
+                              " for preset P\n", "Kits/lost.wav"},
+        {"Factory/kit/copy.wav", "", "Factory/kit/copy.wav"},
+        {"Factory/kit/gone.wav", "Missing Factory Sample : " + (trees.installed / "Factory/kit/gone.wav").string() +
+                                     " not existing for preset P\n", "Factory/kit/gone.wav"},
+        {"../../x.wav", "Refused sample path ../../x.wav for preset P\n", "../../x.wav"},
+        {"/etc/passwd", "Refused sample path /etc/passwd for preset P\n", "/etc/passwd"},
+        {"Factory/link/a.wav", "Refused sample path Factory/link/a.wav for preset P\n", "Factory/link/a.wav"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sample);
+        PresetData preset = WithSample("P", "Osc_SampleObject", c.sample);
+        bool changed = false;
+        EXPECT_EQ(controller.CheckFactorySamples(preset, changed), c.report);
+        EXPECT_EQ(SamplePath(preset, "Osc_SampleObject"), c.after);
+        EXPECT_EQ(changed, c.after != c.sample);
+    }
+    EXPECT_TRUE(fs::exists(trees.factory / "Factory/kit/copy.wav")) << "a missing factory sample is copied in";
+    EXPECT_EQ(ReadText(dir.Path() / "outside/a.wav"), "out");
+    EXPECT_FALSE(fs::exists(dir.Path() / "outside/a.wav.tmp"));
+
+    // A preview slot is emptied without a report.
+    PresetData preview = WithSample("P", "Preview_SampleObject", "Kits/none.wav");
+    bool changed = false;
+    EXPECT_EQ(controller.CheckFactorySamples(preview, changed), "");
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(SamplePath(preview, "Preview_SampleObject"), "");
+
+    // Without the development tree nothing is examined.
+    fs::remove_all(trees.factory);
+    PresetData missing = WithSample("P", "Osc_SampleObject", "Kits/none.wav");
+    EXPECT_EQ(controller.CheckFactorySamples(missing, changed), "");
+    EXPECT_FALSE(changed);
+}
+
+TEST(SoundDesignerImports, ABankBecomesTheDefaultPresetOrAFactoryBank)
+{
+    EnsureMessageManager();
+    Library library({Good("Existing")});
+    SampleTrees trees(library.dir.Path() / "trees");
+    SoundDesignerModeController controller(&library.manager, 87);
+    controller.mModulePath = trees.modulePath;
+    controller.mResourcesFolder = trees.resources.string();
+    const auto bank = [&](const std::string& file, std::vector<PresetData> presets) {
+        const fs::path path = library.dir.Path() / file;
+        EXPECT_TRUE(Export(path, presets, {}, {library.dir.Path() / "images", {}}).mSuccess);
+        return path.string();
+    };
+    const auto run = [&](const std::function<void()>& task) {
+        controller.StartTask(task, false);
+        return controller.GetStatus();
+    };
+
+    PresetData one = Good("Round");
+    one.mId.mMetadata = {{"Tempo", "120"}};
+    one.mId.mFavorite = true;
+    controller.mImportFilePath = bank("one.bank", {one});
+    EXPECT_EQ(run([&] { controller.ImportAsDefaultBank(); }).mText, "Successfully imported as Default preset");
+    const PresetData defaults = ReadBack(library.dir.Path() / "Zorvek/Factory/Factory/Default");
+    EXPECT_EQ(defaults.mId.mName, "Default");
+    EXPECT_EQ(defaults.mId.mType, "Template");
+    EXPECT_EQ(defaults.mId.mSubtype, "");
+    EXPECT_FALSE(defaults.mId.mFavorite);
+    EXPECT_EQ(defaults.mId.mMetadata.count("Tempo"), 0u);
+
+    controller.mImportFilePath = bank("two.bank", {Good("A"), Good("B")});
+    EXPECT_EQ(run([&] { controller.ImportAsDefaultBank(); }).mText, "Should have only one preset");
+    controller.mImportFilePath = (library.dir.Path() / "none.bank").string();
+    EXPECT_EQ(run([&] { controller.ImportAsDefaultBank(); }).mText, "Error when trying to open file");
+
+    // A factory bank lands under its sanitised name; a sample that is nowhere says so at the end.
+    controller.mImportName = "New/Bank";
+    controller.mImportFilePath = bank("three.bank", {Good("C"), WithSample("D", "Osc_SampleObject", "Kits/none.wav")});
+    const Status status = run([&] { controller.ImportAsFactoryBank(); });
+    EXPECT_EQ(status.mKind, Warning);
+    EXPECT_EQ(status.mText, "Samples not found in imported presets, please check the logs");
+    const fs::path pack = library.dir.Path() / "Zorvek/Factory" / SanitizePathComponent("New/Bank");
+    EXPECT_TRUE(ReadBack(pack / "C").mId.mIsFactory);
+    EXPECT_EQ(ReadBack(pack / "D").mId.mPackName, "New/Bank");
+    EXPECT_FALSE(fs::exists(library.dir.Path() / "Zorvek/Factory/New"));
 }

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -159,6 +160,19 @@ public:
     void ExportSpellIssues();
     // Comments from mImportFilePath into the preset files it names, all inside the presets folder.
     void ImportComments();
+    // ---- bank imports (task bodies, reading mImportFilePath and mImportName) ----
+    // The bank's one preset becomes the instrument's "Default" template.
+    void ImportAsDefaultBank();
+    // Every preset of the bank becomes a factory preset of the bank mImportName, its samples checked first.
+    void ImportAsFactoryBank();
+    // Empties preview slots, repoints user samples to their factory copies and copies missing factory samples
+    // into the development tree; the report lists what could not be settled.
+    std::string CheckFactorySamples(PresetData& preset, bool& changed);
+    std::string mImportName;
+    // Where the module and the resources are; empty: the running plug-in's.
+    std::string mModulePath;
+    std::string mResourcesFolder;
+
     // ---- batch edits of the source's presets (task bodies) ----
     void SetAffix(bool isPrefix, bool isAdd, const std::string& affix);
     // "DEEP BASS_ONE" becomes "Deep Bass_One".
@@ -225,6 +239,12 @@ private:
     // The same with the batch edits' status for a refused name.
     bool ReplaceEditedPreset(const PresetData& record, const std::string& oldPath);
     std::vector<PresetDataId> SourcePresets();
+    std::string ModulePath() const;
+    std::string ResourcesFolder() const;
+    // The bank's presets imported as user presets and indexed, under the message-manager lock.
+    bool ImportBank(std::vector<PresetData>& presets);
+    // The presets folder of this instrument, above its "Factory" and "User" folders.
+    std::filesystem::path FactoryFolder() const;
     bool ReadSourcePreset(const PresetDataId& id, std::string& path, PresetData& record);
     void EditNames(const std::string& start, const std::string& end, const std::function<void(PresetData&)>& edit);
     void EditMacroNames(const std::string& start, const std::string& end,

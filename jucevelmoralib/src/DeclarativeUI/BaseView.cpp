@@ -4,11 +4,13 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/debug/DebugWindow.h"
 
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace JuceVelmoraLib::DeclarativeUI
@@ -71,8 +73,25 @@ public:
     void timerCallback() override
     {
         stopTimer();
-        if (mView != nullptr)
-            mView->Rebuild();
+        if (mView == nullptr)
+            return;
+        // An open debug tool closes before the rebuild and opens again, where it was, on the new GUI.
+        std::optional<juce::Rectangle<int>> toolBounds;
+        if (UIBuilder* builder = mView->GetBuilder(); builder != nullptr && builder->GetDebugWindow() != nullptr)
+        {
+            toolBounds = builder->GetDebugWindow()->getBounds();
+            builder->CloseDebugToolWindow();
+        }
+        mView->Rebuild();
+        if (!toolBounds)
+            return;
+        if (UIBuilder* builder = mView->GetBuilder())
+        {
+            builder->OpenDebugToolWindow(false);
+            if (builder->GetDebugWindow() != nullptr)
+                builder->GetDebugWindow()->setBounds(*toolBounds);
+        }
+        mView->grabKeyboardFocus();
     }
 
 private:

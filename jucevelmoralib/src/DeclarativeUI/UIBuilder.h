@@ -43,6 +43,11 @@ namespace Performance
 {
 class IPerformanceManager;
 }
+namespace Debug
+{
+class DebugController;
+class DebugWindow;
+} // namespace Debug
 } // namespace JuceVelmoraLib
 
 namespace JuceVelmoraLib::DeclarativeUI
@@ -207,6 +212,14 @@ public:
     // The id of the parameter named by the element's attribute; -1 for an unknown name.
     std::int32_t ReadParamAttribute(const Node* element, const std::string& attributeName);
 
+    // The developer's debug tool window, at most one: opening it installs its listener on every built
+    // component; its close button removes the listener and deletes it.
+    void OpenDebugToolWindow(bool openWidgetEditor);
+    void CloseDebugToolWindow();
+    Debug::DebugWindow* GetDebugWindow() const { return mDebugWindow.get(); }
+    // Moves the debug listener (or none) onto every built component and hands it the root's host view.
+    void SetDebugToolListener(Debug::DebugController* listener);
+
 protected:
     // The look-and-feel section (builder index 0 only); the look and feel is told even without one.
     virtual bool BuildLookAndFeelNode(const Node* element, bool mainFile);
@@ -279,6 +292,9 @@ private:
     std::unique_ptr<Tooltip> mTooltip;
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
+    Debug::DebugController* mDebugListener = nullptr;
+    // Last, so that it goes first: its listener leaves the components it watches.
+    std::shared_ptr<Debug::DebugWindow> mDebugWindow;
 };
 
 // Whether the developer-mode marker file of the mode ("debug", "tutoeditor", "nks2") can be opened.

@@ -83,13 +83,16 @@ int DebugComponentEditor::EvaluateField(const std::string& name) const
     return static_cast<int>(value);
 }
 
-void DebugComponentEditor::onComponentBeingDeleted(SmartComponent* component)
+void DebugComponentEditor::Forget()
 {
-    if (component != mComponent)
-        return;
-    // The component is on its way out: forget it without touching it.
     mComponent = nullptr;
     RefreshFields();
+}
+
+void DebugComponentEditor::onComponentBeingDeleted(SmartComponent* component)
+{
+    if (component == mComponent)
+        Forget();
 }
 
 ComponentAttributeEditor& DebugComponentEditor::AddField(const std::string& name)

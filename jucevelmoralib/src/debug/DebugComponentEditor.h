@@ -36,6 +36,8 @@ public:
     // Refills the fields from the attached component.
     virtual void RefreshFields() = 0;
 
+    // Drops the component without touching it (it is being destroyed) and empties the fields.
+    void Forget();
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
 
 protected:

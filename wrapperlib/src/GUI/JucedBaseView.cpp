@@ -357,9 +357,16 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     }
     if (IsLetter(code, 'D') && shift && !alt)
     {
-        // The developer's debug tool window is not part of this GUI: the key only takes the focus back.
         if (!JuceVelmoraLib::DeclarativeUI::IsModeEnabled("debug"))
             return false;
+        // Toggles the developer's debug tool; with Ctrl it opens with the widget editor.
+        if (builder != nullptr)
+        {
+            if (builder->GetDebugWindow() != nullptr)
+                builder->CloseDebugToolWindow();
+            else
+                builder->OpenDebugToolWindow(ctrl);
+        }
         grabKeyboardFocus();
         return true;
     }

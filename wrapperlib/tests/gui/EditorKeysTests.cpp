@@ -7,6 +7,8 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "wrapperlib/src/VST3/UndoHistory.h"
+#include "jucevelmoralib/src/debug/DebugWindow.h"
+#include "jucevelmoralib/src/debug/WidgetEditorWindow.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
@@ -247,4 +249,46 @@ TEST(EditorKeys, UndoAndRedoShowTheirStepOnTheMessageBarCutTo150Characters)
     EXPECT_EQ(bar->GetDescriptionLabel()->GetText(), "");
     view->SetUndoSystem(nullptr);
     root.SetBaseView(nullptr);
+}
+
+TEST(EditorKeys, ShiftDTogglesTheDebugToolOnlyInTheDeveloperMode)
+{
+    testkit::TempDir programData;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("ZORVEK_PROGRAMDATA", programData.Path().c_str(), 1);
+
+    testkit::gui::DescriptionFolder folder;
+    JucedViewComp root;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, nullptr, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, kSizes));
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, &builder, &root, true));
+    root.SetBaseView(view.get());
+    const juce::KeyPress shiftD('D', juce::ModifierKeys(juce::ModifierKeys::shiftModifier), 0);
+    const juce::KeyPress ctrlShiftD(
+        'D', juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier), 0);
+
+    // The mode is off: nothing opens.
+    EXPECT_FALSE(view->keyPressed(shiftD));
+    EXPECT_EQ(builder.GetDebugWindow(), nullptr);
+
+    programData.Write("Velmora/debugmode.txt", "");
+    EXPECT_TRUE(view->keyPressed(shiftD));
+    ASSERT_NE(builder.GetDebugWindow(), nullptr);
+    EXPECT_EQ(builder.GetDebugWindow()->GetController().GetWidgetEditorWindow(), nullptr);
+    EXPECT_TRUE(view->keyPressed(shiftD));
+    EXPECT_EQ(builder.GetDebugWindow(), nullptr);
+    {
+        testkit::LogCapture log("gui error\n");
+        EXPECT_TRUE(view->keyPressed(ctrlShiftD));
+        ASSERT_NE(builder.GetDebugWindow(), nullptr);
+        EXPECT_NE(builder.GetDebugWindow()->GetController().GetWidgetEditorWindow(), nullptr);
+    }
+    builder.CloseDebugToolWindow();
+    root.SetBaseView(nullptr);
+    if (previous != nullptr)
+        setenv("ZORVEK_PROGRAMDATA", saved.c_str(), 1);
+    else
+        unsetenv("ZORVEK_PROGRAMDATA");
 }

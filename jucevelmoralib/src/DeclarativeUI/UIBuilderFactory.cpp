@@ -58,6 +58,8 @@
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
 #include "jucevelmoralib/src/Samples/RavuzarWaveDrawer.h"
+#include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserItem.h"
+#include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucevelmoralib/src/Samples/SampleBrowser.h"
 #include "jucevelmoralib/src/Samples/NewSampleBrowser.h"
 #include "jucevelmoralib/src/Samples/SampleLoader.h"
@@ -253,6 +255,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("samplebanklist"): return SampleBankList::Create(element, title, mContext);
             case TagKey("samplelist"): return SampleList::Create(element, title, mContext);
             case TagKey("newsamplebrowser"): return NewSampleBrowser::Create(element, title, mContext);
+            case TagKey("MCBBrowsertextitem"): return MCBBrowserItem::Create(element, title, mContext);
+            case TagKey("MCBBrowserlistcontainer"): return MCBBrowserListContainer::Create(element, title, mContext);
+            case TagKey("MCBItemseparator"): return MCBSeparator::Create(element, title, mContext);
             case TagKey("newsamplebanklist"): return NewSampleBankList::Create(element, title, mContext);
             case TagKey("newsamplelist"): return NewSampleList::Create(element, title, mContext);
             case TagKey("samplefolderexplorer"): return SampleFolderExplorer::Create(element, title, mContext);

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowserItem.h"
+#include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserItem.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 using JuceVelmoraLib::IMCBBrowser;
@@ -77,7 +80,12 @@ private:
                 node.AddChild(std::move(child));
             }
             else
-                node.AddChild(std::make_unique<MCBTreeNode>(name, name, true));
+            {
+                // Files whose name starts with "u" stand for user content.
+                auto leaf = std::make_unique<MCBTreeNode>(name, name, true);
+                leaf->mIsFactory = name.front() != 'u';
+                node.AddChild(std::move(leaf));
+            }
         }
     }
 
@@ -496,4 +504,126 @@ TEST(MCBBrowser, TagsAreWrittenExactlyAsTheDescriptionNamesThem)
     EXPECT_FALSE(missing.BuildRaw(BrowserRig::Element(R"(list-template="nothere")")));
     EXPECT_NE(missing.builder.GetLastError().find("The declared list template nothere could not be found !"),
               std::string::npos);
+}
+
+namespace
+{
+// Points the ProgramData stand-in (the sound-design marker) at a folder while it lives.
+class ScopedProgramData
+{
+public:
+    explicit ScopedProgramData(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("ZORVEK_PROGRAMDATA"))
+            mOld = old;
+        setenv("ZORVEK_PROGRAMDATA", folder.string().c_str(), 1);
+    }
+    ~ScopedProgramData()
+    {
+        if (mOld)
+            setenv("ZORVEK_PROGRAMDATA", mOld->c_str(), 1);
+        else
+            unsetenv("ZORVEK_PROGRAMDATA");
+    }
+
+private:
+    std::optional<std::string> mOld;
+};
+
+const char* kItemWithIcons = R"(<MCBBrowserlistcontainer title="br_col" x="0" y="0" w="150" h="300"/>
+    <MCBBrowsertextitem title="br_item" x="0" y="0" w="150" h="20" bg-color-pre-selected="ff102030">
+      <smartcomponent title="br_item_SubMenuIcon" x="130" y="0" w="20" h="20"/>
+      <smartcomponent title="br_item_DeleteIcon" x="100" y="0" w="20" h="20"/>
+    </MCBBrowsertextitem>)";
+} // namespace
+
+TEST(MCBBrowserItem, IconsFollowTheStatesAndTheHover)
+{
+    testkit::TempDir programData;
+    ScopedProgramData scoped(programData.Path());
+    BrowserRig rig({"bass/a.txt", "bass/u.txt", "lead/c.txt"});
+    ASSERT_TRUE(rig.Build(R"(pre-selection="0" animation-duration-ms="0" default-item="bass/a.txt")", kItemWithIcons))
+        << rig.builder.GetLastError();
+    rig.ShowOnDesktop();
+    IMCBBrowserItem* folder = rig.Column(0).GetItem(1);
+    IMCBBrowserItem* factory = rig.Column(1).GetItem(0);
+    IMCBBrowserItem* user = rig.Column(1).GetItem(1);
+    ASSERT_NE(folder->mSubMenuIcon, nullptr);
+    EXPECT_EQ(factory->mSubMenuIcon, nullptr);
+    EXPECT_EQ(folder->mSubMenuIcon->getName(), "br_item_1_SubMenuIcon");
+    IMCBBrowserItem& itemTemplate = *rig.Column(0).mItemTemplate;
+    const std::pair<int, bool> states[] = {{1, true}, {0, false}, {3, true}, {2, false}};
+    for (const auto& [state, shown] : states)
+    {
+        folder->SetItemState(itemTemplate, state, 1);
+        EXPECT_EQ(folder->mSubMenuIcon->isVisible(), shown) << state;
+    }
+
+    // Factory content offers no delete icon; user content shows it while hovered.
+    EXPECT_EQ(factory->mDeleteIcon, nullptr);
+    ASSERT_NE(user->mDeleteIcon, nullptr);
+    EXPECT_FALSE(user->mDeleteIcon->isVisible());
+    testkit::gui::MouseEnter(*user, {5.0f, 5.0f});
+    EXPECT_TRUE(user->mDeleteIcon->isVisible());
+    testkit::gui::MouseExit(*user, {105.0f, 5.0f});
+    EXPECT_TRUE(user->mDeleteIcon->isVisible());
+    testkit::gui::MouseExit(*user, {50.0f, 30.0f});
+    EXPECT_FALSE(user->mDeleteIcon->isVisible());
+    // A click on it asks about that node.
+    testkit::gui::Click(*user->mDeleteIcon, {5.0f, 5.0f});
+    auto* popup = dynamic_cast<JuceVelmoraLib::MessagePopup*>(rig.root.FindChild("MessagePopup", true));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    popup->mButtons[0].action();
+    EXPECT_EQ(rig.browser->mDeleted, (std::vector<std::string> {rig.Path("bass/u.txt")}));
+
+    // In the sound-design mode factory content may be deleted too.
+    programData.Write("Velmora/sounddesignmode.txt", "1");
+    rig.browser->RefreshData();
+    EXPECT_NE(rig.Column(1).GetItem(0)->mDeleteIcon, nullptr);
+}
+
+TEST(MCBBrowserItem, ADoubleClickCommitsOnceMoreAndCloses)
+{
+    BrowserRig rig;
+    ASSERT_TRUE(rig.Build(R"(pre-selection="0" animation-duration-ms="0" default-item="bass/a.txt")"))
+        << rig.builder.GetLastError();
+    rig.Listen();
+    rig.ShowOnDesktop();
+    testkit::gui::DoubleClick(*rig.Column(1).GetItem(1), {5.0f, 5.0f});
+    // The first click commits the leaf, the double click commits it again; the second press does nothing.
+    EXPECT_EQ(rig.signals.size(), 8u);
+    EXPECT_EQ(rig.Text(kSelected), rig.Path("bass/b.txt"));
+    EXPECT_FALSE(rig.browser->isVisible());
+}
+
+TEST(MCBBrowserItem, ItemsAndSeparatorsArePlacedInTheirGrid)
+{
+    MCBBrowserListContainer column("c", nullptr);
+    column.mItemsPerRow = 3;
+    JuceVelmoraLib::MCBBrowserItem itemTemplate("t", nullptr, "x");
+    itemTemplate.setBounds(10, 5, 100, 30);
+    JuceVelmoraLib::MCBBrowserItem item("i", nullptr, "y");
+    item.mColumn = &column;
+    item.mIndex = 4;
+    item.LayoutInColumn(itemTemplate, {6, 6});
+    EXPECT_EQ(item.getBounds(), juce::Rectangle<int>(116, 38, 100, 30));
+    item.LayoutInColumn(itemTemplate, {0, 0});
+    EXPECT_EQ(item.getBounds(), juce::Rectangle<int>(110, 30, 100, 30));
+    item.mIndex = 12;
+    item.InitFromTemplate(itemTemplate, 12, {0, 0});
+    EXPECT_EQ(item.getName(), "t_12");
+    item.SetText("a/b\\c");
+    EXPECT_EQ(item.GetText(), "c");
+
+    JuceVelmoraLib::MCBSeparator separatorTemplate("s", nullptr);
+    separatorTemplate.setBounds(3, 4, 2, 20);
+    separatorTemplate.mIsVertical = true;
+    std::unique_ptr<JuceVelmoraLib::MCBSeparator> separator = JuceVelmoraLib::MCBSeparator::CloneFrom(separatorTemplate);
+    EXPECT_TRUE(separator->mIsVertical);
+    separator->mIndex = 4;
+    separator->Place(separatorTemplate, 30, 100, 2);
+    EXPECT_EQ(separator->getBounds(), juce::Rectangle<int>(103, 38, 2, 20));
+    separator->ConfigureFromTemplate(separatorTemplate, 7, 30, 100, 1);
+    EXPECT_EQ(separator->getName(), "s_7");
 }

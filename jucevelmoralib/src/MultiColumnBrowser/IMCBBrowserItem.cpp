@@ -41,7 +41,7 @@ const AttributeTable& IMCBBrowserItem::GetAttributeTable() const
 {
     static const AttributeTable table = [this] {
         using I = IMCBBrowserItem;
-        AttributeTable t("MCBBrowsertextitem", Button::GetAttributeTable());
+        AttributeTable t("IMCBBrowserItem", Button::GetAttributeTable());
         const juce::Colour unset(kUnsetColour);
         const auto colour = [&t, unset](const char* name, juce::Colour PreSelectedColours::*field) {
             t.AddAccessors<I, juce::Colour>(

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowserItem.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserItem.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "jucevelmoralib/src/MultiColumnBrowser/MCBDispatcher.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
@@ -103,7 +104,11 @@ public:
                                     bool& buildChildren) override
     {
         if (tag == "folderbrowser")
-            return new FolderBrowser(title, element, GetContext(), mFolder);
+        {
+            const auto* subfolder = element->first_attribute("subfolder");
+            return new FolderBrowser(title, element, GetContext(),
+                                     subfolder != nullptr ? mFolder / subfolder->value() : mFolder);
+        }
         return TestUIBuilder::CreateComponent(element, tag, title, buildChildren);
     }
     fs::path mFolder;
@@ -626,4 +631,86 @@ TEST(MCBBrowserItem, ItemsAndSeparatorsArePlacedInTheirGrid)
     EXPECT_EQ(separator->getBounds(), juce::Rectangle<int>(103, 38, 2, 20));
     separator->ConfigureFromTemplate(separatorTemplate, 7, 30, 100, 1);
     EXPECT_EQ(separator->getName(), "s_7");
+}
+
+namespace
+{
+// A folder browser of its own name, its parts named after it.
+std::string NamedBrowser(const std::string& name, const std::string& attributes)
+{
+    return R"(<folderbrowser title=")" + name + R"(" x="0" y="0" w="320" h="300" zoomable-component=")" + name +
+           R"(_zoom" list-container=")" + name + R"(_row" list-template=")" + name + R"(_col" item-template=")" + name +
+           R"(_item" pre-selection="0" animation-duration-ms="0" )" + attributes + R"(>
+          <zoomablecomponent title=")" + name + R"(_zoom" x="0" y="0" w="320" h="300" attached_comp=")" + name +
+           R"(_row" zooming="0">
+            <flex-horizontal title=")" + name + R"(_row" x="0" y="0" w="1200" h="300" check-bounds="0"/>
+          </zoomablecomponent>
+          <MCBBrowserlistcontainer title=")" + name + R"(_col" x="0" y="0" w="150" h="300"/>
+          <MCBBrowsertextitem title=")" + name + R"(_item" x="0" y="0" w="150" h="20"/>
+        </folderbrowser>)";
+}
+} // namespace
+
+TEST(MCBDispatcher, ShowsOneBrowserAtATimeAndForwardsItsSignalsAndSlots)
+{
+    BrowserRig rig;
+    const std::string dispatcher = R"(<MCBDispatcher title="disp" x="0" y="0" w="320" h="300" param="sel" default-browser="B">)" +
+                                   NamedBrowser("A", R"(subfolder="bass" default-item="a.txt")") +
+                                   NamedBrowser("B", R"(subfolder="lead" default-item="c.txt")") + "</MCBDispatcher>";
+    ASSERT_TRUE(rig.folder.Build(rig.builder, "<gui><components>" + testfixtures::MessagePopupElement() + dispatcher +
+                                                  "</components></gui>"))
+        << rig.builder.GetLastError();
+    auto* disp = dynamic_cast<JuceVelmoraLib::MCBDispatcher*>(rig.root.FindChild("disp", true));
+    ASSERT_NE(disp, nullptr);
+    auto* a = dynamic_cast<FolderBrowser*>(rig.root.FindChild("A", true));
+    auto* b = dynamic_cast<FolderBrowser*>(rig.root.FindChild("B", true));
+    ASSERT_EQ(disp->mBrowsers.size(), 2u);
+    EXPECT_EQ(disp->mActiveIndex, std::optional<std::uint64_t>(1));
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_EQ(a->mListener, disp);
+
+    std::vector<std::string> paths;
+    std::vector<std::int32_t> changes;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(disp->GetSignal("ItemPathChanged", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(const std::string&)>(entry)->connect(
+        [&](const std::string& text) { paths.push_back(text); });
+    ASSERT_TRUE(disp->GetSignal("ActiveBrowserChanged", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(std::int32_t)>(entry)->connect(
+        [&](std::int32_t index) { changes.push_back(index); });
+
+    // The active browser's signals come out; an inactive one's do not.
+    rig.root.addToDesktop(0);
+    rig.root.setVisible(true);
+    b->Show();
+    b->SelectItem(b->mRoot->FindByPath("sub/d.txt"), false);
+    a->SelectItem(a->mRoot->FindByPath("b.txt"), false);
+    EXPECT_EQ(paths, (std::vector<std::string> {rig.Path("lead/sub/d.txt")}));
+    // Slots run on the active browser; keys too.
+    ASSERT_TRUE(disp->GetSlot("Previous", entry));
+    disp->keyPressed(testkit::gui::MakeKey(juce::KeyPress::upKey));
+    EXPECT_EQ(b->mSelectedNode->mName, "c.txt");
+
+    // A click on the inactive browser makes it the active one; the same name again changes nothing.
+    disp->OnBrowserClicked(*a);
+    EXPECT_EQ(disp->mActiveIndex, std::optional<std::uint64_t>(0));
+    EXPECT_FALSE(b->isVisible());
+    disp->SetActiveBrowserByName("A");
+    EXPECT_EQ(changes, (std::vector<std::int32_t> {0}));
+
+    // A path only B holds chooses B; a path nobody holds changes nothing.
+    rig.params.mParameters[kSelected].data = rig.Path("lead/sub/d.txt");
+    disp->UpdateViewFromModel(kSelected);
+    EXPECT_EQ(disp->mActiveIndex, std::optional<std::uint64_t>(1));
+    disp->SetActiveBrowserByIndex(0);
+    rig.params.mParameters[kSelected].data = rig.Path("nowhere.txt");
+    disp->UpdateViewFromModel(kSelected);
+    EXPECT_EQ(disp->mActiveIndex, std::optional<std::uint64_t>(0));
+
+    // Closing the active browser closes the dispatcher.
+    disp->setVisible(true);
+    a->Hide();
+    EXPECT_FALSE(disp->isVisible());
+    EXPECT_TRUE(a->isVisible());
 }

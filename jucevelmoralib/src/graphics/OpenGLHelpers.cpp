@@ -63,11 +63,11 @@ const char* ErrorName(std::uint32_t code)
 }
 } // namespace
 
-void FlattenPath(const juce::Path& path, std::vector<Polyline>& polylines)
+void FlattenPath(const juce::Path& path, std::vector<Polyline>& polylines, float tolerance)
 {
     if (path.isEmpty())
         return;
-    juce::PathFlatteningIterator it(path, juce::AffineTransform(), 0.6f);
+    juce::PathFlatteningIterator it(path, juce::AffineTransform(), tolerance);
     bool startNew = true;
     while (it.next())
     {

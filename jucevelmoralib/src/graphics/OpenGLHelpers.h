@@ -22,9 +22,9 @@ using BezierSegment = std::array<Point, 4>;
 
 // Geometry.
 
-// Appends the path's flattened outline (tolerance 0.6) as polylines: a new one before the first segment and
-// after every segment that closes a sub-path.
-void FlattenPath(const juce::Path& path, std::vector<Polyline>& polylines);
+// Appends the path's flattened outline (tolerance 0.6 unless given) as polylines: a new one before the first
+// segment and after every segment that closes a sub-path.
+void FlattenPath(const juce::Path& path, std::vector<Polyline>& polylines, float tolerance = 0.6f);
 // Appends steps + 1 points on the arc from start to end (radians); nothing when end <= start.
 void AddArcPoints(Polyline& points, Point centre, float radius, int steps, float startAngle, float endAngle);
 // Replaces points with 20 samples per cubic segment and the last segment's end point.

@@ -123,6 +123,7 @@
 #include "jucevelmoralib/src/widgets/highlight/HighlightContainer.h"
 #include "jucevelmoralib/src/widgets/highlight/HighlightOverlay.h"
 #include "jucevelmoralib/src/Tutorials/TutoFocusComponent.h"
+#include "jucevelmoralib/src/Tutorials/TutoZoneSelection.h"
 #include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 #include "jucevelmoralib/src/widgets/effects/Stomps.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
@@ -339,6 +340,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("highlightcontainer"): return HighlightContainer::Create(element, title, mContext);
             case TagKey("highlight_overlay"): return HighlightOverlay::Create(element, title, mContext);
             case TagKey("tuto_focus_component"): return TutoFocusComponent::Create(element, title, mContext);
+            case TagKey("tuto_zones_selection"): return TutoZoneSelection::Create(element, title, mContext);
             case TagKey("effect-pedals"): return EffectPedals::Create(element, title, mContext);
             case TagKey("stomps"): return Stomps::Create(element, title, mContext);
             case TagKey("stomp-cable"): return StompCable::Create(element, title);

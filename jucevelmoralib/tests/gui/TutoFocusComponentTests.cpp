@@ -30,6 +30,8 @@ struct FocusRig
             R"(<smartcomponent title="Cutoff" x="20" y="40" w="60" h="60"/></smartcomponent></zoomablecomponent>)"
             R"(<smartcomponent title="Side" x="0" y="0" w="400" h="300">)"
             R"(<smartcomponent title="SidePanel Tabs Container" x="380" y="100" w="20" h="100"/></smartcomponent>)"
+            R"(<smartcomponent title="Keyboard" x="0" y="280" w="400" h="20" bg-color="0xFF112233"/>)"
+            R"(<toplevel title="Popup" x="250" y="20" w="100" h="50" visible="0"/>)"
             R"(<tuto_focus_component title="Tutorial_Focus" x="0" y="0" w="400" h="300" )" +
             overlayAttributes + "/>");
         overlay = gui.Find<TutoFocusComponent>("Tutorial_Focus");
@@ -216,4 +218,61 @@ TEST(TutoFocusComponent, TheOpenGLPassLeavesTheGeometryAloneWithoutTheLock)
     EXPECT_TRUE(rig.overlay->NeedsGeometryUpdate());
     rig.overlay->BeforePaintOpenGL();
     EXPECT_FALSE(rig.overlay->NeedsGeometryUpdate());
+}
+
+TEST(TutoFocusComponent, HoveringAZoneShowsItsTooltips)
+{
+    FocusRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    JuceVelmoraLib::TutoTooltip above;
+    above.id = "1";
+    above.text = "Go";
+    above.hasNoCoords = true;
+    rig.overlay->SetTooltips({{"1", {above}}});
+    rig.overlay->SetZones({FocusRig::Zone({100, 150, 100, 60}, "1"), FocusRig::Zone({250, 150, 50, 50}, "2")});
+
+    EXPECT_FALSE(rig.overlay->hitTest(150, 180));
+    EXPECT_TRUE(rig.overlay->IsTooltipShown());
+    EXPECT_EQ(rig.overlay->GetHoveredZoneId(), "1");
+    // Without a position the tooltip sits above its zone, as wide as the zone, and is not dimmed.
+    EXPECT_FALSE(Covers(rig.overlay->GetDimRectangles(), {150, 150 - 20 - 2}));
+    EXPECT_TRUE(Covers(rig.overlay->GetDimRectangles(), {50, 128}));
+
+    // Over a zone without tooltips, or the dim area, they go.
+    EXPECT_FALSE(rig.overlay->hitTest(270, 170));
+    EXPECT_FALSE(rig.overlay->IsTooltipShown());
+    EXPECT_TRUE(rig.overlay->hitTest(20, 20));
+    EXPECT_FALSE(rig.overlay->IsTooltipShown());
+}
+
+TEST(TutoFocusComponent, AnOpenPopupStaysBrightAndKeepsTheLastTooltips)
+{
+    FocusRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.overlay->CollectPopups();
+    ASSERT_EQ(rig.overlay->GetPopups().size(), 1u);
+    rig.gui.Find("Popup")->setVisible(false);
+    rig.overlay->SetZones({FocusRig::Zone({100, 150, 100, 60}, "1"), FocusRig::Zone({220, 150, 100, 60}, "2")});
+    EXPECT_TRUE(Covers(rig.overlay->GetDimRectangles(), {300, 40}));
+    rig.gui.Find("Popup")->setVisible(true);
+    rig.overlay->UpdateFocusGeometry();
+    EXPECT_FALSE(Covers(rig.overlay->GetDimRectangles(), {300, 40}));
+    EXPECT_FALSE(rig.overlay->hitTest(300, 40));
+    EXPECT_TRUE(rig.overlay->IsTooltipShown());
+    // Only the badge of the zone hovered last shows while a pop-up is open; none was.
+    const juce::Image picture = testkit::gui::PaintComponent(*rig.overlay);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 130, 170).getAlpha(), 0);
+}
+
+TEST(TutoFocusComponent, TheKeyboardIsDimmedWhileTheOverlayShows)
+{
+    FocusRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    auto* keyboard = rig.gui.Find("Keyboard");
+    rig.overlay->setVisible(false);
+    EXPECT_EQ(keyboard->Background().GetColour().getARGB(), 0xFF112233u);
+    rig.overlay->setVisible(true);
+    EXPECT_EQ(keyboard->Background().GetColour().getARGB(), TutoFocusComponent::kDimColour);
+    rig.overlay->setVisible(false);
+    EXPECT_EQ(keyboard->Background().GetColour().getARGB(), 0xFF112233u);
 }

@@ -5,6 +5,7 @@
 
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
+#include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -204,4 +205,25 @@ TEST(TutoZoneSelection, PaintsDimOutlinesAndBadges)
     EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(picture, 102, 130), juce::Colour(0xFFFF0000)));
     EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(picture, 138, 120), juce::Colour(0xFFFF0000)));
     EXPECT_EQ(testkit::gui::PixelAt(picture, 160, 150).getAlpha(), 0);
+}
+
+// With a context the dim area and the red outlines are drawn in the OpenGL pass, only under the message lock.
+TEST(TutoZoneSelection, TheOpenGLPassDimsAndOutlines)
+{
+    ZoneRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.zones->SetZones({ZoneRig::Zone({100, 100, 80, 60})});
+    testkit::gui::GLRenderProbe probe(400, 300);
+    const juce::Image unlocked = probe.RenderOrFail([&] { rig.zones->PaintOpenGL(); });
+    EXPECT_EQ(unlocked.getPixelAt(20, 20).getAlpha(), 0);
+    const juce::Image frame = probe.RenderOrFail([&] {
+        const juce::MessageManager::Lock lock;
+        const juce::MessageManager::Lock::ScopedLockType held(lock);
+        rig.zones->PaintOpenGL();
+    });
+    EXPECT_NEAR(frame.getPixelAt(20, 20).getAlpha(), 0x7D, 3);
+    EXPECT_EQ(frame.getPixelAt(140, 130).getAlpha(), 0);
+    const juce::Colour edge = frame.getPixelAt(140, 100);
+    EXPECT_GT(edge.getRed(), 200);
+    EXPECT_LT(edge.getGreen(), 60);
 }

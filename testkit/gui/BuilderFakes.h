@@ -25,6 +25,7 @@ class FakePresetManager : public JuceVelmoraLib::IPresetManager
 public:
     FakePresetManager() : IPresetManager(nullptr) {}
     bool IsSoundDesignModeActive() override { return mSoundDesign; }
+    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override { return mUndoSystem; }
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override
     {
         const auto found = mValues.find({slot, name});
@@ -39,6 +40,8 @@ public:
     }
 
     bool mSoundDesign = false;
+    // Not owned; none by default.
+    JuceVelmoraLib::IUndoSystem* mUndoSystem = nullptr;
     std::map<std::pair<uint32_t, std::string>, std::string> mValues;
 };
 

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/Expression.h"
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetMultiLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
@@ -407,6 +408,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("droppresetcomponent"): return DropPresetComponent::Create(element, title, mContext);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
+            case TagKey("presetmultiloader"):
+                return PresetMultiLoaderComponent::Create(element, title, mPresetManager, mContext);
             case TagKey("preset-viewer"): return new PresetInfoViewer(title, mPresetManager);
             case TagKey("presetbrowserresultlist"):
                 return PresetBrowserResultList::Create(element, title, mContext, mPresetManager);

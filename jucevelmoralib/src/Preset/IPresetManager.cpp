@@ -662,6 +662,13 @@ void IPresetManager::SetChildPresetName(const PresetDataId& source, unsigned par
     PublishEdited(edited, static_cast<int>(part), static_cast<int>(index));
 }
 
+void IPresetManager::SetPartName(const std::string& name, unsigned slot, unsigned part)
+{
+    PresetDataId source;
+    source.mName = name;
+    SetChildPresetName(source, slot, part);
+}
+
 std::vector<PresetDataId>& IPresetManager::GetEditedPartChildren()
 {
     const int selected = mSelectedPart;

@@ -319,6 +319,9 @@ public:
     int GetEditedIndex() const { return mEditedIndex; }
     void SetCurrentPresetIdAsMulti(const PresetDataId& id, int instrumentId);
     void SetChildPresetName(const PresetDataId& source, unsigned part, unsigned index);
+    // Renames part `part` of the slot's preset (slot 0: the current preset), marks it modified and tells the
+    // listeners.
+    void SetPartName(const std::string& name, unsigned slot, unsigned part);
     std::vector<PresetDataId>& GetEditedPartChildren();
 
     // ---- loading ----
@@ -355,8 +358,7 @@ public:
     // Set while an import saves many presets, so that each save skips the browser refresh.
     bool mBatchImport = false;
 
-protected:
-    // An undo transaction for the scope, opened only when none is open.
+    // An undo transaction on the manager's undo history for the scope, opened only when none is open.
     class ScopedUndoTransaction
     {
     public:
@@ -371,6 +373,7 @@ protected:
         bool mOpened = false;
     };
 
+protected:
     // Copies an identity into the edited identity and publishes it with code 0 (only with listeners).
     void PublishEdited(const PresetDataId& id, int part, int index);
     // The identity that the single/multi conversions of the edited part work on.

@@ -94,7 +94,7 @@ TEST(BrowserComboboxMenu, ThePackMenuListsTheBanksTicksTheTextAndAChoiceIsCommit
     commits.texts.clear();
     ComboGui::ClickOn(*packs.GetButton());
     const std::vector<std::string> all = f.LatestItems();
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 3u);
     const int core = f.IdOf("Core");
     ASSERT_GT(core, 0);
     f.runner.AnswerMenu(core);

@@ -1,6 +1,6 @@
 #pragma once
-// A GUI built from a description snippet over a small real preset library: a factory preset "Acid Line" in
-// the pack "Core" and a user preset "My Bass" in "Mine", written as preset files and indexed by a real
+// A GUI built from a description snippet over a small real preset library: factory presets "Acid Line" in
+// the pack "Core" and "Init" in "Factory", and a user preset "My Bass" in "Mine", written as preset files and indexed by a real
 // browser controller that the GUI's preset manager owns (the preset root is the library's folder).
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -28,12 +28,51 @@ inline JuceVelmoraLib::PresetDataId LibraryIdentity(bool factory, const std::str
     return id;
 }
 
+inline std::string SaveCombo(const std::string& name, const std::string& itemType)
+{
+    return R"(<browsercombobox title=")" + name + R"(" x="10" y="60" w="220" h="24" item-type=")" + itemType +
+           R"("><textbox title=")" + name + R"( text" x="0" y="0" w="196" h="24" editable="1"/><ibutton title=")" +
+           name + R"( button" x="196" y="0" w="24" h="24"/></browsercombobox>)";
+}
+
+inline std::string SaveEditor(const std::string& suffix, int y)
+{
+    return R"(<textbox title="PresetSavePopup )" + suffix + R"(" x="10" y=")" + std::to_string(y) +
+           R"(" w="220" h="20" editable="1"/>)";
+}
+
+// The popup with every child; leaving one out names it in skip.
+inline std::string SavePopupElement(const std::string& skip = "")
+{
+    std::string children;
+    const auto add = [&](const std::string& suffix, const std::string& element) {
+        if (suffix != skip)
+            children += element;
+    };
+    add("Toolbar_Save Title",
+        R"(<smartcomponent title="PresetSavePopup Toolbar_Save Title" x="10" y="0" w="220" h="20"/>)");
+    add("Save Preset Name Editor", SaveEditor("Save Preset Name Editor", 20));
+    add("Save Author Name Editor", SaveEditor("Save Author Name Editor", 40));
+    add("Save Artist Name Editor", SaveEditor("Save Artist Name Editor", 60));
+    add("Save Pack Selector", SaveCombo("PresetSavePopup Save Pack Selector", "Packs"));
+    add("Save Type Selector", SaveCombo("PresetSavePopup Save Type Selector", "Types"));
+    add("Save Comment Name Editor", SaveEditor("Save Comment Name Editor", 100));
+    add("Save Viewer Characteristics Styles",
+        R"(<smartfilledcomponent title="PresetSavePopup Save Viewer Characteristics Styles" x="10" y="130" w="220" h="60" item-h="20"/>)");
+    add("Save Buttons Cancel",
+        R"(<ibutton title="PresetSavePopup Save Buttons Cancel" x="10" y="200" w="60" h="20"/>)");
+    add("Save Buttons Ok", R"(<ibutton title="PresetSavePopup Save Buttons Ok" x="90" y="200" w="60" h="20"/>)");
+    return R"(<preset-save-popup title="PresetSavePopup" x="0" y="0" w="300" h="240" visible="0">)" + children +
+           "</preset-save-popup>";
+}
+
 struct PresetLibraryGui
 {
     PresetLibraryGui()
     {
         Write(LibraryIdentity(true, "Core", "Acid Line"));
         Write(LibraryIdentity(false, "Mine", "My Bass"));
+        Write(LibraryIdentity(true, "Factory", "Init"));
         JuceVelmoraLib::PresetBrowserControllerSeams seams;
         seams.model.libraryPath = ZORVEK_SQLITE_SHIM;
         seams.resourcesFolder = (dir.Path() / "resources").string();

@@ -26,44 +26,6 @@ namespace
 {
 constexpr const char* kPopup = "PresetSavePopup";
 
-std::string Combo(const std::string& name, const std::string& itemType)
-{
-    return R"(<browsercombobox title=")" + name + R"(" x="10" y="60" w="220" h="24" item-type=")" + itemType +
-           R"("><textbox title=")" + name + R"( text" x="0" y="0" w="196" h="24" editable="1"/><ibutton title=")" +
-           name + R"( button" x="196" y="0" w="24" h="24"/></browsercombobox>)";
-}
-
-std::string Editor(const std::string& suffix, int y)
-{
-    return R"(<textbox title="PresetSavePopup )" + suffix + R"(" x="10" y=")" + std::to_string(y) +
-           R"(" w="220" h="20" editable="1"/>)";
-}
-
-// The popup with every child; leaving one out names it in skip.
-std::string PopupElement(const std::string& skip = "")
-{
-    std::string children;
-    const auto add = [&](const std::string& suffix, const std::string& element) {
-        if (suffix != skip)
-            children += element;
-    };
-    add("Toolbar_Save Title",
-        R"(<smartcomponent title="PresetSavePopup Toolbar_Save Title" x="10" y="0" w="220" h="20"/>)");
-    add("Save Preset Name Editor", Editor("Save Preset Name Editor", 20));
-    add("Save Author Name Editor", Editor("Save Author Name Editor", 40));
-    add("Save Artist Name Editor", Editor("Save Artist Name Editor", 60));
-    add("Save Pack Selector", Combo("PresetSavePopup Save Pack Selector", "Packs"));
-    add("Save Type Selector", Combo("PresetSavePopup Save Type Selector", "Types"));
-    add("Save Comment Name Editor", Editor("Save Comment Name Editor", 100));
-    add("Save Viewer Characteristics Styles",
-        R"(<smartfilledcomponent title="PresetSavePopup Save Viewer Characteristics Styles" x="10" y="130" w="220" h="60" item-h="20"/>)");
-    add("Save Buttons Cancel",
-        R"(<ibutton title="PresetSavePopup Save Buttons Cancel" x="10" y="200" w="60" h="20"/>)");
-    add("Save Buttons Ok", R"(<ibutton title="PresetSavePopup Save Buttons Ok" x="90" y="200" w="60" h="20"/>)");
-    return R"(<preset-save-popup title="PresetSavePopup" x="0" y="0" w="300" h="240" visible="0">)" + children +
-           "</preset-save-popup>";
-}
-
 struct Saves : JuceVelmoraLib::SavePopupListener
 {
     void PopupSaveOk(const PresetDataId& id, bool fromPopup) override
@@ -83,7 +45,7 @@ PresetDataId Identity(bool factory, const std::string& pack, const std::string& 
 
 struct SaveGui : testfixtures::PresetLibraryGui
 {
-    explicit SaveGui(const std::string& popup = PopupElement())
+    explicit SaveGui(const std::string& popup = testfixtures::SavePopupElement())
     {
         built = gui.Build(testfixtures::MessagePopupElement() + popup);
         popupPtr = gui.Find<PresetSavePopup>(kPopup);
@@ -315,11 +277,11 @@ TEST(PresetSavePopup, AMissingRequiredChildFailsTheBuild)
     for (const char* child : {"Save Preset Name Editor", "Save Type Selector", "Save Buttons Ok", "Toolbar_Save Title"})
     {
         SCOPED_TRACE(child);
-        SaveGui f(PopupElement(child));
+        SaveGui f(testfixtures::SavePopupElement(child));
         EXPECT_FALSE(f.built);
         EXPECT_NE(f.gui.Error().find("Missing mandatory components in PresetSavePopup"), std::string::npos)
             << f.gui.Error();
     }
-    SaveGui optional(PopupElement("Save Artist Name Editor"));
+    SaveGui optional(testfixtures::SavePopupElement("Save Artist Name Editor"));
     EXPECT_TRUE(optional.built) << optional.gui.Error();
 }

@@ -175,6 +175,14 @@ TEST_F(ControllerExportsTest, TheNamesOfTheSlotsInstrumentGoToTheDesktopOrAGiven
     EXPECT_EQ(ReadAll(mDesktop.Path() / "given.xml"), text);
     EXPECT_FALSE(mController->ExportParamNames({}, 3));
     EXPECT_FALSE(mController->ExportParamNames("relative.xml", 0));
+
+    // A link planted at the export's name is not followed.
+    const fs::path victim = mDesktop.Path() / "victim.txt";
+    std::ofstream(victim) << "keep";
+    fs::remove(mDesktop.Path() / (stem + "_ParamNames.xml"));
+    fs::create_symlink(victim, mDesktop.Path() / (stem + "_ParamNames.xml"));
+    EXPECT_FALSE(mController->ExportParamNames({}, 0));
+    EXPECT_EQ(ReadAll(victim), "keep");
 }
 
 TEST_F(ControllerExportsTest, TheOutlineIsWrittenAndShownAndAnUnwritableTargetShowsAnEmptyMenu)

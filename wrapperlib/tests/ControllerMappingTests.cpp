@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 using namespace WrapperLib;
 using namespace testkit::mapping;
@@ -130,4 +132,23 @@ TEST_F(ControllerMappingTest, AHostChangeOfAHardwareControlLeavesItsForwardedCha
     mController->SetUndoActive(false, true);
     EXPECT_EQ(undo.GetHistory().GetSize(), 0u);
     EXPECT_FALSE(mController->IsUndoActive());
+}
+
+TEST_F(ControllerMappingTest, AForwardedEditIsTheControlsOwnStepAndItsUndoBringsTheTargetBack)
+{
+    ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    UndoRecorder& undo = mController->GetUndoRecorder();
+    const float before = Float("Reso");
+    const float knob = Float("HwKnob");
+    const size_t size = undo.GetHistory().GetSize();
+    // Past the history's guard after the assignment's own step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mController->SetParamValue(ChangeSource::Gui, Id("HwKnob"), ParamValue(0.65f));
+    ASSERT_EQ(undo.GetHistory().GetSize(), size + 1);
+    // The mapping's write of the target is no change of the step.
+    EXPECT_EQ(undo.GetHistory().GetTransaction(size).mChanges.size(), 1u);
+    undo.GetHistory().Undo();
+    ctltest::PumpMessages();
+    EXPECT_FLOAT_EQ(Float("HwKnob"), knob);
+    EXPECT_FLOAT_EQ(Float("Reso"), before);
 }

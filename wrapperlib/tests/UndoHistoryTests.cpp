@@ -346,7 +346,7 @@ TEST_F(UndoHistoryTest, RecordingDependsOnChangeSourceAndDescriptorFlags)
         {6, kPreset, false},
         {7, kPreset, false},
         {8, kPreset, false},
-        {9, kPreset, true},
+        {9, kPreset, false},
         {10, kPreset, true},
         {11, kPreset, true},
         {11, kPreset | ParamFlags::HistoryIgnoreFromUI, false},
@@ -403,7 +403,7 @@ TEST_F(UndoHistoryTest, MappedChangeOfAHostAutomatedSourceIsNotRecorded)
     mController.Edit(mCutoff, 0.5f, 9);
     EXPECT_FALSE(mRecorder.IsMarked(mCutoff));
     EXPECT_EQ(History().GetSize(), 0u);
-    mController.Edit(mCutoff, 0.7f, 9);
+    mController.Edit(mCutoff, 0.7f, 11);
     ASSERT_EQ(History().GetSize(), 1u);
     // The unrecorded mapped change left the value the next step starts from.
     EXPECT_EQ(History().GetDescription(1), "Cutoff : 0.500 > 0.700");

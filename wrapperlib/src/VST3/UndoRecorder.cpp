@@ -47,7 +47,7 @@ bool UndoRecorder::ShouldRecordUndo(int source, ParamId id, const UndoController
         return false;
     if (source == ChangeSource::Engine)
         return (word & ParamFlags::HistoryIgnoreFromProcessor) == 0;
-    if (source == ChangeSource::Midi || source == ChangeSource::Mapping || source == ChangeSource::OneShot)
+    if (source == ChangeSource::Midi || source == ChangeSource::OneShot)
         return true;
     if (ChangeSource::IsGuiEdit(source))
         return (word & ParamFlags::HistoryIgnoreFromUI) == 0;

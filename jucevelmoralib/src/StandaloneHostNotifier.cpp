@@ -5,6 +5,17 @@
 
 namespace JuceVelmoraLib
 {
+namespace
+{
+// A list as the host reads it: its length and the address of its first entry.
+struct CountAndAddress
+{
+    std::int64_t count;
+    const void* first;
+};
+static_assert(sizeof(CountAndAddress) == 16);
+} // namespace
+
 StandaloneHostNotifier::StandaloneHostNotifier()
 {
     mQueue.max_load_factor(1.0f);
@@ -34,12 +45,7 @@ void StandaloneHostNotifier::SetListener(IStandaloneHostListener* listener)
     block.reserve(mRecords.size() * kRecordBytes);
     for (const auto& record : mRecords)
         block.insert(block.end(), record.begin(), record.end());
-    struct
-    {
-        std::int64_t count;
-        const void* first;
-    } pair {static_cast<std::int64_t>(mRecords.size()), block.data()};
-    static_assert(sizeof(pair) == 16);
+    const CountAndAddress pair {static_cast<std::int64_t>(mRecords.size()), block.data()};
     mRecords.clear();
     listener->Deliver(kRecords, &pair, sizeof(pair));
 }
@@ -61,6 +67,27 @@ void StandaloneHostNotifier::NotifySampleRateRange(std::int32_t minimum, std::in
 {
     Send(kSampleRateMinimum, &minimum, sizeof(minimum));
     Send(kSampleRateMaximum, &maximum, sizeof(maximum));
+}
+
+void StandaloneHostNotifier::NotifyValues(const std::vector<std::int32_t>& values)
+{
+    if (mListener == nullptr)
+    {
+        mValues = values;
+        return;
+    }
+    const CountAndAddress pair {static_cast<std::int64_t>(values.size()), values.data()};
+    mListener->Deliver(kValues, &pair, sizeof(pair));
+}
+
+bool StandaloneHostNotifier::SendPendingValues()
+{
+    if (mListener == nullptr || mValues.empty())
+        return false;
+    const std::vector<std::int32_t> values = std::move(mValues);
+    mValues.clear();
+    NotifyValues(values);
+    return true;
 }
 
 void StandaloneHostNotifier::AddRecord(const void* data, std::size_t length)

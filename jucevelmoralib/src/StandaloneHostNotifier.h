@@ -32,6 +32,7 @@ class StandaloneHostNotifier : public IStandaloneHostNotifier
 public:
     static constexpr std::int32_t kOpenAudioSettings = 0;
     static constexpr std::int32_t kRecords = 13;
+    static constexpr std::int32_t kValues = 16;
     static constexpr std::int32_t kSampleRateMinimum = 17;
     static constexpr std::int32_t kSampleRateMaximum = 18;
     static constexpr std::size_t kRecordBytes = 512;
@@ -50,12 +51,19 @@ public:
     // A 512-byte record kept for the next listener (shorter data is padded with zeros, longer cut).
     void AddRecord(const void* data, std::size_t length);
     std::size_t QueuedCount() const { return mOrder.size(); }
+    // Type 16 as (value count as 64-bit integer, address of the first value). Without a listener the values
+    // are kept in place of earlier ones; attaching a listener does not deliver them (SendPendingValues does).
+    void NotifyValues(const std::vector<std::int32_t>& values);
+    // With a listener and kept values: delivers them as type 16 and empties the list; false otherwise.
+    bool SendPendingValues();
+    std::size_t PendingValueCount() const { return mValues.size(); }
 
 private:
     std::unordered_map<std::int32_t, std::string> mQueue;
     // Types in the order they were first queued.
     std::vector<std::int32_t> mOrder;
     std::vector<std::vector<std::uint8_t>> mRecords;
+    std::vector<std::int32_t> mValues;
     IStandaloneHostListener* mListener = nullptr;
 };
 } // namespace JuceVelmoraLib

@@ -32,11 +32,20 @@ public:
             mRecordCount = count;
             mSecondRecordFirstByte = count > 1 ? first[StandaloneHostNotifier::kRecordBytes] : 0;
         }
+        if (type == StandaloneHostNotifier::kValues && length == 16)
+        {
+            std::int64_t count = 0;
+            const std::int32_t* first = nullptr;
+            std::memcpy(&count, data, 8);
+            std::memcpy(&first, static_cast<const char*>(data) + 8, 8);
+            mValues.assign(first, first + count);
+        }
         mMessages.push_back({type, data != nullptr ? std::string(static_cast<const char*>(data), length) : "",
                              data == nullptr});
     }
     std::vector<Delivered> mMessages;
     std::int64_t mRecordCount = 0;
+    std::vector<std::int32_t> mValues;
     std::uint8_t mSecondRecordFirstByte = 0;
 };
 
@@ -93,4 +102,29 @@ TEST(StandaloneHostNotifier, RecordsArriveAsOneMessageAfterTheQueue)
     Recorder later;
     notifier.SetListener(&later);
     EXPECT_TRUE(later.mMessages.empty());
+}
+
+TEST(StandaloneHostNotifier, ValuesWaitInTheirOwnListUntilTheyAreSentToAnAttachedHost)
+{
+    StandaloneHostNotifier notifier;
+    notifier.NotifyValues({1, 2});
+    notifier.NotifyValues({7, 8, 9});
+    EXPECT_EQ(notifier.PendingValueCount(), 3u);
+    EXPECT_FALSE(notifier.SendPendingValues());
+
+    // Attaching delivers the queue and the records, not the values.
+    Recorder recorder;
+    notifier.SetListener(&recorder);
+    EXPECT_TRUE(recorder.mMessages.empty());
+    EXPECT_TRUE(notifier.SendPendingValues());
+    ASSERT_EQ(recorder.mMessages.size(), 1u);
+    EXPECT_EQ(recorder.mMessages[0].type, StandaloneHostNotifier::kValues);
+    EXPECT_EQ(recorder.mValues, (std::vector<std::int32_t> {7, 8, 9}));
+    EXPECT_FALSE(notifier.SendPendingValues());
+
+    // With a listener, at once and kept nowhere.
+    notifier.NotifyValues({4});
+    ASSERT_EQ(recorder.mMessages.size(), 2u);
+    EXPECT_EQ(recorder.mValues, std::vector<std::int32_t> {4});
+    EXPECT_EQ(notifier.PendingValueCount(), 0u);
 }

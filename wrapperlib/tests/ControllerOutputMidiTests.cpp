@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,27 @@ std::string ShippedControllersFile()
     return text.str();
 }
 
+// The product's descriptors live as long as the process, and "MIDI Controller" took its items from the
+// controllers file of the first test that made them. Each test gives it the names of its own file, as a
+// process starting from that file would.
+void UseControllerNamesOf(const std::filesystem::path& file)
+{
+    InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(kProductInstrumentId);
+    const auto index = desc != nullptr ? desc->FindParamIndexByName("MIDI Controller") : std::nullopt;
+    if (!index || (*index & kInternalParamBit) == 0)
+        return;
+    ParamDescriptor& choice = desc->mInternalParamDescriptors.at(*index & ~kInternalParamBit);
+    if (choice.mItemList == nullptr)
+        return;
+    std::vector<std::string> names = OutputMidiManager::ParseControllerNames(file.string(), true);
+    if (names.empty())
+        names = {"None"};
+    choice.mItemList->mTexts = names;
+    choice.mItemList->mValues.clear();
+    for (size_t i = 0; i < names.size(); ++i)
+        choice.mItemList->mValues.push_back(static_cast<int32_t>(i));
+}
+
 KeyboardFrame Connect(uint8_t item) { return {3, 0x00, 0x00, 0x40, {item}, {}}; }
 KeyboardFrame SetValue(uint8_t item, uint8_t value) { return {1, 0x02, 0x00, 0x00, {item, value}, {}}; }
 
@@ -139,7 +161,10 @@ protected:
     void Start(const std::string& controllersFile, std::vector<std::string> devices = {"USB Pad 1"},
                const std::function<void(KeyboardController&)>& prepare = {})
     {
-        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", controllersFile);
+        UseControllerNamesOf(ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", controllersFile));
+        // The controller chosen by an earlier test stays in the preference file it left.
+        std::error_code error;
+        std::filesystem::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
         mController = new KeyboardController();
         mController->mKeyboard = testkit::SimulatedKeyboard(std::move(devices));
         if (prepare)
@@ -440,6 +465,14 @@ struct StandaloneHostStandIn : JuceVelmoraLib::IStandaloneHostListener
     {
         const auto* bytes = static_cast<const char*>(data);
         messages.emplace_back(type, bytes != nullptr ? std::string(bytes, length) : std::string());
+        if (type == JuceVelmoraLib::StandaloneHostNotifier::kValues && length == 16)
+        {
+            std::int64_t count = 0;
+            const std::int32_t* first = nullptr;
+            std::memcpy(&count, bytes, 8);
+            std::memcpy(&first, bytes + 8, 8);
+            values.assign(first, first + count);
+        }
     }
     std::vector<std::pair<int32_t, std::string>> Of(int32_t type) const
     {
@@ -450,6 +483,7 @@ struct StandaloneHostStandIn : JuceVelmoraLib::IStandaloneHostListener
         return found;
     }
     std::vector<std::pair<int32_t, std::string>> messages;
+    std::vector<std::int32_t> values;
 };
 using Sent = std::vector<std::pair<int32_t, std::string>>;
 } // namespace
@@ -463,6 +497,8 @@ TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheD
 </rootnode>)";
     Start(all);
     JuceVelmoraLib::StandaloneHostNotifier link;
+    // Values noted while nobody listened go out after the port set-up, once.
+    link.NotifyValues({5, 6});
     StandaloneHostStandIn host;
     link.SetListener(&host);
     mController->OnStandaloneHostAttached(link);
@@ -470,9 +506,39 @@ TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheD
     EXPECT_EQ(host.Of(4), (Sent {{4, std::string("\x01", 1)}}));
     EXPECT_TRUE(host.Of(1).empty());
     EXPECT_TRUE(host.Of(2).empty());
-    ASSERT_EQ(host.messages.size(), 4u);
-    EXPECT_EQ(host.messages[2].first, 17);
-    EXPECT_EQ(host.messages[3].first, 18);
+    ASSERT_EQ(host.messages.size(), 5u);
+    EXPECT_EQ(host.messages[2].first, 16);
+    EXPECT_EQ(host.values, (std::vector<std::int32_t> {5, 6}));
+    EXPECT_EQ(host.messages[3].first, 17);
+    EXPECT_EQ(host.messages[4].first, 18);
+    mController->OnStandaloneHostAttached(link);
+    EXPECT_EQ(host.Of(16).size(), 1u);
+}
+
+TEST_F(ControllerOutputMidiTest, WithoutAPortInUseTheStandaloneHostGetsTheDescriptionsFirstNamesOnceEach)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pelmo 3"><device outputname="Pelmo Out" inputname="Pelmo In"/><device outputname="Pelmo Out 2" inputname="Pelmo In 2"/></controller>
+  <controller name="Pad"><device outputname="Pad" inputname="Pad"/></controller>
+</rootnode>)";
+    Start(file, {});
+    const std::vector<std::pair<std::string, Sent>> cases {
+        {"Pelmo 3", {{1, std::string("Pelmo In\0", 9)}, {1, std::string("Pelmo Out\0", 10)}}},
+        {"Pad", {{1, std::string("Pad\0", 4)}}},
+    };
+    for (const auto& [name, expected] : cases)
+    {
+        Manager()->SelectControllerByName(name);
+        ASSERT_EQ(Manager()->GetCurrentControllerName(), name);
+        EXPECT_TRUE(Manager()->GetCurrentInputName().empty()) << name;
+        JuceVelmoraLib::StandaloneHostNotifier link;
+        StandaloneHostStandIn host;
+        link.SetListener(&host);
+        mController->OnStandaloneHostAttached(link);
+        EXPECT_EQ(host.Of(1), expected) << name;
+    }
 }
 
 TEST_F(ControllerOutputMidiTest, WithoutListedInputsTheStandaloneHostGetsTheCurrentPortsAndExclusions)

@@ -234,6 +234,27 @@ TEST_F(PresetParamWrapperTest, WithoutGroupNothingIsWrittenButVersionsAreConvert
     EXPECT_EQ(record.mId.mInstrumentVersion, "1.3.0");
 }
 
+TEST_F(PresetParamWrapperTest, ARecordIsConvertedToTheInstalledSetWithoutTouchingAnyParameter)
+{
+    PresetData record = Build();
+    record.mId.mInstrumentVersion = "1.2.0";
+    record.mParamValues["Knob"] = 0.5f;
+    Set(Vst(kKnob), ParamValue(0.9f));
+    EXPECT_TRUE(mWrapper->ConvertToCurrentParameterSet(record));
+    EXPECT_FLOAT_EQ(record.mParamValues.at("Knob"), 0.25f);
+    EXPECT_EQ(record.mId.mInstrumentVersion, "1.3.0");
+    EXPECT_FLOAT_EQ(Float(Vst(kKnob)), 0.9f);
+
+    // An instrument nobody describes: nothing to convert it to.
+    PresetData foreign = Build();
+    foreign.mId.mInstrumentId = 4242;
+    foreign.mId.mInstrumentVersion = "1.2.0";
+    foreign.mParamValues["Knob"] = 0.5f;
+    EXPECT_FALSE(mWrapper->ConvertToCurrentParameterSet(foreign));
+    EXPECT_FLOAT_EQ(foreign.mParamValues.at("Knob"), 0.5f);
+    EXPECT_EQ(foreign.mId.mInstrumentVersion, "1.2.0");
+}
+
 TEST_F(PresetParamWrapperTest, TheShadowTableIsWrittenOnlyWhenSelected)
 {
     Set(Vst(kCutoff), ParamValue(0.9f));

@@ -2,6 +2,7 @@
 #include "ControllerTestHost.h"
 
 #include "testkit/LogCapture.h"
+#include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "wrapperlib/tests/ActionsFixture.h"
 
@@ -112,6 +113,47 @@ TEST_F(ReloadActionsTest, ASlotHoldingTheInstrumentWinsOverTheFile)
     slot.mInstrumentId = kProductInstrumentId;
     ASSERT_TRUE(mController->ReloadActions(kTonariumId, settings));
     EXPECT_EQ(settings.mSampleParamNames, std::vector<std::string> {"FromFile"});
+    slot.mSamplesManager.reset();
+}
+
+TEST_F(ReloadActionsTest, AHardwareTransferListsThePresetsSampleFilesOnceAndSurvivesAMissingFolder)
+{
+    actiontest::ActionManager manager;
+    actiontest::FakeHost host;
+    host.mInstrument = kTonariumId;
+    const ParamId sample = manager.AddData("Kick", Internal(1), 4);
+    const ParamId path = manager.AddData("KickPath", Internal(2), 260);
+    const std::filesystem::path root = mResources.Path() / "samples";
+    SlotRecord& slot = mController->mRegistry.Slots()[1];
+    slot.mInstrumentId = kTonariumId;
+    slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {sample}, std::vector<ParamId> {path},
+                                                            root.string(), &manager, &host, kTonariumId);
+    JuceVelmoraLib::PresetData preset;
+    preset.mId.mInstrumentId = kTonariumId;
+    preset.mId.mName = "Beat";
+    preset.mStringValues["Kick"] = JuceVelmoraLib::ISamplesManager::SerializeAudioSample(
+        JuceVelmoraLib::ISamplesManager::AudioSample("kits/kick.wav", 0));
+    std::vector<JuceVelmoraLib::FileToExport> files;
+    {
+        testkit::LogCapture log("pc_comm debug\n");
+        // No samples folder yet; conversion asked for without a preset manager.
+        mController->PrepareToSendToHardware(preset, files, true);
+        EXPECT_TRUE(files.empty());
+        EXPECT_EQ(log.Starting("[PrepareToSendToHardware] Need to convert preset before sending -> Beat").size(), 1u);
+        EXPECT_EQ(log.Starting("[PrepareToSendToHardware] preset not converted: Beat").size(), 1u);
+        EXPECT_EQ(log.Starting("[PrepareToSendToHardware] sample files of Beat not collected").size(), 1u);
+    }
+    mResources.Write("samples/kits/kick.wav", "RIFF");
+    mController->PrepareToSendToHardware(preset, files, false);
+    mController->PrepareToSendToHardware(preset, files, false);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(files[0].mTarget), std::filesystem::path("kits/kick.wav"));
+    EXPECT_EQ(std::filesystem::path(files[0].mSource), root / "kits" / "kick.wav");
+
+    // An instrument whose settings are nowhere adds nothing.
+    preset.mId.mInstrumentId = 4242;
+    mController->PrepareToSendToHardware(preset, files, false);
+    EXPECT_EQ(files.size(), 1u);
     slot.mSamplesManager.reset();
 }
 

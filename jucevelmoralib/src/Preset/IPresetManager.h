@@ -79,6 +79,9 @@ public:
     // Converts the value of one parameter saved by an older instrument version.
     virtual void UpdateVersionedValue(PresetData& preset, PresetParamId id, int table) {}
     virtual bool RunPresetConverter(PresetData& preset, unsigned part, int table) { return false; }
+    // Converts the record's values saved by older versions of its instruments to the parameter sets installed
+    // now, whatever instruments the slots hold; false when none of its instruments is known.
+    virtual bool ConvertToCurrentParameterSet(PresetData& preset) { return false; }
     // Writes the record's value (or the parameter's default or reset value) into the parameter.
     virtual void ApplyParameter(const PresetData& preset, PresetParamId id, int table) = 0;
     // Reads the parameter's current value into the record.

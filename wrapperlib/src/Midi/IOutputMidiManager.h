@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace WrapperLib
@@ -47,6 +48,13 @@ public:
     virtual bool UnlockCurrentPort() { return false; }
     // The MIDI output port factory's text for a port that could not be opened.
     virtual std::string GetPortErrorText(const std::string& /*name*/) const { return {}; }
+    // The current controller's input and output port names: the ports in use, else the first names its
+    // description lists.
+    virtual std::pair<std::string, std::string> GetCurrentPortNames() const { return {}; }
+    // The current controller's browsing handler: kind 1 for a port shared with other clients through a lock,
+    // 0 for none; it is active while this client holds the lock.
+    virtual int GetBrowsingHandlerKind() const { return 0; }
+    virtual bool IsBrowsingHandlerActive() const { return false; }
 };
 
 class IOutputHWManager

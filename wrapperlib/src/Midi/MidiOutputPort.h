@@ -21,6 +21,8 @@ public:
     virtual bool SendSoftDisconnect() = 0;
     virtual bool CanSpeak() = 0;
     virtual int GetLockState() = 0;
+    // The port is shared with other clients, which take turns through its lock.
+    virtual bool IsShared() const { return false; }
 
     // Logs the bytes at debug level when "midi" debug is on, then sends at once.
     bool Send(const juce::MidiMessage& message);

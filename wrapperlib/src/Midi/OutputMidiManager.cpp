@@ -475,4 +475,28 @@ bool OutputMidiManager::UnlockCurrentPort()
     mPort->UnlockPort();
     return true;
 }
+
+std::pair<std::string, std::string> OutputMidiManager::GetCurrentPortNames() const
+{
+    std::pair<std::string, std::string> names {mCurrentInputName, mCurrentOutputName};
+    if (mCurrentControllerName.empty())
+        return names;
+    const ControllerDescription& description = FindController(mCurrentControllerName);
+    if (names.first.empty() && !description.mInputPortNames.empty())
+        names.first = description.mInputPortNames.front();
+    if (names.second.empty() && !description.mOutputPortNames.empty())
+        names.second = description.mOutputPortNames.front();
+    return names;
+}
+
+int OutputMidiManager::GetBrowsingHandlerKind() const
+{
+    return mPort != nullptr && mPort->IsShared() ? 1 : 0;
+}
+
+bool OutputMidiManager::IsBrowsingHandlerActive() const
+{
+    // The shared library's state 1: this client holds the port.
+    return GetBrowsingHandlerKind() == 1 && mPort->GetLockState() == 1;
+}
 } // namespace WrapperLib

@@ -112,6 +112,9 @@ public:
     void SendCurrentValues() override;
     int32_t GetRpnValueMode() const override { return mRPNValueMode; }
     bool UnlockCurrentPort() override;
+    std::pair<std::string, std::string> GetCurrentPortNames() const override;
+    int GetBrowsingHandlerKind() const override;
+    bool IsBrowsingHandlerActive() const override;
     // The control actions follow the learned assignments of their control (kNoParamId: of every control).
     void RefreshAssignments(ParamId control) override { UpdateControlActions(static_cast<int32_t>(control)); }
     // control -1: every control action.

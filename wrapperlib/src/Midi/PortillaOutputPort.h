@@ -72,6 +72,7 @@ public:
     bool SendSoftDisconnect() override;
     bool CanSpeak() override;
     int GetLockState() override;
+    bool IsShared() const override { return true; }
 
     void SetHandle(int32_t handle) { mHandle = handle; }
     // Forgets the library's port, so that destruction does not close it.

@@ -419,6 +419,28 @@ bool PresetParamWrapper::RunPresetConverter(PresetData&, unsigned, int)
     return false;
 }
 
+bool PresetParamWrapper::ConvertToCurrentParameterSet(PresetData& preset)
+{
+    bool known = false;
+    for (uint32_t slot = 0; slot < kSlotCount && slot <= preset.mChildren.size(); ++slot)
+    {
+        const int32_t instrument = preset.GetSlotInstrumentId(slot);
+        if (instrument == 0)
+            continue;
+        const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument);
+        if (desc == nullptr)
+            continue;
+        known = true;
+        for (const ParamDescriptor* d : desc->mVersionedParams)
+            ConvertVersionedValue(preset, *d, InstrumentParamDesc::MakeSlotParamName(slot, d->mName), slot);
+    }
+    if (!known)
+        return false;
+    RunPresetConverter(preset, 0, kNormalTable);
+    UpdatePresetVersions(preset);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Applying a record
 bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int table)

@@ -39,6 +39,7 @@ public:
     void UpdateVersionedValue(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id,
                               int table) override;
     bool RunPresetConverter(JuceVelmoraLib::PresetData& preset, unsigned part, int table) override;
+    bool ConvertToCurrentParameterSet(JuceVelmoraLib::PresetData& preset) override;
     void ApplyParameter(const JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id,
                         int table) override;
     void StoreParameter(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id, int table) override;

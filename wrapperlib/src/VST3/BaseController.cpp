@@ -225,6 +225,11 @@ const JuceVelmoraLib::PresetData* BaseController::MappingHost::GetCurrentPreset(
     return manager != nullptr ? &manager->GetCurrentPreset() : nullptr;
 }
 
+bool BaseController::MappingHost::HasPresetBrowser()
+{
+    return mOwner.mPresetManager != nullptr && mOwner.mPresetManager->GetBrowserController() != nullptr;
+}
+
 bool BaseController::MappingHost::IsPresetLoading()
 {
     return mOwner.mPresetManager != nullptr && mOwner.mPresetManager->IsPresetLoading();

@@ -63,6 +63,7 @@ namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
 class IPresetBrowserController;
+struct FileToExport;
 class StandaloneHostNotifier;
 namespace DeclarativeUI
 {
@@ -578,6 +579,12 @@ public:
     // Fills the sample settings of an instrument from a normal slot record that holds it, else from the
     // instrument's actions file; false (logged) when neither gives them, leaving the settings as they were.
     virtual bool ReloadActions(int32_t instrumentId, SampleSettings& outSettings);
+    // Migrates the record's values to the parameter set installed now for its instruments.
+    void ConvertPresetForHardware(JuceVelmoraLib::PresetData& preset);
+    // Readies a preset for the transfer to a keyboard: converted first when asked, then its sample files
+    // added to the list (nothing added when its instrument's sample settings cannot be found).
+    void PrepareToSendToHardware(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
+                                 bool convert);
     // Queued by the MIDI output manager when its helper library is missing.
     void ShowMissingLibraryNotice();
     // 50 ms after the "MIDI Controller Lock" value fell to 0.5 or below.
@@ -1064,7 +1071,7 @@ protected:
         JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
         const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
         bool IsPresetLoading() override;
-        bool HasPresetBrowser() override { return false; }
+        bool HasPresetBrowser() override;
         bool SelectBrowserPart(int, int) override { return false; }
         void ShowBrowserPart(int) override {}
         void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;

@@ -330,10 +330,16 @@ public:
     }
     std::pair<std::string, std::string> GetCurrentPortNames() const override
     {
-        const auto* midi = dynamic_cast<const OutputMidiManager*>(mOwner.mOutputMidiManager);
-        if (midi == nullptr)
-            return {};
-        return {midi->GetCurrentInputName(), midi->GetCurrentOutputName()};
+        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetCurrentPortNames()
+                                                    : std::pair<std::string, std::string> {};
+    }
+    int GetBrowsingHandlerKind() const override
+    {
+        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetBrowsingHandlerKind() : 0;
+    }
+    bool IsBrowsingHandlerActive() const override
+    {
+        return mOwner.mOutputMidiManager != nullptr && mOwner.mOutputMidiManager->IsBrowsingHandlerActive();
     }
     void SendCurrentValuesToController() override
     {
@@ -382,13 +388,20 @@ public:
         if (ParamMappingMgr* mapping = Mapping())
             mapping->SetHoldUsed();
     }
+    // A two-part preset steps through Live, Part 1 and Part 2; otherwise the mapping selects the next part
+    // only when the browser has one there.
     void SelectNextPart() override
     {
         const auto tab = mOwner.GetReservedParamId(ReservedIndex::MapControllerTab, 0);
-        if (!tab)
+        if (!tab || mOwner.mPresetManager == nullptr)
             return;
-        const int part = std::clamp(static_cast<int>(mOwner.GetParamFloatValue(*tab) * 3.0f), 0, 2);
-        mOwner.SetParamValue(ChangeSource::Internal, *tab, ParamValue(static_cast<float>((part + 1) % 3) / 3.0f));
+        ParamMappingMgr* mapping = Mapping();
+        const uint32_t current = mapping != nullptr ? mapping->GetCurrentSlot() : 0;
+        const uint32_t next = (current + 1) % 3;
+        if (IsTwoPartPreset())
+            mOwner.SetParamValue(ChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
+        else if (mapping != nullptr)
+            mapping->ProcessHwSlotSelection(current, next);
     }
     void SendBrowsingStateToHardware() override
     {

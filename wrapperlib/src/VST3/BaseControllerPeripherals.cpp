@@ -4,6 +4,8 @@
 
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
@@ -250,6 +252,45 @@ void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, 
                                if (mPresetManager != nullptr)
                                    mPresetManager->ProcessPresetSampleFiles(preset, second, settings, text, f);
                            });
+}
+
+void BaseController::ConvertPresetForHardware(JuceVelmoraLib::PresetData& preset)
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    JuceVelmoraLib::IPresetParamWrapper* wrapper = manager != nullptr ? manager->GetPresetParamWrapper() : nullptr;
+    if (wrapper == nullptr || !wrapper->ConvertToCurrentParameterSet(preset))
+        CLOG("pc_comm", LogLevel::Warning, "[PrepareToSendToHardware] preset not converted: ", preset.mId.mName);
+}
+
+void BaseController::PrepareToSendToHardware(JuceVelmoraLib::PresetData& preset,
+                                             std::vector<JuceVelmoraLib::FileToExport>& files, bool convert)
+{
+    if (convert)
+    {
+        CLOG("pc_comm", LogLevel::Debug, "[PrepareToSendToHardware] Need to convert preset before sending -> ",
+             preset.mId.mName);
+        ConvertPresetForHardware(preset);
+    }
+    SampleSettings settings;
+    if (preset.mId.mInstrumentId == kProductInstrumentId)
+    {
+        if (!mRegistry.Slots()[0].mSamplesManager)
+            return;
+        settings = mRegistry.Slots()[0].mSamplesManager->GetSettings();
+    }
+    else if (!ReloadActions(preset.mId.mInstrumentId, settings))
+    {
+        return;
+    }
+    try
+    {
+        SampleFiles::CollectPresetSamplesForHardware(preset, files, settings, std::string());
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("pc_comm", LogLevel::Error, "[PrepareToSendToHardware] sample files of ", preset.mId.mName,
+             " not collected: ", error.what());
+    }
 }
 
 bool BaseController::ReloadActions(int32_t instrumentId, SampleSettings& outSettings)

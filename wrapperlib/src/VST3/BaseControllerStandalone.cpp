@@ -60,8 +60,7 @@ void BaseController::OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNoti
         {
             if (options.mInputs.empty())
             {
-                const std::string& first = midi->GetCurrentInputName();
-                const std::string& second = midi->GetCurrentOutputName();
+                const auto [first, second] = midi->GetCurrentPortNames();
                 if (!first.empty())
                     SendText(link, 1, first);
                 if (!second.empty() && second != first)
@@ -77,6 +76,7 @@ void BaseController::OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNoti
             for (const std::string& name : options.mOutputs)
                 SendText(link, 2, name);
     }
+    link.SendPendingValues();
     link.NotifySampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
 }
 

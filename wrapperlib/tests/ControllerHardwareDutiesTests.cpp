@@ -213,7 +213,7 @@ public:
         mLog.push_back("usage " + action + "=" + value);
     }
     IHardwareNavigationBrowser* GetBrowser() override { return mHasBrowser ? &mBrowser : nullptr; }
-    bool IsTwoPartPreset() const override { return false; }
+    bool IsTwoPartPreset() const override { return mTwoParts; }
     bool HasAnyPartEntry() const override { return true; }
     void TriggerPresetBrowserUpdate() override { mLog.push_back("browser refresh"); }
     bool HasHardware() const override { return mHardware; }
@@ -250,7 +250,11 @@ public:
     }
     void AddToHeldList(ParamId id) override { mHeldList.push_back(id); }
     void SetHoldUsed() override { mHoldUsed = true; }
-    void SelectNextPart() override { mLog.push_back("next part"); }
+    int GetShownPart() const override { return mShownPart; }
+    void SelectPartThroughMapping(int current, int next) override
+    {
+        mLog.push_back("mapping part " + std::to_string(current) + ">" + std::to_string(next));
+    }
     void SendBrowsingStateToHardware() override { mLog.push_back("browsing state"); }
     void Undo() override { mLog.push_back("undo"); }
     void Redo() override { mLog.push_back("redo"); }
@@ -286,6 +290,8 @@ public:
     std::map<ParamId, std::string> mNames;
     std::map<ParamId, float> mValues;
     bool mPresetManager = true;
+    bool mTwoParts = false;
+    int mShownPart = 0;
     bool mHasBrowser = true;
     bool mHardware = false;
     bool mTransfersDeclared = true;
@@ -385,7 +391,7 @@ TEST_F(HardwareDutiesTest, TheDispatchTableReactsByParameterSourceAndValue)
         {"MIDI Controller Lock", 2, 1.0f, {}},
         {"ControllerTabSelect1", 5, 1.0f, {"say Select Live", "usage Pressed=Live", "browser:tab 0 held"}},
         {"MapControllerTab", 5, 1.0f, {"timer 3 1000"}},
-        {"MapControllerTab", 5, 0.0f, {"next part", "stop 3"}},
+        {"MapControllerTab", 5, 0.0f, {"mapping part 0>1", "stop 3"}},
         {"MPE_NoteChannelsNb", 0, 0.5f, {"restart 32"}},
         {"MPE_NoteChannelsNb", 0, 0.5f, {}},
         {"MultiCore", 3, 1.0f, {}},
@@ -574,6 +580,34 @@ TEST_F(HardwareDutiesTest, AShortMapTabPressOnTheEssentialKeyboardWithOnePartAsk
     Change("MapControllerTab", 5, 1.0f);
     Change("MapControllerTab", 5, 0.0f);
     EXPECT_EQ(Take(), (Log {"timer 3 1000", "lines Long press to edit/Single part", "stop 3"}));
+}
+
+TEST_F(HardwareDutiesTest, TheNextPartComesFromTheTabWithTwoPartsAndFromTheMappingOtherwise)
+{
+    const std::string tab = IdText("MapControllerTab");
+    struct Case
+    {
+        bool twoParts;
+        int shown;
+        Log expected;
+    };
+    const Case cases[] = {
+        {false, 0, {"mapping part 0>1"}},
+        {false, 2, {"mapping part 2>0"}},
+        {true, 1, {"set " + tab + "=0.6667 @2"}},
+        {true, 2, {"set " + tab + "=0 @2"}},
+    };
+    for (const Case& c : cases)
+    {
+        mHost.mTwoParts = c.twoParts;
+        mHost.mShownPart = c.shown;
+        mDuties.SelectNextPart();
+        EXPECT_EQ(Take(), c.expected) << c.twoParts << " " << c.shown;
+    }
+    // Without a preset manager nothing is selected.
+    mHost.mPresetManager = false;
+    mDuties.SelectNextPart();
+    EXPECT_TRUE(Take().empty());
 }
 
 TEST(HardwareDutiesItems, ItemIndexAndValue)

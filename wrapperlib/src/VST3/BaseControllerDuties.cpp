@@ -388,20 +388,15 @@ public:
         if (ParamMappingMgr* mapping = Mapping())
             mapping->SetHoldUsed();
     }
-    // A two-part preset steps through Live, Part 1 and Part 2; otherwise the mapping selects the next part
-    // only when the browser has one there.
-    void SelectNextPart() override
+    int GetShownPart() const override
     {
-        const auto tab = mOwner.GetReservedParamId(ReservedIndex::MapControllerTab, 0);
-        if (!tab || mOwner.mPresetManager == nullptr)
-            return;
-        ParamMappingMgr* mapping = Mapping();
-        const uint32_t current = mapping != nullptr ? mapping->GetCurrentSlot() : 0;
-        const uint32_t next = (current + 1) % 3;
-        if (IsTwoPartPreset())
-            mOwner.SetParamValue(ChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
-        else if (mapping != nullptr)
-            mapping->ProcessHwSlotSelection(current, next);
+        const ParamMappingMgr* mapping = Mapping();
+        return mapping != nullptr ? static_cast<int>(mapping->GetCurrentSlot()) : 0;
+    }
+    void SelectPartThroughMapping(int current, int next) override
+    {
+        if (ParamMappingMgr* mapping = Mapping())
+            mapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
     }
     void SendBrowsingStateToHardware() override
     {

@@ -539,7 +539,7 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
     }
     else
     {
-        mHost.SelectNextPart();
+        SelectNextPart();
     }
     mHost.StopTimer(kMapTabLongPressTimer);
 }
@@ -550,7 +550,20 @@ void ControllerHardwareDuties::OnMapTabLongPress()
     if (mHost.GetCurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
         mHost.ShowSplitPointSetting();
     else
-        mHost.SelectNextPart();
+        SelectNextPart();
+}
+
+void ControllerHardwareDuties::SelectNextPart()
+{
+    const auto tab = mHost.InstrumentId(ReservedIndex::MapControllerTab);
+    if (!tab || !mHost.HasPresetManager())
+        return;
+    const int current = std::clamp(mHost.GetShownPart(), 0, 2);
+    const int next = (current + 1) % 3;
+    if (mHost.IsTwoPartPreset())
+        mHost.SetValue(ChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
+    else
+        mHost.SelectPartThroughMapping(current, next);
 }
 
 void ControllerHardwareDuties::SyncFromParameters()

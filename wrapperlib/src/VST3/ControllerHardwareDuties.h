@@ -178,7 +178,9 @@ public:
     virtual bool IsInHeldList(ParamId /*id*/) const { return false; }
     virtual void AddToHeldList(ParamId /*id*/) {}
     virtual void SetHoldUsed() {}
-    virtual void SelectNextPart() {}
+    // The part the mapping shows (0 "Live", 1, 2) and its own part selection, which asks the browser.
+    virtual int GetShownPart() const { return 0; }
+    virtual void SelectPartThroughMapping(int /*current*/, int /*next*/) {}
     virtual void SendBrowsingStateToHardware() {}
 
     // ---- Undo. ----
@@ -261,6 +263,9 @@ public:
 
     // The map-tab timer fired while the button is held.
     void OnMapTabLongPress();
+    // The next of Live, Part 1 and Part 2: a two-part preset steps "MapControllerTab"; otherwise the mapping
+    // selects it only when the browser has such a part.
+    void SelectNextPart();
 
     bool IsMidiAssignModeOn() const { return mMidiAssignMode.load(); }
     bool IsMultiCore() const { return mMultiCore.load(); }

@@ -58,6 +58,7 @@ public:
     void SetSharedControllersFile(std::optional<std::string> path) { mSharedControllersFile = std::move(path); }
     void AddListener(IListener* listener) { mListeners.insert(listener); }
     void RemoveListener(IListener* listener) { mListeners.erase(listener); }
+    bool HasListeners() const { return !mListeners.empty(); }
 
     // ---- configurations and their lists ----
     virtual void DeleteMidiConfig(const MidiConfigId& id);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The MIDI assignment manager of a GUI built without a plug-in controller: the configuration manager as its
+// constructor leaves it, and its own plug-in side, whose questions answer constants: no learn mode, no
+// selected parameter, no reserved parameters, no names, and any controller grid accepted.
+
+#include "basictools/CSingleton.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
+
+#include <string>
+
+namespace JuceVelmoraLib
+{
+class BasicMidiAssignmentManager : public MidiConfigManager,
+                                   public IMidiAssignmentHost,
+                                   public CSingleton<BasicMidiAssignmentManager>
+{
+public:
+    ~BasicMidiAssignmentManager() override;
+
+    bool IsConfigLinked(int32_t, int32_t) const override { return true; }
+
+    // ---- IMidiAssignmentHost ----
+    bool IsChannelAfterTouchController(int32_t) override { return false; }
+    bool IsPitchBendController(int32_t) override { return false; }
+    bool CheckMidiLayout(int32_t, int32_t) override { return true; }
+    bool IsMidiAssignModeOn() override { return false; }
+    void SetMidiAssignMode(bool) override {}
+    int32_t GetSelectedParamId() override { return -1; }
+    // No listener is told.
+    void SelectParamForAssignment(int32_t, bool) override {}
+    int32_t GetMidiAssignParamId() override { return -1; }
+    int32_t GetAssignmentChangedParamId() override { return -1; }
+    std::string GetAssignableParamName(int32_t) override { return {}; }
+    void OnMidiAssignmentsReloaded() override {}
+    void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>&) override {}
+
+private:
+    friend class CSingleton<BasicMidiAssignmentManager>;
+    // The files it would read or write lie in the resources folder and its "tmp" folder.
+    BasicMidiAssignmentManager();
+};
+} // namespace JuceVelmoraLib

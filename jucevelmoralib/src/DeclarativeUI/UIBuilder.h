@@ -110,6 +110,8 @@ public:
     virtual bool CreateSlider(SmartComponent*& out, const Node* element, const std::string& tag,
                               const std::string& title);
     virtual std::uint32_t GetParamId(const std::string& context, const std::string& name, bool& flag);
+    // Logs the parameters the builder binds to; the library's builder knows none.
+    virtual void DumpParameters() {}
     virtual void BeforeBuild() {}
     virtual std::string GetProductName(std::string& out);
 

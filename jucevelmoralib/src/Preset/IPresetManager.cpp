@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/IPresetDatabase.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
@@ -391,6 +392,11 @@ IPresetManager::~IPresetManager()
 {
     if (mMessageListener)
         mMessageListener->Detach();
+}
+
+std::unique_ptr<DeclarativeUI::UIBuilder> IPresetManager::CreateUIBuilder(int, DeclarativeUI::SmartComponent&)
+{
+    return nullptr;
 }
 
 IPresetBrowserController& IPresetManager::GetPresetBrowserController()

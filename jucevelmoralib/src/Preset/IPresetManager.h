@@ -27,6 +27,11 @@ class Component;
 
 namespace JuceVelmoraLib
 {
+namespace DeclarativeUI
+{
+class SmartComponent;
+class UIBuilder;
+} // namespace DeclarativeUI
 class IPresetBrowserController;
 class IPresetDatabase;
 class IPresetManager;
@@ -170,7 +175,11 @@ public:
 
     // ---- virtual operations, in table order ----
     virtual ControllerSlotData* GetControllerSlotData() { return nullptr; }
-    virtual void CreateUIBuilder(UIBuilder*& out, int mode, juce::Component* component) { out = nullptr; }
+    // A new parameter-bound GUI builder of the plug-in for the engine slot, over the root; none without a
+    // plug-in. The caller owns it.
+    virtual std::unique_ptr<DeclarativeUI::UIBuilder> CreateUIBuilder(int slot, DeclarativeUI::SmartComponent& root);
+    // The builder that built the plug-in's GUI; none while there is none (and always for the basic manager).
+    virtual DeclarativeUI::UIBuilder* GetUIBuilder() { return nullptr; }
     virtual bool CanOverwritePreset(const PresetDataId& id);
     virtual void MergeStatistics(const nlohmann::json& value) {}
     virtual void AddStatisticsEvent(const std::string& category, const std::string& event, int revision) {}

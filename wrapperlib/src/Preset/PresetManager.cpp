@@ -2,6 +2,7 @@
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
@@ -78,6 +79,25 @@ PresetManager::PresetManager(IPresetHost* host)
     mSoundDesignModeActive = modes.mSoundDesignActive;
     mValidatorModeActive = modes.mValidatorActive;
     mCurrentPreset.mId.mInstrumentId = kProductInstrumentId;
+}
+
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> IPresetHost::CreateUIBuilder(
+    uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent&)
+{
+    return nullptr;
+}
+
+JuceVelmoraLib::DeclarativeUI::UIBuilder* PresetManager::GetUIBuilder()
+{
+    return mHost != nullptr ? mHost->GetUIBuilder() : nullptr;
+}
+
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> PresetManager::CreateUIBuilder(
+    int slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+{
+    if (mHost == nullptr || slot < 0)
+        return nullptr;
+    return mHost->CreateUIBuilder(static_cast<uint32_t>(slot), root);
 }
 
 PresetManager::~PresetManager()

@@ -41,6 +41,10 @@ public:
     void SetSoundDesignMode(int on) override;
     bool IsSoundDesignModeAvailable() override { return mSoundDesignModeAvailable; }
     bool IsValidatorModeActive() override { return mValidatorModeActive; }
+    // The controller's GUI builder, and new builders of the controller (the widget preview's).
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() override;
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
+        int slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
     void SetHardwareFilterMode(float value) override;
     void SetHardwareFilterDisplay(float value) override;
     void SetMapControllerTab(float value) override;

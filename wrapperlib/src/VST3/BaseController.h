@@ -1043,6 +1043,9 @@ protected:
         void CommitSlotLoad(uint32_t slot, bool swap) override { mOwner.CommitSlotLoad(slot, swap); }
         bool SendValuesToEngines(uint32_t slot) override { return mOwner.SendValuesToEngines(slot); }
         void RebuildSlotGui(uint32_t slot) override { mOwner.RebuildSlotGui(slot); }
+        JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const override { return mOwner.GetUIBuilder(); }
+        std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
+            uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
         UndoRecorder& GetUndoRecorder() override { return mOwner.GetUndoRecorder(); }
         UndoControllerFlags GetUndoFlags() const override { return mOwner.GetUndoFlags(); }
         IParamMappingMgr* GetParamMappingMgr() override { return mOwner.GetParamMappingMgr(); }

@@ -60,6 +60,12 @@ std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::Create
     return builder;
 }
 
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::PresetHost::CreateUIBuilder(
+    uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+{
+    return mOwner.CreateUIBuilder(slot, root);
+}
+
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::MakeSlotUIBuilder(
     uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {

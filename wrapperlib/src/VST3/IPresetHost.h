@@ -24,6 +24,11 @@ namespace JuceVelmoraLib
 class IMidiConfigManager;
 class PresetBrowserController;
 class IHardwareOutputManager;
+namespace DeclarativeUI
+{
+class SmartComponent;
+class UIBuilder;
+} // namespace DeclarativeUI
 class PresetData;
 namespace Performance
 {
@@ -89,6 +94,10 @@ public:
     // ---- part GUIs ----
     // Rebuilds the GUI of the part slot (1 or 2) when its instrument changed.
     virtual void RebuildSlotGui(uint32_t /*slot*/) {}
+    // The builder of the editor's GUI, none while no editor is open; a new builder for the slot over the root.
+    virtual JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return nullptr; }
+    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
+        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
 };
 
 // The preset manager the controller owns: its preset link and the state's services in one object.

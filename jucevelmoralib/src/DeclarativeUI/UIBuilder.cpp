@@ -19,6 +19,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
+#include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/actions/Layout.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
@@ -728,6 +729,9 @@ bool UIBuilder::BuildActionsNode(const Node* element)
                 if (TagKey(name) == TagKey("layout") || TagKey(name) == TagKey("animated-layout"))
                     if (auto* layout = dynamic_cast<Layout*>(mOwnedActions.back().get()))
                         mLayouts.push_back(layout);
+                if (name == "tuto_action")
+                    if (auto* tutorials = dynamic_cast<TutorialAction*>(mOwnedActions.back().get()))
+                        mTutorialAction = tutorials;
             }
             AddComponentTime(name, Ticks() - start);
         },

@@ -33,6 +33,7 @@ namespace JuceVelmoraLib
 class AccessibilityLayersManager;
 class ColorSelector;
 class Layout;
+class TutorialAction;
 class IPresetManager;
 class ParamTooltipManager;
 class TextTooltipManager;
@@ -191,6 +192,9 @@ public:
     void SetLastError(const std::string& error) { mLastError = error; }
     const std::string& GetCurrentDescriptionFile() const { return mCurrentFile; }
     std::int32_t GetBuilderIndex() const { return mContext.mBuilderIndex; }
+    // The tutorial engine of the GUI ("tuto_action"); none when the description declares none or its
+    // catalogue could not be read.
+    TutorialAction* GetTutorialAction() const { return mTutorialAction; }
 
     // The display scale under the root component (2 on a high-density display); empty without a display.
     // Replaceable for tests; by default the toolkit's display list.
@@ -285,6 +289,8 @@ private:
     std::vector<std::unique_ptr<ISmartComponentListener>> mOwnedActions;
     // Layouts among them, not owned; entered only once the builder owns the action.
     std::vector<Layout*> mLayouts;
+    // The last "tuto_action" the builder took, not owned.
+    TutorialAction* mTutorialAction = nullptr;
     // The keyboard-navigation layers the actions declare, built once the whole GUI exists.
     std::unique_ptr<AccessibilityLayersManager> mAccessibilityLayers;
     // Components built without a parent component (a builder without root).

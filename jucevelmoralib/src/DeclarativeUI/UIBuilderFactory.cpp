@@ -51,6 +51,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/actions/UIActions.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "jucevelmoralib/src/modulation/ModulationWidgets.h"
@@ -461,6 +463,17 @@ ISmartComponentListener* UIBuilder::CreateAction(const Node* element, const std:
                 return FilePathFormatter::Create(element, title, mContext).release();
             case TagKey("param_changed_notifier"):
                 return ParamChangedNotifier::Create(element, title, mContext).release();
+            case TagKey("tuto_action"):
+                // A tutorial file that cannot be read leaves the GUI without tutorials, never without its build.
+                try
+                {
+                    return TutorialAction::Create(element, title, mPresetManager, mContext).release();
+                }
+                catch (const std::exception& e)
+                {
+                    CLOG_AT("gui", LogLevel::Error, "Tutorials - [Create] ", e.what());
+                    return nullptr;
+                }
             default:
                 break;
         }

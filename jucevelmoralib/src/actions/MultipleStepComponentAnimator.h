@@ -77,6 +77,7 @@ public:
     void SetOneWay(bool oneWay) { mOneWay = oneWay; }
     // While set, every request ends at once, as when disabled; the disable parameter's flag stays as it is.
     void SetImmediate(bool immediate) { mImmediate = immediate; }
+    bool IsImmediate() const { return mImmediate; }
     void SetClock(Clock clock) { mClock = std::move(clock); }
 
     void onAllGUILoaded() override;

@@ -52,6 +52,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/Tutorials/TutoListComponent.h"
+#include "jucevelmoralib/src/Tutorials/TutoTextDisplay.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/actions/UIActions.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
@@ -390,6 +392,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return FreePianoRollRangeDisplay<kFreeRollCapacity>::Create(element, title, mContext);
             case TagKey("blurable-component"): return new BlurableComponent(title);
             case TagKey("message-popup"): return MessagePopup::Create(element, title, mContext);
+            case TagKey("tuto-list"): buildChildren = false; return TutoListComponent::Create(element, title, mContext);
+            case TagKey("tuto_text_display"):
+                buildChildren = false;
+                return TutoTextDisplay::Create(element, title, mContext);
             case TagKey("text-input-popup"): return TextInputPopup::Create(element, title, mContext);
             case TagKey("progressbar-popup"): return ProgressBarPopup::Create(element, title, mContext);
             case TagKey("combobox-popup"): return BrowserComboboxMessagePopup::Create(element, title, mContext);

@@ -113,6 +113,7 @@ public:
 
     void AddObserver(ObserverSoundDesigner* observer) { mObservers.push_back(observer); }
     void RemoveObserver(ObserverSoundDesigner* observer);
+    IPresetManager* GetPresetManager() const { return mPresetManager; }
     void SetStatus(const int& kind, const std::string& text);
     Status GetStatus() const;
     void ShowProgress();

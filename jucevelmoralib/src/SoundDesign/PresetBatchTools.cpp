@@ -94,12 +94,7 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
     const float value = names.size() > 1 ? static_cast<float>(index) / static_cast<float>(names.size() - 1) : 0.0f;
 
     ConversionCounts counts;
-    {
-        std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
-        if (!LockMessageManager(held))
-            return;
-        counts.mPresets = GetPackPresets();
-    }
+    counts.mPresets = SourcePresets();
     const fs::path presets = mPresetManager != nullptr ? mPresetManager->GetPresetRoot() : fs::u8path(GetPresetsFolder());
     const fs::path root = presets /
                           fs::u8path(InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(mInstrumentId), true));
@@ -114,14 +109,8 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
             return;
         }
         std::string path;
-        {
-            std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
-            if (!LockMessageManager(held))
-                return;
-            path = Browser().GetPresetFilePath(id, true);
-        }
         PresetData record;
-        if (path.empty() || !PresetData::ReadPresetFile(fs::u8path(path), record, PresetData::eRead_Convert))
+        if (!ReadSourcePreset(id, path, record))
         {
             SetStatus(Error, "Error when loading preset " + path + ". " + counts.ToText());
             return;
@@ -197,13 +186,7 @@ void SoundDesignerModeController::FilterByParameterValue(const std::string& para
 {
     SetStatus(Warning, "Filtering all the presets for the parameter " + parameter);
     const std::string name = (mMultiHostPack ? kHostPackPrefix : "") + parameter;
-    std::vector<PresetDataId> presets;
-    {
-        std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
-        if (!LockMessageManager(held))
-            return;
-        presets = GetPackPresets();
-    }
+    const std::vector<PresetDataId> presets = SourcePresets();
     std::vector<ValuedResultRow> rows;
     for (const PresetDataId& id : presets)
     {
@@ -248,27 +231,15 @@ void SoundDesignerModeController::SetParameterOnAllPresets(const std::string& pa
                                                            bool createMissing)
 {
     SetStatus(Warning, "Setting all the presets for the parameter " + parameter);
-    std::vector<PresetDataId> presets;
-    {
-        std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
-        if (!LockMessageManager(held))
-            return;
-        presets = GetPackPresets();
-    }
+    const std::vector<PresetDataId> presets = SourcePresets();
     const std::string refusal = "Can't set the value : " + value + " to parameter: " + parameter;
     double number = 0.0;
     const bool numeric = ReadNumber(value, number);
     for (const PresetDataId& id : presets)
     {
         std::string path;
-        {
-            std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
-            if (!LockMessageManager(held))
-                return;
-            path = Browser().GetPresetFilePath(id, true);
-        }
         PresetData record;
-        if (path.empty() || !PresetData::ReadPresetFile(fs::u8path(path), record, PresetData::eRead_Convert))
+        if (!ReadSourcePreset(id, path, record))
         {
             SetStatus(Error, "Error when loading preset");
             continue;

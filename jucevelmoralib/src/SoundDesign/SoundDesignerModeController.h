@@ -133,6 +133,15 @@ public:
     int GetTaskState() const { return mTaskState.load(); }
     void SetTaskState(int state) { mTaskState.store(state); }
     double GetProgress() const { return mProgress.load(); }
+    // What the info bar reads while it paints and ticks.
+    const std::atomic<double>* ProgressSource() const { return &mProgress; }
+    const std::atomic<int>* TaskStateSource() const { return &mTaskState; }
+    // Asks a running task to stop; a task that has just finished keeps its end.
+    void RequestCancel()
+    {
+        int running = Running;
+        mTaskState.compare_exchange_strong(running, CancelRequested);
+    }
 
     // Task body: every rule over the presets of the current source into the two reports.
     void ValidatePack();

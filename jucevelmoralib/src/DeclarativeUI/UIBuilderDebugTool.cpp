@@ -48,6 +48,7 @@ void UIBuilder::SetDebugToolListener(Debug::DebugController* listener)
         if (auto* root = dynamic_cast<ViewComp*>(mRoot))
             view = root->GetHostView();
     listener->SetRootView(view);
+    listener->SetPluginContext(&mContext);
     for (const auto& [name, component] : mContext.mComponents)
         if (component != nullptr)
         {

@@ -164,11 +164,19 @@ void DebugController::OnComponentDestroyed(SmartComponent* component)
     mSelected = nullptr;
 }
 
+void DebugController::SetPluginContext(const BasicShared* context)
+{
+    mPluginContext = context;
+    if (mWidgetEditorWindow != nullptr)
+        mWidgetEditorWindow->SetPluginContext(context);
+}
+
 void DebugController::OpenWidgetEditor()
 {
     if (mWidgetEditorWindow != nullptr)
         return;
     mWidgetEditorWindow = std::make_unique<WidgetEditorWindow>(true, mPresetManager);
+    mWidgetEditorWindow->SetPluginContext(mPluginContext);
     // The toolkit's buttons allow their window to go during the click.
     mWidgetEditorWindow->mOnClose = [this] { mWidgetEditorWindow.reset(); };
     mWidgetEditorWindow->setUsingNativeTitleBar(true);

@@ -38,6 +38,8 @@ public:
     // The plug-in GUI's host view (may be null); set by the UI builder with the listener.
     void SetRootView(DeclarativeUI::BaseView* view) { mRootView = view; }
     DeclarativeUI::BaseView* GetRootView() const { return mRootView; }
+    // The plug-in GUI's parsing context, handed to the widget editor; set by the UI builder.
+    void SetPluginContext(const BasicShared* context);
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
@@ -72,5 +74,6 @@ private:
     std::unique_ptr<Button> mWidgetEditorButton;
     std::unique_ptr<WidgetEditorWindow> mWidgetEditorWindow;
     IPresetManager* mPresetManager = nullptr;
+    const BasicShared* mPluginContext = nullptr;
 };
 } // namespace JuceVelmoraLib::Debug

@@ -3,7 +3,9 @@
 #include "jucevelmoralib/src/debug/WidgetEditor.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/debug/WidgetEditorPanel.h"
 #include "jucevelmoralib/src/debug/WidgetEditorWindow.h"
+#include "jucevelmoralib/src/debug/WidgetTemplateCatalog.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -23,7 +25,12 @@ WidgetEditor::WidgetEditor(WidgetEditorWindow* window, IPresetManager* presetMan
 {
 }
 
-WidgetEditor::~WidgetEditor() = default;
+// The panels (and the catalogue's tiles) go before the built GUI they point into.
+WidgetEditor::~WidgetEditor()
+{
+    mCatalogPanel.reset();
+    mAdvancedPanel.reset();
+}
 
 void WidgetEditor::InitAfterAllGUILoaded(BasicShared& context)
 {
@@ -36,14 +43,58 @@ void WidgetEditor::InitAfterAllGUILoaded(BasicShared& context)
     };
     mTemplatesButton = find("open-templates-panel-button");
     mAdvancedButton = find("open-advanced-editor-panel-button");
-    find("advanced-editor-panel");
-    find("catalog-panel");
+    SmartComponent* advanced = find("advanced-editor-panel");
+    SmartComponent* catalog = find("catalog-panel");
+    mAdvancedPanel = std::make_unique<WidgetEditorAdvancedPanel>(*this, *advanced, mPresetManager);
+    mAdvancedPanel->Init();
+    mAdvancedPanel->mPreviewUpdate = MakePreview(mAdvancedPanel->GetPreviewer());
+    mCatalogPanel = std::make_unique<WidgetEditorCatalogPanel>(*this, *catalog, mPresetManager);
+    mCatalogPanel->Init();
     mTemplatesButton->AddListener(this);
     mAdvancedButton->AddListener(this);
+    mCatalogPanel->SetShown(true);
+    mAdvancedPanel->SetShown(false);
 }
 
 void WidgetEditor::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
-    (void)component;
+    try
+    {
+        if (mAdvancedPanel == nullptr || mCatalogPanel == nullptr)
+            return;
+        if (component == mTemplatesButton)
+        {
+            mCatalogPanel->SetShown(true);
+            mAdvancedPanel->SetShown(false);
+        }
+        else if (component == mAdvancedButton)
+        {
+            mAdvancedPanel->SetShown(true);
+            mCatalogPanel->SetShown(false);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "Widget Editor click failed: ", e.what());
+    }
+}
+
+void WidgetEditor::ShowAdvancedPanelWith(const std::string& componentText, const std::vector<std::string>& styleTexts)
+{
+    if (mAdvancedPanel == nullptr || mCatalogPanel == nullptr)
+        return;
+    mAdvancedPanel->SetShown(true);
+    mCatalogPanel->SetShown(false);
+    mAdvancedPanel->SetComponentText(componentText);
+    mAdvancedPanel->SetStyleTexts(styleTexts);
+    mAdvancedPanel->ShowComponent();
+    mAdvancedPanel->UpdatePreview({});
+}
+
+std::function<void(const std::string&, const std::vector<std::string>&, const std::map<std::string, std::string>&)>
+WidgetEditor::MakePreview(SmartComponent& preview)
+{
+    (void)preview;
+    return {};
 }
 } // namespace JuceVelmoraLib::Debug

@@ -6,8 +6,11 @@
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -31,13 +34,22 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
+    WidgetEditorAdvancedPanel* GetAdvancedPanel() const { return mAdvancedPanel.get(); }
+    WidgetEditorCatalogPanel* GetCatalogPanel() const { return mCatalogPanel.get(); }
     WidgetEditorWindow* GetWindow() const { return mWindow; }
+    // Shows the advanced panel with these texts (from a template) and previews them.
+    void ShowAdvancedPanelWith(const std::string& componentText, const std::vector<std::string>& styleTexts);
+    // How a preview component is rebuilt from a component text, its style texts and constants.
+    std::function<void(const std::string&, const std::vector<std::string>&, const std::map<std::string, std::string>&)>
+    MakePreview(DeclarativeUI::SmartComponent& preview);
     DeclarativeUI::SmartComponent* GetTemplatesButton() const { return mTemplatesButton; }
     DeclarativeUI::SmartComponent* GetAdvancedButton() const { return mAdvancedButton; }
 
 private:
     DeclarativeUI::SmartComponent* mTemplatesButton = nullptr;
     DeclarativeUI::SmartComponent* mAdvancedButton = nullptr;
+    std::unique_ptr<WidgetEditorAdvancedPanel> mAdvancedPanel;
+    std::unique_ptr<WidgetEditorCatalogPanel> mCatalogPanel;
     WidgetEditorWindow* mWindow = nullptr;
     IPresetManager* mPresetManager = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/debug/WidgetEditor.h"
+#include "jucevelmoralib/src/debug/WidgetEditorPanel.h"
 
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
@@ -96,6 +97,20 @@ void WidgetEditorWindow::AttachGUI()
 
 void WidgetEditorWindow::LoadComponent(const std::string& name)
 {
-    (void)name;
+    WidgetEditorAdvancedPanel* panel = mWidgetEditor != nullptr ? mWidgetEditor->GetAdvancedPanel() : nullptr;
+    if (panel == nullptr)
+        return;
+    try
+    {
+        panel->Clear();
+        panel->LoadComponent(name);
+        panel->ShowComponent();
+        panel->UpdatePreview(panel->GetLoaded().mConstants);
+        panel->GetContainer().repaint();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "Widget Editor: component ", name, " not loaded: ", e.what());
+    }
 }
 } // namespace JuceVelmoraLib::Debug

@@ -43,6 +43,9 @@ public:
     WidgetEditor* GetWidgetEditor() const { return mWidgetEditor.get(); }
     DeclarativeUI::UIBuilder* GetBuilder() const { return mBuilder.get(); }
     bool IsBuilt() const { return mBuilt; }
+    // The plug-in GUI's shared parsing context: its constants and where its descriptions are looked up.
+    const BasicShared* GetPluginContext() const { return mPluginContext; }
+    void SetPluginContext(const BasicShared* context) { mPluginContext = context; }
 
     std::function<void()> mOnClose;
 
@@ -52,5 +55,6 @@ private:
     std::unique_ptr<WidgetEditor> mWidgetEditor;
     std::unique_ptr<DeclarativeUI::UIBuilder> mBuilder;
     bool mBuilt = false;
+    const BasicShared* mPluginContext = nullptr;
 };
 } // namespace JuceVelmoraLib::Debug

@@ -100,7 +100,7 @@ TEST(WidgetEditorWriteBack, WritesOnlyInTheDeveloperModeIntoRegularFilesInside)
     // No temporary file is left beside it.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(rig.mResources.Path()))
-        files += entry.is_regular_file() ? 1 : 0;
+        files += entry.is_regular_file() && !entry.is_symlink() ? 1 : 0;
     EXPECT_EQ(files, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/debug/WidgetEditor.h"
 
+#include "jucevelmoralib/src/BasicUI/WidgetPreviewBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/debug/WidgetEditorPanel.h"
 #include "jucevelmoralib/src/debug/WidgetEditorWindow.h"
@@ -94,7 +95,27 @@ void WidgetEditor::ShowAdvancedPanelWith(const std::string& componentText, const
 std::function<void(const std::string&, const std::vector<std::string>&, const std::map<std::string, std::string>&)>
 WidgetEditor::MakePreview(SmartComponent& preview)
 {
-    (void)preview;
-    return {};
+    auto builder = std::make_shared<WidgetPreviewBuilder>(mPresetManager, &preview);
+    return [this, builder](const std::string& text, const std::vector<std::string>& styles,
+                           const std::map<std::string, std::string>& constants) {
+        if (!mModuleStem.empty())
+            builder->SetModuleStem(mModuleStem);
+        builder->Update(text, styles, constants);
+    };
+}
+
+void WidgetEditor::SetModuleStem(const std::string& stem)
+{
+    mModuleStem = stem;
+    if (mAdvancedPanel != nullptr)
+        mAdvancedPanel->SetModuleStem(stem);
+    if (mCatalogPanel != nullptr)
+        mCatalogPanel->SetModuleStem(stem);
+}
+
+void WidgetEditor::ReleasePanels()
+{
+    mCatalogPanel.reset();
+    mAdvancedPanel.reset();
 }
 } // namespace JuceVelmoraLib::Debug

@@ -42,6 +42,11 @@ public:
     // How a preview component is rebuilt from a component text, its style texts and constants.
     std::function<void(const std::string&, const std::vector<std::string>&, const std::map<std::string, std::string>&)>
     MakePreview(DeclarativeUI::SmartComponent& preview);
+    // The plug-in module's stem that names its GUI description ("<stem>_gui.xml"), for the panels and the
+    // previews; by default the module's own.
+    void SetModuleStem(const std::string& stem);
+    // The panels go while the GUI they point into still exists.
+    void ReleasePanels();
     DeclarativeUI::SmartComponent* GetTemplatesButton() const { return mTemplatesButton; }
     DeclarativeUI::SmartComponent* GetAdvancedButton() const { return mAdvancedButton; }
 
@@ -52,6 +57,7 @@ private:
     std::unique_ptr<WidgetEditorCatalogPanel> mCatalogPanel;
     WidgetEditorWindow* mWindow = nullptr;
     IPresetManager* mPresetManager = nullptr;
+    std::string mModuleStem;
 };
 
 // "Component "<name>" not found." as CException.

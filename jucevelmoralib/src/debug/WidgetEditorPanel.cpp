@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/debug/WidgetEditorWindow.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/text/CodeBox.h"
@@ -73,6 +74,8 @@ void WidgetEditorPanel::SetShown(bool show)
 const BasicShared& WidgetEditorPanel::PluginContext() const
 {
     static const DeclarativeUI::SShared kNoContext;
+    if (DeclarativeUI::UIBuilder* plugin = mPresetManager != nullptr ? mPresetManager->GetUIBuilder() : nullptr)
+        return plugin->GetContext();
     WidgetEditorWindow* window = mEditor.GetWindow();
     const BasicShared* context = window != nullptr ? window->GetPluginContext() : nullptr;
     return context != nullptr ? *context : kNoContext;

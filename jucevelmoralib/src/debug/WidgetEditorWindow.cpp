@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/debug/WidgetEditorWindow.h"
 
+#include "jucevelmoralib/src/BasicUI/BasicUIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/debug/WidgetEditor.h"
 #include "jucevelmoralib/src/debug/WidgetEditorPanel.h"
@@ -13,9 +14,6 @@ namespace JuceVelmoraLib::Debug
 {
 namespace
 {
-// A second builder: the plug-in's look and feel stays as it is.
-constexpr std::int32_t kBuilderIndex = 1;
-
 void LogConditionFailure(const char* condition, int line, const std::string& message)
 {
     CLOG("gui", LogLevel::Error, "Condition failed  => ", condition, "\nin file : ",
@@ -35,7 +33,7 @@ WidgetEditorWindow::WidgetEditorWindow(bool notOnTop, IPresetManager* presetMana
         LogConditionFailure("!mGuiFilePath.empty()", __LINE__, "Gui example file not found on resources");
 
     mWidgetEditor = std::make_unique<WidgetEditor>(this, presetManager);
-    mBuilder = std::make_unique<DeclarativeUI::UIBuilder>(presetManager, nullptr, mWidgetEditor.get(), kBuilderIndex);
+    mBuilder = std::make_unique<BasicUIBuilder>(mWidgetEditor.get());
     bool isGuiXmlOK = false;
     try
     {
@@ -64,9 +62,12 @@ WidgetEditorWindow::WidgetEditorWindow(bool notOnTop, IPresetManager* presetMana
 WidgetEditorWindow::~WidgetEditorWindow()
 {
     clearContentComponent();
-    // The editor (and its panels) go before the builder that made its GUI.
-    mWidgetEditor.reset();
+    // The panels first, while the GUI they point into exists; then the builder, which deletes the GUI it
+    // built under the editor; then the editor.
+    if (mWidgetEditor != nullptr)
+        mWidgetEditor->ReleasePanels();
     mBuilder.reset();
+    mWidgetEditor.reset();
 }
 
 void WidgetEditorWindow::closeButtonPressed()

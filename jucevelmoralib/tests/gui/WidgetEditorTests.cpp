@@ -26,7 +26,7 @@ namespace
 {
 constexpr const char* kPluginGui = R"(<gui>
   <components>
-    <box title="panel" x="0"><box title="knob" x="1" predefined-style="Knob"/></box>
+    <box title="panel" x="0" y="0" w="200" h="100"><box title="knob" x="1" y="2" predefined-style="Knob"/></box>
   </components>
   <predefined-styles>
     <predefined-style title="Knob:Base" w="40"/>
@@ -34,6 +34,17 @@ constexpr const char* kPluginGui = R"(<gui>
   </predefined-styles>
 </gui>
 )";
+
+// The plug-in's preview builders: plain boxes over the fake parameters.
+struct PreviewPresets : testkit::gui::FakePresetManager
+{
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(int, SmartComponent& root) override
+    {
+        auto builder = std::make_unique<testkit::gui::TestUIBuilder>(this, &root, 1);
+        builder->mPlainTags = {"box"};
+        return builder;
+    }
+};
 
 struct EditorRig
 {
@@ -53,7 +64,7 @@ struct EditorRig
         mFolder.Write("gui_xml/widgetEditorTemplatesGenerated/two/b.xml",
                       R"(<smartcomponent title="b" x="0" y="0" w="10" h="10"/>)");
         mFolder.Write("plug_gui.xml", kPluginGui);
-        window = std::make_unique<WidgetEditorWindow>(true, nullptr);
+        window = std::make_unique<WidgetEditorWindow>(true, &mPresets);
         window->SetPluginContext(&mContext);
     }
     ~EditorRig()
@@ -93,6 +104,7 @@ struct EditorRig
     bool Visible(const std::string& name) { return Find(name)->isVisible(); }
 
     testkit::TempDir mProgramData;
+    PreviewPresets mPresets;
     testkit::gui::DescriptionFolder mFolder;
     JuceVelmoraLib::DeclarativeUI::SShared mContext;
     std::optional<std::string> mSaved;
@@ -173,7 +185,7 @@ TEST(WidgetEditor, AComponentOfThePluginGuiLoadsWithItsStylesAndSavesBack)
     EditorRig rig;
     ASSERT_TRUE(rig.window->IsBuilt());
     WidgetEditorAdvancedPanel& advanced = rig.Advanced();
-    advanced.SetModuleStem("plug");
+    rig.Editor().SetModuleStem("plug");
     rig.window->LoadComponent("knob");
     EXPECT_NE(advanced.GetComponentText().find(R"(title="knob")"), std::string::npos);
     ASSERT_EQ(advanced.GetStyleTexts().size(), 2u);

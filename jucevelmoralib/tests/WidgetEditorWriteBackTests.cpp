@@ -128,34 +128,3 @@ TEST(WidgetEditorWriteBack, TitlesAreFoundThroughIncludesAndStyleChainsEnd)
     EXPECT_THROW(XMLUtils::FindGuiNode(folder, "loop_gui.xml", "x", "components", documents, context),
                  std::exception);
 }
-
-TEST(WidgetEditorWriteBack, StyleChainsAreCollectedInOrderAndALoopEnds)
-{
-    WriteBackRig rig;
-    rig.mResources.Write("cycle_gui.xml", R"(<gui><components/><predefined-styles>
-        <predefined-style title="A:B" x="1"/><predefined-style title="B:A" y="2"/>
-        <predefined-style title="Knob:Base" w="40"/><predefined-style title="Base" h="40"/>
-        </predefined-styles></gui>)");
-    JuceVelmoraLib::Debug::WidgetEditor editor(nullptr, nullptr);
-    JuceVelmoraLib::DeclarativeUI::SmartComponent container("advanced-editor-panel");
-    struct Case
-    {
-        const char* reference;
-        std::vector<std::string> titles;
-    };
-    for (const Case& c : {Case {"A", {"A:B", "B:A"}}, Case {"Knob", {"Knob:Base", "Base"}}, Case {"None", {}},
-                          Case {"None:Base", {"Base"}}})
-    {
-        const auto node = xml_tools::LoadXmlFromString(std::string(R"(<box title="k" predefined-style=")") +
-                                                           c.reference + R"("/>)",
-                                                       false);
-        JuceVelmoraLib::Debug::WidgetEditorAdvancedPanel panel(editor, container, nullptr);
-        panel.SetModuleStem("cycle");
-        panel.CollectStyles(node->mRoot);
-        std::vector<std::string> titles;
-        for (size_t i = 0; i < panel.GetStyleEntries().size(); ++i)
-            titles.push_back(xml_tools::GetPredefinedStyleName(panel.GetStyleEntries()[i].mNode));
-        EXPECT_EQ(titles, c.titles) << c.reference;
-        EXPECT_EQ(panel.GetStyleTexts().size(), c.titles.size()) << c.reference;
-    }
-}

@@ -240,29 +240,8 @@ void SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::opt
     preset.mChildrenOfChildren = current.mChildrenOfChildren;
 }
 
-void SoundDesignerModeController::ResetMacros(std::optional<unsigned> macro)
-{
-    SetStatus(Warning, "Reseting Macros");
-    const std::vector<PresetDataId> presets = SourcePresets();
-    const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
-    for (const PresetDataId& id : presets)
-    {
-        std::string path;
-        PresetData record;
-        if (!ReadSourcePreset(id, path, record))
-        {
-            SetStatus(Error, "Error when loading preset " + record.mId.mName);
-            return;
-        }
-        ResetPresetMacros(record, macro);
-        ReplaceEditedPreset(record, path);
-        mProgress.store(mProgress.load() + step);
-    }
-    SetStatus(Success, "Reset Macros Done");
-}
-
-void SoundDesignerModeController::EditMacroNames(const std::string& start, const std::string& end,
-                                                 const std::function<void(PresetData&)>& edit)
+void SoundDesignerModeController::StoreEachPreset(const std::string& start, const std::string& end,
+                                                  const std::function<bool(PresetData&, const std::string&)>& store)
 {
     SetStatus(Warning, start);
     const std::vector<PresetDataId> presets = SourcePresets();
@@ -276,15 +255,32 @@ void SoundDesignerModeController::EditMacroNames(const std::string& start, const
             SetStatus(Error, "Error when loading preset " + record.mId.mName);
             return;
         }
-        edit(record);
-        if (!PresetData::WritePresetFile(fs::u8path(path), record))
-        {
-            SetStatus(Error, "Error when saving preset " + record.mId.mName);
+        if (!store(record, path))
             return;
-        }
         mProgress.store(mProgress.load() + step);
     }
     SetStatus(Success, end);
+}
+
+void SoundDesignerModeController::ResetMacros(std::optional<unsigned> macro)
+{
+    StoreEachPreset("Reseting Macros", "Reset Macros Done", [&](PresetData& record, const std::string& path) {
+        ResetPresetMacros(record, macro);
+        ReplaceEditedPreset(record, path);
+        return true;
+    });
+}
+
+void SoundDesignerModeController::EditMacroNames(const std::string& start, const std::string& end,
+                                                 const std::function<void(PresetData&)>& edit)
+{
+    StoreEachPreset(start, end, [&](PresetData& record, const std::string& path) {
+        edit(record);
+        if (PresetData::WritePresetFile(fs::u8path(path), record))
+            return true;
+        SetStatus(Error, "Error when saving preset " + record.mId.mName);
+        return false;
+    });
 }
 
 void SoundDesignerModeController::RenameMacros(std::optional<unsigned> macro)

@@ -257,6 +257,9 @@ private:
     std::filesystem::path FactoryFolder() const;
     bool ReadSourcePreset(const PresetDataId& id, std::string& path, PresetData& record);
     void EditNames(const std::string& start, const std::string& end, const std::function<void(PresetData&)>& edit);
+    // Each preset of the source read, handed to store (false stops), with the progress; a read failure stops.
+    void StoreEachPreset(const std::string& start, const std::string& end,
+                         const std::function<bool(PresetData&, const std::string&)>& store);
     void EditMacroNames(const std::string& start, const std::string& end,
                         const std::function<void(PresetData&)>& edit);
     // The row of the preset with its path and database key; false (logged) without a key.

@@ -202,7 +202,7 @@ void TypeaheadEditor::timerCallback()
 {
     if (mIsForeground && !mIsForeground())
         HidePopup();
-    const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    const juce::Component* focused = mFocusedComponent();
     if (IsInside(focused, this) || (mPopup != nullptr && IsInside(focused, mPopup.get())))
         return;
     HidePopup();
@@ -210,7 +210,7 @@ void TypeaheadEditor::timerCallback()
 
 void TypeaheadEditor::focusLost(FocusChangeType)
 {
-    if (mPopup != nullptr && !IsInside(juce::Component::getCurrentlyFocusedComponent(), mPopup.get()))
+    if (mPopup != nullptr && !IsInside(mFocusedComponent(), mPopup.get()))
         mPopup.reset();
 }
 

@@ -43,6 +43,8 @@ protected:
         window.setVisible(true);
         field.mEditor.grabKeyboardFocus();
         field.mIsForeground = [this] { return foreground; };
+        // The window manager's focus is not the test's to give.
+        field.mFocusedComponent = [this] { return focused; };
     }
     void Press()
     {
@@ -63,6 +65,7 @@ protected:
     juce::Component window;
     TypeaheadEditor field {&controller};
     bool foreground = true;
+    juce::Component* focused = &field.mEditor;
 };
 } // namespace
 
@@ -146,6 +149,15 @@ TEST_F(Typeahead, AnotherApplicationInFrontClosesThePopup)
     ASSERT_NE(field.mPopup, nullptr);
     field.timerCallback();
     EXPECT_NE(field.mPopup, nullptr) << "the focus is in the field";
+    focused = &field.mPopup->mListBox;
+    field.timerCallback();
+    EXPECT_NE(field.mPopup, nullptr) << "the focus is in the list";
+    focused = &window;
+    field.timerCallback();
+    EXPECT_EQ(field.mPopup, nullptr) << "the focus went elsewhere";
+    focused = &field.mEditor;
+    Type("re");
+    ASSERT_NE(field.mPopup, nullptr);
     foreground = false;
     field.timerCallback();
     EXPECT_EQ(field.mPopup, nullptr);

@@ -211,6 +211,8 @@ public:
     // goes to an existing data parameter.
     void SetParameterOnAllPresets(const std::string& parameter, const std::string& value, bool createMissing);
     void SetExportFolder(const std::string& folder);
+    // The folder the exports go to, read again into mExportFolder: the sound designer's setting, else the desktop.
+    std::string ExportFolder();
     // Set by the pack check when the loaded pack holds host presets: the parameter filter reads part 1.
     bool mMultiHostPack = false;
 
@@ -232,8 +234,6 @@ private:
     bool LockMessageManager(std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType>& held);
     std::vector<PresetDataId> QueryPack(const std::string& pack, int factoryFilter);
     std::string SavePresetFile(const PresetData& preset);
-    // The folder the exports go to: the sound designer's setting, else the desktop.
-    std::string ExportFolder();
     // Writes the export atomically; false (status red) when it could not be written.
     bool WriteExport(const std::string& path, const std::string& text);
     void EndFixRun();

@@ -4,29 +4,14 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "platform/KnownFolders.h"
 
 namespace JuceVelmoraLib::SoundDesignManager
 {
-namespace
-{
-constexpr const char* kExportFolderKey = "SoundDesign_export_folder_path";
-
-std::string StoredExportFolder(SoundDesignerModeController& controller)
-{
-    std::string folder;
-    IPresetManager* manager = controller.GetPresetManager();
-    if (manager == nullptr || !manager->FindSlotValue(kExportFolderKey, folder, 0) || folder.empty())
-        folder = platform::DesktopFolder();
-    controller.mExportFolder = folder;
-    return folder;
-}
-} // namespace
 
 TabExport::TabExport(SoundDesignerModeController* controller) : mController(controller)
 {
     mActionsLabel.setText("Actions on presets selected in the result list:", juce::dontSendNotification);
-    const std::string folder = mController != nullptr ? StoredExportFolder(*mController) : std::string();
+    const std::string folder = mController != nullptr ? mController->ExportFolder() : std::string();
     mFolderLabel.setText(juce::String::fromUTF8(("Export Folder: " + folder).c_str()), juce::dontSendNotification);
     mFolderLabel.setJustificationType(juce::Justification::centred);
     for (juce::TextButton* button : {&mExportCsv, &mExportComments, &mExportArtists, &mSpellIssues, &mImportFactory,
@@ -175,7 +160,7 @@ void TabExport::buttonClicked(juce::Button* button)
     else if (button == &mExportParams || button == &mExportDiff)
     {
         const bool diff = button == &mExportDiff;
-        const juce::File start = juce::File(juce::String::fromUTF8(StoredExportFolder(*mController).c_str()))
+        const juce::File start = juce::File(juce::String::fromUTF8(mController->ExportFolder().c_str()))
                                      .getChildFile(diff ? "presets_diff.csv" : "presets.csv");
         ChooseFile("Export params to...", start, "*.csv",
                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |

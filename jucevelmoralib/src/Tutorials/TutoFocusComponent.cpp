@@ -509,15 +509,7 @@ bool TutoFocusComponent::hitTest(int x, int y)
 
 void TutoFocusComponent::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    ZoomableComponent* zoomable = mDefaultParent.getComponent();
-    if (zoomable != nullptr && zoomable->GetAttached() != nullptr)
-    {
-        SmartComponent* attached = zoomable->GetAttached();
-        attached->mouseWheelMove(event.getEventRelativeTo(attached), wheel);
-        return;
-    }
-    if (juce::Component* parent = getParentComponent())
-        parent->mouseWheelMove(event.getEventRelativeTo(parent), wheel);
+    ZoomableComponent::ForwardWheel(mDefaultParent.getComponent(), *this, event, wheel);
 }
 
 void TutoFocusComponent::PaintFocusArea(juce::Graphics& g) const

@@ -292,15 +292,7 @@ void TutoZoneSelection::EndDrag()
 
 void TutoZoneSelection::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    ZoomableComponent* viewport = mMainViewport.getComponent();
-    if (viewport != nullptr && viewport->GetAttached() != nullptr)
-    {
-        SmartComponent* attached = viewport->GetAttached();
-        attached->mouseWheelMove(event.getEventRelativeTo(attached), wheel);
-        return;
-    }
-    if (juce::Component* parent = getParentComponent())
-        parent->mouseWheelMove(event.getEventRelativeTo(parent), wheel);
+    ZoomableComponent::ForwardWheel(mMainViewport.getComponent(), *this, event, wheel);
 }
 
 std::vector<juce::Rectangle<int>> TutoZoneSelection::GetDimRectangles() const

@@ -683,4 +683,17 @@ void ZoomableHeader::VisibleAreaChanged(const juce::Rectangle<int>&)
     }
     setBounds(x, y, Truncated(mDesignedSize.x * s), Truncated(mDesignedSize.y * s));
 }
+
+void ZoomableComponent::ForwardWheel(ZoomableComponent* container, juce::Component& overlay,
+                                     const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (container != nullptr && container->GetAttached() != nullptr)
+    {
+        SmartComponent* attached = container->GetAttached();
+        attached->mouseWheelMove(event.getEventRelativeTo(attached), wheel);
+        return;
+    }
+    if (juce::Component* parent = overlay.getParentComponent())
+        parent->mouseWheelMove(event.getEventRelativeTo(parent), wheel);
+}
 } // namespace JuceVelmoraLib

@@ -76,6 +76,9 @@ public:
 
     VelmoraViewport& GetViewport() { return mViewport; }
     DeclarativeUI::SmartComponent* GetAttached() const { return mAttached; }
+    // Gives a wheel move over an overlay to the container's attached component, or else to the overlay's parent.
+    static void ForwardWheel(ZoomableComponent* container, juce::Component& overlay, const juce::MouseEvent& event,
+                             const juce::MouseWheelDetails& wheel);
     juce::Point<float> GetScrollProportion() const { return mScrollProportion; }
     int GetAutoScrollStep() const { return mAutoScrollStep; }
     bool IsZoomDragging() const { return mZoomDragging; }

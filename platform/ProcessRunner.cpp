@@ -141,6 +141,18 @@ std::string ParentFolder(const std::string& path)
         return {};
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+// Reads the file's own status; refuses a link and anything but a regular file.
+std::string StatRegularFile(const std::string& path, struct stat& info)
+{
+    if (::lstat(path.c_str(), &info) != 0)
+        return ErrorText(path, errno);
+    if (S_ISLNK(info.st_mode))
+        return path + " is a symbolic link";
+    if (!S_ISREG(info.st_mode))
+        return path + " is not a regular file";
+    return {};
+}
 } // namespace
 
 ProcessResult RunProcess(const ProcessRequest& request)
@@ -261,12 +273,8 @@ std::string CheckTrustedProgram(const std::string& path)
     if (path.empty() || path.front() != '/')
         return "the program path is not absolute";
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return ErrorText(path, errno);
-    if (S_ISLNK(info.st_mode))
-        return path + " is a symbolic link";
-    if (!S_ISREG(info.st_mode))
-        return path + " is not a regular file";
+    if (std::string reason = StatRegularFile(path, info); !reason.empty())
+        return reason;
     if ((info.st_mode & S_IXUSR) == 0 || ::access(path.c_str(), X_OK) != 0)
         return path + " is not executable";
     if (std::string reason = CheckOwnerAndMode(info, path); !reason.empty())
@@ -286,12 +294,8 @@ std::string CheckTrustedProgram(const std::string& path)
 std::string CheckPrivateFile(const std::string& path)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return ErrorText(path, errno);
-    if (S_ISLNK(info.st_mode))
-        return path + " is a symbolic link";
-    if (!S_ISREG(info.st_mode))
-        return path + " is not a regular file";
+    if (std::string reason = StatRegularFile(path, info); !reason.empty())
+        return reason;
     if (info.st_uid != ::geteuid())
         return path + " is owned by another user";
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)

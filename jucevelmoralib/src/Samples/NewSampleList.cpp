@@ -102,10 +102,16 @@ int NewSampleList::LayoutItems()
     for (size_t i = 0; i < mItems.size(); ++i)
     {
         NewSampleBrowserItem& row = *mItems[i];
-        row.setBounds(0, (h + gap) * static_cast<int>(i), width - margin, h);
+        const int x = RowIndent(row);
+        row.setBounds(x, (h + gap) * static_cast<int>(i), width - x - margin, h);
         row.ApplyStyle(mStyle);
     }
     return h * (static_cast<int>(mItems.size()) + 1);
+}
+
+int NewSampleList::RowIndent(const NewSampleBrowserItem&) const
+{
+    return 0;
 }
 
 void NewSampleList::PaintComponent(juce::Graphics& g)
@@ -330,26 +336,9 @@ void SampleFolderExplorer::ReopenPath()
     }
 }
 
-int SampleFolderExplorer::LayoutItems()
+int SampleFolderExplorer::RowIndent(const NewSampleBrowserItem& row) const
 {
-    mStyle.mShowFullFileName = false;
-    const float s = mStyle.mScale;
-    const int width = getWidth();
-    const int h = static_cast<int>(s * mStyle.mItemHeight);
-    int margin = static_cast<int>(static_cast<float>(width) * 0.031f);
-    if (mStyle.mItemPaddingX >= 0.0f)
-        margin = static_cast<int>(s * mStyle.mItemPaddingX);
-    int gap = 0;
-    if (mStyle.mItemPaddingY >= 0.0f)
-        gap = static_cast<int>(s * mStyle.mItemPaddingY);
-    for (size_t i = 0; i < mItems.size(); ++i)
-    {
-        NewSampleBrowserItem& row = *mItems[i];
-        const int x = static_cast<int>(static_cast<float>(row.mDepth) * mItemOffsetX);
-        row.setBounds(x, (h + gap) * static_cast<int>(i), width - x - margin, h);
-        row.ApplyStyle(mStyle);
-    }
-    return h * (static_cast<int>(mItems.size()) + 1);
+    return static_cast<int>(static_cast<float>(row.mDepth) * mItemOffsetX);
 }
 
 void SampleFolderExplorer::ApplyMarks()

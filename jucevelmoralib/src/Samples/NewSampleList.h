@@ -65,6 +65,8 @@ public:
     std::int64_t mCuedIndex = -1;
 
 protected:
+    // How far the row starts from the left edge.
+    virtual int RowIndent(const NewSampleBrowserItem& row) const;
     // Clicks the row at the index as a cue click and stores it as the cued index.
     void CueRowAt(std::int64_t index);
     // Scrolls the scrolling parent to the row.
@@ -89,12 +91,14 @@ public:
                                         DeclarativeUI::SShared& context);
 
     bool keyPressed(const juce::KeyPress& key) override;
-    int LayoutItems() override;
     void FillItems(bool factory, bool addDefault) override;
     void OnItemClicked(NewSampleBrowserItem* row, bool selectionClick) override;
 
     std::int64_t GetCurrentIndex() const { return mCurrentIndex; }
     const std::vector<std::string>& GetOpenPath() const { return mOpenPath; }
+
+protected:
+    int RowIndent(const NewSampleBrowserItem& row) const override;
 
 private:
     // Inserts the rows of the folder at the index, at the depth; answers how many.

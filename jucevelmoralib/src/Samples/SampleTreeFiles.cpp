@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -152,6 +153,23 @@ std::vector<std::string> ListNames(const std::string& folder, std::error_code& e
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Looks at the entry itself, not through a link: a missing, unreadable or wrong kind of entry ends the delete.
+std::optional<DeleteResult> CheckDeletedEntry(const std::string& target, const std::string& shown, bool folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(target), error);
+    if (status.type() == fs::file_type::not_found)
+        return DeleteResult::Missing;
+    if (error)
+        return DeleteResult::Failed;
+    if (!(folder ? fs::is_directory(status) : fs::is_regular_file(status)) && !fs::is_symlink(status))
+    {
+        Refuse(shown);
+        return DeleteResult::Refused;
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -413,17 +431,9 @@ DeleteResult DeleteSample(const std::string& userFolder, const std::string& path
         Refuse(path);
         return DeleteResult::Refused;
     }
+    if (const std::optional<DeleteResult> stop = CheckDeletedEntry(target, path, false))
+        return *stop;
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(target), error);
-    if (status.type() == fs::file_type::not_found)
-        return DeleteResult::Missing;
-    if (error)
-        return DeleteResult::Failed;
-    if (!fs::is_regular_file(status) && !fs::is_symlink(status))
-    {
-        Refuse(path);
-        return DeleteResult::Refused;
-    }
     return fs::remove(fs::path(target), error) && !error ? DeleteResult::Deleted : DeleteResult::Failed;
 }
 
@@ -436,17 +446,8 @@ DeleteResult DeleteBank(const std::string& userFolder, const std::string& name, 
         return DeleteResult::Refused;
     }
     const std::string target = Resolved(userFolder) + "/" + name;
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(target), error);
-    if (status.type() == fs::file_type::not_found)
-        return DeleteResult::Missing;
-    if (error)
-        return DeleteResult::Failed;
-    if (!fs::is_directory(status) && !fs::is_symlink(status))
-    {
-        Refuse(folder);
-        return DeleteResult::Refused;
-    }
+    if (const std::optional<DeleteResult> stop = CheckDeletedEntry(target, folder, true))
+        return *stop;
     if (!juce::File(juce::String::fromUTF8(target.c_str())).deleteRecursively(false))
         return DeleteResult::Failed;
     if (deletedPath != nullptr)

@@ -12,6 +12,8 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -31,6 +33,15 @@ public:
     using BaseController::CreateOutputMidiManager;
     using BaseController::LiveDescriptor;
     testkit::SimulatedKeyboard mKeyboard {{"USB Pad 1"}};
+    // Every parameter that went through the edit path, in order.
+    std::vector<ParamId> mEdited;
+
+    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
+                                    bool force) override
+    {
+        mEdited.push_back(id);
+        BaseController::AddParameterUndoableChange(source, id, oldValue, newValue, force);
+    }
 
 protected:
     std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
@@ -582,4 +593,66 @@ TEST_F(ControllerOutputMidiTest, ShortOrEmptyStandaloneMessagesChangeNothing)
     mController->Deliver(3, &tempo, 3);
     EXPECT_EQ(Manager()->GetCurrentControllerName(), "Generic MIDI Controller");
     EXPECT_EQ(log.Starting("standalone tempo message of 3 bytes ignored").size(), 1u);
+}
+
+TEST_F(ControllerOutputMidiTest, TheThirdOfFiveControllersNamedByTheStandaloneHostSetsTheChoiceToAHalf)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Pad A"/>
+  <controller name="Pad B"><device outputname="B Out" inputname="B In"/></controller>
+  <controller name="Pad C"><device outputname="C Out" inputname="C In"/></controller>
+  <controller name="Pad D"><device outputname="D Out" inputname="D In"/></controller>
+  <controller name="Pad E"><device outputname="E Out" inputname="E In"/></controller>
+</rootnode>)";
+    // The default controller is listed first and defines no ports of its own.
+    Start(file, {"C Out"});
+    const ParamId choice = mController->IdOf("MIDI Controller");
+    ASSERT_NE(choice, kNoParamId);
+    ASSERT_EQ(mController->LiveDescriptor(choice).GetItemList().mTexts,
+              (std::vector<std::string> {"Pad A", "Pad B", "Pad C", "Pad D", "Pad E"}));
+
+    mController->OnStandaloneHostMessage(0, "C In");
+    EXPECT_EQ(Manager()->GetCurrentControllerName(), "Pad C");
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(choice), 0.5);
+}
+
+TEST_F(ControllerOutputMidiTest, AStandaloneTempoIsSetOnceAndTheSameTempoAgainChangesNothing)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+</rootnode>)";
+    Start(file);
+    const ParamId tempo = mController->IdOf("StandaloneTempo");
+    const ParamId sync = mController->IdOf("StandaloneTempoExternalSync");
+    ASSERT_NE(tempo, kNoParamId);
+    ASSERT_NE(sync, kNoParamId);
+    const auto message = [](float bpm, std::uint8_t externalSync) {
+        std::array<unsigned char, 5> bytes {};
+        std::memcpy(bytes.data(), &bpm, sizeof(bpm));
+        bytes[4] = externalSync;
+        return bytes;
+    };
+    const auto count = [this](ParamId id) {
+        return std::count(mController->mEdited.begin(), mController->mEdited.end(), id);
+    };
+
+    const auto first = message(125.0f, 1);
+    mController->Deliver(3, first.data(), first.size());
+    EXPECT_NEAR(mController->getParamNormalized(tempo), (125.0 - 20.0) / 280.0, 1e-6);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(sync), 1.0);
+    EXPECT_EQ(count(tempo), 1);
+    EXPECT_EQ(count(sync), 1);
+
+    // The same tempo and sync again: neither parameter is edited.
+    mController->Deliver(3, first.data(), first.size());
+    EXPECT_EQ(count(tempo), 1);
+    EXPECT_EQ(count(sync), 1);
+
+    // Only what differs is set.
+    const auto unsynced = message(125.0f, 0);
+    mController->Deliver(3, unsynced.data(), unsynced.size());
+    EXPECT_EQ(count(tempo), 1);
+    EXPECT_EQ(count(sync), 2);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(sync), 0.0);
 }

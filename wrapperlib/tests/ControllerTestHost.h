@@ -52,6 +52,8 @@ inline std::string FixtureDescription()
   <param name="PresetLoading" defaultvalnorm="0"/>
   <param name="MidiEvent" defaultvalnorm="0"/>
   <param name="Blob" datasize="16"/>
+  <param name="StandaloneTempo" mapping-min="20" mapping-max="300" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
+  <param name="StandaloneTempoExternalSync" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
 )";
     for (int i = 1; i <= 128; ++i)
         text += "  <param name=\"KeyboardNote" + std::to_string(i) + "\" defaultvalnorm=\"0\"/>\n";

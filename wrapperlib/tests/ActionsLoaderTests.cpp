@@ -179,10 +179,12 @@ TEST(ProductActionsFile, LoadsAgainstTheDescription)
     const fs::path description = resources / "zorvek3_vst3.xml";
     ASSERT_TRUE(fs::exists(description)) << description;
     constexpr int32_t kInstrument = 1087;
+    // The processor list is process-wide: a controller made by an earlier test left its "Zorvek" there, and the
+    // description refuses a second processor of that name.
     struct Restore
     {
-        size_t count = ProcessorDescriptors::GetInstance()->Size();
-        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(count); }
+        Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(0); }
+        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(0); }
     } restore;
     ContentLoader loader(kInstrument, true, {});
     ASSERT_EQ(loader.Load(description.string(), "host"), ContentLoader::Loaded);

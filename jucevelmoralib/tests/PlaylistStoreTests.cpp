@@ -27,6 +27,7 @@ public:
             ++loads;
         return MarkCurrentItem(row);
     }
+    bool PasteCopiedElements(int32_t, const std::string&) override { return false; }
     int loads = 0;
 };
 

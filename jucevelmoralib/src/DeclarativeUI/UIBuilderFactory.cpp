@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
@@ -416,6 +417,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("smartsearchbarpresetbrowser"):
                 return SmartSearchBarPresetBrowser::Create(element, title, mContext);
             case TagKey("droppresetcomponent"): return DropPresetComponent::Create(element, title, mContext);
+            case TagKey("playlistcomponent"):
+                return PlaylistComponent::Create(element, title, mContext, mPresetManager);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
             case TagKey("presetmultiloader"):

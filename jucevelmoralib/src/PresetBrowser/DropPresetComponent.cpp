@@ -14,9 +14,9 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-const IPresetDragSource* SourceOf(const juce::DragAndDropTarget::SourceDetails& details)
+IPresetDragSource* SourceOf(const juce::DragAndDropTarget::SourceDetails& details)
 {
-    return dynamic_cast<const IPresetDragSource*>(details.sourceComponent.get());
+    return dynamic_cast<IPresetDragSource*>(details.sourceComponent.get());
 }
 } // namespace
 
@@ -82,10 +82,7 @@ bool DropPresetComponent::isInterestedInDragSource(const SourceDetails& details)
     const IPresetDragSource* source = SourceOf(details);
     if (source == nullptr)
         return false;
-    if (mDragOnly)
-        return true;
-    const auto presets = source->GetDraggedPresets();
-    return (presets.empty() ? source->GetDraggedCount() : static_cast<int>(presets.size())) == 1;
+    return mDragOnly || source->CountDraggedPresets() == 1;
 }
 
 void DropPresetComponent::itemDragEnter(const SourceDetails& details)
@@ -143,7 +140,7 @@ void DropPresetComponent::itemDropped(const SourceDetails& details)
     stopTimer();
     mHighlightColour = mNormalColour;
     repaint();
-    const std::string path = SourceOf(details)->GetDraggedPresetPath();
+    const std::string path = SourceOf(details)->GetFirstPresetPath();
     CLOG("gui", LogLevel::Notice, "drop on slot " + std::to_string(mSlot) + " preset " + path);
     if (!path.empty())
         mSlotToLoad(path, mSlot);

@@ -6,6 +6,7 @@
 // and only reports that a drag entered it.
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/IPresetDragSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,19 +16,6 @@
 
 namespace JuceVelmoraLib
 {
-// A component presets are dragged out of.
-class IPresetDragSource
-{
-public:
-    virtual ~IPresetDragSource() = default;
-    // The file path of the (first) dragged preset; empty when none.
-    virtual std::string GetDraggedPresetPath() const = 0;
-    virtual std::vector<std::string> GetDraggedPresets() const = 0;
-    virtual int GetDraggedCount() const = 0;
-    // Set by a drop target: run once on the message thread after the mouse release that ends the drag.
-    std::function<void()> mDropCompletion;
-};
-
 class DropPresetComponent : public DeclarativeUI::SmartComponent, public juce::DragAndDropTarget, public juce::Timer
 {
 public:

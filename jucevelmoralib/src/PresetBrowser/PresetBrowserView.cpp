@@ -603,19 +603,29 @@ void PresetBrowserResultList::StartDragging(juce::DragAndDropContainer& containe
         mStartDraggingPresetRestricted();
 }
 
-std::vector<std::string> PresetBrowserResultList::GetDraggedPresets() const
+std::vector<IPresetDragSource::DraggedPreset> PresetBrowserResultList::GetDraggedPresets() const
 {
-    std::vector<std::string> paths;
+    std::vector<DraggedPreset> presets;
     for (const std::int32_t row : GetDraggedRows())
-        if (row >= 0 && row < static_cast<std::int32_t>(mRows.size()))
-            paths.push_back(mRows[static_cast<size_t>(row)].mFilePath);
-    return paths;
+    {
+        if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
+            continue;
+        const std::string& path = mRows[static_cast<size_t>(row)].mFilePath;
+        PresetData record;
+        if (PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
+            presets.emplace_back(std::move(record), path);
+        else
+            CLOG("preset", LogLevel::Error, "Preset " + path + " could not be read");
+    }
+    return presets;
 }
 
-std::string PresetBrowserResultList::GetDraggedPresetPath() const
+std::string PresetBrowserResultList::GetFirstPresetPath() const
 {
-    const auto paths = GetDraggedPresets();
-    return paths.empty() ? std::string() : paths.front();
+    for (const std::int32_t row : GetDraggedRows())
+        if (row >= 0 && row < static_cast<std::int32_t>(mRows.size()))
+            return mRows[static_cast<size_t>(row)].mFilePath;
+    return {};
 }
 
 float PresetBrowserResultList::HeartCentreX() const

@@ -67,9 +67,10 @@ public:
     static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                            DeclarativeUI::SShared& context, IPresetManager* presetManager);
 
-    std::string GetDraggedPresetPath() const override;
-    std::vector<std::string> GetDraggedPresets() const override;
-    int GetDraggedCount() const override { return static_cast<int>(GetDraggedRows().size()); }
+    std::string GetFirstPresetPath() const override;
+    // The dragged rows' preset files, read now; an unreadable one is logged and left out.
+    std::vector<DraggedPreset> GetDraggedPresets() const override;
+    int GetDraggedPresetCount() const override { return static_cast<int>(GetDraggedRows().size()); }
     using SRows<SBrowserRow>::GetText;
     void SetRows(std::vector<SBrowserRow> rows);
     const std::vector<SBrowserRow>& GetRows() const { return mRows; }

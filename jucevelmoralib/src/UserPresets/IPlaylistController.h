@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class Component;
+class PopupMenu;
+} // namespace juce
+
 namespace JuceVelmoraLib
 {
 class IPresetManager;
@@ -82,9 +88,13 @@ public:
     virtual bool DeletePlaylist(const std::string& name);
     virtual void DeleteSongs(const std::string& playlist, const std::vector<std::string>& names);
     virtual void AddPresets(const std::vector<std::string>& presetPaths, const std::string& playlist, int32_t index);
+    // Pastes the clipboard's entries after the row (-2: at the end) of the playlist (empty: the current one).
+    virtual bool PasteCopiedElements(int32_t row, const std::string& playlist) = 0;
     virtual void DeleteItems(const std::set<int32_t>& rows);
     // Makes the row current; with markOnly its preset is not loaded.
     virtual bool LoadItem(int32_t row, bool markOnly) = 0;
+    // Entries a store of another kind adds to the playlist context menus; none here.
+    virtual void AddPlaylistMenuItems(juce::PopupMenu&, juce::Component*, const std::string&) {}
     virtual std::vector<PlaylistPresetInfo> GetSongPresets(const std::string& playlist, int32_t songKey);
 
     void LoadPlaylistList();
@@ -110,6 +120,8 @@ public:
     void SetPlaylistsMenu(IPlaylistsMenu* menu) { mPlaylistsMenu = menu; }
     // Clears the registration only when it is this menu's.
     void ClearPlaylistsMenu(IPlaylistsMenu* menu);
+    // Posts a call that runs only while this store lives.
+    void Post(std::function<void()> call);
 
     // The plug-in state's playlist keys: written only while an entry is loaded.
     static constexpr const char* kStateKeyPlaylist = "__STATE__RESERVED__PL";
@@ -147,8 +159,6 @@ protected:
     // The usage event of the preset manager, when there is one.
     void RecordUsage(const std::string& event, const std::string& playlist);
     bool ValidatePlaylistName(std::string& name, std::string& error, bool makeUnique);
-    // Posts a call that runs only while this store lives.
-    void Post(std::function<void()> call);
     // The token posted calls hold to see whether the store still lives, and a post checked against it
     // (callable from any thread).
     std::weak_ptr<int> Liveness() const { return mAlive; }

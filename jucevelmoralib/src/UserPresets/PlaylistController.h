@@ -47,8 +47,7 @@ public:
     static void CreatePlaylistsFromLegacy(const UserPresets::LegacyImportResult& playlists,
                                           PresetBrowserController* browser, const std::string& instrument,
                                           bool isLocal);
-    // Pastes the clipboard's entries after the row (-2: at the end) of the playlist (empty: the current one).
-    bool PasteCopiedElements(int32_t row, const std::string& playlist);
+    bool PasteCopiedElements(int32_t row, const std::string& playlist) override;
     bool LoadItem(int32_t row, bool markOnly) override;
     // Writes the playlist's folder, its links left out, as a zip archive under the root name; an older
     // archive at the path stays as it was when this fails.

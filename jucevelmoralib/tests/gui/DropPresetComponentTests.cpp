@@ -17,9 +17,15 @@ namespace
 {
 struct FakeSource : juce::Component, JuceVelmoraLib::IPresetDragSource
 {
-    std::string GetDraggedPresetPath() const override { return paths.empty() ? "" : paths.front(); }
-    std::vector<std::string> GetDraggedPresets() const override { return paths; }
-    int GetDraggedCount() const override { return static_cast<int>(paths.size()); }
+    std::string GetFirstPresetPath() const override { return paths.empty() ? "" : paths.front(); }
+    std::vector<DraggedPreset> GetDraggedPresets() const override
+    {
+        std::vector<DraggedPreset> presets;
+        for (const auto& path : paths)
+            presets.emplace_back(JuceVelmoraLib::PresetData(), path);
+        return presets;
+    }
+    int GetDraggedPresetCount() const override { return static_cast<int>(paths.size()); }
     std::vector<std::string> paths;
 };
 

@@ -28,6 +28,7 @@ public:
         return MarkCurrentItem(row);
     }
     bool PasteCopiedElements(int32_t, const std::string&) override { return false; }
+    bool Export(const std::string&, const std::string&, const std::string&) override { return false; }
     int loads = 0;
 };
 

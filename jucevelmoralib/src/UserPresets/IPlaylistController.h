@@ -93,6 +93,8 @@ public:
     virtual void DeleteItems(const std::set<int32_t>& rows);
     // Makes the row current; with markOnly its preset is not loaded.
     virtual bool LoadItem(int32_t row, bool markOnly) = 0;
+    // Writes the playlist's folder as a zip archive under the root name; false when that failed.
+    virtual bool Export(const std::string& playlist, const std::string& archivePath, const std::string& rootName) = 0;
     // Entries a store of another kind adds to the playlist context menus; none here.
     virtual void AddPlaylistMenuItems(juce::PopupMenu&, juce::Component*, const std::string&) {}
     virtual std::vector<PlaylistPresetInfo> GetSongPresets(const std::string& playlist, int32_t songKey);

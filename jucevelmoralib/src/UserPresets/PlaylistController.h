@@ -51,7 +51,7 @@ public:
     bool LoadItem(int32_t row, bool markOnly) override;
     // Writes the playlist's folder, its links left out, as a zip archive under the root name; an older
     // archive at the path stays as it was when this fails.
-    bool Export(const std::string& playlist, const std::string& archivePath, const std::string& rootName);
+    bool Export(const std::string& playlist, const std::string& archivePath, const std::string& rootName) override;
 
     virtual void AddPresetsToLastSong(const std::vector<std::string>& presetPaths, const std::string& playlist);
     virtual void AddPresetToSong(const std::string& presetPath, const std::string& playlist, const std::string& song);

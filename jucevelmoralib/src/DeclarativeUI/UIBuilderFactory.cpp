@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
+#include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
@@ -421,6 +422,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("playlistcomponent"):
                 return PlaylistComponent::Create(element, title, mContext, mPresetManager);
             case TagKey("playlistsmenu"): return PlaylistsMenu::Create(element, title, mContext, mPresetManager);
+            case TagKey("newplaylistbutton"):
+                return NewPlaylistButton::Create(element, title, mContext, mPresetManager);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
             case TagKey("presetmultiloader"):

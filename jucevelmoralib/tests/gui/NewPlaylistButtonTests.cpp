@@ -1,0 +1,186 @@
+// The new-playlist button over a real library and store: the proposed name, an empty playlist with its first
+// song from a click, a refused name keeping the popup open, a playlist from dropped presets and one from the
+// current preset.
+#include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
+
+#include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/text/TextBox.h"
+
+#include "../BrowserTestSupport.h"
+#include "MessagePopupFixture.h"
+#include "testkit/gui/GuiFromXml.h"
+#include "testkit/gui/InputEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace JuceVelmoraLib;
+
+namespace
+{
+const juce::Colour kHoverText(0xFFFF0000u);
+
+struct FakeSource : juce::Component, IPresetDragSource
+{
+    std::string GetFirstPresetPath() const override { return paths.empty() ? "" : paths.front(); }
+    std::vector<DraggedPreset> GetDraggedPresets() const override
+    {
+        std::vector<DraggedPreset> presets;
+        for (const auto& path : paths)
+            presets.emplace_back(PresetData(), path);
+        return presets;
+    }
+    int GetDraggedPresetCount() const override { return static_cast<int>(paths.size()); }
+    std::vector<std::string> paths;
+};
+
+void CallSlot(DeclarativeUI::SmartComponent& component, const std::string& name)
+{
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(component.GetSlot(name, entry)) << name;
+    (*entry.GetSlotCallable<void()>())();
+}
+
+struct ButtonRig
+{
+    ButtonRig()
+    {
+        auto browser = dbtest::StartBrowser(dir.Path());
+        controller = browser.get();
+        store = std::make_unique<PlaylistController>(
+            &controller->GetModel(), nullptr, controller, true, [](const std::string&) { return true; },
+            [](std::function<void()>) { return true; });
+        controller->SetPlaylist(store.get());
+        gui = std::make_unique<testkit::gui::GuiFromXml>(400, 300);
+        gui->mPresets.SetPresetBrowserController(std::move(browser));
+        built = gui->Build("<gui><components>" + testfixtures::MessagePopupElement() +
+                           testfixtures::TextInputPopupElement() +
+                           R"(<newplaylistbutton title="New" x="0" y="0" w="100" h="30" text="New")"
+                           R"( text-color="#FFFFFFFF" text-color-hover="#FFFF0000"/></components></gui>)");
+        button = dynamic_cast<NewPlaylistButton*>(gui->mBuilder.FindComponent("New"));
+    }
+
+    ~ButtonRig()
+    {
+        gui.reset();
+        store.reset();
+    }
+
+    std::string Preset(const std::string& name) { return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass"); }
+    std::vector<std::string> Songs(const std::string& playlist)
+    {
+        PlaylistFile file(playlist, "Zorvek", controller, &controller->GetModel(), true, false);
+        std::vector<std::string> songs;
+        for (const auto& song : file.mData.songs)
+        {
+            std::string text = song.name + ":";
+            for (const auto& entry : song.presets)
+                text += " " + entry.name;
+            songs.push_back(text);
+        }
+        return songs;
+    }
+    TextInputPopup& Input() { return *dynamic_cast<TextInputPopup*>(gui->mBuilder.FindComponent("TextInputPopup")); }
+    MessagePopup& Popup() { return *dynamic_cast<MessagePopup*>(gui->mBuilder.FindComponent("MessagePopup")); }
+
+    testkit::TempDir dir;
+    dbtest::ScopedProgramData programData;
+    PresetBrowserController* controller = nullptr;
+    std::unique_ptr<PlaylistController> store;
+    std::unique_ptr<testkit::gui::GuiFromXml> gui;
+    bool built = false;
+    NewPlaylistButton* button = nullptr;
+};
+} // namespace
+
+TEST(NewPlaylistButton, ProposesTheFirstFreeNumberedName)
+{
+    ButtonRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui->mBuilder.GetLastError();
+    ASSERT_NE(rig.button, nullptr);
+    EXPECT_EQ(rig.button->MakeDefaultName(), "Playlist 1");
+    std::string error;
+    std::string second = "Playlist 2";
+    ASSERT_TRUE(rig.store->CreatePlaylist(second, error, false, {})) << error;
+    EXPECT_EQ(rig.button->MakeDefaultName(), "Playlist 1");
+    std::string first = "Playlist 1";
+    ASSERT_TRUE(rig.store->CreatePlaylist(first, error, false, {})) << error;
+    EXPECT_EQ(rig.button->MakeDefaultName(), "Playlist 3");
+}
+
+TEST(NewPlaylistButton, AClickMakesAnEmptyPlaylistWithItsFirstSongAndARefusedNameKeepsThePopup)
+{
+    ButtonRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui->mBuilder.GetLastError();
+    rig.button->SetForcedHover(true);
+    testkit::gui::Click(*rig.button, {10.0f, 10.0f});
+    TextInputPopup& input = rig.Input();
+    ASSERT_TRUE(input.isVisible());
+    EXPECT_EQ(input.mTitleElement->GetText(), "New Playlist");
+    EXPECT_EQ(input.GetTextBox()->GetText(), "Playlist 1");
+
+    input.GetTextBox()->SetText("..");
+    EXPECT_FALSE(input.Accept()) << "the popup stays for another name";
+    EXPECT_EQ(rig.Popup().mTitleElement->GetText(), "Error");
+    EXPECT_FALSE(rig.store->PlaylistExists(".."));
+
+    input.GetTextBox()->SetText("Gig");
+    EXPECT_TRUE(input.Accept());
+    EXPECT_EQ(rig.Songs("Gig"), (std::vector<std::string> {"Song 1:"}));
+
+    // A taken name is numbered by the store.
+    rig.button->CreatePlaylistWithPresets({});
+    rig.Input().GetTextBox()->SetText("Gig");
+    EXPECT_TRUE(rig.Input().Accept());
+    EXPECT_TRUE(rig.store->PlaylistExists("Gig (1)"));
+}
+
+TEST(NewPlaylistButton, DroppedPresetsBecomeTheNewPlaylistAndTheHoverLookWaitsForTheDragEnd)
+{
+    ButtonRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui->mBuilder.GetLastError();
+    FakeSource source;
+    source.paths = {rig.Preset("Acid"), rig.Preset("Drone")};
+    const juce::DragAndDropTarget::SourceDetails details(juce::var("ROW_PRESET_DRAG"), &source, {5, 5});
+    EXPECT_TRUE(rig.button->isInterestedInDragSource(details));
+    juce::Component plain;
+    EXPECT_FALSE(rig.button->isInterestedInDragSource({juce::var(), &plain, {5, 5}}));
+    const juce::Colour normal = rig.button->TextElement().GetTextColour();
+
+    rig.button->itemDragEnter(details);
+    EXPECT_EQ(rig.button->TextElement().GetTextColour(), kHoverText);
+    rig.button->itemDragExit(details);
+    EXPECT_FALSE(rig.button->mDragOver);
+    EXPECT_EQ(rig.button->TextElement().GetTextColour(), kHoverText) << "until the drag ends";
+    CallSlot(*rig.button, "DragEnded");
+    EXPECT_EQ(rig.button->TextElement().GetTextColour(), normal);
+
+    rig.button->itemDragEnter(details);
+    rig.button->itemDragMove(details);
+    rig.button->itemDropped(details);
+    EXPECT_EQ(rig.button->TextElement().GetTextColour(), normal);
+    ASSERT_TRUE(rig.Input().isVisible());
+    EXPECT_TRUE(rig.Input().Accept());
+    EXPECT_EQ(rig.Songs("Playlist 1"), (std::vector<std::string> {"Song 1: Acid Drone"}));
+}
+
+TEST(NewPlaylistButton, TheToolbarSlotUsesTheCurrentPresetWithoutAMultipleSelection)
+{
+    ButtonRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui->mBuilder.GetLastError();
+    const std::string path = rig.Preset("Current");
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, rig.gui->mPresets.GetCurrentPresetForEdit(), 0));
+    CallSlot(*rig.button, "NewPlaylistFromToolbar");
+    ASSERT_TRUE(rig.Input().isVisible());
+    EXPECT_TRUE(rig.Input().Accept());
+    EXPECT_EQ(rig.Songs("Playlist 1"), (std::vector<std::string> {"Song 1: Current"}));
+}

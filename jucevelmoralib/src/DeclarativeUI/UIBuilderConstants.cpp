@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <algorithm>
@@ -48,6 +49,12 @@ void UIBuilder::DefineMacros()
     mContext.mHostedMode = mHosted;
     mContext.mDoubleConstants["SOUND_DESIGN_MODE"] =
         mPresetManager != nullptr && mPresetManager->IsSoundDesignModeActive() ? 1.0 : 0.0;
+    // The browser's views need a browser controller whose database is open.
+    auto* browser = mPresetManager != nullptr
+                        ? dynamic_cast<PresetBrowserController*>(mPresetManager->FindPresetBrowserController())
+                        : nullptr;
+    const bool browserOpen = browser != nullptr && browser->GetFilterDatabase() != nullptr;
+    mContext.mDoubleConstants["PRESET_BROWSER"] = browserOpen ? 1.0 : 0.0;
     std::string productName;
     mContext.AddStringConstant("PRODUCT_NAME", GetProductName(productName), true);
 }

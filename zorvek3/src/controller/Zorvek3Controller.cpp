@@ -1,5 +1,6 @@
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "zorvek3/src/controller/Zorvek3UIBuilder.h"
 
@@ -15,7 +16,9 @@ Zorvek3Controller::~Zorvek3Controller()
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> Zorvek3Controller::CreateUIBuilder(
     uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    auto builder = std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), nullptr, GetMidiConfigManager(), &root,
+    // The preset manager gives the GUI its preset browser.
+    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPluginPresetManager());
+    auto builder = std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), presets, GetMidiConfigManager(), &root,
                                                       [this] { return GetSlotInstrumentId(0); });
     builder->SetUndoSystem(&GetUndoRecorder().GetHistory());
     return builder;

@@ -3,6 +3,7 @@
 // while the engine plays the arpeggiator, the pattern is saved as a sequence preset under the presets root and
 // browsed, previewed, reverted and loaded back, every parameter-bound tab group of the GUI has a parameter
 // with one item per page, and the effect slots' pages show and edit their effects.
+#include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
 
@@ -21,7 +22,6 @@
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
-#include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -47,42 +47,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The product's resources and factory presets laid out as in the bundle, in a folder of the test's own.
-const testkit::TempDir& ProductFolder()
-{
-    static testkit::TempDir folder;
-    static const bool copied = [] {
-        const fs::path source(ZORVEK_RESOURCES_DIR);
-        const fs::path resources = folder.Path() / "product" / "resources";
-        fs::create_directories(resources);
-        for (const auto& entry : fs::directory_iterator(source))
-            if (entry.path().filename() != "presets")
-                fs::copy(entry.path(), resources / entry.path().filename(), fs::copy_options::recursive);
-        fs::copy(source / "presets", folder.Path() / "product" / "preset", fs::copy_options::recursive);
-        return true;
-    }();
-    (void)copied;
-    return folder;
-}
-
-class ProductController : public Zorvek3::Zorvek3Controller
-{
-public:
-    ProductController()
-    {
-        const fs::path resources = ProductFolder().Path() / "product" / "resources";
-        Velmora::Resources::GetInstance()->SetResourcesFolder(resources.string() + "/");
-        InitResourcePaths("zorvek3_vst3.so");
-    }
-    std::string FindEngineLibrary() override { return ZORVEK_PROCESSOR_LIBRARY; }
-
-    ParamId IdOf(const std::string& name)
-    {
-        const auto index = WrapperLib::InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
-            WrapperLib::kProductInstrumentId, name);
-        return index ? *index : WrapperLib::kNoParamId;
-    }
-};
+using producttest::ProductController;
 
 class ProductStepRoll : public ::testing::Test
 {
@@ -90,7 +55,7 @@ protected:
     void SetUp() override
     {
         ctltest::EnsureJuce();
-        mController = new ProductController();
+        mController = new ProductController(producttest::ProductFolder());
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
         mInitialized = true;
         mController->setComponentHandler(&mHandler);

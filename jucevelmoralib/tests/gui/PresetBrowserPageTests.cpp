@@ -1,0 +1,101 @@
+// The product GUI's preset browser page, built from the product's description over a real populated library:
+// where the preset database is open it shows the library, its bank list narrows the list and a row click picks
+// that row's preset; without a browser controller the page is left out and the rest still builds.
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include "MessagePopupFixture.h"
+#include "testkit/ConsolePresetLibrary.h"
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace
+{
+// The page between its two comments in the product GUI.
+std::string BrowserPageBlock()
+{
+    const std::filesystem::path resources = ZORVEK_RESOURCES_DIR;
+    std::ifstream file(resources / "zorvek3_vst3_gui.xml");
+    const std::string gui((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t begin = gui.find("<!-- The preset browser page,");
+    const std::string endMark = "<!-- End of the preset browser page. -->";
+    const size_t end = gui.find(endMark);
+    if (begin == std::string::npos || end == std::string::npos)
+        return {};
+    return gui.substr(begin, end + endMark.size() - begin);
+}
+
+// The shipped fonts beside the description, for the header's glyphs.
+void CopyFonts(testkit::gui::WidgetFromXml& gui)
+{
+    const std::filesystem::path resources = ZORVEK_RESOURCES_DIR;
+    std::filesystem::create_directories(gui.mGui.mFolder.Path() / "fonts");
+    for (const auto& font : std::filesystem::directory_iterator(resources / "fonts"))
+        std::filesystem::copy_file(font.path(), gui.mGui.mFolder.Path() / "fonts" / font.path().filename());
+}
+} // namespace
+
+TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
+{
+    const std::string block = BrowserPageBlock();
+    ASSERT_FALSE(block.empty());
+    testkit::gui::WidgetFromXml gui(1200, 760);
+    CopyFonts(gui);
+    consoletest::ConsolePresetLibrary library(12, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(testfixtures::MessagePopupElement() + block)) << gui.Error();
+    auto* browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(gui.Find("BrowserOpen"), nullptr);
+    ASSERT_NE(gui.Find("BrowserPage"), nullptr);
+    EXPECT_FALSE(gui.Find("BrowserPage")->isVisible()) << "the page waits for its button";
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.RefreshPresetList(true, true);
+    ASSERT_NE(browser->GetResultList(), nullptr);
+    EXPECT_EQ(browser->GetResultList()->GetRowCount(), 12);
+
+    // The bank list holds the library's 12 banks (of 40 names, 12 presets: Bank 0 to Bank 11).
+    controller.UpdateSmartFilledControllers(false);
+    auto* banks = gui.Find<JuceVelmoraLib::SmartFilledComponent>("List Packs Filter");
+    ASSERT_NE(banks, nullptr);
+    JuceVelmoraLib::EditableButton* bank5 = nullptr;
+    for (size_t i = 0; i < banks->GetItemCount(); ++i)
+        if (banks->GetItemButton(i)->GetText() == "Bank 5")
+            bank5 = banks->GetItemButton(i);
+    ASSERT_NE(bank5, nullptr);
+    bank5->SetForcedHover(true);
+    testkit::gui::Click(*bank5, {3.0f, 3.0f});
+    ASSERT_EQ(browser->GetResultList()->GetRowCount(), 1);
+    EXPECT_EQ(controller.GetModel().GetResultList()[0].mId.mPackName, "Bank 5");
+
+    // A click on the row makes its preset the one to load.
+    auto& list = *browser->GetResultList();
+    testkit::gui::Click(list, {static_cast<float>(list.getWidth()) / 2.0f, 0.5f * static_cast<float>(list.RowHeight())});
+    EXPECT_EQ(controller.GetModel().GetCurrentIndex(), 0);
+    EXPECT_EQ(controller.GetModel().GetCurrentPath(), controller.GetModel().GetResultList()[0].mFilePath);
+    EXPECT_NE(gui.Find<JuceVelmoraLib::PresetInfoViewer>("PresetInfo"), nullptr);
+}
+
+TEST(ProductBrowserPageBlock, WithoutABrowserControllerThePageIsLeftOut)
+{
+    const std::string block = BrowserPageBlock();
+    ASSERT_FALSE(block.empty());
+    testkit::gui::WidgetFromXml gui(1200, 760);
+    CopyFonts(gui);
+    ASSERT_TRUE(gui.Build(testfixtures::MessagePopupElement() + block +
+                          R"(<label title="AfterThePage" x="0" y="0" w="10" h="10"/>)"))
+        << gui.Error();
+    EXPECT_EQ(gui.Find("Browser"), nullptr);
+    EXPECT_EQ(gui.Find("BrowserOpen"), nullptr);
+    EXPECT_NE(gui.Find("AfterThePage"), nullptr);
+}

@@ -1,0 +1,178 @@
+// The product's preset browser page over the real controller and its preset database: the editor builds the
+// page where the database is open, a button opens it over the panel, it lists the factory presets and narrows
+// them by bank, and a click on a row loads that preset into the plug-in's parameters.
+#include "ProductEditorRig.h"
+#include "wrapperlib/tests/ControllerTestHost.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "testkit/TempDir.h"
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/MessagePump.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+using namespace Steinberg;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::set<std::string> FactoryPresetNames(const fs::path& product)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(product / "preset" / "Zorvek" / "Factory" / "Factory"))
+        if (entry.is_regular_file() && !entry.path().has_extension())
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+class ProductBrowserPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        // The plug-in module installs the product's preset manager; the test process does it itself.
+        WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
+        // A new preset database for each test, which the controller populates.
+        for (const char* file : {"db.db3", "db.db3-wal", "db.db3-shm"})
+            fs::remove(Product() / "preset" / file);
+        mController = new producttest::ProductController(Product());
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mInitialized = true;
+        mController->setComponentHandler(&mHandler);
+        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(mController->setActive(true), kResultOk);
+        auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+        ASSERT_NE(presets, nullptr);
+        mBrowserController =
+            dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets->FindPresetBrowserController());
+        ASSERT_NE(mBrowserController, nullptr);
+        ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
+        // The population runs in the background; its timer collects it.
+        ASSERT_TRUE(testkit::gui::PumpUntil([&] {
+            if (!mBrowserController->IsPopulationTaskReady())
+                return false;
+            mBrowserController->timerCallback(0);
+            return true;
+        }, 20000));
+    }
+    void TearDown() override
+    {
+        if (mView != nullptr)
+            mView->release();
+        if (mInitialized)
+        {
+            mController->setActive(false);
+            mController->terminate();
+        }
+        mController->release();
+        ctltest::PumpMessages();
+        WrapperLib::BaseController::SetPresetManagerFactory(nullptr);
+    }
+    static fs::path Product() { return producttest::ProductFolder(); }
+
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* OpenEditor()
+    {
+        mView = mController->createView(Vst::ViewType::kEditor);
+        auto* view = dynamic_cast<WrapperLib::JucedBaseView*>(mView);
+        if (view == nullptr)
+            return nullptr;
+        mBuilder = view->GetBuilder();
+        return mBuilder;
+    }
+    std::set<std::string> RowNames(JuceVelmoraLib::PresetBrowser& browser)
+    {
+        std::set<std::string> names;
+        for (int row = 0; row < browser.GetResultList()->GetRowCount(); ++row)
+            names.insert(browser.GetResultList()->GetText(row, 0));
+        return names;
+    }
+
+    Vst::HostApplication mHost;
+    ctltest::RecordingHandler mHandler;
+    producttest::ProductController* mController = nullptr;
+    JuceVelmoraLib::PresetBrowserController* mBrowserController = nullptr;
+    bool mInitialized = false;
+    IPlugView* mView = nullptr;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
+};
+} // namespace
+
+TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPresets)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* page = mBuilder->FindComponent("BrowserPage");
+    auto* open = mBuilder->FindComponent("BrowserOpen");
+    auto* close = mBuilder->FindComponent("BrowserClose");
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowser*>(mBuilder->FindComponent("Browser"));
+    ASSERT_NE(page, nullptr) << mBuilder->GetLastError();
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(dynamic_cast<JuceVelmoraLib::PresetInfoViewer*>(mBuilder->FindComponent("PresetInfo")), nullptr);
+
+    EXPECT_FALSE(page->isVisible());
+    testkit::gui::Click(*open, {5.0f, 5.0f});
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->getBounds(), page->getParentComponent()->getLocalBounds()) << "the page covers the panel";
+    ASSERT_NE(browser->GetResultList(), nullptr);
+    EXPECT_EQ(RowNames(*browser), FactoryPresetNames(Product()));
+
+    testkit::gui::Click(*close, {5.0f, 5.0f});
+    EXPECT_FALSE(page->isVisible());
+}
+
+TEST_F(ProductBrowserPage, ARowClickLoadsItsPresetIntoThePlugIn)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowser*>(mBuilder->FindComponent("Browser"));
+    ASSERT_NE(browser, nullptr) << mBuilder->GetLastError();
+    testkit::gui::Click(*mBuilder->FindComponent("BrowserOpen"), {5.0f, 5.0f});
+    auto& list = *browser->GetResultList();
+    ASSERT_GE(list.GetRowCount(), 2);
+
+    // Two rows one after the other, so that the second load changes what the first set.
+    for (const int row : {0, 1})
+    {
+        const std::string name = list.GetText(row, 0);
+        const JuceVelmoraLib::PresetListEntry entry =
+            mBrowserController->GetModel().GetResultList()[static_cast<size_t>(row)];
+        JuceVelmoraLib::PresetData record;
+        ASSERT_TRUE(JuceVelmoraLib::PresetData::ReadPresetFile(entry.mFilePath, record, 0)) << entry.mFilePath;
+
+        testkit::gui::Click(list, {static_cast<float>(list.getWidth()) / 2.0f,
+                                   (static_cast<float>(row) + 0.5f) * static_cast<float>(list.RowHeight())});
+        JuceVelmoraLib::IPresetManager* presets = mBrowserController->GetPresetManager();
+        ASSERT_NE(presets, nullptr);
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return presets->GetCurrentPreset().mId.mName == name; }))
+            << "row " << row << " did not load " << name;
+        EXPECT_EQ(list.GetSelectedRows(), std::vector<std::int32_t> {row});
+
+        // The plug-in's parameters hold the preset's stored values.
+        int compared = 0;
+        for (const auto& [parameter, value] : record.mParamValues)
+        {
+            const WrapperLib::ParamId id = mController->IdOf(parameter);
+            if (id == WrapperLib::kNoParamId)
+                continue;
+            EXPECT_NEAR(mController->getParamNormalized(id), value, 1e-4) << name << ": " << parameter;
+            ++compared;
+        }
+        EXPECT_GT(compared, 10) << name;
+    }
+}

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/BrowserPopupPrompts.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -17,6 +18,7 @@
 #include "basictools/CLog.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace JuceVelmoraLib
@@ -157,6 +159,11 @@ void PresetBrowserResultList::InitAfterAllGUILoaded(BasicShared& context)
         mMessagePopup = popup != shared->mComponents.end() ? dynamic_cast<MessagePopup*>(popup->second) : nullptr;
         const auto bar = shared->mComponents.find("searchbar");
         mSearchBar = bar != shared->mComponents.end() ? bar->second : nullptr;
+        // The row menu's new-bank prompt and its refusals.
+        const auto input = shared->mComponents.find(TextInputPopup::kComponentName);
+        mPrompts = std::make_shared<BrowserPopupPrompts>(
+            input != shared->mComponents.end() ? dynamic_cast<TextInputPopup*>(input->second) : nullptr,
+            mMessagePopup);
     }
     EmitCount();
 }
@@ -302,11 +309,41 @@ bool PresetBrowserResultList::ToggleTag(const std::vector<int>& rows, const std:
     const auto [carried, paths] = CollectTagsAndPaths(rows);
     if (tags == nullptr || paths.empty())
         return false;
-    if (carried.count(tag) != 0)
+    const bool removing = carried.count(tag) != 0;
+    if (removing)
         tags->RemovePresetsFromTag(paths, tag);
     else
         tags->AddPresetsToTag(paths, tag);
+    std::string names;
+    for (std::string path : paths)
+    {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!names.empty())
+            names += ", ";
+        names += std::filesystem::path(path).stem().string();
+    }
+    mController->Announce("Preset " + names + " " + (removing ? "removed from" : "added to") + " tag " + tag);
     return true;
+}
+
+void PresetBrowserResultList::UpdateAccessibilityTitle(const std::string& prefix, bool force)
+{
+    const bool focused = hasKeyboardFocus(false);
+    if (mSelectedRows.empty())
+    {
+        const std::string text =
+            (prefix.empty() ? std::string() : prefix + " presets, ") + std::to_string(RowCount()) + " presets found";
+        SetAccessibilityTexts(text, getHelpText().toStdString(), {}, focused);
+        return;
+    }
+    const std::int32_t row = mSelectedRows.back();
+    if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
+        return;
+    std::string text = CellText(row, 0);
+    if (mRows[static_cast<size_t>(row)].mLiked)
+        text += ", liked";
+    if (force || juce::String::fromUTF8(text.c_str()) != getTitle())
+        SetAccessibilityTexts(text, {}, {}, focused);
 }
 
 bool PresetBrowserResultList::keyPressed(const juce::KeyPress& key)
@@ -526,7 +563,7 @@ void PresetBrowserResultList::ShowContextMenu(const juce::MouseEvent& e)
         });
         menu.addSubMenu("Add To Playlist", playlists);
     }
-    ControllerMenuEntries entries = mController->GetSelectionMenuEntries(paths, nullptr, nullptr);
+    ControllerMenuEntries entries = mController->GetSelectionMenuEntries(paths, mPrompts.get(), mPrompts.get());
     const auto holdsItems = [](const juce::PopupMenu& m) {
         for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
             if (!it.getItem().isSeparator)

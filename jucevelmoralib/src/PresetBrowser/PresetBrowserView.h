@@ -23,6 +23,7 @@
 
 namespace JuceVelmoraLib
 {
+class BrowserPopupPrompts;
 class IPresetManager;
 class MessagePopup;
 class PresetBrowserController;
@@ -94,6 +95,9 @@ public:
     void OnRowClicked(std::int32_t clickType, std::int32_t row, int x, juce::ModifierKeys modifiers) override;
     bool IsRowClickable(std::int32_t row) const override;
     std::int32_t GetColumnTextWidth(std::int32_t column) const override;
+    // Without a selection: the prefix (the shown tag), the row count and "presets found"; else the last
+    // selected row's name, with ", liked" for a liked row.
+    void UpdateAccessibilityTitle(const std::string& prefix, bool force) override;
     void StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,
                        juce::Point<int> imageOffset) override;
     std::string GetDragDescription() const { return kDragDescription; }
@@ -126,6 +130,7 @@ private:
 
     PresetBrowserController* mController = nullptr;
     MessagePopup* mMessagePopup = nullptr;
+    std::shared_ptr<BrowserPopupPrompts> mPrompts;
     DeclarativeUI::SmartComponent* mSearchBar = nullptr;
     DeclarativeUI::Signal<void()> mStartDraggingPreset;
     DeclarativeUI::Signal<void()> mStartDraggingPresetRestricted;

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
@@ -270,6 +271,7 @@ void PresetInfoViewer::UpdateInfo()
         mInfo.isFactory = id.mIsFactory;
         mInfo.hidden = PresetBrowserController::GetPlaylistNumber(id) != 0;
         mInfo.characteristics = id.mCharacteristics;
+        ShowPlaylistEntry();
         mController->FindPresetKey(mInfo);
     }
     else
@@ -285,6 +287,27 @@ void PresetInfoViewer::UpdateInfo()
     ShowInfo();
     mEditMode = CanEdit();
     RefreshEditState();
+}
+
+void PresetInfoViewer::ShowPlaylistEntry()
+{
+    // A preset of the current song with the record's name stands for it: its file, and the song and the
+    // entry in the playlist title.
+    std::string title;
+    auto* playlists = dynamic_cast<PlaylistController*>(mController->GetPlaylist());
+    if (playlists != nullptr && playlists->mCurrentItem >= 0)
+    {
+        const PlaylistSong song = playlists->GetSongOfItem(playlists->mCurrentItem);
+        for (const PlaylistPresetInfo& entry : song.presets)
+            if (entry.name == mInfo.name)
+            {
+                mInfo.filePath = entry.filePath;
+                title = song.name + ": " + playlists->GetPresetDisplayText(entry, true);
+                break;
+            }
+    }
+    if (mPlaylistTitle != nullptr && mPlaylistTitle->GetText() != title)
+        mPlaylistTitle->SetText(title);
 }
 
 void PresetInfoViewer::ShowInfo()
@@ -354,7 +377,10 @@ void PresetInfoViewer::ShowCharacteristics(const std::map<std::string, std::vect
 
 void PresetInfoViewer::RefreshEditState()
 {
-    SetEditing(mEditMode && CanEdit());
+    // A multi preset made from a single one in memory has no file of its own to edit.
+    const PresetDataId& loaded = mPresetManager->GetCurrentPreset().mId;
+    const bool convertedInMemory = loaded.mMode == PresetDataId::eMode_Multi && loaded.mRuntimeFlag2;
+    SetEditing(mEditMode && CanEdit() && !convertedInMemory);
     if (PresetBrowserController::GetPlaylistNumber(mPresetManager->GetCurrentPreset().mId) != 0)
         mPackSelector->setEnabled(false);
 }

@@ -55,6 +55,9 @@ public:
 
     bool CanEdit();
     void UpdateInfo();
+    // The loaded preset as an entry of the current song: its file and the "Preset Playlist Title" text
+    // (the song, ": " and the entry's display text), which is emptied when the song holds no such entry.
+    void ShowPlaylistEntry();
     void ShowInfo();
     void RefreshEditState();
     void SetEditing(bool on);

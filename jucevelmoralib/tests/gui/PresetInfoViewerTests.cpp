@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
@@ -49,7 +50,8 @@ std::string Viewer()
            R"(<textbox title="Preset Name Editor" x="0" y="30" w="300" h="20" editable="1"/>)"
            R"(<textbox title="Preset Comments Editor" x="0" y="60" w="300" h="20" editable="1"/>)"
            R"(<textbox title="Preset Sound Designer Editor" x="0" y="90" w="300" h="20" editable="1"/>)"
-           R"(<textbox title="Preset Artist Editor" x="0" y="120" w="300" h="20" editable="1"/>)" +
+           R"(<textbox title="Preset Artist Editor" x="0" y="120" w="300" h="20" editable="1"/>)"
+           R"(<label title="Preset Playlist Title" x="0" y="210" w="300" h="20"/>)" +
            Selector("Preset Type Selector", "Types", 150) + Selector("Preset Pack Selector", "Packs", 180) + sets +
            "</preset-viewer>";
 }
@@ -262,4 +264,39 @@ TEST(PresetInfoViewer, RequiresABrowserControllerAndItsChildren)
                            R"(</preset-viewer>)"));
     EXPECT_NE(gui.Error().find("Mandatory component Preset Comments Editor not found"), std::string::npos)
         << gui.Error();
+}
+
+TEST(PresetInfoViewer, TheCurrentSongTitlesItsEntryAndAMultiPresetMadeInMemoryIsNotEdited)
+{
+    InfoFixture f(3);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::PlaylistController playlists(
+        &f.Controller().GetModel(), &f.gui.mGui.mPresets, &f.Controller(), true, [](const std::string&) { return true; },
+        [](std::function<void()>) { return true; });
+    f.Controller().SetPlaylist(&playlists);
+    std::string error;
+    std::string name = "Live";
+    ASSERT_TRUE(playlists.CreatePlaylist(name, error, false, {f.Entries()[1].mFilePath})) << error;
+    playlists.SetCurrentPlaylist("Live");
+    ASSERT_EQ(playlists.mItems.size(), 2u);
+    ASSERT_TRUE(playlists.LoadItem(1, true));
+    auto* title = f.gui.Find("Preset Playlist Title");
+    ASSERT_NE(title, nullptr);
+
+    // The loaded preset is the song's entry: the title names the song and the entry.
+    f.Load(1);
+    const std::string entryName = f.Entries()[1].mId.mName;
+    EXPECT_EQ(title->GetText().rfind("Song 1: ", 0), 0u) << title->GetText();
+    EXPECT_NE(title->GetText().find(entryName), std::string::npos) << title->GetText();
+    // Another preset is no entry of the song: no title.
+    f.Load(2);
+    EXPECT_EQ(title->GetText(), "");
+
+    // A user preset is edited; turned into a multi preset in memory it is not.
+    EXPECT_TRUE(f.viewer->GetNameBox()->isEnabled());
+    ASSERT_TRUE(f.gui.mGui.mPresets.ConvertSingleOnSlot1ToMulti());
+    f.viewer->UpdateInfo();
+    EXPECT_FALSE(f.viewer->GetNameBox()->isEnabled());
+    EXPECT_FALSE(f.viewer->GetCommentBox()->isEnabled());
+    f.Controller().SetPlaylist(nullptr);
 }

@@ -5,7 +5,10 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 #include "MessagePopupFixture.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,10 +52,10 @@ std::string Header(const std::string& title = "PRL Header", const std::string& a
 struct ListFixture
 {
     explicit ListFixture(int presets, const std::string& extra = {})
-        : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets)
+        : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets, Seams())
     {
         gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
-        built = gui.Build(testfixtures::MessagePopupElement() +
+        built = gui.Build(testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
                           R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)" + Header() +
                           R"(<smartfilledcomponent title="List Packs Filter" x="0" y="560" w="800" h="20" item-h="20"/>)"
                           R"(<smartfilledcomponent title="List Types Filter" x="0" y="580" w="800" h="20" item-h="20"/>)" +
@@ -63,6 +67,13 @@ struct ListFixture
         list = browser->GetResultList();
         header = browser->GetResultListHeader();
         Controller().RefreshPresetList(true, true);
+    }
+    // Announcements are collected.
+    JuceVelmoraLib::PresetBrowserControllerSeams Seams()
+    {
+        JuceVelmoraLib::PresetBrowserControllerSeams seams;
+        seams.announce = [this](const std::string& text) { announced.push_back(text); };
+        return seams;
     }
     JuceVelmoraLib::PresetBrowserController& Controller() { return *browser->GetController(); }
     const std::vector<JuceVelmoraLib::PresetListEntry>& Entries() { return Controller().GetModel().GetResultList(); }
@@ -94,6 +105,7 @@ struct ListFixture
     }
 
     ScriptedModalRunner runner;
+    std::vector<std::string> announced;
     testkit::gui::WidgetFromXml gui {800, 600};
     consoletest::ConsolePresetLibrary library;
     bool built = false;
@@ -406,4 +418,69 @@ TEST(PresetBrowserSlots, SwitchCategoriesTabsAndFilterPanels)
 
     f.CallSlot<void(const std::string&, int32_t)>("SetSelectedPreset", std::string("ignored"), 2);
     EXPECT_EQ(f.Controller().GetModel().GetCurrentIndex(), 2);
+}
+
+TEST(PresetBrowserResultList, TagTogglesAreAnnouncedAndTheTitleTellsTheSelection)
+{
+    ListFixture f(4);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::TagsManager tags(&f.Controller(), [](std::function<void()>) { return true; });
+    f.Controller().SetTagsManager(&tags);
+    ASSERT_EQ(f.list->GetRowCount(), 4);
+    const std::string first = std::filesystem::path(f.Entries()[0].mFilePath).filename().string();
+    const std::string second = std::filesystem::path(f.Entries()[1].mFilePath).filename().string();
+
+    EXPECT_TRUE(f.list->ToggleTag({0, 1}, "Green"));
+    EXPECT_TRUE(f.list->ToggleTag({0}, "Green"));
+    EXPECT_EQ(f.announced, (std::vector<std::string> {"Preset " + first + ", " + second + " added to tag Green",
+                                                     "Preset " + first + " removed from tag Green"}));
+
+    // The accessibility title: the count without a selection, else the selected row's name and its like.
+    f.list->SetSelectedRows({}, false);
+    f.list->UpdateAccessibilityTitle("", true);
+    EXPECT_EQ(f.list->getTitle().toStdString(), "4 presets found");
+    f.list->UpdateAccessibilityTitle("Green", true);
+    EXPECT_EQ(f.list->getTitle().toStdString(), "Green presets, 4 presets found");
+    testkit::gui::Click(*f.list, f.RowPoint(2, false));
+    EXPECT_EQ(f.list->getTitle().toStdString(), f.list->GetText(2, 0));
+    f.list->SetRowsLiked({2}, true);
+    f.list->UpdateAccessibilityTitle("", true);
+    EXPECT_EQ(f.list->getTitle().toStdString(), f.list->GetText(2, 0) + ", liked");
+    f.Controller().SetTagsManager(nullptr);
+}
+
+TEST(PresetBrowserResultList, TheRowMenuPromptsForANewBankAndShowsARefusedName)
+{
+    ListFixture f(3);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    auto* prompt = f.gui.Find<JuceVelmoraLib::TextInputPopup>("TextInputPopup");
+    auto* popup = f.gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_NE(popup, nullptr);
+    const std::filesystem::path source = f.Entries()[1].mFilePath;
+
+    f.browser->SelectRow(1, false);
+    testkit::gui::MouseUp(*f.list, f.RowPoint(1, false), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_EQ(f.runner.mMenus.size(), 1u);
+    int newBank = 0;
+    for (const auto& item : ScriptedModalRunner::ItemsOf(f.runner.mMenus.back().mMenu))
+        if (item.mText == "+ New Bank")
+            newBank = item.mId;
+    ASSERT_NE(newBank, 0);
+    EXPECT_TRUE(f.runner.AnswerMenu(newBank));
+    ASSERT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->mTitleElement->GetText(), "New bank");
+    EXPECT_EQ(prompt->GetTextBox()->GetText(), "New bank");
+
+    // A name that is no bank folder is refused: the prompt stays and the message tells why.
+    ASSERT_TRUE(prompt->mAcceptAction);
+    EXPECT_FALSE(prompt->mAcceptAction("../x"));
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->mTitleElement->GetText(), "Cannot create bank");
+    EXPECT_FALSE(std::filesystem::exists(source.parent_path().parent_path().parent_path() / "x"));
+
+    // A good name copies the preset into the new bank.
+    EXPECT_TRUE(prompt->mAcceptAction("Fresh"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(source.parent_path().parent_path() / "Fresh" / source.filename()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(source)) << "the copy leaves the original";
 }

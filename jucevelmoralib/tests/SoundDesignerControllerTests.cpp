@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/tests/PresetLibraryFixture.h"
+#include "jucevelmoralib/tests/SoundDesignerLibrary.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/SoundDesign/PresetComparison.h"
 #include "jucevelmoralib/src/SoundDesign/FactorySamples.h"
@@ -34,6 +35,9 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 using namespace JuceVelmoraLib;
 using namespace JuceVelmoraLib::SoundDesignManager;
 namespace fs = std::filesystem;
+using sdtest::Good;
+using sdtest::Library;
+using sdtest::Manager;
 
 namespace
 {
@@ -51,27 +55,6 @@ struct Observer : ObserverSoundDesigner
     std::vector<int> mTabs;
 };
 
-class Manager : public IPresetManager
-{
-public:
-    Manager() : IPresetManager(nullptr) {}
-    // The sound designer saves factory presets.
-    bool IsSoundDesignModeActive() override { return true; }
-    bool FindSlotValue(const std::string& name, std::string& out, uint32_t) override
-    {
-        if (name != "SoundDesign_export_folder_path" || mExportFolder.empty())
-            return false;
-        out = mExportFolder;
-        return true;
-    }
-    void SetSlotValue(const std::string& name, const std::string& text, bool, uint32_t) override
-    {
-        if (name == "SoundDesign_export_folder_path")
-            mExportFolder = text;
-    }
-    std::string mExportFolder;
-};
-
 void PumpMessages()
 {
     for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
@@ -86,58 +69,6 @@ bool WaitFor(const std::function<bool()>& done)
     return done();
 }
 
-PresetData Good(const std::string& name)
-{
-    PresetData preset;
-    PresetDataId& id = preset.mId;
-    id.mName = name;
-    id.mPackName = "Acid Lines";
-    id.mInstrumentId = PresetCatalog::kProductId;
-    id.mSoundDesigner = "Velmora";
-    id.mIsFactory = true;
-    id.mComment = "A round acid line with a slow filter sweep.";
-    for (const auto& [type, subtypes] : PresetCatalog::PresetTypeTable(false))
-        if (!subtypes.empty())
-        {
-            id.mType = type;
-            id.mSubtype = subtypes.front();
-            break;
-        }
-    const auto& category = *PresetCatalog::CharacteristicCategoryTable(false).begin();
-    id.mCharacteristics[category.first] = {category.second.front()};
-    return preset;
-}
-
-// A factory pack written as preset files and indexed by a real browser controller.
-struct Library
-{
-    explicit Library(std::vector<PresetData> presets, const std::string& folder = "Zorvek")
-    {
-        for (PresetData& preset : presets)
-        {
-            const fs::path path = dir.Path() / folder / "Factory" / preset.mId.mPackName / preset.mId.mName;
-            fs::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << PresetArchive::Write(preset);
-        }
-        PresetBrowserControllerSeams seams;
-        seams.model.libraryPath = ZORVEK_SQLITE_SHIM;
-        seams.resourcesFolder = (dir.Path() / "resources").string();
-        auto browser = std::make_unique<PresetBrowserController>(nullptr, seams);
-        browser->Open((dir.Path() / "db.db3").string(), {folder});
-        browser->Start(false);
-        browser->WaitForDatabasePopulation();
-        manager.SetPresetsFolder(dir.Path());
-        // Saves index their presets, as in the plug-in.
-        manager.SetPresetDatabase(&browser->GetModel());
-        manager.SetPresetBrowserController(std::move(browser));
-    }
-    fs::path File(const std::string& pack, const std::string& name) const
-    {
-        return dir.Path() / "Zorvek/Factory" / pack / name;
-    }
-    testkit::TempDir dir;
-    Manager manager;
-};
 } // namespace
 
 TEST(SoundDesignerTasks, OneTaskAtATimeAndItsEndReachesTheObserversOnTheNextTick)

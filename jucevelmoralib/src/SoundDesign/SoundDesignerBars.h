@@ -50,8 +50,8 @@ public:
 
     void ShowStatus(int kind, const std::string& text);
     void RestoreStatus(juce::Colour colour, const std::string& text);
-    void ShowHint(const std::string& text);
-    void EndHint();
+    void ShowHint(const std::string& text) override;
+    void EndHint() override;
     void ShowProgressArea() override;
 
     void resized() override;

@@ -86,6 +86,14 @@ void SoundDesignerModeController::ShowProgress()
         mInfoBar->ShowProgressArea();
 }
 
+void SoundDesignerModeController::NotifyTaskFinished()
+{
+    const int tab = mActiveTab.load();
+    const std::vector<ObserverSoundDesigner*> observers = mObservers;
+    for (ObserverSoundDesigner* observer : observers)
+        observer->OnTaskFinished(tab);
+}
+
 PresetBrowserController& SoundDesignerModeController::Browser()
 {
     auto* browser = mPresetManager != nullptr

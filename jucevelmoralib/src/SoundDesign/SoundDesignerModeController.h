@@ -41,6 +41,9 @@ public:
     virtual ~IInfoBar() = default;
     // Shows the status over the progress fill with the cancel button, restarting the bar's timer.
     virtual void ShowProgressArea() = 0;
+    // A help text in the hint colour until EndHint brings the previous status back.
+    virtual void ShowHint(const std::string& text) = 0;
+    virtual void EndHint() = 0;
 };
 
 enum TaskState : int
@@ -117,6 +120,8 @@ public:
     void SetStatus(const int& kind, const std::string& text);
     Status GetStatus() const;
     void ShowProgress();
+    // Tells every observer now, on the GUI thread, that a task ended on the active page.
+    void NotifyTaskFinished();
 
     // "Full Result List" and "From Selection" are sources rather than packs.
     bool LoadPack(const std::string& name);

@@ -196,8 +196,9 @@ void SoundDesignerModeController::ConvertPresetsToMulti()
     SetStatus(Success, "Conversion Done");
 }
 
-void SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::optional<unsigned> macro)
+bool SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::optional<unsigned> macro)
 {
+    const PresetData original = preset;
     bool converted = false;
     if (preset.mId.mInstrumentId != kHostId && macro)
         converted = preset.ConvertPresetToTonariumSlot(1, PresetDataId::eMode_Single);
@@ -209,12 +210,14 @@ void SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::opt
         preset.RemoveMacrosParameters(2, macro);
     }
     if (!hostMulti && !macro)
-        return;
+        return true;
     IPresetParamWrapper* wrapper = mPresetManager != nullptr ? mPresetManager->GetPresetParamWrapper() : nullptr;
     if (wrapper == nullptr || !wrapper->ApplyPresetData(preset, 0, 0))
     {
+        // Converted for the load, the record must not replace the preset.
+        preset = original;
         SetStatus(Error, "Error when loading preset " + preset.mId.mName);
-        return;
+        return false;
     }
     if (hostMulti)
     {
@@ -238,6 +241,7 @@ void SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::opt
     preset.mId = current.mId;
     preset.mChildren = current.mChildren;
     preset.mChildrenOfChildren = current.mChildrenOfChildren;
+    return true;
 }
 
 void SoundDesignerModeController::StoreEachPreset(const std::string& start, const std::string& end,
@@ -265,8 +269,9 @@ void SoundDesignerModeController::StoreEachPreset(const std::string& start, cons
 void SoundDesignerModeController::ResetMacros(std::optional<unsigned> macro)
 {
     StoreEachPreset("Reseting Macros", "Reset Macros Done", [&](PresetData& record, const std::string& path) {
-        ResetPresetMacros(record, macro);
-        ReplaceEditedPreset(record, path);
+        // A record the instrument could not take keeps its file as it was.
+        if (ResetPresetMacros(record, macro))
+            ReplaceEditedPreset(record, path);
         return true;
     });
 }

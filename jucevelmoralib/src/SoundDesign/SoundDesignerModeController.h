@@ -196,7 +196,8 @@ public:
     void ConvertPresetsToMulti();
     // On the GUI thread: a macro (or all) of every preset reset, through the running instrument when needed.
     void ResetMacros(std::optional<unsigned> macro);
-    void ResetPresetMacros(PresetData& preset, std::optional<unsigned> macro);
+    // False (status red, the record as it was) when the running instrument could not take the record.
+    bool ResetPresetMacros(PresetData& preset, std::optional<unsigned> macro);
     void RenameMacros(std::optional<unsigned> macro);
     void ReformatMacroNames();
     // The base preset's effect-bus values copied into every other host preset of the source.

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/tests/RecordingMappings.h"
 #include "wrapperlib/tests/TestStream.h"
 
 #include <gtest/gtest.h>
@@ -408,4 +409,27 @@ TEST_F(PresetManagerTest, AVariationSetsTheVariationsParameterAndTheEditedVariat
     EXPECT_EQ(mManager->GetCurrentPreset().mId.mVariationIndex, 1);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mController->IdOf("Variations")), 0.0f);
     variations = saved;
+}
+
+TEST_F(PresetManagerTest, MacroResetsRegenerateOrReloadThroughTheControllersMappingManager)
+{
+    // The controller's own manager refuses a macro it does not have.
+    EXPECT_FALSE(mManager->GenerateSlotMacro(0, 7u));
+    EXPECT_TRUE(mManager->ReloadSlotMacros(0, std::nullopt));
+
+    wrappertest::Calls calls;
+    wrappertest::RecordingMappings recorder(calls);
+    IParamMappingMgr* own = mController->GetParamMappingMgr();
+    mController->SetParamMappingMgr(&recorder);
+    EXPECT_TRUE(mManager->GenerateSlotMacro(1, 2u));
+    EXPECT_TRUE(mManager->GenerateSlotMacro(2, std::nullopt));
+    EXPECT_TRUE(mManager->ReloadSlotMacros(0, 3u));
+    EXPECT_TRUE(mManager->ReloadSlotMacros(2, std::nullopt));
+    mController->SetParamMappingMgr(own);
+    EXPECT_EQ(calls, (wrappertest::Calls {"GenerateMacro 1 2", "GenerateMacro 2 none", "LoadCurrentSlot 2 000 0 3",
+                                          "LoadCurrentSlot 2 000 2 none"}));
+
+    PresetManager unattached(nullptr);
+    EXPECT_FALSE(unattached.GenerateSlotMacro(0, std::nullopt));
+    EXPECT_FALSE(unattached.ReloadSlotMacros(0, 0u));
 }

@@ -2,6 +2,8 @@
 #include "wrapperlib/src/GUI/IViewActionTarget.h"
 #include "wrapperlib/src/GUI/ViewActions.h"
 
+#include "wrapperlib/tests/RecordingMappings.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -18,42 +20,7 @@ using WrapperLib::ParamId;
 using WrapperLib::ParamValue;
 using Calls = std::vector<std::string>;
 
-// A mapping manager that records the slot reloads and nothing else.
-class RecordingMappings : public IParamMappingMgr
-{
-public:
-    explicit RecordingMappings(Calls& calls) : mCalls(calls) {}
-
-    void LoadCurrentSlot(int32_t mode, bool a, bool b, bool c, int32_t number, std::optional<int32_t> macro) override
-    {
-        mCalls.push_back("LoadCurrentSlot " + std::to_string(mode) + " " + std::to_string(a) + std::to_string(b) +
-                         std::to_string(c) + " " + std::to_string(number) + " " +
-                         (macro ? std::to_string(*macro) : "none"));
-    }
-
-    bool IsEditingMapping() const override { return false; }
-    bool SlotMappingFlag(uint32_t, int) const override { return false; }
-    bool GetParamMapping(ParamId, ParamId&) const override { return false; }
-    std::vector<Destination> GetMappedDestinations(ParamId) const override { return {}; }
-    std::optional<ParamId> GetParamMappingByName(const std::string&, int32_t, int32_t) override { return {}; }
-    void ForwardProxyEdit(int, ParamId, const ParamValue&) override {}
-    void SetMacroValue(ParamId, const ParamValue&) override {}
-    void OnCompanionEdited(int, ParamId) override {}
-    void ApplyBaseValue(int, ParamId, const ParamValue&) override {}
-    void OnMacroNameChanged(ParamId) override {}
-    bool Initialize(int32_t) override { return true; }
-    void InitializeSlot(uint32_t, int32_t) override {}
-    void SwapSlotMappings(uint32_t) override {}
-    void SelectSlot(uint32_t) override {}
-    void ClearSlot(uint32_t) override {}
-    void SetControllerNames(const std::vector<std::string>&) override {}
-    void SetGuiBuilding(bool) override {}
-    void SetStateLoading(bool) override {}
-    void Shutdown() override {}
-
-private:
-    Calls& mCalls;
-};
+using wrappertest::RecordingMappings;
 
 class RecordingBuilder : public IViewActionTarget::IUIBuilder
 {

@@ -67,6 +67,8 @@ public:
                                  std::optional<int32_t> /*macro*/ = std::nullopt)
     {
     }
+    // Regenerates a macro (or all) of the part from the default mapping set; false when nothing was made.
+    virtual bool GenerateMacro(int32_t /*part*/, std::optional<int32_t> /*macro*/ = std::nullopt) { return false; }
     // The user changed a macro since the preset was loaded (macro-dependent values go into saved presets).
     virtual bool HasUserChangedMacro() const { return false; }
 };

@@ -192,7 +192,7 @@ public:
     bool DrivesSource(ParamId target, ParamId source) const;
 
     // ---- macro generation and repair ----
-    bool GenerateMacro(int32_t part, std::optional<int32_t> macro = std::nullopt);
+    bool GenerateMacro(int32_t part, std::optional<int32_t> macro = std::nullopt) override;
     ParamId FindPartMacroForHardwareControl(int32_t macro);
     bool UnmapRemapMacro(uint32_t slot, int32_t macro);
 

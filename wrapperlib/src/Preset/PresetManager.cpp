@@ -468,6 +468,33 @@ std::string PresetManager::GetInstrumentDisplayName(unsigned part)
 
 // ---------------------------------------------------------------------------------------------------------
 // Single and multi
+namespace
+{
+std::optional<int32_t> MacroIndex(std::optional<unsigned> macro)
+{
+    return macro ? std::optional<int32_t>(static_cast<int32_t>(*macro)) : std::nullopt;
+}
+} // namespace
+
+bool PresetManager::GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro)
+{
+    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    if (mapping == nullptr)
+        return false;
+    return mapping->GenerateMacro(static_cast<int32_t>(slot), MacroIndex(macro));
+}
+
+bool PresetManager::ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro)
+{
+    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    if (mapping == nullptr)
+        return false;
+    // Written back as the preset manager's changes; a given macro takes its default destinations.
+    constexpr int32_t kPresetManagerSource = 2;
+    mapping->LoadCurrentSlot(kPresetManagerSource, false, false, false, static_cast<int32_t>(slot), MacroIndex(macro));
+    return true;
+}
+
 bool PresetManager::ConvertSingleOnSlot1ToMulti()
 {
     PresetLoader* loader = GetPresetLoader();

@@ -63,6 +63,9 @@ public:
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
     std::string GetInstrumentDisplayName(unsigned part) override;
     bool ConvertSingleOnSlot1ToMulti() override;
+    // Through the controller's mapping manager; false without a controller.
+    bool GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro) override;
+    bool ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro) override;
     void MergeStatistics(const nlohmann::json& value) override { mStatistics.MergeStatistics(value); }
     void AddStatisticsEvent(const std::string& category, const std::string& event, int revision) override
     {

@@ -1,7 +1,7 @@
 // A validation of a factory pack of 1,000 presets through the sound designer's controller, every rule and the
 // spell check included: goal at least 200 presets per second.
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerModeController.h"
-#include "jucevelmoralib/tests/SoundDesignerLibrary.h"
+#include "testkit/SoundDesignerLibrary.h"
 
 #include <benchmark/benchmark.h>
 

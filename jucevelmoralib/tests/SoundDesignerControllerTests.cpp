@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/tests/PresetLibraryFixture.h"
-#include "jucevelmoralib/tests/SoundDesignerLibrary.h"
+#include "testkit/SoundDesignerLibrary.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/SoundDesign/PresetComparison.h"
 #include "jucevelmoralib/src/SoundDesign/FactorySamples.h"

@@ -5,7 +5,7 @@
 
 #include "jucevelmoralib/src/SoundDesign/TabExport.h"
 #include "jucevelmoralib/src/SoundDesign/TabUtils.h"
-#include "jucevelmoralib/tests/SoundDesignerLibrary.h"
+#include "testkit/SoundDesignerLibrary.h"
 #include "testkit/gui/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerBars.h"
-#include "jucevelmoralib/tests/SoundDesignerLibrary.h"
+#include "testkit/SoundDesignerLibrary.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"

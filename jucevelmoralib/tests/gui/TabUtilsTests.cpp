@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/SoundDesign/TabUtils.h"
 
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/tests/SoundDesignerLibrary.h"
+#include "testkit/SoundDesignerLibrary.h"
 #include "testkit/gui/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -134,7 +134,7 @@ TEST_F(ControllerMappingTest, AHostChangeOfAHardwareControlLeavesItsForwardedCha
     EXPECT_FALSE(mController->IsUndoActive());
 }
 
-TEST_F(ControllerMappingTest, AForwardedEditIsTheControlsOwnStepAndItsUndoBringsTheTargetBack)
+TEST_F(ControllerMappingTest, AForwardedEditIsOneStepOfTheControlAndItsTargetAndItsUndoBringsBothBack)
 {
     ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
     UndoRecorder& undo = mController->GetUndoRecorder();
@@ -145,10 +145,58 @@ TEST_F(ControllerMappingTest, AForwardedEditIsTheControlsOwnStepAndItsUndoBrings
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     mController->SetParamValue(ChangeSource::Gui, Id("HwKnob"), ParamValue(0.65f));
     ASSERT_EQ(undo.GetHistory().GetSize(), size + 1);
-    // The mapping's write of the target is no change of the step.
-    EXPECT_EQ(undo.GetHistory().GetTransaction(size).mChanges.size(), 1u);
+    // The control's own change and the forced change of its target; the mapping's write adds none.
+    EXPECT_EQ(undo.GetHistory().GetTransaction(size).mChanges.size(), 2u);
     undo.GetHistory().Undo();
     ctltest::PumpMessages();
     EXPECT_FLOAT_EQ(Float("HwKnob"), knob);
     EXPECT_FLOAT_EQ(Float("Reso"), before);
+}
+
+TEST_F(ControllerMappingTest, AControlNeverRecordedItselfStillLeavesItsTargetsStepForKeyboardAndGuiEdits)
+{
+    ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
+    // The control is kept out of presets, so its own changes are never steps.
+    ParamDescriptor& knobDescriptor = InstrumentParamDescArray::GetInstance()
+                                          ->GetInstrumentParamDesc(kControllerRig)
+                                          .mVstParamDescriptors.at((*mLayout)["HwKnob"]);
+    const uint32_t flags = knobDescriptor.mFlags;
+    struct Restore
+    {
+        ParamDescriptor& mDescriptor;
+        uint32_t mFlags;
+        ~Restore() { mDescriptor.mFlags = mFlags; }
+    } restore {knobDescriptor, flags};
+    knobDescriptor.mFlags = flags & ~(ParamFlags::SavedInPreset | ParamFlags::AudioSamplePath);
+
+    UndoRecorder& undo = mController->GetUndoRecorder();
+    struct Case
+    {
+        int source;
+        float value;
+        size_t steps;
+    };
+    // A keyboard or GUI edit is the target's step; a host or internal one is none.
+    const Case cases[] = {{ChangeSource::Midi, 0.7f, 1}, {ChangeSource::Gui, 0.2f, 1}, {ChangeSource::Rpn, 0.4f, 1},
+                          {ChangeSource::Internal, 0.9f, 0}, {ChangeSource::Host, 0.1f, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const float reso = Float("Reso");
+        const size_t size = undo.GetHistory().GetSize();
+        mController->SetParamValue(c.source, Id("HwKnob"), ParamValue(c.value));
+        ctltest::PumpMessages();
+        EXPECT_NEAR(Float("Reso"), c.value, 1e-6f);
+        ASSERT_EQ(undo.GetHistory().GetSize(), size + c.steps);
+        if (c.steps == 0)
+            continue;
+        EXPECT_EQ(undo.GetHistory().GetTransaction(size).mChanges.size(), 1u);
+        undo.GetHistory().Undo();
+        ctltest::PumpMessages();
+        EXPECT_FLOAT_EQ(Float("Reso"), reso);
+        undo.GetHistory().Redo();
+        ctltest::PumpMessages();
+        EXPECT_NEAR(Float("Reso"), c.value, 1e-6f);
+    }
 }

@@ -35,6 +35,9 @@ public:
     // The preset manager's edited part and its selected part.
     virtual void SetEditedPart(uint32_t /*part*/) {}
     virtual int GetSelectedPart() { return 0; }
+    // Records the coming change of a mapping's target as an undo step, whatever the target's own recording
+    // rules say.
+    virtual void RecordForcedUndo(int /*source*/, ParamId /*id*/, float /*value*/) {}
     // Whether the parameter has MIDI controller assignments in the current MIDI configuration.
     virtual bool HasMidiControllers(ParamId /*id*/) { return false; }
 };

@@ -729,10 +729,14 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
         ParamId target = kNoParamId;
         if (!GetParamMappingEntry(proxy, target, 0))
             return;
+        // A hardware or GUI edit through a proxy is an undo step of what it reaches.
+        const bool forcedUndo = mHost != nullptr && (source > 10 || source == 5);
         const MappableInfo* targetInfo = FindSource(target);
         if (targetInfo == nullptr)
         {
             int next = 11;
+            if (isProxy && forcedUndo)
+                mHost->RecordForcedUndo(source, target, value);
             if (isProxy)
                 next = source == 5 || source == 0 ? kWriteMapping : 11;
             else
@@ -746,9 +750,13 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
         }
         if (targetInfo->mMappingCount == 1)
         {
+            if (forcedUndo)
+                mHost->RecordForcedUndo(source, target, value);
             proxy = target;
             continue;
         }
+        if (forcedUndo)
+            mHost->RecordForcedUndo(source, proxy, value);
         SetBaseValue(target, value);
         ApplyBaseValue(kWriteCompanion, target, value);
         SetMacroValue(target, Value(target));

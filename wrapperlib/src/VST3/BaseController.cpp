@@ -258,6 +258,14 @@ bool BaseController::MappingHost::HasMidiControllers(ParamId id)
     return mOwner.mMidiConfig != nullptr && !mOwner.mMidiConfig->GetControllersForParam(id).empty();
 }
 
+void BaseController::MappingHost::RecordForcedUndo(int source, ParamId id, float value)
+{
+    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return;
+    mOwner.AddParameterUndoableChange(source, id, parameter->GetValue(), ParamValue(value), true);
+}
+
 BaseController::~BaseController()
 {
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),

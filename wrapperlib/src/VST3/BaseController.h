@@ -1082,6 +1082,7 @@ protected:
         void SetEditedPart(uint32_t part) override;
         int GetSelectedPart() override;
         bool HasMidiControllers(ParamId id) override;
+        void RecordForcedUndo(int source, ParamId id, float value) override;
 
     private:
         BaseController& mOwner;

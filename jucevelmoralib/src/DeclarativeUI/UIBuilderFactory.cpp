@@ -69,6 +69,7 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserItem.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBDispatcher.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBFileBrowser.h"
+#include "jucevelmoralib/src/MultiColumnBrowser/MCBToolbarBrowser.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucevelmoralib/src/Samples/SampleBrowser.h"
 #include "jucevelmoralib/src/Samples/NewSampleBrowser.h"
@@ -272,6 +273,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("MCBItemseparator"): return MCBSeparator::Create(element, title, mContext);
             case TagKey("MCBDispatcher"): return MCBDispatcher::Create(element, title, mContext);
             case TagKey("MCBFileBrowser"): return MCBFileBrowser::Create(element, title, mContext);
+            case TagKey("MCBToolbarPresetBrowser"):
+                return MCBToolbarBrowser::Create(element, title, mContext, mPresetManager);
             case TagKey("newsamplebanklist"): return NewSampleBankList::Create(element, title, mContext);
             case TagKey("newsamplelist"): return NewSampleList::Create(element, title, mContext);
             case TagKey("samplefolderexplorer"): return SampleFolderExplorer::Create(element, title, mContext);

@@ -11,6 +11,7 @@
 #include "testkit/TempDir.h"
 #include "testkit/gui/FakeParameterController.h"
 #include "testkit/gui/GuiFromXml.h"
+#include "testkit/gui/InputEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,12 @@ TEST(MCBFileBrowser, TheSelectedItemParameterSelectsAndAnnounces)
     EXPECT_EQ(rig.browser->mSelectedNode->GetDisplayName(), "one");
     EXPECT_EQ(rig.signals, (std::vector<std::string> {"ItemPathChanged=", "ItemNameChanged=Gone", "ParentItemNameChanged=",
                                                       "FirstColumnItemNameChanged="}));
+
+    // A key commits the next leaf into the parameter, whose notification comes back to the browser.
+    EXPECT_TRUE(rig.browser->keyPressed(testkit::gui::MakeKey(juce::KeyPress::downKey)));
+    EXPECT_EQ(rig.Param(kSelected), rig.Resources() + "/s/Factory/Bass/two.wav");
+    ASSERT_NE(rig.browser->mSelectedNode, nullptr);
+    EXPECT_EQ(rig.browser->mSelectedNode->GetDisplayName(), "two");
 }
 
 TEST(MCBFileBrowser, DeletesOnlyScannedFilesOfTheEntryFoldersAndNeverUserFolderContent)

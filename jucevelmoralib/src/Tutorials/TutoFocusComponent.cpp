@@ -173,7 +173,12 @@ void TutoFocusComponent::SetTooltips(const Tooltips& tooltips)
             tooltip.scaledBounds = ScaledUp(tooltip.bounds, scale);
 }
 
-void TutoFocusComponent::SetHighlightedComponents(const std::set<SmartComponent*>& components)
+std::vector<juce::Component*> TutoFocusComponent::GetPopups() const
+{
+    return std::vector<juce::Component*>(mPopups.begin(), mPopups.end());
+}
+
+void TutoFocusComponent::SetHighlightedComponents(const std::set<SmartComponent*>& components, bool)
 {
     for (SmartComponent* component : mHighlighted)
         component->RemoveListener(this);

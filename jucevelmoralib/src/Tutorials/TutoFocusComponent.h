@@ -6,6 +6,7 @@
 // else in the overlay's own painting.
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucevelmoralib/src/Tutorials/ITutoFocusView.h"
 #include "jucevelmoralib/src/Tutorials/TutorialRecords.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
@@ -27,10 +28,11 @@ class SShared;
 class ATopLevelComponent;
 class ZoomableComponent;
 
-class TutoFocusComponent : public OpenGLRenderedSmartComponent, public DeclarativeUI::ISmartComponentListener
+class TutoFocusComponent : public OpenGLRenderedSmartComponent,
+                           public DeclarativeUI::ISmartComponentListener,
+                           public ITutoFocusView
 {
 public:
-    using Tooltips = std::unordered_map<std::string, std::vector<TutoTooltip>>;
 
     static constexpr std::uint32_t kDefaultFocusColour = 0xFFFFFF00;
     static constexpr std::uint32_t kDimColour = 0x64000000;
@@ -43,11 +45,16 @@ public:
     static TutoFocusComponent* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                       DeclarativeUI::SShared& context);
 
-    void CollectPopups();
-    const std::set<ATopLevelComponent*>& GetPopups() const { return mPopups; }
-    void SetZones(const std::vector<TutoZone>& zones);
-    void SetTooltips(const Tooltips& tooltips);
-    void SetHighlightedComponents(const std::set<DeclarativeUI::SmartComponent*>& components);
+    // The tutorial engine's view of the overlay.
+    juce::Component& GetFocusViewComponent() override { return *this; }
+    void CollectPopups() override;
+    // The collected pop-ups, in address order.
+    std::vector<juce::Component*> GetPopups() const override;
+    void SetZones(const std::vector<TutoZone>& zones) override;
+    void SetTooltips(const Tooltips& tooltips) override;
+    // The toolbar flag is not needed here: components are placed by where they lie.
+    void SetHighlightedComponents(const std::set<DeclarativeUI::SmartComponent*>& components,
+                                  bool toolbarFlag) override;
     // Recomputes the focus area, the dim area and the outline (nothing while hidden) and repaints.
     void UpdateFocusGeometry();
     void RescaleZones();

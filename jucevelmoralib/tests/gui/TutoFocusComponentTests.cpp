@@ -164,7 +164,7 @@ TEST(TutoFocusComponent, ComponentsMayGoAwayUnderTheOverlay)
     FocusRig rig;
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     auto* cutoff = rig.gui.Find("Cutoff");
-    rig.overlay->SetHighlightedComponents({cutoff});
+    rig.overlay->SetHighlightedComponents({cutoff}, false);
     TutoZone onCutoff = FocusRig::Zone({0, 0, 30, 20});
     onCutoff.parent = "Cutoff";
     onCutoff.offsetY = 5;
@@ -251,6 +251,10 @@ TEST(TutoFocusComponent, AnOpenPopupStaysBrightAndKeepsTheLastTooltips)
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     rig.overlay->CollectPopups();
     ASSERT_EQ(rig.overlay->GetPopups().size(), 1u);
+    EXPECT_EQ(rig.overlay->GetPopups().front(), rig.gui.Find("Popup"));
+    // The engine reaches the overlay through its view interface.
+    JuceVelmoraLib::ITutoFocusView* view = rig.overlay;
+    EXPECT_EQ(&view->GetFocusViewComponent(), rig.overlay);
     rig.gui.Find("Popup")->setVisible(false);
     rig.overlay->SetZones({FocusRig::Zone({100, 150, 100, 60}, "1"), FocusRig::Zone({220, 150, 100, 60}, "2")});
     EXPECT_TRUE(Covers(rig.overlay->GetDimRectangles(), {300, 40}));

@@ -69,6 +69,12 @@ public:
     virtual bool IsLikedSoundsTabActive() { return false; }
     // Records whether the view's home panel shows, then emits its browse notification.
     virtual void OpenBrowseView() {}
+    // Makes the view open its liked-presets page.
+    virtual void OpenLikedView() {}
+    // Marks or unmarks the current preset as a favourite.
+    virtual void SetCurrentPresetFavorite(bool /*favorite*/) {}
+    // The browser lets a second part be added to a preset.
+    virtual bool IsMultiPartEnabled() { return false; }
 };
 
 class IHardwareHost

@@ -5,6 +5,8 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
+#include "wrapperlib/src/Midi/Controllers/SysexUIBuilder.h"
 #include "wrapperlib/src/Midi/HardwareDisplayPayloads.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -39,6 +41,9 @@ OutputHWManager::OutputHWManager(IHardwareHost* host, Clock clock)
 
 OutputHWManager::~OutputHWManager()
 {
+    mOwnedRoot.reset();
+    mRoot = nullptr;
+    mSysexShared.reset();
     for (int id = kTooltipPeriod; id <= kTooltipLock; ++id)
         stopTimer(id);
 }
@@ -184,6 +189,8 @@ bool OutputHWManager::ComputeBrowsing(const JuceVelmoraLib::PresetData& preset) 
 
 void OutputHWManager::ShowPreset(const JuceVelmoraLib::PresetData& preset, bool enterBrowsing, bool isCurrent)
 {
+    if (mRoot != nullptr && !mRoot->AllowsPresetDisplay())
+        return;
     if (&preset != &mDisplayedPreset)
         mDisplayedPreset = preset;
     if (isCurrent)
@@ -191,6 +198,16 @@ void OutputHWManager::ShowPreset(const JuceVelmoraLib::PresetData& preset, bool 
     else if (mHost != nullptr && mHost->HasPresetManager())
         mBrowsing = ComputeBrowsing(mDisplayedPreset);
 
+    if (mRoot != nullptr)
+    {
+        const JuceVelmoraLib::PresetDataId shown =
+            mBrowsing || mHost == nullptr || !mHost->HasPresetManager() ? mDisplayedPreset.mId
+                                                                        : mHost->GetCurrentPreset().mId;
+        mRoot->ShowPreset(shown);
+        if (enterBrowsing && mRoot != nullptr)
+            mRoot->EnterPresetList();
+        return;
+    }
     if (IsMarlixEssentialMk3())
     {
         if (!mBrowsing)
@@ -354,6 +371,11 @@ void OutputHWManager::MoveBrowserSelection(int step, bool delayedLoad)
 
 bool OutputHWManager::ShowLikeState(bool liked, const std::string& presetName)
 {
+    if (mRoot != nullptr)
+    {
+        mRoot->mLikeChanged(liked ? 1 : 0);
+        return true;
+    }
     if (mHost == nullptr)
         return false;
     if ((mHost->GetCurrentControllerFlags() & ControllerFlags::DontDisplayLikeAnimation) != 0)
@@ -368,6 +390,11 @@ bool OutputHWManager::ShowLikeState(bool liked, const std::string& presetName)
 // Filters and playlists
 void OutputHWManager::ShowBrowserItem(const FilterInfo& item)
 {
+    if (mRoot != nullptr)
+    {
+        mRoot->mFilterEntryNotification(item);
+        return;
+    }
     if (IsMarlixEssentialMk3())
     {
         if (mEssentialBrowser->GetCurrentId() != MXE3Browser::kBrowsingFilters ||
@@ -444,12 +471,20 @@ void OutputHWManager::SetFilterBrowsing(bool on)
     if (!essential && !mk3)
         return;
     browser.LeaveFilterBrowsing();
+    const bool partBrowsed = browser.GetBrowsedPart() != 0;
     if (essential)
     {
-        if (browser.GetBrowsedPart() != 0)
+        if (partBrowsed)
             mEssentialBrowser->EnterAddingOrReplacingPart();
         else
             mEssentialBrowser->EnterBrowsingPresets();
+    }
+    if (mRoot != nullptr)
+    {
+        if (partBrowsed)
+            mRoot->EnterPartBrowsing();
+        else
+            mRoot->EnterPresetList();
     }
 }
 
@@ -497,7 +532,7 @@ bool OutputHWManager::BrowseBack()
     return false;
 }
 
-void OutputHWManager::OnBrowserSelectionMoved(bool /*flag*/)
+void OutputHWManager::OnBrowserSelectionMoved(bool flag)
 {
     IHardwareBrowser& browser = RequireBrowser();
     if (browser.IsFilterBrowsing())
@@ -510,7 +545,11 @@ void OutputHWManager::OnBrowserSelectionMoved(bool /*flag*/)
         return;
     }
     if (mHost != nullptr && mHost->HasPresetManager())
+    {
+        if (mRoot != nullptr)
+            mRoot->OnSelectionMoved(flag);
         RefreshPresetDisplay(browser.GetBrowsedPart() == 0);
+    }
 }
 
 void OutputHWManager::SyncWithBrowser()
@@ -541,9 +580,17 @@ void OutputHWManager::SetActivePlaylist(int row)
     CLOG("controllers", LogLevel::Warning, "OutputHWManager - Setting the active playlist is not implemented : ", row);
 }
 
-void OutputHWManager::SetLikedMode(bool /*on*/) {}
+void OutputHWManager::SetLikedMode(bool on)
+{
+    if (mRoot != nullptr)
+        mRoot->mLikedModeChanged(on ? 1 : 0);
+}
 
-void OutputHWManager::RefreshRootFilters() {}
+void OutputHWManager::RefreshRootFilters()
+{
+    if (mRoot != nullptr)
+        mRoot->mRefreshFilters();
+}
 
 void OutputHWManager::ValidatePreset(int pressed)
 {
@@ -569,6 +616,8 @@ void OutputHWManager::OnControlledPartChanged()
 {
     const int part = GetControlledPart();
     const JuceVelmoraLib::PresetData displayed = mDisplayedPreset;
+    if (mRoot != nullptr)
+        mRoot->OnControlledSlotChanged(part);
     if (IsMarlixEssentialMk3())
     {
         UpdatePartLEDState();
@@ -595,6 +644,8 @@ bool OutputHWManager::SetBrowserControlledSlot(int slot)
 
 void OutputHWManager::StartAddingOrReplacingPart(unsigned part)
 {
+    if (mRoot != nullptr && part <= 2)
+        mRoot->mHotswappedSlotChanged(static_cast<int32_t>(part));
     if (part == 0)
     {
         RefreshPresetDisplay(true);
@@ -609,6 +660,14 @@ void OutputHWManager::StartAddingOrReplacingPart(unsigned part)
                     current.mChildren[static_cast<size_t>(browsed - 1)].mInstrumentId != 0;
     }
     mPartActionText = (replacing ? "Replacing Part " : "Adding Part ") + std::to_string(browsed);
+    if (mRoot != nullptr)
+    {
+        mRoot->mSetTextForAddOrReplaceSlot(mPartActionText);
+        mRoot->UpdateAddPartButtonText();
+        if (mRoot != nullptr)
+            mRoot->EnterPartBrowsing();
+        return;
+    }
     if (IsMarlixEssentialMk3())
         mEssentialBrowser->EnterAddingOrReplacingPart();
 }
@@ -760,6 +819,15 @@ void OutputHWManager::ShowRemovePart2Prompt()
 // Other screens and keys
 void OutputHWManager::ShowSplitPoint(uint8_t note, bool on)
 {
+    if (mRoot != nullptr)
+    {
+        HardwareEvent event;
+        event.kind = HardwareEvent::kSplitPoint;
+        event.note = note;
+        event.on = on;
+        DispatchToRoot(event);
+        return;
+    }
     if (IsMarlixEssentialMk3())
     {
         SetHardwareDisplayText(
@@ -790,14 +858,35 @@ void OutputHWManager::ShowTwoLineMessage(const std::string& line1, const std::st
     SetHardwareDisplayText(BuildHeadedFieldList(23, {{1, line1}, {2, line2}, {3, ByteText(0)}}), true);
 }
 
-void OutputHWManager::ShowTransposeOrOctave(int part, const std::string& valueText, bool isTranspose, int /*value*/)
+void OutputHWManager::ShowTransposeOrOctave(int part, const std::string& valueText, bool isTranspose, int value)
 {
+    if (mRoot != nullptr)
+    {
+        HardwareEvent event;
+        event.kind = HardwareEvent::kTransposeOrOctave;
+        event.part = part;
+        event.valueText = valueText;
+        event.transpose = isTranspose;
+        event.transposeValue = value;
+        DispatchToRoot(event);
+        RefreshShortcutLEDs();
+        return;
+    }
     SetHardwareDisplayText("Part " + std::to_string(part) + (isTranspose ? " Transp" : " Oct") + ":\n" + valueText,
                            true);
 }
 
 void OutputHWManager::OnScreenButton(int index, bool pressed)
 {
+    if (mRoot != nullptr)
+    {
+        HardwareEvent event;
+        event.kind = HardwareEvent::kButton;
+        event.buttonIndex = index;
+        event.pressed = pressed ? 1 : 0;
+        if (DispatchToRoot(event))
+            return;
+    }
     if (!IsMarlixEssentialMk3())
         return;
     mEssentialBrowser->Current().OnButton(index, pressed);
@@ -810,7 +899,13 @@ void OutputHWManager::OnScreenButton(int index, bool pressed)
     SetHardwareScreenButtonLEDState(index, level);
 }
 
-void OutputHWManager::SendBackKeyEvent(int /*pressed*/) {}
+void OutputHWManager::SendBackKeyEvent(int pressed)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kBackKey;
+    event.backPressed = pressed;
+    DispatchToRoot(event);
+}
 
 void OutputHWManager::SendSoftConnect(bool active)
 {
@@ -829,6 +924,9 @@ void OutputHWManager::OnSoftConnect()
 {
     CLOG("controllers", LogLevel::Debug, "Received soft connect event");
     SendSoftConnect(true);
+    HardwareEvent event;
+    event.kind = HardwareEvent::kSoftConnect;
+    DispatchToRoot(event);
 }
 
 void OutputHWManager::OnUndoHistoryChanged()
@@ -840,24 +938,61 @@ void OutputHWManager::OnUndoHistoryChanged()
 bool OutputHWManager::BuildSysexBrowser(const std::string& controllerName, bool force)
 {
     std::string name = controllerName;
-    if (force && !mScreenDescriptionName.empty())
-        name = mScreenDescriptionName;
+    if (force && mOwnedRoot != nullptr)
+        name = mOwnedRoot->mName;
+    if (mOwnedRoot != nullptr && mOwnedRoot->mName == controllerName && !force)
+        return true;
+    mRoot = nullptr;
+    const std::string folder = mHost != nullptr ? mHost->GetControllersFolder() : std::string();
+    const std::string path = folder + "/browser/" + name + "-generated.xml";
+    struct stat info {};
     if (JuceVelmoraLib::SanitizePathComponent(name) != name)
     {
         CLOG("controllers", LogLevel::Error, "OutputHWManager - controller name refused as a file name: ", name);
-        mScreenDescriptionName.clear();
+        mOwnedRoot.reset();
+        mRoot = nullptr;
         return true;
     }
-    const std::string folder = mHost != nullptr ? mHost->GetControllersFolder() : std::string();
-    struct stat info {};
-    if (folder.empty() || ::stat((folder + "/browser/" + name + "-generated.xml").c_str(), &info) != 0)
+    if (folder.empty() || ::stat(path.c_str(), &info) != 0)
     {
-        mScreenDescriptionName.clear();
+        mOwnedRoot.reset();
+        mRoot = nullptr;
         return true;
     }
-    CLOG("controllers", LogLevel::Error, name, ": Midi Controller Browser not created");
-    mScreenDescriptionName.clear();
+    mOwnedRoot.reset();
+    mRoot = nullptr;
+    mOwnedRoot = std::make_unique<SysexComponent>(name);
+    mSysexShared = std::make_unique<SysexShared>(this, mHost, mOwnedRoot.get());
+    const bool built = SysexUIBuilder::BuildSysexBrowserFromFile(*mSysexShared, path);
+    if (built && mRoot != nullptr)
+        return true;
+    if (built)
+        CLOG("controllers", LogLevel::Error, name, ": Midi Controller Browser not created");
+    mOwnedRoot.reset();
+    mRoot = nullptr;
     return false;
+}
+
+bool OutputHWManager::DispatchToRoot(const HardwareEvent& event)
+{
+    return mRoot != nullptr && mRoot->DispatchEvent(&event);
+}
+
+void OutputHWManager::SendEncoderEvent(int steps, float value)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kEncoderTurn;
+    event.steps = steps;
+    event.value = value;
+    DispatchToRoot(event);
+}
+
+void OutputHWManager::SendEncoderPressEvent(bool pressed)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kEncoderPress;
+    event.encoderPressed = pressed;
+    DispatchToRoot(event);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -22,6 +22,11 @@
 
 namespace WrapperLib
 {
+class SysexComponent;
+class MidiControllerBrowser;
+struct SysexShared;
+struct HardwareEvent;
+
 // Controller description flags read here.
 namespace ControllerFlags
 {
@@ -178,6 +183,18 @@ public:
     MXE3Browser& GetEssentialBrowser() { return *mEssentialBrowser; }
     IHardwareHost* GetHost() const { return mHost; }
 
+    // ---- The screen tree. ----
+    MidiControllerBrowser* GetRoot() const { return mRoot; }
+    // Set by the tree's browser while it is built; cleared by it when it goes.
+    void SetRoot(MidiControllerBrowser* root) { mRoot = root; }
+    SysexComponent* GetTopComponent() const { return mOwnedRoot.get(); }
+    SysexShared* GetSysexShared() const { return mSysexShared.get(); }
+    // Offers the event to the tree; false when there is no tree or nothing consumed it.
+    bool DispatchToRoot(const HardwareEvent& event);
+    // The browse encoder: turned, pressed or released (the tree only).
+    void SendEncoderEvent(int steps, float value);
+    void SendEncoderPressEvent(bool pressed);
+
     // The controlled part: "MapControllerTab" x 3, cut and limited to 0..2.
     int GetControlledPart() const;
     // The current preset is a two-part multi.
@@ -230,8 +247,10 @@ private:
     std::string mPartActionText;
     int32_t mUndoLED = 0;
     int32_t mRedoLED = 0;
-    std::string mScreenDescriptionName;
     std::unique_ptr<MXE3Browser> mEssentialBrowser;
+    std::unique_ptr<SysexShared> mSysexShared;
+    std::unique_ptr<SysexComponent> mOwnedRoot;
+    MidiControllerBrowser* mRoot = nullptr;
     int32_t mPartLEDState = 0;
     uint8_t mNameWidth = 14;
     uint8_t mFastPeriodMs = 33;

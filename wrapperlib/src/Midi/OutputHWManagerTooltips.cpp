@@ -1,6 +1,7 @@
 // The hardware output manager's parameter tooltips and keyboard LEDs.
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/src/Midi/HardwareDisplayPayloads.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Params/ParamValueText.h"
@@ -171,7 +172,20 @@ void OutputHWManager::BuildTooltipPayload(float x)
 
 void OutputHWManager::ShowTooltipPopup()
 {
-    SetHardwareDisplayText(mTooltipPayload, false);
+    if (mRoot == nullptr)
+    {
+        SetHardwareDisplayText(mTooltipPayload, false);
+        return;
+    }
+    if (!mTooltipEventValid)
+        return;
+    HardwareEvent event;
+    event.kind = HardwareEvent::kTooltip;
+    event.absolute = mTooltipEvent.absolute;
+    event.name = mTooltipName;
+    event.valueText = mTooltipValue;
+    event.value127 = mTooltipEvent.value127;
+    DispatchToRoot(event);
 }
 
 void OutputHWManager::RefreshTooltip(int timerId)
@@ -212,7 +226,9 @@ void OutputHWManager::RefreshTooltip(int timerId)
 
 void OutputHWManager::EndTooltipPeriod()
 {
-    if (IsMarlixEssentialMk3())
+    if (mRoot != nullptr)
+        mRoot->Display(true);
+    else if (IsMarlixEssentialMk3())
         WriteMessageSet();
     else
         SetHardwareDisplayText(mLastDisplayText, true);

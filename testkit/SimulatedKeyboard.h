@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -138,10 +139,121 @@ inline DisplayFields DecodeDisplayFields(const KeyboardFrame& frame, bool headed
             out.mError = "field without its terminating 0";
             return out;
         }
-        out.mFields.emplace_back(key, std::string(body.begin() + static_cast<long>(i), body.begin() + static_cast<long>(end)));
+        out.mFields.emplace_back(
+            key, std::string(body.begin() + static_cast<long>(i), body.begin() + static_cast<long>(end)));
         i = end + 1;
     }
     return out;
+}
+
+// One screen message of the third-generation keyboard, decoded from a version-3 "lcd" body: the type byte and
+// each property's value bytes. Texts run to the property's 0; bytes, numbers and colours have their fixed
+// lengths (1, 2, 3) by the type's key schema. Anything else is a decoder error in mError, with no properties.
+struct MX3Screen
+{
+    uint8_t mType = 0;
+    std::map<uint8_t, std::vector<uint8_t>> mProperties;
+    std::string mError;
+
+    bool Has(uint8_t key) const { return mProperties.count(key) != 0; }
+    std::string Text(uint8_t key) const
+    {
+        const auto found = mProperties.find(key);
+        return found == mProperties.end() ? std::string() : std::string(found->second.begin(), found->second.end());
+    }
+    // -1 when absent.
+    int Byte(uint8_t key) const
+    {
+        const auto found = mProperties.find(key);
+        return found == mProperties.end() || found->second.size() != 1 ? -1 : found->second[0];
+    }
+    int Number(uint8_t key) const
+    {
+        const auto found = mProperties.find(key);
+        return found == mProperties.end() || found->second.size() != 2 ? -1
+                                                                       : (found->second[0] << 7) | found->second[1];
+    }
+    // The three channel bytes as 0xRRGGBB of wire values (1 to 127 each); 0 when absent.
+    uint32_t Colour(uint8_t key) const
+    {
+        const auto found = mProperties.find(key);
+        if (found == mProperties.end() || found->second.size() != 3)
+            return 0;
+        return (uint32_t(found->second[0]) << 16) | (uint32_t(found->second[1]) << 8) | found->second[2];
+    }
+};
+
+// 'b' byte, 'n' number, 'c' colour, 't' text; 0 for a key the type does not have.
+inline char MX3PropertyKind(uint8_t type, uint8_t key)
+{
+    if (type == 0)
+        return key == 0 ? 'c' : 0;
+    if (type >= 1 && type <= 8)
+        return key <= 3 ? 'b' : key == 4 ? 'c' : key <= 6 ? 't' : 0;
+    if (type == 20 || type == 40)
+        return key == 0 ? 't' : key == 1 ? 'b' : key == 2 ? 'n' : 0;
+    if (type == 21 || type == 22)
+        return key == 0 ? 't' : key <= 2 ? 'b' : key == 3 ? 'n' : 0;
+    if (type == 28 || type == 29)
+        return key <= 1 ? 't' : key <= 3 ? 'b' : key == 4 ? 'c' : 0;
+    if (type == 12 || type == 13 || type == 14 || type == 16 || type == 17 || type == 24 || type == 27)
+    {
+        static constexpr char kLines[] = {'t', 'b', 'c', 't', 'b', 'c', 'b', 'b', 'b'};
+        return key < sizeof kLines ? kLines[key] : 0;
+    }
+    return 0;
+}
+
+inline MX3Screen DecodeMX3Body(const std::vector<uint8_t>& body)
+{
+    MX3Screen out;
+    auto fail = [&](const std::string& why) {
+        out = MX3Screen();
+        out.mError = why;
+        return out;
+    };
+    if (body.empty())
+        return fail("empty body");
+    out.mType = body[0];
+    size_t i = 1;
+    int lastKey = -1;
+    while (i < body.size())
+    {
+        const uint8_t key = body[i++];
+        if (static_cast<int>(key) <= lastKey)
+            return fail("key " + std::to_string(key) + " out of order");
+        lastKey = key;
+        const char kind = MX3PropertyKind(out.mType, key);
+        if (kind == 0)
+            return fail("type " + std::to_string(out.mType) + " has no key " + std::to_string(key));
+        size_t end = i;
+        if (kind == 't')
+            while (end < body.size() && body[end] != 0)
+                ++end;
+        else
+            end = i + (kind == 'b' ? 1 : kind == 'n' ? 2 : 3);
+        if (end >= body.size() || body[end] != 0)
+            return fail("key " + std::to_string(key) + " without its terminating 0");
+        if (kind == 'c')
+            for (size_t k = i; k < end; ++k)
+                if (body[k] == 0)
+                    return fail("colour channel 0");
+        out.mProperties[key].assign(body.begin() + static_cast<long>(i), body.begin() + static_cast<long>(end));
+        i = end + 1;
+    }
+    return out;
+}
+
+// The screen message of a version-3 frame with the display's sub-command.
+inline MX3Screen DecodeMX3Screen(const KeyboardFrame& frame, uint8_t sub = 0x04)
+{
+    if (!frame.mError.empty() || frame.mVersion != 3 || frame.mSub != sub)
+    {
+        MX3Screen out;
+        out.mError = "not a version-3 display frame";
+        return out;
+    }
+    return DecodeMX3Body(frame.mBody);
 }
 
 class SimulatedKeyboard
@@ -194,7 +306,8 @@ public:
     static Steinberg::tresult SendControlChange(Steinberg::Vst::IEditController& controller, uint32_t firstProxy,
                                                 int channel, int number, int value)
     {
-        const auto id = static_cast<Steinberg::Vst::ParamID>(firstProxy + static_cast<uint32_t>(channel * 130 + number));
+        const auto id = static_cast<Steinberg::Vst::ParamID>(firstProxy +
+                                                             static_cast<uint32_t>(channel * 130 + number));
         return controller.setParamNormalized(id, static_cast<double>(value) / 127.0);
     }
 

@@ -67,6 +67,19 @@ public:
     std::string GetSelectedSongName() override { return "Song B"; }
     std::string GetSelectedEntryText() override { return "2 Entry B"; }
     std::string GetCurrentEntryText() override { return "1 Entry A"; }
+    bool HasView() override { return hasView; }
+    void OpenBrowseView() override { views.push_back("browse"); }
+    void OpenLikedView() override { views.push_back("liked"); }
+    void SetCurrentPresetFavorite(bool favorite) override { favorites.push_back(favorite); }
+    bool IsMultiPartEnabled() override { return multiPart; }
+    void LoadPresetFromPath(const std::string& path) override { loadedPaths.push_back(path); }
+    void SetKeyboardSettingsViewOpen(bool open) override { views.push_back(open ? "settings+" : "settings-"); }
+    void SetEditPresetViewOpen(bool open) override { views.push_back(open ? "edit+" : "edit-"); }
+    void RefreshPresetList() override { ++presetListRefreshes; }
+    void SelectFirstPreset() override { ++firstPresetSelections; }
+    std::vector<std::string> GetFilterNames(int mode) override { return filterNames[mode]; }
+    std::vector<std::string> GetSubtypeNames(const std::string& type) override { return subtypes[type]; }
+    std::vector<std::string> GetPlaylistNames() override { return playlists; }
 
     int browsedPart = 0;
     bool playlistMode = false;
@@ -87,6 +100,16 @@ public:
     std::vector<int> controlledSlots;
     std::vector<int> removedParts;
     std::function<void()> onLeaveFilterBrowsing;
+    bool hasView = false;
+    bool multiPart = false;
+    std::vector<std::string> views;
+    std::vector<bool> favorites;
+    std::vector<std::string> loadedPaths;
+    int presetListRefreshes = 0;
+    int firstPresetSelections = 0;
+    std::map<int, std::vector<std::string>> filterNames;
+    std::map<std::string, std::vector<std::string>> subtypes;
+    std::vector<std::string> playlists;
 };
 
 class FakeHost : public IHardwareHost
@@ -232,6 +255,8 @@ public:
     bool IsPresetModified() const override { return modified; }
     bool CanSaveCurrentPreset() const override { return canSave; }
     IHardwareBrowser* GetBrowser() override { return hasBrowser ? &browser : nullptr; }
+    std::string SaveCurrentPresetToTemp() override { return "/tmp/saved.preset"; }
+    void SetSplitPointMode(bool on) override { splitModes.push_back(on); }
     bool HasMappingMgr() const override { return true; }
     void ProcessHwSlotSelection(int part, int select) override { slotSelections.push_back({part, select}); }
     bool GetParamMapping(ParamId id, ParamId& target) const override
@@ -288,6 +313,7 @@ public:
     std::vector<std::pair<int, int>> channelSteps;
     std::vector<std::string> messageBar;
     std::vector<std::string> announcements;
+    std::vector<bool> splitModes;
 
 private:
     struct Entry

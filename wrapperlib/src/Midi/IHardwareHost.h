@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -75,6 +76,15 @@ public:
     virtual void SetCurrentPresetFavorite(bool /*favorite*/) {}
     // The browser lets a second part be added to a preset.
     virtual bool IsMultiPartEnabled() { return false; }
+    virtual void LoadPresetFromPath(const std::string& /*path*/) {}
+    // The keyboard-settings and edit-preset views of the browser.
+    virtual void SetKeyboardSettingsViewOpen(bool /*open*/) {}
+    virtual void SetEditPresetViewOpen(bool /*open*/) {}
+    virtual void RefreshPresetList() {}
+    // The names a filter list displays, in its order: 0 types, 2 instruments, 3 genres, 4 banks.
+    virtual std::vector<std::string> GetFilterNames(int /*mode*/) { return {}; }
+    virtual std::vector<std::string> GetSubtypeNames(const std::string& /*type*/) { return {}; }
+    virtual std::vector<std::string> GetPlaylistNames() { return {}; }
 };
 
 class IHardwareHost
@@ -116,6 +126,8 @@ public:
     virtual bool IsSoundDesignMode() const { return false; }
     // Null when the preset manager has no browser controller.
     virtual IHardwareBrowser* GetBrowser() { return nullptr; }
+    // Writes the current preset to a temporary file; its path, or empty.
+    virtual std::string SaveCurrentPresetToTemp() { return {}; }
 
     // ---- Mappings. ----
     virtual bool HasMappingMgr() const { return false; }
@@ -123,6 +135,10 @@ public:
     // The proxy's target (false: not assigned); throws CException for a chain too deep.
     virtual bool GetParamMapping(ParamId /*id*/, ParamId& /*target*/) const { return false; }
     virtual std::string GetHardwareParamName(ParamId /*id*/, bool /*twoPart*/) const { return {}; }
+    // The mapping manager's split-point mode ("SplitPointMode").
+    virtual void SetSplitPointMode(bool /*on*/) {}
+    // Moves the parameter by encoder steps.
+    virtual void NudgeParam(ParamId /*id*/, int /*steps*/) {}
 
     // ---- Undo. ----
     virtual bool CanUndo() const { return false; }

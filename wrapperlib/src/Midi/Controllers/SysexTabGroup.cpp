@@ -87,8 +87,7 @@ void SysexTabGroup::ParseControllerChild(const rapidxml::xml_node<char>* node, S
     mButtons.push_back(button);
 
     StateRecord record;
-    for (const auto* child = node->first_node("component"); child != nullptr;
-         child = child->next_sibling("component"))
+    for (const auto* child = node->first_node("component"); child != nullptr; child = child->next_sibling("component"))
     {
         const std::string name = Utils::RequiredText(child, "name", context);
         const auto component = context.mComponents.find(name);

@@ -318,8 +318,7 @@ void SysexUIBuilder::MultiConnect(SysexShared& context, const Node* element)
         else if (tag == "dest" && name)
             destinations.push_back(*name);
         else
-            THROW_CEXCEPTION("[SYXML][multi_connect] Unknown node " + std::string(tag) +
-                             ", or missing name attribute");
+            THROW_CEXCEPTION("[SYXML][multi_connect] Unknown node " + std::string(tag) + ", or missing name attribute");
     }
     if (sources.empty() || destinations.empty())
         THROW_CEXCEPTION("[SYXML][multi_connect] Missing sources or destinations");

@@ -75,7 +75,8 @@ bool ReadScreenDescription(const std::string& path, std::string& text, std::stri
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info {};
+    struct stat info
+    {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
               static_cast<uint64_t>(info.st_size) <= SysexBuildLimits::kMaxFileBytes;
     if (!ok)

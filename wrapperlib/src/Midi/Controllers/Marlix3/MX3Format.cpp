@@ -34,10 +34,9 @@ constexpr std::array<std::pair<std::string_view, Icon>, 8> kButtonIcons {{
     {"edit", 24},
 }};
 
-constexpr std::array<std::string_view, 14> kCategoryIcons {"Bass",  "Brass & Winds", "Drums",         "Electric Piano",
-                                                          "Keys",  "Lead",          "Organ",         "Pad",
-                                                          "Piano", "Sequence",      "Sound Effects", "Strings",
-                                                          "Template", "Vocal"};
+constexpr std::array<std::string_view, 14> kCategoryIcons {
+    "Bass", "Brass & Winds", "Drums",    "Electric Piano", "Keys",    "Lead",     "Organ",
+    "Pad",  "Piano",         "Sequence", "Sound Effects",  "Strings", "Template", "Vocal"};
 
 // The instrument icons known to the keyboard; every other instrument shows the generic one.
 constexpr std::array<std::pair<int32_t, Icon>, 4> kInstrumentIcons {{{1, 18}, {5, 16}, {60, 18}, {97, 88}}};
@@ -67,8 +66,10 @@ Bytes Message::Serialize() const
                                    out.push_back(ColourChannel(static_cast<uint8_t>(colour.rgb & 0xFF)));
                                },
                                [&](std::string_view text) {
+                                   // A byte that reaches the keyboard as 0 would end the property early.
                                    for (const char c : text)
-                                       out.push_back(static_cast<uint8_t>(c) & 0x7F);
+                                       if ((static_cast<uint8_t>(c) & 0x7F) != 0)
+                                           out.push_back(static_cast<uint8_t>(c) & 0x7F);
                                }},
                    value);
         out.push_back(0x00);

@@ -207,7 +207,7 @@ TEST_F(ReservedParameterTest, InternalParametersInOrderWithTheirSettings)
         {"__Mapped__7", "__Mapped__7", 3, SavedInState | SavedInPreset, data, 4, {}, 0},
         {"MIDI Controller", "MIDI Controller", 3, IgnoreOnLoad, 0.5f, 0, {"Pad A", "Pad B"}, 2},
         {"MidiControllerName", "MidiControllerName", 3, SavedInState | NotSetModified, data, 32, {}, 0},
-        {"Hardware Display", "Hardware Display", 3, NotSetModified, data, 1024, {}, 0},
+        {"Hardware Display", "Hardware Display", 3, NotSetModified, data, 4096, {}, 0},
         {"Hardware MarlixMk2 Filter Display", "Hardware MarlixMk2 Filter Display", 3, NotSetModified, 0.0f, 0,
          {"Off", "Btn9"}, 10},
         {"Hardware MarlixMk2 Filter Mode", "Hardware MarlixMk2 Filter Mode", 3, NotSetModified, 0.0f, 0,
@@ -267,7 +267,7 @@ TEST_F(ReservedParameterTest, InternalParametersInOrderWithTheirSettings)
     At("__Mapped__0").mDefaultValue.GetData(bytes, length);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), (std::vector<uint8_t> {0xFF, 0xFF, 0xFF, 0xFF}));
     At("Hardware Display").mDefaultValue.GetData(bytes, length);
-    EXPECT_EQ(std::count(bytes, bytes + length, 0), 1024);
+    EXPECT_EQ(std::count(bytes, bytes + length, 0), 4096);
 }
 
 TEST_F(ReservedParameterTest, SecondaryMappingOffDeclaredNamesAndControllers)

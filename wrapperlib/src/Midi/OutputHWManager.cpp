@@ -978,21 +978,21 @@ bool OutputHWManager::DispatchToRoot(const HardwareEvent& event)
     return mRoot != nullptr && mRoot->DispatchEvent(&event);
 }
 
-void OutputHWManager::SendEncoderEvent(int steps, float value)
+bool OutputHWManager::SendEncoderEvent(int steps, float value)
 {
     HardwareEvent event;
     event.kind = HardwareEvent::kEncoderTurn;
     event.steps = steps;
     event.value = value;
-    DispatchToRoot(event);
+    return DispatchToRoot(event);
 }
 
-void OutputHWManager::SendEncoderPressEvent(bool pressed)
+bool OutputHWManager::SendEncoderPressEvent(bool pressed)
 {
     HardwareEvent event;
     event.kind = HardwareEvent::kEncoderPress;
     event.encoderPressed = pressed;
-    DispatchToRoot(event);
+    return DispatchToRoot(event);
 }
 
 // ---------------------------------------------------------------------------------------------------------

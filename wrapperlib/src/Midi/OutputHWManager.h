@@ -192,8 +192,8 @@ public:
     // Offers the event to the tree; false when there is no tree or nothing consumed it.
     bool DispatchToRoot(const HardwareEvent& event);
     // The browse encoder: turned, pressed or released (the tree only).
-    void SendEncoderEvent(int steps, float value);
-    void SendEncoderPressEvent(bool pressed);
+    bool SendEncoderEvent(int steps, float value);
+    bool SendEncoderPressEvent(bool pressed);
 
     // The controlled part: "MapControllerTab" x 3, cut and limited to 0..2.
     int GetControlledPart() const;

@@ -378,7 +378,7 @@ bool AppendInternalParameters(ContentLoader& loader, Helper& helper)
         d.mVstFlags = VstFlags::ReadOnly;
         insert(std::move(d));
     }
-    insert(Make("Hardware Display", "", kNotSent, NotSetModified, ZeroBytes(1024)));
+    insert(Make("Hardware Display", "", kNotSent, NotSetModified, ZeroBytes(4096)));
     insert(Make("Preview Mode", "", kNotSent, NotSetModified, Float(0.0f)));
     {
         std::vector<std::string> buttons = {"Off"};

@@ -233,18 +233,25 @@ public:
         if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
             hardware->ShowBrowserItem(state);
     }
-    // The essential keyboard's browsing states take the encoder first.
+    // A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
     bool ScreenTakesBrowse(const HardwareStep& step) override
     {
         OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
-        return hardware != nullptr && hardware->IsMarlixEssentialMk3() &&
+        if (hardware == nullptr)
+            return false;
+        if (hardware->GetRoot() != nullptr)
+            return hardware->SendEncoderEvent(step.mSteps, step.mFraction);
+        return hardware->IsMarlixEssentialMk3() &&
                hardware->GetEssentialBrowser().Current().OnEncoderTurn(step.mSteps, step.mFraction);
     }
     bool ScreenTakesValidate(bool pressed) override
     {
         OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
-        return hardware != nullptr && hardware->IsMarlixEssentialMk3() &&
-               hardware->GetEssentialBrowser().Current().OnEncoderClick(pressed);
+        if (hardware == nullptr)
+            return false;
+        if (hardware->GetRoot() != nullptr)
+            return hardware->SendEncoderPressEvent(pressed);
+        return hardware->IsMarlixEssentialMk3() && hardware->GetEssentialBrowser().Current().OnEncoderClick(pressed);
     }
     void HardwareValidatePreset(bool pressed) override
     {

@@ -10,6 +10,8 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "testkit/gui/FakeParameterController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +41,22 @@ public:
         mValues[{slot, name}] = text;
     }
 
+    // Records the load instead of running it (the fake has no loader).
+    void InitPresetToLoad(const JuceVelmoraLib::PresetLoadRequest& request) override
+    {
+        mLoadRequests.push_back(request);
+    }
+    bool GetProductInformation(nlohmann::json& out, int) override
+    {
+        if (mProductInformation.is_null())
+            return false;
+        out = mProductInformation;
+        return true;
+    }
+
+    std::vector<JuceVelmoraLib::PresetLoadRequest> mLoadRequests;
+    // Null: no product information.
+    nlohmann::json mProductInformation;
     bool mSoundDesign = false;
     // Not owned; none by default.
     JuceVelmoraLib::IUndoSystem* mUndoSystem = nullptr;

@@ -164,6 +164,7 @@
 #include "jucevelmoralib/src/widgets/text/AutoScrollLabel.h"
 #include "jucevelmoralib/src/widgets/midi/MidiAssignmentResultList.h"
 #include "jucevelmoralib/src/widgets/midi/VelmoraToolbarMidiConfig.h"
+#include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 #include "jucevelmoralib/src/widgets/text/CodeBox.h"
 #include "jucevelmoralib/src/widgets/text/LoggerOutputView.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
@@ -419,6 +420,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("smartfilledbanklist"): return SmartFilledBankList::Create(element, title, mContext);
             case TagKey("activefilterscomponent"): return ActiveFiltersComponent::Create(element, title, mContext);
             case TagKey("smartsearchbar"): return SmartSearchBar::Create(element, title, mContext);
+            case TagKey("search-result-dialog"):
+                return SearchResultDialog::Create(element, title, mContext, mPresetManager);
             case TagKey("smartsearchbarpresetbrowser"):
                 return SmartSearchBarPresetBrowser::Create(element, title, mContext);
             case TagKey("droppresetcomponent"): return DropPresetComponent::Create(element, title, mContext);
@@ -443,6 +446,13 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("toolbar_midiconfig"): return VelmoraToolbarMidiConfig::Create(element, title, mContext);
             case TagKey("browsercombobox"): return BrowserCombobox::Create(element, title, mPresetManager, mContext);
             case TagKey("preset-save-popup"): return PresetSavePopup::Create(element, title, mContext, mPresetManager);
+            case TagKey("browser_toolbar_preset"):
+                if (mContext.mBuilderIndex == 0)
+                    if (SmartComponent* custom = CreateCustomComponent(element, title))
+                        return custom;
+                return CreateBrowserToolbarPreset(element, title, mPresetManager, mContext, this);
+            case TagKey("simple_browser_toolbar_preset"):
+                return CreateSimpleBrowserToolbarPreset(element, title, mPresetManager, mContext, this);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);
             case TagKey("sample-missing-popup"): return SampleMissingPopup::Create(element, title, mContext);

@@ -1014,10 +1014,12 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
     return {path, true};
 }
 
-void IPresetManager::AddPresetsToDataBase(std::vector<PresetData> presets, bool skipWrapper)
+std::vector<std::pair<PresetDataId, std::string>> IPresetManager::AddPresetsToDataBase(std::vector<PresetData> presets,
+                                                                                       bool skipWrapper)
 {
+    std::vector<std::pair<PresetDataId, std::string>> saved;
     if (presets.empty())
-        return;
+        return saved;
     std::string bank = presets.front().mId.mPackName;
     if (mPresetDatabase != nullptr)
     {
@@ -1068,12 +1070,16 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData> presets, bool 
             MakeUniquePresetName(preset.mId);
         preset.mId.mIsFactory = false;
         mBatchImport = true;
-        if (!SavePresetFileAndUpdatePresetList(preset, 0, skipWrapper, false).mSuccess)
+        const PresetSaveResult result = SavePresetFileAndUpdatePresetList(preset, 0, skipWrapper, false);
+        if (result.mSuccess)
+            saved.emplace_back(preset.mId, result.mPath);
+        else
             CLOG_AT("preset", LogLevel::Error, "Import : could not save to file ", preset.mId.ToString());
     }
     mBatchImport = false;
     if (mBrowserController)
         mBrowserController->RefreshFilters(true);
+    return saved;
 }
 
 void IPresetManager::MakeUniquePackName(std::string& name)

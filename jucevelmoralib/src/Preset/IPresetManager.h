@@ -282,6 +282,10 @@ public:
     virtual void HandleBrowseKey(int /*key*/) {}
     // Runs before a synchronous load reads its file (the part the request loads, 0 for the whole preset).
     virtual void OnBeforePresetLoad(uint32_t /*part*/) {}
+    // The product information of the instrument (its help addresses among others); false without one.
+    virtual bool GetProductInformation(nlohmann::json& /*out*/, int /*instrumentId*/) { return false; }
+    // Whether presets similar to the current one can be looked up (never in this product).
+    virtual bool IsSimilarPresetDiscoveryAvailable() { return false; }
 
     // ---- ownership ----
     PresetLoader* GetPresetLoader() const { return mPresetLoader.get(); }
@@ -348,7 +352,10 @@ public:
     // ---- saving ----
     PresetSaveResult SavePresetFileAndUpdatePresetList(const PresetData& preset, unsigned part, bool skipWrapper,
                                                        bool selectInBrowser);
-    void AddPresetsToDataBase(std::vector<PresetData> presets, bool skipWrapper);
+    // Saves imported presets as user presets of one bank (renamed when taken); answers the identities written
+    // with their files.
+    std::vector<std::pair<PresetDataId, std::string>> AddPresetsToDataBase(std::vector<PresetData> presets,
+                                                                           bool skipWrapper);
     // Exports to a bank file; the current preset goes with its unsaved edits.
     ExportResult ExportPresets(const std::filesystem::path& path, std::vector<PresetData> presets);
     PresetSaveCheck ValidateSave(const PresetDataId& id);

@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
+#include "basictools/CException.h"
 #include "basictools/CLog.h"
 
 #include <algorithm>
@@ -736,6 +737,21 @@ void PresetBrowserResultList::ShowAndFocus()
 
 // ---- search bar ----
 
+SmartSearchBarPresetBrowser::SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes)
+    : SmartSearchBar(name, attributes)
+{
+    RegisterSignal<void()>("FilterValidatedVoid", &mFilterValidatedVoid);
+    RegisterSignal<void(int32_t)>("FilterValidated", &mFilterValidated);
+    RegisterSignal<void()>("DeleteKeyPressed", &mDeleteKeyPressed);
+}
+
+SmartSearchBarPresetBrowser::~SmartSearchBarPresetBrowser()
+{
+    if (SearchResultDialog* dialog = mDialog.getComponent())
+        dialog->SetOwner(nullptr);
+    DisconnectAll();
+}
+
 SmartSearchBarPresetBrowser* SmartSearchBarPresetBrowser::Create(const rapidxml::xml_node<char>* element,
                                                                  const std::string& name,
                                                                  DeclarativeUI::SShared& context)
@@ -744,11 +760,37 @@ SmartSearchBarPresetBrowser* SmartSearchBarPresetBrowser::Create(const rapidxml:
     GetTextBoxAttribute(attributes, element, context);
     auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes);
     bar->SetRefreshDelay(XMLUtils::GetOptionalAttributeWithMax<int>("refresh-delay", element, nullptr, 400, 2147483647));
+    bar->mRoot = context.mRootComponent;
     return bar.release();
+}
+
+void SmartSearchBarPresetBrowser::InitAfterAllGUILoaded(BasicShared& basic)
+{
+    SmartSearchBar::InitAfterAllGUILoaded(basic);
+    auto* context = dynamic_cast<DeclarativeUI::SShared*>(&basic);
+    if (context == nullptr)
+        return;
+    const auto found = context->mComponents.find("SearchResultDialog");
+    if (found == context->mComponents.end() || found->second == nullptr)
+    {
+        CLOG("gui", LogLevel::Warning, "[SmartSearchBarPresetBrowser] No SearchResultDialog: no search suggestions");
+        return;
+    }
+    auto* dialog = dynamic_cast<SearchResultDialog*>(found->second);
+    if (dialog == nullptr)
+        THROW_CEXCEPTION("Mandatory component SearchResultDialog has wrong type.");
+    mDialog = dialog;
+    juce::Component* root = mRoot != nullptr ? mRoot : context->mRootComponent;
+    if (root != nullptr && dialog->getParentComponent() != root)
+        root->addChildComponent(dialog);
+    dialog->toFront(false);
+    dialog->SetOwner(this);
+    LayoutChildren();
 }
 
 void SmartSearchBarPresetBrowser::OnDelayedSearch()
 {
+    UpdateSearch();
     if (mController == nullptr)
     {
         if (!mWarned)
@@ -758,6 +800,145 @@ void SmartSearchBarPresetBrowser::OnDelayedSearch()
     }
     mController->GetModel().mListFilter.searchText = GetEditor().getText().toStdString();
     mController->RefreshPresetList(true, true);
+}
+
+void SmartSearchBarPresetBrowser::UpdateSearch()
+{
+    SearchResultDialog* dialog = mDialog.getComponent();
+    if (dialog == nullptr)
+        return;
+    const std::string text = GetEditor().getText().toStdString();
+    if (text.empty())
+    {
+        dialog->Close();
+        return;
+    }
+    juce::Point<int> corner(0, getHeight());
+    if (juce::Component* parent = dialog->getParentComponent())
+        corner = parent->getLocalPoint(this, corner);
+    dialog->Search(text, corner.getX(), corner.getY(), getWidth());
+}
+
+void SmartSearchBarPresetBrowser::ValidateSearch()
+{
+    const juce::Component::SafePointer<SmartSearchBarPresetBrowser> self(this);
+    if (SearchResultDialog* dialog = mDialog.getComponent(); dialog != nullptr && dialog->IsOpen())
+    {
+        if (dialog->GetHighlight() >= 0)
+        {
+            ApplyResult(dialog->GetHighlight());
+            return;
+        }
+        dialog->Close();
+    }
+    mFilterValidated(1);
+    mFilterValidated(0);
+    mFilterValidatedVoid();
+    if (self == nullptr || mController == nullptr)
+        return;
+    mController->SelectFirstPreset();
+    if (auto* browser = dynamic_cast<PresetBrowser*>(mController->GetBrowserView()))
+        if (PresetBrowserResultList* list = browser->GetResultList())
+            list->SelectFirstRow();
+}
+
+bool SmartSearchBarPresetBrowser::ApplyResult(int index)
+{
+    SearchResultDialog* dialog = mDialog.getComponent();
+    if (dialog == nullptr || index < 0 || static_cast<size_t>(index) >= dialog->GetResults().size())
+        return false;
+    const FilterResult result = dialog->GetResults()[static_cast<size_t>(index)]->GetResult();
+    if (result.name.empty())
+        return false;
+    const juce::Component::SafePointer<SmartSearchBarPresetBrowser> self(this);
+    dialog->SetHighlight(-1);
+    dialog->Close();
+    mFilterValidated(1);
+    mFilterValidated(0);
+    mFilterValidatedVoid();
+    if (self == nullptr)
+        return true;
+    result.Apply();
+    if (self == nullptr)
+        return true;
+    SetTextBoxText("");
+    GetEditor().setText("", false);
+    stopTimer(kSearchTimer);
+    timerCallback(kSearchTimer);
+    if (self == nullptr || mController == nullptr)
+        return true;
+    if (auto* browser = dynamic_cast<PresetBrowser*>(mController->GetBrowserView()))
+        if (PresetBrowserResultList* list = browser->GetResultList())
+            list->SelectFirstRow();
+    return true;
+}
+
+std::string SmartSearchBarPresetBrowser::GetActiveFiltersText() const
+{
+    if (mController == nullptr)
+        return "Currently no active filters.";
+    std::set<std::string> names;
+    for (const ActiveFilter& entry : mController->GetActiveFilters().GetEntries())
+        names.insert(entry.name);
+    std::string text = "Currently ";
+    if (names.empty())
+        return text + " no active filters.";
+    text += std::to_string(names.size()) + " Active filters : ";
+    for (const std::string& name : names)
+        text += name + ", ";
+    return text;
+}
+
+bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+{
+    if (mInKeyHandling)
+        return false;
+    const juce::ScopedValueSetter<bool> guard(mInKeyHandling, true);
+    bool handled = false;
+    bool passOn = false;
+    Guarded("SmartSearchBarPresetBrowser::keyPressed", [&] {
+        SearchResultDialog* dialog = mDialog.getComponent();
+        if (mController == nullptr || dialog == nullptr)
+        {
+            passOn = true;
+            return;
+        }
+        const juce::ModifierKeys mods = key.getModifiers();
+        const bool plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && !mods.isCommandDown();
+        const int code = key.getKeyCode();
+        const bool editing = GetEditor().hasKeyboardFocus(true);
+        if (!editing && (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey))
+        {
+            mDeleteKeyPressed();
+            handled = true;
+            return;
+        }
+        if (plain && code == juce::KeyPress::downKey)
+        {
+            if (dialog->IsOpen())
+                dialog->SelectNextRow();
+            else if (editing)
+                mController->Announce("No filter found");
+            handled = true;
+            return;
+        }
+        if (plain && code == juce::KeyPress::upKey)
+        {
+            handled = true;
+            return;
+        }
+        if (plain && code == juce::KeyPress::escapeKey && dialog->IsOpen())
+        {
+            dialog->Close();
+            FocusAndSelectAll();
+            handled = true;
+            return;
+        }
+        passOn = true;
+    });
+    if (handled)
+        return true;
+    return passOn && (origin != nullptr ? SmartSearchBar::keyPressed(key, origin) : TextBox::keyPressed(key));
 }
 
 // ---- browser ----

@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
+#include "jucevelmoralib/src/PresetBrowser/SearchResultDialog.h"
 #include "jucevelmoralib/src/widgets/lists/ResultList.h"
 
 #include <cstdint>
@@ -142,19 +143,42 @@ private:
     DeclarativeUI::Signal<void(const std::string&)> mNbPresetsChanged;
 };
 
-// The browser's search bar: a search reaches the controller's list query.
+// The browser's search bar: a search reaches the controller's list query, and the typed text's matching
+// type, subtype, style and bank names show in the search result dialog under the bar; Return applies the
+// highlighted one as a filter, or confirms the text search.
 class SmartSearchBarPresetBrowser : public SmartSearchBar
 {
 public:
-    using SmartSearchBar::SmartSearchBar;
+    SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes);
+    ~SmartSearchBarPresetBrowser() override;
     static SmartSearchBarPresetBrowser* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                                DeclarativeUI::SShared& context);
     void SetController(PresetBrowserController* controller) { mController = controller; }
+    // Finds "SearchResultDialog" (of another class: CException) and puts it above everything in the root.
+    void InitAfterAllGUILoaded(BasicShared& context) override;
     void OnDelayedSearch() override;
+    void OnReturnSearch() override { ValidateSearch(); }
+
+    // The dialog shows the results for the text (closed for an empty text).
+    void UpdateSearch();
+    void ValidateSearch();
+    // Applies the result as a filter; false for an index that names no result.
+    bool ApplyResult(int index);
+    std::string GetActiveFiltersText() const;
+    SearchResultDialog* GetResultDialog() const { return mDialog.getComponent(); }
+
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    bool keyPressed(const juce::KeyPress& key) override { return keyPressed(key, nullptr); }
 
 private:
     PresetBrowserController* mController = nullptr;
+    juce::Component::SafePointer<SearchResultDialog> mDialog;
+    juce::Component* mRoot = nullptr;
     bool mWarned = false;
+    bool mInKeyHandling = false;
+    DeclarativeUI::Signal<void()> mFilterValidatedVoid;
+    DeclarativeUI::Signal<void(int32_t)> mFilterValidated;
+    DeclarativeUI::Signal<void()> mDeleteKeyPressed;
 };
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,

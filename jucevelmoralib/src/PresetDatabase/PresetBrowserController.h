@@ -142,6 +142,9 @@ public:
     virtual void SetFavoriteButtonState(bool /*liked*/) {}
     // Exports a bank's presets to a file the user chooses.
     virtual void ExportBank(const std::string& /*bank*/) {}
+    // The result code of a queued load's first step (0 prepared, 1 file missing, 2 refused), on the message
+    // thread.
+    virtual void OnLoadResult(int /*code*/) {}
 };
 
 // The entries the controller adds to a menu of the browser: a menu under its name, then (after a separator
@@ -286,6 +289,12 @@ public:
     void SetBrowsingMode(int mode) override;
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
+    // Hands the code to the toolbar, when one is registered.
+    void OnAsyncLoadResult(int code) override
+    {
+        if (mToolbar)
+            mToolbar->OnLoadResult(code);
+    }
     void OnPresetFileOpened(const std::string& path) override
     {
         if (mModel)
@@ -516,6 +525,12 @@ public:
     virtual void SetToolbar(IBrowserToolbar* toolbar);
     // The toolbar is gone.
     void ClearToolbar() { mToolbar = nullptr; }
+    // The toolbar is gone, when it is the registered one.
+    void ForgetToolbar(const IBrowserToolbar* toolbar)
+    {
+        if (mToolbar == toolbar)
+            mToolbar = nullptr;
+    }
     IBrowserToolbar* GetToolbar() const { return mToolbar; }
     // The playlist number of an identity (0: not a playlist preset), from its field or its metadata.
     static int32_t GetPlaylistNumber(const PresetDataId& id);

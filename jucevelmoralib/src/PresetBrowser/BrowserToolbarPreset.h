@@ -1,0 +1,287 @@
+#pragma once
+
+// The preset strip of the instrument window, "browser_toolbar_preset": the current preset's name (a press
+// opens the preset menu), previous and next (a quick series of steps loads only its last preset, after a
+// delay), the like button, the library button and the settings menu with saving, the opening preset,
+// import and export, window size, theme, help and the developer entries; the preset-info menu with delete,
+// tags and playlists. It tells the rest of the GUI through signals when presets load, and hands paths chosen
+// anywhere in the GUI to the browser controller. A toolbar built for one part of a multi preset serves that
+// part only. The compact "simple_browser_toolbar_preset" opens a small filter menu from the name instead.
+
+#include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetPopupMenu.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
+#include "jucevelmoralib/src/PresetBrowser/SavePopupListener.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
+
+#include <juce_events/juce_events.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+namespace DeclarativeUI
+{
+class SShared;
+class UIBuilder;
+} // namespace DeclarativeUI
+class ATopLevelComponent;
+class Button;
+class PresetBrowser;
+
+class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
+                             public DeclarativeUI::ISmartComponentListener,
+                             public IPresetManager::IListener,
+                             public SavePopupListener,
+                             public PopupsHelper,
+                             public juce::MultiTimer,
+                             public IBrowserToolbar
+{
+public:
+    static constexpr int kLoadTimer = 0;
+    static constexpr const char* kPresetNameButton = "Toolbar_Preset_Preset";
+    static constexpr const char* kSettingsButton = "Toolbar_Settings_Button";
+    static constexpr const char* kNextButton = "Toolbar_Preset_Next";
+    static constexpr const char* kPreviousButton = "Toolbar_Preset_Previous";
+    static constexpr const char* kFavoriteButton = "Toolbar_Preset_Favorite";
+    static constexpr const char* kLibraryButton = "Toolbar_Preset_Lib";
+    static constexpr const char* kBanner = "Toolbar_banner";
+    static constexpr const char* kTimestampFormat = "%Y%m%d_%Hh%M";
+
+    // The clock of the save times and export names, replaceable by tests.
+    using Clock = std::function<std::time_t()>;
+
+    BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool isStandalone, int hostFamily,
+                         int partIndex);
+    ~BrowserToolbarPreset() override;
+
+    // ---- building ----
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded(BasicShared& context) override;
+    bool IsMandatoryButtonsDefined() const;
+    virtual void SetInstrumentsImagePath(const std::string& /*path*/) {}
+
+    // ---- loading and stepping ----
+    void LoadPresetPath(const std::string& path, int part);
+    void NextPreset();
+    void PreviousPreset();
+    virtual bool HandleNext() { return false; }
+    virtual bool HandlePrevious() { return false; }
+    int ShowSteppedPreset();
+    void timerCallback(int timerId) override;
+    // The delay timer's work (also what a test calls instead of waiting).
+    void LoadPendingPreset();
+
+    // ---- saving ----
+    void Save(SaveRequest& request) override;
+    virtual void RequestSave();
+    void PopupSaveOk(const PresetDataId& identity, bool fromPopup) override;
+    void PopupClosed() override;
+    virtual void OnBeforeNewPreset() {}
+
+    // ---- what the user does ----
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    virtual void OpenPresetMenu();
+    // What the preset menu's choice does (the number of the chosen entry).
+    void ApplyPresetMenuChoice(int chosen);
+    virtual void HidePopupContainer();
+    void SetFavoriteButtonState(bool liked) override;
+    virtual void UpdateFavoriteButton();
+    virtual void FocusToolbar();
+    virtual void ShowPackInBrowser(const std::string& packName, bool closePanels);
+
+    // ---- reactions to the preset model ----
+    virtual void OnPresetLoadResult(int code);
+    void OnLoadResult(int code) override { OnPresetLoadResult(code); }
+    virtual void EmitPresetName();
+    virtual bool IsPlaylistPreset();
+    virtual void UpdateBanner();
+    void OnPresetListChanged() override;
+    void OnPresetLoaded() override;
+    void OnPresetLoadEnded() override;
+    void OnEditedPresetChanged(const PresetDataId& id, int part, int index) override;
+    PresetDataId GetDisplayedIdentity() const;
+    // The name and the modified indicator, shortened with "..." to fit the label.
+    std::string ElideDisplayText(const DeclarativeUI::SmartComponent& label, const std::string& name) const;
+
+    // ---- the preset info viewer's background ----
+    void UpdatePresetInfoImage(const PresetDataId& identity);
+    std::string GetBackgroundVariantKey(const PresetDataId& identity) const;
+    static void ScanPresetBackgrounds(const std::string& folder, std::unordered_map<std::string, int>& variants);
+    std::string FormatTimestamp() const;
+
+    // ---- menus ----
+    void ShowSettingsMenu();
+    virtual void ShowPresetInfoMenu();
+    virtual bool AddNewPresetItem(juce::PopupMenu& menu);
+    virtual void AddSaveItems(juce::PopupMenu& menu);
+    virtual void AddDeleteItem(juce::PopupMenu& menu);
+    virtual void AddOpeningPresetItem(juce::PopupMenu& menu);
+    virtual void AddImportExportItems(juce::PopupMenu& menu);
+    virtual void AddResizeMenu(juce::PopupMenu& menu);
+    virtual void AddThemeMenu(juce::PopupMenu& menu);
+    virtual void AddAudioMidiSettingsItem(juce::PopupMenu& menu);
+    virtual void AddTutorialsItem(juce::PopupMenu& menu);
+    virtual void AddHelpMenu(juce::PopupMenu& menu);
+    virtual void AddAboutItem(juce::PopupMenu& menu);
+    virtual void AddDeveloperItems(juce::PopupMenu& menu);
+    virtual void AddExtraItems(juce::PopupMenu& /*menu*/) {}
+    virtual void AddDiscoverSimilarItem(juce::PopupMenu& menu);
+    virtual void AddTagItems(juce::PopupMenu& menu, const PresetDataId& identity);
+    virtual void AddPlaylistMenu(juce::PopupMenu& menu, const PresetDataId& identity);
+    std::vector<std::string> GetTargetPresetPaths(const PresetDataId& identity);
+    void ConfirmOpeningPresetOverwrite();
+    bool WriteOpeningPreset();
+    // Opens the address stored under the key ("ResourcesUrl", "FAQUrl"), only an http(s) one.
+    void OpenHelpLink(const std::string& key);
+    void SwitchTheme(const std::string& identifier);
+    void ReloadGuiAfterModeChange();
+
+    // ---- import and export ----
+    void ExportPreset();
+    void ExportBank(const std::string& bank) override;
+    void ImportFromFileChooser(const std::string& patterns);
+    bool Import(const std::string& path);
+    virtual void ImportBackup(const std::string& /*path*/) {}
+    void ShowMessage(const std::string& title, const std::string& text);
+    const juce::File& GetFileDialogFolder() const { return mFileDialogFolder; }
+    void SetFileDialogFolder(const juce::File& folder) { mFileDialogFolder = folder; }
+
+    // ---- attributes and parts the factory and the tests set ----
+    PresetPopupMenu& GetPresetPopupMenu() { return mPresetPopupMenu; }
+    void SetUIBuilder(DeclarativeUI::UIBuilder* builder) { mUIBuilder = builder; }
+    void SetClock(Clock clock) { mClock = std::move(clock); }
+    int GetPartIndex() const { return mPartIndex; }
+    const std::string& GetPendingPresetPath() const { return mPendingPresetPath; }
+    Button* GetPresetNameButton() const { return mPresetNameButton; }
+    Button* GetSettingsButton() const { return mSettingsButton; }
+    Button* GetFavoriteButton() const { return mFavoriteButton; }
+    PresetSavePopup* GetSavePopup() const { return mSavePopup; }
+
+    bool mInlineDelete = false;
+    bool mUsingPlaylists = true;
+    bool mEnableSave = true;
+    bool mUpdateFiltersAfterImport = true;
+    bool mAudioSettingsEnabled = false;
+    int mPresetLoadDelayMs = 10;
+    std::string mDebugModeName = "debug";
+
+protected:
+    PresetBrowserController& Controller() const;
+    PresetBrowserController* FindController() const;
+    // Shows the menu through the modal runner; the choice runs later, only while the toolbar exists.
+    void RunMenu(juce::PopupMenu menu, juce::Component* target, int minimumWidth, std::function<void(int)> onChosen);
+    // The message popup as a progress popup (its one button disabled).
+    void ShowProgress(const std::string& title, const std::string& message);
+    void HideMessagePopup();
+    // The message popup switched to the kind, its buttons enabled.
+    void ResetMessagePopup(int kind);
+    // The save chooser; the chosen file (none when cancelled) reaches done.
+    void ChooseExportFile(const std::string& title, const juce::File& defaultFile,
+                          std::function<void(const juce::File&)> done);
+    void ImportChosenFiles(const std::vector<juce::File>& files);
+    void FinishImportRun(bool allImported);
+    void ShowImportError(const std::string& path);
+    void SetNameButtonText(const std::string& text, bool announce);
+
+    IPresetManager* mPresetManager = nullptr;
+    PresetBrowser* mPresetBrowser = nullptr;
+    Button* mPresetNameButton = nullptr;
+    Button* mSettingsButton = nullptr;
+    Button* mNextButton = nullptr;
+    Button* mPreviousButton = nullptr;
+    Button* mFavoriteButton = nullptr;
+    Button* mLibraryButton = nullptr;
+    DeclarativeUI::SmartComponent* mBanner = nullptr;
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mPresetInfoImage;
+    juce::Component::SafePointer<ATopLevelComponent> mPopupContainer;
+    std::string mVersionTooNewMessage;
+    std::string mPendingPresetPath;
+    int mSavePartIndex = 0;
+    int mPartIndex = 0;
+    juce::File mFileDialogFolder;
+    bool mIsStandalone = false;
+    bool mSoundDesignWindowOpen = false;
+    juce::Component::SafePointer<PresetSavePopup> mSavePopup;
+    bool mNameAnnounced = false;
+    std::unordered_map<std::string, int> mBackgroundVariants;
+    std::string mImagesFolder;
+    std::string mPresetBackgroundFolder;
+    PresetPopupMenu mPresetPopupMenu;
+    DeclarativeUI::UIBuilder* mUIBuilder = nullptr;
+    int mHostFamily = 0;
+    Clock mClock;
+    // What the run of the import dialog under way has done so far (playlist imports finish later).
+    struct ImportRun
+    {
+        bool allImported = true;
+        int pendingPlaylists = 0;
+        bool filesDone = false;
+    };
+    std::weak_ptr<ImportRun> mImportRun;
+
+    DeclarativeUI::Signal<void(int32_t)> mCustomItemClicked;
+    DeclarativeUI::Signal<void()> mLoadAnyPreset;
+    DeclarativeUI::Signal<void()> mLoadPreset;
+    DeclarativeUI::Signal<void()> mLoadPresetMulti;
+    DeclarativeUI::Signal<void(int32_t)> mIsPlaylistPreset;
+    DeclarativeUI::Signal<void(const std::string&)> mChangeCurrentPresetName;
+    DeclarativeUI::Signal<void(const std::string&)> mChangeCurrentPresetMultiName;
+    DeclarativeUI::Signal<void()> mStartLoadPresetMulti;
+    DeclarativeUI::Signal<void()> mStopLoadPresetMulti;
+    DeclarativeUI::Signal<void()> mStartLoadPreset;
+    DeclarativeUI::Signal<void()> mStopLoadPreset;
+    DeclarativeUI::Signal<void()> mOpenAudioSettings;
+    DeclarativeUI::Signal<void()> mOpenAbout;
+    DeclarativeUI::Signal<void()> mImportSuccessful;
+    DeclarativeUI::Signal<void(int32_t)> mSaveSignal;
+    DeclarativeUI::Signal<void()> mSaveDone;
+    DeclarativeUI::Signal<void()> mTutoClicked;
+    DeclarativeUI::Signal<void()> mZoomIn;
+    DeclarativeUI::Signal<void()> mZoomOut;
+    DeclarativeUI::Signal<void()> mPresetLoadedAllDone;
+    DeclarativeUI::Signal<void()> mDeletePreset;
+    DeclarativeUI::Signal<void()> mDeletePlaylistPreset;
+    DeclarativeUI::Signal<void(int32_t)> mIsStandaloneSignal;
+    DeclarativeUI::Signal<void()> mCreateNewPlaylist;
+    DeclarativeUI::Signal<void()> mPresetSelectedInToolbar;
+    DeclarativeUI::Signal<void()> mDiscoverSimilarPresets;
+};
+
+// The compact toolbar: the name opens a filter menu ("ALL", one bank, one type) that may also delete the
+// preset on display.
+class SimpleBrowserToolbarPreset : public BrowserToolbarPreset
+{
+public:
+    using BrowserToolbarPreset::BrowserToolbarPreset;
+
+    void OpenPresetMenu() override;
+    // What the filter menu's choice does (1 "ALL", then the banks, then the types; negative: delete).
+    void ApplyFilterChoice(int result, const std::vector<std::string>& banks, const std::vector<std::string>& types);
+    void ConfirmDeleteCurrent();
+
+    // 0 all presets, 1 one bank, 2 one type.
+    int mFilterMode = 0;
+};
+
+// The tag factories of "browser_toolbar_preset" and "simple_browser_toolbar_preset". Throw
+// std::runtime_error without a browser controller (unless the build is hosted) and CException for an
+// unreadable attribute.
+BrowserToolbarPreset* CreateBrowserToolbarPreset(const rapidxml::xml_node<char>* element, const std::string& name,
+                                                 IPresetManager* manager, DeclarativeUI::SShared& context,
+                                                 DeclarativeUI::UIBuilder* builder);
+BrowserToolbarPreset* CreateSimpleBrowserToolbarPreset(const rapidxml::xml_node<char>* element,
+                                                       const std::string& name, IPresetManager* manager,
+                                                       DeclarativeUI::SShared& context,
+                                                       DeclarativeUI::UIBuilder* builder);
+} // namespace JuceVelmoraLib

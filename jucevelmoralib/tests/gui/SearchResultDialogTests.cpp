@@ -1,0 +1,203 @@
+// The browser search bar's suggestions over a real indexed library: the four searched categories, the
+// wildcards of LIKE taken literally, the highlight moved by the arrow keys, Return applying the highlighted
+// name as a filter or confirming the text search, and the rows the dialog requires.
+#include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/PresetBrowser/SearchResultDialog.h"
+
+#include "jucevelmoralib/tests/gui/MessagePopupFixture.h"
+#include "jucevelmoralib/tests/gui/PresetLibraryGui.h"
+#include "testkit/gui/InputEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using JuceVelmoraLib::PresetBrowserController;
+using JuceVelmoraLib::SearchCategory;
+using JuceVelmoraLib::SearchResultDialog;
+using JuceVelmoraLib::SmartSearchBarPresetBrowser;
+
+namespace
+{
+std::string DialogElement(const std::string& skip = "")
+{
+    std::string rows;
+    int y = 0;
+    for (const char* row : {"Instrument", "Type", "Subtype", "Style", "Banks", "Designer", "Artist"})
+    {
+        const std::string zone = std::string(row) + " Filter Zone";
+        const std::string result = R"(<smartcomponent title=")" + std::string(row) +
+                                   R"( Filter Result" x="0" y="0" w="600" h="45"/>)";
+        if (zone == skip)
+            rows += result;
+        else
+            rows += R"(<smartcomponent title=")" + zone + R"(" x="0" y=")" + std::to_string(y) +
+                    R"(" w="600" h="50">)" + result + "</smartcomponent>";
+        y += 50;
+    }
+    return R"(<search-result-dialog title="SearchResultDialog" x="0" y="0" w="600" h="350" visible="0" )"
+           R"(item-bg-color="FF202020" item-text-color="FFFFFFFF" item-text-color-active="FFFF0000">)" +
+           rows + "</search-result-dialog>";
+}
+
+struct SearchGui : testfixtures::PresetLibraryGui
+{
+    explicit SearchGui(const std::string& dialog = DialogElement())
+    {
+        // Banks whose names hold the LIKE wildcards, or look like them without.
+        for (const char* pack : {"Dark_Side", "DarkXSide", "100%Acid", "100 Acid"})
+        {
+            auto id = testfixtures::LibraryIdentity(false, pack, std::string("Pad of ") + pack);
+            id.mType = "Pad";
+            id.mSubtype = "Warm Pad";
+            Write(id);
+        }
+        Controller().IndexPresetFolder((dir.Path() / "Zorvek").string());
+        built = gui.Build(R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="600" h="24" )"
+                          R"(editable="1" refresh-delay="5000"/>)" +
+                          dialog);
+        bar = gui.Find<SmartSearchBarPresetBrowser>("searchbar");
+        if (bar != nullptr)
+            bar->SetController(&Controller());
+        dialogPtr = gui.Find<SearchResultDialog>("SearchResultDialog");
+    }
+    PresetBrowserController& Controller()
+    {
+        return *dynamic_cast<PresetBrowserController*>(Manager().FindPresetBrowserController());
+    }
+    void Type(const std::string& text)
+    {
+        bar->GetEditor().setText(juce::String::fromUTF8(text.c_str()), false);
+        bar->timerCallback(JuceVelmoraLib::SmartSearchBar::kSearchTimer);
+    }
+    // The names shown in a row.
+    std::vector<std::string> Row(SearchCategory category) const
+    {
+        std::vector<std::string> names;
+        for (const auto* result : dialogPtr->GetResults())
+            if (result->GetResult().category == category)
+                names.push_back(result->GetResult().name);
+        return names;
+    }
+    bool Press(int key) { return bar->keyPressed(testkit::gui::MakeKey(key)); }
+
+    bool built = false;
+    SmartSearchBarPresetBrowser* bar = nullptr;
+    SearchResultDialog* dialogPtr = nullptr;
+};
+} // namespace
+
+TEST(SearchResultDialog, SuggestsTypesSubtypesAndBanksWithTheWildcardsTakenLiterally)
+{
+    SearchGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    ASSERT_NE(f.dialogPtr, nullptr);
+    EXPECT_EQ(f.dialogPtr->getParentComponent(), &f.gui.mGui.mRoot) << "the dialog lies above the whole GUI";
+
+    f.Type("BASS");
+    ASSERT_TRUE(f.dialogPtr->IsOpen());
+    EXPECT_EQ(f.Row(SearchCategory::Type), (std::vector<std::string> {"Bass"}));
+    EXPECT_EQ(f.Row(SearchCategory::Subtype), (std::vector<std::string> {"Sub Bass"}));
+    EXPECT_TRUE(f.Row(SearchCategory::Bank).empty());
+    EXPECT_EQ(f.dialogPtr->GetVisibleZoneCount(), 2);
+    EXPECT_EQ(f.dialogPtr->getHeight(), 100);
+    EXPECT_FALSE(f.dialogPtr->GetZone(SearchCategory::Bank)->isVisible());
+
+    struct Case
+    {
+        std::string text;
+        std::vector<std::string> banks;
+    };
+    for (const Case& c : std::vector<Case> {{"_", {"Dark_Side"}}, {"k_s", {"Dark_Side"}}, {"%", {"100%Acid"}},
+                                            {"0%a", {"100%Acid"}}})
+    {
+        f.Type(c.text);
+        EXPECT_EQ(f.Row(SearchCategory::Bank), c.banks) << c.text;
+    }
+    // At most two banks are asked for.
+    f.Type("a");
+    EXPECT_LE(f.Row(SearchCategory::Bank).size(), 2u);
+    EXPECT_LE(f.Row(SearchCategory::Type).size(), 3u);
+
+    f.Type("zzz");
+    EXPECT_FALSE(f.dialogPtr->IsOpen());
+    EXPECT_FALSE(f.dialogPtr->isVisible());
+    f.Type("bass");
+    f.Type("");
+    EXPECT_FALSE(f.dialogPtr->IsOpen());
+}
+
+TEST(SearchResultDialog, ArrowsMoveTheHighlightAndReturnAppliesIt)
+{
+    SearchGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    std::vector<int> validated;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(f.bar->GetSignal("FilterValidated", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(entry)->connect(
+        [&](int32_t v) { validated.push_back(v); });
+
+    f.Type("bass");
+    EXPECT_EQ(f.dialogPtr->GetHighlight(), -1);
+    EXPECT_TRUE(f.Press(juce::KeyPress::downKey));
+    EXPECT_EQ(f.dialogPtr->GetHighlight(), 0);
+    EXPECT_EQ(f.dialogPtr->GetHighlightedCategory(), SearchCategory::Type);
+    EXPECT_TRUE(f.dialogPtr->keyPressed(testkit::gui::MakeKey(juce::KeyPress::downKey)));
+    EXPECT_EQ(f.dialogPtr->GetHighlightedCategory(), SearchCategory::Subtype);
+    EXPECT_TRUE(f.dialogPtr->keyPressed(testkit::gui::MakeKey(juce::KeyPress::upKey)));
+    EXPECT_EQ(f.dialogPtr->GetHighlight(), 0);
+    EXPECT_TRUE(f.dialogPtr->keyPressed(testkit::gui::MakeKey(juce::KeyPress::upKey)));
+    EXPECT_EQ(f.dialogPtr->GetHighlight(), -1) << "up from the first row goes back to the bar";
+
+    // Return with the subtype highlighted selects it in its filter list and empties the bar.
+    f.dialogPtr->SetHighlight(1);
+    f.bar->ValidateSearch();
+    EXPECT_EQ(f.Controller().GetSubtypesList().GetSelectedItems(), (std::vector<std::string> {"Sub Bass"}));
+    EXPECT_EQ(validated, (std::vector<int> {1, 0}));
+    EXPECT_TRUE(f.bar->GetEditor().getText().isEmpty());
+    EXPECT_FALSE(f.dialogPtr->IsOpen());
+
+    // Without a highlight, Return confirms the text search.
+    f.Type("bass");
+    f.bar->ValidateSearch();
+    EXPECT_FALSE(f.dialogPtr->IsOpen());
+    EXPECT_EQ(validated, (std::vector<int> {1, 0, 1, 0}));
+    EXPECT_FALSE(f.bar->ApplyResult(7));
+    EXPECT_FALSE(f.bar->ApplyResult(-1));
+}
+
+TEST(SearchResultDialog, EveryRowIsRequired)
+{
+    SearchGui f(DialogElement("Banks Filter Zone"));
+    EXPECT_FALSE(f.built);
+    EXPECT_NE(f.gui.Error().find("SearchResultDialog not all mandatory Zones component have been found."),
+              std::string::npos)
+        << f.gui.Error();
+}
+
+TEST(SearchResultDialog, TheProductDescriptionOfThePresetControlsBuilds)
+{
+    std::ifstream in(std::string(ZORVEK_RESOURCES_DIR) + "/gui_xml/gui-preset-toolbar.xml");
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t begin = text.find("<components>");
+    const size_t end = text.find("</components>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    testfixtures::PresetLibraryGui library;
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() +
+                                  text.substr(begin + 12, end - begin - 12)))
+        << library.gui.Error();
+    auto* toolbar = library.gui.Find<JuceVelmoraLib::BrowserToolbarPreset>("PresetToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->IsMandatoryButtonsDefined());
+    EXPECT_NE(toolbar->GetSavePopup(), nullptr);
+    EXPECT_EQ(toolbar->mPresetLoadDelayMs, 150);
+    EXPECT_NE(library.gui.Find<SearchResultDialog>("SearchResultDialog"), nullptr);
+    auto* controller = dynamic_cast<PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    EXPECT_EQ(controller->mFileChooserPattern, "*.zvpreset;*.zvbank");
+}

@@ -3,6 +3,7 @@
 // recorded, a scriptable preset browser and the answers of the neighbours.
 #include "wrapperlib/src/Midi/IHardwareHost.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
+#include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <functional>
@@ -257,6 +258,19 @@ public:
     IHardwareBrowser* GetBrowser() override { return hasBrowser ? &browser : nullptr; }
     std::string SaveCurrentPresetToTemp() override { return "/tmp/saved.preset"; }
     void SetSplitPointMode(bool on) override { splitModes.push_back(on); }
+    void NudgeParam(ParamId id, int steps, float) override { nudges.push_back({id, steps}); }
+    bool RegisterParamListener(ParamId id, IParamListener* listener) override
+    {
+        listeners[id] = listener;
+        return true;
+    }
+    // A change of the parameter from elsewhere, told to its listener.
+    void Change(ParamId id, float value)
+    {
+        SetValue(id, value);
+        if (auto it = listeners.find(id); it != listeners.end())
+            it->second->ParamChangedNotification(id, ParamValue(value), 0);
+    }
     bool HasMappingMgr() const override { return true; }
     void ProcessHwSlotSelection(int part, int select) override { slotSelections.push_back({part, select}); }
     bool GetParamMapping(ParamId id, ParamId& target) const override
@@ -314,6 +328,8 @@ public:
     std::vector<std::string> messageBar;
     std::vector<std::string> announcements;
     std::vector<bool> splitModes;
+    std::vector<std::pair<ParamId, int>> nudges;
+    std::map<ParamId, IParamListener*> listeners;
 
 private:
     struct Entry

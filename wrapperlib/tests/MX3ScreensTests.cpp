@@ -552,3 +552,62 @@ TEST_F(MX3TreeTest, TheShippedDescriptionDrivesThePages)
     EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0].message;
 }
 } // namespace
+
+namespace
+{
+TEST_F(MX3TreeTest, ParameterButtonsFollowTheirParameter)
+{
+    const ParamId toggle = host.Add(5000, "Sync", {"Off", "On"}, ParamValue(0.0f));
+    const ParamId cutoff = host.Add(5001, "Cutoff", {"Low", "Mid", "High"}, ParamValue(0.5f));
+    Build(R"(<mx3_buttoncontrolled title="sync" param="Sync" index="0" param-control-state="1"/>
+             <mx3_buttoncontrolled title="cutoff" param="Cutoff" index="1"/>)");
+    auto* sync = Get<MX3SysexButtonControlled>("sync");
+    auto* knob = Get<MX3SysexButtonControlled>("cutoff");
+    ASSERT_NE(sync, nullptr);
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->GetText(false), "Mid");
+    EXPECT_EQ(sync->GetText(false), "");
+
+    // The state and a two-state parameter mirror each other.
+    int toggledOn = 0;
+    sync->mToggleOn.connect([&] { ++toggledOn; });
+    HardwareEvent release = Event(HardwareEvent::kButton);
+    release.buttonIndex = 0;
+    sync->HandleEvent(&release);
+    EXPECT_EQ(host.LastFloat(toggle), 1.0f);
+    host.Change(toggle, 0.2f);
+    EXPECT_FALSE(sync->IsOn());
+    host.Change(toggle, 0.7f);
+    EXPECT_TRUE(sync->IsOn());
+    EXPECT_EQ(toggledOn, 2);
+
+    // The encoder is the value button's only while it is on; a press asks for a reset.
+    HardwareEvent turn = Event(HardwareEvent::kEncoderTurn);
+    turn.steps = 3;
+    EXPECT_FALSE(knob->HandleEvent(&turn));
+    std::vector<std::pair<std::string, int32_t>> sent;
+    knob->mSendParamValueAndIndex.connect([&](const std::string& text, int32_t index) { sent.push_back({text, index}); });
+    knob->SetState(true, true);
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, int32_t>> {{"Mid", 1}}));
+    EXPECT_TRUE(knob->HandleEvent(&turn));
+    EXPECT_EQ(host.nudges, (std::vector<std::pair<ParamId, int>> {{cutoff, 3}}));
+    int resets = 0;
+    knob->mResetControl.connect([&] { ++resets; });
+    HardwareEvent press = Event(HardwareEvent::kEncoderPress);
+    EXPECT_TRUE(knob->HandleEvent(&press));
+    EXPECT_EQ(resets, 1);
+    host.Change(cutoff, 0.9f);
+    EXPECT_EQ(sent.back(), (std::pair<std::string, int32_t> {"High", 1}));
+
+    // Held 500 ms: the parameter goes back to its default.
+    knob->OnLongPress();
+    EXPECT_EQ(host.LastFloat(cutoff), 0.5f);
+
+    testkit::LogCapture log("controllers error\n");
+    dir.Write("browser/Marlix mk3-generated.xml",
+              R"(<rootnode><syxcomponents><mx3_browser title="b"><mx3_buttoncontrolled title="lost" param="Nowhere"/>
+                 </mx3_browser></syxcomponents></rootnode>)");
+    EXPECT_FALSE(manager->BuildSysexBrowser(kMarlixMk3, true));
+    EXPECT_TRUE(log.Contains("MX3SysexButtonControlled - Unknown parameter for comp lost"));
+}
+} // namespace

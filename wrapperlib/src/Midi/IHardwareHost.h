@@ -16,6 +16,7 @@
 namespace WrapperLib
 {
 struct ParamDescriptor;
+class IParamListener;
 
 // One browsing line shown on a keyboard: value (the highlighted entry), title (what it belongs to), extra
 // (an optional third line) and marked (the entry is the active one).
@@ -138,7 +139,9 @@ public:
     // The mapping manager's split-point mode ("SplitPointMode").
     virtual void SetSplitPointMode(bool /*on*/) {}
     // Moves the parameter by encoder steps.
-    virtual void NudgeParam(ParamId /*id*/, int /*steps*/) {}
+    virtual void NudgeParam(ParamId /*id*/, int /*steps*/, float /*fraction*/) {}
+    // Registers the listener for the parameter's changes; false when it cannot be registered.
+    virtual bool RegisterParamListener(ParamId /*id*/, IParamListener* /*listener*/) { return false; }
 
     // ---- Undo. ----
     virtual bool CanUndo() const { return false; }

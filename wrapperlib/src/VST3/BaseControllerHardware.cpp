@@ -33,6 +33,12 @@ public:
         return mOwner.SetParamValue(source, id, value);
     }
     float GetParamFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
+    void NudgeParam(ParamId id, int steps, float fraction) override { mOwner.NudgeParam(id, {steps, fraction}); }
+    bool RegisterParamListener(ParamId id, IParamListener* listener) override
+    {
+        mOwner.RegisterController(id, listener);
+        return true;
+    }
     std::string GetParamData(ParamId id) const override
     {
         const auto view = mOwner.GetParamDataView(id);

@@ -65,6 +65,15 @@ std::unique_ptr<SysexComponent> Create(SysexShared& context, const rapidxml::xml
         button->ParseAttributes(element, context);
         return button;
     }
+    case HashTag("mx3_buttoncontrolled"):
+    {
+        const std::string param = Utils::RequiredText(element, "param", context);
+        const std::optional<ParamId> id = context.ResolveParam(param);
+        auto button = std::make_unique<MX3SysexButtonControlled>(title, id ? static_cast<int64_t>(*id) : -1,
+                                                                 context.mController);
+        button->ParseAttributes(element, context);
+        return button;
+    }
     case HashTag("mx3_back_button"):
     {
         auto button = std::make_unique<MX3BackButton>(title, std::nullopt);

@@ -1,7 +1,11 @@
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3SysexButton.h"
 
+#include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Midi/Controllers/SysexUIBuilderUtils.h"
+#include "wrapperlib/src/Midi/HardwareDisplayPayloads.h"
+#include "wrapperlib/src/Params/ParamValueText.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 namespace WrapperLib
 {
@@ -98,6 +102,141 @@ void MX3SysexButton::ClearHardwareButton()
     message.Set(0, static_cast<uint8_t>(0));
     Send(message.Serialize());
     stopTimer(kRefreshTimer);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// MX3SysexButtonControlled
+namespace
+{
+std::string CheckedName(std::string name, int64_t paramId)
+{
+    if (paramId == -1)
+        THROW_CEXCEPTION("MX3SysexButtonControlled - Unknown parameter for comp " + name);
+    return name;
+}
+} // namespace
+
+MX3SysexButtonControlled::MX3SysexButtonControlled(std::string name, int64_t paramId, IHardwareHost* controller)
+    : MX3SysexButton(CheckedName(std::move(name), paramId), std::nullopt),
+      mController(controller),
+      mParamId(static_cast<ParamId>(paramId))
+{
+    if (mController != nullptr)
+        mController->RegisterParamListener(mParamId, this);
+    RegisterSignal<void(const std::string&, int32_t)>("SendParamValueAndIndex", &mSendParamValueAndIndex);
+    RegisterSignal<void()>("ResetControl", &mResetControl);
+    mShownConnection = mShown.connect([this] { EmitValueOnShow(); });
+}
+
+MX3SysexButtonControlled::~MX3SysexButtonControlled()
+{
+    mShownConnection.disconnect();
+    Unregister(mParamId);
+}
+
+std::string MX3SysexButtonControlled::ValueText(float value) const
+{
+    const ParamDescriptor* descriptor = mController != nullptr ? mController->GetParamDescriptor(mParamId) : nullptr;
+    if (descriptor == nullptr)
+        return {};
+    const ItemList& items = descriptor->GetItemList();
+    if (items.Size() > 0)
+    {
+        const int n = static_cast<int>(items.Size());
+        return items.mTexts[static_cast<size_t>(ScaleToInt(value, static_cast<float>(n), 0, n - 1))];
+    }
+    std::string text = MappedValueToString(descriptor->mMapping, descriptor->mMapping.NormalizedToMapped(value), 0);
+    if (mUnit && !descriptor->mUnit.empty())
+        text += " " + descriptor->mUnit;
+    return text;
+}
+
+void MX3SysexButtonControlled::ParseAttributes(const rapidxml::xml_node<char>* node, SysexShared& context)
+{
+    MX3SysexButton::ParseAttributes(node, context);
+    mUnit = Utils::OptionalBool(node, "unit", context, false);
+    mControlState = Utils::OptionalBool(node, "param-control-state", context, mControlState);
+}
+
+void MX3SysexButtonControlled::OnTreeBuilt(SysexShared& /*context*/)
+{
+    CheckIndex();
+    if (mController != nullptr)
+        mValueText = ValueText(mController->GetParamFloatValue(mParamId));
+}
+
+void MX3SysexButtonControlled::SetState(bool on, bool emitSignals)
+{
+    SysexButton::SetState(on, emitSignals);
+    if (mControlState)
+    {
+        if (mController == nullptr || on == (mController->GetParamFloatValue(mParamId) > 0.5f))
+            return;
+        mController->SetParamValue(2, mParamId, ParamValue(on ? 1.0f : 0.0f));
+        return;
+    }
+    if (on && mHardwareIndex && !mValueText.empty())
+        mSendParamValueAndIndex(mValueText, static_cast<int32_t>(*mHardwareIndex));
+}
+
+void MX3SysexButtonControlled::ParamChangedNotification(ParamId id, const ParamValue& value, int /*source*/)
+{
+    if (id != mParamId || value.IsData())
+        return;
+    const float v = value.GetFloat();
+    if (mControlState)
+    {
+        SetState(v > 0.5f, true);
+        return;
+    }
+    std::string text = ValueText(v);
+    if (text == mValueText)
+        return;
+    mValueText = std::move(text);
+    if (mHardwareIndex)
+        mSendParamValueAndIndex(mValueText, static_cast<int32_t>(*mHardwareIndex));
+    Display(false);
+}
+
+void MX3SysexButtonControlled::OnLongPress()
+{
+    SysexButton::OnLongPress();
+    if (mController == nullptr)
+        return;
+    if (const ParamDescriptor* descriptor = mController->GetParamDescriptor(mParamId))
+        mController->SetParamValue(2, mParamId, descriptor->mDefaultValue);
+}
+
+std::string MX3SysexButtonControlled::GetText(bool label)
+{
+    if (label)
+        return MX3SysexButton::GetText(true);
+    return mControlState ? std::string() : mValueText;
+}
+
+bool MX3SysexButtonControlled::HandleEvent(const HardwareEvent* event)
+{
+    if (event != nullptr && IsShowing() && mOn && !mControlState)
+    {
+        if (event->kind == HardwareEvent::kEncoderTurn)
+        {
+            if (mController != nullptr)
+                mController->NudgeParam(mParamId, event->steps, event->value);
+            return true;
+        }
+        if (event->kind == HardwareEvent::kEncoderPress)
+        {
+            mResetControl();
+            return true;
+        }
+    }
+    return SysexButton::HandleEvent(event);
+}
+
+void MX3SysexButtonControlled::EmitValueOnShow()
+{
+    if (!mControlState && mOn && mHardwareIndex && !mValueText.empty())
+        mSendParamValueAndIndex(mValueText, static_cast<int32_t>(*mHardwareIndex));
 }
 
 bool MX3BackButton::HandleEvent(const HardwareEvent* event)

@@ -213,6 +213,17 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
             EXPECT_EQ(FormatParamValueText(d, ParamValue(row.value), true), row.text);
     }
 
+    // The keyboards' LEDs, with the level counts the hardware output manager checks.
+    const std::vector<std::pair<const char*, size_t>> leds = {
+        {"HardwarePartLEDControl", 7},    {"HardwareDisplayLEDControl1", 4}, {"HardwareDisplayLEDControl4", 4},
+        {"HardwareSaveLEDControl", 3},    {"HardwareUndoLEDControl", 3},     {"HardwareRedoLEDControl", 3},
+        {"HWOctaveMinusLEDColor", 4},     {"HWTransposePlusLEDColor", 4}};
+    for (const auto& [name, count] : leds)
+    {
+        EXPECT_EQ(Texts(At(name)).size(), count) << name;
+        EXPECT_EQ(At(name).mFlags & (ParamFlags::SavedInState | ParamFlags::SavedInPreset), 0u) << name;
+    }
+
     // Engine read-backs are never stored; engine commands are never stored or sent on load.
     for (const char* name : {"Sequencer_ArpSeq_CurrentStep1", "ToolTipText", "PresetLoading", "VST3_CtrlAllNotesOff"})
     {

@@ -3,6 +3,7 @@
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/Utils/ZipFolder.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/Exception.h>
@@ -18,55 +19,6 @@ namespace fs = std::filesystem;
 
 namespace JuceVelmoraLib
 {
-namespace
-{
-Poco::DateTime ModificationTime(const fs::path& path)
-{
-    std::error_code error;
-    const auto time = fs::last_write_time(path, error);
-    if (error)
-        return Poco::DateTime();
-    const auto system = std::chrono::file_clock::to_sys(time);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(system.time_since_epoch()).count();
-    return Poco::DateTime(Poco::Timestamp(static_cast<Poco::Timestamp::TimeVal>(micros)));
-}
-
-// Adds the folders and regular files below folder under prefix; links and anything else are left out.
-void AddTree(Poco::Zip::Compress& zip, const fs::path& folder, const std::string& prefix)
-{
-    std::vector<fs::directory_entry> entries;
-    for (const auto& entry : fs::directory_iterator(folder))
-        entries.push_back(entry);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    for (const auto& entry : entries)
-    {
-        const std::string name = prefix + entry.path().filename().string();
-        const auto status = entry.symlink_status();
-        if (fs::is_symlink(status))
-        {
-            CLOG_AT("playlists", LogLevel::Warning, "[PlaylistFile::Export] Skipping the link ", entry.path().string());
-            continue;
-        }
-        if (fs::is_directory(status))
-        {
-            zip.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), ModificationTime(entry.path()));
-            AddTree(zip, entry.path(), name + "/");
-        }
-        else if (fs::is_regular_file(status))
-        {
-            std::ifstream input(entry.path(), std::ios::binary);
-            if (!input)
-                throw Poco::IOException("cannot read " + entry.path().string());
-            zip.addFile(input, ModificationTime(entry.path()), Poco::Path(name, Poco::Path::PATH_UNIX),
-                        Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
-        }
-        else
-            CLOG_AT("playlists", LogLevel::Warning, "[PlaylistFile::Export] Skipping ", entry.path().string());
-    }
-}
-} // namespace
-
 bool PlaylistController::Export(const std::string& playlist, const std::string& archivePath,
                                 const std::string& rootName)
 {
@@ -86,8 +38,8 @@ bool PlaylistController::Export(const std::string& playlist, const std::string& 
         std::ostringstream bytes;
         {
             Poco::Zip::Compress zip(bytes, true);
-            zip.addDirectory(Poco::Path(rootName + "/", Poco::Path::PATH_UNIX), ModificationTime(folder));
-            AddTree(zip, folder, rootName + "/");
+            zip.addDirectory(Poco::Path(rootName + "/", Poco::Path::PATH_UNIX), FileModificationTime(folder));
+            AddFolderTree(zip, folder, rootName + "/", "playlists", "[PlaylistFile::Export]");
             zip.close();
         }
         if (!WriteFileAtomically(archivePath, bytes.str()))

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
+#include "jucevelmoralib/src/Utils/ZipFolder.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 
 #include "basictools/AtomicFile.h"
@@ -90,47 +91,6 @@ void SetHighlighted(DeclarativeUI::SmartComponent* component, bool on)
         return;
     component->mEditorHighlight = on;
     component->repaint();
-}
-
-Poco::DateTime ModificationTime(const fs::path& path)
-{
-    std::error_code error;
-    const auto written = fs::last_write_time(path, error);
-    if (error)
-        return Poco::DateTime();
-    const auto system = std::chrono::time_point_cast<std::chrono::microseconds>(
-        written - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
-    return Poco::DateTime(Poco::Timestamp(static_cast<Poco::Timestamp::TimeVal>(system.time_since_epoch().count())));
-}
-
-// The folders and regular files below folder under prefix; links and anything else are left out.
-void AddTree(Poco::Zip::Compress& zip, const fs::path& folder, const std::string& prefix)
-{
-    std::vector<fs::directory_entry> entries;
-    for (const auto& entry : fs::directory_iterator(folder))
-        entries.push_back(entry);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    for (const auto& entry : entries)
-    {
-        const std::string name = prefix + entry.path().filename().string();
-        const auto status = entry.symlink_status();
-        if (fs::is_directory(status))
-        {
-            zip.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), ModificationTime(entry.path()));
-            AddTree(zip, entry.path(), name + "/");
-        }
-        else if (fs::is_regular_file(status))
-        {
-            std::ifstream input(entry.path(), std::ios::binary);
-            if (!input)
-                throw Poco::IOException("cannot read " + entry.path().string());
-            zip.addFile(input, ModificationTime(entry.path()), Poco::Path(name, Poco::Path::PATH_UNIX),
-                        Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
-        }
-        else
-            CLOG(kCategory, LogLevel::Warning, "[ExportTutos] skipping ", entry.path().string());
-    }
 }
 } // namespace
 
@@ -544,7 +504,7 @@ void TutoEditorController::ExportTutos(const std::string& folderPath, bool all)
         std::ostringstream bytes;
         {
             Poco::Zip::Compress zip(bytes, true);
-            AddTree(zip, exportFolder, "");
+            AddFolderTree(zip, exportFolder, "", kCategory, "[ExportTutos]");
             zip.close();
         }
         if (!WriteFileAtomically(archive, bytes.str()))

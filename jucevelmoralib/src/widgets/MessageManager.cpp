@@ -259,11 +259,13 @@ void MessageManagerControlled::PutIntoLabel(const std::string& text)
 
 void MessageManagerControlled::SetDisplayedParameter(DeclarativeUI::IViewControlled* view)
 {
+    std::vector<ParamDisplayInfo> rows;
     if (view != nullptr)
-    {
-        std::vector<ParamDisplayInfo> rows;
         view->GetParamDisplayInfos(rows);
-        const std::int32_t id = rows.empty() ? -1 : rows.front().mParamId;
+    // A view that reports no parameter (nothing hovered inside it) shows none.
+    if (!rows.empty())
+    {
+        const std::int32_t id = rows.front().mParamId;
         if (id == mCurrentParamId && (id == -1 || GetCurrentView() != nullptr))
             return;
         mCurrentView = view;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 using JuceVelmoraLib::Led;
 using JuceVelmoraLib::MessageManager;
@@ -62,6 +63,13 @@ struct TipGui : testkit::gui::WidgetFromXml
     SmartComponent& Help() { return *Find("Help"); }
     ParamTooltipManager& Params() { return *mGui.mBuilder.GetParamTooltipManager(); }
     TextTooltipManager& Texts() { return *mGui.mBuilder.GetTextTooltipManager(); }
+};
+
+// A view that reports no parameter, as a screen does while none of its parts is hovered.
+struct QuietLed : Led
+{
+    using Led::Led;
+    void GetParamDisplayInfos(std::vector<JuceVelmoraLib::DeclarativeUI::ParamDisplayInfo>&) override {}
 };
 
 constexpr const char* kBar = R"(<messagemanager x="0" y="0" w="10" h="10"/>)";
@@ -361,4 +369,24 @@ TEST(TooltipTests, ABoundBarWhoseParameterIsGoneEndsItsDisplayInsteadOfThrowing)
     EXPECT_NO_THROW(bar->timerCallback(MessageManager::kPollTimer));
     EXPECT_EQ(bar->GetDisplayedParamId(), -1);
     EXPECT_FALSE(bar->isTimerRunning(MessageManager::kPollTimer));
+}
+
+TEST(TooltipTests, ABoundBarShowsNoParameterForAViewThatReportsNone)
+{
+    TipGui gui;
+    ASSERT_TRUE(gui.BuildWith(kControlledBar, "")) << gui.Error();
+    auto* bar = dynamic_cast<MessageManagerControlled*>(&gui.Bar());
+    ASSERT_NE(bar, nullptr);
+    MouseEnter(gui.Knob(), kInside);
+    gui.Parameter(11).data = "440 Hz";
+    bar->UpdateViewFromModel(11);
+    ASSERT_EQ(gui.Label(), "Cutoff display: 440 Hz");
+
+    QuietLed quiet("Quiet", &gui.mParameters, 1);
+    bar->SetDisplayedParameter(&quiet);
+    EXPECT_EQ(bar->GetDisplayedParamId(), -1);
+    EXPECT_EQ(bar->GetParamNameText(), "") << "not the name of the view's first parameter";
+    EXPECT_EQ(bar->GetCurrentView(), nullptr);
+    EXPECT_FALSE(bar->isTimerRunning(MessageManager::kPollTimer));
+    EXPECT_EQ(gui.Label(), "");
 }

@@ -55,10 +55,11 @@ struct GeometryCase
     std::function<Points(IFXScreen&)> read;
     std::size_t count; // 0: not checked
     std::vector<Expected> points;
-    // The product's screen of that kind; null where the case needs an item count or a knob mapping that the
-    // instrument's parameter does not have.
+    // The product's screen of that kind; null where the case has no screen in the product.
     const char* product = nullptr;
     const char* attributes = "";
+    // The values that give the case's settings through the instrument's own mappings, where they differ.
+    std::vector<Binding> productBindings = {};
 };
 
 inline std::vector<GeometryCase> ScreenGeometryCases()
@@ -76,6 +77,8 @@ inline std::vector<GeometryCase> ScreenGeometryCases()
             points.push_back(dot.mCentre);
         return points;
     });
+    // Ratio 2 on the instrument's ratio knob, 1 to 100 on an exponential curve of rate 9.
+    const float kProductRatio2 = std::log(1.0f + (std::exp(9.0f) - 1.0f) / 99.0f) / 9.0f;
     const auto copies = [](auto& s) { return Points {{s.GetFirstCopy(), s.GetSecondCopy()}, {s.GetBodyShift(), 0.0f}}; };
     return {
         // Padding 24 x 15, curve area 252 x 70; size 1 gives the shape -2, decay 1 ends at the right edge.
@@ -98,10 +101,10 @@ inline std::vector<GeometryCase> ScreenGeometryCases()
          {{0, {15.0f, 50.0f}}, {68, {15.0f + 68.0f / 269.0f * 270.0f, 90.0f}}, {-2, {0.0f, 50.0f}}}, "FX1 BitCrusher"},
         // Type 2 at full drive clips over most of the sweep.
         {"multi-distortion, type 2", "multidistscreen", {{"View", 1.0f}, {"DistoType", 0.15f, 16}}, PolygonOf, 274,
-         {{0, {15.0f, 10.0f}}, {20, {35.0f, 10.0f}}, {135, {150.0f, 50.0f}}, {-1, {15.0f, 10.0f}}}},
+         {{0, {15.0f, 10.0f}}, {20, {35.0f, 10.0f}}, {135, {150.0f, 50.0f}}, {-1, {15.0f, 10.0f}}}, "FX1 MultiDist"},
         // Type 0 fills the height at any drive, being normalised by its peak.
         {"multi-distortion, type 0", "multidistscreen", {{"View", 0.0f}, {"DistoType", 0.0f, 16}}, PolygonOf, 274,
-         {{0, {15.0f, 10.0f}}, {270, {285.0f, 90.0f}}}, "FX1 Distortion"},
+         {{0, {15.0f, 10.0f}}, {270, {285.0f, 90.0f}}}, "FX1 MultiDist"},
         {"drive 0", "drivescreen", {{"View", 0.0f}}, PolygonOf, 274,
          {{0, {15.0f, 50.0f}}, {67, {82.0f, 50.0f + 40.0f * std::sin(6.2831855f * 67.0f / 269.0f)}},
           {-3, {270.0f, 50.0f}}}, "DriveScreen"},
@@ -109,16 +112,18 @@ inline std::vector<GeometryCase> ScreenGeometryCases()
         {"drive 1", "drivescreen", {{"View", 1.0f}}, PolygonOf, 274, {{30, {45.0f, 90.0f}}, {100, {115.0f, 90.0f}}}, "DriveScreen"},
         // Fold 1 through the sine table: sin(pi s), back to the centre at the crest.
         {"wave folder, sine table", "wavefolderscreen", {{"FoldView", 1.0f / 6.0f}, {"FoldType", 0.0f, 3}}, PolygonOf,
-         274, {{0, {15.0f, 50.0f}}, {67, {82.0f, 50.0f}}}},
+         274, {{0, {15.0f, 50.0f}}, {67, {82.0f, 50.0f}}}, "FX1 WaveFolder"},
         {"wave folder, fold 0", "wavefolderscreen", {{"FoldView", 0.0f}, {"FoldType", 0.0f, 3}}, PolygonOf, 274,
-         {{67, {82.0f, 50.0f + 40.0f * std::sin(6.2831855f * 67.0f / 269.0f)}}}},
+         {{67, {82.0f, 50.0f + 40.0f * std::sin(6.2831855f * 67.0f / 269.0f)}}}, "FX1 WaveFolder"},
         // Padding 39 x 10, area 222 x 80: threshold 0.5 and ratio 2 end at 0.75 of the height.
         {"compressor", "compressorscreen",
          {{"ThresholdView", 0.5f}, {"RatioView", 1.0f / 19.0f}, {"RatioControl", 0.0f, 0, 1.0f, 20.0f}}, PolygonOf, 226,
-         {{0, {0.0f, 10.0f}}, {111, {111.0f, 50.0f}}, {222, {222.0f, 70.0f}}, {-3, {222.0f, 10.0f}}}},
+         {{0, {0.0f, 10.0f}}, {111, {111.0f, 50.0f}}, {222, {222.0f, 70.0f}}, {-3, {222.0f, 10.0f}}}, "FX1 Compressor", "",
+         {{"ThresholdView", 0.5f}, {"RatioView", kProductRatio2}}},
         {"compressor, make-up", "compressorscreen",
          {{"ThresholdView", 0.5f}, {"RatioView", 1.0f / 19.0f}, {"RatioControl", 0.0f, 0, 1.0f, 20.0f}, {"MakeUp", 1.0f}},
-         PolygonOf, 226, {{0, {0.0f, 20.0f}}, {222, {222.0f, 80.0f}}}},
+         PolygonOf, 226, {{0, {0.0f, 20.0f}}, {222, {222.0f, 80.0f}}}, "FX1 Compressor", "",
+         {{"ThresholdView", 0.5f}, {"RatioView", kProductRatio2}, {"MakeUp", 1.0f}}},
         // One voice: three bars, the outer at 0.2 of the centre's 92 pixels, crowded into 0.15 of 264.
         {"unison", "unison-screen",
          {{"VoicesView", 0.0f, 8}, {"VoicesControl", 0.0f, 8}, {"DetuneView", 0.0f}, {"DetuneControl", 0.0f},

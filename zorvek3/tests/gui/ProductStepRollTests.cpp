@@ -394,7 +394,8 @@ TEST_F(ProductStepRoll, TheEffectScreensComputeTheirGeometryFromTheInstrumentsPa
     Render(2);
     ASSERT_NE(OpenRoll(), nullptr);
     int checked = 0;
-    for (const auto& c : kxtest::ScreenGeometryCases())
+    const std::vector<kxtest::GeometryCase> cases = kxtest::ScreenGeometryCases();
+    for (const auto& c : cases)
     {
         if (c.product == nullptr)
             continue;
@@ -408,7 +409,7 @@ TEST_F(ProductStepRoll, TheEffectScreensComputeTheirGeometryFromTheInstrumentsPa
                 mController->setParamNormalized(static_cast<ParamId>(id),
                                                 screen->GetParamController(id).GetDefaultValue());
         std::vector<std::int32_t> set;
-        for (const auto& binding : c.bindings)
+        for (const auto& binding : c.productBindings.empty() ? c.bindings : c.productBindings)
         {
             const auto role = std::find(roles.begin(), roles.end(), binding.role);
             ASSERT_NE(role, roles.end()) << c.label << " " << binding.role;
@@ -425,7 +426,7 @@ TEST_F(ProductStepRoll, TheEffectScreensComputeTheirGeometryFromTheInstrumentsPa
         kxtest::ExpectPoints(c, *screen, std::string(c.product) + ": ");
         ++checked;
     }
-    EXPECT_GE(checked, 16);
+    EXPECT_EQ(checked, static_cast<int>(cases.size())) << "every case has its screen in the product";
 }
 
 // The lower left's tabs show the drive or one slot's page; a slot shows the screen of its effect type and
@@ -483,6 +484,71 @@ TEST_F(ProductStepRoll, AnEffectSlotShowsTheScreenOfItsEffectType)
         // The other slots keep their own type's screen.
         EXPECT_TRUE(find("FX1 Empty")->isVisible()) << shown;
     }
+}
+
+// Inside a slot's page the distortion shows the folded sine for its wavefolder type and the multi-curve screen for
+// the others, the filter its curve or, for the combs, a notice; hidden pages stay hidden whatever their types.
+TEST_F(ProductStepRoll, TheDistortionAndFilterPagesFollowTheirSubTypes)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    const auto visible = [&](const std::string& title) {
+        juce::Component* component = mBuilder->FindComponent(title);
+        EXPECT_NE(component, nullptr) << title;
+        // Shown with every container it sits in up to the slot's page (the editor has no window here).
+        const juce::Component* page = mBuilder->FindComponent("FX2Section");
+        for (; component != nullptr && component != page; component = component->getParentComponent())
+            if (!component->isVisible())
+                return false;
+        return component != nullptr && page->isVisible();
+    };
+    const auto shows = [&](const std::string& title, bool shown) {
+        return testkit::gui::PumpUntil([&] {
+            Render(1);
+            return visible(title) == shown;
+        });
+    };
+    const auto set = [&](const std::string& name, double value) {
+        const ParamId id = mController->IdOf(name);
+        ASSERT_NE(id, WrapperLib::kNoParamId) << name;
+        HostSets(id, value);
+        Render(2);
+    };
+    auto* tab = mBuilder->FindComponent("FX2PageTab");
+    ASSERT_NE(tab, nullptr);
+    tab->SetForcedHover(true);
+    testkit::gui::Click(*tab, {5.0f, 5.0f});
+    tab->SetForcedHover(false);
+
+    set("FX2_ModuleType", 15.0 / 17.0);
+    struct TypeCase
+    {
+        int type;
+        const char* shown;
+        const char* hidden;
+    };
+    for (const TypeCase& c : {TypeCase {9, "FX2 WaveFolder", "FX2 MultiDist"}, TypeCase {0, "FX2 MultiDist", "FX2 WaveFolder"},
+                              TypeCase {15, "FX2 MultiDist", "FX2 WaveFolder"}})
+    {
+        set("FX2_Distortion_Type", c.type / 15.0);
+        EXPECT_TRUE(shows(c.shown, true)) << "type " << c.type;
+        EXPECT_TRUE(shows(c.hidden, false)) << "type " << c.type;
+    }
+    set("FX2_Distortion_Type", 9.0 / 15.0);
+    set("FX2_ModuleType", 12.0 / 17.0);
+    EXPECT_TRUE(shows("FX2 FilterCurve", true));
+    EXPECT_TRUE(shows("FX2 WaveFolder", false)) << "the distortion's page is hidden";
+    for (const TypeCase& c : {TypeCase {3, "FX2 FilterComb", "FX2 FilterCurve"}, TypeCase {2, "FX2 FilterCurve", "FX2 FilterComb"}})
+    {
+        set("FX2_MultiModeFilter_Mode", c.type / 4.0);
+        EXPECT_TRUE(shows(c.shown, true)) << "mode " << c.type;
+        EXPECT_TRUE(shows(c.hidden, false)) << "mode " << c.type;
+    }
+    // A slot showing another effect keeps its filter's pages out of sight.
+    set("FX2_ModuleType", 1.0 / 17.0);
+    EXPECT_TRUE(shows("FX2 Reverb", true));
+    set("FX2_MultiModeFilter_Mode", 0.0);
+    EXPECT_TRUE(shows("FX2 FilterCurve", false));
 }
 
 // Dragging across a slot's screen edits that slot's two parameters, each inside one gesture.

@@ -14,6 +14,9 @@
 #include "kxcommon/src/gui/effects/WaveShaperScreens.h"
 #include "kxcommon/tests/gui/ScreenGeometryCases.h"
 
+#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/ALookAndFeel.h"
+#include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
@@ -22,6 +25,9 @@
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
+#include "generated/ProductInfo.h"
+#include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -549,6 +555,54 @@ TEST_F(ProductStepRoll, TheDistortionAndFilterPagesFollowTheirSubTypes)
     EXPECT_TRUE(shows("FX2 Reverb", true));
     set("FX2_MultiModeFilter_Mode", 0.0);
     EXPECT_TRUE(shows("FX2 FilterCurve", false));
+}
+
+// The editor builds without a "gui" error, takes the panel's palette into the colour table and the menus' look,
+// and has the components the code looks up; the about box opens from its button with the build's texts and
+// closes on a click.
+TEST_F(ProductStepRoll, TheEditorHasItsLookAndFeelAndTheComponentsTheCodeLooksUp)
+{
+    testkit::LogCapture log("gui error\n");
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    // (The MIDI-learn data parameter's size lines come from the test host's controller, not from the GUI.)
+    for (const auto& line : log.Lines())
+        if (line.message.find("ParamIdMidiAssignmentChanged data value size") == std::string::npos)
+            ADD_FAILURE() << line.category << ": " << line.message;
+
+    using JuceVelmoraLib::AColour;
+    const std::pair<const char*, std::uint32_t> palette[] = {
+        {"popupmenu-text", 0xFFE8E2D0u}, {"popupmenu-bg", 0xFF2E3238u}, {"popupmenu-active-bg", 0xFFF0A040u},
+        {"combobox-bg", 0xFF1A1C20u},    {"window-bg", 0xFF23262Bu},    {"spark-blue", 0xFFF0A040u}};
+    for (const auto& [name, argb] : palette)
+    {
+        EXPECT_EQ(AColour::GetInstance()->GetColour(name).getARGB(), argb) << name;
+    }
+    EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->findColour(juce::PopupMenu::textColourId).getARGB(),
+              0xFFE8E2D0u);
+    EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->GetConstant("popupmenu-item-height"), 26.0f);
+
+    for (const char* name : {"MessagePopup", "TextInputPopup", "ProgressBarPopup", "AboutPanel", "AboutPanel_Content"})
+    {
+        EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
+    }
+    auto* about = dynamic_cast<JuceVelmoraLib::DeclarativeUI::AboutPanel*>(mBuilder->FindComponent("AboutPanel"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(mBuilder->FindComponent("AboutPanel_Version")->GetText(), ProductInfo::kVersion);
+    EXPECT_EQ(mBuilder->FindComponent("AboutPanel_Name")->GetText(), ProductInfo::kProductName);
+    EXPECT_FALSE(mBuilder->FindComponent("AboutPanel_BuildTime")->GetText().empty());
+    EXPECT_FALSE(about->isVisible());
+    auto* button = mBuilder->FindComponent("AboutButton");
+    ASSERT_NE(button, nullptr);
+    button->SetForcedHover(true);
+    testkit::gui::Click(*button, {5.0f, 5.0f});
+    button->SetForcedHover(false);
+    EXPECT_TRUE(about->isVisible());
+    auto* content = mBuilder->FindComponent("AboutPanel_Content");
+    content->SetForcedHover(true);
+    testkit::gui::Click(*content, {100.0f, 100.0f});
+    content->SetForcedHover(false);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !about->isVisible(); }));
 }
 
 // Dragging across a slot's screen edits that slot's two parameters, each inside one gesture.

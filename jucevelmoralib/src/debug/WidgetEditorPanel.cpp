@@ -39,6 +39,8 @@ std::string Printed(const rapidxml::xml_node<char>* node)
 }
 
 // The style a node refers to: a style's own title, else its "predefined-style" attribute.
+constexpr int kMaxStyleChain = 16;
+
 std::string StyleReference(const rapidxml::xml_node<char>* node)
 {
     return xml_tools::GetPredefinedStyleName(node);
@@ -192,8 +194,9 @@ void WidgetEditorAdvancedPanel::CollectStyles(const rapidxml::xml_node<char>* no
 {
     const BasicShared& context = PluginContext();
     std::string reference = StyleReference(node);
-    // A chain that comes back to a style already collected ends there.
-    while (!reference.empty())
+    // A chain that comes back to a style already collected ends there. Every lookup reads the file again, so a
+    // style is known by its file and title; a chain longer than 16 styles ends too.
+    for (int depth = 0; !reference.empty() && depth < kMaxStyleChain; ++depth)
     {
         std::string lookup = reference.substr(0, reference.find(':'));
         XMLUtils::GuiNode style = XMLUtils::FindGuiNode(ResourcesFolder() + "/", GetDescriptionFileName(), lookup,
@@ -201,8 +204,9 @@ void WidgetEditorAdvancedPanel::CollectStyles(const rapidxml::xml_node<char>* no
         if (style.mNode != nullptr)
         {
             bool seen = false;
+            const std::string title = StyleReference(style.mNode);
             for (const XMLUtils::GuiNode& entry : mStyleEntries)
-                seen = seen || entry.mNode == style.mNode;
+                seen = seen || (entry.mFileName == style.mFileName && StyleReference(entry.mNode) == title);
             if (seen)
                 return;
             mStyleTexts.push_back(Printed(style.mNode));

@@ -233,3 +233,38 @@ TEST(WidgetEditor, AComponentOfThePluginGuiLoadsWithItsStylesAndSavesBack)
     EXPECT_TRUE(advanced.GetComponentText().empty());
     EXPECT_FALSE(rig.Visible("component-editor-save"));
 }
+
+// Styles that name each other ("A:B" and "B:A"), or themselves, are each collected once and the walk ends; a
+// chain of 20 different styles stops after 16.
+TEST(WidgetEditor, AStyleChainThatComesBackOnItselfStopsAtTheFirstStyleSeenAgain)
+{
+    EditorRig rig;
+    ASSERT_TRUE(rig.window->IsBuilt());
+    std::string chain;
+    for (int i = 0; i < 20; ++i)
+        chain += "<predefined-style title=\"S" + std::to_string(i) + ":S" + std::to_string(i + 1) + "\" w=\"1\"/>";
+    rig.mFolder.Write("loop_gui.xml", R"(<gui>
+  <components>
+    <box title="pair" x="0" y="0" w="10" h="10" predefined-style="A"/>
+    <box title="self" x="0" y="0" w="10" h="10" predefined-style="C"/>
+    <box title="long" x="0" y="0" w="10" h="10" predefined-style="S0"/>
+  </components>
+  <predefined-styles>
+    <predefined-style title="A:B" w="1"/>
+    <predefined-style title="B:A" h="2"/>
+    <predefined-style title="C:C" w="3"/>
+    )" + chain + R"(
+  </predefined-styles>
+</gui>)");
+    rig.Editor().SetModuleStem("loop");
+    WidgetEditorAdvancedPanel& advanced = rig.Advanced();
+    rig.window->LoadComponent("pair");
+    ASSERT_EQ(advanced.GetStyleTexts().size(), 2u);
+    EXPECT_NE(advanced.GetStyleTexts()[0].find(R"(title="A:B")"), std::string::npos);
+    EXPECT_NE(advanced.GetStyleTexts()[1].find(R"(title="B:A")"), std::string::npos);
+    rig.window->LoadComponent("self");
+    ASSERT_EQ(advanced.GetStyleTexts().size(), 1u);
+    EXPECT_NE(advanced.GetStyleTexts()[0].find(R"(title="C:C")"), std::string::npos);
+    rig.window->LoadComponent("long");
+    EXPECT_EQ(advanced.GetStyleTexts().size(), 16u);
+}

@@ -18,6 +18,9 @@
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Tutorials/TutoListComponent.h"
+#include "jucevelmoralib/src/Tutorials/TutorialAction.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/actions/TabbedGroup.h"
@@ -44,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -603,6 +607,61 @@ TEST_F(ProductStepRoll, TheEditorHasItsLookAndFeelAndTheComponentsTheCodeLooksUp
     testkit::gui::Click(*content, {100.0f, 100.0f});
     content->SetForcedHover(false);
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !about->isVisible(); }));
+}
+
+// The header's button opens the tutorial list; a tutorial picked there closes it and runs with its title and
+// buttons over the dimmed panel, and its Close button ends it.
+TEST_F(ProductStepRoll, ATutorialPickedFromTheHeadersListRunsOverThePanelAndCloses)
+{
+    const fs::path folder = producttest::ProductFolder() / "resources" / "gui_xml" / "tutorials";
+    fs::create_directories(folder);
+    std::ofstream(folder / "1_Tour.xml")
+        << R"(<rootnode><category title="Basics"/><screen cond="next" title="The Voice"/><screen cond="next" title="The Steps"/></rootnode>)";
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    const auto found = mBuilder->GetContext().mActions.find("Tutorial");
+    ASSERT_NE(found, mBuilder->GetContext().mActions.end());
+    auto* engine = dynamic_cast<JuceVelmoraLib::TutorialAction*>(found->second);
+    ASSERT_NE(engine, nullptr);
+    auto* list = dynamic_cast<JuceVelmoraLib::TutoListComponent*>(mBuilder->FindComponent("Tuto_List"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetEngine(), engine);
+    const auto press = [](juce::Component* component) {
+        ASSERT_NE(component, nullptr);
+        auto* smart = dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(component);
+        if (smart != nullptr)
+            smart->SetForcedHover(true);
+        testkit::gui::Click(*component, {3.0f, 3.0f});
+        if (smart != nullptr)
+            smart->SetForcedHover(false);
+    };
+    auto* page = mBuilder->FindComponent("TutorialsPage");
+    auto* main = mBuilder->FindComponent("Tutorial_Main");
+    ASSERT_TRUE(page != nullptr && main != nullptr);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    press(mBuilder->FindComponent("TutorialsButton"));
+    EXPECT_TRUE(page->isVisible());
+
+    JuceVelmoraLib::Button* tour = nullptr;
+    for (const auto& category : list->GetCategories())
+        for (const auto& button : category.buttons)
+            if (button->GetText() == "Tour")
+                tour = button.get();
+    ASSERT_NE(tour, nullptr) << "the list offers the tutorial";
+    list->onSmartComponentClicked(tour, testkit::gui::MakeMouseEvent(*tour, {2.0f, 2.0f}));
+    EXPECT_NE(engine->GetRunningIndex(), -1);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(page->isVisible()) << "the list closes as the tutorial starts";
+    EXPECT_EQ(mBuilder->FindComponent("Tutorial_Title")->GetText(), "Tour");
+    EXPECT_TRUE(mBuilder->FindComponent("Tutorial_Focus")->isVisible());
+
+    press(mBuilder->FindComponent("tuto_TextBox_Next"));
+    EXPECT_EQ(engine->GetScreenIndex(), 1u);
+    press(mBuilder->FindComponent("tuto_TextBox_Close"));
+    EXPECT_EQ(engine->GetRunningIndex(), -1);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(mBuilder->FindComponent("Tutorial_Focus")->isVisible());
 }
 
 // Dragging across a slot's screen edits that slot's two parameters, each inside one gesture.

@@ -12,6 +12,7 @@
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
 #include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistLivePanel.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
@@ -430,6 +431,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("playlistsmenu"): return PlaylistsMenu::Create(element, title, mContext, mPresetManager);
             case TagKey("newplaylistbutton"):
                 return NewPlaylistButton::Create(element, title, mContext, mPresetManager);
+            case TagKey("liveplaylistpanel"):
+                return PlaylistLivePanel::Create(element, title, mContext, mPresetManager);
+            case TagKey("liveplaylistcomponent"): return PlaylistLiveComponent::Create(element, title, mContext);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
             case TagKey("presetmultiloader"):

@@ -889,6 +889,30 @@ std::string SmartSearchBarPresetBrowser::GetActiveFiltersText() const
     return text;
 }
 
+void SmartSearchBarPresetBrowser::UpdateEditorTitle()
+{
+    const std::string text = GetEditor().getText().toStdString();
+    std::string title = "Search editor, " + GetActiveFiltersText();
+    if (!text.empty())
+        title += " Press Enter to filter by current name : " + text +
+                 ", type in to change it, use arrow keys to select filters or tab to exit the editor. ";
+    else
+        title += " Type in to search presets then press Enter to apply filter, use arrow keys to select filters or "
+                 "tab to exit the editor. ";
+    GetEditor().setTitle(juce::String::fromUTF8(title.c_str()));
+}
+
+void SmartSearchBarPresetBrowser::focusGained(FocusChangeType cause)
+{
+    Guarded("SmartSearchBarPresetBrowser::focusGained", [&] {
+        if (SearchResultDialog* dialog = mDialog.getComponent(); dialog != nullptr && dialog->IsOpen())
+            dialog->Close();
+        SetAccessibilityTexts("Preset Searchbar : " + GetActiveFiltersText(), "", "", false);
+        UpdateEditorTitle();
+    });
+    SmartSearchBar::focusGained(cause);
+}
+
 bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
     if (mInKeyHandling)
@@ -907,6 +931,45 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Co
         const bool plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && !mods.isCommandDown();
         const int code = key.getKeyCode();
         const bool editing = GetEditor().hasKeyboardFocus(true);
+        // The active-filter chips: the last one to the left, the first one to the right.
+        const auto toChips = [&](bool left) {
+            auto* browser = dynamic_cast<PresetBrowser*>(mController->GetBrowserView());
+            auto* chips = browser ? dynamic_cast<SimpleFilledComponent*>(browser->FindActiveFilters()) : nullptr;
+            if (chips == nullptr || mController->GetActiveFilters().GetEntries().empty())
+                mController->Announce("No active filter");
+            else
+                chips->FocusEdgeItem(!left);
+        };
+        const bool left = code == juce::KeyPress::leftKey;
+        const bool right = code == juce::KeyPress::rightKey;
+        if (editing)
+        {
+            const int caret = GetEditor().getCaretPosition();
+            const int length = GetEditor().getTotalNumChars();
+            if (plain && ((left && caret == 0) || (right && caret >= length - 1)))
+                toChips(left);
+            if (code == juce::KeyPress::tabKey)
+            {
+                grabKeyboardFocus();
+                handled = true;
+                return;
+            }
+        }
+        else
+        {
+            if (plain && (left || right))
+            {
+                toChips(left);
+                handled = true;
+                return;
+            }
+            if (plain && code == juce::KeyPress::returnKey)
+            {
+                FocusAndSelectAll();
+                handled = true;
+                return;
+            }
+        }
         if (!editing && (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey))
         {
             mDeleteKeyPressed();

@@ -169,6 +169,9 @@ public:
 
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     bool keyPressed(const juce::KeyPress& key) override { return keyPressed(key, nullptr); }
+    // The editor's accessible title tells the filters and what Return does.
+    void UpdateEditorTitle() override;
+    void focusGained(FocusChangeType cause) override;
 
 private:
     PresetBrowserController* mController = nullptr;

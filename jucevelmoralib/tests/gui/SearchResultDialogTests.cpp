@@ -201,3 +201,30 @@ TEST(SearchResultDialog, TheProductDescriptionOfThePresetControlsBuilds)
     auto* controller = dynamic_cast<PresetBrowserController*>(library.Manager().FindPresetBrowserController());
     EXPECT_EQ(controller->mFileChooserPattern, "*.zvpreset;*.zvbank");
 }
+
+TEST(SearchResultDialog, TheBarTellsTheActiveFiltersToScreenReaders)
+{
+    SearchGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    EXPECT_EQ(f.bar->GetActiveFiltersText(), "Currently  no active filters.");
+    f.bar->UpdateEditorTitle();
+    EXPECT_EQ(f.bar->GetEditor().getTitle().toStdString(),
+              "Search editor, Currently  no active filters. Type in to search presets then press Enter to apply "
+              "filter, use arrow keys to select filters or tab to exit the editor. ");
+    JuceVelmoraLib::PresetBrowserFilters& filters = f.Controller().GetActiveFilters();
+    filters.AddFilter(JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Characteristic, "Dark",
+                                                       &f.Controller()));
+    filters.AddFilter(
+        JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Type, "Bass", &f.Controller()));
+    EXPECT_EQ(f.bar->GetActiveFiltersText(), "Currently 2 Active filters : Bass, Dark, ");
+    f.bar->GetEditor().setText("acid", false);
+    f.bar->UpdateEditorTitle();
+    EXPECT_EQ(f.bar->GetEditor().getTitle().toStdString(),
+              "Search editor, Currently 2 Active filters : Bass, Dark,  Press Enter to filter by current name : acid, "
+              "type in to change it, use arrow keys to select filters or tab to exit the editor. ");
+
+    // A name that already is an active filter is drawn in the active colour.
+    f.Type("bass");
+    ASSERT_FALSE(f.dialogPtr->GetResults().empty());
+    EXPECT_EQ(f.dialogPtr->GetResults().front()->GetTextColour(), f.dialogPtr->mItemTextActive);
+}

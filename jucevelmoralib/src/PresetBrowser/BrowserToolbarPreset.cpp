@@ -7,6 +7,8 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/SoundDesign/SoundDesignerWindow.h"
+#include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorWindow.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
@@ -147,6 +149,9 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
 BrowserToolbarPreset::~BrowserToolbarPreset()
 {
     stopTimer(kLoadTimer);
+    // The editor's window lets go of the GUI's components while they still exist.
+    mTutoEditorOpener.reset();
+    mSoundDesignWindow.reset();
     for (Button* button : {mPresetNameButton, mSettingsButton, mNextButton, mPreviousButton, mFavoriteButton})
         if (button != nullptr)
             button->RemoveListener(this);

@@ -27,6 +27,15 @@
 #include <unordered_map>
 #include <vector>
 
+namespace JuceVelmoraLib::SoundDesignManager
+{
+class SoundDesignerWindow;
+}
+namespace JuceVelmoraLib::TutoEditor
+{
+class TutoEditorOpener;
+}
+
 namespace JuceVelmoraLib
 {
 namespace DeclarativeUI
@@ -160,6 +169,12 @@ public:
     // ---- attributes and parts the factory and the tests set ----
     PresetPopupMenu& GetPresetPopupMenu() { return mPresetPopupMenu; }
     void SetUIBuilder(DeclarativeUI::UIBuilder* builder) { mUIBuilder = builder; }
+    // The settings menu's developer entries: the sound design manager (replacing an open one) and the tutorial
+    // editor (at most one).
+    void OpenSoundDesignerWindow();
+    void OpenTutorialEditor();
+    SoundDesignManager::SoundDesignerWindow* GetSoundDesignerWindow() const { return mSoundDesignWindow.get(); }
+    TutoEditor::TutoEditorOpener* GetTutoEditorOpener() const { return mTutoEditorOpener.get(); }
     void SetClock(Clock clock) { mClock = std::move(clock); }
     int GetPartIndex() const { return mPartIndex; }
     const std::string& GetPendingPresetPath() const { return mPendingPresetPath; }
@@ -211,7 +226,9 @@ protected:
     int mPartIndex = 0;
     juce::File mFileDialogFolder;
     bool mIsStandalone = false;
-    bool mSoundDesignWindowOpen = false;
+    // The developer windows the settings menu opens; each goes with the toolbar.
+    std::unique_ptr<SoundDesignManager::SoundDesignerWindow> mSoundDesignWindow;
+    std::unique_ptr<TutoEditor::TutoEditorOpener> mTutoEditorOpener;
     juce::Component::SafePointer<PresetSavePopup> mSavePopup;
     bool mNameAnnounced = false;
     std::unordered_map<std::string, int> mBackgroundVariants;

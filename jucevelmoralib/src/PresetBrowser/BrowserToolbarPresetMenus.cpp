@@ -11,6 +11,8 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/SoundDesign/SoundDesignerWindow.h"
+#include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorWindow.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
@@ -326,8 +328,12 @@ void BrowserToolbarPreset::AddDeveloperItems(juce::PopupMenu& menu)
             ReloadGuiAfterModeChange();
         });
     }
+    if (mPresetManager->IsSoundDesignModeActive() || mPresetManager->IsValidatorModeActive())
+        AddEntry(menu, "Open Sound Design Window ", true, false, [this] { OpenSoundDesignerWindow(); });
     if (mUIBuilder == nullptr)
         return;
+    if (DeclarativeUI::IsModeEnabled("tutoeditor"))
+        AddEntry(menu, "Open Tuto Editor Window ", true, false, [this] { OpenTutorialEditor(); });
     if (DeclarativeUI::IsModeEnabled("nks2"))
         AddEntry(menu, "NKS2 Viewer ", true, false, [this] { mPresetManager->ExportNks(); });
     if (DeclarativeUI::IsModeEnabled(mDebugModeName))
@@ -335,6 +341,18 @@ void BrowserToolbarPreset::AddDeveloperItems(juce::PopupMenu& menu)
             if (mUIBuilder != nullptr)
                 mUIBuilder->OpenDebugToolWindow(false);
         });
+}
+
+void BrowserToolbarPreset::OpenSoundDesignerWindow()
+{
+    SoundDesignManager::OpenSoundDesignerWindow(mSoundDesignWindow, mPresetManager, mIsStandalone);
+}
+
+void BrowserToolbarPreset::OpenTutorialEditor()
+{
+    if (mTutoEditorOpener == nullptr)
+        mTutoEditorOpener = std::make_unique<TutoEditor::TutoEditorOpener>();
+    mTutoEditorOpener->Open(mPresetManager, mUIBuilder);
 }
 
 void BrowserToolbarPreset::ReloadGuiAfterModeChange()

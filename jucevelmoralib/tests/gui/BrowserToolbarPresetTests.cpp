@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/SoundDesign/SoundDesignerWindow.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
@@ -528,4 +529,35 @@ TEST(BrowserToolbarPreset, APlaylistImportRunsInTheBackgroundShowsItsResultAndRe
     ASSERT_TRUE(dispatchUntil([&] { return !f.MessageText().empty(); }));
     EXPECT_EQ(f.MessageText(), "An error occured while importing " + big.string()) << "the archive is refused";
     f.Controller().SetPlaylist(nullptr);
+}
+
+TEST(BrowserToolbarPreset, TheSoundDesignWindowIsOfferedOnlyInSoundDesignModeAndGoesWithTheToolbar)
+{
+    ScriptedModalRunner runner;
+    ToolbarGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.Toolbar().ShowSettingsMenu();
+    EXPECT_EQ(ToolbarGui::Item(ToolbarGui::Items(runner), "Open Sound Design Window "), nullptr);
+    // Without a UI builder the tutorial editor is never offered.
+    EXPECT_EQ(ToolbarGui::Item(ToolbarGui::Items(runner), "Open Tuto Editor Window "), nullptr);
+    runner.AnswerMenu(0);
+
+    f.Manager().mSoundDesign = true;
+    f.Toolbar().ShowSettingsMenu();
+    const auto items = ToolbarGui::Items(runner);
+    const auto* open = ToolbarGui::Item(items, "Open Sound Design Window ");
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->mEnabled);
+    runner.AnswerMenu(open->mId);
+    ASSERT_NE(f.Toolbar().GetSoundDesignerWindow(), nullptr);
+    EXPECT_TRUE(f.Toolbar().GetSoundDesignerWindow()->isVisible());
+    EXPECT_EQ(f.Toolbar().GetSoundDesignerWindow()->getName(), "Sound Design Manager");
+
+    // A second choice replaces the window with a new one.
+    f.Toolbar().ShowSettingsMenu();
+    const auto* again = ToolbarGui::Item(ToolbarGui::Items(runner), "Open Sound Design Window ");
+    ASSERT_NE(again, nullptr);
+    runner.AnswerMenu(again->mId);
+    EXPECT_NE(f.Toolbar().GetSoundDesignerWindow(), nullptr);
+    f.Manager().mSoundDesign = false;
 }

@@ -426,8 +426,12 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
         const ParameterNotifier::ListenerSet* listeners = mNotifier->FindListeners(id, false);
         if (listeners == nullptr || listeners->empty())
             return;
-        const float value = GetParamFloatValue(id);
-        mNotifier->NotifyListeners(id, ParamValue(value), ChangeSource::PresetLoad);
+        const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+        if (parameter == nullptr)
+            return;
+        // Data parameters are told their bytes, not a number; a copy, as a listener may write the parameter.
+        const ParamValue value = parameter->GetValue();
+        mNotifier->NotifyListeners(id, value, ChangeSource::PresetLoad);
     };
     for (uint32_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
         refresh(MakeParamId(slot, i, false));

@@ -569,10 +569,8 @@ TEST_F(ProductStepRoll, TheEditorHasItsLookAndFeelAndTheComponentsTheCodeLooksUp
     testkit::LogCapture log("gui error\n");
     Render(2);
     ASSERT_NE(OpenRoll(), nullptr);
-    // (The MIDI-learn data parameter's size lines come from the test host's controller, not from the GUI.)
     for (const auto& line : log.Lines())
-        if (line.message.find("ParamIdMidiAssignmentChanged data value size") == std::string::npos)
-            ADD_FAILURE() << line.category << ": " << line.message;
+        ADD_FAILURE() << line.category << ": " << line.message;
 
     using JuceVelmoraLib::AColour;
     const std::pair<const char*, std::uint32_t> palette[] = {

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 #include "jucevelmoralib/src/UserPresets/UserPresetsViewBase.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
@@ -18,18 +19,6 @@
 
 namespace JuceVelmoraLib
 {
-namespace
-{
-constexpr const char* kNoController = "The preset Browser Controller hasn't been created yet";
-
-PresetBrowserController* BrowserOf(IPresetManager* presetManager)
-{
-    return presetManager != nullptr
-               ? dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController())
-               : nullptr;
-}
-} // namespace
-
 NewPlaylistButton::NewPlaylistButton(const std::string& name, IPresetManager* presetManager,
                                      IPlaylistController* store)
     : Button(name, false), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager), mStore(store)
@@ -48,11 +37,7 @@ NewPlaylistButton::~NewPlaylistButton()
 NewPlaylistButton* NewPlaylistButton::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                              DeclarativeUI::SShared& context, IPresetManager* presetManager)
 {
-    PresetBrowserController* controller = BrowserOf(presetManager);
-    if (controller == nullptr)
-        throw std::runtime_error(kNoController);
-    auto button = std::make_unique<NewPlaylistButton>(name, presetManager,
-                                                      dynamic_cast<IPlaylistController*>(controller->GetPlaylist()));
+    auto button = std::make_unique<NewPlaylistButton>(name, presetManager, RequirePlaylistController(presetManager));
     const ToggleAttributes toggle = GetToggleAttribute(element, context);
     button->SetToggleAttributes(toggle);
     button->mDragTextColour = toggle.mTextColourHover;
@@ -125,9 +110,7 @@ void NewPlaylistButton::CreatePlaylistWithPresets(Presets presets)
 
 void NewPlaylistButton::CreatePlaylistFromBrowserSelection()
 {
-    PresetBrowserController* browser = BrowserOf(mPresetManager);
-    if (browser == nullptr)
-        throw std::runtime_error(kNoController);
+    PresetBrowserController* browser = &RequireBrowserController(mPresetManager);
     Presets presets;
     const std::vector<int> rows =
         browser->GetBrowserView() != nullptr ? browser->GetBrowserView()->GetSelectedRows() : std::vector<int> {};

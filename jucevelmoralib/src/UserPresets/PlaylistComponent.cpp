@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistRows.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
@@ -103,12 +104,7 @@ PlaylistComponent::~PlaylistComponent()
 PlaylistComponent* PlaylistComponent::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                              DeclarativeUI::SShared& context, IPresetManager* presetManager)
 {
-    auto* controller = presetManager != nullptr
-                           ? dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController())
-                           : nullptr;
-    if (controller == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    auto view = std::make_unique<PlaylistComponent>(name, dynamic_cast<IPlaylistController*>(controller->GetPlaylist()));
+    auto view = std::make_unique<PlaylistComponent>(name, RequirePlaylistController(presetManager));
     view->SetAttributes(element, context);
     return view.release();
 }
@@ -812,25 +808,14 @@ std::int32_t PlaylistComponent::GetRowIndexAt(const SourceDetails& details, bool
 {
     if (mItems.empty())
         return -2;
-    const juce::Point<int> point = details.localPosition;
-    const int y = point.y;
-    bool first = true;
-    int zoneTop = 0;
+    const int y = details.localPosition.y;
     std::int32_t last = -1;
-    for (std::int32_t i = 0; i < GetItemCount(); ++i)
+    const std::int32_t hit = ItemInDropZone(details.localPosition, last);
+    if (hit >= 0)
     {
-        const Button& row = *mItems[static_cast<size_t>(i)];
-        if (!row.isVisible())
-            continue;
-        const juce::Rectangle<int> bounds = row.getBounds();
-        const int top = first ? bounds.getY() : zoneTop;
-        first = false;
-        zoneTop = bounds.getBottom();
-        last = i;
-        if (point.x < bounds.getX() || point.x >= bounds.getRight() || y < top || y >= bounds.getBottom())
-            continue;
-        std::int32_t result = i;
-        if (y < bounds.getY() + bounds.getHeight() / 2 && i > 0)
+        const juce::Rectangle<int> bounds = mItems[static_cast<size_t>(hit)]->getBounds();
+        std::int32_t result = hit;
+        if (y < bounds.getY() + bounds.getHeight() / 2 && hit > 0)
             --result;
         if (forSongs && mSelectionKind == kSongsSelected && y < bounds.getHeight() / 2)
             --result;

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
@@ -248,13 +249,7 @@ PlaylistLivePanel::~PlaylistLivePanel()
 PlaylistLivePanel* PlaylistLivePanel::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                              DeclarativeUI::SShared& context, IPresetManager* presetManager)
 {
-    auto* controller = presetManager != nullptr
-                           ? dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController())
-                           : nullptr;
-    if (controller == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    auto panel = std::make_unique<PlaylistLivePanel>(name, presetManager,
-                                                     dynamic_cast<IPlaylistController*>(controller->GetPlaylist()));
+    auto panel = std::make_unique<PlaylistLivePanel>(name, presetManager, RequirePlaylistController(presetManager));
     SmartComponent::GetSmartComponentAttribute(element, *panel, context);
     panel->Read(element, context);
     return panel.release();

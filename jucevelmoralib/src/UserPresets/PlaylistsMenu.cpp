@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 
@@ -109,13 +110,7 @@ PlaylistsMenu::~PlaylistsMenu()
 PlaylistsMenu* PlaylistsMenu::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                      DeclarativeUI::SShared& context, IPresetManager* presetManager)
 {
-    auto* controller = presetManager != nullptr
-                           ? dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController())
-                           : nullptr;
-    if (controller == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    auto menu = std::make_unique<PlaylistsMenu>(name, presetManager,
-                                                dynamic_cast<IPlaylistController*>(controller->GetPlaylist()));
+    auto menu = std::make_unique<PlaylistsMenu>(name, presetManager, RequirePlaylistController(presetManager));
     menu->SetAttributes(element, context);
     // Entries carry an icon only when the element describes one.
     if (Button::ReadsIcon(element, context, "") ||
@@ -391,23 +386,12 @@ std::int32_t PlaylistsMenu::GetDropIndex(juce::Point<int> position) const
 {
     if (mItems.empty())
         return -2;
-    bool first = true;
-    int zoneTop = 0;
     std::int32_t last = -1;
-    for (std::int32_t i = 0; i < GetItemCount(); ++i)
+    const std::int32_t hit = ItemInDropZone(position, last);
+    if (hit >= 0)
     {
-        const Button& entry = *mItems[static_cast<size_t>(i)];
-        if (!entry.isVisible())
-            continue;
-        const juce::Rectangle<int> bounds = entry.getBounds();
-        const int top = first ? bounds.getY() : zoneTop;
-        first = false;
-        zoneTop = bounds.getBottom();
-        last = i;
-        if (position.x < bounds.getX() || position.x >= bounds.getRight() || position.y < top ||
-            position.y >= bounds.getBottom())
-            continue;
-        return position.y >= bounds.getY() + bounds.getHeight() / 2 ? i : i - 1;
+        const juce::Rectangle<int> bounds = mItems[static_cast<size_t>(hit)]->getBounds();
+        return position.y >= bounds.getY() + bounds.getHeight() / 2 ? hit : hit - 1;
     }
     if (last >= 0 && (position.y >= getHeight() || position.y >= mItems[static_cast<size_t>(last)]->getBottom()))
         return last;

@@ -296,4 +296,25 @@ void UserPresetsViewBase::ShowTextInput(TextInputRequest request)
         prompt.ResetCancelAction();
     prompt.Show();
 }
+
+std::int32_t UserPresetsViewBase::ItemInDropZone(juce::Point<int> point, std::int32_t& last) const
+{
+    bool first = true;
+    int zoneTop = 0;
+    last = -1;
+    for (std::int32_t i = 0; i < GetItemCount(); ++i)
+    {
+        const Button& item = *mItems[static_cast<size_t>(i)];
+        if (!item.isVisible())
+            continue;
+        const juce::Rectangle<int> bounds = item.getBounds();
+        const int top = first ? bounds.getY() : zoneTop;
+        first = false;
+        zoneTop = bounds.getBottom();
+        last = i;
+        if (point.x >= bounds.getX() && point.x < bounds.getRight() && point.y >= top && point.y < bounds.getBottom())
+            return i;
+    }
+    return -1;
+}
 } // namespace JuceVelmoraLib

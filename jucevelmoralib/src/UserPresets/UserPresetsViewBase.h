@@ -135,6 +135,10 @@ public:
     bool mDropInProgress = false;
 
 protected:
+    // The visible item whose drop zone holds the point (a zone reaches up to the previous visible item's
+    // bottom), or -1; last takes the last visible item (-1 when none is visible).
+    std::int32_t ItemInDropZone(juce::Point<int> point, std::int32_t& last) const;
+
     std::vector<std::unique_ptr<Button>> mItems;
 
 private:

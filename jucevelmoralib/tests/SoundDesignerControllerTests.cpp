@@ -19,6 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -766,6 +771,54 @@ TEST(SoundDesignerBatch, TheBulkSetterChangesOnlyWhatItMayAndNamesThePackSizeAtT
     set("Label", "new", false);
     EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mStringValues.at("Label"), "new");
     EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mId.mName, "First");
+}
+
+namespace
+{
+// Sets or clears the folder's immutable flag, which stops writes even for root; false where the file system or
+// the process may not set it.
+bool SetImmutable(const fs::path& folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok)
+    {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+TEST(SoundDesignerBatch, ABulkSetIntoAPackThatCannotBeWrittenKeepsTheOldFileAndRowAndSaysSo)
+{
+    EnsureMessageManager();
+    PresetData first = Good("First");
+    first.mParamValues = {{"Cutoff", 0.25f}};
+    Library library({first});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    const fs::path pack = library.dir.Path() / "Zorvek/Factory/Acid Lines";
+    const std::string before = ReadText(library.File("Acid Lines", "First"));
+    if (!SetImmutable(pack, true))
+        GTEST_SKIP() << "this file system cannot lock the pack folder";
+    struct Unlock
+    {
+        fs::path mFolder;
+        ~Unlock() { SetImmutable(mFolder, false); }
+    } unlock {pack};
+
+    controller.StartTask([&] { controller.SetParameterOnAllPresets("Cutoff", "0.75", false); }, false);
+    SetImmutable(pack, false);
+    EXPECT_EQ(controller.GetStatus().mKind, Error);
+    EXPECT_EQ(controller.GetStatus().mText, "Cannot save 1 of 1 presets: Cutoff not changed there");
+    EXPECT_EQ(ReadText(library.File("Acid Lines", "First")), before);
+    controller.StartTask([&] { controller.FilterBySoundDesigner("ALL"); }, false);
+    EXPECT_EQ(ResultNames(library), (std::vector<std::string> {"First"}));
 }
 
 namespace

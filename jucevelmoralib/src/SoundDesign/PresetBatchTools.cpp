@@ -235,6 +235,7 @@ void SoundDesignerModeController::SetParameterOnAllPresets(const std::string& pa
     const std::string refusal = "Can't set the value : " + value + " to parameter: " + parameter;
     double number = 0.0;
     const bool numeric = ReadNumber(value, number);
+    size_t unsaved = 0;
     for (const PresetDataId& id : presets)
     {
         std::string path;
@@ -271,9 +272,17 @@ void SoundDesignerModeController::SetParameterOnAllPresets(const std::string& pa
         }
         // The file at the same path is replaced by the save, so a failed save keeps the old preset and its row.
         if (!SavePreset(record))
+        {
             CLOG("preset", LogLevel::Error, "Cannot save ", path);
+            ++unsaved;
+        }
     }
-    SetStatus(Success, parameter + "  changed to " + value + " for " + std::to_string(presets.size()) + " presets");
+    // A preset that could not be saved keeps its old value: the end is no success then.
+    if (unsaved > 0)
+        SetStatus(Error, "Cannot save " + std::to_string(unsaved) + " of " + std::to_string(presets.size()) +
+                             " presets: " + parameter + " not changed there");
+    else
+        SetStatus(Success, parameter + "  changed to " + value + " for " + std::to_string(presets.size()) + " presets");
 }
 
 void SoundDesignerModeController::SetExportFolder(const std::string& folder)

@@ -126,6 +126,12 @@ TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPreset
     ASSERT_NE(browser, nullptr);
     EXPECT_NE(dynamic_cast<JuceVelmoraLib::PresetInfoViewer*>(mBuilder->FindComponent("PresetInfo")), nullptr);
 
+    // The button covers none of the panel's own controls.
+    const juce::Rectangle<int> button = open->getBoundsInParent();
+    for (juce::Component* child : mBuilder->FindComponent("Panel")->getChildren())
+        EXPECT_FALSE(child->isVisible() && child->getBounds().intersects(button))
+            << child->getName() << " lies under the presets button";
+
     EXPECT_FALSE(page->isVisible());
     testkit::gui::Click(*open, {5.0f, 5.0f});
     EXPECT_TRUE(page->isVisible());

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -65,12 +66,7 @@ MCBToolbarBrowser* MCBToolbarBrowser::Create(const rapidxml::xml_node<char>* ele
 
 PresetBrowserController& MCBToolbarBrowser::Controller() const
 {
-    auto* controller = mPresetManager != nullptr
-                           ? dynamic_cast<PresetBrowserController*>(mPresetManager->FindPresetBrowserController())
-                           : nullptr;
-    if (controller == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *controller;
+    return RequireBrowserController(mPresetManager);
 }
 
 bool MCBToolbarBrowser::IsFiltered(PresetBrowserController& controller) const

@@ -204,6 +204,8 @@ protected:
     // The save chooser; the chosen file (none when cancelled) reaches done.
     void ChooseExportFile(const std::string& title, const juce::File& defaultFile,
                           std::function<void(const juce::File&)> done);
+    // Hides the progress popup after an export, or shows the export's error (failure when it gave none).
+    void ShowExportResult(const ExportResult& result, const std::string& failure);
     void ImportChosenFiles(const std::vector<juce::File>& files);
     void FinishImportRun(bool allImported);
     void ShowImportError(const std::string& path);

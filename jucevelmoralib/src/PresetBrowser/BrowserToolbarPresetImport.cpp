@@ -117,18 +117,22 @@ void BrowserToolbarPreset::ExportPreset()
         mPresetManager->AddStatisticsEvent("Preset", "Export", copy.mId.ToJson(), 1);
         const ExportResult result =
             mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()), {copy});
-        if (result.mSuccess)
-        {
-            HideMessagePopup();
-            return;
-        }
-        if (mMessagePopup == nullptr)
-            return;
-        ResetMessagePopup(IMessagePopup::kKindError);
-        mMessagePopup->SetMessage(result.mMessage.empty() ? "An error occured while exporting the preset(s)."
-                                                          : result.mMessage);
-        mMessagePopup->Show();
+        ShowExportResult(result, "An error occured while exporting the preset(s).");
     });
+}
+
+void BrowserToolbarPreset::ShowExportResult(const ExportResult& result, const std::string& failure)
+{
+    if (result.mSuccess)
+    {
+        HideMessagePopup();
+        return;
+    }
+    if (mMessagePopup == nullptr)
+        return;
+    ResetMessagePopup(IMessagePopup::kKindError);
+    mMessagePopup->SetMessage(result.mMessage.empty() ? failure : result.mMessage);
+    mMessagePopup->Show();
 }
 
 void BrowserToolbarPreset::ExportBank(const std::string& bank)
@@ -160,17 +164,7 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
         mPresetManager->AddStatisticsEvent("Preset", "Export Bank", nlohmann::json(bank), 1);
         const ExportResult result =
             mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()), std::move(presets));
-        if (result.mSuccess)
-        {
-            HideMessagePopup();
-            return;
-        }
-        if (mMessagePopup == nullptr)
-            return;
-        ResetMessagePopup(IMessagePopup::kKindError);
-        mMessagePopup->SetMessage(result.mMessage.empty() ? "An error occured while exporting the bank."
-                                                          : result.mMessage);
-        mMessagePopup->Show();
+        ShowExportResult(result, "An error occured while exporting the bank.");
     });
 }
 

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
@@ -45,12 +46,7 @@ PresetPopupMenu::~PresetPopupMenu()
 
 PresetBrowserController& PresetPopupMenu::Controller() const
 {
-    auto* controller = mPresetManager != nullptr
-                           ? dynamic_cast<PresetBrowserController*>(mPresetManager->FindPresetBrowserController())
-                           : nullptr;
-    if (controller == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *controller;
+    return RequireBrowserController(mPresetManager);
 }
 
 void PresetPopupMenu::SetPopupOptions(bool showSubtypes, const std::string& characteristicGroups,

@@ -162,6 +162,7 @@ void Osc303SquareShaper::UpdatePulseWidthTerms() noexcept
     mS2 = kRatio - (mG5 / mG3) * kRatioComplement;
     mS3 = -9951.456310679612 * mS6 - 1.0;
     mS4 = 10000.0 * mS6 + kRatioComplement;
+    mJunction = EvaluateJunction(mV1, mV2);
 }
 
 void Osc303SquareShaper::SetState(double v1, double v2, double m1, double m2) noexcept
@@ -170,9 +171,10 @@ void Osc303SquareShaper::SetState(double v1, double v2, double m1, double m2) no
     mV2 = v2;
     mM1 = m1;
     mM2 = m2;
+    mJunction = EvaluateJunction(mV1, mV2);
 }
 
-inline Osc303SquareShaper::Evaluation Osc303SquareShaper::Evaluate(double v1, double v2, double b, double w) const noexcept
+inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double v1, double v2) const noexcept
 {
     const double e1 = FastPow2(kExp1 * v1);
     const double e2 = FastPow2(kExp2 * v2);
@@ -180,14 +182,12 @@ inline Osc303SquareShaper::Evaluation Osc303SquareShaper::Evaluate(double v1, do
     const double i2 = kIs2 * (e2 - 1.0);
     const double d1 = kD1 * e1;
     const double d2 = kD2 * e2;
-    const double r1 = mS1 * i1 + mS2 * i2 + (b - w + v1) * mF;
-    const double r2 = (v2 + w - 5.333) * mS6 + mS5 * v1 + mS3 * i1 + mS4 * i2;
     const double j11 = mS1 * d1 + mF;
     const double j12 = mS2 * d2;
     const double j21 = mS3 * d1 + mS5;
     const double j22 = mS4 * d2 + mS6;
     const double det = j11 * j22 - j12 * j21;
-    return Evaluation{i1, i2, v1 - (j22 * r1 - j12 * r2) / det, v2 - (j11 * r2 - j21 * r1) / det};
+    return Junction{i1, i2, mS1 * i1 + mS2 * i2, mS5 * v1, mS3 * i1, mS4 * i2, j11, j12, j21, j22, det};
 }
 
 float Osc303SquareShaper::ProcessSample(float input) noexcept
@@ -203,34 +203,49 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
     const double b = x + mG2 * a;
     const double w = (1.0 - mG6) * wPrevious + 12.0 * mG6;
 
+    // Residuals in their original order: r1 = mS1 i1 + mS2 i2 + (b - w + v1) mF,
+    // r2 = (v2 + w - 5.333) mS6 + mS5 v1 + mS3 i1 + mS4 i2.
+    const auto candidates = [b, w, this](const Junction& j, double v1, double v2, double& c1, double& c2) {
+        const double r1 = j.r1Currents + (b - w + v1) * mF;
+        const double r2 = (v2 + w - 5.333) * mS6 + j.r2V1 + j.r2I1 + j.r2I2;
+        c1 = v1 - (j.j22 * r1 - j.j12 * r2) / j.det;
+        c2 = v2 - (j.j11 * r2 - j.j21 * r1) / j.det;
+    };
+
     double v1 = mV1;
     double v2 = mV2;
-    Evaluation ev = Evaluate(v1, v2, b, w);
+    // The previous sample's last evaluation was at (mV1, mV2): its junction part is kept.
+    Junction junction = mJunction;
+    double candidateV1 = 0.0;
+    double candidateV2 = 0.0;
+    candidates(junction, v1, v2, candidateV1, candidateV2);
     for (int iteration = 0; iteration < kMaxExtraIterations; ++iteration)
     {
         // A solve that ran off (singular Jacobian, overflow) keeps the last good values.
-        if (!std::isfinite(ev.candidateV1) || !std::isfinite(ev.candidateV2))
+        if (!std::isfinite(candidateV1) || !std::isfinite(candidateV2))
             break;
-        if (std::fabs(ev.candidateV1 - v1) + std::fabs(ev.candidateV2 - v2) <= kTolerance)
+        if (std::fabs(candidateV1 - v1) + std::fabs(candidateV2 - v2) <= kTolerance)
             break;
-        double nextV1 = ev.candidateV1;
-        double nextV2 = ev.candidateV2;
+        double nextV1 = candidateV1;
+        double nextV2 = candidateV2;
         if (nextV1 > kLimit1)
             nextV1 = 0.032023399741869456 * FastLog2Poly(1.0 + 12629487487854.857 * nextV1);
         if (nextV2 > kLimit2)
             nextV2 = 0.0196410185083466 * FastLog2Poly(1.0 + 14084596830315.25 * nextV2);
-        const Evaluation next = Evaluate(nextV1, nextV2, b, w);
+        const Junction next = EvaluateJunction(nextV1, nextV2);
         if (!std::isfinite(next.i1) || !std::isfinite(next.i2))
             break;
         v1 = nextV1;
         v2 = nextV2;
-        ev = next;
+        junction = next;
+        candidates(junction, v1, v2, candidateV1, candidateV2);
     }
     mV1 = v1;
     mV2 = v2;
+    mJunction = junction;
 
-    const double i1 = ev.i1;
-    const double i2 = ev.i2;
+    const double i1 = junction.i1;
+    const double i2 = junction.i2;
     mM1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
            (mG2 - 1.0) * a) *
               (mG1 - 1.0) +

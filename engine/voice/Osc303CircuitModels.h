@@ -70,14 +70,23 @@ public:
     void SetState(double v1, double v2, double m1, double m2) noexcept;
 
 private:
-    struct Evaluation
+    // The part of a Newton evaluation that depends only on the junction voltages (and the settings): the
+    // currents, the terms of the residuals built from them, and the Jacobian.
+    struct Junction
     {
         double i1;
         double i2;
-        double candidateV1;
-        double candidateV2;
+        double r1Currents;
+        double r2V1;
+        double r2I1;
+        double r2I2;
+        double j11;
+        double j12;
+        double j21;
+        double j22;
+        double det;
     };
-    [[gnu::always_inline]] inline Evaluation Evaluate(double v1, double v2, double b, double w) const noexcept;
+    [[gnu::always_inline]] inline Junction EvaluateJunction(double v1, double v2) const noexcept;
     [[gnu::always_inline]] inline float Shape(float x) noexcept;
     void UpdatePulseWidthTerms() noexcept;
 
@@ -90,5 +99,7 @@ private:
     double mV2 = kStartV2;
     double mM1 = kStartM1;
     double mM2 = kStartM2;
+    // Junction part at (mV1, mV2): each sample's solve starts there.
+    Junction mJunction{};
 };
 } // namespace Processor

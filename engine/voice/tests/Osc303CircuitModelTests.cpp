@@ -242,3 +242,40 @@ TEST(Osc303SquareShaper, HostileInputKeepsStateAndOutputFinite)
     for (int i = 0; i < 2000; ++i)
         EXPECT_TRUE(std::isfinite(shaper.ProcessSample(jfet.ProcessSample(i % 100 < 50 ? -1.0f : 1.0f))));
 }
+
+// Each sample's solve starts from the junction evaluation the previous sample ended on: a shaper that
+// evaluates its junction afresh before every sample (SetState of its own state) gives the same output and
+// state bit for bit, through pulse-width changes, a runaway state and hostile input.
+TEST(Osc303SquareShaper, KeptJunctionEvaluationIsAFreshOneBitForBit)
+{
+    Osc303JfetStage jfet;
+    for (const double rate : {176400.0, 352800.0, 705600.0})
+    {
+        Osc303SquareShaper kept;
+        Osc303SquareShaper fresh;
+        for (Osc303SquareShaper* s : {&kept, &fresh})
+            s->Prepare(rate);
+        const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+        for (int i = 0; i < 40000; ++i)
+        {
+            if (i % 5000 == 0)
+                for (Osc303SquareShaper* s : {&kept, &fresh})
+                    s->SetPulseWidthResistance(15000.0 + 3000.0 * static_cast<double>(i / 5000 % 6));
+            if (i == 12345)
+                for (Osc303SquareShaper* s : {&kept, &fresh})
+                    s->SetState(2.0, 3.0, s->GetM1(), s->GetM2());
+            const double phase = std::fmod(static_cast<double>(i) * 97.0 / rate, 1.0);
+            float x = jfet.ProcessSample(static_cast<float>(2.0 * phase - 1.0));
+            if (i == 30000)
+                x = std::numeric_limits<float>::infinity();
+            fresh.SetState(fresh.GetV1(), fresh.GetV2(), fresh.GetM1(), fresh.GetM2());
+            const float a = kept.ProcessSample(x);
+            const float b = fresh.ProcessSample(x);
+            ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << "sample " << i << " rate " << rate;
+            ASSERT_EQ(bits(kept.GetV1()), bits(fresh.GetV1())) << i;
+            ASSERT_EQ(bits(kept.GetV2()), bits(fresh.GetV2())) << i;
+            ASSERT_EQ(bits(kept.GetM1()), bits(fresh.GetM1())) << i;
+            ASSERT_EQ(bits(kept.GetM2()), bits(fresh.GetM2())) << i;
+        }
+    }
+}

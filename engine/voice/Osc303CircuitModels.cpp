@@ -1,5 +1,7 @@
 #include "engine/voice/Osc303CircuitModels.h"
 
+#include "engine/core/WideKernels.h"
+
 #include <bit>
 #include <cmath>
 #include <xmmintrin.h>
@@ -90,6 +92,23 @@ constexpr double kLimit2 = 0.8534120326231306;
 constexpr double kRatio = 0.32808398950131235;
 constexpr double kRatioComplement = 0.6719160104986877;
 constexpr double kTolerance = 1e-4;
+
+// Inlined into the solve (an out-of-line call would sit on its serial chain).
+[[gnu::always_inline]] inline double CubicPow2(double y) noexcept
+{
+    if (!(y >= -126.0))
+        return 0.0;
+    // Inline truncation (a rounding instruction where the processor has one). Below 1024 the scale 2^e (e in
+    // -127 .. 1023) is a normal double built from its exponent bits, so the product is exact: ldexp's value.
+    double e = std::trunc(y);
+    if (y < 0.0)
+        e -= 1.0;
+    const double f = y - e;
+    const double mantissa = ((0.07944154167983575 * f + 0.2274112777602189) * f + 0.6931471805599453) * f + 1.0;
+    if (y < 1024.0)
+        return mantissa * std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
+    return std::ldexp(mantissa, static_cast<int>(e < 2000.0 ? e : 2000.0));
+}
 } // namespace
 
 Osc303SquareShaper::Osc303SquareShaper()
@@ -99,19 +118,7 @@ Osc303SquareShaper::Osc303SquareShaper()
 
 double Osc303SquareShaper::FastPow2(double y) noexcept
 {
-    if (!(y >= -126.0))
-        return 0.0;
-    // Below 1024 the truncation is a conversion to integer, and the scale 2^e (e in -127 .. 1023) a normal
-    // double built from its exponent bits, so the product is exact: the same value as ldexp.
-    const bool scaled = y < 1024.0;
-    double e = scaled ? static_cast<double>(static_cast<int64_t>(y)) : std::trunc(y);
-    if (y < 0.0)
-        e -= 1.0;
-    const double f = y - e;
-    const double mantissa = ((0.07944154167983575 * f + 0.2274112777602189) * f + 0.6931471805599453) * f + 1.0;
-    if (scaled)
-        return mantissa * std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
-    return std::ldexp(mantissa, static_cast<int>(e < 2000.0 ? e : 2000.0));
+    return CubicPow2(y);
 }
 
 double Osc303SquareShaper::FastLog2Poly(double z) noexcept
@@ -176,8 +183,8 @@ void Osc303SquareShaper::SetState(double v1, double v2, double m1, double m2) no
 
 inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double v1, double v2) const noexcept
 {
-    const double e1 = FastPow2(kExp1 * v1);
-    const double e2 = FastPow2(kExp2 * v2);
+    const double e1 = CubicPow2(kExp1 * v1);
+    const double e2 = CubicPow2(kExp2 * v2);
     const double i1 = kIs1 * (e1 - 1.0);
     const double i2 = kIs2 * (e2 - 1.0);
     const double d1 = kD1 * e1;
@@ -256,6 +263,20 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
 }
 
 void Osc303SquareShaper::ProcessBlock(float* samples, uint32_t count) noexcept
+{
+    if (dsp::cpu::UseWideKernels())
+        ProcessBlockWide(samples, count);
+    else
+        ProcessBlockBaseline(samples, count);
+}
+
+void Osc303SquareShaper::ProcessBlockBaseline(float* samples, uint32_t count) noexcept
+{
+    for (uint32_t i = 0; i < count; ++i)
+        samples[i] = Shape(samples[i]);
+}
+
+ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessBlockWide(float* samples, uint32_t count) noexcept
 {
     for (uint32_t i = 0; i < count; ++i)
         samples[i] = Shape(samples[i]);

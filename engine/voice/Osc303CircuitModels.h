@@ -88,6 +88,8 @@ private:
     };
     [[gnu::always_inline]] inline Junction EvaluateJunction(double v1, double v2) const noexcept;
     [[gnu::always_inline]] inline float Shape(float x) noexcept;
+    void ProcessBlockBaseline(float* samples, uint32_t count) noexcept;
+    void ProcessBlockWide(float* samples, uint32_t count) noexcept;
     void UpdatePulseWidthTerms() noexcept;
 
     double mRate = 176400.0;

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -342,6 +343,8 @@ void MCBToolbarBrowser::SelectItem(MCBTreeNode* node, bool isPreSelection)
     }
     else if (path.empty())
         model.ClearCurrentPreset();
+    if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(controller.GetToolbar()))
+        toolbar->ShowSelectedPreset();
     if (mPreSelectedNode != nullptr)
     {
         const std::vector<std::uint64_t> indexPath = mPreSelectedNode->GetIndexPath();

@@ -4,8 +4,8 @@
 // Its first column lists "All", "Filter" (what the main preset browser shows, only while it is filtered) and one
 // folder per preset type, or per subtype for the types its "show-subtypes-for-types" attribute names; the
 // second lists the presets of the chosen category. A pick keeps the main browser's filters in step with the
-// category and makes the preset the browser model's current one; loading is left to what the GUI connects to
-// the browser's parameters and signals.
+// category and makes the preset the browser model's current one, which the main preset toolbar shows; loading
+// is left to what the GUI connects to the browser's parameters and signals.
 
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"

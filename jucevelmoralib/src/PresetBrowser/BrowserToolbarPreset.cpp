@@ -322,6 +322,21 @@ void BrowserToolbarPreset::SetNameButtonText(const std::string& text, bool annou
     mPresetNameButton->repaint();
 }
 
+void BrowserToolbarPreset::ShowSelectedPreset()
+{
+    const PresetDataId& selected = Controller().GetModel().GetCurrentPreset();
+    if (mPresetNameButton == nullptr || selected.mName.empty())
+        return;
+    // The loaded preset keeps its modified mark; another one shows its plain name until it loads.
+    const PresetDataId shown = GetDisplayedIdentity();
+    const bool loaded = selected.mName == shown.mName && selected.mPackName == shown.mPackName &&
+                        selected.mInstrumentId == shown.mInstrumentId;
+    const std::string text =
+        selected.mName + (loaded && mPresetManager != nullptr ? mPresetManager->GetModifiedIndicator() : "");
+    if (text != mPresetNameButton->GetText())
+        SetNameButtonText(text, true);
+}
+
 int BrowserToolbarPreset::ShowSteppedPreset()
 {
     PresetBrowserModel& model = Controller().GetModel();

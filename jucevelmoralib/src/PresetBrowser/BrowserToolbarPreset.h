@@ -112,6 +112,8 @@ public:
     // ---- reactions to the preset model ----
     virtual void OnPresetLoadResult(int code);
     void OnLoadResult(int code) override { OnPresetLoadResult(code); }
+    // The name label shows the browser model's current preset when it changed (a pick made elsewhere).
+    void ShowSelectedPreset();
     virtual void EmitPresetName();
     virtual bool IsPlaylistPreset();
     virtual void UpdateBanner();

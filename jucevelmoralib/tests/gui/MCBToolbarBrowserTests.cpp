@@ -5,7 +5,11 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBToolbarBrowser.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
+
+#include "jucevelmoralib/tests/gui/PresetLibraryGui.h"
 
 #include "testkit/TempDir.h"
 #include "testkit/gui/GuiFromXml.h"
@@ -70,7 +74,8 @@ struct ToolbarRig
         id.mName = name;
         id.mInstrumentId = instrument;
     }
-    bool Build(const std::string& attributes = R"(show-subtypes-for-types="Bass")")
+    // With toolbar, the main preset toolbar "Toolbar" is built beside the browser.
+    bool Build(const std::string& attributes = R"(show-subtypes-for-types="Bass")", bool toolbar = false)
     {
         const std::string element = R"(<MCBToolbarPresetBrowser title="tb" x="0" y="0" w="320" h="300"
               zoomable-component="tb_zoom" list-container="tb_row" list-template="tb_col" item-template="tb_item"
@@ -81,8 +86,10 @@ struct ToolbarRig
               <MCBBrowserlistcontainer title="tb_col" x="0" y="0" w="150" h="300"/>
               <MCBBrowsertextitem title="tb_item" x="0" y="0" w="150" h="20"/>
             </MCBToolbarPresetBrowser>)";
-        if (!folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() + element +
-                                       "</components></gui>"))
+        const std::string toolbarElements =
+            toolbar ? testfixtures::SavePopupElement() + testfixtures::ToolbarElement() : std::string();
+        if (!folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() + toolbarElements +
+                                       element + "</components></gui>"))
             return false;
         browser = dynamic_cast<MCBToolbarBrowser*>(root.FindChild("tb", true));
         return browser != nullptr;
@@ -233,4 +240,42 @@ TEST(MCBToolbarBrowser, PicksKeepTheMainBrowsersFiltersInStep)
 
     // Nothing is deleted from here.
     EXPECT_FALSE(rig.browser->DeleteItemData(rig.Leaf("All", "Wide")));
+}
+
+TEST(MCBToolbarBrowser, APickShowsItsPresetInTheMainToolbarAndTheLoadThatFollows)
+{
+    ToolbarRig rig;
+    rig.presets.GetCurrentPresetForEdit().mId.mPackName = "Core";
+    ASSERT_TRUE(rig.Build(R"(show-subtypes-for-types="Bass")", true)) << rig.builder.GetLastError();
+    auto* toolbar = dynamic_cast<JuceVelmoraLib::BrowserToolbarPreset*>(rig.root.FindChild("Toolbar", true));
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(rig.controller->GetToolbar(), toolbar);
+    const auto label = [toolbar] { return toolbar->GetPresetNameButton()->GetText(); };
+    EXPECT_EQ(label(), "Squelch");
+
+    // A pick shows its preset at once; a pre-selection does not.
+    rig.browser->SelectItem(rig.Leaf("All", "Wide"), false);
+    EXPECT_EQ(label(), "Wide");
+    rig.browser->SelectItem(rig.Leaf("All", "Acid Line"), true);
+    EXPECT_EQ(label(), "Wide");
+    // A pick under "Filter" too.
+    rig.Search("Bass");
+    rig.browser->RefreshData();
+    rig.browser->SelectItem(rig.Leaf("Filter", "My Bass"), false);
+    EXPECT_EQ(label(), "My Bass");
+
+    // The load that follows shows what was loaded.
+    rig.SetCurrent("My Bass", 87);
+    rig.presets.GetCurrentPresetForEdit().mId.mPackName = "Mine";
+    rig.presets.NotifyPresetLoaded();
+    EXPECT_EQ(label(), "My Bass");
+    // Picking the loaded preset again keeps its modified mark; another one shows its plain name.
+    rig.presets.SetModified(true);
+    rig.presets.NotifyPresetLoaded();
+    const std::string marked = label();
+    ASSERT_NE(marked, "My Bass");
+    rig.browser->SelectItem(rig.Leaf("All", "Squelch"), false);
+    EXPECT_EQ(label(), "Squelch");
+    rig.browser->SelectItem(rig.Leaf("All", "My Bass"), false);
+    EXPECT_EQ(label(), marked);
 }

@@ -66,6 +66,30 @@ inline std::string SavePopupElement(const std::string& skip = "")
            "</preset-save-popup>";
 }
 
+// The preset toolbar's mandatory buttons in a row; leaving one out names it in skip.
+inline std::string ToolbarButtons(const std::string& skip)
+{
+    std::string out;
+    int x = 0;
+    for (const char* name : {"Toolbar_Preset_Preset", "Toolbar_Settings_Button", "Toolbar_Preset_Next",
+                             "Toolbar_Preset_Previous", "Toolbar_Preset_Favorite"})
+    {
+        if (name != skip)
+            out += std::string(R"(<button title=")") + name + R"(" x=")" + std::to_string(x) +
+                   R"(" y="0" w="60" h="30"/>)";
+        x += 60;
+    }
+    return out;
+}
+
+// A preset toolbar element named "Toolbar" holding those buttons.
+inline std::string ToolbarElement(const std::string& attributes = "", const std::string& skip = "",
+                                  const std::string& tag = "browser_toolbar_preset")
+{
+    return "<" + tag + R"( title="Toolbar" x="0" y="0" w="400" h="30" )" + attributes + ">" +
+           ToolbarButtons(skip) + "</" + tag + ">";
+}
+
 struct PresetLibraryGui
 {
     PresetLibraryGui()

@@ -15,14 +15,10 @@
 #include "jucevelmoralib/src/SoundDesign/FactorySamples.h"
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
+#include "testkit/ImmutableFolder.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -773,27 +769,6 @@ TEST(SoundDesignerBatch, TheBulkSetterChangesOnlyWhatItMayAndNamesThePackSizeAtT
     EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mId.mName, "First");
 }
 
-namespace
-{
-// Sets or clears the folder's immutable flag, which stops writes even for root; false where the file system or
-// the process may not set it.
-bool SetImmutable(const fs::path& folder, bool on)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok)
-    {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-} // namespace
-
 TEST(SoundDesignerBatch, ABulkSetIntoAPackThatCannotBeWrittenKeepsTheOldFileAndRowAndSaysSo)
 {
     EnsureMessageManager();
@@ -804,16 +779,12 @@ TEST(SoundDesignerBatch, ABulkSetIntoAPackThatCannotBeWrittenKeepsTheOldFileAndR
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));
     const fs::path pack = library.dir.Path() / "Zorvek/Factory/Acid Lines";
     const std::string before = ReadText(library.File("Acid Lines", "First"));
-    if (!SetImmutable(pack, true))
+    testkit::ImmutableFolderTree lock(pack);
+    if (!lock.IsLocked())
         GTEST_SKIP() << "this file system cannot lock the pack folder";
-    struct Unlock
-    {
-        fs::path mFolder;
-        ~Unlock() { SetImmutable(mFolder, false); }
-    } unlock {pack};
 
     controller.StartTask([&] { controller.SetParameterOnAllPresets("Cutoff", "0.75", false); }, false);
-    SetImmutable(pack, false);
+    lock.Unlock();
     EXPECT_EQ(controller.GetStatus().mKind, Error);
     EXPECT_EQ(controller.GetStatus().mText, "Cannot save 1 of 1 presets: Cutoff not changed there");
     EXPECT_EQ(ReadText(library.File("Acid Lines", "First")), before);

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 
+#include "testkit/ImmutableFolder.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
@@ -499,4 +500,34 @@ TEST(MCBFileBrowser, SavesOnlyFilesAndSaveAsAsksBeforeReplacing)
     EXPECT_TRUE(rig.browser->ConfirmSaveAs("Bass"));
     rig.Popup().mButtons[0].action();
     EXPECT_EQ(rig.signals, (std::vector<std::string> {"SaveFile=" + user + "/Bass.wav"}));
+}
+
+// Nothing can be written into the resources folder: the GUI builds and lists what is there, Save As only logs,
+// and an added folder lasts only until the next build, which reads the list file.
+TEST(MCBFileBrowser, AReadOnlyResourcesFolderStillBuildsTheGui)
+{
+    FileBrowserRig rig;
+    testkit::TempDir outside;
+    rig.Write("s/Factory/f.wav");
+    rig.Write("main_gui.xml");
+    outside.Write("a/one.wav", "x");
+    testkit::ImmutableFolderTree readOnly(rig.folder.Path());
+    if (!readOnly.IsLocked())
+        GTEST_SKIP() << "this file system cannot lock the resources folder";
+    testkit::LogCapture log("init debug\ngui debug\n");
+    ASSERT_TRUE(rig.Build(R"(root-folder="s" extensions=".wav" create-user-directory="1" user-folders-file="uf.json")"))
+        << rig.builder.GetLastError();
+    EXPECT_TRUE(rig.browser->mUserDirectory.empty());
+    EXPECT_FALSE(log.Starting("[MCBFileBrowser] fb : could not create the user folder").empty());
+    EXPECT_EQ(rig.Names(), "f");
+    rig.browser->SaveAs();
+    EXPECT_TRUE(log.Contains("User folder is none. Can't save file."));
+    EXPECT_FALSE(rig.browser->mTextInputPopup->isVisible());
+    rig.browser->AddUserFolder(outside.Path().string() + "/a");
+    EXPECT_TRUE(log.Contains("Could not open user folder list JSON file uf.json for saving"));
+    EXPECT_TRUE(rig.Folders().empty());
+    EXPECT_EQ(rig.Names(), "f");
+    readOnly.Unlock();
+    EXPECT_FALSE(fs::exists(rig.folder.Path() / "s/User"));
+    EXPECT_FALSE(fs::exists(rig.folder.Path() / "uf.json"));
 }

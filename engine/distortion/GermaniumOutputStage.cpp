@@ -156,7 +156,10 @@ void GermaniumOutputStage::Process(const float* xIn, const float* zIn, float* yO
 {
     const float* G = mG;
     const double* J = mJ;
-    double* X = mX;
+    // The states stay in registers for the block (UpdateControl leaves them alone).
+    double X[12];
+    for (int k = 0; k < 12; ++k)
+        X[k] = mX[k];
     for (int32_t i = 0; i < mSamplesPerCall; ++i)
     {
         if (mUpdateCounter == 0)
@@ -201,5 +204,7 @@ void GermaniumOutputStage::Process(const float* xIn, const float* zIn, float* yO
         X[6] = W2 - G[8] * W2 + G[8] * D2 + w;
         yOut[i] = static_cast<float>(G[1] * o2 + Y);
     }
+    for (int k = 0; k < 12; ++k)
+        mX[k] = X[k];
 }
 } // namespace Processor

@@ -89,6 +89,22 @@ double BandEnergy(const float* x, size_t n, double sampleRate, double loHz, doub
     return energy;
 }
 
+double SpectralCentroid(const float* x, size_t n, double sampleRate, double loHz, double hiHz)
+{
+    const auto mag = MagnitudeSpectrum(x, n);
+    double weighted = 0.0;
+    double power = 0.0;
+    for (size_t k = 0; k < mag.size(); ++k)
+    {
+        const double f = double(k) * sampleRate / double(n);
+        if (f < loHz || f > hiHz)
+            continue;
+        weighted += f * mag[k] * mag[k];
+        power += mag[k] * mag[k];
+    }
+    return power > 0.0 ? weighted / power : 0.0;
+}
+
 double FundamentalFrequency(const float* x, size_t n, double sampleRate, double minHz, double maxHz)
 {
     const auto mag = MagnitudeSpectrum(x, n);

@@ -17,6 +17,8 @@ double Mean(const float* x, size_t n);
 std::vector<double> MagnitudeSpectrum(const float* x, size_t n);
 // Energy of the windowed spectrum between two frequencies, in linear power units.
 double BandEnergy(const float* x, size_t n, double sampleRate, double loHz, double hiHz);
+// Power-weighted mean frequency of the windowed spectrum between two frequencies (0 for silence).
+double SpectralCentroid(const float* x, size_t n, double sampleRate, double loHz = 0.0, double hiHz = 1e300);
 // Fundamental estimated from the strongest spectral peak, refined by parabolic interpolation
 // on the log magnitude; minHz/maxHz restrict the search.
 double FundamentalFrequency(const float* x, size_t n, double sampleRate, double minHz = 20.0, double maxHz = 20000.0);

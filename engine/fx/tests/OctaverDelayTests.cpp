@@ -40,19 +40,7 @@ void Plain(OctaverDelay& octaver, float delayMs, float pitch)
 double FrequencyOf(const std::vector<float>& x, size_t from, size_t to, double expected)
 {
     const std::vector<float> part = Slice(x, from, to);
-    const std::vector<double> magnitude = testkit::MagnitudeSpectrum(part.data(), part.size());
-    const double binWidth = kRate / static_cast<double>(part.size());
-    double weighted = 0.0;
-    double power = 0.0;
-    for (size_t k = 0; k < magnitude.size(); ++k)
-    {
-        const double f = static_cast<double>(k) * binWidth;
-        if (f < expected * 0.9 || f > expected * 1.1)
-            continue;
-        weighted += f * magnitude[k] * magnitude[k];
-        power += magnitude[k] * magnitude[k];
-    }
-    return power > 0.0 ? weighted / power : 0.0;
+    return testkit::SpectralCentroid(part.data(), part.size(), kRate, expected * 0.9, expected * 1.1);
 }
 
 TEST(OctaverDelay, PitchShiftMovesASineAsSet)

@@ -30,6 +30,7 @@
 #include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
 #include "generated/ProductInfo.h"
 #include "testkit/LogCapture.h"
+#include "testkit/SignalAnalysis.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
@@ -48,6 +49,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,60 @@ TEST_F(ProductStepRoll, ANoteDrawnOnTheRollSetsTheStepAsTheHostAndTheEngineReadI
     EXPECT_FLOAT_EQ(EngineValue(state), 1.0f);
     // The roll reads back what it wrote.
     EXPECT_GT(roll->GetStateGrid().Get(4, 2), 0.0f);
+}
+
+namespace
+{
+// A note played with the sequencer off, its first half second rendered into one signal.
+std::vector<float> PlayNote(const std::function<void(int)>& render, ctltest::FixedEventList& events,
+                            const std::vector<float>& block)
+{
+    std::vector<float> out;
+    events.AddNote(true, 45, 0.8f, 0);
+    for (int b = 0; b < 43; ++b)
+    {
+        render(1);
+        events.Clear();
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    events.AddNote(false, 45, 0.0f, 0);
+    render(1);
+    events.Clear();
+    render(40); // the release dies away before the next note
+    return out;
+}
+} // namespace
+
+TEST_F(ProductStepRoll, DraggingTheCutoffKnobUpEditsTheHostsParameterAndBrightensTheSound)
+{
+    Render(4);
+    ASSERT_NE(OpenRoll(), nullptr);
+    const ParamId cutoff = mController->IdOf("FilterEnv303_Cutoff");
+    const ParamId sequencer = mController->IdOf("Sequencer_OnOff");
+    ASSERT_NE(cutoff, WrapperLib::kNoParamId);
+    ASSERT_NE(sequencer, WrapperLib::kNoParamId);
+    HostSets(sequencer, 0.0);
+    HostSets(cutoff, 0.15);
+    Render(4);
+    auto* knob = mBuilder->FindComponent("Cutoff");
+    ASSERT_NE(knob, nullptr);
+
+    const auto render = [this](int blocks) { Render(blocks); };
+    const std::vector<float> dark = PlayNote(render, mEvents, mOut[0]);
+    const juce::Point<float> centre = knob->getLocalBounds().getCentre().toFloat();
+    testkit::gui::MouseMove(*knob, centre);
+    testkit::gui::Drag(*knob, centre, centre.translated(0.0f, -120.0f), 12);
+    const double edited = mController->getParamNormalized(cutoff);
+    EXPECT_GT(edited, 0.5) << "the drag moves the knob's parameter up";
+    EXPECT_NEAR(LastEdit(cutoff), edited, 1e-6) << "the host is told of the drag";
+    Render(2);
+    EXPECT_NEAR(EngineValue(cutoff), edited, 1e-3);
+    const std::vector<float> bright = PlayNote(render, mEvents, mOut[0]);
+
+    ASSERT_GT(testkit::Rms(dark), 1e-3) << "the note sounds";
+    const double before = testkit::SpectralCentroid(dark.data(), dark.size(), 44100.0);
+    const double after = testkit::SpectralCentroid(bright.data(), bright.size(), 44100.0);
+    EXPECT_GT(after, before * 1.3) << "centroid " << before << " Hz, then " << after << " Hz";
 }
 
 TEST_F(ProductStepRoll, TheRollHidesItsNotesWhileTheEnginePlaysTheArpeggiator)

@@ -259,6 +259,57 @@ TEST_F(ProductStepRoll, DraggingTheCutoffKnobUpEditsTheHostsParameterAndBrighten
     EXPECT_GT(after, before * 1.3) << "centroid " << before << " Hz, then " << after << " Hz";
 }
 
+TEST_F(ProductStepRoll, AccentAndSlideClickedOnAStepChangeThePatternTheEnginePlays)
+{
+    Render(4);
+    ASSERT_NE(OpenRoll(), nullptr);
+    const ParamId sequencer = mController->IdOf("Sequencer_OnOff");
+    const ParamId velocity = mController->IdOf("Sequencer_ArpSeq_Velocity1");
+    const ParamId slide = mController->IdOf("Sequencer_ArpSeq_Slide1");
+    ASSERT_NE(velocity, WrapperLib::kNoParamId);
+    ASSERT_NE(slide, WrapperLib::kNoParamId);
+    HostSets(sequencer, 1.0);
+    Render(2);
+    // One bar of the pattern from a held key.
+    const auto playBar = [this] {
+        std::vector<float> out;
+        mEvents.AddNote(true, 45, 0.8f, 0);
+        for (int b = 0; b < 172; ++b)
+        {
+            Render(1);
+            mEvents.Clear();
+            out.insert(out.end(), mOut[0].begin(), mOut[0].end());
+        }
+        mEvents.AddNote(false, 45, 0.0f, 0);
+        Render(1);
+        mEvents.Clear();
+        Render(40);
+        return out;
+    };
+    const std::vector<float> before = playBar();
+
+    for (const char* name : {"Step1Accent", "Step1Slide"})
+    {
+        auto* button = mBuilder->FindComponent(name);
+        ASSERT_NE(button, nullptr) << name;
+        const juce::Point<float> centre = button->getLocalBounds().getCentre().toFloat();
+        button->SetForcedHover(true);
+        testkit::gui::Click(*button, centre);
+    }
+    EXPECT_NEAR(LastEdit(velocity), 1.0, 1e-6);
+    EXPECT_NEAR(LastEdit(slide), 1.0, 1e-6);
+    Render(2);
+    EXPECT_FLOAT_EQ(EngineValue(velocity), 1.0f);
+    EXPECT_FLOAT_EQ(EngineValue(slide), 1.0f);
+    const std::vector<float> after = playBar();
+
+    ASSERT_GT(testkit::Rms(before), 1e-3) << "the pattern sounds";
+    std::vector<float> difference(before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        difference[i] = after[i] - before[i];
+    EXPECT_GT(testkit::Rms(difference), 0.1 * testkit::Rms(before)) << "the accented, sliding step sounds different";
+}
+
 TEST_F(ProductStepRoll, TheRollHidesItsNotesWhileTheEnginePlaysTheArpeggiator)
 {
     Render(8);

@@ -122,6 +122,10 @@ public:
     void SetRowLiked(int64_t key, bool liked) override { likedRows[key] = liked; }
     void RefreshResultList() override { ++listRefreshes; }
     void RefreshToolbarPreset() override { ++toolbarRefreshes; }
+    bool IsAllSoundsTabActive() override { return allSoundsTab; }
+    bool IsLikedSoundsTabActive() override { return likedTab; }
+    void OpenExplorePage() override { pages.push_back("explore"); }
+    void OpenLikedPage() override { pages.push_back("liked"); }
 
     FakeFilterView& Add(const std::string& name)
     {
@@ -152,6 +156,9 @@ public:
     int toolbarRefreshes = 0;
     std::vector<int> selectedIndices;
     std::map<int64_t, bool> likedRows;
+    bool allSoundsTab = false;
+    bool likedTab = false;
+    Names pages;
 };
 
 struct LibraryPreset

@@ -1,14 +1,24 @@
 // The hardware output manager inside a running controller: its payloads reach a plain keyboard through the
-// output MIDI manager's display action, as field lists the keyboard decodes.
+// output MIDI manager's display action, as field lists the keyboard decodes; the third-generation keyboard's
+// screens browse a real preset library.
+#include "wrapperlib/src/Midi/Controllers/Marlix3/MX3Browser.h"
+#include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ListView.h"
 #include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/tests/DatabaseTestSupport.h"
 #include "testkit/SimulatedKeyboard.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 using namespace WrapperLib;
 
@@ -149,6 +159,14 @@ protected:
     void SetUp() override
     {
         ctltest::EnsureJuce();
+        WriteDescriptions();
+        mController = new KeyboardController();
+        ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
+    }
+
+    // The controllers file naming the keyboard, and the shipped screen description.
+    static void WriteDescriptions()
+    {
         const std::string description =
             xml_tools::ReadWholeFile(std::string(ZORVEK_RESOURCES_DIR) + "/controllers/browser/Marlix mk3-generated.xml");
         ASSERT_FALSE(description.empty());
@@ -157,8 +175,6 @@ protected:
         std::filesystem::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
         ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kMX3File);
         ctltest::FixtureFolder().Write("controllers/browser/Marlix mk3-generated.xml", description);
-        mController = new KeyboardController();
-        ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
     }
 
     // Closes every component's 66 ms refresh window, as the message loop would.
@@ -222,5 +238,227 @@ TEST_F(ControllerMX3ScreensTest, SoftConnectAndTooltipsReachTheKeyboardAsScreenM
         }
     }
     EXPECT_TRUE(popup);
+}
+} // namespace
+
+namespace
+{
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Its preset root ("preset" beside its resources folder) holds a library of the test's own.
+class LibraryKeyboardController : public KeyboardController
+{
+public:
+    explicit LibraryKeyboardController(const fs::path& resources)
+    {
+        Velmora::Resources::GetInstance()->SetResourcesFolder(resources.string() + "/");
+    }
+};
+
+struct LibraryEntry
+{
+    const char* pack;
+    const char* name;
+    const char* type;
+};
+constexpr LibraryEntry kLibrary[] = {
+    {"Acid", "Acid Bass", "Bass"}, {"Acid", "Acid Lead", "Lead"}, {"Dub", "Dub Bass", "Bass"}, {"Dub", "Dub Pad", "Pad"}};
+
+// The third-generation keyboard over the real browser controller, its SQLite library and its playlists.
+class ControllerMX3BrowsingTest : public ControllerMX3ScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        // The preset database loads its SQLite library from the shared folder.
+        mProgramData = std::make_unique<dbtest::ScopedProgramData>();
+        ctltest::EnsureJuce();
+        WriteDescriptions();
+        fs::create_directories(mDir.Path() / "res");
+        for (const LibraryEntry& entry : kLibrary)
+        {
+            JuceVelmoraLib::PresetData record;
+            record.mId.mName = entry.name;
+            record.mId.mPackName = entry.pack;
+            record.mId.mInstrumentId = 87;
+            record.mId.mType = entry.type;
+            const fs::path path = PresetPath(entry);
+            fs::create_directories(path.parent_path());
+            ASSERT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(path, record));
+        }
+        mController = new LibraryKeyboardController(mDir.Path() / "res");
+        ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
+        // The keyboard's first look at the library collects the population.
+        ASSERT_TRUE(ctltest::Eventually([&] { return Browser().IsPopulationTaskReady(); }));
+    }
+    void TearDown() override
+    {
+        ControllerMX3ScreensTest::TearDown();
+        mProgramData.reset();
+    }
+
+    fs::path PresetPath(const LibraryEntry& entry) const
+    {
+        return mDir.Path() / "preset" / "Zorvek" / "User" / entry.pack / entry.name;
+    }
+    PresetManager& Presets() { return *dynamic_cast<PresetManager*>(mController->GetPluginPresetManager()); }
+    JuceVelmoraLib::PresetBrowserController& Browser()
+    {
+        return *dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(Presets().FindPresetBrowserController());
+    }
+    template <class T>
+    T* Component(const std::string& name)
+    {
+        const auto& components = Hardware().GetSysexShared()->mComponents;
+        const auto found = components.find(name);
+        return found == components.end() ? nullptr : dynamic_cast<T*>(found->second);
+    }
+    // The screens sent once every pending refresh has gone out; each decodes without an error.
+    std::vector<testkit::MX3Screen> Shown()
+    {
+        CloseRefreshWindows(*Hardware().GetTopComponent());
+        std::vector<testkit::MX3Screen> screens = Screens();
+        for (const testkit::MX3Screen& screen : screens)
+            EXPECT_EQ(screen.mError, "");
+        return screens;
+    }
+    // The text under the key of every screen of the type.
+    static Names Texts(const std::vector<testkit::MX3Screen>& screens, uint8_t type, uint8_t key)
+    {
+        Names texts;
+        for (const testkit::MX3Screen& screen : screens)
+            if (screen.mType == type && screen.Has(key))
+                texts.push_back(screen.Text(key));
+        return texts;
+    }
+    // The first line of the preset screen, as last sent.
+    static std::string PresetLine(const std::vector<testkit::MX3Screen>& screens)
+    {
+        std::string line;
+        for (const testkit::MX3Screen& screen : screens)
+            if (screen.mType == 12 || screen.mType == 14 || screen.mType == 16 || screen.mType == 17)
+                line = screen.Text(0);
+        return line;
+    }
+    static Names Rows(const MX3BrowseFiltersScreen& screen)
+    {
+        Names rows;
+        for (const auto& item : screen.mList.mItems)
+            rows.push_back(item.text);
+        return rows;
+    }
+    std::string CurrentPresetName() { return Presets().GetCurrentPreset().mId.mName; }
+
+    testkit::TempDir mDir;
+    std::unique_ptr<dbtest::ScopedProgramData> mProgramData;
+};
+
+TEST_F(ControllerMX3BrowsingTest, TheKeyboardBrowsesTypesAndPresetsLoadsOneAndLikesIt)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = Browser();
+    ASSERT_NE(Hardware().GetRoot(), nullptr);
+    Shown();
+
+    // The types button opens the filter list with the library's types.
+    Hardware().OnScreenButton(0, true);
+    Hardware().OnScreenButton(0, false);
+    auto* filters = Component<MX3BrowseFiltersScreen>("FiltersScreen");
+    ASSERT_NE(filters, nullptr);
+    ASSERT_EQ(browser.GetModel().GetResultList().size(), std::size(kLibrary));
+    EXPECT_EQ(Rows(*filters), (Names {"Bass", "Lead", "Pad"}));
+    auto screens = Shown();
+    // Rows with type icons: the title is the one of lists with side icons.
+    const Names titles = Texts(screens, 40, 0);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "TYPES");
+    const Names rows = Texts(screens, 21, 0);
+    for (const char* type : {"Bass", "Lead", "Pad"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), type), rows.end()) << type;
+
+    // The encoder moves the browser's highlighted type and the list's cursor follows it.
+    Hardware().SendEncoderEvent(1, 0.0f);
+    const std::string highlighted = browser.GetBrowsingTexts().label;
+    ASSERT_FALSE(highlighted.empty());
+    EXPECT_EQ(Rows(*filters)[filters->mList.GetCurrent()], highlighted);
+    Shown();
+
+    // A press applies it: only its presets remain, and the done button returns to the presets.
+    Hardware().SendEncoderPressEvent(true);
+    Hardware().SendEncoderPressEvent(false);
+    const auto& results = browser.GetModel().GetResultList();
+    ASSERT_FALSE(results.empty());
+    for (const auto& row : results)
+        EXPECT_EQ(row.mId.mType, highlighted) << row.mId.mName;
+    Hardware().OnScreenButton(7, true);
+    Hardware().OnScreenButton(7, false);
+    EXPECT_EQ(static_cast<int>(Hardware().GetRoot()->GetState()), static_cast<int>(MX3Browser::kBrowsingPresets));
+    Shown();
+
+    // The encoder walks the presets on the preset screen; a press loads the one shown.
+    Hardware().SendEncoderEvent(1, 0.0f);
+    const std::string browsed = browser.GetHighlightedPresetId().mName;
+    ASSERT_FALSE(browsed.empty());
+    EXPECT_EQ(PresetLine(Shown()), browsed);
+    Hardware().SendEncoderPressEvent(true);
+    Hardware().SendEncoderPressEvent(false);
+    Hardware().timerCallback(OutputHWManager::kDelayedLoad);
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == browsed; })) << CurrentPresetName();
+
+    // Once the display shows the loaded preset, the like button marks it as a favourite in its file.
+    Hardware().RefreshPresetDisplay(false);
+    EXPECT_FALSE(Hardware().mBrowsing);
+    Shown();
+    Hardware().OnScreenButton(4, true);
+    Hardware().OnScreenButton(4, false);
+    const auto loaded = std::find_if(std::begin(kLibrary), std::end(kLibrary),
+                                     [&](const LibraryEntry& entry) { return browsed == entry.name; });
+    ASSERT_NE(loaded, std::end(kLibrary));
+    JuceVelmoraLib::PresetDataId id;
+    ASSERT_TRUE(JuceVelmoraLib::PresetData::ReadPresetId(PresetPath(*loaded), id, 0));
+    EXPECT_TRUE(id.mFavorite);
+}
+
+TEST_F(ControllerMX3BrowsingTest, TheCurrentPresetComesBackFromItsTemporaryFile)
+{
+    // What part browsing keeps to restore: the current preset, written by the plug-in itself.
+    IHardwareBrowser& link = Hardware().RequireBrowser();
+    link.LoadPresetFromPath(PresetPath(kLibrary[1]).string());
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[1].name; })) << CurrentPresetName();
+    const std::string saved = mController->GetHardwareHost().SaveCurrentPresetToTemp();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(fs::is_regular_file(saved));
+    EXPECT_EQ(fs::path(saved).parent_path(), Presets().GetPresetTempFolder());
+
+    link.LoadPresetFromPath(PresetPath(kLibrary[2]).string());
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[2].name; })) << CurrentPresetName();
+    link.LoadPresetFromPath(saved);
+    EXPECT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[1].name; })) << CurrentPresetName();
+}
+
+TEST_F(ControllerMX3BrowsingTest, InPlaylistModeTheEncoderWalksThePlaylist)
+{
+    JuceVelmoraLib::PlaylistController& playlists = *Presets().GetPlaylistController();
+    std::string name = "Gig";
+    std::string error;
+    ASSERT_TRUE(playlists.CreatePlaylist(name, error, false,
+                                         {PresetPath(kLibrary[3]).string(), PresetPath(kLibrary[0]).string()}))
+        << error;
+    ASSERT_TRUE(playlists.SetCurrentPlaylist(name));
+    playlists.SetPlaylistMode(true);
+    Shown();
+
+    // The list screens read the store's playlists; the preset screen shows the entries in the playlist's order.
+    IHardwareBrowser& link = Hardware().RequireBrowser();
+    EXPECT_EQ(link.GetPlaylistNames(), (Names {name}));
+    ASSERT_TRUE(link.IsPlaylistMode());
+    // The playlist starts on its first entry; the encoder steps to the second and back.
+    Hardware().SendEncoderEvent(1, 0.0f);
+    EXPECT_EQ(PresetLine(Shown()), kLibrary[0].name);
+    EXPECT_EQ(link.GetSelectedEntryText(), std::string("2 ") + kLibrary[0].name);
+    Hardware().SendEncoderEvent(-1, 0.0f);
+    EXPECT_EQ(PresetLine(Shown()), kLibrary[3].name);
+    EXPECT_EQ(link.GetSelectedEntryText(), std::string("1 ") + kLibrary[3].name);
+    EXPECT_FALSE(link.GetSelectedSongName().empty());
 }
 } // namespace

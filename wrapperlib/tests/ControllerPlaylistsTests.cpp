@@ -77,18 +77,6 @@ protected:
         return *dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(Presets().FindPresetBrowserController());
     }
     fs::path Root() const { return mDir.Path() / "preset"; }
-    // The population runs on a task of its own: waits for what it leaves, as long as a busy machine needs.
-    static bool Eventually(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 600; ++i)
-        {
-            if (done())
-                return true;
-            ctltest::PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return done();
-    }
 
     testkit::TempDir mDir;
     std::unique_ptr<dbtest::ScopedProgramData> mProgramData;
@@ -107,7 +95,7 @@ TEST_F(ControllerPlaylistsTest, TheBrowserGetsItsStoreTagsAndCompanions)
     EXPECT_TRUE(presets.HasPlaylistController());
     // The population's companions write the built-in tags' files.
     for (const auto& tag : JuceVelmoraLib::kDefaultTags)
-        EXPECT_TRUE(Eventually([&] { return fs::is_regular_file(Root() / "Shared/Tags" / (std::string(tag.name) + ".json")); }))
+        EXPECT_TRUE(ctltest::Eventually([&] { return fs::is_regular_file(Root() / "Shared/Tags" / (std::string(tag.name) + ".json")); }))
             << tag.name;
     presets.GetTagsManager()->RefreshTags();
     EXPECT_TRUE(presets.GetTagsManager()->FindTagIndex("Red").has_value());
@@ -131,7 +119,7 @@ TEST_F(ControllerPlaylistsTest, PlaylistsReturnFromTheirFilesWhenTheDatabaseIsRe
     mController = new PrivateRootController(mDir.Path() / "res");
     Initialize();
     JuceVelmoraLib::PlaylistController& store = *Presets().GetPlaylistController();
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(ctltest::Eventually([&] {
         store.LoadPlaylistList();
         return store.PlaylistExists(name);
     }));
@@ -207,5 +195,5 @@ TEST_F(ControllerPlaylistsTest, TheBrowserIsMadeFromTheGuiDescriptionAndPopulate
     ASSERT_NE(Presets().FindPresetBrowserController(), nullptr);
     // A background population leaves the collecting timer running; an inline one returns without it.
     EXPECT_EQ(Browser().GetTimerPeriodMs(), 1000);
-    EXPECT_TRUE(Eventually([&] { return Browser().IsPopulationTaskReady(); }));
+    EXPECT_TRUE(ctltest::Eventually([&] { return Browser().IsPopulationTaskReady(); }));
 }

@@ -17,9 +17,11 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace juce
@@ -112,6 +114,20 @@ inline void PumpMessages()
     for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
     {
     }
+}
+
+// Work on a task of its own (a population, a load): waits for what it leaves, pumping the message thread, as
+// long as a busy machine needs.
+inline bool Eventually(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        if (done())
+            return true;
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
 }
 
 class TestController : public WrapperLib::BaseController

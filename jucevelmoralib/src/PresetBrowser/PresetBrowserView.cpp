@@ -1527,8 +1527,39 @@ void PresetBrowser::OnSwitchedToFilterMode()
         (mLikedTab != nullptr && mLikedTab->isShowing() && IsOn(mLikedTab)))
         return;
     mSkipNextSearchBarFocus = mHomePanel != nullptr && mHomePanel->isVisible();
+    EmitVoidSignal("OpenGuiPageExplore");
+}
+
+bool PresetBrowser::IsAllSoundsTabActive()
+{
+    return mAllSoundsTab != nullptr && mAllSoundsTab->isShowing() && IsOn(mAllSoundsTab);
+}
+
+bool PresetBrowser::IsLikedSoundsTabActive()
+{
+    return mLikedTab != nullptr && mLikedTab->isShowing() && IsOn(mLikedTab);
+}
+
+bool PresetBrowser::IsHomePanelShown() const
+{
+    return IsOn(mHomeTab) && mHomePanel != nullptr && mHomePanel->isShowing();
+}
+
+void PresetBrowser::OpenExplorePage()
+{
+    mSkipNextSearchBarFocus = IsHomePanelShown();
+    EmitVoidSignal("OpenGuiPageExplore");
+}
+
+void PresetBrowser::OpenLikedPage()
+{
+    EmitVoidSignal("OpenGuiPageLiked");
+}
+
+void PresetBrowser::EmitVoidSignal(const std::string& name)
+{
     for (auto& [signalName, signal] : mVoidSignals)
-        if (signalName == "OpenGuiPageExplore")
+        if (signalName == name)
             (*signal)();
 }
 

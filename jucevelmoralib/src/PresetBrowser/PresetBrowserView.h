@@ -258,6 +258,12 @@ public:
     void ScrollResultListToTop() override;
     void OnSwitchedToFilterMode() override;
     void OnThirdColumnRestored(int alternative) override { mThirdColumn = alternative; }
+    bool IsAllSoundsTabActive() override;
+    bool IsLikedSoundsTabActive() override;
+    void OpenExplorePage() override;
+    void OpenLikedPage() override;
+    // The home tab is on and the home panel is showing.
+    bool IsHomePanelShown() const;
 
     // ---- what the slots do ----
     void ClearAllFilters();
@@ -289,6 +295,7 @@ private:
     void ShowResultCount(int selected);
 
     bool IsOn(Button* button) const;
+    void EmitVoidSignal(const std::string& name);
     SmartFilledController* FilterList(int list) const;
 
     PresetBrowserResultList* mResultList = nullptr;

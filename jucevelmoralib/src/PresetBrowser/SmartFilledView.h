@@ -103,5 +103,11 @@ public:
     virtual void OnSwitchedToFilterMode() {}
     // The third column shows the stored alternative (0 designer, 1 bank, 2 instrument).
     virtual void OnThirdColumnRestored(int /*alternative*/) {}
+    // What the hardware keyboards read and open: the all-sounds and liked-sounds tabs are showing and on; the
+    // explore page opens (whether the home panel showed is kept first); the liked page opens.
+    virtual bool IsAllSoundsTabActive() { return false; }
+    virtual bool IsLikedSoundsTabActive() { return false; }
+    virtual void OpenExplorePage() {}
+    virtual void OpenLikedPage() {}
 };
 } // namespace JuceVelmoraLib

@@ -232,10 +232,10 @@ void PresetBrowserController::WaitForDatabasePopulation()
     mReady = true;
     try
     {
+        // The filter lists load the first time whether or not the population has ended meanwhile.
         if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             CompleteDatabasePopulation();
-        else
-            UpdateSmartFilledControllers(true);
+        UpdateSmartFilledControllers(true);
     }
     catch (const std::exception& e)
     {

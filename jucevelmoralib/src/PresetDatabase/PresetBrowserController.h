@@ -18,6 +18,7 @@ namespace juce
 class Component;
 }
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -571,6 +572,17 @@ public:
     void BrowseNext(bool presetsOnly);
     BrowsingTexts GetBrowsingTexts();
     bool IsFilterBrowsingActive() const { return mFilterBrowsingActive; }
+    // The hardware previous, next and validate keys held down, as the controller's hardware handler sets them.
+    static constexpr int kPreviousKey = 0;
+    static constexpr int kNextKey = 1;
+    static constexpr int kValidateKey = 2;
+    void SetHardwareKeyHeld(int key, bool held)
+    {
+        if (key >= 0 && key < static_cast<int>(mHardwareKeysHeld.size()))
+            mHardwareKeysHeld[static_cast<size_t>(key)] = held;
+    }
+    // One of the keys is held.
+    bool IsHardwareKeyHeld() const { return mHardwareKeysHeld[0] || mHardwareKeysHeld[1] || mHardwareKeysHeld[2]; }
     const BrowseNode& GetBrowseRoot() const { return mBrowseRoot; }
     const BrowseNode* GetCurrentBrowseNode() const { return mCurrentBrowseNode; }
     // A mouse-down and a mouse-up at (0, 0) on an enabled component.
@@ -738,5 +750,6 @@ private:
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     float mStepAccumulator = 0.0f;
     bool mSelectingFirst = false;
+    std::array<bool, 3> mHardwareKeysHeld {};
 };
 } // namespace JuceVelmoraLib

@@ -23,9 +23,11 @@ namespace WrapperLib
 namespace
 {
 // The plug-in's preset browser controller as hardware navigation drives it. The flags the keyboard holds
-// (shift, tabs, held keys) live here.
+// (shift, tabs) live here; the held keys in the browser controller, where the keyboard screens read them.
 class NavigationBrowser : public IHardwareNavigationBrowser
 {
+    using Keys = JuceVelmoraLib::PresetBrowserController;
+
 public:
     explicit NavigationBrowser(JuceVelmoraLib::PresetBrowserController& browser) : mBrowser(browser) {}
     JuceVelmoraLib::PresetBrowserController& Browser() { return mBrowser; }
@@ -51,7 +53,7 @@ public:
     void LoadHighlightedPreset() override { mBrowser.ValidatePreset(); }
     std::string GetAnnouncementPrefix() override { return mPrefix; }
     void SetAnnouncementPrefix(const std::string& prefix) override { mPrefix = prefix; }
-    void SetValidateHeld(bool held) override { mValidateHeld = held; }
+    void SetValidateHeld(bool held) override { mBrowser.SetHardwareKeyHeld(Keys::kValidateKey, held); }
     void MoveHighlightAndValidate(int steps) override { mBrowser.SelectPresetAt(steps); }
     JuceVelmoraLib::PresetDataId ResetFiltersAndLoadHighlighted() override
     {
@@ -59,8 +61,8 @@ public:
         mBrowser.ValidatePreset();
         return id;
     }
-    void SetPreviousHeld(bool held) override { mPreviousHeld = held; }
-    void SetNextHeld(bool held) override { mNextHeld = held; }
+    void SetPreviousHeld(bool held) override { mBrowser.SetHardwareKeyHeld(Keys::kPreviousKey, held); }
+    void SetNextHeld(bool held) override { mBrowser.SetHardwareKeyHeld(Keys::kNextKey, held); }
     void PreviousPreset(bool ignoreShift) override { mBrowser.BrowsePrevious(ignoreShift || !mShift); }
     void NextPreset(bool ignoreShift) override { mBrowser.BrowseNext(ignoreShift || !mShift); }
     bool IsShiftHeld() override { return mShift; }
@@ -95,9 +97,6 @@ private:
     JuceVelmoraLib::PresetBrowserController& mBrowser;
     std::string mPrefix;
     bool mShift = false;
-    bool mValidateHeld = false;
-    bool mPreviousHeld = false;
-    bool mNextHeld = false;
     std::array<bool, 3> mTabs {};
 };
 } // namespace

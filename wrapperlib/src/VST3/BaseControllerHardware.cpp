@@ -117,6 +117,19 @@ public:
             mBrowserLink = std::make_unique<PresetBrowserHardwareLink>(*browser);
         return mBrowserLink.get();
     }
+    std::string SaveCurrentPresetToTemp() override
+    {
+        JuceVelmoraLib::IPresetManager* manager = PresetManager();
+        std::string path;
+        if (manager == nullptr)
+            return {};
+        if (!manager->SaveCurrentToTempFile(path))
+        {
+            CLOG("controllers", LogLevel::Error, "The current preset could not be written to a temporary file");
+            return {};
+        }
+        return path;
+    }
 
     bool HasMappingMgr() const override { return Mapping() != nullptr; }
     void ProcessHwSlotSelection(int part, int select) override
@@ -132,6 +145,11 @@ public:
     {
         ParamMappingMgr* mapping = Mapping();
         return mapping != nullptr ? mapping->BuildDisplayName(id, false) : std::string();
+    }
+    void SetSplitPointMode(bool on) override
+    {
+        if (ParamMappingMgr* mapping = Mapping())
+            mapping->SetSplitPointMode(on);
     }
 
     bool CanUndo() const override { return mOwner.mUndo.GetHistory().CanUndo(); }

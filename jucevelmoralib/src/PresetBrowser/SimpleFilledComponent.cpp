@@ -1086,8 +1086,12 @@ bool SimpleFilledComponent::keyPressed(const juce::KeyPress& key)
 
 void SimpleFilledComponent::FocusItem(int index)
 {
+    // No item (the browsing cursor left the list): the highlighted item loses its hover.
     if (index < 0 || static_cast<size_t>(index) >= mItems.size())
+    {
+        ClearFocusedItem();
         return;
+    }
     EditableButton& item = *mItems[static_cast<size_t>(index)];
     item.SetForcedHover(true);
     item.mouseEnter(MakeSyntheticMouseEvent());

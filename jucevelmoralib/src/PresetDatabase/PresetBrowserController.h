@@ -667,6 +667,7 @@ private:
     static std::string GetHighlightedEntryText(const BrowseNode& node);
     void KeepCursorIn(BrowseNode* category);
     void RefreshBrowseHighlight();
+    void LeaveBrowseNode(BrowseNode& node);
     void MoveSelection(int delta, int enterKind, bool wrap);
     void Enter(int kind, bool applyList);
     void ApplySelection(bool applyList);

@@ -111,6 +111,8 @@ void PresetBrowserController::KeepCursorIn(BrowseNode* category)
 void PresetBrowserController::RebuildBrowseTree()
 {
     // Nothing the cursor stood on survives: browsing becomes idle.
+    if (mCurrentBrowseNode != nullptr)
+        LeaveBrowseNode(*mCurrentBrowseNode);
     mCurrentBrowseNode = nullptr;
     mFilterBrowsingActive = false;
     mBrowseRoot.Clear();
@@ -172,6 +174,13 @@ void PresetBrowserController::RefreshPlaylistCategories()
     }
 }
 
+void PresetBrowserController::LeaveBrowseNode(BrowseNode& node)
+{
+    // The list's views no longer show a highlighted value.
+    if (node.mIsList && node.mList != nullptr)
+        node.mList->SetFocusedIndex(-1, 0.0f);
+}
+
 void PresetBrowserController::RefreshBrowseHighlight()
 {
     if (mCurrentBrowseNode != nullptr && mCurrentBrowseNode->mList != nullptr && mCurrentBrowseNode->mIsList)
@@ -226,7 +235,10 @@ void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
         if (!mBrowseOptions.mCanSelectFilteringMode)
         {
             if (node.mCategory == Category::Types)
+            {
+                LeaveBrowseNode(node);
                 mCurrentBrowseNode = nullptr;
+            }
             else
                 GoUp(true);
             return;
@@ -354,6 +366,7 @@ void PresetBrowserController::GoUp(bool resetMode)
             ClearFilters(true);
         }
         first = false;
+        LeaveBrowseNode(*mCurrentBrowseNode);
         BrowseNode* reached = mCurrentBrowseNode->mParent;
         mCurrentBrowseNode = reached;
         ResetStepAccumulator();
@@ -412,6 +425,9 @@ void PresetBrowserController::SetCurrentFilterCategory(int category)
         if (child->mCategory != category)
             continue;
         mBrowseRoot.mSelectedIndex = static_cast<int>(i);
+        // Going up may have entered the root's first category again.
+        if (mCurrentBrowseNode != nullptr && mCurrentBrowseNode != child)
+            LeaveBrowseNode(*mCurrentBrowseNode);
         mCurrentBrowseNode = child;
         child->mSelectedIndex = 0;
         RefreshBrowseHighlight();

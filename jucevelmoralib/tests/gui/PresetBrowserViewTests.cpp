@@ -211,6 +211,63 @@ TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
             << entry.mFilePath;
 }
 
+// The encoder's browse tree over the browser's own views: each move of the cursor hovers the highlighted item
+// of the category's view and no other, entering a bank selects it there and narrows the rows, leaving the bank
+// clears it, and a category the cursor leaves keeps no hovered item.
+TEST(PresetBrowserView, EncoderBrowsingShowsOnTheFilterViews)
+{
+    BrowserFixture f(12);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::PresetBrowserController& controller = *f.browser->GetController();
+    controller.UpdateSmartFilledControllers(false);
+    auto* packs = f.gui.Find<SmartFilledComponent>("List Packs Filter");
+    auto* types = f.gui.Find<SmartFilledComponent>("List Types Filter");
+    ASSERT_NE(packs, nullptr);
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(packs->GetItemCount(), 12u);
+    const auto hovered = [](SmartFilledComponent& view) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < view.GetItemCount(); ++i)
+            if (view.GetItemButton(i)->IsHovered())
+                names.push_back(view.GetItemButton(i)->GetText());
+        return names;
+    };
+
+    // The first turn lands on the types, hovering the first type.
+    EXPECT_EQ(controller.BrowseFilter(1, 0.0f, false).label, "Bass");
+    EXPECT_EQ(hovered(*types), std::vector<std::string> {"Bass"});
+
+    controller.BrowseSoundBanks();
+    JuceVelmoraLib::BrowsingTexts texts = controller.GetBrowsingTexts();
+    EXPECT_EQ(texts.category, "Sound Banks");
+    EXPECT_EQ(hovered(*packs), std::vector<std::string> {texts.label});
+    EXPECT_TRUE(hovered(*types).empty());
+    texts = controller.BrowseFilter(2, 0.0f, false);
+    EXPECT_EQ(hovered(*packs), std::vector<std::string> {texts.label});
+    EXPECT_EQ(packs->GetItemButton(2)->GetText(), texts.label);
+
+    const std::string bank = texts.label;
+    controller.ValidateFilter(true);
+    EXPECT_TRUE(packs->IsItemSelected(bank));
+    EXPECT_EQ(RowBanks(*f.browser), (std::set<std::string> {bank}));
+    EXPECT_EQ(f.browser->GetResultList()->GetRowCount(), 1);
+
+    controller.LeaveBrowsing();
+    EXPECT_FALSE(packs->IsItemSelected(bank));
+    EXPECT_EQ(f.browser->GetResultList()->GetRowCount(), 12);
+    ASSERT_EQ(controller.GetBrowsingTexts().category, "Sound Banks");
+    EXPECT_EQ(hovered(*packs).size(), 1u);
+
+    // Leaving the tree, or moving back past the first type, leaves no item hovered.
+    controller.ResetBrowsing(false);
+    EXPECT_TRUE(hovered(*packs).empty());
+    controller.BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(hovered(*types), std::vector<std::string> {"Bass"});
+    controller.BrowseFilter(-1, 0.0f, false);
+    EXPECT_EQ(controller.GetCurrentBrowseNode(), nullptr);
+    EXPECT_TRUE(hovered(*types).empty());
+}
+
 TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
 {
     consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);

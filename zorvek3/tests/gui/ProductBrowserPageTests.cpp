@@ -39,62 +39,9 @@ std::set<std::string> FactoryPresetNames(const fs::path& product)
     return names;
 }
 
-class ProductBrowserPage : public ::testing::Test
+class ProductBrowserPage : public producttest::ProductEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        ctltest::EnsureJuce();
-        // The plug-in module installs the product's preset manager; the test process does it itself.
-        WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
-        // A new preset database for each test, which the controller populates.
-        for (const char* file : {"db.db3", "db.db3-wal", "db.db3-shm"})
-            fs::remove(Product() / "preset" / file);
-        mController = new producttest::ProductController(Product());
-        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
-        mInitialized = true;
-        mController->setComponentHandler(&mHandler);
-        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
-        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
-        ASSERT_EQ(mController->setActive(true), kResultOk);
-        auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
-        ASSERT_NE(presets, nullptr);
-        mBrowserController =
-            dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets->FindPresetBrowserController());
-        ASSERT_NE(mBrowserController, nullptr);
-        ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
-        // The population runs in the background; its timer collects it.
-        ASSERT_TRUE(testkit::gui::PumpUntil([&] {
-            if (!mBrowserController->IsPopulationTaskReady())
-                return false;
-            mBrowserController->timerCallback(0);
-            return true;
-        }, 20000));
-    }
-    void TearDown() override
-    {
-        if (mView != nullptr)
-            mView->release();
-        if (mInitialized)
-        {
-            mController->setActive(false);
-            mController->terminate();
-        }
-        mController->release();
-        ctltest::PumpMessages();
-        WrapperLib::BaseController::SetPresetManagerFactory(nullptr);
-    }
-    static fs::path Product() { return producttest::ProductFolder(); }
-
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* OpenEditor()
-    {
-        mView = mController->createView(Vst::ViewType::kEditor);
-        auto* view = dynamic_cast<WrapperLib::JucedBaseView*>(mView);
-        if (view == nullptr)
-            return nullptr;
-        mBuilder = view->GetBuilder();
-        return mBuilder;
-    }
     std::set<std::string> RowNames(JuceVelmoraLib::PresetBrowser& browser)
     {
         std::set<std::string> names;
@@ -102,14 +49,6 @@ protected:
             names.insert(browser.GetResultList()->GetText(row, 0));
         return names;
     }
-
-    Vst::HostApplication mHost;
-    ctltest::RecordingHandler mHandler;
-    producttest::ProductController* mController = nullptr;
-    JuceVelmoraLib::PresetBrowserController* mBrowserController = nullptr;
-    bool mInitialized = false;
-    IPlugView* mView = nullptr;
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
 };
 } // namespace
 

@@ -4,8 +4,19 @@
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 
 #include "basictools/Resources.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/TempDir.h"
+#include "testkit/gui/MessagePump.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/tests/ControllerTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/gui/iplugview.h>
 
 #include <filesystem>
 #include <string>
@@ -60,5 +71,76 @@ public:
             WrapperLib::kProductInstrumentId, name);
         return index ? *index : WrapperLib::kNoParamId;
     }
+};
+
+// The product controller initialised and active over ProductFolder, with the product's preset manager and its
+// preset database populated afresh for each test; OpenEditor makes the editor view.
+class ProductEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        using namespace Steinberg;
+        ctltest::EnsureJuce();
+        // The plug-in module installs the product's preset manager; the test process does it itself.
+        WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
+        for (const char* file : {"db.db3", "db.db3-wal", "db.db3-shm"})
+            fs::remove(Product() / "preset" / file);
+        mController = new ProductController(Product());
+        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        mInitialized = true;
+        mController->setComponentHandler(&mHandler);
+        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(mController->setActive(true), kResultOk);
+        auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+        ASSERT_NE(presets, nullptr);
+        mBrowserController =
+            dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets->FindPresetBrowserController());
+        ASSERT_NE(mBrowserController, nullptr);
+        ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
+        // The population runs in the background; its timer collects it.
+        ASSERT_TRUE(testkit::gui::PumpUntil([&] {
+            if (!mBrowserController->IsPopulationTaskReady())
+                return false;
+            mBrowserController->timerCallback(0);
+            return true;
+        }, 20000));
+    }
+    void TearDown() override
+    {
+        if (mView != nullptr)
+            mView->release();
+        if (mInitialized)
+        {
+            mController->setActive(false);
+            mController->terminate();
+        }
+        if (mController != nullptr)
+            mController->release();
+        ctltest::PumpMessages();
+        WrapperLib::BaseController::SetPresetManagerFactory(nullptr);
+    }
+    static std::filesystem::path Product() { return ProductFolder(); }
+
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* OpenEditor()
+    {
+        mView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+        auto* view = dynamic_cast<WrapperLib::JucedBaseView*>(mView);
+        if (view == nullptr)
+            return nullptr;
+        mBuilder = view->GetBuilder();
+        return mBuilder;
+    }
+    WrapperLib::JucedBaseView* EditorView() const { return dynamic_cast<WrapperLib::JucedBaseView*>(mView); }
+
+    Steinberg::Vst::HostApplication mHost;
+    ctltest::RecordingHandler mHandler;
+    ProductController* mController = nullptr;
+    JuceVelmoraLib::PresetBrowserController* mBrowserController = nullptr;
+    bool mInitialized = false;
+    Steinberg::IPlugView* mView = nullptr;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
 };
 } // namespace producttest

@@ -761,6 +761,8 @@ SmartSearchBarPresetBrowser* SmartSearchBarPresetBrowser::Create(const rapidxml:
     auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes);
     bar->SetRefreshDelay(XMLUtils::GetOptionalAttributeWithMax<int>("refresh-delay", element, nullptr, 400, 2147483647));
     bar->mRoot = context.mRootComponent;
+    // Taking the focus alone does not start editing: Return or a press does.
+    bar->mEditOnFocusGained = false;
     return bar.release();
 }
 
@@ -911,6 +913,45 @@ void SmartSearchBarPresetBrowser::focusGained(FocusChangeType cause)
         UpdateEditorTitle();
     });
     SmartSearchBar::focusGained(cause);
+}
+
+void SmartSearchBarPresetBrowser::focusLost(FocusChangeType cause)
+{
+    Guarded("SmartSearchBarPresetBrowser::focusLost", [&] {
+        if (juce::Component::getCurrentlyFocusedComponent() == &GetEditor())
+            UpdateSearch();
+    });
+    SmartSearchBar::focusLost(cause);
+}
+
+void SmartSearchBarPresetBrowser::mouseDown(const juce::MouseEvent& e)
+{
+    const juce::Component::SafePointer<SmartSearchBarPresetBrowser> self(this);
+    Guarded("SmartSearchBarPresetBrowser::mouseDown", [&] {
+        if (!GetEditor().isEmpty())
+            UpdateSearch();
+    });
+    if (self != nullptr)
+        SmartSearchBar::mouseDown(e);
+}
+
+void SmartSearchBarPresetBrowser::textEditorEscapeKeyPressed(juce::TextEditor& editor)
+{
+    const juce::Component::SafePointer<SmartSearchBarPresetBrowser> self(this);
+    Guarded("SmartSearchBarPresetBrowser::textEditorEscapeKeyPressed", [&] {
+        if (SearchResultDialog* dialog = mDialog.getComponent())
+            dialog->Close();
+        FocusAndSelectAll();
+    });
+    if (self != nullptr)
+        SmartSearchBar::textEditorEscapeKeyPressed(editor);
+}
+
+void SmartSearchBarPresetBrowser::OnResultListClicked(bool clicked)
+{
+    if (SearchResultDialog* dialog = mDialog.getComponent(); clicked && dialog != nullptr && dialog->IsOpen())
+        dialog->Close();
+    SetValidateOnFocusLoss(clicked);
 }
 
 bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Component* origin)
@@ -1336,6 +1377,7 @@ void PresetBrowser::OnListRowClicked(std::int32_t row, std::int32_t clickType)
 {
     if (clickType == 0)
         return;
+    const juce::Component::SafePointer<PresetBrowser> self(this);
     try
     {
         mController->LoadPresetOfRow(row);
@@ -1344,6 +1386,8 @@ void PresetBrowser::OnListRowClicked(std::int32_t row, std::int32_t clickType)
     {
         CLOG("gui", LogLevel::Error, std::string("[PresetBrowser] Cannot load the clicked preset: ") + e.what());
     }
+    if (self != nullptr && mSearchBar != nullptr)
+        mSearchBar->OnResultListClicked(true);
 }
 
 void PresetBrowser::EmitSignal(const std::string& name, bool value)

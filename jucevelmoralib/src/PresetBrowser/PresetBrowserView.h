@@ -172,6 +172,15 @@ public:
     // The editor's accessible title tells the filters and what Return does.
     void UpdateEditorTitle() override;
     void focusGained(FocusChangeType cause) override;
+    // Editing starting in the bar's own editor refreshes the suggestions.
+    void focusLost(FocusChangeType cause) override;
+    // A press on a bar holding text shows its suggestions again.
+    void mouseDown(const juce::MouseEvent& e) override;
+    // Escape closes the suggestions, then puts the previous text back.
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    // The browser's result list was clicked: true closes the suggestions; the flag makes the next focus
+    // loss of the editor validate its text.
+    void OnResultListClicked(bool clicked);
 
 private:
     PresetBrowserController* mController = nullptr;

@@ -90,6 +90,22 @@ inline std::string ToolbarElement(const std::string& attributes = "", const std:
            ToolbarButtons(skip) + "</" + tag + ">";
 }
 
+// A preset browser at the top left holding its bank and type lists (the bank list with the given extra
+// attributes), its result list "PRL Body" and the given children.
+inline std::string BrowserElement(const std::string& children = "", const std::string& packsAttributes = "")
+{
+    return R"(<presetbrowser title="Browser" x="0" y="0" w="600" h="300">)"
+           R"(<smartfilledcomponent title="List Packs Filter" x="0" y="0" w="300" h="20" item-h="20" )" +
+           packsAttributes +
+           R"(/><smartfilledcomponent title="List Types Filter" x="300" y="0" w="300" h="20" item-h="20"/>)"
+           R"(<presetbrowserresultlist title="PRL Body" x="0" y="30" w="600" h="260" )"
+           R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" font="" fontsize-title="12" )"
+           R"(fontsize="12" scrollbar-width="5" row-height="20" bg-hover-color="0xFF202020" )"
+           R"(bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" text-active-color="0xFFFFFF00" )"
+           R"(text-color-grey="0xFF808080"/>)" +
+           children + "</presetbrowser>";
+}
+
 struct PresetLibraryGui
 {
     PresetLibraryGui()

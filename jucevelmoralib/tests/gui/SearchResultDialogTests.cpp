@@ -1,6 +1,7 @@
 // The browser search bar's suggestions over a real indexed library: the four searched categories, the
 // wildcards of LIKE taken literally, the highlight moved by the arrow keys, Return applying the highlighted
-// name as a filter or confirming the text search, and the rows the dialog requires.
+// name as a filter or confirming the text search, a press, Escape and a preset click on the bar, and the
+// rows the dialog requires.
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/SearchResultDialog.h"
@@ -46,7 +47,8 @@ std::string DialogElement(const std::string& skip = "")
 
 struct SearchGui : testfixtures::PresetLibraryGui
 {
-    explicit SearchGui(const std::string& dialog = DialogElement())
+    // With inBrowser the bar is the browser's "searchbar" child.
+    explicit SearchGui(const std::string& dialog = DialogElement(), bool inBrowser = false)
     {
         // Banks whose names hold the LIKE wildcards, or look like them without.
         for (const char* pack : {"Dark_Side", "DarkXSide", "100%Acid", "100 Acid"})
@@ -57,9 +59,10 @@ struct SearchGui : testfixtures::PresetLibraryGui
             Write(id);
         }
         Controller().IndexPresetFolder((dir.Path() / "Zorvek").string());
-        built = gui.Build(R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="600" h="24" )"
-                          R"(editable="1" refresh-delay="5000"/>)" +
-                          dialog);
+        const std::string barElement = R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="600" h="24" )"
+                                R"(editable="1" refresh-delay="5000"/>)";
+        built = gui.Build(inBrowser ? testfixtures::MessagePopupElement() + testfixtures::BrowserElement(barElement) + dialog
+                                    : barElement + dialog);
         bar = gui.Find<SmartSearchBarPresetBrowser>("searchbar");
         if (bar != nullptr)
             bar->SetController(&Controller());
@@ -227,4 +230,44 @@ TEST(SearchResultDialog, TheBarTellsTheActiveFiltersToScreenReaders)
     f.Type("bass");
     ASSERT_FALSE(f.dialogPtr->GetResults().empty());
     EXPECT_EQ(f.dialogPtr->GetResults().front()->GetTextColour(), f.dialogPtr->mItemTextActive);
+}
+
+TEST(SearchResultDialog, APressSearchesAgainAndEscapeOrAPresetClickClosesTheSuggestions)
+{
+    SearchGui f(DialogElement(), true);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    auto* browser = f.gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+
+    // Taking the focus alone does not start editing.
+    f.bar->focusGained(juce::Component::focusChangedByTabKey);
+    EXPECT_FALSE(f.bar->IsEditing());
+
+    // A press on a bar holding text shows the suggestions again; on an empty bar it shows nothing.
+    f.Type("bass");
+    ASSERT_TRUE(f.dialogPtr->IsOpen());
+    f.dialogPtr->Close();
+    testkit::gui::MouseDown(*f.bar, {10.0f, 10.0f});
+    EXPECT_TRUE(f.dialogPtr->IsOpen());
+    EXPECT_TRUE(f.bar->IsEditing());
+    f.dialogPtr->Close();
+    f.bar->GetEditor().setText("", false);
+    testkit::gui::MouseDown(*f.bar, {10.0f, 10.0f});
+    EXPECT_FALSE(f.dialogPtr->IsOpen());
+
+    // Escape in the editor closes the suggestions and puts the committed text back.
+    f.bar->SetTextBoxText("acid");
+    f.Type("bass");
+    ASSERT_TRUE(f.dialogPtr->IsOpen());
+    f.bar->textEditorEscapeKeyPressed(f.bar->GetEditor());
+    EXPECT_FALSE(f.dialogPtr->IsOpen());
+    EXPECT_EQ(f.bar->GetEditor().getText().toStdString(), "acid");
+
+    // A click on a preset of the list closes them; a double click is the list's own.
+    f.Type("bass");
+    ASSERT_TRUE(f.dialogPtr->IsOpen());
+    browser->OnListRowClicked(0, 0);
+    EXPECT_TRUE(f.dialogPtr->IsOpen());
+    browser->OnListRowClicked(0, 1);
+    EXPECT_FALSE(f.dialogPtr->IsOpen());
 }

@@ -3,7 +3,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
@@ -462,17 +461,19 @@ bool BrowserToolbarPreset::keyPressed(const juce::KeyPress& key)
         else if (ctrl && !alt && (code == 'L' || code == 'l'))
         {
             handled = true;
+            // A press and a release, the button counting as hovered for the release (a button ignores a
+            // release away from the pointer).
             if (mFavoriteButton != nullptr)
             {
-                // A press and a release at the button's centre.
-                FakeMouseEventSpec spec;
-                spec.eventComponent = mFavoriteButton;
-                spec.position = mFavoriteButton->getLocalBounds().getCentre().toFloat();
-                spec.mouseDownPosition = spec.position;
+                const juce::MouseEvent e = MakeSyntheticMouseEvent();
                 const juce::Component::SafePointer<Button> button(mFavoriteButton);
-                mFavoriteButton->mouseDown(MakeFakeMouseEvent(spec));
+                button->mouseDown(e);
                 if (button != nullptr)
-                    button->mouseUp(MakeFakeMouseEvent(spec));
+                    button->SetForcedHover(true);
+                if (button != nullptr)
+                    button->mouseUp(e);
+                if (button != nullptr)
+                    button->SetForcedHover(false);
             }
         }
         else if (ctrl && !alt && code >= '1' && code <= '9')

@@ -336,10 +336,20 @@ bool BrowserToolbarPreset::Import(const std::string& path)
             controller.GetPacksList().SetSelectedItems(packs, true);
             if (mPresetBrowser != nullptr)
             {
-                DeclarativeUI::SignalSlotEntry entry;
-                if (mPresetBrowser->GetSignal("SetBankName", entry))
-                    if (auto* signal = DeclarativeUI::GetSignalObject<void(const std::string&)>(entry))
-                        (*signal)(packs.front());
+                const juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+                const std::string image = controller.GetPacksList().GetItemImagePath(packs.front());
+                const auto emit = [this](const char* name, const std::string& text) {
+                    DeclarativeUI::SignalSlotEntry entry;
+                    if (mPresetBrowser != nullptr && mPresetBrowser->GetSignal(name, entry))
+                        if (auto* signal = DeclarativeUI::GetSignalObject<void(const std::string&)>(entry))
+                            (*signal)(text);
+                };
+                emit("SetBankName", packs.front());
+                if (self == nullptr)
+                    return false;
+                emit("SetBankImage", image);
+                if (self == nullptr)
+                    return false;
             }
         }
         if (saved.size() == 1)

@@ -1,13 +1,16 @@
 // The preset toolbar over a real indexed library: its creation from the description (defaults, attributes,
 // the mandatory buttons), stepping that loads only the last of a quick series, saving in place or through
-// the save popup, the settings and preset-info menus with their enabling, help links, load results, import
-// and export through the file chooser, the simple toolbar's filter menu, and answers that arrive after the
-// toolbar is gone.
+// the save popup, the settings and preset-info menus with their enabling for single and multiple selections,
+// the like button and the Ctrl shortcuts, help links, load results, import and export through the file
+// chooser, the simple toolbar's filter menu, and answers that arrive after the toolbar is gone.
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 #include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerWindow.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PopulationCompanions.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
@@ -25,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <ctime>
 #include <filesystem>
@@ -99,6 +103,25 @@ struct ToolbarGui : testfixtures::PresetLibraryGui
         signal->connect(slot);
     }
     std::string MessageText() const { return message->mMessageElement->GetText(); }
+    // The browser built beside the toolbar, its list showing the library.
+    JuceVelmoraLib::PresetBrowser& Browser()
+    {
+        auto* browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
+        Controller().RefreshPresetList(true, true);
+        return *browser;
+    }
+    bool Liked(const std::string& name)
+    {
+        Controller().RefreshPresetList(true, true);
+        for (const auto& entry : Controller().GetModel().GetResultList())
+            if (entry.mId.mName == name)
+                return entry.mId.mFavorite;
+        return false;
+    }
+    std::set<std::string> TagsOfRow(int row)
+    {
+        return Controller().GetModel().GetTagNamesOfPresets(Controller().GetModel().GetFilePathsAt({row}));
+    }
     // The menu's items by text (sub menus flattened).
     static std::vector<ScriptedModalRunner::MenuItem> Items(const ScriptedModalRunner& runner)
     {
@@ -540,4 +563,170 @@ TEST(BrowserToolbarPreset, TheSoundDesignWindowIsOfferedOnlyInSoundDesignModeAnd
     runner.AnswerMenu(again->mId);
     EXPECT_NE(f.Toolbar().GetSoundDesignerWindow(), nullptr);
     f.Manager().mSoundDesign = false;
+}
+
+TEST(BrowserToolbarPreset, ShortcutsAndTheLikeButtonReachTheFavouriteAndTheBrowserList)
+{
+    ToolbarGui f(testfixtures::BrowserElement() + ToolbarElement());
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    BrowserToolbarPreset& toolbar = f.Toolbar();
+    JuceVelmoraLib::PresetBrowserResultList& list = *f.Browser().GetResultList();
+    ASSERT_EQ(list.GetRowCount(), 3);
+    f.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
+    const juce::ModifierKeys ctrlAlt(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+
+    // Ctrl+L presses and releases the like button, which likes the current preset; Ctrl+Alt+L is no shortcut.
+    EXPECT_TRUE(toolbar.keyPressed(testkit::gui::MakeKey('l', ctrl)));
+    EXPECT_TRUE(toolbar.GetFavoriteButton()->GetToggleState());
+    EXPECT_TRUE(f.Liked("My Bass"));
+    toolbar.keyPressed(testkit::gui::MakeKey('L', ctrlAlt));
+    EXPECT_TRUE(toolbar.GetFavoriteButton()->GetToggleState());
+    EXPECT_TRUE(f.Liked("My Bass"));
+    // A click on the button likes or unlikes by its state after the click.
+    const auto click = [](BrowserToolbarPreset& bar, bool stateAfter) {
+        bar.GetFavoriteButton()->SetToggleState(stateAfter);
+        bar.onSmartComponentClicked(bar.GetFavoriteButton(),
+                                    JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
+    };
+    click(toolbar, false);
+    EXPECT_FALSE(f.Liked("My Bass"));
+    click(toolbar, true);
+    EXPECT_TRUE(f.Liked("My Bass"));
+
+    // Ctrl+digit toggles that user tag on the browser's selected rows; it is the toolbar's with or without them.
+    JuceVelmoraLib::PlaylistsAndTagsCompanions(&f.Controller()).InitDefaultTags();
+    JuceVelmoraLib::TagsManager tags(&f.Controller(), [](std::function<void()>) { return true; });
+    tags.RefreshTags();
+    f.Controller().SetTagsManager(&tags);
+    ASSERT_GE(tags.mTags.size(), 3u);
+    const std::string third = tags.mTags[2].name;
+    list.SetSelectedRows({0, 2}, false);
+    EXPECT_TRUE(toolbar.keyPressed(testkit::gui::MakeKey('3', ctrl)));
+    EXPECT_EQ(f.TagsOfRow(0), std::set<std::string> {third});
+    EXPECT_EQ(f.TagsOfRow(2), std::set<std::string> {third});
+    EXPECT_TRUE(f.TagsOfRow(1).empty());
+    toolbar.keyPressed(testkit::gui::MakeKey('3', ctrlAlt));
+    EXPECT_EQ(f.TagsOfRow(0), std::set<std::string> {third}) << "Alt keeps the key from the list";
+    EXPECT_TRUE(toolbar.keyPressed(testkit::gui::MakeKey('3', ctrl)));
+    EXPECT_TRUE(f.TagsOfRow(0).empty());
+    list.SetSelectedRows({}, false);
+    EXPECT_TRUE(toolbar.keyPressed(testkit::gui::MakeKey('9', ctrl)));
+    f.Controller().SetTagsManager(nullptr);
+
+    // Without a browser view, the like button likes nothing and Ctrl+digit is still taken.
+    ToolbarGui alone;
+    ASSERT_TRUE(alone.built) << alone.gui.Error();
+    alone.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    click(alone.Toolbar(), true);
+    EXPECT_FALSE(alone.Liked("My Bass"));
+    EXPECT_TRUE(alone.Toolbar().keyPressed(testkit::gui::MakeKey('5', ctrl)));
+}
+
+TEST(BrowserToolbarPreset, MenusFollowTheSelectionAndTheKindOfPreset)
+{
+    ScriptedModalRunner runner;
+    ToolbarGui f(testfixtures::BrowserElement() + ToolbarElement());
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::PresetBrowserResultList& list = *f.Browser().GetResultList();
+    ASSERT_EQ(list.GetRowCount(), 3);
+    struct Case
+    {
+        bool factory;
+        std::vector<int> rows;
+        bool single;
+    };
+    for (const Case& c : std::vector<Case> {{false, {}, true},
+                                            {false, {1}, true},
+                                            {false, {0, 1}, false},
+                                            {true, {0}, true},
+                                            {true, {0, 1, 2}, false}})
+    {
+        const std::string label = std::string(c.factory ? "factory" : "user") + ", " +
+                                  std::to_string(c.rows.size()) + " selected";
+        f.MakeCurrent(c.factory ? testfixtures::LibraryIdentity(true, "Core", "Acid Line")
+                                : testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+        list.SetSelectedRows(std::vector<std::int32_t>(c.rows.begin(), c.rows.end()), false);
+        f.Toolbar().ShowSettingsMenu();
+        auto items = ToolbarGui::Items(runner);
+        EXPECT_EQ(ToolbarGui::Item(items, "Save Preset")->mEnabled, !c.factory) << label;
+        EXPECT_EQ(ToolbarGui::Item(items, "Save Preset As...")->mEnabled, c.single) << label;
+        EXPECT_EQ(ToolbarGui::Item(items, "Save as Opening Preset")->mEnabled, c.single) << label;
+        EXPECT_TRUE(ToolbarGui::Item(items, "Import...")->mEnabled) << label;
+        EXPECT_TRUE(ToolbarGui::Item(items, "Export Preset...")->mEnabled) << label;
+        runner.AnswerMenu(0);
+
+        f.Toolbar().ShowPresetInfoMenu();
+        items = ToolbarGui::Items(runner);
+        EXPECT_EQ(ToolbarGui::Item(items, "Save Preset")->mEnabled, !c.factory) << label;
+        EXPECT_EQ(ToolbarGui::Item(items, "Save Preset As...")->mEnabled, c.single) << label;
+        EXPECT_EQ(ToolbarGui::Item(items, "Delete Preset") != nullptr, !c.factory) << label;
+        EXPECT_NE(ToolbarGui::Item(items, "Add To Playlist"), nullptr) << label;
+        runner.AnswerMenu(0);
+    }
+
+    // With two rows selected a tag entry acts on both; ticked when one carries it, it removes it from both.
+    JuceVelmoraLib::PlaylistsAndTagsCompanions(&f.Controller()).InitDefaultTags();
+    JuceVelmoraLib::TagsManager tags(&f.Controller(), [](std::function<void()>) { return true; });
+    tags.RefreshTags();
+    f.Controller().SetTagsManager(&tags);
+    const auto records = f.Controller().GetModel().GetTags(false);
+    ASSERT_FALSE(records.empty());
+    const auto& red = records.front();
+    list.SetSelectedRows({0, 2}, false);
+    f.Toolbar().ShowPresetInfoMenu();
+    const auto* entry = ToolbarGui::Item(ToolbarGui::Items(runner), red.displayName);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->mTicked);
+    runner.AnswerMenu(entry->mId);
+    EXPECT_EQ(f.TagsOfRow(0), std::set<std::string> {red.name});
+    EXPECT_EQ(f.TagsOfRow(2), std::set<std::string> {red.name});
+    EXPECT_TRUE(f.TagsOfRow(1).empty());
+
+    tags.RemovePresetsFromTag(f.Controller().GetModel().GetFilePathsAt({2}), red.name);
+    f.Toolbar().ShowPresetInfoMenu();
+    entry = ToolbarGui::Item(ToolbarGui::Items(runner), red.displayName);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->mTicked) << "one of the two carries the tag";
+    runner.AnswerMenu(entry->mId);
+    EXPECT_TRUE(f.TagsOfRow(0).empty());
+    EXPECT_TRUE(f.TagsOfRow(2).empty());
+
+    // With one row selected the entry acts on the current preset only.
+    f.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    list.SetSelectedRows({0}, false);
+    f.Toolbar().ShowPresetInfoMenu();
+    runner.AnswerMenu(ToolbarGui::Item(ToolbarGui::Items(runner), red.displayName)->mId);
+    const auto& rows = f.Controller().GetModel().GetResultList();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(f.TagsOfRow(row).count(red.name), rows[static_cast<size_t>(row)].mId.mName == "My Bass" ? 1u : 0u)
+            << rows[static_cast<size_t>(row)].mId.mName;
+    f.Controller().SetTagsManager(nullptr);
+}
+
+TEST(BrowserToolbarPreset, AnImportTellsTheBrowserTheBankAndItsImage)
+{
+    testkit::TempDir images;
+    std::ofstream(images.Path() / "Imported.png") << "png";
+    ToolbarGui f(testfixtures::BrowserElement("", R"(image-path=")" + images.Path().string() + R"(/")") +
+                 ToolbarElement());
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.Browser();
+    f.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    std::vector<std::string> told;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    for (const char* name : {"SetBankName", "SetBankImage"})
+    {
+        ASSERT_TRUE(f.Browser().GetSignal(name, entry)) << name;
+        JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(const std::string&)>(entry)->connect(
+            [&told, name](const std::string& text) { told.push_back(std::string(name) + " " + text); });
+    }
+    testkit::TempDir out;
+    std::vector<PresetData> presets(1);
+    presets[0].mId = testfixtures::LibraryIdentity(false, "Imported", "Fresh");
+    const fs::path bank = out.Path() / "fresh.zvb";
+    ASSERT_TRUE(JuceVelmoraLib::Export(bank, presets, {}).mSuccess);
+    EXPECT_TRUE(f.Toolbar().Import(bank.string()));
+    EXPECT_EQ(told, (std::vector<std::string> {"SetBankName Imported",
+                                              "SetBankImage " + (images.Path() / "Imported.png").string()}));
 }

@@ -96,6 +96,11 @@ SearchResultComponent::SearchResultComponent(FilterResult result, int index, Sma
     setWantsKeyboardFocus(true);
 }
 
+void SearchResultDialog::SetOwner(SmartSearchBarPresetBrowser* owner)
+{
+    mOwner = owner;
+}
+
 void SearchResultComponent::mouseDown(const juce::MouseEvent&)
 {
     Guarded("SearchResultComponent::mouseDown", [this] {
@@ -199,7 +204,7 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
         const std::string word = QueryOf(candidate.category)->word;
         const std::string title = "Filter by " + word + " : " + candidate.name + ". Press Enter to add this filter";
         auto result = std::make_unique<SearchResultComponent>(std::move(candidate), static_cast<int>(mResults.size()),
-                                                              mOwner);
+                                                              mOwner.getComponent());
         const int left = mCounts[row] > 0 ? rightEdges[row] + kSpacing : 0;
         result->setBounds(left, 0, w, kResultHeight);
         result->SetBgColour(mItemBackground);

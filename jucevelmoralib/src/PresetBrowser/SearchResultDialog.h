@@ -60,7 +60,8 @@ public:
 private:
     FilterResult mResult;
     int mIndex = 0;
-    SmartSearchBarPresetBrowser* mOwner = nullptr;
+    // A press after the bar was destroyed applies nothing.
+    juce::Component::SafePointer<SmartSearchBarPresetBrowser> mOwner;
 };
 
 class SearchResultDialog : public DeclarativeUI::SmartComponent
@@ -95,7 +96,7 @@ public:
         return mZones[static_cast<size_t>(category)];
     }
     int GetVisibleZoneCount() const { return mVisibleZoneCount; }
-    void SetOwner(SmartSearchBarPresetBrowser* owner) { mOwner = owner; }
+    void SetOwner(SmartSearchBarPresetBrowser* owner);
 
     void Hide() override;
     void LayoutChildren() override;
@@ -113,7 +114,7 @@ private:
     void FocusHighlighted();
 
     PresetBrowserController* mController = nullptr;
-    SmartSearchBarPresetBrowser* mOwner = nullptr;
+    juce::Component::SafePointer<SmartSearchBarPresetBrowser> mOwner;
     std::array<DeclarativeUI::SmartComponent*, kCategoryCount> mContainers {};
     std::array<DeclarativeUI::SmartComponent*, kCategoryCount> mZones {};
     std::array<int, kCategoryCount> mCounts {};

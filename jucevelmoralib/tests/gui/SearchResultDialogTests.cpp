@@ -271,3 +271,19 @@ TEST(SearchResultDialog, APressSearchesAgainAndEscapeOrAPresetClickClosesTheSugg
     browser->OnListRowClicked(0, 1);
     EXPECT_FALSE(f.dialogPtr->IsOpen());
 }
+
+TEST(SearchResultDialog, AResultPressedOrAKeyAfterTheBarIsGoneDoesNothing)
+{
+    SearchGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.Type("bass");
+    ASSERT_FALSE(f.dialogPtr->GetResults().empty());
+    JuceVelmoraLib::SearchResultComponent& first = *f.dialogPtr->GetResults().front();
+    const juce::Component::SafePointer<SmartSearchBarPresetBrowser> bar(f.bar);
+    f.gui.mGui.mRoot.TakeNamedChild("searchbar", true).reset();
+    ASSERT_EQ(bar.getComponent(), nullptr);
+    testkit::gui::MouseDown(first, {5.0f, 5.0f});
+    EXPECT_TRUE(f.Controller().GetTypesList().GetSelectedItems().empty());
+    EXPECT_FALSE(f.dialogPtr->keyPressed(testkit::gui::MakeKey('a')));
+    f.dialogPtr->SelectPreviousRow();
+}

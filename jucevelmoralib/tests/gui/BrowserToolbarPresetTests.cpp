@@ -730,3 +730,25 @@ TEST(BrowserToolbarPreset, AnImportTellsTheBrowserTheBankAndItsImage)
     EXPECT_EQ(told, (std::vector<std::string> {"SetBankName Imported",
                                               "SetBankImage " + (images.Path() / "Imported.png").string()}));
 }
+
+TEST(BrowserToolbarPreset, AFileChoiceOrAPopupAnswerAfterTheToolbarIsGoneDoesNothing)
+{
+    ScriptedModalRunner runner;
+    ToolbarGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    testkit::TempDir out;
+    f.Toolbar().ExportPreset();
+    f.Toolbar().ImportFromFileChooser(f.Controller().mFileChooserPattern);
+    ASSERT_EQ(runner.mFileRequests.size(), 2u);
+    f.Toolbar().ConfirmOpeningPresetOverwrite();
+    const auto overwrite = f.message->mButtons[0].action;
+    ASSERT_TRUE(overwrite);
+    f.gui.mGui.mRoot.TakeNamedChild("Toolbar", true).reset();
+
+    const fs::path bass = testfixtures::LibraryIdentity(false, "Mine", "My Bass").GetFilePath(f.dir.Path() / "Zorvek", false);
+    EXPECT_TRUE(runner.AnswerFiles({juce::File(bass.string())})) << "the import chooser";
+    EXPECT_TRUE(runner.AnswerFiles({juce::File((out.Path() / "late.zvpreset").string())})) << "the export chooser";
+    EXPECT_FALSE(fs::exists(out.Path() / "late.zvpreset"));
+    EXPECT_FALSE(overwrite()) << "nothing is written for a toolbar that is gone";
+}

@@ -56,6 +56,7 @@ struct SearchGui : testfixtures::PresetLibraryGui
             auto id = testfixtures::LibraryIdentity(false, pack, std::string("Pad of ") + pack);
             id.mType = "Pad";
             id.mSubtype = "Warm Pad";
+            id.mCharacteristics["Styles"] = {"Glassy"};
             Write(id);
         }
         Controller().IndexPresetFolder((dir.Path() / "Zorvek").string());
@@ -109,6 +110,9 @@ TEST(SearchResultDialog, SuggestsTypesSubtypesAndBanksWithTheWildcardsTakenLiter
     EXPECT_EQ(f.dialogPtr->GetVisibleZoneCount(), 2);
     EXPECT_EQ(f.dialogPtr->getHeight(), 100);
     EXPECT_FALSE(f.dialogPtr->GetZone(SearchCategory::Bank)->isVisible());
+    f.Type("glass");
+    EXPECT_EQ(f.Row(SearchCategory::Style), (std::vector<std::string> {"Glassy"}));
+    EXPECT_TRUE(f.dialogPtr->GetZone(SearchCategory::Style)->isVisible());
 
     struct Case
     {

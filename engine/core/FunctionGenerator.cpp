@@ -94,9 +94,7 @@ bool FunctionGenerator::UpdateParameters(const ProcessContext& context)
 bool FunctionGenerator::Generate(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
-    float* out = OutputOf(context);
-    if (out != nullptr)
-        FillBlock(out, n, 0.0f);
+    float* out = OutputOf(context); // every step below writes its entry
 
     bool cycleStarted = false;
     for (uint32_t i = 0; i < n; ++i)

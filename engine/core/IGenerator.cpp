@@ -133,10 +133,12 @@ void IGenerator::UpdateRate()
 void IGenerator::RenderRateBuffer(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
+    // One step per block reads the first entry only.
+    const uint32_t steps = mControlRate && n > 0 ? 1u : n;
     if (mRateModKind == kRateModulationNone || mRateModInput < 0 ||
         context.ActiveInput(static_cast<uint32_t>(mRateModInput)) == nullptr)
     {
-        FillBlock(mRateBuffer, n, mCurrentRate);
+        FillBlock(mRateBuffer, steps, mCurrentRate);
         return;
     }
     const uint32_t input = static_cast<uint32_t>(mRateModInput);
@@ -146,7 +148,7 @@ void IGenerator::RenderRateBuffer(const ProcessContext& context)
         float rate = mParameters[rateIndex].GetModulatedPlain(context, input);
         if (mSynced)
             rate = SyncedRateAt(rate);
-        FillBlock(mRateBuffer, n, rate);
+        FillBlock(mRateBuffer, steps, rate);
         return;
     }
     mParameters[rateIndex].GetModulatedPlainBlock(context, input, mRateBuffer);
@@ -235,7 +237,7 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
     const float stepLength = static_cast<float>(n) / static_cast<float>(steps);
     const bool playing = block.mPlaying;
 
-    FillBlock(mTriggerBuffer, n, 0.0f);
+    FillBlock(mTriggerBuffer, steps, 0.0f);
 
     const bool transportChanged = playing != mWasPlaying;
     if (transportChanged)

@@ -64,7 +64,7 @@ public:
     virtual bool Generate(const ProcessContext& context) = 0;
     // The unmodulated rate from the rate parameters.
     virtual void UpdateRate();
-    // Fills the rate buffer for the context's sample count.
+    // Fills the rate buffer for the context's sample count (its first entry only at control rate).
     virtual void RenderRateBuffer(const ProcessContext& context);
 
     // Replaces the synced rate table and resizes "RateSynced"; the all-rates table is built from

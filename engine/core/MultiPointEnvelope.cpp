@@ -96,9 +96,7 @@ bool MultiPointEnvelope::Generate(const ProcessContext& context)
         return FunctionGenerator::Generate(context);
 
     const uint32_t n = context.mBlockSize;
-    float* out = OutputOf(context);
-    if (out != nullptr)
-        FillBlock(out, n, 0.0f);
+    float* out = OutputOf(context); // every step below writes its entry
     mScale = mParameters[kScale].GetModulatedPlain(context, 1);
 
     const uint32_t s = SustainPointNumber();

@@ -23,6 +23,7 @@ using namespace JuceVelmoraLib;
 using namespace JuceVelmoraLib::TutoEditor;
 using Names = std::vector<std::string>;
 using testkit::gui::ScriptedModalRunner;
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
 namespace
 {
@@ -512,4 +513,63 @@ TEST(TutoEditorViews, TheOpenerShowsOneWindowAndClosesIt)
     window->closeButtonPressed();
     EXPECT_EQ(opener.GetWindow(), nullptr);
     EXPECT_FALSE(rig.Find("Switch")->mEditorHighlight);
+}
+
+// The GUI rebuilds the parts the open editor points into: the page with the picked knob and the signal target,
+// the main viewport and the zone overlay go, and new ones of the same names come. The editor goes on over what
+// is left and closes without touching the old parts or taking the new ones as its own.
+TEST(TutoEditorViews, AnEditorClosedAfterTheGuiRebuiltItsPartsTouchesNeitherTheOldNorTheNew)
+{
+    EditorRig rig;
+    const fs::path file = rig.WriteTuto("t", Tuto(R"(<screen cond="next" title="A"/>)"));
+    rig.Make();
+    TutoEditorOpener opener;
+    opener.mMainDisplay = [] { return std::optional<juce::Rectangle<int>>(juce::Rectangle<int>(0, 0, 1600, 1000)); };
+    ASSERT_TRUE(opener.Open(&rig.presets, &rig.gui.mBuilder));
+    TutoEditorWindow* window = opener.GetWindow();
+    TutoEditorController& controller = window->GetController();
+    controller.LoadTutoFromPath(file.string());
+    ASSERT_EQ(controller.Steps().size(), 1u);
+    const auto click = [](SmartComponent& component) {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &component, &component, juce::Time(), {}, juce::Time(), 1, false);
+    };
+    controller.mPickMode = PickMode::Components;
+    controller.onSmartComponentClicked(rig.Find("Knob"), click(*rig.Find("Knob")));
+    controller.mPickMode = PickMode::SignalTarget;
+    controller.mSelectedSignalSlot = 1;
+    controller.onSmartComponentClicked(rig.Find("Switch"), click(*rig.Find("Switch")));
+    ASSERT_NE(controller.GetSignalSlot(1), nullptr);
+    controller.mPickMode = PickMode::Zones;
+    controller.ApplyPickMode();
+    rig.zones->SetZones({TutoZone {}});
+
+    // The rebuild: the old parts leave the registry and are deleted, new ones take their names.
+    auto& components = rig.Context().mComponents;
+    for (const char* name : {"Main Viewport", "Page", "Knob", "Switch", "Other", "Zones"})
+        components.erase(name);
+    rig.gui.mRoot.TakeNamedChild("Main Viewport", true).reset();
+    rig.gui.mRoot.TakeNamedChild("Zones", true).reset();
+    rig.zones = nullptr;
+    SmartComponent viewport {"Main Viewport"};
+    SmartComponent knob {"Knob"};
+    viewport.addAndMakeVisible(knob);
+    rig.gui.mRoot.addAndMakeVisible(viewport);
+    components["Main Viewport"] = &viewport;
+    components["Knob"] = &knob;
+
+    EXPECT_TRUE(controller.GetPickedComponents().empty());
+    EXPECT_EQ(controller.GetSignalSlot(1), nullptr);
+    EXPECT_EQ(controller.GetZoneOverlay(), nullptr);
+    controller.AttachZonesToParents();
+    controller.mPickMode = PickMode::Components;
+    controller.ApplyPickMode();
+    controller.SetHighlight(TutoEditorController::HighlightGroup::Signals, true);
+    EXPECT_TRUE(controller.SaveTuto());
+    EXPECT_FALSE(controller.IsWatching(&knob)) << "the new parts were never attached";
+    window->closeButtonPressed();
+    EXPECT_EQ(opener.GetWindow(), nullptr);
+    EXPECT_FALSE(knob.mEditorHighlight);
+    components.erase("Main Viewport");
+    components.erase("Knob");
 }

@@ -193,6 +193,27 @@ TEST(TutoZoneSelection, AnAnswerAfterTheZonesChangedIsSafe)
     rig.zones->SetZones({});
     EXPECT_FALSE(rig.zones->GetSelectedZone().has_value());
     input::MouseUp(*rig.zones, {160, 130});
+
+    // The zone before the dragged one deleted from the menu mid-drag: the drag ends and nothing moves.
+    rig.zones->SetZones({ZoneRig::Zone({0, 0, 50, 50}), ZoneRig::Zone({100, 100, 80, 60})});
+    input::MouseDown(*rig.zones, {140, 130}, kLeft);
+    ASSERT_EQ(rig.zones->GetSelectedZone(), std::optional<size_t>(1));
+    input::MouseDown(*rig.zones, {25, 25}, kRight);
+    ASSERT_TRUE(runner.AnswerMenu(TutoZoneSelection::kMenuDelete));
+    input::MouseOptions dragged;
+    dragged.modifiers = kLeft;
+    dragged.dragged = true;
+    dragged.downAt = juce::Point<float>(140, 130);
+    rig.zones->mouseDrag(input::MakeMouseEvent(*rig.zones, {170, 160}, dragged));
+    ASSERT_EQ(rig.zones->GetZones().size(), 1u);
+    EXPECT_EQ(rig.zones->GetZones()[0].scaledBounds, Rect(100, 100, 80, 60));
+    input::MouseUp(*rig.zones, {170, 160});
+
+    // The overlay deleted while its menu is open: the late answer reaches nobody.
+    input::MouseDown(*rig.zones, {140, 130}, kRight);
+    rig.gui.mGui.mRoot.TakeNamedChild("Zones", true).reset();
+    rig.zones = nullptr;
+    EXPECT_TRUE(runner.AnswerMenu(TutoZoneSelection::kMenuDelete));
 }
 
 TEST(TutoZoneSelection, PaintsDimOutlinesAndBadges)

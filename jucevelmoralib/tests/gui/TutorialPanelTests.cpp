@@ -1,6 +1,7 @@
 // The tutorial panel and text display built from their tags and the authored text box: the category lists with
 // the routing help of the host, a tutorial walked with Next, Previous and Close, and the step texts laid out by
 // style with images only from the tutorials' image folder.
+#include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/Tutorials/ITutoFocusView.h"
 #include "jucevelmoralib/src/Tutorials/TutoListComponent.h"
 #include "jucevelmoralib/src/Tutorials/TutoTextDisplay.h"
@@ -12,6 +13,7 @@
 #include "testkit/TempDir.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/InputEvents.h"
+#include "testkit/gui/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,52 @@ TEST_F(TutorialPanel, ATutorialIsWalkedWithNextPreviousAndClose)
     Press(*next);
     Press(*next);
     EXPECT_EQ(engine->GetRunningIndex(), -1);
+}
+
+// The list is rebuilt from inside the click on one of its own buttons (a slot of the launch reads the
+// catalogue again and the host changes): the clicked button outlives its click and goes afterwards.
+TEST_F(TutorialPanel, AListRebuiltInsideItsOwnButtonsClickLetsTheClickFinish)
+{
+    WriteTuto("1_Tour", Tuto(R"(<category title="Basics"/><screen cond="next" title="A"/>)"));
+    WriteTuto("Ableton Live", Tuto(R"(<category title="Routing Help"/><screen cond="next"/>)"));
+    WriteTuto("Unknown Host", Tuto(R"(<category title="Routing Help"/><screen cond="next"/>)"));
+    ASSERT_NO_FATAL_FAILURE(Build());
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(engine->GetSignal("TutoLaunchedVoid", entry));
+    int rebuilds = 0;
+    auto connection = DeclarativeUI::GetSignalObject<void()>(entry)->connect([&] {
+        ++rebuilds;
+        ASSERT_TRUE(engine->ReloadTutorials(gui.mBuilder.GetContext()));
+        engine->UpdateViewFromModel(1);
+    });
+
+    for (const char* name : {"Tour", "Ableton Live", "Tour"})
+    {
+        SCOPED_TRACE(name);
+        Button* button = nullptr;
+        for (const auto& category : panel->GetCategories())
+            for (const auto& candidate : category.buttons)
+                if (candidate->GetText() == name)
+                    button = candidate.get();
+        ASSERT_NE(button, nullptr);
+        juce::Component::SafePointer<Button> clicked(button);
+        button->SetForcedHover(true);
+        testkit::gui::Click(*button, {2.0f, 2.0f});
+        ASSERT_NE(clicked, nullptr) << "deleted inside its own click";
+        EXPECT_EQ(clicked->getParentComponent(), nullptr);
+        clicked->SetForcedHover(false);
+        EXPECT_NE(engine->GetRunningIndex(), -1);
+        testkit::gui::PumpMessagesFor(10);
+        EXPECT_EQ(clicked, nullptr) << "kept after the click returned";
+    }
+    EXPECT_EQ(rebuilds, 3);
+    EXPECT_EQ(Listed(), (std::vector<std::string> {"[Basics]", "Tour", "[Routing Help]", "Ableton Live"}));
+    // Layouts in a row replace the main title each time; none is left behind.
+    for (int i = 0; i < 5; ++i)
+        panel->UpdateLayout();
+    testkit::gui::PumpMessagesFor(10);
+    EXPECT_EQ(panel->getNumChildComponents(), 5);
+    connection.disconnect();
 }
 
 TEST_F(TutorialPanel, TextsStackByStyleAndImagesStayInTheirFolder)

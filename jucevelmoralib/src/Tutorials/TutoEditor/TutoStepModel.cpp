@@ -226,7 +226,8 @@ StepController::StepController(int stepId, XmlDocument& document, TutoZoneSelect
 
 float StepController::Scale() const
 {
-    const float scale = zoneOverlay == nullptr ? 1.0f : zoneOverlay->GetScaleFactor();
+    const TutoZoneSelection* overlay = zoneOverlay.getComponent();
+    const float scale = overlay == nullptr ? 1.0f : overlay->GetScaleFactor();
     if (scale > 0.0f)
         return scale;
     CLOG("gui", LogLevel::Warning, "Tutorials - the zone overlay's scale factor ", scale, " is taken as 1");

@@ -2,6 +2,7 @@
 // The tutorial editor's model of one "screen" element of a tutorial file: read from its element (older forms
 // upgraded), edited in memory, and written back into the same element before the file is saved.
 
+#include "jucevelmoralib/src/Tutorials/TutoZoneSelection.h"
 #include "jucevelmoralib/src/Tutorials/TutorialRecords.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -12,11 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace JuceVelmoraLib
-{
-class TutoZoneSelection;
-}
 
 namespace JuceVelmoraLib::TutoEditor
 {
@@ -56,7 +52,8 @@ public:
     std::map<std::string, int> signals;
     XmlNode* element = nullptr;
     std::vector<Substep> substeps;
-    TutoZoneSelection* zoneOverlay = nullptr;
+    // The GUI may delete the overlay while the editor is open.
+    juce::Component::SafePointer<TutoZoneSelection> zoneOverlay;
     std::vector<TutoZone> zones;
     std::string title;
     std::string preset;

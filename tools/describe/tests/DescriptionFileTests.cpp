@@ -224,6 +224,30 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
         EXPECT_EQ(At(name).mFlags & (ParamFlags::SavedInState | ParamFlags::SavedInPreset), 0u) << name;
     }
 
+    // The keyboards' part settings: their item counts and defaults (transposes and octaves at their "0" item),
+    // kept in the plug-in's state and never in presets; the controlled part and the split and shortcut modes are
+    // kept nowhere.
+    struct PartSetting
+    {
+        const char* name;
+        size_t count;
+        const char* defaultText;
+        bool kept;
+    };
+    const PartSetting settings[] = {
+        {"Slot1_LowNote", 128, "C-2", true},      {"Slot2_HighNote", 128, "G8", true},
+        {"Slot1_MidiChannel", 16, "1", true},     {"Slot2_Transpose", 25, "0", true},
+        {"Slot1_TransposeOctave", 7, "0", true},  {"MapControllerTab", 3, "Live", false},
+        {"SplitPointMode", 2, "Off", false},      {"ControlPartShortcuts", 2, "Off", false}};
+    for (const PartSetting& setting : settings)
+    {
+        const ParamDescriptor& d = At(setting.name);
+        EXPECT_EQ(Texts(d).size(), setting.count) << setting.name;
+        EXPECT_EQ(FormatParamValueText(d, d.mDefaultValue, true), setting.defaultText) << setting.name;
+        EXPECT_EQ((d.mFlags & ParamFlags::SavedInState) != 0, setting.kept) << setting.name;
+        EXPECT_EQ(d.mFlags & ParamFlags::SavedInPreset, 0u) << setting.name;
+    }
+
     // Engine read-backs are never stored; engine commands are never stored or sent on load.
     for (const char* name : {"Sequencer_ArpSeq_CurrentStep1", "ToolTipText", "PresetLoading", "VST3_CtrlAllNotesOff"})
     {

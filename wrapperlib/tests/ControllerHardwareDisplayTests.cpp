@@ -400,10 +400,13 @@ TEST_F(ControllerMX3BrowsingTest, TheKeyboardBrowsesTypesAndPresetsLoadsOneAndLi
     const std::string browsed = browser.GetHighlightedPresetId().mName;
     ASSERT_FALSE(browsed.empty());
     EXPECT_EQ(PresetLine(Shown()), browsed);
+    Hardware().mPresetModified = true;
     Hardware().SendEncoderPressEvent(true);
     Hardware().SendEncoderPressEvent(false);
     Hardware().timerCallback(OutputHWManager::kDelayedLoad);
     ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == browsed; })) << CurrentPresetName();
+    // The load reaches the keyboard: the freshly loaded preset is not modified.
+    EXPECT_TRUE(ctltest::Eventually([&] { return !Hardware().mPresetModified; }));
 
     // Once the display shows the loaded preset, the like button marks it as a favourite in its file.
     Hardware().RefreshPresetDisplay(false);

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
+#include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Midi/PresetBrowserHardwareLink.h"
@@ -15,10 +16,37 @@
 
 namespace WrapperLib
 {
-class BaseController::HardwareHost : public IHardwareHost
+class BaseController::HardwareHost : public IHardwareHost, public JuceVelmoraLib::IPresetManager::IListener
 {
 public:
     explicit HardwareHost(BaseController& owner) : mOwner(owner) {}
+
+    // The preset manager's loads reach the keyboards while a hardware output manager exists. Only the manager
+    // still in place is told to forget this listener: one replaced meanwhile is gone.
+    void ListenToPresets(bool on)
+    {
+        JuceVelmoraLib::IPresetManager* manager = PresetManager();
+        if (mListened != nullptr && mListened == manager)
+            mListened->RemoveListener(this);
+        mListened = nullptr;
+        if (on && manager != nullptr)
+        {
+            manager->AddListener(this);
+            mListened = manager;
+        }
+    }
+    void OnPresetListChanged() override {}
+    // A loaded preset: the keyboards' modified mark and save light follow the preset manager's flag.
+    void OnPresetLoaded() override
+    {
+        OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
+        if (hardware == nullptr)
+            return;
+        hardware->mPresetModified = IsPresetModified();
+        if (MidiControllerBrowser* root = hardware->GetRoot())
+            root->mPresetModifiedNotification();
+        hardware->SendPresetModifiedState(0);
+    }
 
     std::optional<ParamId> GetReservedInternalId(int index) const override
     {
@@ -204,6 +232,7 @@ private:
 
     BaseController& mOwner;
     std::unique_ptr<PresetBrowserHardwareLink> mBrowserLink;
+    JuceVelmoraLib::IPresetManager* mListened = nullptr;
 };
 
 void BaseController::CreateOutputHWManager()
@@ -218,12 +247,15 @@ void BaseController::CreateOutputHWManager()
     mOutputHWManager = mOwnedOutputHWManager.get();
     mUndo.GetHistory().AddListener(mOwnedOutputHWManager.get());
     mOwnedOutputHWManager->OnUndoHistoryChanged();
+    mHardwareHost->ListenToPresets(true);
 }
 
 void BaseController::ReleaseOutputHWManager()
 {
     if (!mOwnedOutputHWManager)
         return;
+    if (mHardwareHost)
+        mHardwareHost->ListenToPresets(false);
     mUndo.GetHistory().RemoveListener(mOwnedOutputHWManager.get());
     if (mOutputHWManager == mOwnedOutputHWManager.get())
         mOutputHWManager = nullptr;

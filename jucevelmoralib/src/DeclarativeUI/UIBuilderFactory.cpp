@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistLivePanel.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
+#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
@@ -434,6 +435,8 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("liveplaylistpanel"):
                 return PlaylistLivePanel::Create(element, title, mContext, mPresetManager);
             case TagKey("liveplaylistcomponent"): return PlaylistLiveComponent::Create(element, title, mContext);
+            case TagKey("tagslistcomponent"):
+                return TagsListComponent::Create(element, title, mContext, mPresetManager);
             case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
             case TagKey("presetmultiloader"):

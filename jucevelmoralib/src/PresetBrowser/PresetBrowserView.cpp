@@ -17,6 +17,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/AColour.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -538,9 +539,15 @@ void PresetBrowserResultList::ShowContextMenu(const juce::MouseEvent& e)
             juce::PopupMenu::Item item(juce::String::fromUTF8(tag.display_name.c_str()));
             item.itemID = id++;
             item.isTicked = carried.count(tag.name) != 0;
-            juce::Image swatch(juce::Image::ARGB, 12, 12, true);
-            juce::Graphics(swatch).fillAll(juce::Colour::fromString(juce::String(tag.color)).withAlpha(1.0f));
-            item.image = std::make_unique<juce::DrawableImage>(swatch);
+            try
+            {
+                item.image = std::make_unique<juce::DrawableImage>(
+                    AColour::MakeColourSwatchImage(tag.color, item.isTicked));
+            }
+            catch (const std::exception& error)
+            {
+                CLOG("gui", LogLevel::Error, "Tag ", tag.name, " has no usable colour: ", error.what());
+            }
             menu.addItem(std::move(item));
         }
     if (mUsingPlaylists)

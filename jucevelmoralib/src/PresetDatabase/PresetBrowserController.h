@@ -355,8 +355,10 @@ public:
     // The stored third column, favourites-first and featured choices go to the header; the toggles reach the
     // browser through the header's notifications (not by user).
     void RestoreResultListHeader(PresetsResultListHeader& header);
-    // The current tag of the tags list (category 2).
-    void SetCurrentTagName(const std::string& name) { mCurrentTagName = name; }
+    // The current tag of the tags list (category 2): the tags manager's when there is one, which the tag
+    // list then shows.
+    void SetCurrentTagName(const std::string& name);
+    std::string GetCurrentTagName() const;
 
     // ---- Browser binding and filter state. ----
     void setBrowserComponent(IPresetBrowserView* browser);

@@ -4,6 +4,8 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 
 #include <algorithm>
 
@@ -37,6 +39,20 @@ void PresetBrowserController::NotifyCurrentTagChanged()
 {
     if (IHardwareOutputManager* hardware = GetHardwareOutput())
         hardware->RefreshBrowsingScreen();
+}
+
+void PresetBrowserController::SetCurrentTagName(const std::string& name)
+{
+    mCurrentTagName = name;
+    if (mTagsManager == nullptr)
+        return;
+    mTagsManager->mCurrentTag = name;
+    mTagsManager->PostToView([](TagsListComponent& view) { view.Refresh(false); });
+}
+
+std::string PresetBrowserController::GetCurrentTagName() const
+{
+    return mTagsManager != nullptr ? mTagsManager->mCurrentTag : mCurrentTagName;
 }
 
 void PresetBrowserController::SetBrowsingMode(int mode)

@@ -153,7 +153,7 @@ FilterClauses PresetBrowserController::BuildFilterClauses(const std::string& sea
         if (category == 1)
             PresetBrowserModel::AppendCondition(clauses.where, " (pi.favorite = 1) ");
         else if (category == 2)
-            PresetBrowserModel::AppendCondition(clauses.where, SqlText(" (tags.name = ?) ", {mCurrentTagName}));
+            PresetBrowserModel::AppendCondition(clauses.where, SqlText(" (tags.name = ?) ", {GetCurrentTagName()}));
         else if (category == 3)
             PresetBrowserModel::AppendCondition(clauses.where, " (p.factory = 0) ");
     }

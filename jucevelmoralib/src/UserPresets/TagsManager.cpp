@@ -5,18 +5,52 @@
 #include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
+#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
+
+#include "basictools/CLog.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <exception>
 
 namespace JuceVelmoraLib
 {
+namespace
+{
+template <class Action>
+void Guarded(const char* what, Action&& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, std::string("[TagsManager] ") + what + " failed: " + e.what());
+    }
+}
+} // namespace
+
 TagsManager::TagsManager(PresetBrowserController* controller, Poster poster)
     : mController(controller), mPoster(std::move(poster))
 {
     if (!mPoster)
         mPoster = [](std::function<void()> call) { return juce::MessageManager::callAsync(std::move(call)); };
+    mRefreshFavorites = [this] {
+        if (mController != nullptr)
+            mController->RefreshFavoriteCategories();
+    };
+    mRefreshPresetList = [this] {
+        if (mController != nullptr && mController->GetModel().mListFilter.category == kTagView)
+            mController->RefreshPresetList(true, true);
+    };
+}
+
+TagsManager::~TagsManager()
+{
+    if (mView != nullptr)
+        mView->DetachFromManager(this);
 }
 
 void TagsManager::RefreshTags()
@@ -56,8 +90,23 @@ void TagsManager::PostViewRebuild()
 {
     std::weak_ptr<int> alive = mAlive;
     mPoster([this, alive] {
-        if (alive.lock() && mRebuildView)
-            mRebuildView();
+        if (!alive.lock())
+            return;
+        Guarded("view rebuild", [this] {
+            if (mView != nullptr)
+                mView->Refresh(true);
+            if (mRebuildView)
+                mRebuildView();
+        });
+    });
+}
+
+void TagsManager::PostToView(std::function<void(TagsListComponent&)> call)
+{
+    std::weak_ptr<int> alive = mAlive;
+    mPoster([this, alive, call = std::move(call)] {
+        if (alive.lock() && mView != nullptr && call)
+            Guarded("view call", [&] { call(*mView); });
     });
 }
 

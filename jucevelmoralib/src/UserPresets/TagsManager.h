@@ -10,6 +10,7 @@
 namespace JuceVelmoraLib
 {
 class PresetBrowserController;
+class TagsListComponent;
 
 class TagsManager
 {
@@ -22,10 +23,18 @@ public:
         bool show_in_menu = false;
     };
 
+    // The browser controller's list categories that show the liked presets and the current tag's presets.
+    static constexpr int kLikedView = 1;
+    static constexpr int kTagView = 2;
+
     // Runs a call later on the GUI thread; empty: juce::MessageManager::callAsync.
     using Poster = std::function<bool(std::function<void()>)>;
 
     explicit TagsManager(PresetBrowserController* controller, Poster poster = {});
+    // The attached tag list is told that the manager is gone.
+    ~TagsManager();
+    TagsManager(const TagsManager&) = delete;
+    TagsManager& operator=(const TagsManager&) = delete;
 
     void RefreshTags();
     std::optional<size_t> FindTagIndex(const std::string& name) const;
@@ -37,15 +46,21 @@ public:
     bool RenameTag(const std::string& tagName, const std::string& oldDisplayName, const std::string& newDisplayName,
                    std::string& message);
 
-    // Called on the GUI thread, later, when the tag list must be rebuilt; empty: nothing to rebuild.
+    // Called on the GUI thread, later, beside the attached view's rebuild; empty: nothing more.
     std::function<void()> mRebuildView;
-    // Called when the favourites category must list the tags again; empty: nothing.
+    // Called when the favourites category must list the tags again; by default the controller's.
     std::function<void()> mRefreshFavorites;
-    // Called when the browser shows a tag's presets and its members changed; empty: nothing.
+    // Called when the tags' members changed; by default the controller refreshes its list while it shows a
+    // tag's presets.
     std::function<void()> mRefreshPresetList;
 
     // Queues the rebuild of the tag list view for the GUI thread.
     void PostViewRebuild();
+    // Queues a call on the view attached when it runs; nothing once the manager or the view is gone.
+    void PostToView(std::function<void(TagsListComponent&)> call);
+
+    // The attached tag list, or null; set and cleared by the list itself.
+    TagsListComponent* mView = nullptr;
 
     bool mEditMode = false;
     PresetBrowserController* mController = nullptr;

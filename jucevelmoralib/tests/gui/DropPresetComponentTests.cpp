@@ -2,6 +2,7 @@
 // refused, a drag-only target only reports the drag, and the start-of-drag flash fades in eleven steps.
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
 
+#include "FakePresetDragSource.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,7 @@ using JuceVelmoraLib::DeclarativeUI::SignalSlotEntry;
 
 namespace
 {
-struct FakeSource : juce::Component, JuceVelmoraLib::IPresetDragSource
-{
-    std::string GetFirstPresetPath() const override { return paths.empty() ? "" : paths.front(); }
-    std::vector<DraggedPreset> GetDraggedPresets() const override
-    {
-        std::vector<DraggedPreset> presets;
-        for (const auto& path : paths)
-            presets.emplace_back(JuceVelmoraLib::PresetData(), path);
-        return presets;
-    }
-    int GetDraggedPresetCount() const override { return static_cast<int>(paths.size()); }
-    std::vector<std::string> paths;
-};
+using FakeSource = testfixtures::FakePresetDragSource;
 
 juce::DragAndDropTarget::SourceDetails From(FakeSource& source)
 {

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
@@ -12,7 +13,9 @@
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "../BrowserTestSupport.h"
+#include "FakePresetDragSource.h"
 #include "MessagePopupFixture.h"
+#include "PresetLibraryGui.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/InputEvents.h"
 
@@ -29,19 +32,7 @@ namespace
 {
 const juce::Colour kHoverText(0xFFFF0000u);
 
-struct FakeSource : juce::Component, IPresetDragSource
-{
-    std::string GetFirstPresetPath() const override { return paths.empty() ? "" : paths.front(); }
-    std::vector<DraggedPreset> GetDraggedPresets() const override
-    {
-        std::vector<DraggedPreset> presets;
-        for (const auto& path : paths)
-            presets.emplace_back(PresetData(), path);
-        return presets;
-    }
-    int GetDraggedPresetCount() const override { return static_cast<int>(paths.size()); }
-    std::vector<std::string> paths;
-};
+using FakeSource = testfixtures::FakePresetDragSource;
 
 void CallSlot(DeclarativeUI::SmartComponent& component, const std::string& name)
 {
@@ -183,4 +174,44 @@ TEST(NewPlaylistButton, TheToolbarSlotUsesTheCurrentPresetWithoutAMultipleSelect
     ASSERT_TRUE(rig.Input().isVisible());
     EXPECT_TRUE(rig.Input().Accept());
     EXPECT_EQ(rig.Songs("Playlist 1"), (std::vector<std::string> {"Song 1: Current"}));
+}
+
+TEST(NewPlaylistButton, TheToolbarSlotTakesEverySelectedRowOfTheBrowser)
+{
+    testfixtures::PresetLibraryGui library;
+    auto& controller = *dynamic_cast<PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    PlaylistController store(&controller.GetModel(), nullptr, &controller, true, [](const std::string&) { return true; },
+                             [](std::function<void()>) { return true; });
+    controller.SetPlaylist(&store);
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
+                                  testfixtures::BrowserElement() +
+                                  R"(<newplaylistbutton title="New" x="0" y="0" w="100" h="30" text="New"/>)"))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    auto* button = library.gui.Find<NewPlaylistButton>("New");
+    ASSERT_TRUE(browser != nullptr && button != nullptr);
+    controller.RefreshPresetList(true, true);
+    ASSERT_EQ(browser->GetResultList()->GetRowCount(), 3);
+
+    // Rows 0 and 2: the playlist holds those two presets, in row order, and not the current preset.
+    browser->GetResultList()->SetSelectedRows({0, 2}, false);
+    std::vector<std::string> expected;
+    for (const int row : {0, 2})
+        expected.push_back(controller.GetModel().GetResultList()[static_cast<size_t>(row)].mId.mName);
+    CallSlot(*button, "NewPlaylistFromToolbar");
+    auto* input = library.gui.Find<TextInputPopup>("TextInputPopup");
+    ASSERT_TRUE(input != nullptr && input->isVisible());
+    EXPECT_TRUE(input->Accept());
+    PlaylistFile file("Playlist 1", "Zorvek", &controller, &controller.GetModel(), true, false);
+    ASSERT_EQ(file.mData.songs.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : file.mData.songs[0].presets)
+    {
+        names.push_back(entry.name);
+        EXPECT_TRUE(std::filesystem::is_regular_file(library.dir.Path().string() + entry.path)) << entry.path;
+    }
+    EXPECT_EQ(names, expected);
+    // The views go before the store and the browser controller they use.
+    library.gui.mGui.mRoot.ClearNamedChildren();
+    controller.SetPlaylist(nullptr);
 }

@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
+#include "FakePresetDragSource.h"
 #include "../BrowserTestSupport.h"
 #include "MessagePopupFixture.h"
 #include "testkit/gui/GuiFromXml.h"
@@ -53,20 +54,7 @@ std::string TextInputWithIcon()
 </text-input-popup>)";
 }
 
-// A component presets are dragged from, as the browser's result list is.
-struct FakeSource : juce::Component, IPresetDragSource
-{
-    std::string GetFirstPresetPath() const override { return paths.empty() ? "" : paths.front(); }
-    std::vector<DraggedPreset> GetDraggedPresets() const override
-    {
-        std::vector<DraggedPreset> presets;
-        for (const auto& path : paths)
-            presets.emplace_back(PresetData(), path);
-        return presets;
-    }
-    int GetDraggedPresetCount() const override { return static_cast<int>(paths.size()); }
-    std::vector<std::string> paths;
-};
+using FakeSource = testfixtures::FakePresetDragSource;
 
 struct DragHost : juce::Component, juce::DragAndDropContainer
 {

@@ -1,6 +1,7 @@
 // The product's preset browser page over the real controller and its preset database: the editor builds the
 // page where the database is open, a button opens it over the panel, it lists the factory presets and narrows
-// them by bank, and a click on a row loads that preset into the plug-in's parameters.
+// them by bank, a click on a row loads that preset into the plug-in's parameters, a playlist made from the
+// selection is edited through its tree into its files, and the tag column shows a tag's presets.
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
@@ -9,7 +10,17 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
+#include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistRows.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
+#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
+#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/buttons/IButton.h"
+#include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
@@ -20,10 +31,12 @@
 
 #include <pluginterfaces/gui/iplugview.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 namespace fs = std::filesystem;
@@ -49,6 +62,59 @@ protected:
             names.insert(browser.GetResultList()->GetText(row, 0));
         return names;
     }
+    template <class T = JuceVelmoraLib::DeclarativeUI::SmartComponent>
+    T* Find(const std::string& name)
+    {
+        return dynamic_cast<T*>(mBuilder->FindComponent(name));
+    }
+    void PressPopupButton(int button)
+    {
+        auto& b = *Find<JuceVelmoraLib::MessagePopup>("MessagePopup")->mButtons[static_cast<size_t>(button)].button;
+        testkit::gui::Click(b, b.getLocalBounds().getCentre().toFloat());
+    }
+    // The tree's rows: "song <name>" for a song, the entry's name for an entry.
+    static std::vector<std::string> RowTexts(const JuceVelmoraLib::PlaylistComponent& tree)
+    {
+        std::vector<std::string> texts;
+        for (const auto& row : tree.GetItems())
+            if (const auto* song = dynamic_cast<const JuceVelmoraLib::SongDetailComponent*>(row.get()))
+                texts.push_back("song " + song->GetSong().name);
+            else if (const auto* entry = dynamic_cast<const JuceVelmoraLib::PresetsDetailComponent*>(row.get()))
+                texts.push_back(entry->GetEntry().name);
+        return texts;
+    }
+    // The playlist's file in the same form, with every entry's copy checked on disk.
+    std::vector<std::string> FileTexts(const std::string& playlist)
+    {
+        JuceVelmoraLib::PlaylistFile file(playlist, "Zorvek", mBrowserController, &mBrowserController->GetModel(),
+                                          true, false);
+        auto songs = file.mData.songs;
+        std::sort(songs.begin(), songs.end(), [](const auto& a, const auto& b) { return a.idx < b.idx; });
+        std::vector<std::string> texts;
+        for (const auto& song : songs)
+        {
+            texts.push_back("song " + song.name);
+            auto entries = song.presets;
+            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.idx < b.idx; });
+            for (const auto& entry : entries)
+            {
+                texts.push_back(entry.name);
+                EXPECT_TRUE(fs::is_regular_file((Product() / "preset").string() + entry.path)) << entry.path;
+            }
+        }
+        return texts;
+    }
+
+    // The result list's drag carries the row's preset, prepared as a drag start prepares it.
+    void PrepareDrag(JuceVelmoraLib::PresetBrowserResultList& list, int row)
+    {
+        const JuceVelmoraLib::PresetListEntry entry =
+            mBrowserController->GetModel().GetResultList()[static_cast<size_t>(row)];
+        JuceVelmoraLib::PresetData record;
+        ASSERT_TRUE(JuceVelmoraLib::PresetData::ReadPresetFile(entry.mFilePath, record, 0)) << entry.mFilePath;
+        list.mPreparedPresets = {{record, entry.mFilePath}};
+        list.mPresetsPrepared = true;
+    }
 };
 } // namespace
 
@@ -73,7 +139,7 @@ TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPreset
 
     EXPECT_FALSE(page->isVisible());
     testkit::gui::Click(*open, {5.0f, 5.0f});
-    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->isVisible()) << mBuilder->GetLastError();
     EXPECT_EQ(page->getBounds(), page->getParentComponent()->getLocalBounds()) << "the page covers the panel";
     ASSERT_NE(browser->GetResultList(), nullptr);
     EXPECT_EQ(RowNames(*browser), FactoryPresetNames(Product()));
@@ -120,4 +186,143 @@ TEST_F(ProductBrowserPage, ARowClickLoadsItsPresetIntoThePlugIn)
         }
         EXPECT_GT(compared, 10) << name;
     }
+}
+
+TEST_F(ProductBrowserPage, APlaylistFromTheSelectionIsEditedThroughItsTreeIntoItsFiles)
+{
+    using namespace JuceVelmoraLib;
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = Find<PresetBrowser>("Browser");
+    auto* panel = Find("PlaylistsPanel");
+    auto* button = Find<NewPlaylistButton>("New Playlist Button");
+    auto* menu = Find<PlaylistsMenu>("Playlists Menu");
+    auto* tree = Find<PlaylistComponent>("Playlist");
+    auto* input = Find<TextInputPopup>("TextInputPopup");
+    ASSERT_TRUE(browser != nullptr && panel != nullptr && button != nullptr && menu != nullptr && tree != nullptr &&
+                input != nullptr)
+        << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    testkit::gui::Click(*Find("BrowserPlaylists"), {5.0f, 5.0f});
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_NE(Find("TextInputPopup Title Icon"), nullptr);
+    auto& list = *browser->GetResultList();
+    ASSERT_GE(list.GetRowCount(), 3);
+    const std::string first = list.GetText(0, 0);
+    const std::string second = list.GetText(1, 0);
+    const std::string third = list.GetText(2, 0);
+
+    // Two selected rows become the new playlist's first song.
+    list.SetSelectedRows({0, 1}, false);
+    const std::string name = button->MakeDefaultName();
+    button->CreatePlaylistFromBrowserSelection();
+    ASSERT_TRUE(input->isVisible());
+    EXPECT_EQ(input->GetTextBox()->GetText(), name);
+    EXPECT_TRUE(input->Accept());
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] {
+        for (const auto& entry : menu->GetItems())
+            if (entry->GetText() == name)
+                return true;
+        return false;
+    }));
+    for (int i = 0; i < menu->GetItemCount(); ++i)
+        if (menu->GetItems()[static_cast<size_t>(i)]->GetText() == name)
+        {
+            menu->GetItems()[static_cast<size_t>(i)]->SetForcedHover(true);
+            testkit::gui::Click(*menu->GetItems()[static_cast<size_t>(i)], {10.0f, 10.0f});
+        }
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tree->GetItemCount() == 3; }));
+    const std::vector<std::string> made {"song Song 1", first, second};
+    EXPECT_EQ(RowTexts(*tree), made);
+    EXPECT_EQ(FileTexts(name), made);
+    EXPECT_EQ(Find("Playlist Current Playlist Name")->GetText(), name);
+
+    // A row of the result list dragged onto the second entry joins the song after it.
+    PrepareDrag(list, 2);
+    const auto onRow = [&](juce::Component* source, int row, const char* description) {
+        const juce::Rectangle<int> bounds = tree->GetItems()[static_cast<size_t>(row)]->getBounds();
+        return juce::DragAndDropTarget::SourceDetails(juce::var(description), source,
+                                                      {10, bounds.getY() + bounds.getHeight() * 3 / 4});
+    };
+    tree->itemDragMove(onRow(&list, 2, "ROW_PRESET_DRAG"));
+    tree->itemDropped(onRow(&list, 2, "ROW_PRESET_DRAG"));
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tree->GetItemCount() == 4; }));
+    EXPECT_EQ(RowTexts(*tree), (std::vector<std::string> {"song Song 1", first, second, third}));
+
+    // A second song; the first entry is dragged into it.
+    DeclarativeUI::SignalSlotEntry newSong;
+    ASSERT_TRUE(tree->GetSlot("CreateNewSong", newSong));
+    (*newSong.GetSlotCallable<void()>())();
+    ASSERT_TRUE(input->isVisible());
+    EXPECT_TRUE(input->Accept());
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tree->GetItemCount() == 5; }));
+    tree->GetItems()[1]->SetForcedHover(true);
+    testkit::gui::Click(*tree->GetItems()[1], {10.0f, 5.0f});
+    // What the drag's start does before the toolkit takes the drag over: the dragged rows are copied.
+    tree->CopySelection();
+    tree->mDragSourcePlaylist = name;
+    tree->itemDragMove(onRow(tree, 4, PlaylistComponent::kDragDescription));
+    tree->itemDropped(onRow(tree, 4, PlaylistComponent::kDragDescription));
+    testkit::gui::PumpUntil([&] { return RowTexts(*tree).back() == first; });
+    const std::vector<std::string> moved {"song Song 1", second, third, "song Song 2", first};
+    EXPECT_EQ(RowTexts(*tree), moved);
+    EXPECT_EQ(FileTexts(name), moved);
+
+    // Copied and pasted after itself, then renamed in place.
+    tree->GetItems()[2]->SetForcedHover(true);
+    testkit::gui::Click(*tree->GetItems()[2], {10.0f, 5.0f});
+    EXPECT_TRUE(testkit::gui::PressKey(*tree, testkit::gui::MakeKey('C', juce::ModifierKeys::ctrlModifier)));
+    EXPECT_TRUE(testkit::gui::PressKey(*tree, testkit::gui::MakeKey('V', juce::ModifierKeys::ctrlModifier)));
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tree->GetItemCount() == 6; }));
+    tree->ShowRenamePopup(3);
+    ASSERT_TRUE(input->isVisible());
+    input->GetTextBox()->SetText("Encore");
+    EXPECT_TRUE(input->Accept());
+    testkit::gui::PumpUntil([&] { return RowTexts(*tree)[3] == "Encore"; });
+    const std::vector<std::string> renamed {"song Song 1", second, third, "Encore", "song Song 2", first};
+    EXPECT_EQ(RowTexts(*tree), renamed);
+    EXPECT_EQ(FileTexts(name), renamed);
+
+    // Deleted after its confirmation.
+    tree->GetItems()[1]->SetForcedHover(true);
+    testkit::gui::Click(*tree->GetItems()[1], {10.0f, 5.0f});
+    EXPECT_TRUE(testkit::gui::PressKey(*tree, testkit::gui::MakeKey(juce::KeyPress::deleteKey)));
+    PressPopupButton(0);
+    testkit::gui::PumpUntil([&] { return tree->GetItemCount() == 5; });
+    const std::vector<std::string> deleted {"song Song 1", third, "Encore", "song Song 2", first};
+    EXPECT_EQ(RowTexts(*tree), deleted);
+    EXPECT_EQ(FileTexts(name), deleted);
+}
+
+TEST_F(ProductBrowserPage, TheTagColumnShowsATagsPresetsAndTakesDroppedOnes)
+{
+    using namespace JuceVelmoraLib;
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = Find<PresetBrowser>("Browser");
+    auto* tags = Find<TagsListComponent>("Tags List");
+    ASSERT_TRUE(browser != nullptr && tags != nullptr) << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tags->GetItemCount() == 3; }));
+    ASSERT_EQ(tags->GetLikedButton(), Find("Liked Sounds Button"));
+    auto& list = *browser->GetResultList();
+    ASSERT_GE(list.GetRowCount(), 2);
+    const std::string tagged = list.GetText(1, 0);
+
+    // The second row dropped on the second tag joins it; a click on that tag lists only it.
+    PrepareDrag(list, 1);
+    const juce::Rectangle<int> row = tags->GetItems()[1]->getBounds();
+    const juce::DragAndDropTarget::SourceDetails details(juce::var("ROW_PRESET_DRAG"), &list, row.getCentre());
+    ASSERT_TRUE(tags->isInterestedInDragSource(details));
+    tags->itemDragEnter(details);
+    tags->itemDragMove(details);
+    tags->itemDropped(details);
+    tags->GetItems()[1]->SetForcedHover(true);
+    testkit::gui::Click(*tags->GetItems()[1], {10.0f, 5.0f});
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return list.GetRowCount() == 1; }));
+    EXPECT_EQ(list.GetText(0, 0), tagged);
+    EXPECT_EQ(Find("Browse Panel Title Current Tag")->GetText(), tags->GetRow(1)->mTag.display_name);
+
+    // Edit mode lists all seven tags and names its button "Done".
+    testkit::gui::Click(*Find("Tags Edit Button"), {5.0f, 5.0f});
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tags->GetItemCount() == 7; }));
+    EXPECT_EQ(Find("Tags Edit Button")->GetText(), "Done");
 }

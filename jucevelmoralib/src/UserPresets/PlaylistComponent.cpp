@@ -53,15 +53,7 @@ IBrowserPlaylist* Navigation(IPlaylistController* store)
 template <class Action>
 void PlaylistComponent::Guarded(const char* what, Action&& action)
 {
-    try
-    {
-        action();
-    }
-    catch (const std::exception& e)
-    {
-        CLOG("gui", LogLevel::Error, std::string("[PlaylistComponent] ") + what + " failed: " + e.what());
-        ShowInfoMessage("Error", e.what());
-    }
+    RunGuarded("PlaylistComponent", what, [&] { action(); });
 }
 
 template <class Action>

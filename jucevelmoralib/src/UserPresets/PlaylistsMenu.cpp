@@ -45,15 +45,7 @@ PlaylistDetailComponent::~PlaylistDetailComponent() = default;
 template <class Action>
 void PlaylistsMenu::Guarded(const char* what, Action&& action)
 {
-    try
-    {
-        action();
-    }
-    catch (const std::exception& e)
-    {
-        CLOG("gui", LogLevel::Error, std::string("[PlaylistsMenu] ") + what + " failed: " + e.what());
-        ShowInfoMessage("Error", e.what());
-    }
+    RunGuarded("PlaylistsMenu", what, [&] { action(); });
 }
 
 PlaylistsMenu::PlaylistsMenu(const std::string& name, IPresetManager* presetManager, IPlaylistController* store)

@@ -71,15 +71,7 @@ void TagDetailComponent::PaintComponent(juce::Graphics& g)
 template <class Action>
 void TagsListComponent::Guarded(const char* what, Action&& action)
 {
-    try
-    {
-        action();
-    }
-    catch (const std::exception& e)
-    {
-        CLOG("gui", LogLevel::Error, std::string("[TagsListComponent] ") + what + " failed: " + e.what());
-        ShowInfoMessage("Error", e.what());
-    }
+    RunGuarded("TagsListComponent", what, [&] { action(); });
 }
 
 TagsListComponent::TagsListAH::TagsListAH(TagsListComponent& list)

@@ -297,6 +297,19 @@ void UserPresetsViewBase::ShowTextInput(TextInputRequest request)
     prompt.Show();
 }
 
+void UserPresetsViewBase::RunGuarded(const char* view, const char* what, const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, std::string("[") + view + "] " + what + " failed: " + e.what());
+        ShowInfoMessage("Error", e.what());
+    }
+}
+
 std::int32_t UserPresetsViewBase::ItemInDropZone(juce::Point<int> point, std::int32_t& last) const
 {
     bool first = true;

@@ -135,6 +135,9 @@ public:
     bool mDropInProgress = false;
 
 protected:
+    // Runs the action; what it throws is logged in "gui" as "[<view>] <what> failed: <text>" and shown in the
+    // message popup titled "Error".
+    void RunGuarded(const char* view, const char* what, const std::function<void()>& action);
     // The visible item whose drop zone holds the point (a zone reaches up to the previous visible item's
     // bottom), or -1; last takes the last visible item (-1 when none is visible).
     std::int32_t ItemInDropZone(juce::Point<int> point, std::int32_t& last) const;

@@ -49,4 +49,16 @@ inline std::string ProgressBarPopupElement(const std::string& name = "ProgressBa
   <ibutton title=")" + name + R"( Buttons 1" x="10" y="90" w="60" h="20"/>
 </progressbar-popup>)";
 }
+// The "TextInputPopup" element with a "TextInputPopup Title Icon" label beside its title.
+inline std::string TextInputPopupWithIconElement()
+{
+    return R"(<text-input-popup title="TextInputPopup" x="0" y="0" w="240" h="120" visible="0">
+  <smartcomponent title="TextInputPopup Title" x="10" y="5" w="200" h="20"/>
+  <smartcomponent title="TextInputPopup Title Icon" x="210" y="5" w="20" h="20"/>
+  <smartcomponent title="TextInputPopup Message" x="10" y="30" w="220" h="20"/>
+  <textbox title="TextInputPopup Text Entry" x="10" y="55" w="220" h="24" editable="1"/>
+  <ibutton title="TextInputPopup Buttons 1" x="10" y="90" w="60" h="20"/>
+  <ibutton title="TextInputPopup Buttons 2" x="90" y="90" w="60" h="20"/>
+</text-input-popup>)";
+}
 } // namespace testfixtures

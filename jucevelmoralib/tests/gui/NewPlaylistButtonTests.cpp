@@ -180,8 +180,9 @@ TEST(NewPlaylistButton, TheToolbarSlotTakesEverySelectedRowOfTheBrowser)
 {
     testfixtures::PresetLibraryGui library;
     auto& controller = *dynamic_cast<PresetBrowserController*>(library.Manager().FindPresetBrowserController());
-    PlaylistController store(&controller.GetModel(), nullptr, &controller, true, [](const std::string&) { return true; },
-                             [](std::function<void()>) { return true; });
+    PlaylistController store(
+        &controller.GetModel(), nullptr, &controller, true, [](const std::string&) { return true; },
+        [](std::function<void()>) { return true; });
     controller.SetPlaylist(&store);
     ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
                                   testfixtures::BrowserElement() +

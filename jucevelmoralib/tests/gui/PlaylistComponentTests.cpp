@@ -42,18 +42,6 @@ const juce::ModifierKeys kCtrl(juce::ModifierKeys::ctrlModifier | juce::Modifier
 const juce::ModifierKeys kShift(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys kRight(juce::ModifierKeys::rightButtonModifier);
 
-std::string TextInputWithIcon()
-{
-    return R"(<text-input-popup title="TextInputPopup" x="0" y="0" w="240" h="120" visible="0">
-  <smartcomponent title="TextInputPopup Title" x="10" y="5" w="200" h="20"/>
-  <smartcomponent title="TextInputPopup Title Icon" x="210" y="5" w="20" h="20"/>
-  <smartcomponent title="TextInputPopup Message" x="10" y="30" w="220" h="20"/>
-  <textbox title="TextInputPopup Text Entry" x="10" y="55" w="220" h="24" editable="1"/>
-  <ibutton title="TextInputPopup Buttons 1" x="10" y="90" w="60" h="20"/>
-  <ibutton title="TextInputPopup Buttons 2" x="90" y="90" w="60" h="20"/>
-</text-input-popup>)";
-}
-
 using FakeSource = testfixtures::FakePresetDragSource;
 
 struct DragHost : juce::Component, juce::DragAndDropContainer
@@ -87,7 +75,8 @@ struct PlaylistRig
                      R"(<smartcomponent title="Playlist Current Playlist Info" x="310" y="30" w="80" h="20"/>)"
                    : "";
         built = gui->Build(
-            "<gui><components>" + testfixtures::MessagePopupElement() + TextInputWithIcon() +
+            "<gui><components>" + testfixtures::MessagePopupElement() +
+            testfixtures::TextInputPopupWithIconElement() +
             R"(<smartcomponent title="Minimum" x="0" y="0" w="10" h="150"/>)"
             R"(<zoomablecomponent title="Playlist Zoomable" x="0" y="0" w="300" h="200" attached_comp="Playlist" zooming="0">)"
             R"(<playlistcomponent title="Playlist" x="0" y="0" w="300" h="200" item-h="20" text-color-grey="#FF808080")"

@@ -57,14 +57,7 @@ struct TagsRig
         Controller().SetTagsManager(tags.get());
         built = library->gui.Build(
             testfixtures::MessagePopupElement() +
-            R"(<text-input-popup title="TextInputPopup" x="0" y="0" w="240" h="120" visible="0">
-                 <smartcomponent title="TextInputPopup Title" x="10" y="5" w="200" h="20"/>
-                 <smartcomponent title="TextInputPopup Title Icon" x="210" y="5" w="20" h="20"/>
-                 <smartcomponent title="TextInputPopup Message" x="10" y="30" w="220" h="20"/>
-                 <textbox title="TextInputPopup Text Entry" x="10" y="55" w="220" h="24" editable="1"/>
-                 <ibutton title="TextInputPopup Buttons 1" x="10" y="90" w="60" h="20"/>
-                 <ibutton title="TextInputPopup Buttons 2" x="90" y="90" w="60" h="20"/>
-               </text-input-popup>)" +
+            testfixtures::TextInputPopupWithIconElement() +
             testfixtures::BrowserElement(
                 R"(<ibutton title="Liked Sounds Button" x="0" y="0" w="180" h="24"/>)"
                 R"(<label title="Browse Panel Title Current Tag" x="200" y="300" w="200" h="20"/>)"

@@ -60,7 +60,7 @@ struct TagsRig
             testfixtures::TextInputPopupWithIconElement() +
             testfixtures::BrowserElement(
                 R"(<ibutton title="Liked Sounds Button" x="0" y="0" w="180" h="24"/>)"
-                R"(<label title="Browse Panel Title Current Tag" x="200" y="300" w="200" h="20"/>)"
+                R"(<label title="Browse Panel Title Current Tag" x="200" y="280" w="200" h="20"/>)"
                 R"(<tagslistcomponent title="Tags" x="0" y="30" w="180" h="10" tag-icon-x="6" )"
                 R"(switch-color="#FF00FF00" )" +
                 listAttributes + "/>"));

@@ -35,13 +35,16 @@ std::string BrowserPageBlock()
     return gui.substr(begin, end + endMark.size() - begin);
 }
 
-// The shipped fonts beside the description, for the header's glyphs.
-void CopyFonts(testkit::gui::WidgetFromXml& gui)
+// The shipped fonts beside the description, for the header's glyphs, and the playlist parts the page includes.
+void CopyResources(testkit::gui::WidgetFromXml& gui)
 {
     const std::filesystem::path resources = ZORVEK_RESOURCES_DIR;
     std::filesystem::create_directories(gui.mGui.mFolder.Path() / "fonts");
     for (const auto& font : std::filesystem::directory_iterator(resources / "fonts"))
         std::filesystem::copy_file(font.path(), gui.mGui.mFolder.Path() / "fonts" / font.path().filename());
+    std::filesystem::create_directories(gui.mGui.mFolder.Path() / "gui_xml");
+    std::filesystem::copy_file(resources / "gui_xml/gui-playlists.xml",
+                               gui.mGui.mFolder.Path() / "gui_xml/gui-playlists.xml");
 }
 } // namespace
 
@@ -50,10 +53,13 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
     const std::string block = BrowserPageBlock();
     ASSERT_FALSE(block.empty());
     testkit::gui::WidgetFromXml gui(1200, 760);
-    CopyFonts(gui);
+    CopyResources(gui);
     consoletest::ConsolePresetLibrary library(12, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets);
     gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
-    ASSERT_TRUE(gui.Build(testfixtures::MessagePopupElement() + block)) << gui.Error();
+    // The product's syntax version, which its included parts share.
+    ASSERT_TRUE(gui.mGui.Build(R"(<gui syntax_version="2"><components>)" + testfixtures::MessagePopupElement() +
+                               block + "</components></gui>"))
+        << gui.Error();
     auto* browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
     ASSERT_NE(browser, nullptr);
     ASSERT_NE(gui.Find("BrowserOpen"), nullptr);
@@ -91,7 +97,7 @@ TEST(ProductBrowserPageBlock, WithoutABrowserControllerThePageIsLeftOut)
     const std::string block = BrowserPageBlock();
     ASSERT_FALSE(block.empty());
     testkit::gui::WidgetFromXml gui(1200, 760);
-    CopyFonts(gui);
+    CopyResources(gui);
     ASSERT_TRUE(gui.Build(testfixtures::MessagePopupElement() + block +
                           R"(<label title="AfterThePage" x="0" y="0" w="10" h="10"/>)"))
         << gui.Error();

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "testkit/TempDir.h"
+#include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/tests/RecordingMappings.h"
 #include "wrapperlib/tests/TestStream.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 using namespace WrapperLib;
@@ -432,4 +434,32 @@ TEST_F(PresetManagerTest, MacroResetsRegenerateOrReloadThroughTheControllersMapp
     PresetManager unattached(nullptr);
     EXPECT_FALSE(unattached.GenerateSlotMacro(0, std::nullopt));
     EXPECT_FALSE(unattached.ReloadSlotMacros(0, 0u));
+}
+
+// The GUI's own preferences (a skin, the tutorials' invitation): read back at once, written to the
+// preferences file only when asked to store them.
+TEST_F(PresetManagerTest, SlotValuesAreReadBackAndReachThePreferencesFileWhenStored)
+{
+    const std::string path = mController->GetPresetHost().GetSlotRecord(0, false).mPreferences.GetPrefFilePath();
+    ASSERT_FALSE(path.empty());
+    std::filesystem::remove(path);
+    const auto reread = [&path](const std::string& name) {
+        Preferences file;
+        file.mFilePath = path;
+        file.Load();
+        const auto found = file.mGuiTexts.find(name);
+        return found == file.mGuiTexts.end() ? std::string("(none)") : found->second;
+    };
+    mManager->SetSlotValue("StartTutoOnLaunch", std::string("1.000000"), false, 0);
+    std::string text;
+    ASSERT_TRUE(mManager->FindSlotValue("StartTutoOnLaunch", text, 0));
+    EXPECT_EQ(text, "1.000000");
+    EXPECT_EQ(reread("StartTutoOnLaunch"), "(none)");
+
+    const std::string skin = "Dark";
+    mManager->SetSlotValue("__SKIN__", skin, true, 0);
+    EXPECT_EQ(reread("__SKIN__"), "Dark");
+    EXPECT_EQ(reread("StartTutoOnLaunch"), "1.000000") << "a store writes every value of the slot";
+    mManager->SetSlotValue("Ignored", std::string("x"), true, 99);
+    EXPECT_FALSE(mManager->FindSlotValue("Ignored", text, 99));
 }

@@ -561,6 +561,17 @@ bool PresetManager::FindSlotValue(const std::string& name, std::string& out, uin
     return mHost != nullptr && mHost->FindSlotValue(name, out, slot);
 }
 
+void PresetManager::SetSlotValue(const std::string& name, std::string&& text, bool store, uint32_t slot)
+{
+    SetSlotValue(name, static_cast<const std::string&>(text), store, slot);
+}
+
+void PresetManager::SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot)
+{
+    if (mHost != nullptr)
+        mHost->SetSlotValue(name, text, store, slot);
+}
+
 void PresetManager::SelectMidiControllerByName(const std::string& name)
 {
     if (mHost != nullptr)

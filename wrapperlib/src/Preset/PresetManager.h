@@ -84,6 +84,9 @@ public:
     void GetCurrentStateData(JuceVelmoraLib::PresetData& out) override;
     void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues) override;
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
+    using JuceVelmoraLib::IPresetManager::SetSlotValue;
+    void SetSlotValue(const std::string& name, std::string&& text, bool store, uint32_t slot) override;
+    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
     void SelectMidiControllerByName(const std::string& name) override;
     std::string GetParamNameFromDisplayName(const std::string& displayName) override;
     std::pair<std::string, std::string> GetParamValueTexts(int32_t instrumentId, const std::string& name, float value,

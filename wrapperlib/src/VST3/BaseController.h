@@ -333,6 +333,8 @@ public:
     // One parameter, or every preference parameter of the slot, then the file is saved.
     bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
     bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot);
+    // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
+    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot);
     // The preset manager, browser and MIDI configuration as the state sees them (not owned).
     void SetStateServices(IStateServices* services) { mStateServices = services; }
 
@@ -995,6 +997,10 @@ protected:
         bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override
         {
             return mOwner.FindSlotValue(name, out, slot);
+        }
+        void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override
+        {
+            mOwner.SetSlotValue(name, text, store, slot);
         }
         JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
         bool SetParamValue(int source, ParamId id, const ParamValue& value) override

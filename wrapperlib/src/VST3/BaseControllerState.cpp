@@ -425,4 +425,15 @@ bool BaseController::FindSlotValue(const std::string& name, std::string& out, ui
     const SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mRegistry.Slots()[slot];
     return WrapperLib::FindSlotValue(record.mPreferences, name, out);
 }
+
+void BaseController::SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    const SlotView view = GetSlotView(slot * kParamSlotStride);
+    SlotRecord& record = view.mSlot != nullptr ? *view.mSlot : mRegistry.Slots()[slot];
+    record.mPreferences.mGuiTexts[name] = text;
+    if (store)
+        StoreSlotPreferences(slot, std::nullopt);
+}
 } // namespace WrapperLib

@@ -55,6 +55,7 @@ public:
     virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() = 0;
     virtual bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) = 0;
     virtual bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) = 0;
+    virtual void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) = 0;
     // The keyboards' display, which the preset browser tells what it browses; null when there is none.
     virtual JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() { return nullptr; }
 

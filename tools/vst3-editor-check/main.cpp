@@ -385,26 +385,28 @@ void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEdi
         Check(ended && title == expectedTitle, "the drag reaches the knob at that place");
 }
 
-// The bundle's stored preferences holding one "GUI Size" while the check runs; removed afterwards, so that
-// other users of the bundle open it at the size that fits their display.
+// The bundle's stored preferences while the check runs, removed afterwards so that other users of the bundle
+// open it at the size that fits their display: the tutorials' invitation already shown (it would take the
+// first click), and the "GUI Size" when one is given.
 class StoredPreferences
 {
 public:
     StoredPreferences(std::filesystem::path file, std::optional<double> guiSize) : mFile(std::move(file))
     {
-        if (!guiSize)
-            return;
         std::error_code ignored;
         std::filesystem::create_directories(mFile.parent_path(), ignored);
         if (std::FILE* out = std::fopen(mFile.c_str(), "w"))
         {
             std::fprintf(out, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
-                              "\t<param name=\"GUI Size\" value=\"%f\"/>\n</rootnode>\n",
-                         *guiSize);
+                              "\t<guiStr name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n"
+                              "\t<guiStr name=\"StartNewsTuto\" value=\"1.000000\"/>\n");
+            if (guiSize)
+                std::fprintf(out, "\t<param name=\"GUI Size\" value=\"%f\"/>\n", *guiSize);
+            std::fprintf(out, "</rootnode>\n");
             std::fclose(out);
             mWritten = true;
         }
-        Check(mWritten, "the stored GUI size is written");
+        Check(mWritten, guiSize ? "the stored GUI size is written" : "the stored preferences are written");
     }
     ~StoredPreferences()
     {
@@ -576,7 +578,7 @@ int main(int argc, char** argv)
     // size and its window takes it; at the other size the knob is where its place says.
     if (!drawn.empty())
     {
-        const bool inFirst = stored.Written() && *storedSize < 1.0;
+        const bool inFirst = stored.Written() && storedSize && *storedSize < 1.0;
         const size_t asked = frame.mSizes.size();
         PressWithCtrl(display, drawn[0].window, inFirst ? XK_KP_Add : XK_KP_Subtract);
         const bool zoomed = frame.PumpUntil([&] {

@@ -15,11 +15,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -67,6 +71,14 @@ protected:
         mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1280, 900, 0, 0, 0);
         XMapWindow(mDisplay, mParent);
         XSync(mDisplay, False);
+        // A returning user: the tutorials' invitation, already shown, would take the first click.
+        const std::filesystem::path tmp = std::filesystem::path(ZORVEK3_BUNDLE) / "Contents/resources/tmp";
+        std::filesystem::create_directories(tmp);
+        const std::filesystem::path written = tmp / (".plugin.pref.xml." + std::to_string(::getpid()) + ".tmp");
+        std::ofstream(written) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                                  "\t<guiStr name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n"
+                                  "\t<guiStr name=\"StartNewsTuto\" value=\"1.000000\"/>\n</rootnode>\n";
+        std::filesystem::rename(written, tmp / "plugin.pref.xml");
         mBackend = dynamic_cast<CFakeHostVST3*>(mModel.FakeHost());
         ASSERT_NE(mBackend, nullptr);
         mModel.Initialize(nullptr);

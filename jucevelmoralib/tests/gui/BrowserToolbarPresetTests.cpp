@@ -558,7 +558,8 @@ TEST(BrowserToolbarPreset, TheSoundDesignWindowIsOfferedOnlyInSoundDesignModeAnd
 
     // A second choice replaces the window with a new one.
     f.Toolbar().ShowSettingsMenu();
-    const auto* again = ToolbarGui::Item(ToolbarGui::Items(runner), "Open Sound Design Window ");
+    const auto itemsAgain = ToolbarGui::Items(runner);
+    const auto* again = ToolbarGui::Item(itemsAgain, "Open Sound Design Window ");
     ASSERT_NE(again, nullptr);
     runner.AnswerMenu(again->mId);
     EXPECT_NE(f.Toolbar().GetSoundDesignerWindow(), nullptr);
@@ -675,7 +676,8 @@ TEST(BrowserToolbarPreset, MenusFollowTheSelectionAndTheKindOfPreset)
     const auto& red = records.front();
     list.SetSelectedRows({0, 2}, false);
     f.Toolbar().ShowPresetInfoMenu();
-    const auto* entry = ToolbarGui::Item(ToolbarGui::Items(runner), red.displayName);
+    auto items = ToolbarGui::Items(runner);
+    const auto* entry = ToolbarGui::Item(items, red.displayName);
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(entry->mTicked);
     runner.AnswerMenu(entry->mId);
@@ -685,7 +687,8 @@ TEST(BrowserToolbarPreset, MenusFollowTheSelectionAndTheKindOfPreset)
 
     tags.RemovePresetsFromTag(f.Controller().GetModel().GetFilePathsAt({2}), red.name);
     f.Toolbar().ShowPresetInfoMenu();
-    entry = ToolbarGui::Item(ToolbarGui::Items(runner), red.displayName);
+    items = ToolbarGui::Items(runner);
+    entry = ToolbarGui::Item(items, red.displayName);
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->mTicked) << "one of the two carries the tag";
     runner.AnswerMenu(entry->mId);

@@ -1152,5 +1152,8 @@ void SimpleFilledComponent::InitAfterAllGUILoaded(BasicShared& context)
             mZoomable = zoomable;
             break;
         }
+    // Items filled while the GUI was still being built are laid out now.
+    if (mItemCount > 0)
+        LayoutChildren();
 }
 } // namespace JuceVelmoraLib

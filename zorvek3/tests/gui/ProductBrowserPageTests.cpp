@@ -1,15 +1,18 @@
 // The product's preset browser page over the real controller and its preset database: the editor builds the
 // page where the database is open, a button opens it over the panel, it lists the factory presets and narrows
 // them by bank, a click on a row loads that preset into the plug-in's parameters, a playlist made from the
-// selection is edited through its tree into its files, and the tag column shows a tag's presets.
+// selection is edited through its tree into its files, the tag column shows a tag's presets, and the page's
+// lists and texts show.
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
+#include "jucevelmoralib/src/PresetBrowser/SimpleFilledComponent.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
@@ -24,6 +27,7 @@
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
+#include "testkit/gui/PaintProbe.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 
@@ -36,6 +40,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -325,4 +330,49 @@ TEST_F(ProductBrowserPage, TheTagColumnShowsATagsPresetsAndTakesDroppedOnes)
     testkit::gui::Click(*Find("Tags Edit Button"), {5.0f, 5.0f});
     ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tags->GetItemCount() == 7; }));
     EXPECT_EQ(Find("Tags Edit Button")->GetText(), "Done");
+}
+
+TEST_F(ProductBrowserPage, TheListsFillTheirWidthAndTheirTextsShow)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    testkit::gui::Click(*mBuilder->FindComponent("BrowserOpen"), {5.0f, 5.0f});
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowser*>(mBuilder->FindComponent("Browser"));
+    ASSERT_NE(browser, nullptr) << mBuilder->GetLastError();
+    ASSERT_GE(browser->GetResultList()->GetRowCount(), 1);
+
+    // One item a row: filled while the page was built, each spans its list.
+    for (const char* name : {"List Packs Filter", "List Types Filter"})
+    {
+        auto* list = dynamic_cast<JuceVelmoraLib::SimpleFilledComponent*>(mBuilder->FindComponent(name));
+        ASSERT_NE(list, nullptr) << name;
+        ASSERT_GE(list->GetItemCount(), 1u) << name;
+        for (size_t i = 0; i < list->GetItemCount(); ++i)
+            EXPECT_EQ(list->GetItemButton(i)->getBounds().withY(0), juce::Rectangle<int>(0, 0, list->getWidth(), 24))
+                << name << " item " << i;
+        EXPECT_LT(list->getHeight(), 30 * static_cast<int>(list->GetItemCount()) + 10) << name;
+    }
+
+    // The first row's name is painted in a light colour.
+    auto& rows = *browser->GetResultList();
+    const juce::Image body = testkit::gui::PaintComponent(rows);
+    bool nameShown = false;
+    for (int x = 0; x < rows.getWidth() / 3 && !nameShown; ++x)
+        for (int y = 0; y < rows.RowHeight() && !nameShown; ++y)
+            nameShown = body.getPixelAt(x, y).getBrightness() > 0.6f;
+    EXPECT_TRUE(nameShown) << "the name column is empty";
+
+    // The column titles show and stay clear of the header's bar.
+    auto* header = mBuilder->FindComponent("PRL Header");
+    ASSERT_NE(header, nullptr);
+    const juce::Image top = testkit::gui::PaintComponent(*header);
+    const int bar = header->getHeight() - 4;
+    bool titleShown = false;
+    for (int x = 36; x < 140; ++x)
+        for (int y = 0; y < bar; ++y)
+            titleShown = titleShown || top.getPixelAt(x, y).getBrightness() > 0.6f;
+    EXPECT_TRUE(titleShown) << "the selected column's title is missing";
+    for (const auto& [from, to] : {std::pair {36, 140}, std::pair {200, 440}})
+        for (int x = from; x < to; ++x)
+            for (const int y : {bar - 1, bar + 1})
+                EXPECT_EQ(top.getPixelAt(x, y).getAlpha(), 0) << "a title touches the bar at " << x << "," << y;
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -196,10 +197,15 @@ TEST(SearchResultDialog, TheProductDescriptionOfThePresetControlsBuilds)
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     testfixtures::PresetLibraryGui library;
+    // The parts use the product's icon font and lie where the product's panel places them.
+    std::filesystem::create_directories(library.gui.mGui.mFolder.Path() / "fonts");
+    std::filesystem::copy_file(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "fonts/Velmora.ttf",
+                               library.gui.mGui.mFolder.Path() / "fonts/Velmora.ttf");
     ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() +
-                                  text.substr(begin + 12, end - begin - 12)))
+                                  R"(<smartcomponent title="Panel" x="0" y="0" w="1200" h="760" check-bounds="0">)" +
+                                  text.substr(begin + 12, end - begin - 12) + "</smartcomponent>"))
         << library.gui.Error();
-    auto* toolbar = library.gui.Find<JuceVelmoraLib::BrowserToolbarPreset>("PresetToolbar");
+    auto* toolbar = library.gui.Find<JuceVelmoraLib::BrowserToolbarPreset>("ToolbarPreset");
     ASSERT_NE(toolbar, nullptr);
     EXPECT_TRUE(toolbar->IsMandatoryButtonsDefined());
     EXPECT_NE(toolbar->GetSavePopup(), nullptr);

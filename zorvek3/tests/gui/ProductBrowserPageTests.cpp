@@ -24,6 +24,7 @@
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
@@ -48,15 +49,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::set<std::string> FactoryPresetNames(const fs::path& product)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(product / "preset" / "Zorvek" / "Factory" / "Factory"))
-        if (entry.is_regular_file() && !entry.path().has_extension())
-            names.insert(entry.path().filename().string());
-    return names;
-}
-
 class ProductBrowserPage : public producttest::ProductEditorTest
 {
 protected:
@@ -125,7 +117,13 @@ protected:
 
 TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPresets)
 {
-    ASSERT_NE(OpenEditor(), nullptr);
+    {
+        // The browser's parts, the preset bar and their connections build without a warning.
+        testkit::LogCapture log("gui warning\ndescription warning\n");
+        ASSERT_NE(OpenEditor(), nullptr);
+        for (const auto& line : log.Lines())
+            ADD_FAILURE() << line.category << " " << line.level << ": " << line.message;
+    }
     auto* page = mBuilder->FindComponent("BrowserPage");
     auto* open = mBuilder->FindComponent("BrowserOpen");
     auto* close = mBuilder->FindComponent("BrowserClose");
@@ -136,18 +134,34 @@ TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPreset
     ASSERT_NE(browser, nullptr);
     EXPECT_NE(dynamic_cast<JuceVelmoraLib::PresetInfoViewer*>(mBuilder->FindComponent("PresetInfo")), nullptr);
 
-    // The button covers none of the panel's own controls.
-    const juce::Rectangle<int> button = open->getBoundsInParent();
-    for (juce::Component* child : mBuilder->FindComponent("Panel")->getChildren())
-        EXPECT_FALSE(child->isVisible() && child->getBounds().intersects(button))
-            << child->getName() << " lies under the presets button";
+    // What lies over the panel (the presets button, the preset bar) and the header's controls that make room
+    // for the bar (the message bar, the modulation sources, the subtitle) cover none of the panel's visible
+    // controls nor one another. The panel lies at the origin, so its controls' bounds are the root's.
+    juce::Component* panel = mBuilder->FindComponent("Panel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->getPosition(), juce::Point<int>());
+    std::vector<juce::Component*> header;
+    for (const char* name : {"BrowserOpen", "ToolbarPreset", "Toolbar", "ModSources", "Subtitle"})
+    {
+        header.push_back(mBuilder->FindComponent(name));
+        ASSERT_NE(header.back(), nullptr) << name;
+        EXPECT_TRUE(header.back()->isVisible()) << name;
+    }
+    std::vector<juce::Component*> others(panel->getChildren().begin(), panel->getChildren().end());
+    others.insert(others.end(), header.begin(), header.end());
+    for (juce::Component* placed : header)
+        for (juce::Component* other : others)
+            EXPECT_FALSE(other != placed && other->isVisible() &&
+                         other->getBoundsInParent().intersects(placed->getBoundsInParent()))
+                << other->getName() << " lies under " << placed->getName();
+
 
     EXPECT_FALSE(page->isVisible());
     testkit::gui::Click(*open, {5.0f, 5.0f});
     EXPECT_TRUE(page->isVisible()) << mBuilder->GetLastError();
     EXPECT_EQ(page->getBounds(), page->getParentComponent()->getLocalBounds()) << "the page covers the panel";
     ASSERT_NE(browser->GetResultList(), nullptr);
-    EXPECT_EQ(RowNames(*browser), FactoryPresetNames(Product()));
+    EXPECT_EQ(RowNames(*browser), producttest::FactoryPresetNames(Product()));
 
     testkit::gui::Click(*close, {5.0f, 5.0f});
     EXPECT_FALSE(page->isVisible());

@@ -19,6 +19,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace producttest
@@ -73,40 +74,32 @@ public:
     }
 };
 
-// The product controller initialised and active over ProductFolder, with the product's preset manager and its
-// preset database populated afresh for each test; OpenEditor makes the editor view.
-class ProductEditorTest : public ::testing::Test
+// The factory presets' names, as the preset files of the factory bank are named.
+inline std::set<std::string> FactoryPresetNames(const std::filesystem::path& product)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(product / "preset" / "Zorvek" / "Factory" / "Factory"))
+        if (entry.is_regular_file() && !entry.path().has_extension())
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The product controller initialised and active over ProductFolder, as a host starts it before it opens the
+// editor; OpenEditor makes the editor view. Both go at the end of the test.
+class ProductControllerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
         using namespace Steinberg;
         ctltest::EnsureJuce();
-        // The plug-in module installs the product's preset manager; the test process does it itself.
-        WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
-        for (const char* file : {"db.db3", "db.db3-wal", "db.db3-shm"})
-            fs::remove(Product() / "preset" / file);
-        mController = new ProductController(Product());
+        mController = new ProductController(ProductFolder());
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
         mInitialized = true;
         mController->setComponentHandler(&mHandler);
         Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
         ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
         ASSERT_EQ(mController->setActive(true), kResultOk);
-        auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
-        ASSERT_NE(presets, nullptr);
-        mBrowserController =
-            dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets->FindPresetBrowserController());
-        ASSERT_NE(mBrowserController, nullptr);
-        ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
-        // The population runs in the background; its timer collects it.
-        ASSERT_TRUE(testkit::gui::PumpUntil([&] {
-            if (!mBrowserController->IsPopulationTaskReady())
-                return false;
-            mBrowserController->timerCallback(0);
-            return true;
-        }, 20000));
     }
     void TearDown() override
     {
@@ -120,7 +113,6 @@ protected:
         if (mController != nullptr)
             mController->release();
         ctltest::PumpMessages();
-        WrapperLib::BaseController::SetPresetManagerFactory(nullptr);
     }
     static std::filesystem::path Product() { return ProductFolder(); }
 
@@ -138,9 +130,46 @@ protected:
     Steinberg::Vst::HostApplication mHost;
     ctltest::RecordingHandler mHandler;
     ProductController* mController = nullptr;
-    JuceVelmoraLib::PresetBrowserController* mBrowserController = nullptr;
     bool mInitialized = false;
     Steinberg::IPlugView* mView = nullptr;
     JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
+};
+
+// The product controller with the product's preset manager and its preset database populated afresh for each
+// test: the GUI the preset browser's controls are built in.
+class ProductEditorTest : public ProductControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        // The plug-in module installs the product's preset manager; the test process does it itself.
+        WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
+        for (const char* file : {"db.db3", "db.db3-wal", "db.db3-shm"})
+            std::filesystem::remove(Product() / "preset" / file);
+        ProductControllerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        mPresets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+        ASSERT_NE(mPresets, nullptr);
+        mBrowserController =
+            dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(mPresets->FindPresetBrowserController());
+        ASSERT_NE(mBrowserController, nullptr);
+        ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
+        // The population runs in the background; its timer collects it.
+        ASSERT_TRUE(testkit::gui::PumpUntil([&] {
+            if (!mBrowserController->IsPopulationTaskReady())
+                return false;
+            mBrowserController->timerCallback(0);
+            return true;
+        }, 20000));
+    }
+    void TearDown() override
+    {
+        ProductControllerTest::TearDown();
+        WrapperLib::BaseController::SetPresetManagerFactory(nullptr);
+    }
+
+    JuceVelmoraLib::IPresetManager* mPresets = nullptr;
+    JuceVelmoraLib::PresetBrowserController* mBrowserController = nullptr;
 };
 } // namespace producttest

@@ -59,21 +59,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-using producttest::ProductController;
-
-class ProductStepRoll : public ::testing::Test
+class ProductStepRoll : public producttest::ProductControllerTest
 {
 protected:
     void SetUp() override
     {
-        ctltest::EnsureJuce();
-        mController = new ProductController(producttest::ProductFolder());
-        ASSERT_EQ(mController->initialize(&mHost), kResultOk);
-        mInitialized = true;
-        mController->setComponentHandler(&mHandler);
-        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
-        ASSERT_EQ(mController->setupProcessing(setup), kResultOk);
-        ASSERT_EQ(mController->setActive(true), kResultOk);
+        ProductControllerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         for (auto& channel : mOut)
             channel.assign(512, 0.0f);
         mPointers[0] = mOut[0].data();
@@ -87,18 +80,6 @@ protected:
         mData.inputEvents = &mEvents;
         mData.inputParameterChanges = &mChanges;
         mData.numSamples = 512;
-    }
-    void TearDown() override
-    {
-        if (mView != nullptr)
-            mView->release();
-        if (mInitialized)
-        {
-            mController->setActive(false);
-            mController->terminate();
-        }
-        mController->release();
-        ctltest::PumpMessages();
     }
 
     // Blocks rendered as a host renders them: the edits the plug-in reported since the last block, and the
@@ -123,11 +104,8 @@ protected:
     }
     Zorvek3::Zorvek3PianoRoll* OpenRoll()
     {
-        mView = mController->createView(Vst::ViewType::kEditor);
-        auto* view = dynamic_cast<WrapperLib::JucedBaseView*>(mView);
-        if (view == nullptr || view->GetBuilder() == nullptr)
+        if (OpenEditor() == nullptr)
             return nullptr;
-        mBuilder = view->GetBuilder();
         // The host shows the editor: the values the engine reports for the GUI alone are read back too.
         mController->SetGuiVisible(true);
         auto* roll = dynamic_cast<Zorvek3::Zorvek3PianoRoll*>(mBuilder->FindComponent("StepRoll"));
@@ -161,12 +139,6 @@ protected:
         return -1.0;
     }
 
-    Vst::HostApplication mHost;
-    ctltest::RecordingHandler mHandler;
-    ProductController* mController = nullptr;
-    bool mInitialized = false;
-    IPlugView* mView = nullptr;
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
     std::array<std::vector<float>, 2> mOut;
     float* mPointers[2] {};
     Vst::AudioBusBuffers mBus {};

@@ -61,6 +61,22 @@ private:
 };
 
 
+// A returning user: the tutorials' invitation, already shown, would take the first click. Written before the
+// model loads the plug-in, which reads its preferences then.
+struct ReturningUser
+{
+    ReturningUser()
+    {
+        const std::filesystem::path tmp = std::filesystem::path(ZORVEK3_BUNDLE) / "Contents/resources/tmp";
+        std::filesystem::create_directories(tmp);
+        const std::filesystem::path written = tmp / (".plugin.pref.xml." + std::to_string(::getpid()) + ".tmp");
+        std::ofstream(written) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                                  "\t<guiStr name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n"
+                                  "\t<guiStr name=\"StartNewsTuto\" value=\"1.000000\"/>\n</rootnode>\n";
+        std::filesystem::rename(written, tmp / "plugin.pref.xml");
+    }
+};
+
 class FennickEditorView : public ::testing::Test
 {
 protected:
@@ -71,14 +87,6 @@ protected:
         mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1280, 900, 0, 0, 0);
         XMapWindow(mDisplay, mParent);
         XSync(mDisplay, False);
-        // A returning user: the tutorials' invitation, already shown, would take the first click.
-        const std::filesystem::path tmp = std::filesystem::path(ZORVEK3_BUNDLE) / "Contents/resources/tmp";
-        std::filesystem::create_directories(tmp);
-        const std::filesystem::path written = tmp / (".plugin.pref.xml." + std::to_string(::getpid()) + ".tmp");
-        std::ofstream(written) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
-                                  "\t<guiStr name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n"
-                                  "\t<guiStr name=\"StartNewsTuto\" value=\"1.000000\"/>\n</rootnode>\n";
-        std::filesystem::rename(written, tmp / "plugin.pref.xml");
         mBackend = dynamic_cast<CFakeHostVST3*>(mModel.FakeHost());
         ASSERT_NE(mBackend, nullptr);
         mModel.Initialize(nullptr);
@@ -111,6 +119,7 @@ protected:
     }
 
     testkit::XErrorCounter mXErrors;
+    ReturningUser mReturningUser;
     fennick::testing::InstalledBundle mInstalled;
     Fennick_Parameters mModel;
     CFakeHostVST3* mBackend = nullptr;

@@ -122,7 +122,12 @@ struct PresetLibraryGui
         browser->WaitForDatabasePopulation();
         Manager().SetPresetBrowserController(std::move(browser));
     }
-    ~PresetLibraryGui() { Manager().SetPresetBrowserController(nullptr); }
+    // The GUI goes first: a browser view leaves its controller when it is destroyed.
+    ~PresetLibraryGui()
+    {
+        gui.mGui.mRoot.ClearNamedChildren();
+        Manager().SetPresetBrowserController(nullptr);
+    }
 
     testkit::gui::FakePresetManager& Manager() { return gui.mGui.mPresets; }
     // A preset file under the library's root (not indexed when written after the construction).

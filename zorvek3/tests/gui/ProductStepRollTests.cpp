@@ -179,13 +179,14 @@ TEST_F(ProductStepRoll, ANoteDrawnOnTheRollSetsTheStepAsTheHostAndTheEngineReadI
 
 namespace
 {
-// A note played with the sequencer off, its first half second rendered into one signal.
+// A key held for the blocks given (43 blocks of 512 are half a second, 172 a bar of the pattern at its tempo), the
+// left channel of those blocks rendered into one signal; the release then dies away before the next key.
 std::vector<float> PlayNote(const std::function<void(int)>& render, ctltest::FixedEventList& events,
-                            const std::vector<float>& block)
+                            const std::vector<float>& block, int heldBlocks)
 {
     std::vector<float> out;
     events.AddNote(true, 45, 0.8f, 0);
-    for (int b = 0; b < 43; ++b)
+    for (int b = 0; b < heldBlocks; ++b)
     {
         render(1);
         events.Clear();
@@ -194,7 +195,7 @@ std::vector<float> PlayNote(const std::function<void(int)>& render, ctltest::Fix
     events.AddNote(false, 45, 0.0f, 0);
     render(1);
     events.Clear();
-    render(40); // the release dies away before the next note
+    render(40);
     return out;
 }
 } // namespace
@@ -214,7 +215,7 @@ TEST_F(ProductStepRoll, DraggingTheCutoffKnobUpEditsTheHostsParameterAndBrighten
     ASSERT_NE(knob, nullptr);
 
     const auto render = [this](int blocks) { Render(blocks); };
-    const std::vector<float> dark = PlayNote(render, mEvents, mOut[0]);
+    const std::vector<float> dark = PlayNote(render, mEvents, mOut[0], 43);
     const juce::Point<float> centre = knob->getLocalBounds().getCentre().toFloat();
     testkit::gui::MouseMove(*knob, centre);
     testkit::gui::Drag(*knob, centre, centre.translated(0.0f, -120.0f), 12);
@@ -223,7 +224,7 @@ TEST_F(ProductStepRoll, DraggingTheCutoffKnobUpEditsTheHostsParameterAndBrighten
     EXPECT_NEAR(LastEdit(cutoff), edited, 1e-6) << "the host is told of the drag";
     Render(2);
     EXPECT_NEAR(EngineValue(cutoff), edited, 1e-3);
-    const std::vector<float> bright = PlayNote(render, mEvents, mOut[0]);
+    const std::vector<float> bright = PlayNote(render, mEvents, mOut[0], 43);
 
     ASSERT_GT(testkit::Rms(dark), 1e-3) << "the note sounds";
     const double before = testkit::SpectralCentroid(dark.data(), dark.size(), 44100.0);
@@ -242,22 +243,8 @@ TEST_F(ProductStepRoll, AccentAndSlideClickedOnAStepChangeThePatternTheEnginePla
     ASSERT_NE(slide, WrapperLib::kNoParamId);
     HostSets(sequencer, 1.0);
     Render(2);
-    // One bar of the pattern from a held key.
-    const auto playBar = [this] {
-        std::vector<float> out;
-        mEvents.AddNote(true, 45, 0.8f, 0);
-        for (int b = 0; b < 172; ++b)
-        {
-            Render(1);
-            mEvents.Clear();
-            out.insert(out.end(), mOut[0].begin(), mOut[0].end());
-        }
-        mEvents.AddNote(false, 45, 0.0f, 0);
-        Render(1);
-        mEvents.Clear();
-        Render(40);
-        return out;
-    };
+    const auto render = [this](int blocks) { Render(blocks); };
+    const auto playBar = [&] { return PlayNote(render, mEvents, mOut[0], 172); };
     const std::vector<float> before = playBar();
 
     for (const char* name : {"Step1Accent", "Step1Slide"})

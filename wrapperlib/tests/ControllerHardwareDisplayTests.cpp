@@ -3,9 +3,11 @@
 // screens browse a real preset library.
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3Browser.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ListView.h"
+#include "wrapperlib/src/Midi/Controllers/SysexButton.h"
 #include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
 
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -405,13 +407,13 @@ TEST_F(ControllerMX3BrowsingTest, TheKeyboardBrowsesTypesAndPresetsLoadsOneAndLi
     Hardware().SendEncoderPressEvent(false);
     Hardware().timerCallback(OutputHWManager::kDelayedLoad);
     ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == browsed; })) << CurrentPresetName();
-    // The load reaches the keyboard: the freshly loaded preset is not modified.
-    EXPECT_TRUE(ctltest::Eventually([&] { return !Hardware().mPresetModified; }));
+    // The load reaches the keyboard: the freshly loaded preset is not modified, and the screen shows it as the
+    // preset playing, no longer as a browsed one.
+    EXPECT_TRUE(ctltest::Eventually([&] { return !Hardware().mPresetModified && !Hardware().mBrowsing; }));
+    EXPECT_EQ(Hardware().GetDisplayedPreset().mId.mName, browsed);
+    EXPECT_EQ(PresetLine(Shown()), browsed);
 
-    // Once the display shows the loaded preset, the like button marks it as a favourite in its file.
-    Hardware().RefreshPresetDisplay(false);
-    EXPECT_FALSE(Hardware().mBrowsing);
-    Shown();
+    // The like button marks the loaded preset as a favourite in its file.
     Hardware().OnScreenButton(4, true);
     Hardware().OnScreenButton(4, false);
     const auto loaded = std::find_if(std::begin(kLibrary), std::end(kLibrary),
@@ -420,6 +422,7 @@ TEST_F(ControllerMX3BrowsingTest, TheKeyboardBrowsesTypesAndPresetsLoadsOneAndLi
     JuceVelmoraLib::PresetDataId id;
     ASSERT_TRUE(JuceVelmoraLib::PresetData::ReadPresetId(PresetPath(*loaded), id, 0));
     EXPECT_TRUE(id.mFavorite);
+    EXPECT_TRUE(Component<SysexButton>("LikeButton")->IsOn());
 }
 
 TEST_F(ControllerMX3BrowsingTest, TheCurrentPresetComesBackFromItsTemporaryFile)
@@ -463,5 +466,71 @@ TEST_F(ControllerMX3BrowsingTest, InPlaylistModeTheEncoderWalksThePlaylist)
     EXPECT_EQ(PresetLine(Shown()), kLibrary[3].name);
     EXPECT_EQ(link.GetSelectedEntryText(), std::string("1 ") + kLibrary[3].name);
     EXPECT_FALSE(link.GetSelectedSongName().empty());
+}
+
+TEST_F(ControllerMX3BrowsingTest, TheLikeKeyWhileBrowsingMarksTheHighlightedPresetInTheLibrary)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = Browser();
+    ASSERT_NE(Hardware().GetRoot(), nullptr);
+    Hardware().RequireBrowser().LoadPresetFromPath(PresetPath(kLibrary[0]).string());
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[0].name; })) << CurrentPresetName();
+    Shown();
+
+    // The encoder highlights another preset: the keyboard browses it without loading it.
+    Hardware().SendEncoderEvent(1, 0.0f);
+    const JuceVelmoraLib::PresetDataId highlighted = browser.GetHighlightedPresetId();
+    ASSERT_NE(highlighted.mName, kLibrary[0].name);
+    ASSERT_TRUE(Hardware().mBrowsing);
+    const auto entry = std::find_if(std::begin(kLibrary), std::end(kLibrary),
+                                    [&](const LibraryEntry& e) { return highlighted.mName == e.name; });
+    ASSERT_NE(entry, std::end(kLibrary));
+    auto liked = [&](const LibraryEntry& e) {
+        JuceVelmoraLib::PresetDataId id;
+        EXPECT_TRUE(JuceVelmoraLib::PresetData::ReadPresetId(PresetPath(e), id, 0)) << e.name;
+        return id.mFavorite;
+    };
+    auto* likeButton = Component<SysexButton>("LikeButton");
+    ASSERT_NE(likeButton, nullptr);
+
+    // The like key lands in the highlighted preset's file and row and lights the key; the loaded preset stays
+    // as it was. A second press takes the like back.
+    for (const bool expected : {true, false})
+    {
+        Hardware().OnScreenButton(4, true);
+        Hardware().OnScreenButton(4, false);
+        EXPECT_EQ(liked(*entry), expected);
+        EXPECT_EQ(browser.GetHighlightedPresetId().mFavorite, expected);
+        EXPECT_EQ(likeButton->IsOn(), expected);
+        EXPECT_FALSE(liked(kLibrary[0]));
+        EXPECT_EQ(CurrentPresetName(), kLibrary[0].name);
+        Shown();
+    }
+    // The like is no long press: the next press of the encoder still loads the highlighted preset.
+    Hardware().SendEncoderPressEvent(true);
+    Hardware().SendEncoderPressEvent(false);
+    Hardware().timerCallback(OutputHWManager::kDelayedLoad);
+    EXPECT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == highlighted.mName; })) << CurrentPresetName();
+}
+
+TEST_F(ControllerMX3BrowsingTest, AnEditOfThePlayingPresetMarksItModifiedOnTheScreen)
+{
+    Hardware().RequireBrowser().LoadPresetFromPath(PresetPath(kLibrary[2]).string());
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[2].name; })) << CurrentPresetName();
+    ASSERT_TRUE(ctltest::Eventually([&] { return !Hardware().mPresetModified && !Hardware().mBrowsing; }));
+    Shown();
+
+    const ParamId cutoff = mController->IdOf("Cutoff");
+    const float value = mController->GetParamFloatValue(cutoff);
+    mController->SetParamValue(ChangeSource::Gui, cutoff, ParamValue(value > 0.5f ? 0.25f : 0.75f));
+    ASSERT_TRUE(ctltest::Eventually([&] { return Hardware().mPresetModified; }));
+    EXPECT_EQ(PresetLine(Shown()), std::string(kLibrary[2].name) + "*");
+
+    // A further edit changes nothing on the screen; loading a preset clears the mark.
+    mController->SetParamValue(ChangeSource::Gui, cutoff, ParamValue(0.5f));
+    EXPECT_EQ(PresetLine(Shown()), "");
+    Hardware().RequireBrowser().LoadPresetFromPath(PresetPath(kLibrary[3]).string());
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[3].name; })) << CurrentPresetName();
+    EXPECT_TRUE(ctltest::Eventually([&] { return !Hardware().mPresetModified; }));
+    EXPECT_EQ(PresetLine(Shown()), kLibrary[3].name);
 }
 } // namespace

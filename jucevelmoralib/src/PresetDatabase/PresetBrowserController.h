@@ -28,6 +28,7 @@ class Component;
 #include <memory>
 #include <mutex>
 #include <set>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -483,6 +484,9 @@ public:
     void SetCurrentPresetFavorite(bool liked);
     // Flips the flag of the browser's current preset; answers the new state (false without one).
     bool ToggleSelectedPresetFavorite();
+    // Flips the flag of the highlighted preset (the playlist's in playlist mode) without making it current;
+    // answers the new state, or nothing when no preset is highlighted or its file took no flag.
+    std::optional<bool> ToggleHighlightedPresetFavorite();
     std::string GetPresetFilePathByKey(const std::string& key);
     // The result list's liked rows (row index to the new state): each file first, then one row update for
     // the rows whose file took the flag.

@@ -111,6 +111,25 @@ bool PresetBrowserController::ToggleSelectedPresetFavorite()
     return !id.mFavorite;
 }
 
+std::optional<bool> PresetBrowserController::ToggleHighlightedPresetFavorite()
+{
+    if (!mModel)
+        return std::nullopt;
+    const PresetDataId id = GetHighlightedPresetId();
+    if (id.mName.empty())
+        return std::nullopt;
+    const std::string path = GetPresetFilePath(id, true);
+    if (path.empty())
+        return std::nullopt;
+    const bool liked = !id.mFavorite;
+    const bool current =
+        mPresetManager && mPresetManager->GetCurrentPreset().mId.GetRelativePath() == id.GetRelativePath();
+    const int row = mModel->FindPresetIndex(id, mModel->GetHighlightedIndex());
+    if (!SetFavorite(mModel->GetPresetKey(path), liked, current, row, true))
+        return std::nullopt;
+    return liked;
+}
+
 void PresetBrowserController::ApplyLikedRows(const std::map<int, bool>& likedRows)
 {
     if (!mModel)

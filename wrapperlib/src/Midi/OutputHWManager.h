@@ -174,6 +174,7 @@ public:
     bool mRangeEditMode = false;
 
     const JuceVelmoraLib::PresetData& GetDisplayedPreset() const { return mDisplayedPreset; }
+    bool IsFilterBrowsing() const { return mFilterBrowsing; }
     const HardwareMessageSet& GetMessageSet() const { return mMessageSet; }
     const std::string& GetLastDisplayText() const { return mLastDisplayText; }
     const std::string& GetTooltipName() const { return mTooltipName; }

@@ -525,6 +525,10 @@ public:
     // Timer 1: the current preset's like state goes to the keyboard; the next validate release consumes it.
     void OnValidateLongPress();
     bool IsValidateLongPressed() const { return mValidateLongPress; }
+    // The keyboard's like key: the highlighted preset's liked flag flips in the library, then the keyboard
+    // shows it. Throws std::runtime_error without a browser controller. With stopTimer a validate key held
+    // meanwhile loads nothing on its release.
+    void ToggleHighlightedPresetLike(bool stopTimer);
     // Timer 3 fired while the map-tab button is held.
     void OnMapTabLongPress();
 

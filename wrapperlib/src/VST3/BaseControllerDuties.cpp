@@ -581,6 +581,33 @@ void BaseController::OnValidateLongPress()
     }
 }
 
+void BaseController::ToggleHighlightedPresetLike(bool stopTimer)
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    if (manager == nullptr)
+        return;
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController());
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    if (stopTimer && mMessageListener && mMessageListener->isTimerRunning(BaseControllerMessageListener::kLikeStateTimer))
+    {
+        mMessageListener->stopTimer(BaseControllerMessageListener::kLikeStateTimer);
+        mValidateLongPress = true;
+    }
+    // While filters are browsed only a preset entry can be liked.
+    if (browser->IsFilterBrowsingActive())
+    {
+        const JuceVelmoraLib::BrowseNode* node = browser->GetCurrentBrowseNode();
+        if (node == nullptr || node->mCategory != JuceVelmoraLib::SearchFilters::Item)
+            return;
+    }
+    browser->WaitForDatabasePopulation();
+    const std::string name = browser->GetHighlightedPresetId().mName;
+    const std::optional<bool> liked = browser->ToggleHighlightedPresetFavorite();
+    if (liked && mOwnedOutputHWManager != nullptr)
+        mOwnedOutputHWManager->ShowLikeState(*liked, name);
+}
+
 void BaseController::OnMapTabLongPress()
 {
     if (mMessageListener)

@@ -36,13 +36,27 @@ public:
         }
     }
     void OnPresetListChanged() override {}
-    // A loaded preset: the keyboards' modified mark and save light follow the preset manager's flag.
+    // A loaded preset: the keyboards' modified mark and save light follow the preset manager's flag, and the
+    // keyboard shows the preset it now plays unless it is browsing filters.
     void OnPresetLoaded() override
     {
         OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
         if (hardware == nullptr)
             return;
         hardware->mPresetModified = IsPresetModified();
+        if (MidiControllerBrowser* root = hardware->GetRoot())
+            root->mPresetModifiedNotification();
+        hardware->SendPresetModifiedState(0);
+        if (!hardware->IsFilterBrowsing() && HasPresetManager())
+            Guarded("OnPresetLoaded", [&] { hardware->ShowPreset(GetCurrentPreset(), false, false); });
+    }
+    // An edit of the current preset: the first one lights the keyboards' modified mark.
+    void OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& /*id*/, int /*part*/, int /*index*/) override
+    {
+        OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
+        if (hardware == nullptr || hardware->mPresetModified || !IsPresetModified())
+            return;
+        hardware->mPresetModified = true;
         if (MidiControllerBrowser* root = hardware->GetRoot())
             root->mPresetModifiedNotification();
         hardware->SendPresetModifiedState(0);
@@ -199,6 +213,10 @@ public:
     void BrowseBrowserPreset(int steps, float value) override
     {
         Guarded("BrowseBrowserPreset", [&] { mOwner.BrowseBrowserPreset({steps, value}); });
+    }
+    void ToggleHighlightedPresetLike() override
+    {
+        Guarded("ToggleHighlightedPresetLike", [&] { mOwner.ToggleHighlightedPresetLike(true); });
     }
     void StepKeyboardSetting(int steps) override { mOwner.StepKeyboardSetting(steps); }
     void SetPartTransposeOrOctave(int part, int steps, bool transpose) override

@@ -38,4 +38,10 @@ juce::MemoryBlock EncodeImage(const juce::Image& image, juce::ImageFileFormat& f
     format.writeImageToStream(image, stream);
     return stream.getMemoryBlock();
 }
+
+juce::MemoryBlock EncodePng(const juce::Image& image)
+{
+    juce::PNGImageFormat png;
+    return EncodeImage(image, png);
+}
 } // namespace assets

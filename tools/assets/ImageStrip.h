@@ -17,4 +17,5 @@ juce::MemoryBlock MakeImageStrip(std::int32_t width, std::int32_t height, const 
 
 // The image encoded by the format (juce::PNGImageFormat, juce::JPEGImageFormat).
 juce::MemoryBlock EncodeImage(const juce::Image& image, juce::ImageFileFormat& format);
+juce::MemoryBlock EncodePng(const juce::Image& image);
 } // namespace assets

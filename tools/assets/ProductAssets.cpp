@@ -1,6 +1,7 @@
 #include "tools/assets/ProductAssets.h"
 
 #include "tools/assets/ImageStrip.h"
+#include "tools/assets/Palette.h"
 
 #include <cmath>
 #include <fstream>
@@ -11,42 +12,16 @@ namespace assets
 {
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 // The pointer's sweep: 270 degrees centred on 12 o'clock.
 constexpr float kSweep = 1.5f * kPi;
 
-const juce::Colour kPanelText(0xFFE8E2D0);
-const juce::Colour kScaleMark(0xFF9AA0A6);
-const juce::Colour kSection(0xFF2E3238);
-const juce::Colour kFrame(0xFF4A4F57);
-
 const char* const kScaleFolders[] = {"100%", "200%"};
-
-juce::Point<float> OnCircle(juce::Point<float> centre, float radius, float angle)
-{
-    // angle 0 points up, growing clockwise
-    return {centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle)};
-}
-
-void Line(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float width)
-{
-    juce::Path path;
-    path.startNewSubPath(from);
-    path.lineTo(to);
-    g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
-
-juce::MemoryBlock Png(const juce::Image& image)
-{
-    juce::PNGImageFormat png;
-    return EncodeImage(image, png);
-}
 
 juce::MemoryBlock KnobStrip(int scale)
 {
     std::vector<juce::MemoryBlock> frames;
     for (int i = 0; i < kKnobFrames; ++i)
-        frames.push_back(Png(PaintKnob(static_cast<float>(i) / (kKnobFrames - 1), scale)));
+        frames.push_back(EncodePng(PaintKnob(static_cast<float>(i) / (kKnobFrames - 1), scale)));
     return MakeImageStrip(kKnobSize * scale, kKnobSize * scale, frames);
 }
 
@@ -70,7 +45,7 @@ juce::Image PaintKnob(float value, int scale)
     const juce::Point<float> centre(size * 0.5f, size * 0.5f);
 
     // The printed scale: eleven marks, the ends and the middle longer.
-    g.setColour(kScaleMark);
+    g.setColour(kGreyColour);
     for (int mark = 0; mark <= 10; ++mark)
     {
         const float angle = -0.5f * kSweep + kSweep * static_cast<float>(mark) / 10.0f;
@@ -112,7 +87,7 @@ juce::Image PaintKnob(float value, int scale)
     g.strokePath(rim, juce::PathStrokeType(1.0f * s));
 
     // The pointer line, cream like the panel's lettering.
-    g.setColour(kPanelText);
+    g.setColour(kCreamColour);
     Line(g, OnCircle(centre, size * 0.06f, turn), OnCircle(centre, skirt * 0.93f, turn), 2.6f * s);
     return image;
 }
@@ -134,7 +109,7 @@ juce::Image PaintDriveTop(int scale)
     const float top = 46.0f * s;
     const float side = 22.0f * s;
     const float bottom = 30.0f * s;
-    const juce::Colour edge = kSection.darker(0.6f);
+    const juce::Colour edge = kSectionColour.darker(0.6f);
     g.setGradientFill(juce::ColourGradient(edge.withAlpha(0.85f), 0.0f, 0.0f, edge.withAlpha(0.0f), 0.0f, top, false));
     g.fillRect(bounds.withHeight(top));
     g.setGradientFill(juce::ColourGradient(edge.withAlpha(0.0f), 0.0f, static_cast<float>(height) - bottom,
@@ -149,7 +124,7 @@ juce::Image PaintDriveTop(int scale)
     // A glass glint along the top and the section's frame.
     g.setColour(juce::Colours::white.withAlpha(0.10f));
     g.fillRoundedRectangle(bounds.reduced(12.0f * s, 0.0f).withY(3.0f * s).withHeight(1.5f * s), 0.75f * s);
-    g.setColour(kFrame);
+    g.setColour(kLineColour);
     g.drawRoundedRectangle(bounds.reduced(0.5f * s), 10.0f * s, 1.0f * s);
 
     return image;
@@ -162,7 +137,8 @@ std::vector<Asset> MakeProductAssets()
     {
         const std::string folder = std::string(kScaleFolders[scale - 1]) + "/";
         assets.push_back({folder + "knob_" + std::to_string(kKnobFrames) + ".astr", KnobStrip(scale)});
-        assets.push_back({folder + "drive_top.png", Png(PaintDriveTop(scale))});
+        assets.push_back({folder + "drive_top.png", EncodePng(PaintDriveTop(scale))});
+        AddPanelAssets(assets, folder, scale);
     }
     return assets;
 }

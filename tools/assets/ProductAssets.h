@@ -24,10 +24,54 @@ constexpr int kKnobSize = 72;
 constexpr int kDriveTopWidth = 540;
 constexpr int kDriveTopHeight = 190;
 
+// Design sizes, in 1x pixels, of the panel's other images.
+struct Size
+{
+    int width;
+    int height;
+};
+constexpr Size kPanelSize {1200, 760};
+// The header band at the panel's top, drawn into the panel's image.
+constexpr int kHeaderHeight = 104;
+constexpr Size kVoiceSectionSize {1120, 160};
+constexpr Size kStepsSectionSize {1120, 250};
+// The lower pages: each effect slot and the pattern's controls.
+constexpr Size kPageSize {540, 190};
+constexpr Size kSwitchSize {40, 64};
+constexpr Size kLampButtonSize {78, 26};
+constexpr Size kGateKeySize {16, 18};
+constexpr Size kStepKeySize {20, 18};
+constexpr Size kStepCellSize {57, 46};
+constexpr Size kSplashSize {440, 300};
+constexpr int kStepCount = 16;
+
 // One knob frame: value from 0 (pointer at 7 o'clock) to 1 (5 o'clock), drawn at the given pixel scale.
 juce::Image PaintKnob(float value, int scale);
 // The drive section's frame drawn over its visualiser: shaded edges around a clear middle.
 juce::Image PaintDriveTop(int scale);
+
+// The panel with its header band; a section's or page's rounded background of the given size.
+juce::Image PaintPanel(int scale);
+juce::Image PaintSection(Size size, int scale);
+// The pattern's On switch: a lever, down and dark or up with its lamp lit.
+juce::Image PaintSwitch(bool on, int scale);
+// A push button with a lamp on its left, lit while the button is on.
+juce::Image PaintLampButton(bool lit, int scale);
+// A step's gate, accent and slide keys: dark with a dim mark, or lit in the key's colour.
+enum class StepKey
+{
+    Gate,
+    Accent,
+    Slide
+};
+juce::Image PaintStepKey(StepKey key, bool lit, int scale);
+// The cell behind step 1 to 16's controls: steps grouped by four, the first of each group marked.
+juce::Image PaintStepCell(int step, int scale);
+// The about box's backdrop: the product's colours, a filter curve and a saw wave behind its texts.
+juce::Image PaintSplash(int scale);
+
+// The images above for one scale, with their paths under the scale's folder.
+void AddPanelAssets(std::vector<Asset>& assets, const std::string& folder, int scale);
 
 // Every asset, in a fixed order.
 std::vector<Asset> MakeProductAssets();

@@ -6,18 +6,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 namespace
 {
 using assets::Asset;
-
-const Asset& Find(const std::vector<Asset>& made, const std::string& path)
-{
-    for (const Asset& asset : made)
-        if (asset.path == path)
-            return asset;
-    throw std::runtime_error("no asset " + path);
-}
 
 // Brightness of the pixel where the pointer ends at the value, in a frame of the given scale.
 float PointerTip(const juce::Image& frame, float value, int scale)
@@ -65,6 +58,116 @@ TEST(ProductAssets, TheDriveTopImageIsClearInTheMiddleAndDoubleSizedAt2x)
     EXPECT_EQ(small.getPixelAt(assets::kDriveTopWidth / 2, assets::kDriveTopHeight / 2).getAlpha(), 0);
     EXPECT_GT(small.getPixelAt(assets::kDriveTopWidth / 2, 4).getAlpha(), 100);
     EXPECT_EQ(small.getPixelAt(0, 0).getAlpha(), 0); // outside the rounded corner
+}
+
+// Every image decodes at its design size times its folder's scale; a strip holds as many frames as the number its
+// name ends with, each of the header's size, and its 2x frames are twice its 1x ones.
+TEST(ProductAssets, EveryImageHasItsDesignSizeAtBothScalesAndEveryStripTheFrameCountOfItsName)
+{
+    const std::map<std::string, assets::Size> designs = {
+        {"knob_64.astr", {assets::kKnobSize, assets::kKnobSize}},
+        {"drive_top.png", {assets::kDriveTopWidth, assets::kDriveTopHeight}},
+        {"panel.png", assets::kPanelSize},
+        {"section_voice.png", assets::kVoiceSectionSize},
+        {"section_steps.png", assets::kStepsSectionSize},
+        {"page.png", assets::kPageSize},
+        {"switch_2.astr", assets::kSwitchSize},
+        {"button_2.astr", assets::kLampButtonSize},
+        {"led_gate_2.astr", assets::kGateKeySize},
+        {"led_accent_2.astr", assets::kStepKeySize},
+        {"led_slide_2.astr", assets::kStepKeySize},
+        {"step_cell_16.astr", assets::kStepCellSize},
+        {"splash.png", assets::kSplashSize},
+    };
+    testkit::TempDir folder;
+    std::string report;
+    const std::vector<Asset> made = assets::MakeProductAssets();
+    ASSERT_TRUE(assets::WriteAssets(made, folder.Path(), report)) << report;
+    ASSERT_EQ(made.size(), 2 * designs.size());
+    for (const Asset& asset : made)
+    {
+        const std::string name = asset.path.substr(asset.path.find('/') + 1);
+        const int scale = asset.path.rfind("200%/", 0) == 0 ? 2 : 1;
+        ASSERT_EQ(designs.count(name), 1u) << asset.path;
+        const assets::Size design = designs.at(name);
+        const juce::Rectangle<int> expected(0, 0, design.width * scale, design.height * scale);
+        const std::string file = (folder.Path() / asset.path).string();
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".astr") != 0)
+        {
+            EXPECT_EQ(juce::ImageFileFormat::loadFrom(asset.bytes.getData(), asset.bytes.getSize()).getBounds(),
+                      expected)
+                << asset.path;
+            continue;
+        }
+        const auto size = JuceVelmoraLib::VelmoraImageManager::ReadImageFileSize(file);
+        ASSERT_TRUE(size.has_value()) << asset.path;
+        EXPECT_EQ(juce::Rectangle<int>(0, 0, size->width, size->height), expected) << asset.path;
+        const unsigned frames = static_cast<unsigned>(std::stoi(name.substr(name.rfind('_') + 1)));
+        for (unsigned frame = 0; frame < frames; ++frame)
+            EXPECT_EQ(JuceVelmoraLib::VelmoraImageManager::ReadStripFrame(file, frame).getBounds(), expected)
+                << asset.path << " frame " << frame;
+        EXPECT_FALSE(JuceVelmoraLib::VelmoraImageManager::ReadStripFrame(file, frames).isValid()) << asset.path;
+    }
+}
+
+// The second frame of each two-state strip is its lit look: brighter where its lamp or key face is; the step
+// cells mark the first step of each group of four in amber.
+TEST(ProductAssets, TheLitFramesLightTheirLampsAndTheFirstStepOfEachGroupIsMarked)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Image (*paint)(bool lit, int scale);
+        juce::Point<int> lamp; // in 1x pixels
+    };
+    const Case cases[] = {
+        {"the On switch's lamp", assets::PaintSwitch, {20, 10}},
+        {"the bypass button's lamp", assets::PaintLampButton, {11, 13}},
+        {"the gate key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Gate, lit, s); }, {8, 8}},
+        {"the accent key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Accent, lit, s); },
+         {10, 8}},
+        {"the slide key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Slide, lit, s); },
+         {10, 8}},
+    };
+    for (const Case& c : cases)
+        for (int scale = 1; scale <= 2; ++scale)
+        {
+            const float off = c.paint(false, scale).getPixelAt(c.lamp.x * scale, c.lamp.y * scale).getBrightness();
+            const float on = c.paint(true, scale).getPixelAt(c.lamp.x * scale, c.lamp.y * scale).getBrightness();
+            EXPECT_GT(on, off + 0.3f) << c.what << " at " << scale << "x";
+        }
+    // The switch's lever moves up when on: its cap covers the slot's lower end only when off.
+    EXPECT_GT(assets::PaintSwitch(false, 1).getPixelAt(20, 51).getBrightness(),
+              assets::PaintSwitch(true, 1).getPixelAt(20, 51).getBrightness() + 0.1f);
+
+    for (int step = 1; step <= assets::kStepCount; ++step)
+    {
+        const juce::Colour mark = assets::PaintStepCell(step, 1).getPixelAt(10, 0);
+        const bool amber = mark.getRed() > 200 && mark.getBlue() < 120;
+        EXPECT_EQ(amber, step % 4 == 1) << "step " << step;
+    }
+}
+
+// Around the rounded corners of the sections, pages and the about box's backdrop the panel shows through.
+TEST(ProductAssets, RoundedImagesAreClearOutsideTheirCornersAndOpaqueInside)
+{
+    const std::pair<const char*, juce::Image> images[] = {
+        {"voice", assets::PaintSection(assets::kVoiceSectionSize, 2)},
+        {"steps", assets::PaintSection(assets::kStepsSectionSize, 2)},
+        {"page", assets::PaintSection(assets::kPageSize, 2)},
+        {"splash", assets::PaintSplash(2)},
+    };
+    for (const auto& [what, image] : images)
+    {
+        EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << what;
+        EXPECT_EQ(image.getPixelAt(image.getWidth() - 1, image.getHeight() - 1).getAlpha(), 0) << what;
+        EXPECT_EQ(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2).getAlpha(), 255) << what;
+    }
+    const juce::Image panel = assets::PaintPanel(1);
+    EXPECT_EQ(panel.getPixelAt(0, 0).getAlpha(), 255);
+    EXPECT_LT(panel.getPixelAt(600, assets::kHeaderHeight / 2).getBrightness(),
+              panel.getPixelAt(600, assets::kHeaderHeight + 20).getBrightness())
+        << "the header band is darker than the panel";
 }
 
 TEST(ProductAssets, DrawingTwiceGivesTheSameBytes)

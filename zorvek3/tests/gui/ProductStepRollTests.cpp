@@ -269,6 +269,64 @@ TEST_F(ProductStepRoll, AccentAndSlideClickedOnAStepChangeThePatternTheEnginePla
     EXPECT_GT(testkit::Rms(difference), 0.1 * testkit::Rms(before)) << "the accented, sliding step sounds different";
 }
 
+// The panel's switches draw the frame of their state from the generated strips: a step's gate lamp goes dark
+// when clicked off (and the step with it), the pattern's On switch lights its lamp when the host turns it on.
+TEST_F(ProductStepRoll, TheGateLampAndTheOnSwitchShowTheirStatesFromTheirImageStrips)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    const auto brightness = [](juce::Component& c, juce::Point<int> at) {
+        return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f).getPixelAt(at.x, at.y).getBrightness();
+    };
+    auto* gate = mBuilder->FindComponent("Step1Gate");
+    ASSERT_NE(gate, nullptr);
+    const juce::Point<int> middle = gate->getLocalBounds().getCentre();
+    const float lit = brightness(*gate, middle);
+    gate->SetForcedHover(true);
+    testkit::gui::Click(*gate, middle.toFloat());
+    gate->SetForcedHover(false);
+    EXPECT_NEAR(LastEdit(mController->IdOf("Sequencer_ArpSeq_State1")), 0.0, 1e-6);
+    EXPECT_LT(brightness(*gate, middle), lit - 0.2f) << "the gate lamp goes dark";
+
+    auto* on = mBuilder->FindComponent("SequencerOn");
+    ASSERT_NE(on, nullptr);
+    // The lamp sits at the switch's top centre.
+    const juce::Point<int> lamp(on->getWidth() / 2, on->getHeight() * 10 / 64);
+    const float dark = brightness(*on, lamp);
+    HostSets(mController->IdOf("Sequencer_OnOff"), 1.0);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] {
+        Render(1);
+        return brightness(*on, lamp) > dark + 0.2f;
+    })) << "the On switch's lamp lights";
+}
+
+// Each "GUI Size" builds and paints the whole editor, every generated image found in its folder, without an
+// error or a warning.
+TEST_F(ProductStepRoll, EveryResolutionPaintsTheEditorWithItsImagesWithoutAWarning)
+{
+    testkit::LogCapture log("gui warning\ndescription warning\n");
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    const std::vector<JuceVelmoraLib::DeclarativeUI::ResolutionEntry> resolutions =
+        mBuilder->GetContext().mResolutions;
+    ASSERT_EQ(resolutions.size(), 3u);
+    juce::Component* root = mBuilder->FindComponent("View Component");
+    ASSERT_NE(root, nullptr);
+    for (const auto& resolution : resolutions)
+    {
+        mBuilder->SetResolution(resolution.mName);
+        ctltest::PumpMessages();
+        EXPECT_EQ(root->getWidth(), resolution.mWidth) << resolution.mName;
+        const juce::Image picture = root->createComponentSnapshot(root->getLocalBounds(), true, 1.0f);
+        // The panel's image, not its flat colour, lies under the header's corner screw.
+        EXPECT_NE(picture.getPixelAt(14 * resolution.mWidth / 1200, 14 * resolution.mWidth / 1200),
+                  juce::Colour(0xFF23262B))
+            << resolution.mName;
+    }
+    for (const auto& line : log.Lines())
+        ADD_FAILURE() << line.category << " " << line.level << ": " << line.message;
+}
+
 TEST_F(ProductStepRoll, TheRollHidesItsNotesWhileTheEnginePlaysTheArpeggiator)
 {
     Render(8);

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/graphics/DrawableLine.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "basictools/CException.h"
@@ -501,10 +502,12 @@ void SimpleFilledComponent::ConfigureItemButton(EditableButton& button)
     button.SetEditRestriction(mEditMaxLength, mEditAllowedChars);
     button.SetMaxVisibleChars(mAttributes.mCharsBeforeEllipsis);
     button.TextElement().SetJustification(TextElement().GetJustification());
+    for (const auto& decoration : mDecorationTemplates)
+        button.AddExtraDrawable(CopyDrawable(decoration.get()));
     button.LayoutChildren();
 }
 
-void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
+void SimpleFilledComponent::ApplyItemColours(Button& button)
 {
     const juce::Colour text = ListTextColour();
     button.SetTextColour(text);
@@ -601,12 +604,106 @@ void SimpleFilledComponent::UpdateItem(int index)
             item.RemoveImage("bg-image-hover");
         }
     }
+    if (mAttributes.mTitleOutOfElement)
+        UpdateItemTitle(item, text, selected, matching);
     DecorateItem(item, text, selected, matching);
     item.repaint();
     mItemUpdating = wasUpdating;
 }
 
 void SimpleFilledComponent::DecorateItem(EditableButton&, const std::string&, bool, bool) {}
+
+std::string SimpleFilledComponent::ChildName(const char* middle, const std::string& text) const
+{
+    return getName().toStdString() + middle + text;
+}
+
+SmartComponent* SimpleFilledComponent::FindItemTitle(EditableButton& item) const
+{
+    return item.FindChild(ChildName(" title ", item.GetText()), false);
+}
+
+float SimpleFilledComponent::ItemBorderThickness() const
+{
+    if (!GetBorder())
+        return 0.0f;
+    const float thickness = BorderStroke().GetThickness();
+    return thickness > 0.0f && thickness < 0.1f ? 0.1f : thickness;
+}
+
+void SimpleFilledComponent::ForgetNestedView(SimpleFilledComponent&) {}
+
+void SimpleFilledComponent::UpdateItemTitle(EditableButton& item, const std::string& text, bool selected, bool matching)
+{
+    const std::string titleName = ChildName(" title ", text);
+    const std::string panelName = ChildName(" subtypes filter zoomable ", text);
+    std::vector<SmartComponent*> stale;
+    for (const auto& child : item.GetNamedChildren())
+        if (child.mChild && child.mName != titleName && child.mName != panelName)
+            stale.push_back(child.mChild.get());
+    for (SmartComponent* child : stale)
+    {
+        if (auto* nested = dynamic_cast<SimpleFilledComponent*>(child->GetNamedChildAt(0)))
+        {
+            nested->RemoveListener(this);
+            ForgetNestedView(*nested);
+            child->DeleteNamedChild(nested);
+        }
+        child->RemoveListener(this);
+        item.DeleteNamedChild(child);
+    }
+    const auto bound = [this](size_t i) {
+        return i < mTitleBounds.size() ? static_cast<float>(mTitleBounds[i]) : 0.0f;
+    };
+    SmartComponent* title = item.FindChild(titleName, false);
+    if (title == nullptr)
+    {
+        std::unique_ptr<SmartComponent> created;
+        juce::Font font = TextElement().GetFont();
+        font.setHeight(font.getHeight() * mAttributes.mTitleFontRatio);
+        const int height = static_cast<int>(bound(3) * mScale);
+        const int x = static_cast<int>(bound(0) * mScale + static_cast<float>(item.getX()));
+        const int y = static_cast<int>(bound(1) * mScale + static_cast<float>(item.getY()));
+        if (mAttributes.mIsTitleButton)
+        {
+            auto button = std::make_unique<Button>(titleName, true);
+            button->SetScaleContext(FindScaleContext());
+            ApplyItemColours(*button);
+            button->TextElement().SetJustification(mAttributes.mTitleJustification);
+            button->SetFont(font, true);
+            button->SetBorder(true);
+            button->mActiveBorderColour = mAttributes.mBorderActive;
+            button->mHoverBorderColour = mAttributes.mBorderActive.withAlpha(static_cast<juce::uint8>(153));
+            button->BorderStroke().SetThickness(ItemBorderThickness());
+            const int width = static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String::fromUTF8(text.c_str())))) + 20;
+            button->setBounds(x, y, width, height);
+            created = std::move(button);
+        }
+        else
+        {
+            created = std::make_unique<SmartComponent>(titleName);
+            created->setInterceptsMouseClicks(false, false);
+            created->SetScaleContext(FindScaleContext());
+            created->TextElement().SetJustification(mAttributes.mTitleJustification);
+            created->SetFont(font, true);
+            created->SetBorder(true);
+            created->setBounds(x, y, static_cast<int>(bound(2) * mScale), height);
+        }
+        // The list places its titles itself, in its own coordinates.
+        created->SetLayoutMode(LayoutFixed);
+        item.AddNamedChild(created.release());
+        title = item.FindChild(titleName, false);
+        if (title == nullptr)
+            return;
+        addAndMakeVisible(title);
+    }
+    if (auto* button = dynamic_cast<Button*>(title))
+        button->SetToggleState(selected);
+    title->SetText(text);
+    title->SetTextColour(selected ? mAttributes.mTextActive : ListTextColour());
+    title->setEnabled(item.isEnabled());
+    title->setVisible(matching);
+}
 
 void SimpleFilledComponent::ForgetCachedImage(const std::string& name)
 {
@@ -809,13 +906,30 @@ int SimpleFilledComponent::FlowLayout()
 
 void SimpleFilledComponent::LayoutItem(int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= mItems.size() || !mAttributes.mElementResize || mElementBounds.empty())
+    if (index < 0 || static_cast<size_t>(index) >= mItems.size())
         return;
     EditableButton& item = *mItems[static_cast<size_t>(index)];
-    item.setBounds(static_cast<int>(static_cast<float>(mElementBounds[0]) * mScale + static_cast<float>(item.getX())),
-                   static_cast<int>(static_cast<float>(mElementBounds[1]) * mScale + static_cast<float>(item.getY())),
-                   static_cast<int>(static_cast<float>(mElementBounds[2]) * mScale),
-                   static_cast<int>(static_cast<float>(mElementBounds[3]) * mScale));
+    if (mAttributes.mElementResize && !mElementBounds.empty())
+        item.setBounds(static_cast<int>(static_cast<float>(mElementBounds[0]) * mScale + static_cast<float>(item.getX())),
+                       static_cast<int>(static_cast<float>(mElementBounds[1]) * mScale + static_cast<float>(item.getY())),
+                       static_cast<int>(static_cast<float>(mElementBounds[2]) * mScale),
+                       static_cast<int>(static_cast<float>(mElementBounds[3]) * mScale));
+    if (!mAttributes.mTitleOutOfElement)
+        return;
+    SmartComponent* title = FindItemTitle(item);
+    if (title == nullptr)
+        return;
+    const auto bound = [this](size_t i) {
+        return i < mTitleBounds.size() ? static_cast<float>(mTitleBounds[i]) : 0.0f;
+    };
+    int width = static_cast<int>(bound(2) * mScale);
+    if (mAttributes.mIsTitleButton)
+        width = static_cast<int>(std::ceil(title->TextElement().GetFont().getStringWidthFloat(
+                    juce::String::fromUTF8(item.GetText().c_str())))) +
+                20;
+    title->setBounds(static_cast<int>(bound(0) * mScale + static_cast<float>(item.getX())),
+                     static_cast<int>(bound(1) * mScale + static_cast<float>(item.getY())), width,
+                     static_cast<int>(bound(3) * mScale));
 }
 
 void SimpleFilledComponent::PlaceSeparators()
@@ -1130,6 +1244,58 @@ void SimpleFilledComponent::ScrollToItem(int index)
 std::unique_ptr<juce::AccessibilityHandler> SimpleFilledComponent::createAccessibilityHandler()
 {
     return std::make_unique<ListAH>(*this, mAccessible ? juce::AccessibilityRole::button : juce::AccessibilityRole::ignored);
+}
+
+void SimpleFilledComponent::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    // The declared drawables leave the list, which would paint them once over all its items.
+    auto& declared = const_cast<std::vector<std::unique_ptr<IDrawable>>&>(GetExtraDrawables());
+    mDecorationTemplates = std::move(declared);
+    declared.clear();
+    repaint();
+    ScaleContext* context = FindScaleContext();
+    for (auto& decoration : mDecorationTemplates)
+    {
+        if (mItemsPerRow > 0)
+        {
+            // Kept relative to one grid cell, so that every item shows it at the same place.
+            const float n = static_cast<float>(mItemsPerRow);
+            const DrawableRect cell(
+                0.0f, 0.0f,
+                (static_cast<float>(getWidth()) - (n - 1.0f) * static_cast<float>(mAttributes.mPadding) * GetScaleFactor()) / n,
+                static_cast<float>(mAttributes.mItemHeight));
+            if (auto* line = dynamic_cast<DrawableLine*>(decoration.get()))
+            {
+                const DrawableRect old = line->FindReferenceSize();
+                const DrawableLine::Points p = line->GetPoints();
+                line->SetReferenceSize(cell);
+                line->SetPoints({p.x1 * old.getWidth(), p.y1 * old.getHeight(), p.x2 * old.getWidth(),
+                                 p.y2 * old.getHeight()});
+            }
+            else
+            {
+                const DrawableRect bounds = decoration->GetBounds();
+                decoration->SetReferenceSize(cell);
+                decoration->SetBounds(bounds);
+            }
+        }
+        decoration->SetRepaintHandler(nullptr);
+        decoration->SetScaleContext(context);
+    }
+}
+
+void SimpleFilledComponent::MarkGuiLoaded()
+{
+    mGuiLoaded = true;
+    mReferenceWidth = static_cast<float>(getWidth());
+    mScale = GetScaleFactor();
+    for (juce::Component* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (auto* zoomable = dynamic_cast<ZoomableComponent*>(p))
+        {
+            mZoomable = zoomable;
+            break;
+        }
 }
 
 void SimpleFilledComponent::InitAfterAllGUILoaded(BasicShared& context)

@@ -145,6 +145,8 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
+    // The drawables declared in the list's description become the decoration templates of its items.
+    void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
@@ -184,6 +186,11 @@ public:
         mTextInputPopup = input;
     }
     bool IsGuiLoaded() const { return mGuiLoaded; }
+    // A list made at run time: its present width is its reference width and it lays its items out from now.
+    void MarkGuiLoaded();
+    const std::vector<std::unique_ptr<IDrawable>>& GetDecorationTemplates() const { return mDecorationTemplates; }
+    // The item's title child (with "display-title-out-of-element"); null when it has none.
+    DeclarativeUI::SmartComponent* FindItemTitle(EditableButton& item) const;
     // Forgets the cached image file of a name (both variants).
     void ForgetCachedImage(const std::string& name);
     // Where "Ctrl held" is read for a multi-selection click; tests replace it.
@@ -197,7 +204,14 @@ protected:
     int FlowLayout();
     void PlaceSeparators();
     void ConfigureItemButton(EditableButton& button);
-    void ApplyItemColours(EditableButton& button);
+    void ApplyItemColours(Button& button);
+    // The title child of an item: stale children go, the title is made when missing and follows the item.
+    void UpdateItemTitle(EditableButton& item, const std::string& text, bool selected, bool matching);
+    // A nested filter view of a stale item child is about to be deleted.
+    virtual void ForgetNestedView(SimpleFilledComponent& view);
+    // The list's border thickness for its items: at least 0.1 when the list draws a border, else 0.
+    float ItemBorderThickness() const;
+    std::string ChildName(const char* middle, const std::string& text) const;
     void MoveFocus(bool forwards);
     bool FocusIndex(size_t index);
     void HideWithChildren(juce::Component& item);
@@ -238,6 +252,7 @@ protected:
     int mHighlightedIndex = 0;
     bool mHighlightActive = false;
     ZoomableComponent* mZoomable = nullptr;
+    std::vector<std::unique_ptr<IDrawable>> mDecorationTemplates;
 
     std::unique_ptr<DeclarativeUI::Signal<void(const std::string&, int32_t)>> mAddOrRemoveNames;
     std::unique_ptr<DeclarativeUI::Signal<void(const std::string&)>> mSelectedNames;

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
+#include "jucevelmoralib/src/graphics/DrawableLine.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "basictools/Resources.h"
@@ -15,6 +16,7 @@
 #include "MessagePopupFixture.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
+#include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +295,49 @@ TEST(SimpleFilledComponent, GridCellsAndHeightFollowThePadding)
         EXPECT_EQ(f.list->GetItemButton(2)->getX(), 207);
         EXPECT_EQ(f.list->getHeight(), bottom ? 112 : 72);
     }
+}
+
+TEST(SimpleFilledComponent, DeclaredDrawablesDecorateEveryItemAtTheSamePlaceOfItsCell)
+{
+    // A grid of two 100-pixel cells: a red box at 10..30 and a line from 20 to 60 in the first cell's place.
+    testkit::gui::WidgetFromXml gui {400, 600};
+    ASSERT_TRUE(gui.Build(testfixtures::MessagePopupElement() +
+                          R"(<simplefilledcomponent title="L" x="0" y="0" w="200" h="20" item-h="20" elem-by-row="2">)"
+                          R"(<graphics><drawable x="10" y="5" w="20" h="10" bg-color="FFFF0000"/>)"
+                          R"(<line x1="20" y1="15" x2="60" y2="15"/></graphics></simplefilledcomponent>)"))
+        << gui.Error();
+    auto* list = gui.Find<SimpleFilledComponent>("L");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->GetExtraDrawables().empty());
+    ASSERT_EQ(list->GetDecorationTemplates().size(), 2u);
+
+    CallSlot(*list, "FillWithNames", "a,b,c");
+    const juce::Image image = testkit::gui::PaintComponent(*list);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EditableButton& item = *list->GetItemButton(i);
+        ASSERT_EQ(item.GetExtraDrawables().size(), 2u) << i;
+        const juce::Rectangle<float> box = item.GetExtraDrawables()[0]->GetBounds();
+        const float w = static_cast<float>(item.getWidth());
+        EXPECT_NEAR(box.getX(), 0.1f * w, 0.01f) << i;
+        EXPECT_NEAR(box.getWidth(), 0.2f * w, 0.01f) << i;
+        EXPECT_NEAR(box.getY(), 5.0f, 0.01f) << i;
+        EXPECT_NEAR(box.getHeight(), 10.0f, 0.01f) << i;
+        const auto* line = dynamic_cast<const JuceVelmoraLib::DrawableLine*>(item.GetExtraDrawables()[1].get());
+        ASSERT_NE(line, nullptr) << i;
+        EXPECT_NEAR(line->GetPoints().x1, 0.2f, 1e-4f) << i;
+        EXPECT_NEAR(line->GetPoints().x2, 0.6f, 1e-4f) << i;
+        EXPECT_NEAR(line->GetPoints().y1, 0.75f, 1e-4f) << i;
+        const float x = static_cast<float>(item.getX());
+        const float y = static_cast<float>(item.getY());
+        EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(image, x + 15.0f, y + 10.0f), juce::Colours::red))
+            << i;
+        EXPECT_FALSE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(image, x + 50.0f, y + 8.0f), juce::Colours::red))
+            << i;
+    }
+    // The copies are the items' own: changing one leaves the template and the other items as they are.
+    list->GetItemButton(0)->GetExtraDrawables()[0]->SetBounds({0.0f, 0.0f, 1.0f, 1.0f});
+    EXPECT_NEAR(list->GetItemButton(1)->GetExtraDrawables()[0]->GetBounds().getY(), 5.0f, 0.01f);
 }
 
 TEST(SimpleFilledComponent, RequiresAnItemHeight)

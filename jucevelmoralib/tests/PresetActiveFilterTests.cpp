@@ -75,6 +75,34 @@ TEST_F(ActiveFilterTest, ViewsAreBoundToTheirListsAndTheHomeBanksWaitForAUserBan
     EXPECT_EQ(mBrowser.chips.filters, &mController->GetActiveFilters());
 }
 
+TEST_F(ActiveFilterTest, TheListAndGridViewsOfATypeBothStayAndANewViewOfTheSameNameReplacesItsOld)
+{
+    const auto& views = mController->GetCharacteristicsList().GetTypeViews();
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(mBrowser.View("Grid Characteristics Styles Filter").shown, (Names {"Dark", "Warm"}));
+    EXPECT_FALSE(mBrowser.View("List Characteristics Styles Filter").removed);
+    EXPECT_FALSE(mBrowser.View("Grid Characteristics Styles Filter").removed);
+
+    // Binding the same browser again removes no view from its place.
+    mController->setBrowserComponent(&mBrowser);
+    EXPECT_EQ(views.size(), 3u);
+    for (const char* name : {"List Characteristics Styles Filter", "Grid Characteristics Styles Filter",
+                             "List Characteristics Genres Filter"})
+        EXPECT_FALSE(mBrowser.View(name).removed) << name;
+
+    // A browser made again brings new views: each takes the place of the old view of its name.
+    FakeBrowserView rebuilt;
+    for (const char* name : {"List Packs Filter", "Grid Types Filter", "List Characteristics Styles Filter"})
+        rebuilt.Add(name);
+    mController->setBrowserComponent(&rebuilt);
+    EXPECT_TRUE(mBrowser.View("List Characteristics Styles Filter").removed);
+    EXPECT_FALSE(mBrowser.View("Grid Characteristics Styles Filter").removed);
+    EXPECT_EQ(rebuilt.View("List Characteristics Styles Filter").shown, (Names {"Dark", "Warm"}));
+    EXPECT_EQ(views.size(), 3u);
+    EXPECT_EQ(views.back().view, &rebuilt.View("List Characteristics Styles Filter"));
+    mController->ClearBrowserComponent();
+}
+
 TEST_F(ActiveFilterTest, FiltersAppearInTheOrderTheyBecameActiveAndLeaveOnDeselection)
 {
     PresetBrowserController& c = *mController;

@@ -94,6 +94,12 @@ void FilterSubtypesController::AddSubtypesList(const TypeViewEntry& entry)
 {
     const auto old = std::find_if(mTypeViews.begin(), mTypeViews.end(),
                                   [&](const TypeViewEntry& e) { return e.type == entry.type; });
+    // The same list registered again keeps its place and its parent; it is only filled again.
+    if (old != mTypeViews.end() && old->view == entry.view)
+    {
+        FillView(entry.view, GetSubtypesOfType(entry.type));
+        return;
+    }
     if (old != mTypeViews.end())
     {
         if (old->view)
@@ -260,6 +266,14 @@ void FilterCharacteristicsController::AddCharacteristicsList(const TypeViewEntry
     const auto old = std::find_if(mTypeViews.begin(), mTypeViews.end(), [&](const TypeViewEntry& e) {
         return e.type == entry.type && (e.view ? e.view->GetViewName() : "") == newName;
     });
+    const auto names = mNamesByType.find(LastWord(entry.type));
+    const std::vector<std::string> shown = names == mNamesByType.end() ? std::vector<std::string>() : names->second;
+    // The same view bound again keeps its place and its parent; it is only filled again.
+    if (old != mTypeViews.end() && old->view == entry.view)
+    {
+        FillView(entry.view, shown);
+        return;
+    }
     if (old != mTypeViews.end())
     {
         if (old->view)
@@ -267,8 +281,7 @@ void FilterCharacteristicsController::AddCharacteristicsList(const TypeViewEntry
         mTypeViews.erase(old);
     }
     mTypeViews.push_back(entry);
-    const auto names = mNamesByType.find(LastWord(entry.type));
-    FillView(entry.view, names == mNamesByType.end() ? std::vector<std::string>() : names->second);
+    FillView(entry.view, shown);
 }
 
 std::vector<std::string> FilterCharacteristicsController::GetNamesOfCurrentType() const

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "basictools/CLog.h"
 
@@ -408,11 +409,148 @@ void SmartFilledWithImage::LayoutItem(int index)
 // ---- SmartFilledTypes ----
 
 SmartFilledTypes::SmartFilledTypes(const std::string& name, const SimpleFilledAttributes& attributes)
-    : SmartFilledComponent(name, attributes)
+    : SmartFilledComponent(name, attributes), mSubtypesAttributes(attributes)
 {
     mAccessible = false;
     mFocusResultsAfterClick = true;
     mNavigationHint = kTypeHint;
+    mSubtypesAttributes.mElemByRow = 0;
+    mSubtypesAttributes.mPadding = 6;
+    mSubtypesAttributes.mBottomPadding = false;
+    mSubtypesAttributes.mItemHeight = 40;
+    mSubtypesAttributes.mTitleOutOfElement = false;
+    mSubtypesAttributes.mElementResize = false;
+}
+
+SmartFilledComponent* SmartFilledTypes::FindSubtypesList(EditableButton& item)
+{
+    return dynamic_cast<SmartFilledComponent*>(item.FindChild(ChildName(" subtypes filter ", item.GetText()), true));
+}
+
+ZoomableComponent* SmartFilledTypes::FindSubtypesPanel(EditableButton& item)
+{
+    return dynamic_cast<ZoomableComponent*>(
+        item.FindChild(ChildName(" subtypes filter zoomable ", item.GetText()), true));
+}
+
+void SmartFilledTypes::ForgetNestedView(SimpleFilledComponent& view)
+{
+    if (mController != nullptr && mController->GetHost() != nullptr)
+        if (auto* list = dynamic_cast<SmartFilledComponent*>(&view))
+            mController->GetHost()->GetSubtypesList().ForgetView(list);
+}
+
+void SmartFilledTypes::DecorateItem(EditableButton& item, const std::string& type, bool, bool matching)
+{
+    SmartComponent* title = item.FindChild(ChildName(" title ", type), false);
+    if (title == nullptr)
+        return;
+    const float s = GetScaleFactor();
+    SmartFilledComponent* list = FindSubtypesList(item);
+    ZoomableComponent* panel = FindSubtypesPanel(item);
+    std::unique_ptr<SmartFilledComponent> createdList;
+    if (list == nullptr)
+    {
+        createdList = std::make_unique<SmartFilledComponent>(ChildName(" subtypes filter ", type), mSubtypesAttributes);
+        list = createdList.get();
+        list->SetScaleContext(FindScaleContext());
+        list->SetTextColour(ListTextColour());
+        list->SetFont(TextElement().GetFont(), false);
+        list->TextElement().SetFontSize(29.0f * s);
+        list->TextElement().SetJustification(36);
+        list->SetRoundedCorners(15);
+        list->setBounds(0, 0, 200, 100);
+        list->SetBorder(true);
+        list->BorderStroke().SetThickness(ItemBorderThickness());
+        list->SetTabConsumed(false);
+        list->SetNavigationHint(kSubtypeHint);
+        list->SetFocusResultsAfterClick(true);
+    }
+    if (panel == nullptr)
+    {
+        const int itemH = static_cast<int>(s * static_cast<float>(mAttributes.mItemHeight));
+        auto created = std::make_unique<ZoomableComponent>(ChildName(" subtypes filter zoomable ", type),
+                                                           list->GetNameUtf8(), false, false, false, false);
+        created->SetLayoutMode(LayoutFixed);
+        created->setBounds(title->getX(), item.getY() + item.getHeight() / 2, std::max(0, item.getWidth() - 65),
+                           std::max(0, itemH - 2 * title->getHeight()));
+        if (createdList != nullptr)
+            created->AddNamedChild(createdList.release());
+        item.AddNamedChild(created.release());
+        panel = FindSubtypesPanel(item);
+        if (panel == nullptr)
+            return;
+        panel->setVisible(true);
+        addAndMakeVisible(panel);
+        panel->UpdateAfterChildrenLoading();
+        list->MarkGuiLoaded();
+    }
+    // A list made without its panel has no owner: it goes with this call.
+    if (createdList != nullptr)
+        return;
+    if (mController != nullptr && mController->GetHost() != nullptr)
+    {
+        FilterSubtypesController& subtypes = mController->GetHost()->GetSubtypesList();
+        list->SetController(&subtypes);
+        subtypes.AddSubtypesList({type, list});
+    }
+    list->setVisible(matching);
+    panel->setVisible(matching);
+}
+
+void SmartFilledTypes::LayoutItem(int index)
+{
+    SmartFilledComponent::LayoutItem(index);
+    EditableButton* item = GetItemButton(static_cast<size_t>(std::max(index, 0)));
+    if (index < 0 || item == nullptr)
+        return;
+    SmartComponent* title = FindItemTitle(*item);
+    ZoomableComponent* panel = FindSubtypesPanel(*item);
+    if (title == nullptr || panel == nullptr)
+        return;
+    const int y = item->getY() + item->getHeight() / 2;
+    if (SmartFilledComponent* list = FindSubtypesList(*item))
+    {
+        const float s = GetScaleFactor();
+        panel->setBounds(title->getX(), y, static_cast<int>(static_cast<float>(mSubtypesPanelWidth) * mScale),
+                         std::max(0, static_cast<int>(s * static_cast<float>(mAttributes.mItemHeight)) - 2 * title->getHeight()));
+        list->setBounds(0, 0, std::max(0, panel->getWidth() - 15), panel->getHeight());
+        list->BorderStroke().SetThickness(2.0f * s);
+        list->SetRoundedCornersSize(10.0f * s);
+        list->LayoutChildren();
+        panel->LayoutChildren();
+    }
+    else
+        panel->setBounds(title->getX(), y, std::max(0, item->getWidth() - 80), 4 * item->getHeight());
+}
+
+void SmartFilledTypes::SetTitleHover(int index, bool on)
+{
+    EditableButton* item = GetItemButton(static_cast<size_t>(index));
+    if (item == nullptr)
+        return;
+    if (SmartComponent* title = FindItemTitle(*item))
+    {
+        title->SetForcedHover(on);
+        if (on)
+            title->mouseEnter(MakeSyntheticMouseEvent());
+        else
+            title->mouseExit(MakeSyntheticMouseEvent());
+        title->repaint();
+    }
+    if (SmartFilledComponent* list = FindSubtypesList(*item))
+        list->ClearFocusedItem();
+}
+
+void SmartFilledTypes::FocusItem(int index)
+{
+    const int previous = mHighlightActive ? mHighlightedIndex : -1;
+    SmartFilledComponent::FocusItem(index);
+    const auto valid = [this](int i) { return i >= 0 && static_cast<size_t>(i) < std::min(mItemCount, mItems.size()); };
+    if (valid(index))
+        SetTitleHover(index, true);
+    if (previous != index && valid(previous))
+        SetTitleHover(previous, false);
 }
 
 SmartFilledTypes* SmartFilledTypes::Create(const Node* element, const std::string& title, DeclarativeUI::SShared& context)
@@ -443,6 +581,18 @@ bool SmartFilledTypes::keyPressed(const juce::KeyPress& key)
             item->setWantsKeyboardFocus(true);
             item->grabKeyboardFocus();
         }
+        return true;
+    }
+    const int code = key.getKeyCode();
+    const bool forward = code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey;
+    const bool back = code == juce::KeyPress::leftKey || code == juce::KeyPress::upKey;
+    const auto mods = key.getModifiers();
+    if ((forward || back) && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && mController != nullptr)
+    {
+        // The subtypes list of the type the keyboard is on takes the focus at its first or last item.
+        if (EditableButton* item = GetItemButton(static_cast<size_t>(std::max(mCurrentTypeIndex, 0))))
+            if (SmartFilledComponent* list = FindSubtypesList(*item))
+                list->FocusEdgeItem(forward);
         return true;
     }
     return SmartFilledComponent::keyPressed(key);

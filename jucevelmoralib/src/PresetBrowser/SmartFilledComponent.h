@@ -15,6 +15,7 @@
 namespace JuceVelmoraLib
 {
 class SmartFilledController;
+class ZoomableComponent;
 
 class SmartFilledComponent : public SimpleFilledComponent, public ISmartFilledView
 {
@@ -124,12 +125,33 @@ public:
     static constexpr const char* kTypeHint = ": type. Use Tab to navigate through types, arrow keys to navigate "
                                              "through subtypes, Enter to select a filter or Escape to end filter "
                                              "browsing.";
+    static constexpr const char* kSubtypeHint = ": subtype. Use Tab to navigate through types, arrow keys to "
+                                                "navigate through subtypes, Enter to select a filter or Escape to "
+                                                "end filter browsing.";
     SmartFilledTypes(const std::string& name, const SimpleFilledAttributes& attributes);
     static SmartFilledTypes* Create(const Node* element, const std::string& title, DeclarativeUI::SShared& context);
     bool keyPressed(const juce::KeyPress& key) override;
     void onFocusGained(DeclarativeUI::SmartComponent* component) override;
+    // A type item with a title carries a panel holding the subtypes list of its type, bound to the
+    // subtypes filter list when this list is bound.
+    void DecorateItem(EditableButton& button, const std::string& name, bool selected, bool matching) override;
+    void LayoutItem(int index) override;
+    using SmartFilledComponent::FocusItem;
+    void FocusItem(int index) override;
+
+    // The subtypes list and its panel of a type item; null when it has none.
+    SmartFilledComponent* FindSubtypesList(EditableButton& item);
+    ZoomableComponent* FindSubtypesPanel(EditableButton& item);
 
     int mSubtypesPanelWidth = 750;
+    SimpleFilledAttributes mSubtypesAttributes;
     int mCurrentTypeIndex = 0;
+
+protected:
+    void ForgetNestedView(SimpleFilledComponent& view) override;
+
+private:
+    // The simulated hover of a type item's title, and the end of its subtypes list's.
+    void SetTitleHover(int index, bool on);
 };
 } // namespace JuceVelmoraLib

@@ -1,16 +1,19 @@
 // The preset browser view over a real populated library, built from a description: its result list shows
 // the library, a click on a bank narrows it, the search bar's delayed search narrows it further, a chip
-// removes its filter, and a click on a row loads that row's preset.
+// removes its filter, a click on a row loads that row's preset, the types list carries each type's subtypes
+// list, and the home views show their lists.
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "MessagePopupFixture.h"
+#include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -322,4 +325,138 @@ TEST(PresetBrowserView, RequiresItsResultList)
     gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
     EXPECT_FALSE(gui.Build(testfixtures::MessagePopupElement() + R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600"/>)"));
     EXPECT_NE(gui.Error().find("Failed to load mandatory component PRL Body"), std::string::npos) << gui.Error();
+}
+
+namespace
+{
+// A key as the toolkit delivers it: to the focused component, then up its parents until one uses it.
+bool DeliverKey(juce::Component& fallback, const juce::KeyPress& key)
+{
+    juce::Component* target = juce::Component::getCurrentlyFocusedComponent();
+    for (juce::Component* c = target != nullptr ? target : &fallback; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed(key))
+            return true;
+    return false;
+}
+
+std::vector<std::string> ItemTexts(JuceVelmoraLib::SimpleFilledComponent& list)
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < list.GetItemCount(); ++i)
+        texts.push_back(list.GetItemButton(i)->GetText());
+    return texts;
+}
+} // namespace
+
+TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetweenTheTwo)
+{
+    testfixtures::PresetLibraryGui library;
+    const std::string children =
+        R"(<smartfilledtypes title="Grid Types Filter" x="0" y="40" w="600" h="100" item-h="100" elem-by-row="1" )"
+        R"(display-title-out-of-element="1" title-bounds="10,0,200,30"/>)";
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children)))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.UpdateSmartFilledControllers(false);
+    auto* types = library.gui.Find<JuceVelmoraLib::SmartFilledTypes>("Grid Types Filter");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->GetController(), &controller.GetTypesList());
+    int index = -1;
+    for (size_t i = 0; i < types->GetItemCount(); ++i)
+        if (types->GetItemButton(i)->GetText() == "Bass")
+            index = static_cast<int>(i);
+    ASSERT_GE(index, 0) << ::testing::PrintToString(ItemTexts(*types));
+    JuceVelmoraLib::EditableButton& bass = *types->GetItemButton(static_cast<size_t>(index));
+
+    // The type's title, and below it the panel of its subtypes, bound to the subtypes list.
+    JuceVelmoraLib::DeclarativeUI::SmartComponent* title = types->FindItemTitle(bass);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetText(), "Bass");
+    EXPECT_EQ(title->getBounds(), juce::Rectangle<int>(bass.getX() + 10, bass.getY(), 200, 30));
+    SmartFilledComponent* subtypes = types->FindSubtypesList(bass);
+    JuceVelmoraLib::ZoomableComponent* panel = types->FindSubtypesPanel(bass);
+    ASSERT_NE(subtypes, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(subtypes->getName(), "Grid Types Filter subtypes filter Bass");
+    EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(bass.getX() + 10, bass.getY() + 50, 750, 40));
+    EXPECT_EQ(subtypes->getWidth(), 735);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(subtypes->GetController(), &controller.GetSubtypesList());
+    const std::vector<std::string> shown = ItemTexts(*subtypes);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Sub Bass"), shown.end()) << ::testing::PrintToString(shown);
+
+    // Refreshing the item again keeps the one list in its panel, registered once under its type.
+    controller.UpdateSmartFilledControllers(false);
+    types->UpdateItem(index);
+    EXPECT_EQ(types->FindSubtypesList(bass), subtypes);
+    EXPECT_NE(subtypes->getParentComponent(), nullptr);
+    int registered = 0;
+    for (const auto& entry : controller.GetSubtypesList().GetTypeViews())
+        if (entry.type == "Bass")
+        {
+            ++registered;
+            EXPECT_EQ(entry.view, subtypes);
+        }
+    EXPECT_EQ(registered, 1);
+
+    // The arrow keys go from the type into its subtypes; Tab comes back to the type.
+    juce::Component& root = library.gui.mGui.mRoot;
+    root.addToDesktop(0);
+    root.setVisible(true);
+    bass.setWantsKeyboardFocus(true);
+    bass.grabKeyboardFocus();
+    EXPECT_EQ(types->mCurrentTypeIndex, index);
+    EXPECT_TRUE(DeliverKey(*types, testkit::gui::MakeKey(juce::KeyPress::rightKey)));
+    ASSERT_GT(subtypes->GetItemCount(), 0u);
+    EXPECT_TRUE(subtypes->GetItemButton(0)->hasKeyboardFocus(false));
+    EXPECT_TRUE(DeliverKey(*types, testkit::gui::MakeKey(juce::KeyPress::tabKey)));
+    EXPECT_TRUE(bass.hasKeyboardFocus(false));
+    EXPECT_TRUE(DeliverKey(*types, testkit::gui::MakeKey(juce::KeyPress::leftKey)));
+    EXPECT_TRUE(subtypes->GetItemButton(subtypes->GetItemCount() - 1)->hasKeyboardFocus(false));
+
+    // The browsing cursor on the type hovers its title.
+    types->FocusItem(index);
+    EXPECT_TRUE(title->IsHovered());
+    types->FocusItem(-1);
+    EXPECT_FALSE(title->IsHovered());
+    root.removeFromDesktop();
+}
+
+TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
+{
+    testfixtures::PresetLibraryGui library;
+    std::string children;
+    int y = 40;
+    for (const char* name : {"Home Types Filter", "Home Designers Filter", "Home Instruments Filter", "Home Banks Filter"})
+    {
+        children += std::string(R"(<smartfilledcomponent title=")") + name + R"(" x="0" y=")" + std::to_string(y) +
+                    R"(" w="600" h="20" item-h="20"/>)";
+        y += 30;
+    }
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children)))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    const std::pair<const char*, JuceVelmoraLib::SmartFilledController*> homes[] = {
+        {"Home Types Filter", &controller.GetTypesList()},
+        {"Home Designers Filter", &controller.GetDesignersList()},
+        {"Home Instruments Filter", &controller.GetVariationsList()},
+        {"Home Banks Filter", &controller.GetPacksList()},
+    };
+    for (const auto& [name, list] : homes)
+    {
+        auto* view = library.gui.Find<SmartFilledComponent>(name);
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->GetController(), list) << name;
+        if (std::string(name) != "Home Banks Filter")
+        {
+            EXPECT_EQ(list->GetMainView(), view) << name;
+            EXPECT_EQ(ItemTexts(*view), list->GetItems()) << name;
+        }
+    }
+    EXPECT_EQ(ItemTexts(*library.gui.Find<SmartFilledComponent>("Home Types Filter")),
+              std::vector<std::string> {"Bass"});
 }

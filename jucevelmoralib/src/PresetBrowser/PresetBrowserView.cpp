@@ -970,9 +970,13 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Co
     bool passOn = false;
     Guarded("SmartSearchBarPresetBrowser::keyPressed", [&] {
         SearchResultDialog* dialog = mDialog.getComponent();
-        if (mController == nullptr || dialog == nullptr)
+        auto* view = mController != nullptr ? dynamic_cast<PresetBrowser*>(mController->GetBrowserView()) : nullptr;
+        if (dialog == nullptr || view == nullptr || view->GetResultList() == nullptr)
         {
-            passOn = true;
+            // The dialog is optional: one line per bar, the keys go on unhandled.
+            if (!mWarnedMissingComponents)
+                CLOG("gui", LogLevel::Error, "Missing components in SmartSearchBarPresetBrowser::keyPressed.");
+            mWarnedMissingComponents = true;
             return;
         }
         const juce::ModifierKeys mods = key.getModifiers();
@@ -981,8 +985,7 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Co
         const bool editing = GetEditor().hasKeyboardFocus(true);
         // The active-filter chips: the last one to the left, the first one to the right.
         const auto toChips = [&](bool left) {
-            auto* browser = dynamic_cast<PresetBrowser*>(mController->GetBrowserView());
-            auto* chips = browser ? dynamic_cast<SimpleFilledComponent*>(browser->FindActiveFilters()) : nullptr;
+            auto* chips = dynamic_cast<SimpleFilledComponent*>(view->FindActiveFilters());
             if (chips == nullptr || mController->GetActiveFilters().GetEntries().empty())
                 mController->Announce("No active filter");
             else

@@ -187,6 +187,7 @@ private:
     juce::Component::SafePointer<SearchResultDialog> mDialog;
     juce::Component* mRoot = nullptr;
     bool mWarned = false;
+    bool mWarnedMissingComponents = false;
     bool mInKeyHandling = false;
     DeclarativeUI::Signal<void()> mFilterValidatedVoid;
     DeclarativeUI::Signal<void(int32_t)> mFilterValidated;

@@ -8,6 +8,7 @@
 
 #include "jucevelmoralib/tests/gui/MessagePopupFixture.h"
 #include "jucevelmoralib/tests/gui/PresetLibraryGui.h"
+#include "testkit/LogCapture.h"
 #include "testkit/gui/InputEvents.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST(SearchResultDialog, SuggestsTypesSubtypesAndBanksWithTheWildcardsTakenLiter
 
 TEST(SearchResultDialog, ArrowsMoveTheHighlightAndReturnAppliesIt)
 {
-    SearchGui f;
+    SearchGui f(DialogElement(), true);
     ASSERT_TRUE(f.built) << f.gui.Error();
     std::vector<int> validated;
     JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
@@ -296,4 +297,31 @@ TEST(SearchResultDialog, AResultPressedOrAKeyAfterTheBarIsGoneDoesNothing)
     EXPECT_TRUE(f.Controller().GetTypesList().GetSelectedItems().empty());
     EXPECT_FALSE(f.dialogPtr->keyPressed(testkit::gui::MakeKey('a')));
     f.dialogPtr->SelectPreviousRow();
+}
+
+TEST(SearchResultDialog, KeysWithoutTheDialogOrTheBrowserAreLeftToTheEditorWithOneErrorLine)
+{
+    const std::string line = "Missing components in SmartSearchBarPresetBrowser::keyPressed.";
+    struct Case
+    {
+        const char* what;
+        std::string dialog;
+        bool inBrowser;
+    };
+    for (const Case& c : {Case {"no dialog", "", true}, Case {"no browser view", DialogElement(), false}})
+    {
+        testkit::LogCapture log("gui debug\n");
+        SearchGui f(c.dialog, c.inBrowser);
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        f.bar->GetEditor().setText("ba", false);
+        // Keys the bar would take, with the components there.
+        EXPECT_FALSE(f.Press(juce::KeyPress::downKey)) << c.what;
+        EXPECT_FALSE(f.Press(juce::KeyPress::upKey)) << c.what;
+        EXPECT_FALSE(f.bar->keyPressed(testkit::gui::MakeKey(juce::KeyPress::tabKey), &f.bar->GetEditor())) << c.what;
+        const auto lines = log.Containing(line);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines.front().category, "gui");
+        EXPECT_EQ(lines.front().level, "error");
+        EXPECT_EQ(f.bar->GetEditor().getText().toStdString(), "ba") << c.what;
+    }
 }

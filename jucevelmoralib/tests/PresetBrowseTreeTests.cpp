@@ -76,6 +76,22 @@ TEST_F(PresetBrowseTreeTest, TheEncoderWalksTypesAndEntersThemAsFilters)
     EXPECT_EQ(mManager.values.back(), 1.0f);
 }
 
+TEST_F(PresetBrowseTreeTest, SwitchingToFilterModeLeavesTheTreeButKeepsItsFilter)
+{
+    // Down on the presets of the Keys filter, as the encoder goes there.
+    mController->BrowseFilter(1, 0.0f, false);
+    mController->BrowseFilter(1, 0.0f, false);
+    mController->ValidateFilter(true);
+    ASSERT_EQ(mController->GetTypesList().GetSelectedItems(), (Names {"Keys"}));
+    ASSERT_NE(mController->GetCurrentBrowseNode(), nullptr);
+
+    mController->SwitchToFilterMode(false);
+    EXPECT_EQ(mController->GetCurrentBrowseNode(), nullptr);
+    EXPECT_FALSE(mController->IsFilterBrowsingActive());
+    EXPECT_EQ(mController->GetTypesList().GetSelectedItems(), (Names {"Keys"}));
+    EXPECT_EQ(NamesOf(mController->GetModel().GetResultList()), (Names {"Glow@Factory"}));
+}
+
 TEST_F(PresetBrowseTreeTest, MovingBackFromTheFirstTypeLeavesBrowsing)
 {
     EXPECT_EQ(mController->BrowseFilter(1, 0.0f, false).label, "Bass");

@@ -23,6 +23,7 @@ public:
     void SetPresetBrowsingValue(float value) override { browsingValues.push_back(value); }
     void HandleBrowseKey(int key) override { keys.push_back(key); }
     void SetHardwareFilterDisplay(float value) override { filterDisplays.push_back(value); }
+    void SetHardwareFilterMode(float value) override { filterModes.push_back(value); }
     // What a finished load leaves behind.
     void Loaded(const std::string& path, const std::string& name, int32_t playlistPreset = 0)
     {
@@ -37,6 +38,7 @@ public:
     std::vector<float> browsingValues;
     std::vector<int> keys;
     std::vector<float> filterDisplays;
+    std::vector<float> filterModes;
     int baselines = 0;
     bool editingInfo = false;
 };
@@ -320,6 +322,50 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
     EXPECT_EQ(mController->SelectPreviousPreset(true), -1);
     EXPECT_EQ(Model().GetCurrentIndex(), 1);
     EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
+}
+
+TEST_F(PresetBrowserLoadingTest, FilterModeHighlightsTheCurrentEntryAgainWithoutLoading)
+{
+    auto& rows = Leads(4);
+    ASSERT_EQ(rows.size(), 4u);
+    struct Case
+    {
+        const char* what;
+        int current; // -1: none
+        bool live;
+        bool closePanels;
+        int highlightedAfter;
+        int currentAfter;
+        bool highlighted;
+    };
+    // A hardware step left row 3 highlighted each time.
+    for (const Case& c : {Case {"current entry", 1, false, true, -1, 1, true},
+                          Case {"live playlist", 1, true, false, 1, 1, true},
+                          Case {"no current entry", -1, false, false, -1, -1, false}})
+    {
+        Model().ClearCurrentPreset();
+        if (c.current >= 0)
+            Model().SetCurrentPreset(rows[c.current], rows[c.current].mFilePath, c.current);
+        Model().SetHighlightedIndex(3);
+        mPlaylist.live = c.live;
+        mManager.filterModes.clear();
+        mManager.browsingValues.clear();
+        mBrowser.highlightFractions.clear();
+        mBrowser.panelCloses = 0;
+        const size_t requests = mManager.requests.size();
+
+        const PresetDataId id = mController->SwitchToFilterMode(c.closePanels);
+        EXPECT_EQ(id.mName, c.current >= 0 ? rows[c.current].mId.mName : "") << c.what;
+        EXPECT_EQ(Model().GetHighlightedIndex(), c.highlightedAfter) << c.what;
+        EXPECT_EQ(Model().GetCurrentIndex(), c.currentAfter) << c.what;
+        EXPECT_EQ(mBrowser.highlightFractions.size(), c.highlighted ? 1u : 0u) << c.what;
+        EXPECT_EQ(mManager.browsingValues, c.highlighted ? std::vector<float> {1.0f} : std::vector<float> {})
+            << c.what;
+        EXPECT_EQ(mManager.filterModes, (std::vector<float> {1.0f})) << c.what;
+        EXPECT_EQ(mManager.requests.size(), requests) << c.what << ": nothing loads";
+        EXPECT_EQ(mBrowser.panelCloses, c.closePanels ? 1 : 0) << c.what;
+        EXPECT_EQ(rows.size(), 4u) << c.what << ": the list is not queried again";
+    }
 }
 
 TEST_F(PresetBrowserLoadingTest, TypeButtonsFilterOneTypeToggleAndLoadTheFirstMatch)

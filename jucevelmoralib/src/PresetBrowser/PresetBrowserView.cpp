@@ -1341,6 +1341,12 @@ void PresetBrowser::SelectRow(int index, bool scroll)
         ShowResultCount(static_cast<int>(rows.size()));
 }
 
+void PresetBrowser::ShowHighlightedRow(float)
+{
+    if (mResultList != nullptr)
+        mResultList->SetHighlightedRow(mController->GetModel().GetHighlightedIndex());
+}
+
 int PresetBrowser::GetSelectedRowCount()
 {
     return mResultList != nullptr ? static_cast<int>(mResultList->GetSelectedRows().size()) : 0;

@@ -260,6 +260,8 @@ public:
     void ResetSearchBar() override;
     void OnFiltersCleared() override {}
     void SelectRow(int index, bool scroll) override;
+    // The result list highlights, and scrolls to, the model's highlighted row.
+    void ShowHighlightedRow(float fraction) override;
     void RefreshResultList() override { ShowResultRows(); }
     std::vector<int> GetSelectedRows() override;
     void SetRowLiked(int64_t key, bool liked) override;

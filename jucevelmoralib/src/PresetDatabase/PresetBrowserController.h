@@ -352,6 +352,9 @@ public:
     void SetRandomPresetMode(bool on) { mRandomPresetMode = on; }
     bool IsRandomPresetMode() const { return mRandomPresetMode; }
     void SetCategory(int category, bool clearFilters) override;
+    // Ends hardware category browsing without touching the filters; the current entry is highlighted again
+    // (a step of 0), the hardware filter mode is on, and, unless the live playlist runs, the highlight is
+    // applied. Answers the highlighted entry.
     PresetDataId SwitchToFilterMode(bool closePanels) override;
     // The stored third column, favourites-first and featured choices go to the header; the toggles reach the
     // browser through the header's notifications (not by user).
@@ -568,6 +571,8 @@ public:
     BrowsingTexts ValidateFilter(bool applyList);
     // Leaves the tree; answers the highlighted preset.
     PresetDataId ResetBrowsing(bool refreshBrowser);
+    // The cursor leaves the tree where it stands: no category, no highlighted value, browsing idle.
+    void EndCategoryBrowsing();
     void EnterBrowsing();
     BrowsingTexts LeaveBrowsing();
     // The keyboard's type buttons: 1 to 8 filter one instrument type, 9 the multi variation; asking for

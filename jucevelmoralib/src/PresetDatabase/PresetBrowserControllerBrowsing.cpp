@@ -511,7 +511,7 @@ BrowsingTexts PresetBrowserController::ValidateFilter(bool applyList)
     return texts;
 }
 
-PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
+void PresetBrowserController::EndCategoryBrowsing()
 {
     mFilterBrowsingActive = false;
     ResetStepAccumulator();
@@ -521,6 +521,11 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
         RefreshBrowseHighlight();
     }
     mCurrentBrowseNode = nullptr;
+}
+
+PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
+{
+    EndCategoryBrowsing();
     const PresetDataId highlighted = StepPreset(0, 0.0f);
     if (mPresetManager)
         mPresetManager->SetPresetBrowsingValue(1.0f);

@@ -36,9 +36,20 @@ void PresetBrowserController::SetCategory(int category, bool clearFilters)
 
 PresetDataId PresetBrowserController::SwitchToFilterMode(bool closePanels)
 {
-    if (mFilterBrowsingActive)
-        LeaveBrowsing();
-    const PresetDataId id = mModel ? mModel->GetCurrentPreset() : PresetDataId();
+    EndCategoryBrowsing();
+    PresetDataId id;
+    if (mModel)
+    {
+        // The current entry, not a row a hardware step left highlighted; without a current entry a step
+        // would highlight the first row, so there is nothing to re-select.
+        mModel->SetHighlightedIndex(-1);
+        const bool playlist = mPlaylist && mPlaylist->IsPlaylistMode();
+        id = playlist || mModel->GetCurrentIndex() >= 0 ? StepPreset(0, 0.0f) : mModel->GetCurrentPreset();
+    }
+    if (mPresetManager)
+        mPresetManager->SetHardwareFilterMode(1.0f);
+    if (mModel && !IsLivePlaylistActive())
+        mModel->ApplyPendingIndex();
     if (closePanels && mBrowser)
     {
         mBrowser->CloseFilterPanels();

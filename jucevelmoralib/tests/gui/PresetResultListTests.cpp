@@ -484,3 +484,19 @@ TEST(PresetBrowserResultList, TheRowMenuPromptsForANewBankAndShowsARefusedName)
     EXPECT_TRUE(std::filesystem::is_regular_file(source.parent_path().parent_path() / "Fresh" / source.filename()));
     EXPECT_TRUE(std::filesystem::is_regular_file(source)) << "the copy leaves the original";
 }
+
+TEST(PresetBrowserResultList, FilterModeAndHardwareStepsHighlightTheirRow)
+{
+    ListFixture f(4);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    ASSERT_EQ(f.Entries().size(), 4u);
+    const JuceVelmoraLib::PresetListEntry entry = f.Entries()[2];
+    f.Controller().GetModel().SetCurrentPreset(entry, entry.mFilePath, 2);
+    // A hardware step left the first row highlighted; filter mode goes back to the current preset's row.
+    f.Controller().GetModel().SetHighlightedIndex(0);
+    f.CallSlot<void()>("SwitchToFilterModePreset");
+    EXPECT_EQ(f.list->GetHighlightedRow(), 2);
+    EXPECT_EQ(f.Controller().GetModel().GetCurrentIndex(), 2);
+    f.Controller().StepPreset(1, 0.0f);
+    EXPECT_EQ(f.list->GetHighlightedRow(), 3);
+}

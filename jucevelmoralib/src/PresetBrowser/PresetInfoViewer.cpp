@@ -380,7 +380,7 @@ void PresetInfoViewer::RefreshEditState()
     // A multi preset made from a single one in memory has no file of its own to edit.
     const PresetDataId& loaded = mPresetManager->GetCurrentPreset().mId;
     const bool convertedInMemory = loaded.mMode == PresetDataId::eMode_Multi && loaded.mRuntimeFlag2;
-    SetEditing(mEditMode && CanEdit() && !convertedInMemory);
+    SetEditing(mEditMode && CanEdit() && !convertedInMemory && !mController->RefusesPresetEditing());
     if (PresetBrowserController::GetPlaylistNumber(mPresetManager->GetCurrentPreset().mId) != 0)
         mPackSelector->setEnabled(false);
 }

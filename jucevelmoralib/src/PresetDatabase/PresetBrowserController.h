@@ -530,6 +530,8 @@ public:
     void SaveCurrentPreset(bool saveAs);
     virtual bool CanSaveInPlace();
     virtual bool CanSaveCurrentPresetInPlace() { return CanSaveInPlace(); }
+    // A controller that keeps the info panel from editing presets (never this product's).
+    virtual bool RefusesPresetEditing() { return false; }
     virtual bool IsCurrentPresetOutsidePlaylist();
     // Throws std::runtime_error without a toolbar.
     virtual void SetToolbar(IBrowserToolbar* toolbar);

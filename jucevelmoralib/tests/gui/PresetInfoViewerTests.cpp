@@ -56,10 +56,33 @@ std::string Viewer()
            "</preset-viewer>";
 }
 
+// A controller whose refuse-editing hook the test switches.
+class RefusingController : public JuceVelmoraLib::PresetBrowserController
+{
+public:
+    using PresetBrowserController::PresetBrowserController;
+    bool RefusesPresetEditing() override { return refuse; }
+    bool refuse = false;
+};
+
 struct InfoFixture
 {
-    explicit InfoFixture(int presets) : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets, Seams())
+    // With refusable the library is indexed again by a RefusingController.
+    explicit InfoFixture(int presets, bool refusable = false)
+        : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets, Seams())
     {
+        if (refusable)
+        {
+            JuceVelmoraLib::PresetBrowserControllerSeams seams = Seams();
+            seams.model.libraryPath = ZORVEK_SQLITE_SHIM;
+            seams.resourcesFolder = (library.dir.Path() / "resources").string();
+            library.browser.reset();
+            auto controller = std::make_unique<RefusingController>(&gui.mGui.mPresets, seams);
+            controller->Open((library.dir.Path() / "db.db3").string(), {"Zorvek"});
+            controller->Start(false);
+            controller->WaitForDatabasePopulation();
+            library.browser = std::move(controller);
+        }
         gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
         built = gui.Build(testfixtures::MessagePopupElement() +
                           R"(<presetbrowser title="Browser" x="0" y="0" w="400" h="600">)"
@@ -299,4 +322,18 @@ TEST(PresetInfoViewer, TheCurrentSongTitlesItsEntryAndAMultiPresetMadeInMemoryIs
     EXPECT_FALSE(f.viewer->GetNameBox()->isEnabled());
     EXPECT_FALSE(f.viewer->GetCommentBox()->isEnabled());
     f.Controller().SetPlaylist(nullptr);
+}
+
+TEST(PresetInfoViewer, AControllerThatRefusesEditingKeepsTheFieldsDisabled)
+{
+    InfoFixture f(3, true);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    auto& controller = dynamic_cast<RefusingController&>(f.Controller());
+    for (const bool refuse : {false, true, false})
+    {
+        controller.refuse = refuse;
+        f.Load(1);
+        EXPECT_EQ(f.viewer->GetNameBox()->isEnabled(), !refuse) << refuse;
+        EXPECT_EQ(f.viewer->GetCommentBox()->isEnabled(), !refuse) << refuse;
+    }
 }

@@ -1253,6 +1253,8 @@ void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
     SmartComponent::InitAfterAllGUILoaded(context);
     if (auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context))
         mMessagePopup = dynamic_cast<MessagePopup*>(shared->GetRequiredComponent("MessagePopup", "PresetBrowser", GetNameUtf8()));
+    // The description's connections exist only now: the header's counts go out again for them.
+    ShowResultCount(GetSelectedRowCount());
 }
 
 ISmartFilledView* PresetBrowser::FindFilterView(const std::string& name)

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
@@ -35,6 +36,16 @@ std::string BrowserPageBlock()
     return gui.substr(begin, end + endMark.size() - begin);
 }
 
+// The product GUI's connection of the signal, as it stands there.
+std::string ProductConnection(const std::string& signal)
+{
+    std::ifstream file(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "zorvek3_vst3_gui.xml");
+    for (std::string line; std::getline(file, line);)
+        if (line.find("<connect ") != std::string::npos && line.find("signal=\"" + signal + "\"") != std::string::npos)
+            return line;
+    return {};
+}
+
 // The shipped fonts beside the description, for the header's glyphs, and the playlist parts the page includes.
 void CopyResources(testkit::gui::WidgetFromXml& gui)
 {
@@ -57,8 +68,10 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
     consoletest::ConsolePresetLibrary library(12, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets);
     gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
     // The product's syntax version, which its included parts share.
+    const std::string countConnection = ProductConnection("NumSelectedText");
+    ASSERT_FALSE(countConnection.empty());
     ASSERT_TRUE(gui.mGui.Build(R"(<gui syntax_version="2"><components>)" + testfixtures::MessagePopupElement() +
-                               block + "</components></gui>"))
+                               block + "</components><actions>" + countConnection + "</actions></gui>"))
         << gui.Error();
     auto* browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
     ASSERT_NE(browser, nullptr);
@@ -66,9 +79,15 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
     ASSERT_NE(gui.Find("BrowserPage"), nullptr);
     EXPECT_FALSE(gui.Find("BrowserPage")->isVisible()) << "the page waits for its button";
     JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    // The header's count shows in its label from the start.
+    auto* count = gui.Find("PRL Count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->GetText(), JuceVelmoraLib::PresetsResultListHeader::CountText(
+                                    0, static_cast<int>(controller.GetModel().GetResultList().size())));
     controller.RefreshPresetList(true, true);
     ASSERT_NE(browser->GetResultList(), nullptr);
     EXPECT_EQ(browser->GetResultList()->GetRowCount(), 12);
+    EXPECT_EQ(count->GetText(), "12 presets");
 
     // The bank list holds the library's 12 banks (of 40 names, 12 presets: Bank 0 to Bank 11).
     controller.UpdateSmartFilledControllers(false);
@@ -83,6 +102,7 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
     testkit::gui::Click(*bank5, {3.0f, 3.0f});
     ASSERT_EQ(browser->GetResultList()->GetRowCount(), 1);
     EXPECT_EQ(controller.GetModel().GetResultList()[0].mId.mPackName, "Bank 5");
+    EXPECT_EQ(count->GetText(), "1 preset");
 
     // A click on the row makes its preset the one to load.
     auto& list = *browser->GetResultList();

@@ -17,6 +17,7 @@
 
 #include "jucevelmoralib/tests/gui/MessagePopupFixture.h"
 #include "jucevelmoralib/tests/gui/PresetLibraryGui.h"
+#include "testkit/LogCapture.h"
 #include "testkit/RawZip.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <ctime>
 #include <filesystem>
@@ -754,4 +756,21 @@ TEST(BrowserToolbarPreset, AFileChoiceOrAPopupAnswerAfterTheToolbarIsGoneDoesNot
     EXPECT_TRUE(runner.AnswerFiles({juce::File((out.Path() / "late.zvpreset").string())})) << "the export chooser";
     EXPECT_FALSE(fs::exists(out.Path() / "late.zvpreset"));
     EXPECT_FALSE(overwrite()) << "nothing is written for a toolbar that is gone";
+}
+
+TEST(BrowserToolbarPreset, AMenuActionThatThrowsIsLoggedAndLetsNothingOut)
+{
+    ScriptedModalRunner runner;
+    testkit::LogCapture log("gui debug\n");
+    ToolbarGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.MakeCurrent(testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
+    f.Listen<void()>("ZoomIn", [] { throw std::runtime_error("no zoom here"); });
+    f.Toolbar().ShowSettingsMenu();
+    const auto items = ToolbarGui::Items(runner);
+    ASSERT_NE(ToolbarGui::Item(items, "Zoom In"), nullptr);
+    EXPECT_NO_THROW(runner.AnswerMenu(ToolbarGui::Item(items, "Zoom In")->mId));
+    const auto lines = log.Containing("no zoom here");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front().level, "error");
 }

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 #include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,18 @@ TEST_F(ConsoleGuiTest, ClickAndMouseReachTheNamedComponentsHandlers)
     EXPECT_EQ(rig.Ask("click Panel"), "Error: UIBuilder not ready yet");
     EXPECT_EQ(rig.Ask("mouse down Panel"), "Error: Component doesn't exist Panel");
     EXPECT_EQ(rig.Ask("signal Show Panel"), "Error: BaseController or UIBuilder not ready yet");
+}
+
+TEST_F(ConsoleGuiTest, ClickPlaylistFindsTheProductsPlaylistsMenuByItsName)
+{
+    JuceVelmoraLib::PlaylistsMenu menu(JuceVelmoraLib::PlaylistsMenu::kGuiName, nullptr, nullptr);
+    ClickProbe impostor {JuceVelmoraLib::PlaylistsMenu::kGuiName};
+    registry.mComponents[JuceVelmoraLib::PlaylistsMenu::kGuiName] = &impostor;
+    EXPECT_EQ(rig.Ask("click playlist 3"), "Error: Couldn't get [Playlist Titles] (playlistsmenu) component ");
+    EXPECT_TRUE(impostor.Events().empty());
+    registry.mComponents[JuceVelmoraLib::PlaylistsMenu::kGuiName] = &menu;
+    EXPECT_EQ(rig.Ask("click playlist 3"), "Selected playlist 3");
+    EXPECT_EQ(rig.Ask("click playlist -"), "Error: Wrong index");
 }
 
 TEST_F(ConsoleGuiTest, SignalFiresANamedSlotWithoutArgumentsOnce)

@@ -241,6 +241,16 @@ void PlaylistsMenu::OnItemClicked(std::int32_t index)
     LayoutChildren();
 }
 
+void PlaylistsMenu::SelectPlaylist(std::int32_t index)
+{
+    if (mStore == nullptr)
+        return;
+    const std::string name = mStore->GetPlaylist(index).name;
+    if (!name.empty())
+        mStore->SetCurrentPlaylist(name);
+    Refresh(false);
+}
+
 void PlaylistsMenu::OnItemRightClicked(Button* item)
 {
     auto* entry = dynamic_cast<PlaylistDetailComponent*>(item);

@@ -40,6 +40,8 @@ public:
     static constexpr const char* kPresetDragDescription = "ROW_PRESET_DRAG";
     static constexpr int kOpenDelayMs = 400;
     static constexpr int kDragThreshold = 7;
+    // The product GUI's menu, as the console finds it.
+    static constexpr const char* kGuiName = "Playlist Titles";
 
     // store may be null: the menu then stays empty and its actions do nothing.
     PlaylistsMenu(const std::string& name, IPresetManager* presetManager, IPlaylistController* store);
@@ -61,6 +63,8 @@ public:
     bool IsItemSelected(std::int32_t index) const override;
     void OnItemClicked(std::int32_t index) override;
     void OnItemRightClicked(Button* item) override;
+    // Opens the playlist at that position of the store's list, when there is one, then refreshes the menu.
+    void SelectPlaylist(std::int32_t index);
 
     void ShowRenamePopup(const std::string& name);
     void ShowDuplicatePopup(const std::string& name);

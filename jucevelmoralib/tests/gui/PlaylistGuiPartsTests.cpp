@@ -10,6 +10,7 @@
 
 #include "../BrowserTestSupport.h"
 #include "MessagePopupFixture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/gui/GuiFromXml.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST(PlaylistGuiParts, TheProductPartsBuildAndShowANewPlaylist)
                            testfixtures::TextInputPopupElement() + parts + "</components></gui>"))
         << gui->mBuilder.GetLastError();
     auto* tree = dynamic_cast<PlaylistComponent*>(gui->mBuilder.FindComponent("Playlist"));
-    auto* menu = dynamic_cast<PlaylistsMenu*>(gui->mBuilder.FindComponent("Playlists Menu"));
+    auto* menu = dynamic_cast<PlaylistsMenu*>(gui->mBuilder.FindComponent(PlaylistsMenu::kGuiName));
     auto* button = dynamic_cast<NewPlaylistButton*>(gui->mBuilder.FindComponent("New Playlist Button"));
     auto* stage = dynamic_cast<PlaylistLivePanel*>(gui->mBuilder.FindComponent("Live Playlist Panel"));
     ASSERT_TRUE(tree != nullptr && menu != nullptr && button != nullptr && stage != nullptr);
@@ -79,7 +80,15 @@ TEST(PlaylistGuiParts, TheProductPartsBuildAndShowANewPlaylist)
     EXPECT_TRUE(input->Accept());
     ASSERT_EQ(menu->GetItemCount(), 1);
     EXPECT_EQ(menu->GetItems()[0]->GetText(), "Playlist 1");
-    store->SetCurrentPlaylist("Playlist 1");
+    // The console selects by position; a position past the list opens nothing.
+    {
+        testkit::LogCapture capture("playlists debug\n");
+        menu->SelectPlaylist(1);
+        EXPECT_EQ(capture.Containing("GetPlaylist() called with argument 1 ").size(), 1u);
+    }
+    EXPECT_TRUE(store->mCurrentPlaylist.empty());
+    menu->SelectPlaylist(0);
+    EXPECT_EQ(store->mCurrentPlaylist, "Playlist 1");
     ASSERT_EQ(tree->GetItemCount(), 2);
     EXPECT_EQ(gui->mBuilder.FindComponent("Playlist Current Playlist Name")->GetText(), "Playlist 1");
     ASSERT_EQ(stage->GetSongEntries().size(), 1u);

@@ -8,12 +8,15 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "wrapperlib/src/Console/ConsoleNumbers.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
 #include "wrapperlib/src/Console/RemoteController.h"
 
+#include <cstdint>
 #include <iostream>
+#include <optional>
 
 namespace WrapperLib
 {
@@ -90,10 +93,16 @@ std::string RemoteController::RunClick(const Tokens& words)
             return "Error: incorrect number of arguments in command 'playlist'";
         if (words[2].size() > 1)
             return "Error, should be a number between 0-9";
-        if (!ConsoleNumbers::ParseInteger(words[2]))
+        const std::optional<long long> index = ConsoleNumbers::ParseInteger(words[2]);
+        if (!index)
             return "Error: Wrong index";
-        // This build's GUI has no playlist menu to select in.
-        return "Error: Couldn't get [Playlist Titles] (playlistsmenu) component ";
+        auto* menu = dynamic_cast<JuceVelmoraLib::PlaylistsMenu*>(
+            FindComponent(JuceVelmoraLib::PlaylistsMenu::kGuiName));
+        if (menu == nullptr)
+            return std::string("Error: Couldn't get [") + JuceVelmoraLib::PlaylistsMenu::kGuiName +
+                   "] (playlistsmenu) component ";
+        menu->SelectPlaylist(static_cast<std::int32_t>(*index));
+        return "Selected playlist " + std::to_string(*index);
     }
     if (form == "smartfilled" || form == "smartfilledchild")
     {

@@ -214,7 +214,7 @@ TEST_F(ProductBrowserPage, APlaylistFromTheSelectionIsEditedThroughItsTreeIntoIt
     auto* browser = Find<PresetBrowser>("Browser");
     auto* panel = Find("PlaylistsPanel");
     auto* button = Find<NewPlaylistButton>("New Playlist Button");
-    auto* menu = Find<PlaylistsMenu>("Playlists Menu");
+    auto* menu = Find<PlaylistsMenu>(PlaylistsMenu::kGuiName);
     auto* tree = Find<PlaylistComponent>("Playlist");
     auto* input = Find<TextInputPopup>("TextInputPopup");
     ASSERT_TRUE(browser != nullptr && panel != nullptr && button != nullptr && menu != nullptr && tree != nullptr &&

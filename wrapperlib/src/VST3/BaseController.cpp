@@ -275,6 +275,11 @@ BaseController::~BaseController()
     mRemoteController.reset();
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
     ReleaseOutputHWManager();
+    // A GUI left by a missing terminate goes under the toolkit's lock, before the presets its browser reads.
+    {
+        const ScopedMessageThreadLock toolkitLock;
+        mEditorGui.reset();
+    }
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
     AttachUndoPresets(false);
     if (mPresetManager == mOwnedPresetManager.get())
@@ -659,6 +664,8 @@ tresult PLUGIN_API BaseController::terminate()
         {
         }
         mPlugView = nullptr;
+        // The built GUI goes while the toolkit's lock is held: its timers and posted calls run on the message thread.
+        mEditorGui.reset();
         InstallEditorControllerGui(false);
         mNotifier->Close();
         ClearSlotEditors();

@@ -20,6 +20,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -336,4 +337,44 @@ TEST_F(SizedView, AHostThreadThatIsNotTheMessageThreadOpensAtTheStoredSizeAndKee
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getBounds(), root->getLocalBounds()) << "the panel follows the root's resolution";
     next->release();
+}
+
+TEST_F(SizedView, AHostThreadReleasingTheControllerDestroysItsGuiUnderTheToolkitsLock)
+{
+    // Records, for each watched component, whether the thread deleting it may touch the toolkit.
+    struct DeletionWatch : juce::ComponentListener
+    {
+        void componentBeingDeleted(juce::Component&) override
+        {
+            const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+            (manager != nullptr && manager->currentThreadHasLockedMessageManager() ? locked : unlocked)++;
+        }
+        std::atomic<int> locked {0};
+        std::atomic<int> unlocked {0};
+    };
+
+    for (const bool terminateFirst : {true, false})
+    {
+        SizedGuiController& controller = Start();
+        IPlugView* view = controller.createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        juce::Component* panel = dynamic_cast<JucedBaseView*>(view)->GetBuilder()->FindComponent("Panel");
+        ASSERT_NE(panel, nullptr);
+        DeletionWatch watch;
+        panel->addComponentListener(&watch);
+        view->release();
+
+        mControllers.erase(std::find(mControllers.begin(), mControllers.end(), &controller));
+        std::atomic<bool> done {false};
+        std::thread host([&] {
+            if (terminateFirst)
+                controller.terminate();
+            controller.release();
+            done = true;
+        });
+        testkit::gui::PumpUntil([&] { return done.load(); });
+        host.join();
+        EXPECT_EQ(watch.locked.load(), 1) << (terminateFirst ? "terminate, release" : "release only");
+        EXPECT_EQ(watch.unlocked.load(), 0) << (terminateFirst ? "terminate, release" : "release only");
+    }
 }

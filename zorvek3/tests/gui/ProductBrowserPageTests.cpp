@@ -1,8 +1,8 @@
 // The product's preset browser page over the real controller and its preset database: the editor builds the
 // page where the database is open, a button opens it over the panel, it lists the factory presets and narrows
 // them by bank, a click on a row loads that preset into the plug-in's parameters, a playlist made from the
-// selection is edited through its tree into its files, the tag column shows a tag's presets, and the page's
-// lists and texts show.
+// selection is edited through its tree into its files, the tag column shows a tag's presets, the page's
+// lists and texts show, and a chosen type shows its subtypes, which narrow the list.
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
@@ -389,4 +389,47 @@ TEST_F(ProductBrowserPage, TheListsFillTheirWidthAndTheirTextsShow)
         for (int x = from; x < to; ++x)
             for (const int y : {bar - 1, bar + 1})
                 EXPECT_EQ(top.getPixelAt(x, y).getAlpha(), 0) << "a title touches the bar at " << x << "," << y;
+}
+
+TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrowsTheList)
+{
+    using namespace JuceVelmoraLib;
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr) << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    auto* types = Find<SimpleFilledComponent>("List Types Filter");
+    auto* subtypes = Find<SimpleFilledComponent>("List Subtypes Filter");
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(subtypes, nullptr);
+    EXPECT_FALSE(types->getBoundsInParent().intersects(subtypes->getBoundsInParent()));
+    const auto shown = [](SimpleFilledComponent& list) {
+        std::set<std::string> texts;
+        for (size_t i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetItemButton(i)->isVisible())
+                texts.insert(list.GetItemButton(i)->GetText());
+        return texts;
+    };
+    const auto click = [](SimpleFilledComponent& list, const std::string& text) {
+        for (size_t i = 0; i < list.GetItemCount(); ++i)
+            if (EditableButton& item = *list.GetItemButton(i); item.GetText() == text)
+            {
+                item.SetForcedHover(true);
+                testkit::gui::Click(item, {3.0f, 3.0f});
+                return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(shown(*subtypes).empty());
+
+    ASSERT_TRUE(click(*types, "Bass")) << ::testing::PrintToString(shown(*types));
+    EXPECT_EQ(shown(*subtypes), (std::set<std::string> {"Hard Bass", "Plucked Bass", "Sub Bass"}));
+    for (size_t i = 0; i < subtypes->GetItemCount(); ++i)
+    {
+        const EditableButton& item = *subtypes->GetItemButton(i);
+        EXPECT_EQ(item.GetDisplayedText(), item.GetText());
+        EXPECT_EQ(item.getWidth(), subtypes->getWidth());
+    }
+    ASSERT_TRUE(click(*subtypes, "Sub Bass"));
+    EXPECT_EQ(RowNames(*browser), std::set<std::string> {"Sub Floor"});
 }

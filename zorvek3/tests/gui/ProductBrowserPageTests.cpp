@@ -432,4 +432,22 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
     }
     ASSERT_TRUE(click(*subtypes, "Sub Bass"));
     EXPECT_EQ(RowNames(*browser), std::set<std::string> {"Sub Floor"});
+
+    // The type's chip shows its name in dark letters on its light face.
+    auto* chips = Find<SimpleFilledComponent>("Active Filters");
+    ASSERT_NE(chips, nullptr);
+    const juce::Image strip = testkit::gui::PaintComponent(*chips);
+    bool chipShown = false;
+    for (size_t i = 0; i < chips->GetItemCount(); ++i)
+    {
+        const EditableButton& chip = *chips->GetItemButton(i);
+        if (chip.GetText() != "Bass" || !chip.isVisible())
+            continue;
+        int dark = 0;
+        for (int x = chip.getX(); x < chip.getRight(); ++x)
+            for (int y = chip.getY(); y < chip.getBottom(); ++y)
+                dark += strip.getPixelAt(x, y).getBrightness() < 0.6f && strip.getPixelAt(x, y).getAlpha() > 200 ? 1 : 0;
+        chipShown = dark > 10;
+    }
+    EXPECT_TRUE(chipShown) << "the chip's name does not show";
 }

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/PresetBrowser/SimpleFilledComponent.h"
 
 #include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
@@ -417,7 +418,12 @@ void SimpleFilledComponent::SetItemCount(size_t count)
             mItems[i]->setVisible(true);
     else
         for (size_t i = count; i < std::min(old, mItems.size()); ++i)
+        {
+            // The focus travels on through the layer before the last items go.
+            if (count == 0 && !mAccessible && mAccessibilityLayer != nullptr && mItems[i]->hasKeyboardFocus(false))
+                mItems[i]->keyPressed(juce::KeyPress(juce::KeyPress::tabKey));
             HideWithChildren(*mItems[i]);
+        }
     mItemCount = count;
     Emit(mIsEmpty, count == 0 ? 1 : 0);
     const bool fits = static_cast<int64_t>(count) <= mItemsPerRow;
@@ -608,6 +614,18 @@ void SimpleFilledComponent::UpdateItem(int index)
         UpdateItemTitle(item, text, selected, matching);
     DecorateItem(item, text, selected, matching);
     item.repaint();
+    // A list the keyboard does not stop on hands its items to its layer, after itself.
+    if (!mAccessible && mAccessibilityLayer != nullptr)
+    {
+        const auto& members = mAccessibilityLayer->GetComponents();
+        if (std::find(members.begin(), members.end(), &item) == members.end())
+        {
+            const auto self = std::find(members.begin(), members.end(), this);
+            const int at = self == members.end() ? -1 : static_cast<int>(self - members.begin());
+            if (mAccessibilityLayer->AddComponent(&item, at + mAccessibilityInsertOffset))
+                ++mAccessibilityInsertOffset;
+        }
+    }
     mItemUpdating = wasUpdating;
 }
 

@@ -252,6 +252,7 @@ protected:
     int mHighlightedIndex = 0;
     bool mHighlightActive = false;
     ZoomableComponent* mZoomable = nullptr;
+    int mAccessibilityInsertOffset = 1;
     std::vector<std::unique_ptr<IDrawable>> mDecorationTemplates;
 
     std::unique_ptr<DeclarativeUI::Signal<void(const std::string&, int32_t)>> mAddOrRemoveNames;

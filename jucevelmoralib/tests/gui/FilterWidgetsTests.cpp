@@ -1,6 +1,7 @@
 // The filter widgets of the preset browser: the item button's middle cut and in-place editing, the filled
 // list's slots, signals, paging, layout and keyboard moves, the views bound to a filter list, the debounced
 // search bar and the active filter chips.
+#include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
@@ -338,6 +339,28 @@ TEST(SimpleFilledComponent, DeclaredDrawablesDecorateEveryItemAtTheSamePlaceOfIt
     // The copies are the items' own: changing one leaves the template and the other items as they are.
     list->GetItemButton(0)->GetExtraDrawables()[0]->SetBounds({0.0f, 0.0f, 1.0f, 1.0f});
     EXPECT_NEAR(list->GetItemButton(1)->GetExtraDrawables()[0]->GetBounds().getY(), 5.0f, 0.01f);
+}
+
+TEST(SimpleFilledComponent, AListTheKeyboardSkipsPutsItsItemsIntoItsLayerRightAfterItself)
+{
+    ListFixture f(R"(item-h="20")");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::AccessibilityLayer layer("Filters", nullptr, false, 0, "", {});
+    SmartComponent before("before");
+    SmartComponent after("after");
+    ASSERT_TRUE(layer.AddComponent(&before, 0));
+    ASSERT_TRUE(layer.AddComponent(f.list, 1));
+    ASSERT_TRUE(layer.AddComponent(&after, 2));
+    f.list->SetAccessible(false);
+    f.list->FillNames(Names(2), false, true);
+    const std::vector<SmartComponent*> expected {&before, f.list, f.list->GetItemButton(0), f.list->GetItemButton(1),
+                                                 &after};
+    EXPECT_EQ(layer.GetComponents(), expected);
+    // Filled again, or with one more name, each item is there once and in order.
+    f.list->FillNames(Names(3), false, true);
+    ASSERT_EQ(layer.GetComponents().size(), 6u);
+    EXPECT_EQ(layer.GetComponents()[4], f.list->GetItemButton(2));
+    EXPECT_EQ(layer.GetComponents()[5], &after);
 }
 
 TEST(SimpleFilledComponent, RequiresAnItemHeight)

@@ -537,6 +537,8 @@ void SimpleFilledComponent::ApplyItemColours(Button& button)
         button.SetRepaintsOnMouseActivity(false);
     }
     button.mActiveHoverColour = mAttributes.mHoverActive;
+    if (mAttributes.mBorderThickness > 0)
+        button.BorderStroke().SetThickness(mScale * static_cast<float>(mAttributes.mBorderThickness));
     button.AddListener(this);
     button.SetRoundedCorners(GetRoundedCorners());
     button.SetRoundedCornersSize(mScale * static_cast<float>(mAttributes.mCornerSize));
@@ -911,6 +913,8 @@ int SimpleFilledComponent::FlowLayout()
         }
         item.setBounds(x, static_cast<int>((h + gap) * static_cast<float>(row)), W, static_cast<int>(h));
         item.SetRoundedCornersSize(corner);
+        if (mAttributes.mBorderThickness > 0)
+            item.BorderStroke().SetThickness(mScale * static_cast<float>(mAttributes.mBorderThickness));
         LayoutItem(static_cast<int>(i));
         ++inRow;
         x += W + static_cast<int>(gap);

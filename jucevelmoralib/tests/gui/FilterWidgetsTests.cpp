@@ -363,6 +363,18 @@ TEST(SimpleFilledComponent, AListTheKeyboardSkipsPutsItsItemsIntoItsLayerRightAf
     EXPECT_EQ(layer.GetComponents()[5], &after);
 }
 
+TEST(SimpleFilledComponent, ItemsTakeTheDeclaredBorderThickness)
+{
+    for (const char* layout : {R"(elem-by-row="2")", ""})
+    {
+        ListFixture f(std::string(R"(item-h="20" item-border-thickness="3" )") + layout);
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        f.list->FillNames(Names(3), false, true);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(f.list->GetItemButton(i)->BorderStroke().GetThickness(), 3.0f) << layout << " " << i;
+    }
+}
+
 TEST(SimpleFilledComponent, RequiresAnItemHeight)
 {
     ListFixture f("");

@@ -202,7 +202,15 @@ juce::Image PaintStepKey(StepKey key, bool lit, int scale)
 {
     const Size size = key == StepKey::Gate ? kGateKeySize : kStepKeySize;
     Canvas c(size, scale);
-    KeyFace(c.g, Bounds(size), 4.0f, KeyColour(key), lit);
+    const juce::Rectangle<float> bounds = Bounds(size);
+    // The gate is a lamp in a dark key; accent and slide light their whole face.
+    if (key == StepKey::Gate)
+    {
+        Plate(c.g, bounds, 4.0f, 0.15f, kLineColour);
+        Lamp(c.g, bounds.getCentre(), 4.0f, KeyColour(key), lit);
+    }
+    else
+        KeyFace(c.g, bounds, 4.0f, KeyColour(key), lit);
     return c.image;
 }
 
@@ -213,7 +221,7 @@ juce::Image PaintStepCell(int step, int scale)
     const juce::Rectangle<float> bounds = Bounds(kStepCellSize);
     const int group = (step - 1) / 4;
     const bool first = (step - 1) % 4 == 0;
-    g.setColour(group % 2 == 0 ? kPanelColour : kPanelColour.brighter(0.1f));
+    g.setColour(group % 2 == 0 ? kPanelColour.darker(0.1f) : kPanelColour.brighter(0.2f));
     g.fillRoundedRectangle(bounds, 5.0f);
     // Sunk into the section: a shadow under the top edge.
     g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.3f), 0.0f, 0.0f,

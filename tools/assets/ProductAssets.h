@@ -57,7 +57,7 @@ juce::Image PaintSection(Size size, int scale);
 juce::Image PaintSwitch(bool on, int scale);
 // A push button with a lamp on its left, lit while the button is on.
 juce::Image PaintLampButton(bool lit, int scale);
-// A step's gate, accent and slide keys: dark with a dim mark, or lit in the key's colour.
+// A step's gate key, a lamp dark or lit; its accent and slide keys, dark with a dim mark or lit in their colour.
 enum class StepKey
 {
     Gate,

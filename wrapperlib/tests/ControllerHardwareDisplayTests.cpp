@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/tests/DatabaseTestSupport.h"
+#include "testkit/LogCapture.h"
 #include "testkit/SimulatedKeyboard.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
@@ -532,5 +533,80 @@ TEST_F(ControllerMX3BrowsingTest, AnEditOfThePlayingPresetMarksItModifiedOnTheSc
     ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[3].name; })) << CurrentPresetName();
     EXPECT_TRUE(ctltest::Eventually([&] { return !Hardware().mPresetModified; }));
     EXPECT_EQ(PresetLine(Shown()), kLibrary[3].name);
+}
+
+TEST_F(ControllerMX3BrowsingTest, TheKeyboardListsThePlaylistsAndLoadsAPlaylistPreset)
+{
+    JuceVelmoraLib::PlaylistController& playlists = *Presets().GetPlaylistController();
+    std::string error;
+    std::string gig = "Gig";
+    std::string rehearsal = "Rehearsal";
+    ASSERT_TRUE(playlists.CreatePlaylist(gig, error, false,
+                                         {PresetPath(kLibrary[3]).string(), PresetPath(kLibrary[0]).string()}))
+        << error;
+    ASSERT_TRUE(playlists.CreatePlaylist(rehearsal, error, false, {PresetPath(kLibrary[1]).string()})) << error;
+    // The list reads the playlists when the screens are built: the editor's rebuild builds them again.
+    ASSERT_TRUE(Hardware().BuildSysexBrowser("", true));
+    Shown();
+
+    // From the filter page, the playlists button puts the list of playlists in place of the filters.
+    Hardware().OnScreenButton(0, true);
+    Hardware().OnScreenButton(0, false);
+    Shown();
+    Hardware().OnScreenButton(0, true);
+    Hardware().OnScreenButton(0, false);
+    auto* list = Component<MX3PlaylistView>("PlaylistsScreen");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsShowing());
+    EXPECT_FALSE(Component<SysexComponent>("FiltersScreen")->IsShowing());
+    // The window as last sent: its title, then its rows.
+    auto screens = Shown();
+    ASSERT_FALSE(screens.empty());
+    Names window;
+    for (const testkit::MX3Screen& screen : screens)
+        if (screen.mType == 20)
+            window = {screen.Text(0)};
+        else if (screen.mType == 21)
+            window.push_back(screen.Text(0));
+    EXPECT_EQ(window, (Names {"Playlists", gig, rehearsal}));
+
+    // The encoder moves the keyboard's cursor; the press chooses nothing, as the keyboard cannot yet.
+    Hardware().SendEncoderEvent(1, 0.0f);
+    screens = Shown();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].mType, 21);
+    EXPECT_FALSE(screens[0].Has(0));
+    EXPECT_EQ(screens[0].Number(3), 1);
+    {
+        testkit::LogCapture log("controllers warning\n");
+        Hardware().SendEncoderPressEvent(true);
+        Hardware().SendEncoderPressEvent(false);
+        EXPECT_EQ(log.Containing("Setting the active playlist is not implemented : 1").size(), 1u);
+    }
+
+    // The button brings the filters back; done returns to the presets.
+    Hardware().OnScreenButton(0, true);
+    Hardware().OnScreenButton(0, false);
+    EXPECT_TRUE(Component<SysexComponent>("FiltersScreen")->IsShowing());
+    EXPECT_FALSE(list->IsShowing());
+    Hardware().OnScreenButton(7, true);
+    Hardware().OnScreenButton(7, false);
+    EXPECT_EQ(static_cast<int>(Hardware().GetRoot()->GetState()), static_cast<int>(MX3Browser::kBrowsingPresets));
+    Shown();
+
+    // With the playlist shown in the browser, the encoder walks its entries and a press loads the one shown.
+    ASSERT_TRUE(playlists.SetCurrentPlaylist(gig));
+    playlists.SetPlaylistMode(true);
+    for (const LibraryEntry& entry : {kLibrary[3], kLibrary[0]})
+    {
+        Hardware().SendEncoderEvent(1, 0.0f);
+        EXPECT_EQ(PresetLine(Shown()), entry.name);
+        Hardware().SendEncoderPressEvent(true);
+        Hardware().SendEncoderPressEvent(false);
+        Hardware().timerCallback(OutputHWManager::kDelayedLoad);
+        ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == entry.name; })) << CurrentPresetName();
+        EXPECT_TRUE(ctltest::Eventually([&] { return !Hardware().mBrowsing; }));
+        EXPECT_EQ(PresetLine(Shown()), entry.name);
+    }
 }
 } // namespace

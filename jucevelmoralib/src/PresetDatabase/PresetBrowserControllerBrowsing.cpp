@@ -380,6 +380,9 @@ void PresetBrowserController::GoUp(bool resetMode)
             if (mModel && !mModel->GetCurrentPath().empty())
                 SelectPresetByPath(mModel->GetCurrentPath());
             ClearFilters(true);
+            // Those who heard of the reset may have ended the browsing meanwhile.
+            if (mCurrentBrowseNode == nullptr || mCurrentBrowseNode == &mBrowseRoot)
+                break;
         }
         first = false;
         LeaveBrowseNode(*mCurrentBrowseNode);

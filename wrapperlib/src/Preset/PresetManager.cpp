@@ -1024,6 +1024,14 @@ std::unique_ptr<IPluginPresetManager> CreatePluginPresetManager(IPresetHost& hos
     manager->SetPresetsFolder(JuceVelmoraLib::GetPresetsFolder());
     return manager;
 }
+void PresetManager::RefreshPresetBrowser()
+{
+    JuceVelmoraLib::IPresetBrowserController* browser = FindPresetBrowserController();
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    browser->RefreshFilters(true);
+}
+
 JuceVelmoraLib::IHardwareOutputManager* PresetManager::GetHardwareOutputManager()
 {
     return mHost != nullptr ? mHost->GetHardwareOutputManager() : nullptr;

@@ -93,6 +93,8 @@ public:
                                                            const std::array<int, 3>& version) override;
     std::string GetParamDisplayName(int32_t instrumentId, const std::string& name) override;
     void StopUrlAudioStream() override;
+    // The browser's filter lists are filled again from the library (a finished population), re-filtered.
+    void RefreshPresetBrowser() override;
     JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
     JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
     void BeginPresetLoadUndo(bool flag) override;

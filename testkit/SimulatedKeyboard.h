@@ -107,17 +107,11 @@ struct DisplayFields
     }
 };
 
-// With a header byte first when headed (the essential keyboard's screens).
-inline DisplayFields DecodeDisplayFields(const KeyboardFrame& frame, bool headed = false)
+// The fields of a display body, after its header byte when headed.
+inline DisplayFields DecodeFieldBody(const std::vector<uint8_t>& body, bool headed)
 {
     DisplayFields out;
-    if (!frame.mError.empty() || frame.mVersion != 2 || frame.mSub != 0x60)
-    {
-        out.mError = "not a version-2 display frame";
-        return out;
-    }
     size_t i = headed ? 1 : 0;
-    const auto& body = frame.mBody;
     while (i < body.size())
     {
         const uint8_t key = body[i++];
@@ -143,6 +137,34 @@ inline DisplayFields DecodeDisplayFields(const KeyboardFrame& frame, bool headed
             key, std::string(body.begin() + static_cast<long>(i), body.begin() + static_cast<long>(end)));
         i = end + 1;
     }
+    return out;
+}
+
+// With a header byte first when headed.
+inline DisplayFields DecodeDisplayFields(const KeyboardFrame& frame, bool headed = false)
+{
+    if (!frame.mError.empty() || frame.mVersion != 2 || frame.mSub != 0x60)
+    {
+        DisplayFields out;
+        out.mError = "not a version-2 display frame";
+        return out;
+    }
+    return DecodeFieldBody(frame.mBody, headed);
+}
+
+// The essential keyboard's screens: version-3 "lcd" frames of the sub-command whose body is a headed field
+// list; the header byte comes back as the first field, under key 0.
+inline DisplayFields DecodeEssentialScreen(const KeyboardFrame& frame, uint8_t sub = 0x04)
+{
+    DisplayFields out;
+    if (!frame.mError.empty() || frame.mVersion != 3 || frame.mSub != sub || frame.mBody.empty())
+    {
+        out.mError = "not a version-3 field-list frame";
+        return out;
+    }
+    out = DecodeFieldBody(frame.mBody, true);
+    if (out.mError.empty())
+        out.mFields.insert(out.mFields.begin(), {uint8_t {0}, std::string(1, static_cast<char>(frame.mBody[0]))});
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ListView.h"
 #include "wrapperlib/src/Midi/Controllers/SysexButton.h"
 #include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
+#include "wrapperlib/src/Midi/MXE3Browser.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <optional>
 
 using namespace WrapperLib;
 
@@ -277,7 +280,7 @@ protected:
         // The preset database loads its SQLite library from the shared folder.
         mProgramData = std::make_unique<dbtest::ScopedProgramData>();
         ctltest::EnsureJuce();
-        WriteDescriptions();
+        WriteControllers();
         fs::create_directories(mDir.Path() / "res");
         for (const LibraryEntry& entry : kLibrary)
         {
@@ -299,6 +302,35 @@ protected:
     {
         ControllerMX3ScreensTest::TearDown();
         mProgramData.reset();
+    }
+
+    // The controllers file (and screen description) the keyboard is chosen from.
+    virtual void WriteControllers() { WriteDescriptions(); }
+    // Every frame sent since the last call, once the waiting message set and values have gone out.
+    std::vector<testkit::KeyboardFrame> NewFrames()
+    {
+        Hardware().timerCallback(OutputHWManager::kMessageSet);
+        for (int tick = 0; tick < 200 && (tick == 0 || !Midi().PendingValues().empty()); ++tick)
+            Midi().timerCallback();
+        const auto frames = mController->mKeyboard.Frames();
+        std::vector<testkit::KeyboardFrame> fresh(frames.begin() + static_cast<long>(std::min(mSeen, frames.size())),
+                                                  frames.end());
+        mSeen = frames.size();
+        return fresh;
+    }
+    // A press and a later release of a keyboard control, sent as the CCs of its fallback configuration, each
+    // once no preset loads (the host's events are refused meanwhile).
+    void PressControl(int number)
+    {
+        const auto first = static_cast<uint32_t>(
+            InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId));
+        for (int value : {127, 0})
+        {
+            ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
+            ASSERT_EQ(testkit::SimulatedKeyboard::SendControlChange(*mController, first, 15, number, value),
+                      Steinberg::kResultOk)
+                << "control " << number << " value " << value;
+        }
     }
 
     fs::path PresetPath(const LibraryEntry& entry) const
@@ -352,6 +384,7 @@ protected:
         return rows;
     }
     std::string CurrentPresetName() { return Presets().GetCurrentPreset().mId.mName; }
+    bool LoadEnded() { return !Presets().IsAsyncLoading() && !Presets().IsPresetLoading(); }
 
     testkit::TempDir mDir;
     std::unique_ptr<dbtest::ScopedProgramData> mProgramData;
@@ -608,5 +641,282 @@ TEST_F(ControllerMX3BrowsingTest, TheKeyboardListsThePlaylistsAndLoadsAPlaylistP
         EXPECT_TRUE(ctltest::Eventually([&] { return !Hardware().mBrowsing; }));
         EXPECT_EQ(PresetLine(Shown()), entry.name);
     }
+}
+
+const char* kEssentialFile = R"(<rootnode>
+  <defaultcontroller name="Marlix Essential mk3"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Marlix Essential mk3" substr="1" patchid_global="0x10" patchid_setvalues="0x10">
+    <device midiname="Pad"/>
+    <action type="lcd" version="3" subcommandid="0x04" param="Hardware Display"/>
+    <action type="set_value" version="1" param="HardwareDisplayLEDControl1" itemid="1" senddiscreteval="1"/>
+    <action type="set_value" version="1" param="HardwareDisplayLEDControl2" itemid="2" senddiscreteval="1"/>
+    <action type="set_value" version="1" param="HardwareDisplayLEDControl3" itemid="3" senddiscreteval="1"/>
+    <action type="set_value" version="1" param="HardwareDisplayLEDControl4" itemid="4" senddiscreteval="1"/>
+  </controller>
+  <defaultmidiconfig name="Generic MIDI Controller" factory="1"/>
+  <midiconfig name="Generic MIDI Controller" factory="1"/>
+  <midiconfig name="Marlix Essential mk3" factory="1">
+    <assignment controller="102" param="HardwareDisplayControl1" channel="15"/>
+    <assignment controller="103" param="HardwareDisplayControl2" channel="15"/>
+    <assignment controller="104" param="HardwareDisplayControl3" channel="15"/>
+    <assignment controller="105" param="HardwareDisplayControl4" channel="15"/>
+  </midiconfig>
+</rootnode>)";
+
+// The essential keyboard: no screen description, its state machine over the real browser controller and
+// library; its screens arrive as field lists and its button lights as values.
+class ControllerEssentialBrowsingTest : public ControllerMX3BrowsingTest
+{
+protected:
+    void WriteControllers() override
+    {
+        std::error_code error;
+        fs::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
+        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kEssentialFile);
+    }
+
+    struct Received
+    {
+        // The screens by their header: 1 title line, 3 buttons, 27 filter, 28 and 31 preset screens.
+        std::vector<testkit::DisplayFields> mScreens;
+        // The unheaded texts (the like screen).
+        std::vector<testkit::DisplayFields> mTexts;
+        // Every light as last sent, by item.
+        std::map<int, int> mLeds;
+    };
+    Received Receive()
+    {
+        Received received;
+        for (const testkit::KeyboardFrame& frame : NewFrames())
+        {
+            EXPECT_EQ(frame.mError, "");
+            if (frame.mVersion == 1)
+                mLeds[frame.mBody[0]] = frame.mBody[1];
+            else if (frame.mVersion == 3 && frame.mSub == 0x04)
+            {
+                received.mTexts.push_back(testkit::DecodeFieldBody(frame.mBody, false));
+                received.mScreens.push_back(testkit::DecodeEssentialScreen(frame));
+                EXPECT_EQ(received.mScreens.back().mError, "");
+            }
+        }
+        received.mLeds = mLeds;
+        return received;
+    }
+    // The last screen of the header, or none.
+    static std::optional<testkit::DisplayFields> Last(const Received& received, char header)
+    {
+        std::optional<testkit::DisplayFields> found;
+        for (const testkit::DisplayFields& screen : received.mScreens)
+            if (screen.Text(0) == std::string(1, header))
+                found = screen;
+        return found;
+    }
+    // The type byte of each button in the last button block.
+    static std::vector<int> ButtonTypes(const Received& received)
+    {
+        std::vector<int> types;
+        if (const auto block = Last(received, 3))
+            for (int button = 0; button < 4; ++button)
+            {
+                const std::string type = block->Text(static_cast<uint8_t>(16 * (button + 1) + 2));
+                types.push_back(type.empty() ? -1 : static_cast<uint8_t>(type[0]));
+            }
+        return types;
+    }
+    MXE3Browser& States() { return Hardware().GetEssentialBrowser(); }
+
+    std::map<int, int> mLeds;
+};
+
+TEST_F(ControllerEssentialBrowsingTest, ButtonsWalkTheStatesWithTheirScreensAndLights)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = Browser();
+    ASSERT_EQ(Midi().GetCurrentControllerName(), "Marlix Essential mk3");
+    ASSERT_EQ(Hardware().GetRoot(), nullptr);
+    Hardware().RequireBrowser().LoadPresetFromPath(PresetPath(kLibrary[0]).string());
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[0].name && LoadEnded(); }))
+        << CurrentPresetName();
+    // The browser's own timer collects the finished population, as the message loop would: the lists the
+    // keyboard asked for before the library was read fill again.
+    browser.timerCallback(0);
+    Receive();
+
+    // The types key enters filter browsing: the filter screen of the browser's highlighted filter, the
+    // filter buttons, every light on.
+    PressControl(102);
+    EXPECT_EQ(States().GetCurrentId(), MXE3Browser::kBrowsingFilters);
+    auto received = Receive();
+    for (int item = 1; item <= 4; ++item)
+        EXPECT_EQ(received.mLeds[item], 1) << item;
+    // The next key starts on the types, then steps to the next type: the filter screen shows it with the
+    // filter buttons, the key's light on; the confirm key applies it and returns to the presets, which now
+    // hold only that type's presets.
+    PressControl(105);
+    PressControl(105);
+    const JuceVelmoraLib::BrowsingTexts filter = browser.GetBrowsingTexts();
+    ASSERT_FALSE(filter.label.empty());
+    EXPECT_EQ(filter.category, "Types");
+    received = Receive();
+    const auto filterScreen = Last(received, 27);
+    ASSERT_TRUE(filterScreen.has_value());
+    EXPECT_EQ(filterScreen->Text(1), filter.label);
+    EXPECT_EQ(ButtonTypes(received), (std::vector<int> {2, 61, 59, 60}));
+    EXPECT_EQ(received.mLeds[4], 1);
+    PressControl(103);
+    EXPECT_EQ(States().GetCurrentId(), MXE3Browser::kBrowsingPresets);
+    ASSERT_FALSE(browser.GetModel().GetResultList().empty());
+    for (const auto& row : browser.GetModel().GetResultList())
+        EXPECT_EQ(row.mId.mType, filter.label) << row.mId.mName;
+    received = Receive();
+    ASSERT_EQ(ButtonTypes(received).size(), 4u);
+    EXPECT_EQ(ButtonTypes(received)[0], 0);
+    EXPECT_EQ(received.mLeds[1], 1);
+
+    // The next key highlights a preset of the result list and shows it as browsed; when the delayed load
+    // has loaded it, the screen shows it as the preset playing.
+    PressControl(105);
+    const std::string next = browser.GetHighlightedPresetId().mName;
+    ASSERT_FALSE(next.empty());
+    const Received browsing = Receive();
+    ASSERT_FALSE(browsing.mScreens.empty());
+    // (The delayed load may already have run while the key was held.)
+    const bool loadedEarly = CurrentPresetName() == next;
+    const auto browsedScreen = Last(browsing, loadedEarly ? 28 : 31);
+    ASSERT_TRUE(browsedScreen.has_value());
+    EXPECT_EQ(browsedScreen->Text(1), next);
+    Hardware().timerCallback(OutputHWManager::kDelayedLoad);
+    ASSERT_TRUE(ctltest::Eventually([&] {
+        return CurrentPresetName() == next && LoadEnded() && !Hardware().mBrowsing &&
+               Hardware().GetDisplayedPreset().mId.mName == next;
+    })) << CurrentPresetName();
+    received = Receive();
+    const auto loadedScreen = loadedEarly && !Last(received, 28) ? Last(browsing, 28) : Last(received, 28);
+    ASSERT_TRUE(loadedScreen.has_value());
+    EXPECT_EQ(loadedScreen->Text(1), next);
+
+    // The like key likes the highlighted preset in the library and says so; the screen then shows it liked,
+    // its light brighter.
+    PressControl(103);
+    const auto entry = std::find_if(std::begin(kLibrary), std::end(kLibrary),
+                                    [&](const LibraryEntry& e) { return next == e.name; });
+    ASSERT_NE(entry, std::end(kLibrary));
+    JuceVelmoraLib::PresetDataId id;
+    ASSERT_TRUE(JuceVelmoraLib::PresetData::ReadPresetId(PresetPath(*entry), id, 0));
+    EXPECT_TRUE(id.mFavorite);
+    received = Receive();
+    EXPECT_TRUE(std::any_of(received.mTexts.begin(), received.mTexts.end(),
+                            [&](const testkit::DisplayFields& text) { return text.Text(1) == "Liked " + next; }));
+    Hardware().timerCallback(OutputHWManager::kLikeState);
+    received = Receive();
+    EXPECT_EQ(ButtonTypes(received), (std::vector<int> {0, 28, 58, 57}));
+    EXPECT_EQ(received.mLeds[2], 2);
+}
+
+TEST_F(ControllerEssentialBrowsingTest, FilterKeysBeforeTheListsAreFilledLeaveTheEmptyCategory)
+{
+    // The lists the keyboard asked for at start-up, before the library was read, may still be empty: the
+    // types then have no entry to step to, and the next key leaves the empty category instead of failing.
+    PressControl(102);
+    ASSERT_EQ(States().GetCurrentId(), MXE3Browser::kBrowsingFilters);
+    for (int press = 0; press < 3; ++press)
+        PressControl(105);
+    Receive();
+    // The keyboard still browses: the types key toggles filter browsing as before.
+    const int state = States().GetCurrentId();
+    PressControl(102);
+    EXPECT_NE(States().GetCurrentId(), state);
+}
+
+const char* kPlainLibraryFile = R"(<rootnode>
+  <defaultcontroller name="Pad"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pad" substr="1">
+    <device midiname="Pad"/>
+    <flags display_values="1"/>
+    <action type="lcd" version="2" param="Hardware Display"/>
+  </controller>
+  <defaultmidiconfig name="Generic MIDI Controller" factory="1"/>
+  <midiconfig name="Generic MIDI Controller" factory="1"/>
+  <midiconfig name="Pad" factory="1">
+    <assignment controller="74" param="Cutoff" channel="15"/>
+    <assignment controller="112" param="Browse Preset" channel="15"/>
+    <assignment controller="114" param="Browse Filter" channel="15"/>
+  </midiconfig>
+</rootnode>)";
+
+// A keyboard without a screen description or a state machine: one three-line display per change.
+class ControllerPlainBrowsingTest : public ControllerMX3BrowsingTest
+{
+protected:
+    void WriteControllers() override
+    {
+        std::error_code error;
+        fs::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
+        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kPlainLibraryFile);
+    }
+    std::vector<testkit::DisplayFields> Fields()
+    {
+        std::vector<testkit::DisplayFields> found;
+        for (const testkit::KeyboardFrame& frame : NewFrames())
+            if (frame.mVersion == 2 && frame.mSub == 0x60)
+            {
+                found.push_back(testkit::DecodeDisplayFields(frame));
+                EXPECT_EQ(found.back().mError, "");
+            }
+        return found;
+    }
+    void Send(int number, int value)
+    {
+        ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
+        const auto first = static_cast<uint32_t>(
+            InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId));
+        ASSERT_EQ(testkit::SimulatedKeyboard::SendControlChange(*mController, first, 15, number, value),
+                  Steinberg::kResultOk);
+    }
+};
+
+TEST_F(ControllerPlainBrowsingTest, TooltipsPresetsAndFiltersArriveAsFieldLists)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = Browser();
+    ASSERT_EQ(Midi().GetCurrentControllerName(), "Pad");
+    Fields();
+
+    // A knob turned on the keyboard shows its parameter's name and value.
+    Send(74, 100);
+    auto fields = Fields();
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(fields.back().Text(1), Hardware().GetTooltipName());
+    EXPECT_EQ(fields.back().Text(2), Hardware().GetTooltipValue().substr(0, 16));
+    Hardware().timerCallback(OutputHWManager::kTooltipPeriod);
+    Fields();
+
+    // The encoder steps to a preset of the library and loads it: the display shows it as the one playing,
+    // with its type.
+    Send(112, 65);
+    ASSERT_TRUE(ctltest::Eventually([&] { return !CurrentPresetName().empty() && CurrentPresetName() ==
+                                                                                      browser.GetHighlightedPresetId().mName; }));
+    ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
+    const JuceVelmoraLib::PresetDataId loaded = browser.GetHighlightedPresetId();
+    ASSERT_TRUE(ctltest::Eventually([&] {
+        for (const testkit::DisplayFields& display : Fields())
+            if (display.Text(2) == "*" + loaded.mName.substr(0, 15))
+            {
+                EXPECT_EQ(display.Text(3), loaded.mType);
+                return true;
+            }
+        return false;
+    }));
+
+    // The filter encoder shows the browser's filter line.
+    Send(114, 65);
+    fields = Fields();
+    ASSERT_FALSE(fields.empty());
+    const JuceVelmoraLib::BrowsingTexts line = browser.GetBrowsingTexts();
+    bool shown = false;
+    for (const testkit::DisplayFields& display : fields)
+        for (const auto& [key, text] : display.mFields)
+            shown = shown || (!line.label.empty() && text.find(line.label) != std::string::npos);
+    EXPECT_TRUE(shown) << line.label;
 }
 } // namespace

@@ -40,6 +40,7 @@ inline std::string FixtureDescription()
 <processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
 <item_list name="Modes"><item text="A"/><item text="B"/><item text="C"/></item_list>
 <item_list name="Sizes"><item text="50%"/><item text="100%"/></item_list>
+<item_list name="LedLevels4"><item text="0"/><item text="1"/><item text="2"/><item text="3"/></item_list>
 <vst>
   <param name="Cutoff" defaultvalnorm="0.25"/>
   <param name="Mode"><item_list name="Modes"/></param>
@@ -65,6 +66,11 @@ inline std::string FixtureDescription()
     text += "  <param name=\"Variations\" defaultvalnorm=\"0\"/>\n";
     text += "  <param name=\"GUI Size\" savedinpreffile=\"1\" savedinstate=\"0\" savedinpreset=\"0\" "
             "transmittedtoprocessor=\"0\" defaultvalnorm=\"1\"><item_list name=\"Sizes\"/></param>\n";
+    // The essential keyboard's four button lights.
+    for (int i = 1; i <= 4; ++i)
+        text += "  <param name=\"HardwareDisplayLEDControl" + std::to_string(i) +
+                "\" transmittedtoprocessor=\"0\" savedinstate=\"0\" savedinpreset=\"0\" ignoreonload=\"1\" "
+                "defaultvalnorm=\"0\"><item_list name=\"LedLevels4\"/></param>\n";
     text += "</internal>\n</rootnode>\n";
     return text;
 }

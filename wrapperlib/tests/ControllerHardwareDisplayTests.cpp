@@ -318,19 +318,29 @@ protected:
         mSeen = frames.size();
         return fresh;
     }
-    // A press and a later release of a keyboard control, sent as the CCs of its fallback configuration, each
-    // once no preset loads (the host's events are refused meanwhile).
-    void PressControl(int number)
+    // A controllers file of the test's own; no controller chosen earlier in the process is kept.
+    static void WriteControllersFile(const char* text)
     {
+        std::error_code error;
+        fs::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
+        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", text);
+    }
+    // One CC of the keyboard on the 16th channel, once no preset loads (the host's events are refused
+    // meanwhile).
+    void SendControl(int number, int value)
+    {
+        ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
         const auto first = static_cast<uint32_t>(
             InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId));
+        ASSERT_EQ(testkit::SimulatedKeyboard::SendControlChange(*mController, first, 15, number, value),
+                  Steinberg::kResultOk)
+            << "control " << number << " value " << value;
+    }
+    // A press and a later release of a keyboard key.
+    void PressControl(int number)
+    {
         for (int value : {127, 0})
-        {
-            ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
-            ASSERT_EQ(testkit::SimulatedKeyboard::SendControlChange(*mController, first, 15, number, value),
-                      Steinberg::kResultOk)
-                << "control " << number << " value " << value;
-        }
+            SendControl(number, value);
     }
 
     fs::path PresetPath(const LibraryEntry& entry) const
@@ -669,12 +679,7 @@ const char* kEssentialFile = R"(<rootnode>
 class ControllerEssentialBrowsingTest : public ControllerMX3BrowsingTest
 {
 protected:
-    void WriteControllers() override
-    {
-        std::error_code error;
-        fs::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
-        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kEssentialFile);
-    }
+    void WriteControllers() override { WriteControllersFile(kEssentialFile); }
 
     struct Received
     {
@@ -849,12 +854,7 @@ const char* kPlainLibraryFile = R"(<rootnode>
 class ControllerPlainBrowsingTest : public ControllerMX3BrowsingTest
 {
 protected:
-    void WriteControllers() override
-    {
-        std::error_code error;
-        fs::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
-        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kPlainLibraryFile);
-    }
+    void WriteControllers() override { WriteControllersFile(kPlainLibraryFile); }
     std::vector<testkit::DisplayFields> Fields()
     {
         std::vector<testkit::DisplayFields> found;
@@ -866,14 +866,6 @@ protected:
             }
         return found;
     }
-    void Send(int number, int value)
-    {
-        ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
-        const auto first = static_cast<uint32_t>(
-            InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId));
-        ASSERT_EQ(testkit::SimulatedKeyboard::SendControlChange(*mController, first, 15, number, value),
-                  Steinberg::kResultOk);
-    }
 };
 
 TEST_F(ControllerPlainBrowsingTest, TooltipsPresetsAndFiltersArriveAsFieldLists)
@@ -883,7 +875,7 @@ TEST_F(ControllerPlainBrowsingTest, TooltipsPresetsAndFiltersArriveAsFieldLists)
     Fields();
 
     // A knob turned on the keyboard shows its parameter's name and value.
-    Send(74, 100);
+    SendControl(74, 100);
     auto fields = Fields();
     ASSERT_FALSE(fields.empty());
     EXPECT_EQ(fields.back().Text(1), Hardware().GetTooltipName());
@@ -893,7 +885,7 @@ TEST_F(ControllerPlainBrowsingTest, TooltipsPresetsAndFiltersArriveAsFieldLists)
 
     // The encoder steps to a preset of the library and loads it: the display shows it as the one playing,
     // with its type.
-    Send(112, 65);
+    SendControl(112, 65);
     ASSERT_TRUE(ctltest::Eventually([&] { return !CurrentPresetName().empty() && CurrentPresetName() ==
                                                                                       browser.GetHighlightedPresetId().mName; }));
     ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
@@ -909,7 +901,7 @@ TEST_F(ControllerPlainBrowsingTest, TooltipsPresetsAndFiltersArriveAsFieldLists)
     }));
 
     // The filter encoder shows the browser's filter line.
-    Send(114, 65);
+    SendControl(114, 65);
     fields = Fields();
     ASSERT_FALSE(fields.empty());
     const JuceVelmoraLib::BrowsingTexts line = browser.GetBrowsingTexts();

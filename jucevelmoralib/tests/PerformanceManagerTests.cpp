@@ -169,6 +169,21 @@ TEST(PerformanceRecorder, RecordingsFeedTheDumpAndEqualSampleCountsGiveOneValue)
     EXPECT_FLOAT_EQ(aggregate.mMean[0], 5.5f);
 }
 
+TEST(PerformanceRecorder, AfterAnIdleSpellARecordStillReachesTheHistoryPromptly)
+{
+    PerformanceManagerImpl recorder;
+    // Long enough for the polling thread to reach its longest wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    AudioStatistics record;
+    record.mSampleCount = 256;
+    record.mRate = 44100.0f;
+    const auto pushed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recorder.PushAudioStatistics(record));
+    WaitForAudioHistory(recorder, 1);
+    EXPECT_EQ(recorder.CopyAudioHistory(nullptr, 0), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - pushed, std::chrono::seconds(1));
+}
+
 TEST(PerformanceRecorder, ABlockWithoutSamplesKeepsTheHistoryCapacity)
 {
     PerformanceManagerImpl recorder;

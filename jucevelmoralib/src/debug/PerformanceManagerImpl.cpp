@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -25,6 +26,9 @@ namespace
 {
 constexpr const char* kLogCategory = "performance";
 constexpr size_t kMaxAudioHistory = 65536;
+// The longest wait of the polling thread while no record arrives: far below the time a ring takes to fill
+// (4096 blocks of 32 samples at 96 kHz last 1.4 s).
+constexpr int kIdleWaitMs = 100;
 
 const int64_t kModuleLoadTime =
     std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -45,7 +49,7 @@ public:
         return instance;
     }
 
-    void Register(IPerformanceManager* recorder)
+    void Register(PerformanceManagerImpl* recorder)
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mRecorders.push_back(recorder);
@@ -56,7 +60,7 @@ public:
         }
     }
 
-    void Unregister(IPerformanceManager* recorder)
+    void Unregister(PerformanceManagerImpl* recorder)
     {
         std::thread finished;
         {
@@ -64,7 +68,7 @@ public:
             mRecorders.erase(std::remove(mRecorders.begin(), mRecorders.end(), recorder), mRecorders.end());
             if (!mRecorders.empty())
                 return;
-            mExit.store(true);
+            RequestExit();
             finished = std::move(mThread);
         }
         if (finished.joinable())
@@ -76,22 +80,38 @@ public:
     // A recorder never destroyed (a host that quits without releasing its plug-in) still lets the process end.
     ~PollingThread()
     {
-        mExit.store(true);
+        RequestExit();
         if (mThread.joinable())
             mThread.join();
     }
 
 private:
+    // Wakes the thread out of its wait.
+    void RequestExit()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mWaitMutex);
+            mExit.store(true);
+        }
+        mWake.notify_all();
+    }
+
     void Run()
     {
         platform::SetNativeThreadName("PerformanceManagers");
         mRunning.store(true);
+        int waitMs = 1;
         while (!mExit.load())
         {
+            // Records waiting (or a busy list) keep the 1 ms pace; passes that find nothing wait twice as
+            // long each time, up to kIdleWaitMs, so an idle process is not woken a thousand times a second.
+            bool busy = true;
             if (mMutex.try_lock())
             {
-                for (IPerformanceManager* recorder : mRecorders)
+                busy = false;
+                for (PerformanceManagerImpl* recorder : mRecorders)
                 {
+                    busy = busy || recorder->HasWaitingRecords();
                     recorder->Poll();
                     const int64_t now = NowNanoseconds();
                     if (now >= mNextUpdate)
@@ -102,13 +122,17 @@ private:
                 }
                 mMutex.unlock();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waitMs = busy ? 1 : std::min(2 * waitMs, kIdleWaitMs);
+            std::unique_lock<std::mutex> lock(mWaitMutex);
+            mWake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return mExit.load(); });
         }
         mRunning.store(false);
     }
 
     std::mutex mMutex;
-    std::vector<IPerformanceManager*> mRecorders;
+    std::vector<PerformanceManagerImpl*> mRecorders;
+    std::mutex mWaitMutex;
+    std::condition_variable mWake;
     std::thread mThread;
     std::atomic<bool> mExit {false};
     std::atomic<bool> mRunning {false};
@@ -290,6 +314,11 @@ size_t PerformanceManagerImpl::CopyRenderHistory(RenderFrameStatistics* destinat
     if (destination != nullptr)
         std::copy(mRenderHistory.begin(), mRenderHistory.end(), destination);
     return mRenderHistory.size();
+}
+
+bool PerformanceManagerImpl::HasWaitingRecords() const
+{
+    return !mAudioRing.Empty() || !mRenderRing.Empty();
 }
 
 bool PerformanceManagerImpl::IsPollingThreadRunning()

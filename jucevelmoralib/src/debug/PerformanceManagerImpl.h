@@ -33,6 +33,9 @@ public:
         return true;
     }
 
+    // Consumer side: no record waits.
+    bool Empty() const { return mRead.load(std::memory_order_relaxed) == mWrite.load(std::memory_order_acquire); }
+
     // Consumer side: hands every waiting record to sink, oldest first; returns how many.
     template <class Sink>
     size_t Drain(Sink&& sink)
@@ -91,6 +94,8 @@ public:
     // The document DumpStatistics writes, dated with the given text.
     std::string BuildDocument(const PerformanceDumpOptions& options, const std::string& date);
     uint16_t GetDataPointUpdateCount(const std::string& name);
+    // Polling thread: a ring holds records the next poll moves.
+    bool HasWaitingRecords() const;
 
 private:
     struct DataPoint

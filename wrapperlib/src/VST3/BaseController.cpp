@@ -611,7 +611,6 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mIsInitialized = true;
         mIsTerminating.exchange(false);
-        mMessageListener->startTimer(BaseControllerMessageListener::kAudioNoticeTimer, 20);
         if (mMappingMgr != nullptr)
             mMappingMgr->SelectSlot(0);
         for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)

@@ -978,7 +978,13 @@ protected:
         {
             mOwner.SetParamValue(changeSource, id, value);
         }
-        void ApplyEngineOutputValues() override { mOwner.ApplyEngineOutputValues(); }
+        // The drain's tick also takes what the audio thread left behind: one timer for both.
+        void ApplyEngineOutputValues() override
+        {
+            mOwner.ApplyEngineOutputValues();
+            if (mOwner.mIsInitialized && !mOwner.mIsTerminating.load())
+                mOwner.DrainAudioNotices();
+        }
 
     private:
         BaseController& mOwner;

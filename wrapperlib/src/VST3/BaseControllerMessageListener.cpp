@@ -19,7 +19,7 @@ BaseControllerMessageListener::BaseControllerMessageListener(BaseController* con
 BaseControllerMessageListener::~BaseControllerMessageListener()
 {
     mController = nullptr;
-    for (int id = kEngineSwapTimer; id <= kAudioNoticeTimer; ++id)
+    for (int id = kEngineSwapTimer; id <= kPreviewTimer; ++id)
         stopTimer(id);
 }
 
@@ -99,9 +99,6 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         {
         case kEngineSwapTimer:
             mController->CompleteEngineSwaps();
-            break;
-        case kAudioNoticeTimer:
-            mController->DrainAudioNotices();
             break;
         case kLikeStateTimer:
             mController->OnValidateLongPress();

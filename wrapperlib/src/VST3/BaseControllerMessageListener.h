@@ -37,8 +37,6 @@ public:
         kFocusTimer = 2,
         kHardwareTabTimer = 3,
         kPreviewTimer = 4,
-        // Turns what the audio thread left behind into edits and log lines.
-        kAudioNoticeTimer = 5,
     };
 
     class PostMessageToMessageQueue : public juce::Message

@@ -482,20 +482,33 @@ struct ListenedBox : TextBox
     }
     using TextBox::mGlobalMouseHandler;
 };
+
+// The box and another focusable component side by side in a window on the desktop.
+struct BoxInWindow
+{
+    BoxInWindow()
+    {
+        window.setBounds(0, 0, 300, 100);
+        box.setBounds(10, 10, 100, 24);
+        other.setBounds(150, 10, 100, 24);
+        other.setWantsKeyboardFocus(true);
+        window.addAndMakeVisible(box);
+        window.addAndMakeVisible(other);
+        window.addToDesktop(0);
+        window.setVisible(true);
+    }
+    ~BoxInWindow() { window.removeFromDesktop(); }
+    juce::Component window;
+    ListenedBox box;
+    juce::Component other;
+};
 } // namespace
 
 TEST(TextBox, AClickElsewhereEndsEditingAndTheFocusLossThenValidates)
 {
-    juce::Component window;
-    window.setBounds(0, 0, 300, 100);
-    ListenedBox box;
-    box.setBounds(10, 10, 100, 24);
-    juce::Component other;
-    other.setBounds(150, 10, 100, 24);
-    window.addAndMakeVisible(box);
-    window.addAndMakeVisible(other);
-    window.addToDesktop(0);
-    window.setVisible(true);
+    BoxInWindow rig;
+    ListenedBox& box = rig.box;
+    juce::Component& other = rig.other;
     SignalLog signals(box);
 
     // A release over the box itself, or one ending a drag selection anywhere, keeps editing.
@@ -517,5 +530,35 @@ TEST(TextBox, AClickElsewhereEndsEditingAndTheFocusLossThenValidates)
     box.textEditorFocusLost(box.GetEditor());
     EXPECT_NE(std::find(signals.mEvents.begin(), signals.mEvents.end(), "TextValidatedSuccessfully typed"),
               signals.mEvents.end());
-    window.removeFromDesktop();
+}
+
+namespace
+{
+juce::CaretComponent* FindCaret(juce::Component& component)
+{
+    if (auto* caret = dynamic_cast<juce::CaretComponent*>(&component))
+        return caret;
+    for (juce::Component* child : component.getChildren())
+        if (juce::CaretComponent* caret = FindCaret(*child))
+            return caret;
+    return nullptr;
+}
+} // namespace
+
+TEST(TextBox, OnlyTheFocusedEditorHasABlinkingCaret)
+{
+    BoxInWindow rig;
+    ListenedBox& box = rig.box;
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return rig.window.isShowing(); }));
+    // An idle box keeps no caret, so no caret timer wakes the editor.
+    EXPECT_EQ(FindCaret(box.GetEditor()), nullptr);
+
+    box.FocusAndSelectAll();
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return box.EditorHasFocus(); }));
+    EXPECT_NE(FindCaret(box.GetEditor()), nullptr);
+    EXPECT_TRUE(box.GetEditor().isCaretVisible());
+
+    rig.other.grabKeyboardFocus();
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return !box.EditorHasFocus(); }));
+    EXPECT_EQ(FindCaret(box.GetEditor()), nullptr);
 }

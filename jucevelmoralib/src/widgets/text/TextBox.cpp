@@ -195,6 +195,8 @@ TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
 {
     juce::Desktop::getInstance().addGlobalMouseListener(&mGlobalMouseHandler);
     mIdleBackgroundColour = Background().GetColour();
+    // The caret (and its blinking timer) exists only while the editor has the keyboard focus.
+    mEditor.setCaretVisible(false);
 
     mEditGestureAllowed = false;
     if (!attributes.mEditable)
@@ -718,6 +720,7 @@ void TextBox::focusGained(FocusChangeType cause)
 
 void TextBox::focusOfChildComponentChanged(FocusChangeType)
 {
+    mEditor.setCaretVisible(EditorHasFocus());
     if (IsEditable() && EditorHasFocus())
         ApplyEditingColours(true);
     else

@@ -109,6 +109,26 @@ void EditorInstance::SetParameter(std::uint32_t id, double value)
         mController->setParamNormalized(id, value);
 }
 
+std::map<std::string, std::uint32_t> EditorInstance::ParameterIds() const
+{
+    std::map<std::string, std::uint32_t> ids;
+    for (int32 i = 0; mController != nullptr && i < mController->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (mController->getParameterInfo(i, info) != kResultOk)
+            continue;
+        std::string title;
+        for (const char16 c : info.title)
+        {
+            if (c == 0)
+                break;
+            title += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+        ids.emplace(title, info.id);
+    }
+    return ids;
+}
+
 int WriteViewPng(IPlugView& view, const std::string& pngPath, float scale, const std::string& page, std::string& error)
 {
     WrapperLib::IEditorSnapshot* snapshot = nullptr;

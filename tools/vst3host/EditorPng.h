@@ -2,6 +2,7 @@
 // The editor of a VST3 bundle without a window or a display: the bundle's module loaded by its own entry
 // points, an instance of its instrument with its controller, and the editor view pictured to a PNG file.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ public:
     Steinberg::IPlugView* CreateView();
     // A parameter moved as a host moves it (normalised value).
     void SetParameter(std::uint32_t id, double value);
+    // Every parameter's host id by its title.
+    std::map<std::string, std::uint32_t> ParameterIds() const;
 
 private:
     EditorInstance();

@@ -12,7 +12,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -60,8 +65,33 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The open editor left alone for a second, and with the first parameters moved at 60 Hz: the share of one
-// core the whole process takes (goals: under 1 % idle, under 5 % automated).
+// The parameters the panel's controls are bound to: the "param" attributes of the bundle's GUI description,
+// a loop's counter ("${i}", "${n}") taken from 1 to 16.
+std::vector<std::uint32_t> PanelParameters(const vst3host::EditorInstance& instance)
+{
+    std::ifstream in(std::filesystem::path(ZORVEK3_BUNDLE) / "Contents" / "resources" / "zorvek3_vst3_gui.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex param("param=\"([^\"]+)\"");
+    const std::regex counter("\\$\\{[a-z]+\\}");
+    std::set<std::string> names;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), param); match != std::sregex_iterator(); ++match)
+    {
+        const std::string name = (*match)[1];
+        if (!std::regex_search(name, counter))
+            names.insert(name);
+        for (int k = 1; k <= 16 && std::regex_search(name, counter); ++k)
+            names.insert(std::regex_replace(name, counter, std::to_string(k)));
+    }
+    const std::map<std::string, std::uint32_t> ids = instance.ParameterIds();
+    std::vector<std::uint32_t> found;
+    for (const std::string& name : names)
+        if (const auto id = ids.find(name); id != ids.end())
+            found.push_back(id->second);
+    return found;
+}
+
+// The open editor left alone for a second, and with every parameter of the panel's controls moved at 60 Hz:
+// the share of one core the whole process takes (goals: under 1 % idle, under 5 % automated).
 void EditorLoad(benchmark::State& state, bool automate)
 {
     setenv("DISPLAY", ":65535", 1);
@@ -76,23 +106,31 @@ void EditorLoad(benchmark::State& state, bool automate)
         return;
     }
     constexpr int kFrames = 60;
-    constexpr int kMovedParameters = 32;
+    const std::vector<std::uint32_t> moved = automate ? PanelParameters(*instance) : std::vector<std::uint32_t> {};
+    if (automate && moved.empty())
+    {
+        state.SkipWithError("no parameter of the panel found");
+        view->release();
+        return;
+    }
     double share = 0.0;
     for (auto _ : state)
     {
         const double cpu = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kFrames; ++frame)
+        // Left alone, the harness sleeps the second through: its own wakeups are not the editor's.
+        for (int frame = automate ? 0 : kFrames - 1; frame < kFrames; ++frame)
         {
-            if (automate)
-                for (int p = 0; p < kMovedParameters; ++p)
-                    instance->SetParameter(static_cast<std::uint32_t>(p), 0.5 + 0.4 * std::sin(frame * 0.1 + p));
+            for (size_t p = 0; p < moved.size(); ++p)
+                instance->SetParameter(moved[p], 0.5 + 0.4 * std::sin(frame * 0.1 + static_cast<double>(p)));
             std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * (frame + 1)));
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         share = (ProcessCpuSeconds() - cpu) / wall;
     }
     state.counters["core_share_percent"] = share * 100.0;
+    if (automate)
+        state.counters["moved_parameters"] = static_cast<double>(moved.size());
     view->release();
 }
 

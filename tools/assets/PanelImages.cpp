@@ -160,13 +160,32 @@ juce::Image PaintSection(Size size, int scale)
     return c.image;
 }
 
+// The power symbol (a ring open at the top, crossed by a stem), lit green with its glow when on.
+void PowerGlyph(juce::Graphics& g, juce::Point<float> centre, float radius, bool lit)
+{
+    const juce::Colour colour = lit ? kGreenColour : kGreyColour.withAlpha(0.6f);
+    if (lit)
+        for (int ring = 3; ring >= 1; --ring)
+        {
+            const float r = radius * (1.0f + 0.35f * static_cast<float>(ring));
+            g.setColour(kGreenColour.withAlpha(0.08f));
+            g.fillEllipse(centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+        }
+    const float stroke = radius * 0.3f;
+    juce::Path ring;
+    ring.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, 0.22f * kPi, 1.78f * kPi, true);
+    g.setColour(colour);
+    g.strokePath(ring, juce::PathStrokeType(stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    Line(g, {centre.x, centre.y - radius * 1.15f}, {centre.x, centre.y - radius * 0.15f}, stroke);
+}
+
 juce::Image PaintSwitch(bool on, int scale)
 {
     Canvas c(kSwitchSize, scale);
     juce::Graphics& g = c.g;
     Plate(g, Bounds(kSwitchSize), 6.0f, 0.12f, kLineColour);
 
-    Lamp(g, {20.0f, 10.0f}, 4.0f, kGreenColour, on);
+    PowerGlyph(g, {20.0f, 10.5f}, 5.0f, on);
 
     // The lever's slot and its cap, up when on.
     g.setColour(juce::Colours::black.withAlpha(0.85f));

@@ -92,6 +92,9 @@ juce::Image PaintKnob(float value, int scale)
     return image;
 }
 
+// How much of the drive visualiser's colour the top image hides.
+constexpr float kDriveVeil = 0.75f;
+
 juce::Image PaintDriveTop(int scale)
 {
     const float s = static_cast<float>(scale);
@@ -105,7 +108,12 @@ juce::Image PaintDriveTop(int scale)
     inside.addRoundedRectangle(bounds, 10.0f * s);
     g.reduceClipRegion(inside);
 
-    // Shaded edges fading into the clear middle, deeper at the top where the section's title sits.
+    // A veil of the sections' colour: the visualiser's colour, which follows the distortion type, shows
+    // through as a tint of the panel's palette.
+    g.setColour(kSectionColour.withAlpha(kDriveVeil));
+    g.fillRect(bounds);
+
+    // Shaded edges fading into the veiled middle, deeper at the top where the section's title sits.
     const float top = 46.0f * s;
     const float side = 22.0f * s;
     const float bottom = 30.0f * s;

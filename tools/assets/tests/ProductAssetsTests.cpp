@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "testkit/TempDir.h"
+#include "tools/assets/Palette.h"
 #include "tools/assets/ProductAssets.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +50,19 @@ TEST(ProductAssets, KnobStripsReadBackFrameByFrameAtBothScales)
     }
 }
 
-TEST(ProductAssets, TheDriveTopImageIsClearInTheMiddleAndDoubleSizedAt2x)
+// The middle lets a quarter of the visualiser's colour through a veil of the sections' colour.
+TEST(ProductAssets, TheDriveTopImageVeilsTheMiddleInTheSectionsColourAndIsDoubleSizedAt2x)
 {
     const juce::Image small = assets::PaintDriveTop(1);
     const juce::Image large = assets::PaintDriveTop(2);
     EXPECT_EQ(small.getBounds(), juce::Rectangle<int>(0, 0, assets::kDriveTopWidth, assets::kDriveTopHeight));
     EXPECT_EQ(large.getBounds(), juce::Rectangle<int>(0, 0, 2 * assets::kDriveTopWidth, 2 * assets::kDriveTopHeight));
-    EXPECT_EQ(small.getPixelAt(assets::kDriveTopWidth / 2, assets::kDriveTopHeight / 2).getAlpha(), 0);
-    EXPECT_GT(small.getPixelAt(assets::kDriveTopWidth / 2, 4).getAlpha(), 100);
+    const juce::Colour middle = small.getPixelAt(assets::kDriveTopWidth / 2, assets::kDriveTopHeight / 2);
+    EXPECT_NEAR(middle.getAlpha(), 191, 2);
+    EXPECT_NEAR(middle.getRed(), assets::kSectionColour.getRed(), 2);
+    EXPECT_NEAR(middle.getGreen(), assets::kSectionColour.getGreen(), 2);
+    EXPECT_NEAR(middle.getBlue(), assets::kSectionColour.getBlue(), 2);
+    EXPECT_GT(small.getPixelAt(assets::kDriveTopWidth / 2, 4).getAlpha(), middle.getAlpha());
     EXPECT_EQ(small.getPixelAt(0, 0).getAlpha(), 0); // outside the rounded corner
 }
 
@@ -121,7 +127,7 @@ TEST(ProductAssets, TheLitFramesLightTheirLampsAndTheFirstStepOfEachGroupIsMarke
         juce::Point<int> lamp; // in 1x pixels
     };
     const Case cases[] = {
-        {"the On switch's lamp", assets::PaintSwitch, {20, 10}},
+        {"the On switch's power glyph", assets::PaintSwitch, {20, 15}},
         {"the bypass button's lamp", assets::PaintLampButton, {11, 13}},
         {"the gate key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Gate, lit, s); }, {8, 8}},
         {"the accent key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Accent, lit, s); },

@@ -270,7 +270,7 @@ TEST_F(ProductStepRoll, AccentAndSlideClickedOnAStepChangeThePatternTheEnginePla
 }
 
 // The panel's switches draw the frame of their state from the generated strips: a step's gate lamp goes dark
-// when clicked off (and the step with it), the pattern's On switch lights its lamp when the host turns it on.
+// when clicked off (and the step with it), the pattern's On switch lights its power glyph when the host turns it on.
 TEST_F(ProductStepRoll, TheGateLampAndTheOnSwitchShowTheirStatesFromTheirImageStrips)
 {
     Render(2);
@@ -290,14 +290,14 @@ TEST_F(ProductStepRoll, TheGateLampAndTheOnSwitchShowTheirStatesFromTheirImageSt
 
     auto* on = mBuilder->FindComponent("SequencerOn");
     ASSERT_NE(on, nullptr);
-    // The lamp sits at the switch's top centre.
-    const juce::Point<int> lamp(on->getWidth() / 2, on->getHeight() * 10 / 64);
+    // The power glyph sits at the switch's top centre; its ring passes below the centre.
+    const juce::Point<int> lamp(on->getWidth() / 2, on->getHeight() * 15 / 64);
     const float dark = brightness(*on, lamp);
     HostSets(mController->IdOf("Sequencer_OnOff"), 1.0);
     EXPECT_TRUE(testkit::gui::PumpUntil([&] {
         Render(1);
         return brightness(*on, lamp) > dark + 0.2f;
-    })) << "the On switch's lamp lights";
+    })) << "the On switch's power glyph lights";
 }
 
 // Each "GUI Size" builds and paints the whole editor, every generated image found in its folder, without an

@@ -737,7 +737,17 @@ std::string BrowserToolbarPreset::ElideDisplayText(const DeclarativeUI::SmartCom
 {
     const std::string indicator = mPresetManager ? mPresetManager->GetModifiedIndicator() : std::string();
     const juce::Font font = label.TextElement().GetFont();
-    const float width = static_cast<float>(label.getWidth());
+    if (mLastElided.width == label.getWidth() && mLastElided.name == name && mLastElided.indicator == indicator &&
+        mLastElided.font == font)
+        return mLastElided.text;
+    mLastElided = {name, indicator, font, label.getWidth(), Elide(font, static_cast<float>(label.getWidth()), name,
+                                                                   indicator)};
+    return mLastElided.text;
+}
+
+std::string BrowserToolbarPreset::Elide(const juce::Font& font, float width, const std::string& name,
+                                        const std::string& indicator)
+{
     const auto measure = [&font](const std::string& text) {
         return std::round(font.getStringWidthFloat(juce::String::fromUTF8(text.c_str())));
     };

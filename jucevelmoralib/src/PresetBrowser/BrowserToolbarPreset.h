@@ -124,6 +124,18 @@ public:
     PresetDataId GetDisplayedIdentity() const;
     // The name and the modified indicator, shortened with "..." to fit the label.
     std::string ElideDisplayText(const DeclarativeUI::SmartComponent& label, const std::string& name) const;
+    // The last text ElideDisplayText measured and what it gave: edits repeat the same name many times a second.
+    struct ElidedText
+    {
+        std::string name;
+        std::string indicator;
+        juce::Font font;
+        int width = -1;
+        std::string text;
+    };
+    mutable ElidedText mLastElided;
+    // The name, shortened with "..." before the indicator when it is wider than width.
+    static std::string Elide(const juce::Font& font, float width, const std::string& name, const std::string& indicator);
 
     // ---- the preset info viewer's background ----
     void UpdatePresetInfoImage(const PresetDataId& identity);

@@ -416,9 +416,17 @@ void PresetInfoViewer::OnEditedPresetChanged(const PresetDataId& id, int, int)
 {
     if (SelectedRowCount() > 1 || mNameBox == nullptr)
         return;
-    Restrict(mNameBox, id.mInstrumentId == kShortNameInstrument ? 14 : 33, std::string(kNameCharacters) + "*");
+    const std::pair<int, std::string> restriction {id.mInstrumentId == kShortNameInstrument ? 14 : 33,
+                                                   std::string(kNameCharacters) + "*"};
+    const std::string& name = mPresetManager->GetCurrentPreset().mId.mName;
+    // Every edit of the preset lands here: an idle box that already shows the name under the same limits stays.
+    const auto current = mRestrictions.find(mNameBox);
+    if (current != mRestrictions.end() && current->second == restriction && !mNameBox->IsEditing() &&
+        !mNameBox->EditorHasFocus() && mNameBox->GetText() == name)
+        return;
+    Restrict(mNameBox, restriction.first, restriction.second);
     const juce::ScopedValueSetter<bool> showing(mWritingBoxes, true);
-    ShowText(mNameBox, mPresetManager->GetCurrentPreset().mId.mName);
+    ShowText(mNameBox, name);
     repaint();
 }
 

@@ -653,6 +653,76 @@ TEST_F(ControllerMX3BrowsingTest, TheKeyboardListsThePlaylistsAndLoadsAPlaylistP
     }
 }
 
+const char* kMX3KeysFile = R"(<rootnode>
+  <defaultcontroller name="Marlix mk3"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Marlix mk3" substr="1" patchid_global="0x10">
+    <device midiname="Pad"/>
+    <action type="lcd" version="3" subcommandid="0x04" param="Hardware Display"/>
+  </controller>
+  <defaultmidiconfig name="Generic MIDI Controller" factory="1"/>
+  <midiconfig name="Generic MIDI Controller" factory="1"/>
+  <midiconfig name="Marlix mk3" factory="1">
+    <assignment controller="102" param="HardwareDisplayControl1" channel="15"/>
+    <assignment controller="109" param="HardwareDisplayControl8" channel="15"/>
+    <assignment controller="112" param="Browse Preset" channel="15"/>
+    <assignment controller="113" param="Validate Preset" channel="15"/>
+  </midiconfig>
+</rootnode>)";
+
+// The third-generation keyboard driven by its own CCs, as the host delivers them.
+class ControllerMX3KeysTest : public ControllerMX3BrowsingTest
+{
+protected:
+    void WriteControllers() override
+    {
+        WriteDescriptions();
+        WriteControllersFile(kMX3KeysFile);
+    }
+};
+
+TEST_F(ControllerMX3KeysTest, EncoderCCsMoveTheListCursorAndLoadAPreset)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = Browser();
+    ASSERT_NE(Hardware().GetRoot(), nullptr);
+    Shown();
+
+    // The first key opens the types; one detent of the encoder moves the browser's highlighted type, and the
+    // keyboard's own list moves its cursor there with one cursor message.
+    PressControl(102);
+    auto* filters = Component<MX3BrowseFiltersScreen>("FiltersScreen");
+    ASSERT_NE(filters, nullptr);
+    ASSERT_EQ(Rows(*filters), (Names {"Bass", "Lead", "Pad"}));
+    Shown();
+    const size_t before = filters->mList.GetCurrent();
+    SendControl(112, 65);
+    const std::string highlighted = browser.GetBrowsingTexts().label;
+    const size_t cursor = filters->mList.GetCurrent();
+    ASSERT_NE(cursor, before);
+    EXPECT_EQ(Rows(*filters)[cursor], highlighted);
+    bool moved = false;
+    for (const testkit::MX3Screen& screen : Shown())
+        moved = moved || (screen.mType == 21 && !screen.Has(0) && screen.Number(3) == static_cast<int>(cursor));
+    EXPECT_TRUE(moved);
+
+    // The encoder's press applies the type; done returns to the presets, where a detent and a press load.
+    PressControl(113);
+    for (const auto& row : browser.GetModel().GetResultList())
+        EXPECT_EQ(row.mId.mType, highlighted) << row.mId.mName;
+    PressControl(109);
+    EXPECT_EQ(static_cast<int>(Hardware().GetRoot()->GetState()), static_cast<int>(MX3Browser::kBrowsingPresets));
+    Shown();
+    SendControl(112, 65);
+    const std::string browsed = browser.GetHighlightedPresetId().mName;
+    ASSERT_FALSE(browsed.empty());
+    EXPECT_EQ(PresetLine(Shown()), browsed);
+    PressControl(113);
+    Hardware().timerCallback(OutputHWManager::kDelayedLoad);
+    ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == browsed && !Hardware().mBrowsing; }))
+        << CurrentPresetName();
+    EXPECT_EQ(PresetLine(Shown()), browsed);
+}
+
 const char* kEssentialFile = R"(<rootnode>
   <defaultcontroller name="Marlix Essential mk3"/>
   <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>

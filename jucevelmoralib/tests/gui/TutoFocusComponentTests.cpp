@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using JuceVelmoraLib::TutoFocusComponent;
@@ -186,12 +187,19 @@ TEST(TutoFocusComponent, TheOpenGLPassDimsAndOutlines)
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     rig.overlay->SetZones({FocusRig::Zone({100, 100, 100, 60})});
     testkit::gui::GLRenderProbe probe(400, 300);
-    const juce::Image frame = probe.RenderOrFail([&] {
+    // As in the product, the texture is made, painted and dropped while the message thread is held: the test's
+    // message loop meanwhile runs the overlay's timers.
+    const auto locked = [](const std::function<void()>& body) {
+        return [body] {
+            const juce::MessageManager::Lock lock;
+            const juce::MessageManager::Lock::ScopedLockType held(lock);
+            body();
+        };
+    };
+    const juce::Image frame = probe.RenderOrFail(locked([&] {
         rig.overlay->NewOpenGLContextCreated();
-        const juce::MessageManager::Lock lock;
-        const juce::MessageManager::Lock::ScopedLockType held(lock);
         rig.overlay->PaintOpenGL();
-    });
+    }));
     EXPECT_NEAR(frame.getPixelAt(20, 20).getAlpha(), 0x64, 3);
     EXPECT_EQ(frame.getPixelAt(150, 130).getAlpha(), 0);
     // The band lies outside the zone's top edge.
@@ -199,7 +207,7 @@ TEST(TutoFocusComponent, TheOpenGLPassDimsAndOutlines)
     EXPECT_GT(band.getRed(), 200);
     EXPECT_GT(band.getGreen(), 200);
     EXPECT_LT(band.getBlue(), 60);
-    probe.RenderOrFail([&] { rig.overlay->OpenGLContextClosing(); });
+    probe.RenderOrFail(locked([&] { rig.overlay->OpenGLContextClosing(); }));
 }
 
 // The OpenGL pass updates the geometry only while its thread holds the message manager.

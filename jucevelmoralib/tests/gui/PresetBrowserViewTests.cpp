@@ -416,6 +416,16 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
     EXPECT_TRUE(DeliverKey(*types, testkit::gui::MakeKey(juce::KeyPress::leftKey)));
     EXPECT_TRUE(subtypes->GetItemButton(subtypes->GetItemCount() - 1)->hasKeyboardFocus(false));
 
+    // A click on a subtype selects it in the subtypes list, and the panel keeps its list.
+    for (size_t i = 0; i < subtypes->GetItemCount(); ++i)
+        if (JuceVelmoraLib::EditableButton& item = *subtypes->GetItemButton(i); item.GetText() == "Sub Bass")
+        {
+            item.SetForcedHover(true);
+            testkit::gui::Click(item, {3.0f, 3.0f});
+        }
+    EXPECT_EQ(controller.GetSubtypesList().GetSelectedItems(), std::vector<std::string> {"Sub Bass"});
+    EXPECT_EQ(types->FindSubtypesList(bass), subtypes);
+
     // The browsing cursor on the type hovers its title.
     types->FocusItem(index);
     EXPECT_TRUE(title->IsHovered());

@@ -663,11 +663,11 @@ void SimpleFilledComponent::UpdateItemTitle(EditableButton& item, const std::str
             stale.push_back(child.mChild.get());
     for (SmartComponent* child : stale)
     {
+        // A nested filter view goes with its holder, which still shows it until then.
         if (auto* nested = dynamic_cast<SimpleFilledComponent*>(child->GetNamedChildAt(0)))
         {
             nested->RemoveListener(this);
             ForgetNestedView(*nested);
-            child->DeleteNamedChild(nested);
         }
         child->RemoveListener(this);
         item.DeleteNamedChild(child);

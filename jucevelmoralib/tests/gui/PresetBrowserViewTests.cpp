@@ -432,6 +432,24 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
     types->FocusItem(-1);
     EXPECT_FALSE(title->IsHovered());
     root.removeFromDesktop();
+
+    // Items given other types drop their old titles and panels; the subtypes list forgets the old lists.
+    static_cast<JuceVelmoraLib::ISmartFilledView&>(*types).FillNames({"Lead", "Bass"});
+    JuceVelmoraLib::EditableButton& moved = *types->GetItemButton(1);
+    ASSERT_NE(types->FindItemTitle(*types->GetItemButton(0)), nullptr);
+    EXPECT_EQ(types->FindItemTitle(*types->GetItemButton(0))->GetText(), "Lead");
+    SmartFilledComponent* again = types->FindSubtypesList(moved);
+    ASSERT_NE(again, nullptr);
+    int bassViews = 0;
+    for (const auto& entry : controller.GetSubtypesList().GetTypeViews())
+        if (entry.view != nullptr && entry.type == "Bass")
+        {
+            ++bassViews;
+            EXPECT_EQ(entry.view, again);
+        }
+    EXPECT_EQ(bassViews, 1);
+    controller.GetSubtypesList().RefreshViews();
+    EXPECT_EQ(ItemTexts(*again), shown);
 }
 
 TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)

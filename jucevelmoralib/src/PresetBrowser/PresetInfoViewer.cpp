@@ -414,15 +414,15 @@ void PresetInfoViewer::SetEditing(bool on)
 
 void PresetInfoViewer::OnEditedPresetChanged(const PresetDataId& id, int, int)
 {
-    if (SelectedRowCount() > 1 || mNameBox == nullptr)
+    // A box the user is typing in keeps the typing: host automation lands here on every edit.
+    if (SelectedRowCount() > 1 || mNameBox == nullptr || mNameBox->IsEditing() || mNameBox->EditorHasFocus())
         return;
     const std::pair<int, std::string> restriction {id.mInstrumentId == kShortNameInstrument ? 14 : 33,
                                                    std::string(kNameCharacters) + "*"};
     const std::string& name = mPresetManager->GetCurrentPreset().mId.mName;
-    // Every edit of the preset lands here: an idle box that already shows the name under the same limits stays.
+    // A box that already shows the name under the same limits stays.
     const auto current = mRestrictions.find(mNameBox);
-    if (current != mRestrictions.end() && current->second == restriction && !mNameBox->IsEditing() &&
-        !mNameBox->EditorHasFocus() && mNameBox->GetText() == name)
+    if (current != mRestrictions.end() && current->second == restriction && mNameBox->GetText() == name)
         return;
     Restrict(mNameBox, restriction.first, restriction.second);
     const juce::ScopedValueSetter<bool> showing(mWritingBoxes, true);

@@ -12,6 +12,7 @@
 
 #include "MessagePopupFixture.h"
 #include "testkit/ConsolePresetLibrary.h"
+#include "testkit/gui/MessagePump.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,36 @@ TEST(PresetInfoViewer, ShowsTheLoadedPresetAndSavesItsEditedFieldsToFileAndRow)
         std::filesystem::path(oldPath).parent_path().parent_path() / "Bank 3" / "Bass", file, 0));
     EXPECT_EQ(file.mId.mComment, "Deep and round");
     EXPECT_EQ(file.mId.mSoundDesigner, "Ada");
+}
+
+TEST(PresetInfoViewer, AnEditOfThePresetKeepsWhatTheUserIsTypingInTheNameBox)
+{
+    InfoFixture f(2);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.Load(1);
+    JuceVelmoraLib::TextBox& box = *f.viewer->GetNameBox();
+    const std::string name = f.Entries()[1].mId.mName;
+    ASSERT_EQ(box.GetText(), name);
+
+    // A host moving a parameter marks the preset edited while the user types a new name.
+    box.SetEditing(true);
+    box.GetEditor().selectAll();
+    box.GetEditor().insertTextAtCaret("Acid Line");
+    testkit::gui::PumpMessagesFor(20);
+    ASSERT_TRUE(box.IsEditing());
+    f.gui.mGui.mPresets.SetParamEdited(3, 0, 0);
+    testkit::gui::PumpMessagesFor(20);
+    EXPECT_EQ(box.GetEditor().getText(), juce::String("Acid Line"));
+    EXPECT_TRUE(box.IsEditing());
+
+    // Once the typing is given up, the next edit shows the preset's name again.
+    box.GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    testkit::gui::PumpMessagesFor(20);
+    ASSERT_FALSE(box.IsEditing());
+    f.gui.mGui.mPresets.SetParamEdited(3, 0, 0);
+    testkit::gui::PumpMessagesFor(20);
+    EXPECT_EQ(box.GetText(), name);
+    EXPECT_EQ(box.GetEditor().getText(), juce::String::fromUTF8(name.c_str()));
 }
 
 TEST(PresetInfoViewer, AFailedWriteShowsTheErrorAndEmitsNoSave)

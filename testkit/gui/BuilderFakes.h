@@ -54,7 +54,10 @@ public:
         return true;
     }
 
+    void SetHardwareFilterMode(float value) override { mHardwareFilterModes.push_back(value); }
+
     std::vector<JuceVelmoraLib::PresetLoadRequest> mLoadRequests;
+    std::vector<float> mHardwareFilterModes;
     // Null: no product information.
     nlohmann::json mProductInformation;
     bool mSoundDesign = false;

@@ -1252,9 +1252,29 @@ void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
 {
     SmartComponent::InitAfterAllGUILoaded(context);
     if (auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context))
+    {
         mMessagePopup = dynamic_cast<MessagePopup*>(shared->GetRequiredComponent("MessagePopup", "PresetBrowser", GetNameUtf8()));
+        const auto picture = shared->mComponents.find(kInfoPictureComponent);
+        if (picture != shared->mComponents.end() && picture->second != nullptr)
+            picture->second->SetImagePath("bg-image", kInfoPicturePath, true);
+    }
+    if (mPresetManager != nullptr)
+        mPresetManager->SetHardwareFilterMode(1.0f);
+    mController->ApplyFilterAvailability();
+    ClearMatchingFlags();
+    const HardwareControllerView& hardware = mController->mHardwareController;
+    EmitTextSignal("ChangeMidiController", hardware.mMidiControllerName);
+    EmitIntSignal("ShowLinkMidiControllerBtn", hardware.mShowLinkButton ? 1 : 0);
+    EmitIntSignal("ChangeMidiFocusBtnState", hardware.mFocusButtonState);
     // The description's connections exist only now: the header's counts go out again for them.
     ShowResultCount(GetSelectedRowCount());
+}
+
+void PresetBrowser::ClearMatchingFlags()
+{
+    for (int list = 0; list < 6; ++list)
+        FilterList(list)->mMatching = false;
+    mController->UpdateSmartFilledMatchingNames();
 }
 
 ISmartFilledView* PresetBrowser::FindFilterView(const std::string& name)
@@ -1410,9 +1430,21 @@ void PresetBrowser::OnListRowClicked(std::int32_t row, std::int32_t clickType)
 
 void PresetBrowser::EmitSignal(const std::string& name, bool value)
 {
+    EmitIntSignal(name, value ? 1 : 0);
+}
+
+void PresetBrowser::EmitIntSignal(const std::string& name, int32_t value)
+{
     for (auto& [signalName, signal] : mIntSignals)
         if (signalName == name)
-            (*signal)(value ? 1 : 0);
+            (*signal)(value);
+}
+
+void PresetBrowser::EmitTextSignal(const std::string& name, const std::string& text)
+{
+    for (auto& [signalName, signal] : mTextSignals)
+        if (signalName == name)
+            (*signal)(text);
 }
 
 void PresetBrowser::ShowBanksPanel(bool show)
@@ -1713,11 +1745,7 @@ void PresetBrowser::SetFilterVisible(int list, bool visible)
     if (filter == nullptr)
         return;
     if (visible)
-    {
-        for (int other = 0; other < 6; ++other)
-            FilterList(other)->mMatching = false;
-        mController->UpdateSmartFilledMatchingNames();
-    }
+        ClearMatchingFlags();
     static const char* const kFocusButtons[] = {nullptr, "Types Filter Button", "Characteristics Filter Button",
                                                 "Packs Filter Button", nullptr, "Artists Filter Button"};
     if (!visible && kFocusButtons[list] != nullptr)

@@ -207,6 +207,9 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
+    // The shared component whose "bg-image" shows the instrument picture.
+    static constexpr const char* kInfoPictureComponent = "Info Beauty Shot";
+    static constexpr const char* kInfoPicturePath = "__SHARED__/images/kx8_images/bmp/__SIZE__/instruments/Zorvek.png";
 
     void BuildResultRows(std::vector<SBrowserRow>& rows);
     void SyncResultListToCurrentPreset();
@@ -257,6 +260,7 @@ public:
     {
     }
     void EmitSignal(const std::string& name, bool value) override;
+    void EmitTextSignal(const std::string& name, const std::string& text) override;
     void ResetSearchBar() override;
     void OnFiltersCleared() override {}
     void SelectRow(int index, bool scroll) override;
@@ -308,7 +312,10 @@ private:
 
     bool IsOn(Button* button) const;
     void EmitVoidSignal(const std::string& name);
+    void EmitIntSignal(const std::string& name, int32_t value);
     SmartFilledController* FilterList(int list) const;
+    // None of the six filter lists computes matching names any more; the lists refresh.
+    void ClearMatchingFlags();
 
     PresetBrowserResultList* mResultList = nullptr;
     PresetBrowserResultListHeader* mHeader = nullptr;

@@ -78,6 +78,7 @@ public:
                                   const std::string& text, const std::string& description,
                                   const std::string& imagePath, float gap, bool firstInRow, bool lastInRow) = 0;
     virtual void EmitSignal(const std::string& name, bool value) = 0;
+    virtual void EmitTextSignal(const std::string& /*name*/, const std::string& /*text*/) {}
     // The search bar is emptied and the view told that every filter was cleared.
     virtual void ResetSearchBar() = 0;
     virtual void OnFiltersCleared() = 0;

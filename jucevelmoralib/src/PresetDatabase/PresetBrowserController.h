@@ -237,6 +237,14 @@ struct BrowseOptions
     bool mSingleInstanceLink = false;
 };
 
+// The hardware controller as the browser view shows it.
+struct HardwareControllerView
+{
+    std::string mMidiControllerName;
+    bool mShowLinkButton = false;
+    int32_t mFocusButtonState = 0;
+};
+
 class PresetBrowserController : public IPresetBrowserController, public juce::MultiTimer, public IFilterListHost
 {
 public:
@@ -562,6 +570,9 @@ public:
 
     // ---- Step-wise browsing of the filter categories. ----
     BrowseOptions mBrowseOptions;
+    HardwareControllerView mHardwareController;
+    // Keeps the name and tells the browser view ("ChangeMidiController").
+    void SetMidiControllerName(const std::string& name) override;
     // Rebuilds the categories; browsing becomes idle.
     void RebuildBrowseTree();
     // Rebuild "My Favorites" and "My Playlists"; a cursor inside stays on the category node.

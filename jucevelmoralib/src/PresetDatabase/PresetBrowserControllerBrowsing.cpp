@@ -41,6 +41,13 @@ void PresetBrowserController::NotifyCurrentTagChanged()
         hardware->RefreshBrowsingScreen();
 }
 
+void PresetBrowserController::SetMidiControllerName(const std::string& name)
+{
+    mHardwareController.mMidiControllerName = name;
+    if (mBrowser != nullptr)
+        mBrowser->EmitTextSignal("ChangeMidiController", name);
+}
+
 void PresetBrowserController::SetCurrentTagName(const std::string& name)
 {
     mCurrentTagName = name;

@@ -10,8 +10,10 @@
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "basictools/Resources.h"
+#include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 
+#include "ActionTestSupport.h"
 #include "MessagePopupFixture.h"
 #include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
@@ -20,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -487,4 +491,73 @@ TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
     }
     EXPECT_EQ(ItemTexts(*library.gui.Find<SmartFilledComponent>("Home Types Filter")),
               std::vector<std::string> {"Bass"});
+}
+
+// Once the whole GUI exists the browser shows the instrument picture, switches the hardware to filter mode,
+// disables the filter lists that are not available, stops every list computing matching names and tells
+// the description the hardware controller's name, link button and focus button once each.
+TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
+{
+    const testkit::TempDir programData;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("ZORVEK_PROGRAMDATA", programData.Path().c_str(), 1);
+    std::vector<std::string> journal;
+    actiontest::Recorder recorder("watch", journal);
+    {
+        testfixtures::PresetLibraryGui library;
+        auto& images = *JuceVelmoraLib::VelmoraImageManager::GetInstance();
+        images.SetSizeVariable("2x");
+        const std::filesystem::path picture =
+            programData.Path() / "Velmora/Shared/images/kx8_images/bmp/2x/instruments/Zorvek.png";
+        std::filesystem::create_directories(picture.parent_path());
+        juce::Image pixels(juce::Image::ARGB, 4, 4, true);
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream(pixels, png);
+        std::ofstream(picture, std::ios::binary)
+            .write(static_cast<const char*>(png.getData()), static_cast<std::streamsize>(png.getDataSize()));
+        images.InitSharedPath();
+
+        auto* controller = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+            library.Manager().FindPresetBrowserController());
+        ASSERT_NE(controller, nullptr);
+        controller->GetTypesList().mAvailable = false;
+        controller->mHardwareController = {"Pellix 61", true, 2};
+        library.gui.mGui.mBuilder.GetContext().mActions["watch"] = &recorder;
+        std::string connections;
+        for (const auto& [signal, slot] : std::vector<std::pair<std::string, std::string>> {
+                 {"ChangeMidiController", "Str"}, {"ShowLinkMidiControllerBtn", "Int"}, {"ChangeMidiFocusBtnState", "Int"}})
+            connections += R"(<connect src="Browser" signal=")" + signal + R"(" dest="watch" slot=")" + slot + R"("/>)";
+        ASSERT_TRUE(library.gui.mGui.Build(
+            "<gui><components>" + testfixtures::MessagePopupElement() +
+            R"(<smartcomponent title="Info Beauty Shot" x="0" y="300" w="40" h="40"/>)" + testfixtures::BrowserElement() +
+            "</components><actions>" + connections + "</actions></gui>"))
+            << library.gui.Error();
+
+        const std::string shown = library.gui.Find("Info Beauty Shot")->GetImagePath("bg-image");
+        EXPECT_EQ(shown, PresetBrowser::kInfoPicturePath);
+        EXPECT_EQ(images.GetImagePath(shown), picture.string());
+        ASSERT_FALSE(library.Manager().mHardwareFilterModes.empty());
+        EXPECT_EQ(library.Manager().mHardwareFilterModes.back(), 1.0f);
+        EXPECT_FALSE(library.gui.Find("List Types Filter")->isVisible());
+        EXPECT_TRUE(library.gui.Find("List Packs Filter")->isVisible());
+        for (JuceVelmoraLib::SmartFilledController* list : std::initializer_list<JuceVelmoraLib::SmartFilledController*> {
+                 &controller->GetTypesList(), &controller->GetCharacteristicsList(), &controller->GetPacksList(), &controller->GetVariationsList(),
+              &controller->GetDesignersList(), &controller->GetArtistsList()})
+            EXPECT_FALSE(list->mMatching) << list->GetDisplayName();
+        EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 61", "watch.Int 1", "watch.Int 2"}));
+
+        // A controller chosen later reaches the description too.
+        journal.clear();
+        controller->SetMidiControllerName("Pellix 49");
+        EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 49"}));
+        EXPECT_EQ(controller->mHardwareController.mMidiControllerName, "Pellix 49");
+    }
+    // The next tests get an image manager without the size and the shared folder.
+    JuceVelmoraLib::VelmoraImageManager::Destroy();
+    juce::ImageCache::releaseUnusedImages();
+    if (previous != nullptr)
+        ::setenv("ZORVEK_PROGRAMDATA", kept.c_str(), 1);
+    else
+        ::unsetenv("ZORVEK_PROGRAMDATA");
 }

@@ -6,6 +6,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 #include "testkit/LogCapture.h"
 
@@ -140,3 +142,25 @@ TEST_F(ConsoleGuiTest, DebugRepaintSetsTheRootViewsOverlay)
     EXPECT_EQ(rig.Ask("debug_repaint 1"), "");
 }
 } // namespace
+
+TEST_F(ConsoleGuiTest, ClickSmartFilledReachesAnItemOfANamedFilledList)
+{
+    JuceVelmoraLib::SmartFilledComponent list("Banks", JuceVelmoraLib::SimpleFilledAttributes {});
+    rig.gui->RunAndWait([&] { list.FillNames({"Factory", "User"}, false, false); });
+    ASSERT_EQ(list.GetButtonCount(), 2u);
+    registry.mComponents["Banks"] = &list;
+    const std::string second = list.GetItemButton(1)->getName().toStdString();
+    const std::pair<std::string, std::string> cases[] = {
+        {"click smartfilled Banks 1", "MouseClick " + second},
+        {"click smartfilled Banks 2", "Error: Component doesn't exists "},
+        {"click smartfilled Banks -1", "Error: Component doesn't exists "},
+        {"click smartfilled Banks x", "Error: Wrong indexx"},
+        {"click smartfilled Nothing 0", "Error: Component Nothing doesn't exists"},
+        {"click smartfilledchild Banks x", "Error: Wrong index x"},
+        {"click smartfilledchild Banks 5", "Error: Component not found"},
+        {"click smartfilledchild Panel 0", "Error: Component Panel doesn't exists"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(rig.Ask(line), AsReceived(reply)) << line;
+    registry.mComponents.erase("Banks");
+}

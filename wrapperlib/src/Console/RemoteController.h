@@ -156,6 +156,8 @@ private:
     std::string CompleteDebugRepaint(const Tokens& words, size_t index);
     JuceVelmoraLib::DeclarativeUI::SmartComponent* FindComponent(const std::string& name);
     std::string SimulateClick(JuceVelmoraLib::DeclarativeUI::SmartComponent* component);
+    std::string ClickSmartFilledItem(const std::string& name, const std::string& indexWord);
+    std::string ClickSmartFilledChild(const std::string& name, const std::string& indexWord);
     std::string SendSignal(const std::string& slotName, const std::string& componentName);
 
     // Diagnostics

@@ -8,6 +8,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "wrapperlib/src/Console/ConsoleNumbers.h"
@@ -82,6 +84,44 @@ std::string RemoteController::SimulateClick(SmartComponent* component)
     return "MouseClick " + component->getName().toStdString();
 }
 
+namespace
+{
+// The item button at a position of a filled list, or none.
+SmartComponent* FilledItem(JuceVelmoraLib::SmartFilledComponent& list, long long index)
+{
+    if (index < 0 || static_cast<unsigned long long>(index) >= list.GetButtonCount())
+        return nullptr;
+    return list.GetItemButton(static_cast<size_t>(index));
+}
+} // namespace
+
+std::string RemoteController::ClickSmartFilledItem(const std::string& name, const std::string& indexWord)
+{
+    auto* list = dynamic_cast<JuceVelmoraLib::SmartFilledComponent*>(FindComponent(name));
+    if (list == nullptr)
+        return "Error: Component " + name + " doesn't exists";
+    const std::optional<long long> index = ConsoleNumbers::ParseInteger(indexWord);
+    if (!index)
+        return "Error: Wrong index" + indexWord;
+    return SimulateClick(FilledItem(*list, *index));
+}
+
+std::string RemoteController::ClickSmartFilledChild(const std::string& name, const std::string& indexWord)
+{
+    auto* list = dynamic_cast<JuceVelmoraLib::SmartFilledComponent*>(FindComponent(name));
+    if (list == nullptr)
+        return "Error: Component " + name + " doesn't exists";
+    const std::optional<long long> index = ConsoleNumbers::ParseInteger(indexWord);
+    if (!index)
+        return "Error: Wrong index " + indexWord;
+    SmartComponent* item = FilledItem(*list, *index);
+    if (item == nullptr)
+        return "Error: Component not found";
+    auto* child = item->getNumChildComponents() > 0 ? dynamic_cast<SmartComponent*>(item->getChildComponent(0))
+                                                    : nullptr;
+    return SimulateClick(child);
+}
+
 std::string RemoteController::RunClick(const Tokens& words)
 {
     if (mHost->GetGuiRegistry() == nullptr)
@@ -108,8 +148,8 @@ std::string RemoteController::RunClick(const Tokens& words)
     {
         if (words.size() != 4)
             return "Error: incorrect number of arguments in command '" + form + "'.\n";
-        // This build's GUI has no filled item lists to click in.
-        return "Error: Component " + words[2] + " doesn't exists";
+        return form == "smartfilled" ? ClickSmartFilledItem(words[2], words[3])
+                                     : ClickSmartFilledChild(words[2], words[3]);
     }
     if (form == "textbox")
     {

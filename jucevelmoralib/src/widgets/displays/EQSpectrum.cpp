@@ -27,6 +27,19 @@ namespace
 {
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kFloorPower = 1e-24f;
+// Far outside any view, yet small enough for JUCE's rasteriser, which turns coordinates into 24.8 fixed point.
+constexpr float kFarOutside = 1.0e5f;
+
+// A drawn coordinate within kFarOutside of the view's extent; one that is not finite becomes 0.
+float Drawable(float value, float extent)
+{
+    return std::isfinite(value) ? std::clamp(value, -kFarOutside, extent + kFarOutside) : 0.0f;
+}
+
+juce::Point<float> Drawable(juce::Point<float> point, float width, float height)
+{
+    return {Drawable(point.x, width), Drawable(point.y, height)};
+}
 
 const std::vector<std::string> kForceEqNames = {"Low Shelf Frequency", "Low Shelf Gain",  "Low Shelf Curve",
                                                 "Bell Frequency",      "Bell Gain",       "Bell Q",
@@ -878,6 +891,10 @@ std::vector<juce::Point<float>> EQSpectrum::BuildBandOutline() const
             outline.push_back((h + l) * 0.5f);
     }
     outline.push_back(end);
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    for (juce::Point<float>& point : outline)
+        point = Drawable(point, width, height);
     return outline;
 }
 
@@ -910,7 +927,7 @@ void EQSpectrum::DrawFilters(ICanvas& canvas)
             for (std::size_t k = 0; k < columns; ++k)
             {
                 const float y = (filter.mValues[k] - mFilterMinDb) / range * height;
-                filter.mPoints[k] = {static_cast<float>(k), std::isfinite(y) ? y : 0.0f};
+                filter.mPoints[k] = {static_cast<float>(k), Drawable(y, height)};
             }
             drawable[i] = true;
             if (!filter.mDisplayed && !filter.mFade.IsRunning())
@@ -951,8 +968,9 @@ void EQSpectrum::DrawFilters(ICanvas& canvas)
     };
     for (int band = 0; band < GetBandCount(); ++band)
     {
-        const juce::Point<float> centre = GetHandlePosition(band);
-        const bool near = IsNearHandle(centre);
+        const juce::Point<float> handle = GetHandlePosition(band);
+        const bool near = IsNearHandle(handle);
+        const juce::Point<float> centre = Drawable(handle, static_cast<float>(width), height);
         if (mHandleStyle == DoubleCircle)
         {
             if (!near && band != mEditedBand)

@@ -3,6 +3,8 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <utility>
 
 namespace WrapperLib
@@ -83,7 +85,8 @@ void ParameterNotifier::NotifyListeners(ParamId id, const ParamValue& value, int
         return;
     const bool wasNotifying = mNotifying;
     mNotifying = true;
-    const ListenerSet listeners = it->second;
+    // A snapshot without allocation: a listener may register or leave while it is told.
+    const boost::container::small_vector<IParamListener*, 8> listeners(it->second.begin(), it->second.end());
     for (IParamListener* listener : listeners)
         listener->ParamChangedNotification(id, value, source);
     mNotifying = wasNotifying;

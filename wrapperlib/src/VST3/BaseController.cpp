@@ -308,6 +308,7 @@ BaseController::~BaseController()
         slot.Release();
     mRegistry.ShadowParameters().removeAll();
     parameters.removeAll();
+    mRegistry.ContainersChanged();
     mNotifier.reset();
     {
         std::lock_guard<std::mutex> lock(FirstCtorMutex());
@@ -678,6 +679,7 @@ tresult PLUGIN_API BaseController::terminate()
         mRegistry.GetReservedIds(false) = ReservedParamIds();
         mRegistry.GetReservedIds(true) = ReservedParamIds();
         mRegistry.ShadowParameters().removeAll();
+        mRegistry.ContainersChanged();
         CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [terminate] ");
         mNks.GetNotifier().SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
@@ -709,6 +711,7 @@ tresult PLUGIN_API BaseController::terminate()
     if (result == kResultFalse)
     {
         parameters.removeAll();
+        mRegistry.ContainersChanged();
         ClearUnitsAndProgramLists();
         SingleComponentEffect::terminate();
         mIsInitialized = false;
@@ -775,7 +778,7 @@ void BaseController::BuildUnitsAndProgramLists()
         // By id: hosts list the parameters in another order than their ids.
         const auto id = static_cast<Vst::ParamID>(*programChange + static_cast<uint32_t>(channel) - 1);
         if (id < static_cast<Vst::ParamID>(parameters.getParameterCount()))
-            if (Vst::Parameter* parameter = parameters.getParameter(id))
+            if (Vst::Parameter* parameter = mRegistry.FindHostParameter(id))
                 parameter->getInfo().unitId = channel;
         const std::string listName = "ProgramList Ch" + std::to_string(channel);
         UString(name, 128).fromAscii(listName.c_str());

@@ -264,7 +264,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
         if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
             return kResultFalse;
-        Vst::Parameter* parameter = parameters.getParameter(id);
+        Vst::Parameter* parameter = mRegistry.FindHostParameter(id);
         if (parameter == nullptr)
             return kResultFalse;
         // Off the message thread only the latest value of each parameter waits for it, with one drain

@@ -21,32 +21,6 @@ namespace WrapperLib
 {
 using namespace Steinberg;
 
-namespace
-{
-// Exchanges the contents of two SDK parameter containers.
-void SwapContainers(Vst::ParameterContainer& a, Vst::ParameterContainer& b)
-{
-    std::vector<IPtr<Vst::Parameter>> fromA;
-    std::vector<IPtr<Vst::Parameter>> fromB;
-    for (int32 i = 0; i < a.getParameterCount(); ++i)
-        fromA.emplace_back(a.getParameterByIndex(i));
-    for (int32 i = 0; i < b.getParameterCount(); ++i)
-        fromB.emplace_back(b.getParameterByIndex(i));
-    a.removeAll();
-    b.removeAll();
-    for (auto& parameter : fromB)
-    {
-        parameter->addRef();
-        a.addParameter(parameter.get());
-    }
-    for (auto& parameter : fromA)
-    {
-        parameter->addRef();
-        b.addParameter(parameter.get());
-    }
-}
-} // namespace
-
 void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
 {
     if (slot >= kControllerSlotCount)
@@ -105,7 +79,10 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     std::swap(live.mEngineChangePending, shadow.mEngineChangePending);
     std::swap(live.mMappingReload, shadow.mMappingReload);
     if (slot == 0)
-        SwapContainers(parameters, mRegistry.ShadowParameters());
+    {
+        ControllerParamRegistry::SwapContainers(parameters, mRegistry.ShadowParameters());
+        mRegistry.ContainersChanged();
+    }
     else
         AttachSamplesManagersToGui();
 }

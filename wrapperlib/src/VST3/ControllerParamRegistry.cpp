@@ -34,6 +34,65 @@ std::vector<size_t> ListingOrder(const std::vector<ParamDescriptor>& descriptors
 
 using namespace Steinberg;
 
+void ContainerIdIndex::Rebuild(const Vst::ParameterContainer& container)
+{
+    mPositions.clear();
+    for (int32 i = 0; i < container.getParameterCount(); ++i)
+    {
+        const Vst::ParamID id = container.getParameterByIndex(i)->getInfo().id;
+        // Ids far past the count stay out of the table: the container finds them.
+        if (id > static_cast<Vst::ParamID>(4 * container.getParameterCount() + 1024))
+            continue;
+        if (id >= mPositions.size())
+            mPositions.resize(static_cast<size_t>(id) + 1, -1);
+        // The last parameter of an id wins, as in the container's own lookup.
+        mPositions[id] = i;
+    }
+}
+
+Vst::Parameter* ContainerIdIndex::Find(const Vst::ParameterContainer& container, Vst::ParamID id) const
+{
+    if (id < mPositions.size())
+    {
+        const int32 position = mPositions[id];
+        if (position >= 0 && position < container.getParameterCount())
+        {
+            Vst::Parameter* parameter = container.getParameterByIndex(position);
+            if (parameter != nullptr && parameter->getInfo().id == id)
+                return parameter;
+        }
+    }
+    return container.getParameter(id);
+}
+
+void ControllerParamRegistry::SwapContainers(Vst::ParameterContainer& a, Vst::ParameterContainer& b)
+{
+    std::vector<IPtr<Vst::Parameter>> fromA;
+    std::vector<IPtr<Vst::Parameter>> fromB;
+    for (int32 i = 0; i < a.getParameterCount(); ++i)
+        fromA.emplace_back(a.getParameterByIndex(i));
+    for (int32 i = 0; i < b.getParameterCount(); ++i)
+        fromB.emplace_back(b.getParameterByIndex(i));
+    a.removeAll();
+    b.removeAll();
+    for (auto& parameter : fromB)
+    {
+        parameter->addRef();
+        a.addParameter(parameter.get());
+    }
+    for (auto& parameter : fromA)
+    {
+        parameter->addRef();
+        b.addParameter(parameter.get());
+    }
+}
+
+void ControllerParamRegistry::ContainersChanged()
+{
+    mHostIndex.Rebuild(mHostParameters);
+    mShadowIndex.Rebuild(mShadowParameters);
+}
+
 ControllerParamRegistry::ControllerParamRegistry(Vst::ParameterContainer& hostParameters,
                                                  const std::unique_ptr<ParameterNotifier>& notifier)
     : mHostParameters(hostParameters), mNotifier(notifier)
@@ -45,7 +104,8 @@ SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)
 {
     if (slot >= kControllerSlotCount)
         return {};
-    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier.get(), slot, shadow};
+    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier.get(), slot, shadow,
+            shadow ? &mShadowIndex : &mHostIndex};
 }
 
 VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view)
@@ -58,7 +118,9 @@ VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view
             return nullptr;
         // By id, not by index: the index lookup goes through a counted temporary, and the host's threads
         // count the same objects.
-        return static_cast<VstParam*>(view.mVstParameters->getParameter(static_cast<Vst::ParamID>(id)));
+        const auto vstId = static_cast<Vst::ParamID>(id);
+        return static_cast<VstParam*>(view.mIndex != nullptr ? view.mIndex->Find(*view.mVstParameters, vstId)
+                                                             : view.mVstParameters->getParameter(vstId));
     }
     const uint64_t index = static_cast<uint64_t>(id) - uint64_t(view.mSlotId) * kParamSlotStride;
     if (id < view.mSlotId * kParamSlotStride || index >= view.mSlot->mVstParameters.size())
@@ -152,6 +214,8 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
                 record.mVstParameters.push_back(std::move(parameter));
         }
     }
+    if (slot == 0)
+        ContainersChanged();
     reserved.Fill(instrumentId, slot);
     record.mInstrumentId = instrumentId;
     return true;

@@ -34,6 +34,16 @@ public:
     InstrumentParamDescProxy& DescProxy() { return mDescProxy; }
     const InstrumentParamDescProxy& DescProxy() const { return mDescProxy; }
 
+    // Exchanges the contents of two SDK parameter containers.
+    static void SwapContainers(Steinberg::Vst::ParameterContainer& a, Steinberg::Vst::ParameterContainer& b);
+    // Rebuilds the indexes of both slot-0 containers: after every change of their contents.
+    void ContainersChanged();
+    // Slot 0's host-visible parameter by id.
+    Steinberg::Vst::Parameter* FindHostParameter(Steinberg::Vst::ParamID id) const
+    {
+        return mHostIndex.Find(mHostParameters, id);
+    }
+
     // The view of the normal or the shadow set; invalid for slot 3 and above.
     SlotView GetTableSlotView(uint32_t slot, bool shadow);
     // The view of the id's slot in that set.
@@ -65,6 +75,8 @@ private:
     ReservedParamIds mReservedIds;
     ReservedParamIds mShadowReservedIds;
     Steinberg::Vst::ParameterContainer mShadowParameters;
+    ContainerIdIndex mHostIndex;
+    ContainerIdIndex mShadowIndex;
     InstrumentParamDescProxy mDescProxy;
 };
 } // namespace WrapperLib

@@ -21,6 +21,19 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
+// The positions of a parameter container's parameters by id. A position that no longer holds its id (the
+// container changed since the last rebuild) is looked up in the container itself, so a lookup never goes stale.
+class ContainerIdIndex
+{
+public:
+    void Rebuild(const Steinberg::Vst::ParameterContainer& container);
+    Steinberg::Vst::Parameter* Find(const Steinberg::Vst::ParameterContainer& container,
+                                    Steinberg::Vst::ParamID id) const;
+
+private:
+    std::vector<int32_t> mPositions;
+};
+
 struct SlotRecord
 {
     int32_t mInstrumentId = 0;
@@ -53,6 +66,8 @@ struct SlotView
     ParameterNotifier* mNotifier = nullptr;
     uint32_t mSlotId = 0;
     bool mShadow = false;
+    // The index of mVstParameters, when the view has one.
+    ContainerIdIndex* mIndex = nullptr;
 
     bool IsValid() const { return mSlot != nullptr; }
 };

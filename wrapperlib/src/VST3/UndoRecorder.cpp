@@ -87,13 +87,13 @@ bool UndoRecorder::RememberLastValue(const std::string& name, ParamValue& old, c
 {
     if (newValue.IsFloat())
     {
-        auto& values = mLastRecorded.mParamValues;
-        const auto it = values.find(name);
-        const bool replaced = it != values.end();
-        if (replaced)
-            old = ParamValue(it->second);
-        values[name] = newValue.GetFloat();
-        return replaced;
+        // One search of the record per change: every host edit passes here.
+        const auto [it, added] = mLastRecorded.mParamValues.try_emplace(name, newValue.GetFloat());
+        if (added)
+            return false;
+        old = ParamValue(it->second);
+        it->second = newValue.GetFloat();
+        return true;
     }
     const uint8_t* bytes = nullptr;
     uint64_t length = 0;

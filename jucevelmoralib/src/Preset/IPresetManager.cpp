@@ -15,6 +15,7 @@
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
 
+#include <boost/container/small_vector.hpp>
 #include <juce_events/juce_events.h>
 #include <utf8.h>
 
@@ -438,7 +439,8 @@ void IPresetManager::PostNotification(int code)
 
 void IPresetManager::DeliverNotification(int code)
 {
-    const std::set<IListener*> listeners = mListeners;
+    // Every edit of the preset comes here: the snapshot of the listeners allocates nothing.
+    const boost::container::small_vector<IListener*, 8> listeners(mListeners.begin(), mListeners.end());
     for (IListener* listener : listeners)
     {
         switch (code)
@@ -641,8 +643,7 @@ void IPresetManager::SetParamEdited(PresetParamId, unsigned part, unsigned index
     }
     else
         edited = &mCurrentPreset.mId;
-    const PresetDataId copy = *edited;
-    PublishEdited(copy, static_cast<int>(part), editedIndex);
+    PublishEdited(*edited, static_cast<int>(part), editedIndex);
 }
 
 void IPresetManager::SetChildPresetName(const PresetDataId& source, unsigned part, unsigned index)

@@ -620,10 +620,11 @@ void BrowserToolbarPreset::OnPresetLoadResult(int code)
     mMessagePopup->Show();
 }
 
-PresetDataId BrowserToolbarPreset::GetDisplayedIdentity() const
+const PresetDataId& BrowserToolbarPreset::GetDisplayedIdentity() const
 {
+    static const PresetDataId kNone;
     if (mPresetManager == nullptr)
-        return {};
+        return kNone;
     const PresetData& current = mPresetManager->GetCurrentPreset();
     if (mPartIndex > 0 && static_cast<size_t>(mPartIndex) <= current.mChildren.size())
         return current.mChildren[static_cast<size_t>(mPartIndex - 1)];
@@ -716,7 +717,7 @@ void BrowserToolbarPreset::OnEditedPresetChanged(const PresetDataId& id, int par
             return;
         if (mPresetNameButton != nullptr)
         {
-            const PresetDataId shown = (part != 0 || index != -1) ? GetDisplayedIdentity() : id;
+            const PresetDataId& shown = (part != 0 || index != -1) ? GetDisplayedIdentity() : id;
             const std::string text = ElideDisplayText(*mPresetNameButton, shown.mName);
             if (text == mPresetNameButton->GetText())
                 return;
@@ -736,12 +737,21 @@ std::string BrowserToolbarPreset::ElideDisplayText(const DeclarativeUI::SmartCom
                                                    const std::string& name) const
 {
     const std::string indicator = mPresetManager ? mPresetManager->GetModifiedIndicator() : std::string();
-    const juce::Font font = label.TextElement().GetFont();
-    if (mLastElided.width == label.getWidth() && mLastElided.name == name && mLastElided.indicator == indicator &&
-        mLastElided.font == font)
+    const TextDrawable& element = label.TextElement();
+    ElidedText key {name,
+                    indicator,
+                    element.GetRawFont(),
+                    element.GetFontSize(),
+                    element.GetCharSpacing(),
+                    element.GetUnderline(),
+                    label.getWidth(),
+                    {}};
+    if (mLastElided.width == key.width && mLastElided.name == key.name && mLastElided.indicator == key.indicator &&
+        mLastElided.fontSize == key.fontSize && mLastElided.charSpacing == key.charSpacing &&
+        mLastElided.underline == key.underline && mLastElided.rawFont == key.rawFont)
         return mLastElided.text;
-    mLastElided = {name, indicator, font, label.getWidth(), Elide(font, static_cast<float>(label.getWidth()), name,
-                                                                   indicator)};
+    key.text = Elide(element.GetFont(), static_cast<float>(key.width), name, indicator);
+    mLastElided = std::move(key);
     return mLastElided.text;
 }
 

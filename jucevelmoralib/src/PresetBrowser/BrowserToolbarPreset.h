@@ -23,6 +23,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -121,7 +122,7 @@ public:
     void OnPresetLoaded() override;
     void OnPresetLoadEnded() override;
     void OnEditedPresetChanged(const PresetDataId& id, int part, int index) override;
-    PresetDataId GetDisplayedIdentity() const;
+    const PresetDataId& GetDisplayedIdentity() const;
     // The name and the modified indicator, shortened with "..." to fit the label.
     std::string ElideDisplayText(const DeclarativeUI::SmartComponent& label, const std::string& name) const;
     // The last text ElideDisplayText measured and what it gave: edits repeat the same name many times a second.
@@ -129,7 +130,11 @@ public:
     {
         std::string name;
         std::string indicator;
-        juce::Font font;
+        // What the label's font is made of: comparing them builds no font.
+        juce::Font rawFont;
+        float fontSize = 0.0f;
+        float charSpacing = 0.0f;
+        bool underline = false;
         int width = -1;
         std::string text;
     };

@@ -1064,6 +1064,7 @@ PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* presetMana
         mController = dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController());
     if (mController == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    ClearMatchingFlags();
     RegisterSignal<void()>("CloseFilterPanels", &mCloseFilterPanels);
     RegisterSignal<void()>("ResultListSelectionChanged", &mResultListSelectionChanged);
     RegisterSignal<void(const std::string&, int32_t)>("NewPresetToDisplay", &mNewPresetToDisplay);

@@ -493,6 +493,22 @@ TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
               std::vector<std::string> {"Bass"});
 }
 
+TEST(PresetBrowserView, ABrowserClearsTheFilterListsMatchingFlagsAsItIsMade)
+{
+    testfixtures::PresetLibraryGui library;
+    auto* controller =
+        dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    ASSERT_NE(controller, nullptr);
+    const std::initializer_list<JuceVelmoraLib::SmartFilledController*> lists {
+        &controller->GetTypesList(),     &controller->GetCharacteristicsList(), &controller->GetPacksList(),
+        &controller->GetVariationsList(), &controller->GetDesignersList(),       &controller->GetArtistsList()};
+    for (JuceVelmoraLib::SmartFilledController* list : lists)
+        list->mMatching = true;
+    const PresetBrowser browser("Browser", &library.Manager());
+    for (JuceVelmoraLib::SmartFilledController* list : lists)
+        EXPECT_FALSE(list->mMatching) << list->GetDisplayName();
+}
+
 // Once the whole GUI exists the browser shows the instrument picture, switches the hardware to filter mode,
 // disables the filter lists that are not available, stops every list computing matching names and tells
 // the description the hardware controller's name, link button and focus button once each.

@@ -1,6 +1,7 @@
 // The toolkit's message thread moves to a host's UI thread while views are attached to its run loop, and
 // back to our own thread when the last one goes.
 #include "platform/runloop/HostRunLoop.h"
+#include "platform/runloop/LoopTicker.h"
 #include "platform/runloop/MessageThread.h"
 
 #include <juce_events/juce_events.h>
@@ -265,6 +266,41 @@ TEST_F(HostRunLoopTest, ViewWithoutARunLoopLeavesOurThreadServing)
     EXPECT_FALSE(platform::HostRunLoop::IsServing());
     EXPECT_FALSE(platform::MessageThread::IsHandedOver());
     EXPECT_NE(DeliveryThread(nullptr), std::this_thread::get_id());
+}
+
+// The controller's drain starts before any editor: its ticks follow the message thread to the host's thread
+// while a view is attached, through a descriptor the host serves, and come back when the view goes.
+TEST_F(HostRunLoopTest, ATickerFollowsTheMessageThreadToTheHostAndBack)
+{
+    std::atomic<int> ticks {0};
+    std::atomic<std::thread::id> thread {};
+    platform::LoopTicker ticker([&] {
+        thread = std::this_thread::get_id();
+        ++ticks;
+    });
+    ticker.Start(5);
+    const auto waitForTicks = [&](FakeRunLoop* hostLoop) {
+        const int from = ticks.load();
+        const auto enough = [&] { return ticks.load() >= from + 3; };
+        if (hostLoop != nullptr)
+            return hostLoop->Run(3000, enough);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!enough() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return enough();
+    };
+    ASSERT_TRUE(waitForTicks(nullptr));
+    const std::thread::id ownThread = thread.load();
+    EXPECT_NE(ownThread, std::this_thread::get_id());
+
+    platform::HostRunLoop::AttachView(&loop);
+    EXPECT_EQ(loop.Descriptors().size(), juce::LinuxEventLoopInternal::getRegisteredFds().size());
+    ASSERT_TRUE(waitForTicks(&loop));
+    EXPECT_EQ(thread.load(), std::this_thread::get_id());
+
+    platform::HostRunLoop::DetachView();
+    ASSERT_TRUE(waitForTicks(nullptr));
+    EXPECT_EQ(thread.load(), ownThread);
 }
 
 // Stopping while our thread is busy dispatching: the wake-up must be queued before the thread can leave and shut

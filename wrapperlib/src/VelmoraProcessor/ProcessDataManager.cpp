@@ -80,14 +80,15 @@ ProcessDataManager::ProcessDataManager(bool startDrainTimer)
     if (startDrainTimer)
     {
         mJuceInitialiser.emplace();
-        startTimer(kDrainPeriodMs);
+        mDrainTicker = std::make_unique<platform::LoopTicker>([this] { timerCallback(); });
+        mDrainTicker->Start(kDrainPeriodMs);
     }
 }
 
 ProcessDataManager::~ProcessDataManager()
 {
     CLOG("exit", 0, "In : ", LogShortNameView(__FILE__, "/\\"), " ", __func__);
-    stopTimer();
+    mDrainTicker.reset();
     // The plug-ins manager may already be gone; nothing is processed any more.
     mPlugInsManager = nullptr;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)

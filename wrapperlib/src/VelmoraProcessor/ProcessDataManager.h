@@ -13,6 +13,8 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/src/VelmoraProcessor/SpscRing.h"
 
+#include "platform/runloop/LoopTicker.h"
+
 #include <juce_events/juce_events.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -33,7 +35,7 @@ class PlugInHandler;
 class PlugInsManager;
 struct ParamDescriptor;
 
-class ProcessDataManager : public juce::Timer
+class ProcessDataManager
 {
 public:
     static constexpr uint32_t kSlotCount = 4;
@@ -82,11 +84,12 @@ public:
     static constexpr int32_t kInstrumentId = 87;
 
     // With startDrainTimer the GUI toolkit is kept initialised and timerCallback runs every 20 ms on the
-    // message thread (the plug-in passes true); without it the owner calls timerCallback itself.
+    // message thread, woken by a timer descriptor of the toolkit's event loop (the plug-in passes true);
+    // without it the owner calls timerCallback itself.
     explicit ProcessDataManager(bool startDrainTimer = false);
     ProcessDataManager(const ProcessDataManager&) = delete;
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
-    ~ProcessDataManager() override;
+    ~ProcessDataManager();
 
     // GUI thread, once when the engine is created. A null controller changes nothing.
     void SetUp(IPlugInsHost* controller, PlugInsManager* plugInsManager);
@@ -103,7 +106,7 @@ public:
     // processed, else through the slot's queues for the next block.
     bool PushParamDataToProcessorFromUIThread(ParamId id, const void* bytes, uint32_t size);
     // GUI thread, every 20 ms: applies the engines' output and frees consumed input.
-    void timerCallback() override;
+    void timerCallback();
 
     // Slot processing side, per block: everything that goes into the engine.
     bool SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& engine, uint32_t slot,
@@ -204,6 +207,8 @@ private:
     void SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host);
 
     std::optional<juce::ScopedJuceInitialiser_GUI> mJuceInitialiser;
+    // After the toolkit's hold: it goes first.
+    std::unique_ptr<platform::LoopTicker> mDrainTicker;
     std::atomic<bool> mSetUp {false};
     IPlugInsHost* mController = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;

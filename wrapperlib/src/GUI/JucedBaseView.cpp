@@ -151,15 +151,16 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
     : Vst::EditorView(controller, rect), BaseView(builder, root, guiLoaded), mWindowWatch(MakeX11WindowWatch()),
       mBuilderActions(std::make_unique<BuilderActions>(*this))
 {
-    startTimer(100);
+    startTimer(kWatchMs);
 }
 
 JucedBaseView::~JucedBaseView()
 {
     const MessageThreadScope scope;
-    stopTimer();
     if (isOnDesktop())
         removeFromDesktop();
+    // After leaving the desktop, which would start the watch again.
+    stopTimer();
     if (ViewComp* root = GetRootView())
     {
         if (root->getParentComponent() == this)
@@ -487,9 +488,14 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         root->setVisible(true);
         rect = ViewRect(0, 0, getWidth(), getHeight());
         if (auto* juced = dynamic_cast<JucedViewComp*>(root))
+        {
             juced->SetOptimizeSizePending();
+            juced->ResumeSizePoll();
+        }
     }
     mWindowShown = true;
+    if (!isTimerRunning())
+        startTimer(kWatchMs);
     CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
     return kResultOk;
 }
@@ -699,16 +705,32 @@ void JucedBaseView::ResizeToRootView(bool force)
         setBounds(0, 0, area.getWidth(), area.getHeight());
 }
 
+void JucedBaseView::parentHierarchyChanged()
+{
+    BaseView::parentHierarchyChanged();
+    // A peer may have come with the new parent or desktop window.
+    if (!isTimerRunning())
+        startTimer(kWatchMs);
+}
+
 void JucedBaseView::timerCallback()
 {
     WatchWindow();
+    // Both flags now read false and stay so until a host window or a peer comes, which starts the watch again.
+    if (mParentWindow == 0 && WatchedPeer() == nullptr)
+        stopTimer();
+}
+
+juce::ComponentPeer* JucedBaseView::WatchedPeer() const
+{
+    const juce::Component* owner = isOnDesktop() ? this : getTopLevelComponent();
+    return owner != nullptr ? owner->getPeer() : nullptr;
 }
 
 void JucedBaseView::WatchWindow()
 {
     const bool shown = mParentWindow != 0 && mWindowWatch != nullptr && mWindowWatch->IsShown(mParentWindow);
-    juce::Component* owner = isOnDesktop() ? this : getTopLevelComponent();
-    juce::ComponentPeer* peer = owner != nullptr ? owner->getPeer() : nullptr;
+    juce::ComponentPeer* peer = WatchedPeer();
     const bool focused = peer != nullptr && peer->isFocused();
     if (shown != mWindowShown.load())
     {

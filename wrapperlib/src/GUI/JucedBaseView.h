@@ -3,7 +3,8 @@
 // The plug-in's VST3 editor view on Linux: the object a host gets from createView, embedded into the host's
 // X11 window as a child window, sized to the root view (the host may not resize it freely). While attached,
 // the toolkit's loop runs on the host's run loop when the frame offers one, and a 100 ms watch reports
-// whether the host's window is viewable. A host's content scale factor magnifies the root view inside it.
+// whether the host's window is viewable (without a host window or a peer the watch rests). A host's content
+// scale factor magnifies the root view inside it.
 
 #include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
@@ -132,6 +133,9 @@ public:
     // The last observed visibility of the host's window.
     bool IsWindowShown() const { return mWindowShown.load(); }
     bool IsWindowFocused() const { return mWindowFocused.load(); }
+    // The 100 ms watch runs: from creation, attachment or a new parent until a tick finds neither a host
+    // window nor a peer (nothing whose state could change).
+    bool IsWatchingWindow() const { return isTimerRunning(); }
     // Told every change of the host window's visibility (the controller's "GUI Visible").
     void SetVisibilityListener(std::function<void(bool)> listener) { mVisibilityListener = std::move(listener); }
     void SetWindowWatch(std::unique_ptr<IWindowWatch> watch) { mWindowWatch = std::move(watch); }
@@ -143,10 +147,13 @@ public:
     // Sizes this view to the root and asks the host frame to follow.
     void ResizeToRootView(bool force);
     void LayoutChildren() override;
+    void parentHierarchyChanged() override;
 
 private:
+    static constexpr int kWatchMs = 100;
     void timerCallback() override;
     void WatchWindow();
+    juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
     // Shows the text for two seconds when the GUI has a message bar.
     void ShowTimedMessage(const std::string& text);

@@ -110,6 +110,9 @@ void SizeUpdaterTimer::timerCallback(int timerId)
     if (timerId == kPoll)
     {
         mRoot.UpdateSize();
+        // Off screen nothing the poll follows is seen; the first tick after attachment catches up.
+        if (!mRoot.HasHostWindow())
+            stopTimer(kPoll);
         return;
     }
     stopTimer(kSettle);
@@ -156,6 +159,19 @@ void JucedViewComp::SetBaseView(JuceVelmoraLib::DeclarativeUI::BaseView* view)
 JucedBaseView* JucedViewComp::GetJucedBaseView() const
 {
     return dynamic_cast<JucedBaseView*>(GetHostView());
+}
+
+void JucedViewComp::ResumeSizePoll()
+{
+    if (mSizeUpdater != nullptr && !mSizeUpdater->isTimerRunning(SizeUpdaterTimer::kPoll) &&
+        !mSizeUpdater->isTimerRunning(SizeUpdaterTimer::kSettle))
+        mSizeUpdater->startTimer(SizeUpdaterTimer::kPoll, SizeUpdaterTimer::kPollMs);
+}
+
+bool JucedViewComp::HasHostWindow() const
+{
+    const JucedBaseView* view = GetJucedBaseView();
+    return view != nullptr && view->GetParentWindow() != 0;
 }
 
 IViewActionTarget::IHostNotifier* JucedViewComp::GetBaseViewNotifier()

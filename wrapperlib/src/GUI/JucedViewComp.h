@@ -21,7 +21,8 @@ namespace WrapperLib
 class JucedBaseView;
 class JucedViewComp;
 
-// The size poll (timer 0, 100 ms) and the settle delay after a layout in NKS hosts (timer 1, 1000 ms).
+// The size poll (timer 0, 100 ms) and the settle delay after a layout in NKS hosts (timer 1, 1000 ms). The
+// poll rests after a tick that finds the editor view without a host window, until the view is attached.
 class SizeUpdaterTimer : public juce::MultiTimer
 {
 public:
@@ -53,6 +54,10 @@ public:
     // plug-in's editor view; "BaseViewLoaded" is emitted when a view is given.
     void SetBaseView(JuceVelmoraLib::DeclarativeUI::BaseView* view);
     SizeUpdaterTimer* GetSizeUpdater() const { return mSizeUpdater.get(); }
+    // Starts the size poll again when it rests (the editor view got a host window).
+    void ResumeSizePoll();
+    // The editor view holding this root sits in a host window.
+    bool HasHostWindow() const;
 
     // Fits the height to the screen when asked to, reports whether it could grow, follows the display scale.
     void UpdateSize() override;

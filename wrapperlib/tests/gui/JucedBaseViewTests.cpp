@@ -1,10 +1,12 @@
 // The editor view in a real X window on the test display: the one accepted platform type, the child
 // window of the root's size, sizes kept to the root, the host window's visibility reported by its 100 ms
-// watch, and no window left after removal.
+// watch (resting, with the root's size poll, while no host window holds the view), and no window left after
+// removal.
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "platform/runloop/EmbedPlatformType.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include "jucevelmoralib/src/widgets/Tooltip.h"
 #include "testkit/gui/InputEvents.h"
@@ -131,6 +133,45 @@ TEST_F(EditorViewTest, EmbedsOneViewableChildWindowAndRemovesIt)
     ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return Children().size() == 1; }));
     EXPECT_EQ(mView->removed(), kResultOk);
+}
+
+// Without a host window nothing the watch or the size poll follows can change: after one tick each they rest,
+// and attaching the view starts both again.
+TEST_F(EditorViewTest, TheWatchAndTheSizePollRestWithoutAHostWindow)
+{
+    WrapperLib::JucedViewComp root;
+    root.setSize(320, 200);
+    IPtr<JucedBaseView> view = owned(new JucedBaseView(mController, nullptr, nullptr, &root, true));
+    root.SetBaseView(view.get());
+    std::vector<bool> shown;
+    view->SetVisibilityListener([&](bool s) { shown.push_back(s); });
+    WrapperLib::SizeUpdaterTimer* updater = root.GetSizeUpdater();
+    ASSERT_NE(updater, nullptr);
+    const auto polling = [&] { return updater->isTimerRunning(WrapperLib::SizeUpdaterTimer::kPoll); };
+    const auto resting = [&] { return !view->IsWatchingWindow() && !polling(); };
+    EXPECT_TRUE(view->IsWatchingWindow());
+    EXPECT_TRUE(polling());
+    EXPECT_TRUE(testkit::gui::PumpUntil(resting, 3000));
+    EXPECT_EQ(shown, std::vector<bool> {false});
+
+    ASSERT_EQ(view->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+    EXPECT_TRUE(view->IsWatchingWindow());
+    EXPECT_TRUE(polling());
+    // The first poll fits the height to the screen; the watch still sees the host window go and come.
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !root.IsOptimizePending(); }, 3000));
+    XUnmapWindow(mDisplay, mParent);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return shown.size() == 2 && !shown.back(); }, 3000));
+    XMapWindow(mDisplay, mParent);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return shown.size() == 3 && shown.back(); }, 3000));
+    EXPECT_TRUE(view->IsWatchingWindow());
+    EXPECT_TRUE(polling());
+
+    // Removed: the watch reports the window gone, then both rest again.
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(testkit::gui::PumpUntil(resting, 3000));
+    EXPECT_EQ(shown, (std::vector<bool> {false, false, true, false}));
 }
 
 namespace

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -768,6 +769,39 @@ TEST_F(UndoHistoryTest, RememberedValuesKeepFloatsAndDataApart)
     EXPECT_TRUE(mRecorder.RememberLastValue("Path", data, ParamValue(second, 2)));
     EXPECT_EQ(data, ParamValue(first, 3));
     EXPECT_EQ(mRecorder.GetLastRecordedValues().mStringValues.at("Path"), "xy");
+}
+
+// The record found through ids answers as the record by name: ids sharing a name share its entry, an id
+// whose name changes leaves the old entry, and a preset load replaces every entry.
+TEST_F(UndoHistoryTest, RememberedValuesByIdFollowRenamesAndPresetLoads)
+{
+    struct Step
+    {
+        ParamId id;
+        const char* name; // null: a preset load with Cutoff 0.5 and Resonance 0.4
+        float value;
+        bool replaced;
+        float old;
+    };
+    const Step steps[] = {
+        {1, "Cutoff", 0.3f, false, 0.0f},   {1, "Cutoff", 0.6f, true, 0.3f},     {2, "Cutoff", 0.7f, true, 0.6f},
+        {1, "Resonance", 0.2f, false, 0.0f}, {2, "Cutoff", 0.8f, true, 0.7f},    {1, "Cutoff", 0.85f, true, 0.8f},
+        {0, nullptr, 0.0f, false, 0.0f},     {1, "Resonance", 0.9f, true, 0.4f}, {2, "Cutoff", 0.1f, true, 0.5f},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        if (step.name == nullptr)
+        {
+            mPresets.Load(Preset("Acid Line", 0.5f, 0.4f));
+            continue;
+        }
+        ParamValue old(0.0f);
+        EXPECT_EQ(mRecorder.RememberLastValue(step.id, step.name, old, ParamValue(step.value)), step.replaced)
+            << "step " << i;
+        EXPECT_FLOAT_EQ(old.GetFloat(), step.old) << "step " << i;
+        EXPECT_FLOAT_EQ(mRecorder.GetLastRecordedValues().mParamValues.at(step.name), step.value) << "step " << i;
+    }
 }
 
 TEST_F(UndoHistoryTest, APresetLoadKeepsThePlaylistEntriesAroundIt)

@@ -46,8 +46,11 @@ std::optional<float> DisplayScaleAt(juce::Point<int> screenPoint)
 
 void SmartComponent::RepaintOpenGL()
 {
+    // The cheap test first: a hidden component (a page not shown) does not search for its context.
+    if (!isShowing())
+        return;
     ScaleContext* context = FindScaleContext();
-    if (context == nullptr || context->mGLContext == nullptr || !isShowing())
+    if (context == nullptr || context->mGLContext == nullptr)
         return;
     if (context->mGLContext->isAttached())
         context->mGLContext->triggerRepaint();

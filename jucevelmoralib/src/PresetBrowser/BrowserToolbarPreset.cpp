@@ -738,20 +738,26 @@ std::string BrowserToolbarPreset::ElideDisplayText(const DeclarativeUI::SmartCom
 {
     const std::string indicator = mPresetManager ? mPresetManager->GetModifiedIndicator() : std::string();
     const TextDrawable& element = label.TextElement();
-    ElidedText key {name,
-                    indicator,
-                    element.GetRawFont(),
-                    element.GetFontSize(),
-                    element.GetCharSpacing(),
-                    element.GetUnderline(),
-                    label.getWidth(),
-                    {}};
-    if (mLastElided.width == key.width && mLastElided.name == key.name && mLastElided.indicator == key.indicator &&
-        mLastElided.fontSize == key.fontSize && mLastElided.charSpacing == key.charSpacing &&
-        mLastElided.underline == key.underline && mLastElided.rawFont == key.rawFont)
+    const juce::Font* stored = element.FindStoredFont();
+    const float fontSize = element.GetFontSize();
+    const float charSpacing = element.GetCharSpacing();
+    const bool underline = element.GetUnderline();
+    const int width = label.getWidth();
+    // Compared in place: an unchanged label copies nothing.
+    const bool sameFont = stored != nullptr ? mLastElided.rawFont.has_value() && *mLastElided.rawFont == *stored
+                                            : !mLastElided.rawFont.has_value();
+    if (mLastElided.width == width && mLastElided.name == name && mLastElided.indicator == indicator &&
+        mLastElided.fontSize == fontSize && mLastElided.charSpacing == charSpacing &&
+        mLastElided.underline == underline && sameFont)
         return mLastElided.text;
-    key.text = Elide(element.GetFont(), static_cast<float>(key.width), name, indicator);
-    mLastElided = std::move(key);
+    mLastElided = {name,
+                   indicator,
+                   stored != nullptr ? std::optional<juce::Font>(*stored) : std::nullopt,
+                   fontSize,
+                   charSpacing,
+                   underline,
+                   width,
+                   Elide(element.GetFont(), static_cast<float>(width), name, indicator)};
     return mLastElided.text;
 }
 

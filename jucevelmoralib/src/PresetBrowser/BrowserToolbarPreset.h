@@ -130,8 +130,8 @@ public:
     {
         std::string name;
         std::string indicator;
-        // What the label's font is made of: comparing them builds no font.
-        juce::Font rawFont;
+        // What the label's font is made of: comparing them builds no font (none stored: the default).
+        std::optional<juce::Font> rawFont;
         float fontSize = 0.0f;
         float charSpacing = 0.0f;
         bool underline = false;

@@ -417,14 +417,15 @@ void PresetInfoViewer::OnEditedPresetChanged(const PresetDataId& id, int, int)
     // A box the user is typing in keeps the typing: host automation lands here on every edit.
     if (SelectedRowCount() > 1 || mNameBox == nullptr || mNameBox->IsEditing() || mNameBox->EditorHasFocus())
         return;
-    const std::pair<int, std::string> restriction {id.mInstrumentId == kShortNameInstrument ? 14 : 33,
-                                                   std::string(kNameCharacters) + "*"};
+    static const std::string kNameWithWildcard = std::string(kNameCharacters) + "*";
+    const int limit = id.mInstrumentId == kShortNameInstrument ? 14 : 33;
     const std::string& name = mPresetManager->GetCurrentPreset().mId.mName;
     // A box that already shows the name under the same limits stays.
     const auto current = mRestrictions.find(mNameBox);
-    if (current != mRestrictions.end() && current->second == restriction && mNameBox->GetText() == name)
+    if (current != mRestrictions.end() && current->second.first == limit &&
+        current->second.second == kNameWithWildcard && mNameBox->GetText() == name)
         return;
-    Restrict(mNameBox, restriction.first, restriction.second);
+    Restrict(mNameBox, limit, kNameWithWildcard);
     const juce::ScopedValueSetter<bool> showing(mWritingBoxes, true);
     ShowText(mNameBox, name);
     repaint();

@@ -71,9 +71,15 @@ AttributeDescription::Parser TextDrawable::JustificationParser()
 
 juce::Font TextDrawable::GetRawFont() const
 {
-    if (const TextDrawable* holder = FindHolder(*this, &TextDrawable::mFont))
-        return *holder->mFont;
+    if (const juce::Font* stored = FindStoredFont())
+        return *stored;
     return juce::Font(14.0f, juce::Font::plain);
+}
+
+const juce::Font* TextDrawable::FindStoredFont() const
+{
+    const TextDrawable* holder = FindHolder(*this, &TextDrawable::mFont);
+    return holder != nullptr ? &*holder->mFont : nullptr;
 }
 
 float TextDrawable::GetFontSize() const

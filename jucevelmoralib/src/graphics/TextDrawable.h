@@ -51,6 +51,8 @@ public:
     void SetFont(const juce::Font& font) { SetOwn(*this, &TextDrawable::mFont, font); }
     // The effective font as stored, without the size, spacing and underline of GetFont.
     juce::Font GetRawFont() const;
+    // The font a drawable of the chain stores, or null when the default of GetRawFont applies: builds no font.
+    const juce::Font* FindStoredFont() const;
     void SetFontSize(float size) { SetOwnScaled(*this, &TextDrawable::mFontSize, size); }
     // Scaled; 14 times the scale factor of the chain's root when no drawable of the chain sets it.
     float GetFontSize() const;

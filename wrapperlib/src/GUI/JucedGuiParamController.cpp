@@ -222,8 +222,11 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
     const auto internalId = [&](int index) { return mManager->GetReservedInternalParamId(index, 0); };
     const auto instrumentId = [&](int index) { return mManager->GetReservedParamId(index, 0); };
     const auto floatOf = [&] { return value.IsFloat() ? value.GetFloat() : 0.0f; };
+    // Asked only by the notices that need it: every edit of the parameter passes here.
     ParamId mappedFrom = kNoParamId;
-    const bool mapped = IsMappable() && mMappings != nullptr && mMappings->GetParamMapping(mParamId, mappedFrom);
+    const auto isMapped = [&] {
+        return IsMappable() && mMappings != nullptr && mMappings->GetParamMapping(mParamId, mappedFrom);
+    };
     const bool macroEnabled = record.mMappable;
     const bool mapEnabled = record.mMapAssignTarget;
 
@@ -235,7 +238,7 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
     else if (internalId(kCurrentParamIdSelectedForMidiCCAssignment) == id)
     {
         const auto selectedId = static_cast<ParamId>(static_cast<std::int32_t>(floatOf()));
-        const bool selected = ReservedOn(kMapAssignModeOn) ? mapped && mappedFrom == selectedId
+        const bool selected = ReservedOn(kMapAssignModeOn) ? isMapped() && mappedFrom == selectedId
                                                            : selectedId == mParamId;
         if (record.mAssignable || mapEnabled)
             record.mSelected = selected;
@@ -250,7 +253,7 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
                  ", is ", length, " should be :", kMidiAssignmentBytes);
         const auto changed = static_cast<ParamId>(IntAt(bytes, length, 0));
         if (IntAt(bytes, length, 0) == -1 || changed == mParamId ||
-            static_cast<std::int32_t>(changed) == record.mParamId || (mapped && changed == mappedFrom))
+            static_cast<std::int32_t>(changed) == record.mParamId || (isMapped() && changed == mappedFrom))
         {
             if (record.mAssignable)
             {

@@ -5,8 +5,11 @@
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
+#include <boost/container/flat_set.hpp>
+#include <boost/container/small_vector.hpp>
+
 #include <array>
-#include <set>
+#include <functional>
 #include <unordered_map>
 
 namespace WrapperLib
@@ -16,7 +19,9 @@ class IParamListener;
 class ParameterNotifier
 {
 public:
-    using ListenerSet = std::set<IParamListener*>;
+    // Ordered by address as a set; held in place: a notification walks it without chasing nodes.
+    using ListenerSet = boost::container::flat_set<IParamListener*, std::less<IParamListener*>,
+                                                   boost::container::small_vector<IParamListener*, 2>>;
     using ListenerMap = std::unordered_map<ParamId, ListenerSet>;
 
     ParameterNotifier() = default;

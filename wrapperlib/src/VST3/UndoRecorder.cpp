@@ -72,7 +72,7 @@ void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const Para
 
     ParamValue before = oldValue;
     if ((descriptor->mFlags & ParamFlags::SavedInPreset) != 0)
-        RememberLastValue(descriptor->mName, before, newValue);
+        RememberLastValue(id, descriptor->mName, before, newValue);
 
     if (mNamingHook && !mNamingHook(source, id, newValue))
         return;
@@ -106,6 +106,33 @@ bool UndoRecorder::RememberLastValue(const std::string& name, ParamValue& old, c
         old = ParamValue(it->second.data(), it->second.size());
     texts[name] = std::move(text);
     return replaced;
+}
+
+bool UndoRecorder::RememberLastValue(ParamId id, const std::string& name, ParamValue& old,
+                                     const ParamValue& newValue)
+{
+    if (!newValue.IsFloat())
+        return RememberLastValue(name, old, newValue);
+    // Every host edit passes here: the id's known entry is used while it still holds that name.
+    if (const auto known = mFloatEntryById.find(id); known != mFloatEntryById.end() && known->second->first == name)
+    {
+        old = ParamValue(known->second->second);
+        known->second->second = newValue.GetFloat();
+        return true;
+    }
+    const auto [it, added] = mLastRecorded.mParamValues.try_emplace(name, newValue.GetFloat());
+    mFloatEntryById.insert_or_assign(id, it);
+    if (added)
+        return false;
+    old = ParamValue(it->second);
+    it->second = newValue.GetFloat();
+    return true;
+}
+
+void UndoRecorder::ResetLastRecorded(const JuceVelmoraLib::PresetData& values)
+{
+    mFloatEntryById.clear();
+    mLastRecorded = values;
 }
 
 bool UndoRecorder::ApplyUndoNamingRules(int32_t instrumentId, const std::string& name, int source,
@@ -226,7 +253,7 @@ void UndoRecorder::EndPresetLoadUndo(const UndoControllerFlags& flags)
     {
         // A load recorded as no step of its own (a reload by the history): the record follows it.
         if (mTargets.mPresets != nullptr)
-            mLastRecorded = mTargets.mPresets->GetCurrentPreset();
+            ResetLastRecorded(mTargets.mPresets->GetCurrentPreset());
         return;
     }
     if (mHistory.IsPerforming())
@@ -240,7 +267,7 @@ void UndoRecorder::EndPresetLoadUndo(const UndoControllerFlags& flags)
         RequireBrowserController();
     }
     JuceVelmoraLib::PresetData after = mTargets.mPresets->GetCurrentPreset();
-    mLastRecorded = after;
+    ResetLastRecorded(after);
     JuceVelmoraLib::PresetData before = std::move(mPresetStep.mBefore);
     const bool beforeModified = mPresetStep.mBeforeModified;
     const int32_t part = mPresetStep.mPart;

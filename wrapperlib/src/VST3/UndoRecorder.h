@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace WrapperLib
 {
@@ -76,6 +78,9 @@ public:
     // Keyed by the parameter's name: a remembered value replaces old (true) and the new one is remembered;
     // floats and data values are kept apart.
     bool RememberLastValue(const std::string& name, ParamValue& old, const ParamValue& newValue);
+    // The same record, with the parameter's float entry found through its id: no search by name when the
+    // id's entry is known and still holds that name.
+    bool RememberLastValue(ParamId id, const std::string& name, ParamValue& old, const ParamValue& newValue);
     // The naming and suppression rules of an instrument's parameter families: may name the next step;
     // false when the change must not be recorded on its own.
     bool ApplyUndoNamingRules(int32_t instrumentId, const std::string& name, int source, const ParamValue& newValue);
@@ -96,7 +101,13 @@ private:
     UndoSystem mHistory;
     NamingHook mNamingHook;
     bool mUndoActive = true;
+    // Replaces the whole record; the index by id starts again.
+    void ResetLastRecorded(const JuceVelmoraLib::PresetData& values);
+
     JuceVelmoraLib::PresetData mLastRecorded;
+    // Float entries of the record by parameter id; the record never erases an entry, so each stays valid
+    // until the record is replaced.
+    std::unordered_map<ParamId, std::map<std::string, float>::iterator> mFloatEntryById;
     std::set<ParamId> mMarked;
 
     struct PresetStep

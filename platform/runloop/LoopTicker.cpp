@@ -55,9 +55,11 @@ struct LoopTicker::State : std::enable_shared_from_this<State>
         juce::LinuxEventLoop::registerFdCallback(
             fd,
             [self = shared_from_this()](int descriptor) {
+                // A host may hand the descriptor over twice for one expiry (its own poll and the loop's drain):
+                // only the call that reads the expiry ticks.
                 std::uint64_t expirations = 0;
-                [[maybe_unused]] const ssize_t read = ::read(descriptor, &expirations, sizeof(expirations));
-                self->Tick();
+                if (::read(descriptor, &expirations, sizeof(expirations)) == sizeof(expirations) && expirations > 0)
+                    self->Tick();
             },
             POLLIN);
     }

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -301,6 +302,22 @@ TEST_F(HostRunLoopTest, ATickerFollowsTheMessageThreadToTheHostAndBack)
     platform::HostRunLoop::DetachView();
     ASSERT_TRUE(waitForTicks(nullptr));
     EXPECT_EQ(thread.load(), ownThread);
+}
+
+// A host can hand a descriptor over again after the loop's own drain served it: that call finds no expiry.
+TEST_F(HostRunLoopTest, ATickersDescriptorHandedOverBeforeItsExpiryDoesNotTick)
+{
+    platform::HostRunLoop::AttachView(&loop);
+    const auto before = juce::LinuxEventLoopInternal::getRegisteredFds();
+    int ticks = 0;
+    platform::LoopTicker ticker([&] { ++ticks; });
+    ticker.Start(60000);
+    const auto after = juce::LinuxEventLoopInternal::getRegisteredFds();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    for (const int fd : after)
+        if (std::find(before.begin(), before.end(), fd) == before.end())
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    EXPECT_EQ(ticks, 0);
 }
 
 // Stopping while our thread is busy dispatching: the wake-up must be queued before the thread can leave and shut

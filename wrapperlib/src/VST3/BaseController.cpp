@@ -309,6 +309,8 @@ BaseController::~BaseController()
     mRegistry.ShadowParameters().removeAll();
     parameters.removeAll();
     mRegistry.ContainersChanged();
+    // Without terminate the program lists still name this controller their dependent.
+    ClearUnitsAndProgramLists();
     mNotifier.reset();
     {
         std::lock_guard<std::mutex> lock(FirstCtorMutex());

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <base/source/updatehandler.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
@@ -353,8 +354,10 @@ TEST_F(SizedView, AHostThreadReleasingTheControllerDestroysItsGuiUnderTheToolkit
         std::atomic<int> unlocked {0};
     };
 
+    Steinberg::UpdateHandler* updates = Steinberg::UpdateHandler::instance();
     for (const bool terminateFirst : {true, false})
     {
+        const size_t dependents = updates->countDependencies();
         SizedGuiController& controller = Start();
         IPlugView* view = controller.createView(Vst::ViewType::kEditor);
         ASSERT_NE(view, nullptr);
@@ -376,5 +379,8 @@ TEST_F(SizedView, AHostThreadReleasingTheControllerDestroysItsGuiUnderTheToolkit
         host.join();
         EXPECT_EQ(watch.locked.load(), 1) << (terminateFirst ? "terminate, release" : "release only");
         EXPECT_EQ(watch.unlocked.load(), 0) << (terminateFirst ? "terminate, release" : "release only");
+        // Its program lists no longer name it their dependent: an object made later at a list's address
+        // would call the destroyed controller.
+        EXPECT_EQ(updates->countDependencies(), dependents) << (terminateFirst ? "terminate, release" : "release only");
     }
 }

@@ -752,7 +752,11 @@ bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const ParamVal
     const uint32_t slot = (id & 0x7FFFFFFFu) / kParamSlotStride;
     if (!mUndo.IsUndoActive() || slot >= kControllerSlotCount)
         return true;
-    return mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), LiveDescriptor(id).mName, source, newValue);
+    // Only one instrument has naming rules: the others' edits need no name looked up.
+    const int32_t instrument = GetSlotInstrumentId(slot);
+    if (instrument != UndoRecorder::kArpSeqInstrumentId)
+        return true;
+    return mUndo.ApplyUndoNamingRules(instrument, LiveDescriptor(id).mName, source, newValue);
 }
 
 bool BaseController::ActionHost::IsPresetLoading() const

@@ -35,15 +35,19 @@ const ParamDescriptor* UndoRecorder::FindDescriptor(ParamId id) const
     }
 }
 
-bool UndoRecorder::ShouldRecordUndo(int source, ParamId id, const UndoControllerFlags& flags) const
+namespace
 {
-    if (!mUndoActive || mHistory.IsPerforming() || !mHistory.IsEnabled() || flags.mRestoringState)
-        return false;
-    const ParamDescriptor* descriptor = FindDescriptor(id);
-    if (descriptor == nullptr)
-        return false;
-    const uint32_t word = descriptor->mFlags;
-    if ((word & kNeverRecordedFlag) != 0 || (word & (ParamFlags::SavedInPreset | ParamFlags::AudioSamplePath)) == 0)
+// The recorder's and the controller's state let edits in.
+bool IsRecording(bool active, const UndoSystem& history, const UndoControllerFlags& flags)
+{
+    return active && !history.IsPerforming() && history.IsEnabled() && !flags.mRestoringState;
+}
+
+// The descriptor's flags let an edit from that change source in.
+bool FlagsRecord(int source, uint32_t word)
+{
+    if ((word & UndoRecorder::kNeverRecordedFlag) != 0 ||
+        (word & (ParamFlags::SavedInPreset | ParamFlags::AudioSamplePath)) == 0)
         return false;
     if (source == ChangeSource::Engine)
         return (word & ParamFlags::HistoryIgnoreFromProcessor) == 0;
@@ -52,6 +56,15 @@ bool UndoRecorder::ShouldRecordUndo(int source, ParamId id, const UndoController
     if (ChangeSource::IsGuiEdit(source))
         return (word & ParamFlags::HistoryIgnoreFromUI) == 0;
     return false;
+}
+} // namespace
+
+bool UndoRecorder::ShouldRecordUndo(int source, ParamId id, const UndoControllerFlags& flags) const
+{
+    if (!IsRecording(mUndoActive, mHistory, flags))
+        return false;
+    const ParamDescriptor* descriptor = FindDescriptor(id);
+    return descriptor != nullptr && FlagsRecord(source, descriptor->mFlags);
 }
 
 void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
@@ -76,7 +89,8 @@ void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const Para
 
     if (mNamingHook && !mNamingHook(source, id, newValue))
         return;
-    if (!force && !ShouldRecordUndo(source, id, flags))
+    // The descriptor found above answers for the flags: one lookup per edit.
+    if (!force && !(IsRecording(mUndoActive, mHistory, flags) && FlagsRecord(source, descriptor->mFlags)))
         return;
     if (before == newValue)
         return;

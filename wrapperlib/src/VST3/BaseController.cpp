@@ -296,6 +296,8 @@ BaseController::~BaseController()
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener.reset();
+        // Without terminate the toolkit's registry of running GUIs still holds this controller.
+        ShutdownJuceGui();
     }
     ReleaseEngines();
     // The output MIDI manager listens to parameters: it goes before them.

@@ -368,6 +368,7 @@ TEST_F(SizedView, AHostThreadReleasingTheControllerDestroysItsGuiUnderTheToolkit
         view->release();
 
         mControllers.erase(std::find(mControllers.begin(), mControllers.end(), &controller));
+        testkit::LogCapture log("gui notice\n");
         std::atomic<bool> done {false};
         std::thread host([&] {
             if (terminateFirst)
@@ -382,5 +383,8 @@ TEST_F(SizedView, AHostThreadReleasingTheControllerDestroysItsGuiUnderTheToolkit
         // Its program lists no longer name it their dependent: an object made later at a list's address
         // would call the destroyed controller.
         EXPECT_EQ(updates->countDependencies(), dependents) << (terminateFirst ? "terminate, release" : "release only");
+        // Nor does the toolkit's registry of running GUIs keep it.
+        EXPECT_TRUE(log.Contains("JUCE SHUTDOWN GUI 0 instance"))
+            << (terminateFirst ? "terminate, release" : "release only");
     }
 }

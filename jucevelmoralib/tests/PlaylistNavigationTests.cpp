@@ -210,3 +210,30 @@ TEST_F(PlaylistNavigationTest, InPlaylistModeTheBrowsersKeysAndStepsWalkThePlayl
     EXPECT_EQ(mBrowser->GetModel().GetCurrentIndex(), -1);
     mBrowser->SetPlaylist(nullptr);
 }
+
+// A bank select's MSB picks a playlist by its place in the list and its LSB a song of the current playlist;
+// an index outside either, or a browser without playlists, selects nothing.
+TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPendingSong)
+{
+    IPresetBrowserController& selections = *mBrowser;
+    EXPECT_FALSE(selections.SelectPlaylist(0)) << "no playlist controller yet";
+    EXPECT_FALSE(selections.SelectSong(0)) << "no playlist controller yet";
+    mBrowser->SetPlaylist(mStore.get());
+
+    std::string error;
+    for (std::string name : {"Live", "Studio"})
+        ASSERT_TRUE(mStore->CreatePlaylist(name, error, false, {})) << error;
+    ASSERT_EQ(mStore->mPlaylists.size(), 2u);
+    const std::string second = mStore->GetPlaylist(1).name;
+    for (int outside : {-1, 2})
+        EXPECT_FALSE(selections.SelectPlaylist(outside)) << outside;
+    selections.SelectPlaylist(1);
+    EXPECT_EQ(mStore->mCurrentPlaylist, second);
+
+    UseSongs({2, 1});
+    for (int outside : {-1, 2})
+        EXPECT_FALSE(selections.SelectSong(outside)) << outside;
+    EXPECT_EQ(mBrowser->GetPendingSongIndex(), -1);
+    EXPECT_TRUE(selections.SelectSong(1));
+    EXPECT_EQ(mBrowser->GetPendingSongIndex(), 1);
+}

@@ -150,6 +150,24 @@ TEST_F(PresetBrowserLoadingTest, ARowLoadsItsFileAndTheLoadFindsTheRowAgain)
     EXPECT_EQ(Model().GetCurrentIndex(), 4);
 }
 
+// A program change selects a row of the current result list through the controller's interface: the row is
+// loaded; an empty list or an index outside it loads nothing.
+TEST_F(PresetBrowserLoadingTest, AProgramChangesPresetSelectionLoadsThatRow)
+{
+    IPresetBrowserController& selections = *mController;
+    Leads(0);
+    EXPECT_FALSE(selections.SelectPreset(0)) << "empty list";
+    auto& rows = Leads(3);
+    ASSERT_EQ(rows.size(), 3u);
+    for (int outside : {-1, 3})
+        EXPECT_FALSE(selections.SelectPreset(outside)) << outside;
+    EXPECT_TRUE(mManager.requests.empty());
+    EXPECT_TRUE(selections.SelectPreset(1));
+    ASSERT_EQ(mManager.requests.size(), 1u);
+    EXPECT_EQ(mManager.requests[0].mPath.string(), rows[1].mFilePath);
+    EXPECT_EQ(Model().GetCurrentIndex(), 1);
+}
+
 TEST_F(PresetBrowserLoadingTest, PathsOutsideThePresetRootAreRefused)
 {
     const fs::path root = mDir.Path();

@@ -400,6 +400,26 @@ protected:
     std::unique_ptr<dbtest::ScopedProgramData> mProgramData;
 };
 
+// A MIDI program change loads the preset at its number in the browser's result list, which fills the first
+// time the browser opens or a keyboard browses.
+TEST_F(ControllerMX3BrowsingTest, AProgramChangeLoadsTheResultListsPresetAtItsNumber)
+{
+    ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
+    Browser().WaitForDatabasePopulation();
+    const auto& rows = Browser().GetModel().GetResultList();
+    ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded() && rows.size() == std::size(kLibrary); }))
+        << rows.size() << " rows";
+    const WrapperLib::ParamId first = mController->IdOf("VST_ProgramChange_0");
+    ASSERT_NE(first, WrapperLib::kNoParamId);
+    for (const int number : {2, 0})
+    {
+        const std::string expected = rows[static_cast<size_t>(number)].mId.mName;
+        ASSERT_EQ(mController->setParamNormalized(first, number / 127.0), Steinberg::kResultOk);
+        ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded() && CurrentPresetName() == expected; }))
+            << "program " << number << " loaded " << CurrentPresetName() << ", not " << expected;
+    }
+}
+
 TEST_F(ControllerMX3BrowsingTest, TheKeyboardBrowsesTypesAndPresetsLoadsOneAndLikesIt)
 {
     JuceVelmoraLib::PresetBrowserController& browser = Browser();

@@ -573,6 +573,12 @@ public:
     HardwareControllerView mHardwareController;
     // Keeps the name and tells the browser view ("ChangeMidiController").
     void SetMidiControllerName(const std::string& name) override;
+    // MIDI bank and program selections. A playlist by its position in the playlist list; a song of the current
+    // playlist becomes the pending song; a preset is the row of the current result list, loaded.
+    bool SelectPlaylist(int index) override;
+    bool SelectSong(int index) override;
+    bool SelectPreset(int index) override;
+    int GetPendingSongIndex() const { return mPendingSongIndex; }
     // Rebuilds the categories; browsing becomes idle.
     void RebuildBrowseTree();
     // Rebuild "My Favorites" and "My Playlists"; a cursor inside stays on the category node.
@@ -774,6 +780,7 @@ private:
     // Menu actions that outlive the controller see it gone.
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     float mStepAccumulator = 0.0f;
+    int mPendingSongIndex = -1;
     bool mSelectingFirst = false;
     std::array<bool, 3> mHardwareKeysHeld {};
 };

@@ -4,6 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 
@@ -46,6 +47,28 @@ void PresetBrowserController::SetMidiControllerName(const std::string& name)
     mHardwareController.mMidiControllerName = name;
     if (mBrowser != nullptr)
         mBrowser->EmitTextSignal("ChangeMidiController", name);
+}
+
+bool PresetBrowserController::SelectPlaylist(int index)
+{
+    auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylist);
+    if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mPlaylists.size())
+        return false;
+    return playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
+}
+
+bool PresetBrowserController::SelectSong(int index)
+{
+    const auto* playlists = dynamic_cast<const IPlaylistController*>(mPlaylist);
+    if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mSongs.size())
+        return false;
+    mPendingSongIndex = index;
+    return true;
+}
+
+bool PresetBrowserController::SelectPreset(int index)
+{
+    return LoadPresetOfRow(index);
 }
 
 void PresetBrowserController::SetCurrentTagName(const std::string& name)

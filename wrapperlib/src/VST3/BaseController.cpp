@@ -273,6 +273,13 @@ BaseController::~BaseController()
     // A console left by a missing terminate goes first.
     mConsoleExists.store(false);
     mRemoteController.reset();
+    // Without terminate the engines' drain still ticks on the message thread: as terminate does, the streams
+    // are unbound and the engines go under the toolkit's lock, before anything the drain reads.
+    {
+        const ScopedMessageThreadLock toolkitLock;
+        UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
+        ReleaseEngines();
+    }
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
     ReleaseOutputHWManager();
     // A GUI left by a missing terminate goes under the toolkit's lock, before the presets its browser reads.
@@ -299,7 +306,6 @@ BaseController::~BaseController()
         // Without terminate the toolkit's registry of running GUIs still holds this controller.
         ShutdownJuceGui();
     }
-    ReleaseEngines();
     // The output MIDI manager listens to parameters: it goes before them.
     if (mOutputMidiManager == mOwnedOutputMidiManager.get())
         mOutputMidiManager = nullptr;

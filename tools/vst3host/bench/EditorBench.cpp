@@ -66,13 +66,13 @@ double ProcessCpuSeconds()
 }
 
 // The parameters the panel's controls are bound to: the "param" attributes of the bundle's GUI description,
-// a loop's counter ("${i}", "${n}") taken from 1 to 16.
+// a loop's counter ("${n}", "${SEQ_STEP}") taken from 1 to 16 (the steps; the effect slots' 1 to 4 among them).
 std::vector<std::uint32_t> PanelParameters(const vst3host::EditorInstance& instance)
 {
     std::ifstream in(std::filesystem::path(ZORVEK3_BUNDLE) / "Contents" / "resources" / "zorvek3_vst3_gui.xml");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::regex param("param=\"([^\"]+)\"");
-    const std::regex counter("\\$\\{[a-z]+\\}");
+    const std::regex counter("\\$\\{[A-Za-z_]+\\}");
     std::set<std::string> names;
     for (auto match = std::sregex_iterator(text.begin(), text.end(), param); match != std::sregex_iterator(); ++match)
     {

@@ -47,13 +47,13 @@ constexpr int kStepCount = 16;
 
 // One knob frame: value from 0 (pointer at 7 o'clock) to 1 (5 o'clock), drawn at the given pixel scale.
 juce::Image PaintKnob(float value, int scale);
-// The drive section's frame drawn over its visualiser: shaded edges around a clear middle.
+// The drive section's frame drawn over its visualiser: shaded edges around a middle veiled in the section's colour.
 juce::Image PaintDriveTop(int scale);
 
 // The panel with its header band; a section's or page's rounded background of the given size.
 juce::Image PaintPanel(int scale);
 juce::Image PaintSection(Size size, int scale);
-// The pattern's On switch: a lever, down and dark or up with its lamp lit.
+// The pattern's On switch: a lever, down and dark or up with its power glyph lit.
 juce::Image PaintSwitch(bool on, int scale);
 // A push button with a lamp on its left, lit while the button is on.
 juce::Image PaintLampButton(bool lit, int scale);

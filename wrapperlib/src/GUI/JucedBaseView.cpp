@@ -159,7 +159,7 @@ JucedBaseView::~JucedBaseView()
     const MessageThreadScope scope;
     if (isOnDesktop())
         removeFromDesktop();
-    // After leaving the desktop, which would start the watch again.
+    // No window left to watch.
     stopTimer();
     if (ViewComp* root = GetRootView())
     {

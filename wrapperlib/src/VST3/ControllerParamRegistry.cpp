@@ -116,8 +116,7 @@ VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view
     {
         if (view.mVstParameters == nullptr || id >= static_cast<ParamId>(view.mVstParameters->getParameterCount()))
             return nullptr;
-        // By id, not by index: the index lookup goes through a counted temporary, and the host's threads
-        // count the same objects.
+        // Through the id index kept beside the container; it checks its answer against the container.
         const auto vstId = static_cast<Vst::ParamID>(id);
         return static_cast<VstParam*>(view.mIndex != nullptr ? view.mIndex->Find(*view.mVstParameters, vstId)
                                                              : view.mVstParameters->getParameter(vstId));

@@ -448,26 +448,30 @@ void SmartFilledTypes::DecorateItem(EditableButton& item, const std::string& typ
     const float s = GetScaleFactor();
     SmartFilledComponent* list = FindSubtypesList(item);
     ZoomableComponent* panel = FindSubtypesPanel(item);
-    std::unique_ptr<SmartFilledComponent> createdList;
-    if (list == nullptr)
-    {
-        createdList = std::make_unique<SmartFilledComponent>(ChildName(" subtypes filter ", type), mSubtypesAttributes);
-        list = createdList.get();
-        list->SetScaleContext(FindScaleContext());
-        list->SetTextColour(ListTextColour());
-        list->SetFont(TextElement().GetFont(), false);
-        list->TextElement().SetFontSize(29.0f * s);
-        list->TextElement().SetJustification(36);
-        list->SetRoundedCorners(15);
-        list->setBounds(0, 0, 200, 100);
-        list->SetBorder(true);
-        list->BorderStroke().SetThickness(ItemBorderThickness());
-        list->SetTabConsumed(false);
-        list->SetNavigationHint(kSubtypeHint);
-        list->SetFocusResultsAfterClick(true);
-    }
+    // A panel that lost its list has nothing to show.
+    if (list == nullptr && panel != nullptr)
+        return;
     if (panel == nullptr)
     {
+        std::unique_ptr<SmartFilledComponent> createdList;
+        if (list == nullptr)
+        {
+            createdList =
+                std::make_unique<SmartFilledComponent>(ChildName(" subtypes filter ", type), mSubtypesAttributes);
+            list = createdList.get();
+            list->SetScaleContext(FindScaleContext());
+            list->SetTextColour(ListTextColour());
+            list->SetFont(TextElement().GetFont(), false);
+            list->TextElement().SetFontSize(29.0f * s);
+            list->TextElement().SetJustification(36);
+            list->SetRoundedCorners(15);
+            list->setBounds(0, 0, 200, 100);
+            list->SetBorder(true);
+            list->BorderStroke().SetThickness(ItemBorderThickness());
+            list->SetTabConsumed(false);
+            list->SetNavigationHint(kSubtypeHint);
+            list->SetFocusResultsAfterClick(true);
+        }
         const int itemH = static_cast<int>(s * static_cast<float>(mAttributes.mItemHeight));
         auto created = std::make_unique<ZoomableComponent>(ChildName(" subtypes filter zoomable ", type),
                                                            list->GetNameUtf8(), false, false, false, false);
@@ -485,9 +489,6 @@ void SmartFilledTypes::DecorateItem(EditableButton& item, const std::string& typ
         panel->UpdateAfterChildrenLoading();
         list->MarkGuiLoaded();
     }
-    // A list made without its panel has no owner: it goes with this call.
-    if (createdList != nullptr)
-        return;
     if (mController != nullptr && mController->GetHost() != nullptr)
     {
         FilterSubtypesController& subtypes = mController->GetHost()->GetSubtypesList();

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/widgets/files/FileNavigator.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/ScriptedModalRunner.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -52,30 +53,6 @@ struct NavigatorRig
     bool built = false;
     FileNavigator* navigator = nullptr;
     std::vector<std::string> signals;
-};
-
-// The ProgramData stand-in points at the folder while it exists.
-class ScopedProgramData
-{
-public:
-    explicit ScopedProgramData(const fs::path& folder)
-    {
-        const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
-        mHad = previous != nullptr;
-        mPrevious = mHad ? previous : "";
-        setenv("ZORVEK_PROGRAMDATA", folder.string().c_str(), 1);
-    }
-    ~ScopedProgramData()
-    {
-        if (mHad)
-            setenv("ZORVEK_PROGRAMDATA", mPrevious.c_str(), 1);
-        else
-            unsetenv("ZORVEK_PROGRAMDATA");
-    }
-
-private:
-    bool mHad = false;
-    std::string mPrevious;
 };
 
 juce::File FileAt(const fs::path& path)
@@ -190,7 +167,7 @@ TEST(FileNavigator, TheFirstExistingDefaultPathWinsAndMayNameTheProgramDataFolde
 {
     testkit::TempDir programData;
     fs::create_directories(programData.Path() / "Velmora");
-    const ScopedProgramData scope(programData.Path());
+    const testkit::ScopedEnv scope("ZORVEK_PROGRAMDATA", programData.Path().string());
     NavigatorRig rig(R"(default-path="/no/such/folder" default-path="__PROGRAM_DATA__/Velmora")");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     EXPECT_EQ(rig.navigator->mDefaultPath.toStdString(), (programData.Path() / "Velmora").string());
@@ -208,7 +185,7 @@ TEST(FileNavigator, TheFirstExistingDefaultPathWinsAndMayNameTheProgramDataFolde
 TEST(WebBrowser, ThePlaceholderShowsLoadingOnWhiteAndLogsAMissingRuntimeFolder)
 {
     testkit::TempDir programData;
-    const ScopedProgramData scope(programData.Path());
+    const testkit::ScopedEnv scope("ZORVEK_PROGRAMDATA", programData.Path().string());
     {
         testkit::LogCapture log("gui debug\n");
         testkit::gui::WidgetFromXml gui;

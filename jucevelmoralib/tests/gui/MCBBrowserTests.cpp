@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/FakeParameterController.h"
 #include "testkit/gui/GuiFromXml.h"
@@ -513,28 +514,6 @@ TEST(MCBBrowser, TagsAreWrittenExactlyAsTheDescriptionNamesThem)
 
 namespace
 {
-// Points the ProgramData stand-in (the sound-design marker) at a folder while it lives.
-class ScopedProgramData
-{
-public:
-    explicit ScopedProgramData(const fs::path& folder)
-    {
-        if (const char* old = std::getenv("ZORVEK_PROGRAMDATA"))
-            mOld = old;
-        setenv("ZORVEK_PROGRAMDATA", folder.string().c_str(), 1);
-    }
-    ~ScopedProgramData()
-    {
-        if (mOld)
-            setenv("ZORVEK_PROGRAMDATA", mOld->c_str(), 1);
-        else
-            unsetenv("ZORVEK_PROGRAMDATA");
-    }
-
-private:
-    std::optional<std::string> mOld;
-};
-
 const char* kItemWithIcons = R"(<MCBBrowserlistcontainer title="br_col" x="0" y="0" w="150" h="300"/>
     <MCBBrowsertextitem title="br_item" x="0" y="0" w="150" h="20" bg-color-pre-selected="ff102030">
       <smartcomponent title="br_item_SubMenuIcon" x="130" y="0" w="20" h="20"/>
@@ -545,7 +524,7 @@ const char* kItemWithIcons = R"(<MCBBrowserlistcontainer title="br_col" x="0" y=
 TEST(MCBBrowserItem, IconsFollowTheStatesAndTheHover)
 {
     testkit::TempDir programData;
-    ScopedProgramData scoped(programData.Path());
+    const testkit::ScopedEnv scoped("ZORVEK_PROGRAMDATA", programData.Path().string());
     BrowserRig rig({"bass/a.txt", "bass/u.txt", "lead/c.txt"});
     ASSERT_TRUE(rig.Build(R"(pre-selection="0" animation-duration-ms="0" default-item="bass/a.txt")", kItemWithIcons))
         << rig.builder.GetLastError();

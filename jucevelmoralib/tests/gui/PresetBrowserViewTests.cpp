@@ -17,6 +17,8 @@
 #include "MessagePopupFixture.h"
 #include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
+#include "testkit/ScopedEnv.h"
+#include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -515,9 +517,9 @@ TEST(PresetBrowserView, ABrowserClearsTheFilterListsMatchingFlagsAsItIsMade)
 TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
 {
     const testkit::TempDir programData;
-    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
-    const std::string kept = previous != nullptr ? previous : "";
-    ::setenv("ZORVEK_PROGRAMDATA", programData.Path().c_str(), 1);
+    const testkit::ScopedEnv programDataEnv("ZORVEK_PROGRAMDATA", programData.Path().string());
+    // The next tests get an image manager without the size and the shared folder, however this one ends.
+    const testkit::gui::ImageFixtures freshImages;
     std::vector<std::string> journal;
     actiontest::Recorder recorder("watch", journal);
     {
@@ -569,11 +571,4 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
         EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 49"}));
         EXPECT_EQ(controller->mHardwareController.mMidiControllerName, "Pellix 49");
     }
-    // The next tests get an image manager without the size and the shared folder.
-    JuceVelmoraLib::VelmoraImageManager::Destroy();
-    juce::ImageCache::releaseUnusedImages();
-    if (previous != nullptr)
-        ::setenv("ZORVEK_PROGRAMDATA", kept.c_str(), 1);
-    else
-        ::unsetenv("ZORVEK_PROGRAMDATA");
 }

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/tests/SamplesManagerFakes.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"
@@ -60,33 +61,11 @@ std::string BrowserElement(const std::string& params = R"(param="path")", const 
 </samplebrowser>)";
 }
 
-// Points the ProgramData stand-in (sound-design marker, sample root) at a folder while it lives.
-class ScopedProgramData
-{
-public:
-    explicit ScopedProgramData(const fs::path& folder)
-    {
-        if (const char* previous = std::getenv("ZORVEK_PROGRAMDATA"))
-            mPrevious = previous;
-        setenv("ZORVEK_PROGRAMDATA", folder.string().c_str(), 1);
-    }
-    ~ScopedProgramData()
-    {
-        if (mPrevious)
-            setenv("ZORVEK_PROGRAMDATA", mPrevious->c_str(), 1);
-        else
-            unsetenv("ZORVEK_PROGRAMDATA");
-    }
-
-private:
-    std::optional<std::string> mPrevious;
-};
-
 // A sample tree of three factory banks (one empty) and a user bank, and the browser built over it.
 struct BrowserRig
 {
     testkit::TempDir dir;
-    ScopedProgramData programData {dir.Path()};
+    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", dir.Path().string()};
     std::string root = (dir.Path() / "Velmora/Samples/Inst").string();
     RootOnlySamples samples {root};
     gui::NotifyingParameterControllerGenerator params;

@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "basictools/Resources.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
@@ -268,28 +269,6 @@ TEST_F(ViewCompTest, RenderingSwitchStopsAndResumesFramesOnARealContext)
 
 namespace
 {
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : mName(name)
-    {
-        if (const char* old = std::getenv(name))
-            mOld = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (mOld)
-            setenv(mName.c_str(), mOld->c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::optional<std::string> mOld;
-};
-
 class XmlFilesTest : public testing::Test
 {
 protected:
@@ -305,7 +284,7 @@ protected:
 
     testkit::TempDir mDir;
     fs::path mResources;
-    ScopedEnv mProgramData {"ZORVEK_PROGRAMDATA", (mDir.Path() / "programdata").string()};
+    testkit::ScopedEnv mProgramData {"ZORVEK_PROGRAMDATA", (mDir.Path() / "programdata").string()};
 };
 } // namespace
 

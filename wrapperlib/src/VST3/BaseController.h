@@ -463,7 +463,8 @@ public:
     void LoadMidiConfigurations(int32_t instrumentId);
     // The display name of the maker's multi-instrument host product.
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
-    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel);
+    // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
+    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const Steinberg::Vst::Parameter* hostParameter);
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Learns the controller for the selected parameter (posted to the GUI thread from other threads).

@@ -386,9 +386,13 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     return kResultOk;
 }
 
-bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel)
+bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
+                                        const Vst::Parameter* hostParameter)
 {
-    if (!(LiveDescriptor(id).mVstFlags & VstFlags::ProgramChange))
+    const bool programChange = hostParameter != nullptr
+                                   ? (hostParameter->getInfo().flags & Vst::ParameterInfo::kIsProgramChange) != 0
+                                   : (LiveDescriptor(id).mVstFlags & VstFlags::ProgramChange) != 0;
+    if (!programChange)
         return false;
     const auto first = GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     if (!first)

@@ -29,6 +29,13 @@ bool IsUnderPresetLoad(const IPresetManagerLink* manager)
 {
     return manager != nullptr && manager->IsPresetLoading();
 }
+
+// The value a host reads; -1 for a missing parameter and for an unset one.
+float HostFloat(const BaseParameter* parameter)
+{
+    const float value = parameter == nullptr ? std::numeric_limits<float>::quiet_NaN() : parameter->GetFloatForHost();
+    return std::isnan(value) ? -1.0f : value;
+}
 } // namespace
 
 bool IsPresetLoaderThread()
@@ -102,9 +109,7 @@ float BaseController::GetParamFloatValue(ParamId id) const
     if (id == kNoParamId)
         return -1.0f;
     // Safe on any thread: the host asks from its own.
-    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
-    const float value = parameter == nullptr ? std::numeric_limits<float>::quiet_NaN() : parameter->GetFloatForHost();
-    return std::isnan(value) ? -1.0f : value;
+    return HostFloat(FindParameter(id, GetSlotView(id)));
 }
 
 float BaseController::GetParamFloatValue(ParamId id, bool& outPending) const
@@ -239,7 +244,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             return HandleControllerProxy(id, value);
         }
 
-        if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel))
+        // Slot 0's parameter of the id, found once for the program-change test, the equal-value check and the edit.
+        Vst::Parameter* parameter =
+            id < static_cast<Vst::ParamID>(parameters.getParameterCount()) ? mRegistry.FindHostParameter(id) : nullptr;
+        if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel, parameter))
             return kResultOk;
         if (mMidiConfig != nullptr && first >= 0)
             for (const auto& [controller, channel] : mMidiConfig->GetControllersForParam(id))
@@ -249,10 +257,35 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 const auto proxy = static_cast<ParamId>(first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
                 SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
             }
-        // An edit made while an older one still waits for the message thread is kept even when equal: it
-        // comes after the host's other edits made meanwhile.
+        // The preset loader's thread reads the shadow set: only its lookup answers there.
+        const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? static_cast<VstParam*>(parameter) : nullptr;
+        const auto isEqual = [&] {
+            return static_cast<double>(shown != nullptr ? HostFloat(shown) : GetParamFloatValue(id)) == value;
+        };
+        const bool onMessageThread = IsOnMessageThread();
+        // Off the message thread only the latest value of each parameter waits for it, with one drain
+        // posted. An edit made while an older one still waits is kept even when equal: it comes after the
+        // host's other edits made meanwhile.
+        if (!onMessageThread && mMessageListener && parameter != nullptr && id != mEditedParamId)
+        {
+            bool postDrain = false;
+            switch (mHostEdits.StoreUnlessEqual(id, value, isEqual, postDrain))
+            {
+            case HostEditQueue::Outcome::kEqual:
+                CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
+                return kResultOk;
+            case HostEditQueue::Outcome::kStored:
+                if (postDrain)
+                    mMessageListener->Post(BaseControllerMessageListener::kApplyHostEdits, 0, 0, ParamValue(0.0f));
+                return kResultOk;
+            case HostEditQueue::Outcome::kRefused:
+                break;
+            }
+            SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+            return kResultOk;
+        }
         const std::optional<double> waiting = mHostEdits.Pending(id);
-        if (!waiting && static_cast<double>(GetParamFloatValue(id)) == value)
+        if (!waiting && isEqual())
         {
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
             return kResultOk;
@@ -262,14 +295,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
             return kResultOk;
         }
-        if (id >= static_cast<Vst::ParamID>(parameters.getParameterCount()))
-            return kResultFalse;
-        Vst::Parameter* parameter = mRegistry.FindHostParameter(id);
         if (parameter == nullptr)
             return kResultFalse;
-        // Off the message thread only the latest value of each parameter waits for it, with one drain
-        // posted; an edit made there while an older one waits joins it, so the two keep their order.
-        if ((!IsOnMessageThread() || waiting) && mMessageListener)
+        // An edit made on the message thread while an older one waits joins it, so the two keep their order.
+        if ((!onMessageThread || waiting) && mMessageListener)
         {
             bool postDrain = false;
             if (mHostEdits.Store(id, value, postDrain))
@@ -279,7 +308,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 return kResultOk;
             }
         }
-        if (IsOnMessageThread())
+        if (onMessageThread)
             parameter->setNormalized(value);
         SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
         return kResultOk;

@@ -34,6 +34,12 @@ bool HostEditQueue::Store(uint32_t id, double value, bool& postDrain)
     std::lock_guard<std::mutex> lock(mMutex);
     if (id >= mLatest.size())
         return false;
+    StoreLocked(id, value, postDrain);
+    return true;
+}
+
+void HostEditQueue::StoreLocked(uint32_t id, double value, bool& postDrain)
+{
     mLatest[id] = value;
     if (mState[id] == kWaiting)
         Unlink(id);
@@ -47,7 +53,6 @@ bool HostEditQueue::Store(uint32_t id, double value, bool& postDrain)
         mDrainPosted = true;
         postDrain = true;
     }
-    return true;
 }
 
 std::optional<double> HostEditQueue::Pending(uint32_t id) const

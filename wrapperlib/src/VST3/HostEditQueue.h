@@ -29,6 +29,28 @@ public:
     // The value waiting for id, until the edit taken for it is finished.
     std::optional<double> Pending(uint32_t id) const;
 
+    enum class Outcome : uint8_t
+    {
+        kStored,
+        kEqual,   // nothing waits for id and isEqual held: nothing kept
+        kRefused, // id outside the room
+    };
+    // Pending and Store in one locked step: value is kept unless nothing waits for id and isEqual(), asked
+    // under the lock (a drain that applied a value for id has finished by then), holds.
+    template <typename IsEqual>
+    Outcome StoreUnlessEqual(uint32_t id, double value, IsEqual&& isEqual, bool& postDrain)
+    {
+        postDrain = false;
+        std::lock_guard<std::mutex> lock(mMutex);
+        const bool inside = id < mLatest.size();
+        if ((!inside || mState[id] == kIdle) && isEqual())
+            return Outcome::kEqual;
+        if (!inside)
+            return Outcome::kRefused;
+        StoreLocked(id, value, postDrain);
+        return Outcome::kStored;
+    }
+
     // Hands out up to max waiting edits, least recently edited first, and answers how many still wait. When none are left
     // the drain is over: the next store asks for a new one.
     size_t Take(std::vector<Edit>& out, size_t max);
@@ -49,6 +71,8 @@ private:
 
     static constexpr uint32_t kNone = UINT32_MAX;
     void Unlink(uint32_t id);
+    // Store's work; the lock is held and id is inside the room.
+    void StoreLocked(uint32_t id, double value, bool& postDrain);
 
     mutable std::mutex mMutex;
     std::vector<double> mLatest;

@@ -690,11 +690,21 @@ size_t BaseController::ApplyHostEdits(size_t max)
         if (locked)
             mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
     });
+    const bool shadow = UseShadowSet();
     for (const HostEditQueue::Edit& edit : mHostEditBatch)
     {
         const ParamId id = static_cast<ParamId>(edit.mId);
-        if (GetParamFloatValue(id) != static_cast<float>(edit.mValue))
-            SetParamValueHere(ChangeSource::Host, id, ParamValue(static_cast<float>(edit.mValue)));
+        const auto value = static_cast<float>(edit.mValue);
+        // The live parameter serves the compare and the edit; the loader's thread compares with the shadow set.
+        const uint32_t slot = GetParamSlot(id);
+        BaseParameter* parameter = shadow ? nullptr : FindParameter(id, GetLiveSlotView(slot));
+        if (parameter == nullptr)
+        {
+            if (GetParamFloatValue(id) != value)
+                SetParamValueHere(ChangeSource::Host, id, ParamValue(value));
+        }
+        else if (HostFloat(parameter) != value)
+            performEdit(ChangeSource::Host, id, ParamValue(value), parameter, slot);
     }
     return waiting;
 }

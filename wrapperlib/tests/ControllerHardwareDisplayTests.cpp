@@ -25,6 +25,8 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace WrapperLib;
 
@@ -176,10 +178,7 @@ protected:
         const std::string description =
             xml_tools::ReadWholeFile(std::string(ZORVEK_RESOURCES_DIR) + "/controllers/browser/Marlix mk3-generated.xml");
         ASSERT_FALSE(description.empty());
-        // A controller chosen by an earlier test in this process is not one of this file's.
-        std::error_code error;
-        std::filesystem::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
-        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kMX3File);
+        ctltest::WriteControllersFile(kMX3File);
         ctltest::FixtureFolder().Write("controllers/browser/Marlix mk3-generated.xml", description);
     }
 
@@ -252,6 +251,31 @@ namespace
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
+// A controllers file choosing the named keyboard (device "Pad") by default beside the generic controller, with
+// the factory assignments of both: the keyboard's controller element takes the attributes and elements given,
+// its factory configuration the assignments.
+std::string KeyboardControllersFile(const std::string& name, const std::string& attributes,
+                                    const std::vector<std::string>& elements,
+                                    const std::vector<std::string>& assignments)
+{
+    std::string text = "<rootnode>\n  <defaultcontroller name=\"" + name + "\"/>\n";
+    text += "  <controller name=\"Generic MIDI Controller\" openoutput=\"0\">"
+            "<device midiname=\"Generic MIDI Controller\"/></controller>\n";
+    text += "  <controller name=\"" + name + "\" substr=\"1\"" + (attributes.empty() ? "" : " " + attributes) +
+            ">\n    <device midiname=\"Pad\"/>\n";
+    for (const std::string& element : elements)
+        text += "    " + element + "\n";
+    text += "  </controller>\n";
+    text += R"(  <defaultmidiconfig name="Generic MIDI Controller" factory="1"/>)"
+            "\n"
+            R"(  <midiconfig name="Generic MIDI Controller" factory="1"/>)"
+            "\n";
+    text += "  <midiconfig name=\"" + name + "\" factory=\"1\">\n";
+    for (const std::string& assignment : assignments)
+        text += "    " + assignment + "\n";
+    return text + "  </midiconfig>\n</rootnode>";
+}
+
 // Its preset root ("preset" beside its resources folder) holds a library of the test's own.
 class LibraryKeyboardController : public KeyboardController
 {
@@ -317,13 +341,6 @@ protected:
                                                   frames.end());
         mSeen = frames.size();
         return fresh;
-    }
-    // A controllers file of the test's own; no controller chosen earlier in the process is kept.
-    static void WriteControllersFile(const char* text)
-    {
-        std::error_code error;
-        fs::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
-        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", text);
     }
     // One CC of the keyboard on the 16th channel, once no preset loads (the host's events are refused
     // meanwhile).
@@ -673,22 +690,13 @@ TEST_F(ControllerMX3BrowsingTest, TheKeyboardListsThePlaylistsAndLoadsAPlaylistP
     }
 }
 
-const char* kMX3KeysFile = R"(<rootnode>
-  <defaultcontroller name="Marlix mk3"/>
-  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
-  <controller name="Marlix mk3" substr="1" patchid_global="0x10">
-    <device midiname="Pad"/>
-    <action type="lcd" version="3" subcommandid="0x04" param="Hardware Display"/>
-  </controller>
-  <defaultmidiconfig name="Generic MIDI Controller" factory="1"/>
-  <midiconfig name="Generic MIDI Controller" factory="1"/>
-  <midiconfig name="Marlix mk3" factory="1">
-    <assignment controller="102" param="HardwareDisplayControl1" channel="15"/>
-    <assignment controller="109" param="HardwareDisplayControl8" channel="15"/>
-    <assignment controller="112" param="Browse Preset" channel="15"/>
-    <assignment controller="113" param="Validate Preset" channel="15"/>
-  </midiconfig>
-</rootnode>)";
+const std::string kMX3KeysFile = KeyboardControllersFile(
+    "Marlix mk3", R"(patchid_global="0x10")",
+    {R"(<action type="lcd" version="3" subcommandid="0x04" param="Hardware Display"/>)"},
+    {R"(<assignment controller="102" param="HardwareDisplayControl1" channel="15"/>)",
+     R"(<assignment controller="109" param="HardwareDisplayControl8" channel="15"/>)",
+     R"(<assignment controller="112" param="Browse Preset" channel="15"/>)",
+     R"(<assignment controller="113" param="Validate Preset" channel="15"/>)"});
 
 // The third-generation keyboard driven by its own CCs, as the host delivers them.
 class ControllerMX3KeysTest : public ControllerMX3BrowsingTest
@@ -697,7 +705,7 @@ protected:
     void WriteControllers() override
     {
         WriteDescriptions();
-        WriteControllersFile(kMX3KeysFile);
+        ctltest::WriteControllersFile(kMX3KeysFile);
     }
 };
 
@@ -743,33 +751,24 @@ TEST_F(ControllerMX3KeysTest, EncoderCCsMoveTheListCursorAndLoadAPreset)
     EXPECT_EQ(PresetLine(Shown()), browsed);
 }
 
-const char* kEssentialFile = R"(<rootnode>
-  <defaultcontroller name="Marlix Essential mk3"/>
-  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
-  <controller name="Marlix Essential mk3" substr="1" patchid_global="0x10" patchid_setvalues="0x10">
-    <device midiname="Pad"/>
-    <action type="lcd" version="3" subcommandid="0x04" param="Hardware Display"/>
-    <action type="set_value" version="1" param="HardwareDisplayLEDControl1" itemid="1" senddiscreteval="1"/>
-    <action type="set_value" version="1" param="HardwareDisplayLEDControl2" itemid="2" senddiscreteval="1"/>
-    <action type="set_value" version="1" param="HardwareDisplayLEDControl3" itemid="3" senddiscreteval="1"/>
-    <action type="set_value" version="1" param="HardwareDisplayLEDControl4" itemid="4" senddiscreteval="1"/>
-  </controller>
-  <defaultmidiconfig name="Generic MIDI Controller" factory="1"/>
-  <midiconfig name="Generic MIDI Controller" factory="1"/>
-  <midiconfig name="Marlix Essential mk3" factory="1">
-    <assignment controller="102" param="HardwareDisplayControl1" channel="15"/>
-    <assignment controller="103" param="HardwareDisplayControl2" channel="15"/>
-    <assignment controller="104" param="HardwareDisplayControl3" channel="15"/>
-    <assignment controller="105" param="HardwareDisplayControl4" channel="15"/>
-  </midiconfig>
-</rootnode>)";
+const std::string kEssentialFile = KeyboardControllersFile(
+    "Marlix Essential mk3", R"(patchid_global="0x10" patchid_setvalues="0x10")",
+    {R"(<action type="lcd" version="3" subcommandid="0x04" param="Hardware Display"/>)",
+     R"(<action type="set_value" version="1" param="HardwareDisplayLEDControl1" itemid="1" senddiscreteval="1"/>)",
+     R"(<action type="set_value" version="1" param="HardwareDisplayLEDControl2" itemid="2" senddiscreteval="1"/>)",
+     R"(<action type="set_value" version="1" param="HardwareDisplayLEDControl3" itemid="3" senddiscreteval="1"/>)",
+     R"(<action type="set_value" version="1" param="HardwareDisplayLEDControl4" itemid="4" senddiscreteval="1"/>)"},
+    {R"(<assignment controller="102" param="HardwareDisplayControl1" channel="15"/>)",
+     R"(<assignment controller="103" param="HardwareDisplayControl2" channel="15"/>)",
+     R"(<assignment controller="104" param="HardwareDisplayControl3" channel="15"/>)",
+     R"(<assignment controller="105" param="HardwareDisplayControl4" channel="15"/>)"});
 
 // The essential keyboard: no screen description, its state machine over the real browser controller and
 // library; its screens arrive as field lists and its button lights as values.
 class ControllerEssentialBrowsingTest : public ControllerMX3BrowsingTest
 {
 protected:
-    void WriteControllers() override { WriteControllersFile(kEssentialFile); }
+    void WriteControllers() override { ctltest::WriteControllersFile(kEssentialFile); }
 
     struct Received
     {
@@ -923,28 +922,17 @@ TEST_F(ControllerEssentialBrowsingTest, FilterKeysBeforeTheListsAreFilledLeaveTh
     EXPECT_NE(States().GetCurrentId(), state);
 }
 
-const char* kPlainLibraryFile = R"(<rootnode>
-  <defaultcontroller name="Pad"/>
-  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
-  <controller name="Pad" substr="1">
-    <device midiname="Pad"/>
-    <flags display_values="1"/>
-    <action type="lcd" version="2" param="Hardware Display"/>
-  </controller>
-  <defaultmidiconfig name="Generic MIDI Controller" factory="1"/>
-  <midiconfig name="Generic MIDI Controller" factory="1"/>
-  <midiconfig name="Pad" factory="1">
-    <assignment controller="74" param="Cutoff" channel="15"/>
-    <assignment controller="112" param="Browse Preset" channel="15"/>
-    <assignment controller="114" param="Browse Filter" channel="15"/>
-  </midiconfig>
-</rootnode>)";
+const std::string kPlainLibraryFile = KeyboardControllersFile(
+    "Pad", "", {R"(<flags display_values="1"/>)", R"(<action type="lcd" version="2" param="Hardware Display"/>)"},
+    {R"(<assignment controller="74" param="Cutoff" channel="15"/>)",
+     R"(<assignment controller="112" param="Browse Preset" channel="15"/>)",
+     R"(<assignment controller="114" param="Browse Filter" channel="15"/>)"});
 
 // A keyboard without a screen description or a state machine: one three-line display per change.
 class ControllerPlainBrowsingTest : public ControllerMX3BrowsingTest
 {
 protected:
-    void WriteControllers() override { WriteControllersFile(kPlainLibraryFile); }
+    void WriteControllers() override { ctltest::WriteControllersFile(kPlainLibraryFile); }
     std::vector<testkit::DisplayFields> Fields()
     {
         std::vector<testkit::DisplayFields> found;

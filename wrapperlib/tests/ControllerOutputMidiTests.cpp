@@ -172,10 +172,7 @@ protected:
     void Start(const std::string& controllersFile, std::vector<std::string> devices = {"USB Pad 1"},
                const std::function<void(KeyboardController&)>& prepare = {})
     {
-        UseControllerNamesOf(ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", controllersFile));
-        // The controller chosen by an earlier test stays in the preference file it left.
-        std::error_code error;
-        std::filesystem::remove(ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
+        UseControllerNamesOf(ctltest::WriteControllersFile(controllersFile));
         mController = new KeyboardController();
         mController->mKeyboard = testkit::SimulatedKeyboard(std::move(devices));
         if (prepare)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,15 @@ inline const testkit::TempDir& FixtureFolder()
         written = true;
     }
     return folder;
+}
+
+// Writes the controllers file of a test and returns its path; the controller an earlier test of the process
+// chose, kept in the preference file, is forgotten.
+inline std::filesystem::path WriteControllersFile(const std::string& text)
+{
+    std::error_code error;
+    std::filesystem::remove(FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
+    return FixtureFolder().Write("controllers/controllers.prefmidi.xml", text);
 }
 
 // The toolkit, once per process, on the test thread; shut down after the last test rather than by a static

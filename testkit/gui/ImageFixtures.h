@@ -63,15 +63,7 @@ public:
     // A ".astr" strip of PNG frames with the first frame's size in its header.
     std::string WriteStrip(const std::string& name, const std::vector<juce::Image>& frames) const
     {
-        juce::PNGImageFormat png;
-        std::vector<juce::MemoryBlock> encoded;
-        for (const juce::Image& frame : frames)
-            encoded.push_back(EncodeImage(frame, png));
-        const std::filesystem::path path = mResources / name;
-        std::filesystem::create_directories(path.parent_path());
-        const int width = frames.empty() ? 0 : frames.front().getWidth();
-        const int height = frames.empty() ? 0 : frames.front().getHeight();
-        WriteImageStrip(path, width, height, encoded);
+        WriteBytes(mResources / name, assets::MakePngStrip(frames));
         return name;
     }
     // Numbered frames: "meter.png" becomes meter1.png, meter2.png, ...; returns "meter.png".

@@ -32,6 +32,16 @@ juce::MemoryBlock MakeImageStrip(std::int32_t width, std::int32_t height, const 
     return out.getMemoryBlock();
 }
 
+juce::MemoryBlock MakePngStrip(const std::vector<juce::Image>& frames)
+{
+    std::vector<juce::MemoryBlock> encoded;
+    for (const juce::Image& frame : frames)
+        encoded.push_back(EncodePng(frame));
+    const int width = frames.empty() ? 0 : frames.front().getWidth();
+    const int height = frames.empty() ? 0 : frames.front().getHeight();
+    return MakeImageStrip(width, height, encoded);
+}
+
 juce::MemoryBlock EncodeImage(const juce::Image& image, juce::ImageFileFormat& format)
 {
     juce::MemoryOutputStream stream;

@@ -15,6 +15,9 @@ namespace assets
 juce::MemoryBlock MakeImageStrip(std::int32_t width, std::int32_t height, const std::vector<juce::MemoryBlock>& frames,
                                  std::vector<std::uint32_t>* offsets = nullptr);
 
+// A strip of the images encoded as PNG, with the first image's size in its header (0 x 0 without images).
+juce::MemoryBlock MakePngStrip(const std::vector<juce::Image>& frames);
+
 // The image encoded by the format (juce::PNGImageFormat, juce::JPEGImageFormat).
 juce::MemoryBlock EncodeImage(const juce::Image& image, juce::ImageFileFormat& format);
 juce::MemoryBlock EncodePng(const juce::Image& image);

@@ -93,10 +93,28 @@ juce::Colour KeyColour(StepKey key)
 
 // A two-frame strip: frame 1 the off look, frame 2 the on look.
 template <typename Paint>
-juce::MemoryBlock TwoStateStrip(Size size, int scale, Paint paint)
+juce::MemoryBlock TwoStateStrip(int scale, Paint paint)
 {
-    return MakeImageStrip(size.width * scale, size.height * scale,
-                          {EncodePng(paint(false, scale)), EncodePng(paint(true, scale))});
+    return MakePngStrip({paint(false, scale), paint(true, scale)});
+}
+
+// The power symbol (a ring open at the top, crossed by a stem), lit green with its glow when on.
+void PowerGlyph(juce::Graphics& g, juce::Point<float> centre, float radius, bool lit)
+{
+    const juce::Colour colour = lit ? kGreenColour : kGreyColour.withAlpha(0.6f);
+    if (lit)
+        for (int ring = 3; ring >= 1; --ring)
+        {
+            const float r = radius * (1.0f + 0.35f * static_cast<float>(ring));
+            g.setColour(kGreenColour.withAlpha(0.08f));
+            g.fillEllipse(centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+        }
+    const float stroke = radius * 0.3f;
+    juce::Path ring;
+    ring.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, 0.22f * kPi, 1.78f * kPi, true);
+    g.setColour(colour);
+    g.strokePath(ring, juce::PathStrokeType(stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    Line(g, {centre.x, centre.y - radius * 1.15f}, {centre.x, centre.y - radius * 0.15f}, stroke);
 }
 } // namespace
 
@@ -158,25 +176,6 @@ juce::Image PaintSection(Size size, int scale)
     g.setColour(kLineColour);
     g.drawRoundedRectangle(bounds.reduced(0.5f), corner, 1.0f);
     return c.image;
-}
-
-// The power symbol (a ring open at the top, crossed by a stem), lit green with its glow when on.
-void PowerGlyph(juce::Graphics& g, juce::Point<float> centre, float radius, bool lit)
-{
-    const juce::Colour colour = lit ? kGreenColour : kGreyColour.withAlpha(0.6f);
-    if (lit)
-        for (int ring = 3; ring >= 1; --ring)
-        {
-            const float r = radius * (1.0f + 0.35f * static_cast<float>(ring));
-            g.setColour(kGreenColour.withAlpha(0.08f));
-            g.fillEllipse(centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
-        }
-    const float stroke = radius * 0.3f;
-    juce::Path ring;
-    ring.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, 0.22f * kPi, 1.78f * kPi, true);
-    g.setColour(colour);
-    g.strokePath(ring, juce::PathStrokeType(stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    Line(g, {centre.x, centre.y - radius * 1.15f}, {centre.x, centre.y - radius * 0.15f}, stroke);
 }
 
 juce::Image PaintSwitch(bool on, int scale)
@@ -322,18 +321,17 @@ void AddPanelAssets(std::vector<Asset>& assets, const std::string& folder, int s
     assets.push_back({folder + "section_voice.png", EncodePng(PaintSection(kVoiceSectionSize, scale))});
     assets.push_back({folder + "section_steps.png", EncodePng(PaintSection(kStepsSectionSize, scale))});
     assets.push_back({folder + "page.png", EncodePng(PaintSection(kPageSize, scale))});
-    assets.push_back({folder + "switch_2.astr", TwoStateStrip(kSwitchSize, scale, PaintSwitch)});
-    assets.push_back({folder + "button_2.astr", TwoStateStrip(kLampButtonSize, scale, PaintLampButton)});
+    assets.push_back({folder + "switch_2.astr", TwoStateStrip(scale, PaintSwitch)});
+    assets.push_back({folder + "button_2.astr", TwoStateStrip(scale, PaintLampButton)});
     const std::pair<StepKey, const char*> keys[] = {
         {StepKey::Gate, "led_gate_2.astr"}, {StepKey::Accent, "led_accent_2.astr"}, {StepKey::Slide, "led_slide_2.astr"}};
     for (const auto& [key, name] : keys)
-        assets.push_back({folder + name, TwoStateStrip(key == StepKey::Gate ? kGateKeySize : kStepKeySize, scale,
-                                                       [key = key](bool lit, int s) { return PaintStepKey(key, lit, s); })});
-    std::vector<juce::MemoryBlock> cells;
+        assets.push_back(
+            {folder + name, TwoStateStrip(scale, [key = key](bool lit, int s) { return PaintStepKey(key, lit, s); })});
+    std::vector<juce::Image> cells;
     for (int step = 1; step <= kStepCount; ++step)
-        cells.push_back(EncodePng(PaintStepCell(step, scale)));
-    assets.push_back({folder + "step_cell_" + std::to_string(kStepCount) + ".astr",
-                      MakeImageStrip(kStepCellSize.width * scale, kStepCellSize.height * scale, cells)});
+        cells.push_back(PaintStepCell(step, scale));
+    assets.push_back({folder + "step_cell_" + std::to_string(kStepCount) + ".astr", MakePngStrip(cells)});
     assets.push_back({folder + "splash.png", EncodePng(PaintSplash(scale))});
 }
 } // namespace assets

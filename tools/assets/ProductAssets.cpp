@@ -19,10 +19,10 @@ const char* const kScaleFolders[] = {"100%", "200%"};
 
 juce::MemoryBlock KnobStrip(int scale)
 {
-    std::vector<juce::MemoryBlock> frames;
+    std::vector<juce::Image> frames;
     for (int i = 0; i < kKnobFrames; ++i)
-        frames.push_back(EncodePng(PaintKnob(static_cast<float>(i) / (kKnobFrames - 1), scale)));
-    return MakeImageStrip(kKnobSize * scale, kKnobSize * scale, frames);
+        frames.push_back(PaintKnob(static_cast<float>(i) / (kKnobFrames - 1), scale));
+    return MakePngStrip(frames);
 }
 
 bool SameBytes(const std::filesystem::path& file, const juce::MemoryBlock& bytes)

@@ -723,8 +723,8 @@ TEST_F(UndoHistoryTest, SequencerFamiliesNameOrSuppressTheirStepsOnTheirInstrume
 {
     // The rules know the sequencer of instrument 22; the hook stands in for the controller's slot lookup.
     int32_t instrument = UndoRecorder::kArpSeqInstrumentId;
-    mRecorder.SetNamingHook([&](int source, ParamId id, const ParamValue& value) {
-        return mRecorder.ApplyUndoNamingRules(instrument, mController.mDescriptors[id].mName, source, value);
+    mRecorder.SetNamingHook([&](int source, ParamId, const std::string& name, const ParamValue& value) {
+        return mRecorder.ApplyUndoNamingRules(instrument, name, source, value);
     });
     const ParamId apply = mController.AddParam("ArpSeq_Apply", 20);
     const ParamId pitch = mController.AddParam("ArpSeq_Pitch3", 21);

@@ -184,8 +184,9 @@ BaseController::BaseController()
     mConsolePlayedNotes = std::make_shared<PlayedNoteSet>();
     mConsoleStaleNames = std::make_shared<StaleParamNames>();
     mUndo.SetParamManager(this);
-    mUndo.SetNamingHook(
-        [this](int source, ParamId id, const ParamValue& value) { return ApplyUndoNamingRules(source, id, value); });
+    mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
+        return ApplyUndoNamingRules(source, id, name, value);
+    });
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(*this, &mMappingHost);
     mMappingMgr = mOwnedMappingMgr.get();
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();

@@ -293,7 +293,7 @@ public:
     bool IsUndoActive() const { return mUndo.IsUndoActive(); }
     bool ShouldRecordUndo(int source, ParamId id) const { return mUndo.ShouldRecordUndo(source, id, GetUndoFlags()); }
     // By the instrument of the parameter's slot; false when the change is not to be recorded on its own.
-    bool ApplyUndoNamingRules(int source, ParamId id, const ParamValue& newValue);
+    bool ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue);
     // How widgets, the hardware and the preset manager reach the undo history.
     JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter();
     UndoControllerFlags GetUndoFlags() const;

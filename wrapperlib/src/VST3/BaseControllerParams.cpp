@@ -786,16 +786,12 @@ void BaseController::AddParameterUndoableChange(int source, ParamId id, const Pa
     mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, GetUndoFlags(), force, mark);
 }
 
-bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const ParamValue& newValue)
+bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue)
 {
     const uint32_t slot = (id & 0x7FFFFFFFu) / kParamSlotStride;
     if (!mUndo.IsUndoActive() || slot >= kControllerSlotCount)
         return true;
-    // Only one instrument has naming rules: the others' edits need no name looked up.
-    const int32_t instrument = GetSlotInstrumentId(slot);
-    if (instrument != UndoRecorder::kArpSeqInstrumentId)
-        return true;
-    return mUndo.ApplyUndoNamingRules(instrument, LiveDescriptor(id).mName, source, newValue);
+    return mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), name, source, newValue);
 }
 
 bool BaseController::ActionHost::IsPresetLoading() const

@@ -87,7 +87,7 @@ void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const Para
     if ((descriptor->mFlags & ParamFlags::SavedInPreset) != 0)
         RememberLastValue(id, descriptor->mName, before, newValue);
 
-    if (mNamingHook && !mNamingHook(source, id, newValue))
+    if (mNamingHook && !mNamingHook(source, id, descriptor->mName, newValue))
         return;
     // The descriptor found above answers for the flags: one lookup per edit.
     if (!force && !(IsRecording(mUndoActive, mHistory, flags) && FlagsRecord(source, descriptor->mFlags)))

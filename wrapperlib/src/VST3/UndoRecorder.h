@@ -33,8 +33,9 @@ class UndoRecorder
 public:
     // Descriptor flag bit of a parameter whose edits are never recorded.
     static constexpr uint32_t kNeverRecordedFlag = 0x20;
-    // Answers false to veto the change; may announce a step name on the history.
-    using NamingHook = std::function<bool(int source, ParamId id, const ParamValue& newValue)>;
+    // Answers false to veto the change; may announce a step name on the history. name: the edited
+    // parameter's, from the descriptor the recorder found.
+    using NamingHook = std::function<bool(int source, ParamId id, const std::string& name, const ParamValue& newValue)>;
 
     explicit UndoRecorder(UndoSystem::Clock clock = {}, UndoSystem::Scheduler scheduler = {});
     UndoRecorder(const UndoRecorder&) = delete;

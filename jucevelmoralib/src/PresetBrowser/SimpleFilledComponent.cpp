@@ -672,18 +672,13 @@ void SimpleFilledComponent::UpdateItemTitle(EditableButton& item, const std::str
         child->RemoveListener(this);
         item.DeleteNamedChild(child);
     }
-    const auto bound = [this](size_t i) {
-        return i < mTitleBounds.size() ? static_cast<float>(mTitleBounds[i]) : 0.0f;
-    };
     SmartComponent* title = item.FindChild(titleName, false);
     if (title == nullptr)
     {
         std::unique_ptr<SmartComponent> created;
         juce::Font font = TextElement().GetFont();
         font.setHeight(font.getHeight() * mAttributes.mTitleFontRatio);
-        const int height = static_cast<int>(bound(3) * mScale);
-        const int x = static_cast<int>(bound(0) * mScale + static_cast<float>(item.getX()));
-        const int y = static_cast<int>(bound(1) * mScale + static_cast<float>(item.getY()));
+        const juce::Rectangle<int> bounds = ItemTitleBounds(item, font, text);
         if (mAttributes.mIsTitleButton)
         {
             auto button = std::make_unique<Button>(titleName, true);
@@ -695,8 +690,7 @@ void SimpleFilledComponent::UpdateItemTitle(EditableButton& item, const std::str
             button->mActiveBorderColour = mAttributes.mBorderActive;
             button->mHoverBorderColour = mAttributes.mBorderActive.withAlpha(static_cast<juce::uint8>(153));
             button->BorderStroke().SetThickness(ItemBorderThickness());
-            const int width = static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String::fromUTF8(text.c_str())))) + 20;
-            button->setBounds(x, y, width, height);
+            button->setBounds(bounds);
             created = std::move(button);
         }
         else
@@ -707,7 +701,7 @@ void SimpleFilledComponent::UpdateItemTitle(EditableButton& item, const std::str
             created->TextElement().SetJustification(mAttributes.mTitleJustification);
             created->SetFont(font, true);
             created->SetBorder(true);
-            created->setBounds(x, y, static_cast<int>(bound(2) * mScale), height);
+            created->setBounds(bounds);
         }
         // The list places its titles itself, in its own coordinates.
         created->SetLayoutMode(LayoutFixed);
@@ -941,17 +935,22 @@ void SimpleFilledComponent::LayoutItem(int index)
     SmartComponent* title = FindItemTitle(item);
     if (title == nullptr)
         return;
+    title->setBounds(ItemTitleBounds(item, title->TextElement().GetFont(), item.GetText()));
+}
+
+juce::Rectangle<int> SimpleFilledComponent::ItemTitleBounds(const EditableButton& item, const juce::Font& font,
+                                                            const std::string& text) const
+{
     const auto bound = [this](size_t i) {
         return i < mTitleBounds.size() ? static_cast<float>(mTitleBounds[i]) : 0.0f;
     };
     int width = static_cast<int>(bound(2) * mScale);
+    // A title button is as wide as its text.
     if (mAttributes.mIsTitleButton)
-        width = static_cast<int>(std::ceil(title->TextElement().GetFont().getStringWidthFloat(
-                    juce::String::fromUTF8(item.GetText().c_str())))) +
-                20;
-    title->setBounds(static_cast<int>(bound(0) * mScale + static_cast<float>(item.getX())),
-                     static_cast<int>(bound(1) * mScale + static_cast<float>(item.getY())), width,
-                     static_cast<int>(bound(3) * mScale));
+        width = static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String::fromUTF8(text.c_str())))) + 20;
+    return {static_cast<int>(bound(0) * mScale + static_cast<float>(item.getX())),
+            static_cast<int>(bound(1) * mScale + static_cast<float>(item.getY())), width,
+            static_cast<int>(bound(3) * mScale)};
 }
 
 void SimpleFilledComponent::PlaceSeparators()
@@ -1309,9 +1308,14 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
 
 void SimpleFilledComponent::MarkGuiLoaded()
 {
+    StartLayingOut();
+    mScale = GetScaleFactor();
+}
+
+void SimpleFilledComponent::StartLayingOut()
+{
     mGuiLoaded = true;
     mReferenceWidth = static_cast<float>(getWidth());
-    mScale = GetScaleFactor();
     for (juce::Component* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
         if (auto* zoomable = dynamic_cast<ZoomableComponent*>(p))
         {
@@ -1332,14 +1336,7 @@ void SimpleFilledComponent::InitAfterAllGUILoaded(BasicShared& context)
     }
     if (mFirstShownIndex != -1 && !mShowAll)
         ScrollPage(false);
-    mGuiLoaded = true;
-    mReferenceWidth = static_cast<float>(getWidth());
-    for (juce::Component* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (auto* zoomable = dynamic_cast<ZoomableComponent*>(p))
-        {
-            mZoomable = zoomable;
-            break;
-        }
+    StartLayingOut();
     // Items filled while the GUI was still being built are laid out now.
     if (mItemCount > 0)
         LayoutChildren();

@@ -207,6 +207,11 @@ protected:
     void ApplyItemColours(Button& button);
     // The title child of an item: stale children go, the title is made when missing and follows the item.
     void UpdateItemTitle(EditableButton& item, const std::string& text, bool selected, bool matching);
+    // Where an item's title goes, from "title-bounds" beside the item; a title button fits the text in that font.
+    juce::Rectangle<int> ItemTitleBounds(const EditableButton& item, const juce::Font& font,
+                                         const std::string& text) const;
+    // The GUI is loaded: the present width is the reference width and the zoomable view around is known.
+    void StartLayingOut();
     // A nested filter view of a stale item child is about to be deleted.
     virtual void ForgetNestedView(SimpleFilledComponent& view);
     // The list's border thickness for its items: at least 0.1 when the list draws a border, else 0.

@@ -111,4 +111,13 @@ bool PressKey(juce::Component& component, const juce::KeyPress& key)
 {
     return component.keyPressed(key);
 }
+
+bool DeliverKey(const juce::KeyPress& key, juce::Component* unfocused)
+{
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    for (juce::Component* c = focused != nullptr ? focused : unfocused; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed(key))
+            return true;
+    return false;
+}
 } // namespace testkit::gui

@@ -45,4 +45,7 @@ void Wheel(juce::Component& component, juce::Point<float> position, float deltaY
 juce::KeyPress MakeKey(int keyCode, juce::ModifierKeys modifiers = {}, juce::juce_wchar character = 0);
 // Hands the key to the component's keyPressed; answers whether it used it.
 bool PressKey(juce::Component& component, const juce::KeyPress& key);
+// A key as the toolkit delivers it: to the focused component (unfocused when none has the focus), then up its
+// parents until one uses it; answers whether one did.
+bool DeliverKey(const juce::KeyPress& key, juce::Component* unfocused = nullptr);
 } // namespace testkit::gui

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
+#include "FilledListItems.h"
 #include "MessagePopupFixture.h"
 #include "testkit/ConsolePresetLibrary.h"
 #include "testkit/gui/InputEvents.h"
@@ -86,13 +87,12 @@ struct BankFixture
     std::vector<int> RightClick(const std::string& bank)
     {
         const size_t before = runner.mMenus.size();
-        for (size_t i = 0; i < list->GetItemCount(); ++i)
-            if (EditableButton* item = list->GetItemButton(i); item->GetText() == bank)
-            {
-                testkit::gui::MouseOptions options;
-                options.modifiers = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
-                list->onSmartComponentClicked(item, testkit::gui::MakeMouseEvent(*item, {2.0f, 2.0f}, options));
-            }
+        if (EditableButton* item = testfixtures::ItemNamed(*list, bank))
+        {
+            testkit::gui::MouseOptions options;
+            options.modifiers = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+            list->onSmartComponentClicked(item, testkit::gui::MakeMouseEvent(*item, {2.0f, 2.0f}, options));
+        }
         std::vector<int> ids;
         if (runner.mMenus.size() == before)
             return ids;

@@ -14,6 +14,7 @@
 
 #include "basictools/Resources.h"
 
+#include "FilledListItems.h"
 #include "MessagePopupFixture.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
@@ -81,14 +82,6 @@ void CallSlot(SmartComponent& component, const std::string& name)
     SignalSlotEntry entry;
     ASSERT_TRUE(component.GetSlot(name, entry)) << name;
     (*entry.GetSlotCallable<void()>())();
-}
-
-std::vector<std::string> Texts(SimpleFilledComponent& list)
-{
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < list.GetItemCount(); ++i)
-        texts.push_back(list.GetItemButton(i)->GetText());
-    return texts;
 }
 
 std::vector<std::string> Names(int count)
@@ -223,7 +216,7 @@ TEST(SimpleFilledComponent, SlotsFillAndSelectWithoutCountingTheExtraElements)
     r.Texts(*f.list, "ElementClickedString");
 
     CallSlot(*f.list, "FillWithNames", "b,a");
-    EXPECT_EQ(Texts(*f.list), (std::vector<std::string> {"b", "a", "More"}));
+    EXPECT_EQ(testfixtures::ItemTexts(*f.list), (std::vector<std::string> {"b", "a", "More"}));
     EXPECT_EQ(f.list->GetSelectedItems(), (std::vector<std::string> {"a", "b"}));
     EXPECT_EQ(f.list->GetVisibleNames(), (std::set<std::string> {"a", "b"}));
 
@@ -439,7 +432,7 @@ TEST(SmartFilledComponent, BoundListsAskTheirFilterListAndTypedNamesJoinIt)
     EXPECT_EQ(controller.GetItems(), (std::vector<std::string> {"Dub"}));
     EXPECT_TRUE(controller.IsItemAvailable("Dub"));
     EXPECT_EQ(controller.GetSelectedItems(), (std::vector<std::string> {"Dub"}));
-    EXPECT_EQ(Texts(*view), (std::vector<std::string> {"Dub"}));
+    EXPECT_EQ(testfixtures::ItemTexts(*view), (std::vector<std::string> {"Dub"}));
 
     view->SetItemState(true, " + ", false, true);
     view->SetItemState(true, "", false, true);

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
+#include "FilledListItems.h"
 #include "MessagePopupFixture.h"
 #include "testkit/ConsolePresetLibrary.h"
 #include "testkit/gui/InputEvents.h"
@@ -93,13 +94,7 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
     controller.UpdateSmartFilledControllers(false);
     auto* banks = gui.Find<JuceVelmoraLib::SmartFilledComponent>("List Packs Filter");
     ASSERT_NE(banks, nullptr);
-    JuceVelmoraLib::EditableButton* bank5 = nullptr;
-    for (size_t i = 0; i < banks->GetItemCount(); ++i)
-        if (banks->GetItemButton(i)->GetText() == "Bank 5")
-            bank5 = banks->GetItemButton(i);
-    ASSERT_NE(bank5, nullptr);
-    bank5->SetForcedHover(true);
-    testkit::gui::Click(*bank5, {3.0f, 3.0f});
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*banks, "Bank 5"));
     ASSERT_EQ(browser->GetResultList()->GetRowCount(), 1);
     EXPECT_EQ(controller.GetModel().GetResultList()[0].mId.mPackName, "Bank 5");
     EXPECT_EQ(count->GetText(), "1 preset");

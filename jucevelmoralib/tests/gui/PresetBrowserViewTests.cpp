@@ -14,6 +14,7 @@
 #include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "ActionTestSupport.h"
+#include "FilledListItems.h"
 #include "MessagePopupFixture.h"
 #include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
@@ -75,13 +76,7 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     controller.UpdateSmartFilledControllers(false);
     auto* packs = gui.Find<SmartFilledComponent>("List Packs Filter");
     ASSERT_NE(packs, nullptr);
-    JuceVelmoraLib::EditableButton* bank3 = nullptr;
-    for (size_t i = 0; i < packs->GetItemCount(); ++i)
-        if (packs->GetItemButton(i)->GetText() == "Bank 3")
-            bank3 = packs->GetItemButton(i);
-    ASSERT_NE(bank3, nullptr);
-    bank3->SetForcedHover(true);
-    testkit::gui::Click(*bank3, {3.0f, 3.0f});
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*packs, "Bank 3"));
     EXPECT_EQ(RowBanks(*browser), (std::set<std::string> {"Bank 3"}));
     EXPECT_EQ(browser->GetResultList()->GetRowCount(), 1);
 
@@ -333,27 +328,6 @@ TEST(PresetBrowserView, RequiresItsResultList)
     EXPECT_NE(gui.Error().find("Failed to load mandatory component PRL Body"), std::string::npos) << gui.Error();
 }
 
-namespace
-{
-// A key as the toolkit delivers it: to the focused component, then up its parents until one uses it.
-bool DeliverKey(juce::Component& fallback, const juce::KeyPress& key)
-{
-    juce::Component* target = juce::Component::getCurrentlyFocusedComponent();
-    for (juce::Component* c = target != nullptr ? target : &fallback; c != nullptr; c = c->getParentComponent())
-        if (c->keyPressed(key))
-            return true;
-    return false;
-}
-
-std::vector<std::string> ItemTexts(JuceVelmoraLib::SimpleFilledComponent& list)
-{
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < list.GetItemCount(); ++i)
-        texts.push_back(list.GetItemButton(i)->GetText());
-    return texts;
-}
-} // namespace
-
 TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetweenTheTwo)
 {
     testfixtures::PresetLibraryGui library;
@@ -369,11 +343,8 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
     auto* types = library.gui.Find<JuceVelmoraLib::SmartFilledTypes>("Grid Types Filter");
     ASSERT_NE(types, nullptr);
     ASSERT_EQ(types->GetController(), &controller.GetTypesList());
-    int index = -1;
-    for (size_t i = 0; i < types->GetItemCount(); ++i)
-        if (types->GetItemButton(i)->GetText() == "Bass")
-            index = static_cast<int>(i);
-    ASSERT_GE(index, 0) << ::testing::PrintToString(ItemTexts(*types));
+    const int index = testfixtures::ItemIndexNamed(*types, "Bass");
+    ASSERT_GE(index, 0) << ::testing::PrintToString(testfixtures::ItemTexts(*types));
     JuceVelmoraLib::EditableButton& bass = *types->GetItemButton(static_cast<size_t>(index));
 
     // The type's title, and below it the panel of its subtypes, bound to the subtypes list.
@@ -390,7 +361,7 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
     EXPECT_EQ(subtypes->getWidth(), 735);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(subtypes->GetController(), &controller.GetSubtypesList());
-    const std::vector<std::string> shown = ItemTexts(*subtypes);
+    const std::vector<std::string> shown = testfixtures::ItemTexts(*subtypes);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Sub Bass"), shown.end()) << ::testing::PrintToString(shown);
 
     // Refreshing the item again keeps the one list in its panel, registered once under its type.
@@ -414,21 +385,16 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
     bass.setWantsKeyboardFocus(true);
     bass.grabKeyboardFocus();
     EXPECT_EQ(types->mCurrentTypeIndex, index);
-    EXPECT_TRUE(DeliverKey(*types, testkit::gui::MakeKey(juce::KeyPress::rightKey)));
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::rightKey), types));
     ASSERT_GT(subtypes->GetItemCount(), 0u);
     EXPECT_TRUE(subtypes->GetItemButton(0)->hasKeyboardFocus(false));
-    EXPECT_TRUE(DeliverKey(*types, testkit::gui::MakeKey(juce::KeyPress::tabKey)));
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::tabKey), types));
     EXPECT_TRUE(bass.hasKeyboardFocus(false));
-    EXPECT_TRUE(DeliverKey(*types, testkit::gui::MakeKey(juce::KeyPress::leftKey)));
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::leftKey), types));
     EXPECT_TRUE(subtypes->GetItemButton(subtypes->GetItemCount() - 1)->hasKeyboardFocus(false));
 
     // A click on a subtype selects it in the subtypes list, and the panel keeps its list.
-    for (size_t i = 0; i < subtypes->GetItemCount(); ++i)
-        if (JuceVelmoraLib::EditableButton& item = *subtypes->GetItemButton(i); item.GetText() == "Sub Bass")
-        {
-            item.SetForcedHover(true);
-            testkit::gui::Click(item, {3.0f, 3.0f});
-        }
+    EXPECT_TRUE(testfixtures::ClickItemNamed(*subtypes, "Sub Bass"));
     EXPECT_EQ(controller.GetSubtypesList().GetSelectedItems(), std::vector<std::string> {"Sub Bass"});
     EXPECT_EQ(types->FindSubtypesList(bass), subtypes);
 
@@ -455,7 +421,7 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
         }
     EXPECT_EQ(bassViews, 1);
     controller.GetSubtypesList().RefreshViews();
-    EXPECT_EQ(ItemTexts(*again), shown);
+    EXPECT_EQ(testfixtures::ItemTexts(*again), shown);
 }
 
 TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
@@ -488,10 +454,10 @@ TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
         if (std::string(name) != "Home Banks Filter")
         {
             EXPECT_EQ(list->GetMainView(), view) << name;
-            EXPECT_EQ(ItemTexts(*view), list->GetItems()) << name;
+            EXPECT_EQ(testfixtures::ItemTexts(*view), list->GetItems()) << name;
         }
     }
-    EXPECT_EQ(ItemTexts(*library.gui.Find<SmartFilledComponent>("Home Types Filter")),
+    EXPECT_EQ(testfixtures::ItemTexts(*library.gui.Find<SmartFilledComponent>("Home Types Filter")),
               std::vector<std::string> {"Bass"});
 }
 

@@ -121,14 +121,7 @@ struct TagsRig
     MessagePopup& Popup() { return *library->gui.Find<MessagePopup>("MessagePopup"); }
     TextInputPopup& Input() { return *library->gui.Find<TextInputPopup>("TextInputPopup"); }
     // The key goes to the focused component, then up its parents until one uses it.
-    bool Press(int key)
-    {
-        for (juce::Component* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr;
-             c = c->getParentComponent())
-            if (testkit::gui::PressKey(*c, testkit::gui::MakeKey(key)))
-                return true;
-        return false;
-    }
+    bool Press(int key) { return testkit::gui::DeliverKey(testkit::gui::MakeKey(key)); }
     juce::DragAndDropTarget::SourceDetails At(juce::Component* source, int y)
     {
         return {juce::var("ROW_PRESET_DRAG"), source, {20, y}};

@@ -5,6 +5,7 @@
 // lists and texts show, and a chosen type shows its subtypes, which narrow the list.
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
+#include "jucevelmoralib/tests/gui/FilledListItems.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -410,19 +411,9 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
                 texts.insert(list.GetItemButton(i)->GetText());
         return texts;
     };
-    const auto click = [](SimpleFilledComponent& list, const std::string& text) {
-        for (size_t i = 0; i < list.GetItemCount(); ++i)
-            if (EditableButton& item = *list.GetItemButton(i); item.GetText() == text)
-            {
-                item.SetForcedHover(true);
-                testkit::gui::Click(item, {3.0f, 3.0f});
-                return true;
-            }
-        return false;
-    };
     EXPECT_TRUE(shown(*subtypes).empty());
 
-    ASSERT_TRUE(click(*types, "Bass")) << ::testing::PrintToString(shown(*types));
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*types, "Bass")) << ::testing::PrintToString(shown(*types));
     EXPECT_EQ(shown(*subtypes), (std::set<std::string> {"Hard Bass", "Plucked Bass", "Sub Bass"}));
     for (size_t i = 0; i < subtypes->GetItemCount(); ++i)
     {
@@ -430,7 +421,7 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
         EXPECT_EQ(item.GetDisplayedText(), item.GetText());
         EXPECT_EQ(item.getWidth(), subtypes->getWidth());
     }
-    ASSERT_TRUE(click(*subtypes, "Sub Bass"));
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*subtypes, "Sub Bass"));
     EXPECT_EQ(RowNames(*browser), std::set<std::string> {"Sub Floor"});
 
     // The type's chip shows its name in dark letters on its light face.

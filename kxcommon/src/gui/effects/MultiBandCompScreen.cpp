@@ -145,15 +145,19 @@ void MultiBandCompScreen::LayoutChildren()
     const float k = h * 0.08f;
     float starts[3] = {0.0f, f, 2.0f * f};
     float ends[3] = {f, 2.0f * f, 3.0f * f};
-    if (!IsBandOn(0))
+    // Read once for the six handles: the band switches and the mode hide handles as Hidden says.
+    const bool bandOn[3] = {IsBandOn(0), true, IsBandOn(2)};
+    const bool modeOn = IsModeOn();
+    if (!bandOn[0])
         starts[1] = 0.0f;
-    if (!IsBandOn(2))
+    if (!bandOn[2])
         ends[1] = 3.0f * f;
     for (int band = 0; band < 3; ++band)
         for (int side = 0; side < 2; ++side)
         {
             auto& handle = mHandles[static_cast<std::size_t>(band)][static_cast<std::size_t>(side)];
-            if (Hidden(ThresholdRole(band, side)) || RoleId(ThresholdRole(band, side)) == -1)
+            const bool hidden = !bandOn[band] || (side == 0 && modeOn);
+            if (hidden || RoleId(ThresholdRole(band, side)) == -1)
             {
                 handle = {};
                 continue;

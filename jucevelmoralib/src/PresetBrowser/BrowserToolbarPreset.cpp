@@ -718,9 +718,12 @@ void BrowserToolbarPreset::OnEditedPresetChanged(const PresetDataId& id, int par
         if (mPresetNameButton != nullptr)
         {
             const PresetDataId& shown = (part != 0 || index != -1) ? GetDisplayedIdentity() : id;
-            const std::string text = ElideDisplayText(*mPresetNameButton, shown.mName);
-            if (text == mPresetNameButton->GetText())
+            // Compared in place: an unchanged name copies no string.
+            const std::string& elided = ElideDisplayText(*mPresetNameButton, shown.mName);
+            if (mPresetNameButton->HasText(elided))
                 return;
+            // A copy: setting the text may elide again.
+            const std::string text = elided;
             mPresetNameButton->SetText(text);
             const bool disabled = !mPresetNameButton->isEnabled() || !isEnabled();
             juce::Component* titled = disabled ? static_cast<juce::Component*>(this) : mPresetNameButton;
@@ -733,7 +736,7 @@ void BrowserToolbarPreset::OnEditedPresetChanged(const PresetDataId& id, int par
     });
 }
 
-std::string BrowserToolbarPreset::ElideDisplayText(const DeclarativeUI::SmartComponent& label,
+const std::string& BrowserToolbarPreset::ElideDisplayText(const DeclarativeUI::SmartComponent& label,
                                                    const std::string& name) const
 {
     const std::string indicator = mPresetManager ? mPresetManager->GetModifiedIndicator() : std::string();

@@ -124,7 +124,8 @@ public:
     void OnEditedPresetChanged(const PresetDataId& id, int part, int index) override;
     const PresetDataId& GetDisplayedIdentity() const;
     // The name and the modified indicator, shortened with "..." to fit the label.
-    std::string ElideDisplayText(const DeclarativeUI::SmartComponent& label, const std::string& name) const;
+    // The answer lives until the next call.
+    const std::string& ElideDisplayText(const DeclarativeUI::SmartComponent& label, const std::string& name) const;
     // The last text ElideDisplayText measured and what it gave: edits repeat the same name many times a second.
     struct ElidedText
     {

@@ -85,6 +85,13 @@ std::string EditableButton::GetText() const
     return Button::GetText();
 }
 
+bool EditableButton::HasText(const std::string& text) const
+{
+    if (mMaxVisibleChars > 0 && !mSettingText)
+        return mFullText == text;
+    return Button::HasText(text);
+}
+
 std::string EditableButton::GetDisplayedText() const
 {
     return Button::GetText();

@@ -54,6 +54,7 @@ public:
 
     void SetText(const std::string& text) override;
     std::string GetText() const override;
+    bool HasText(const std::string& text) const override;
 
     void mouseExit(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;

@@ -423,7 +423,7 @@ void PresetInfoViewer::OnEditedPresetChanged(const PresetDataId& id, int, int)
     // A box that already shows the name under the same limits stays.
     const auto current = mRestrictions.find(mNameBox);
     if (current != mRestrictions.end() && current->second.first == limit &&
-        current->second.second == kNameWithWildcard && mNameBox->GetText() == name)
+        current->second.second == kNameWithWildcard && mNameBox->HasText(name))
         return;
     Restrict(mNameBox, limit, kNameWithWildcard);
     const juce::ScopedValueSetter<bool> showing(mWritingBoxes, true);

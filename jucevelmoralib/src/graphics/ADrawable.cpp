@@ -159,6 +159,11 @@ std::string ADrawable::GetText() const
     return mText.GetText();
 }
 
+bool ADrawable::HasText(const std::string& text) const
+{
+    return mText.HasText(text);
+}
+
 void ADrawable::SetTextColour(juce::Colour colour)
 {
     mText.SetTextColour(colour);

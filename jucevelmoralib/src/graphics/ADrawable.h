@@ -55,6 +55,8 @@ public:
     virtual DrawableArea GetBorderPath() const;
     virtual void SetText(const std::string& text);
     virtual std::string GetText() const;
+    // GetText() == text, copying nothing: a class that answers GetText itself answers this too.
+    virtual bool HasText(const std::string& text) const;
     virtual void SetTextColour(juce::Colour colour);
     // With withSize, also the font size: the font's point size.
     virtual void SetFont(const juce::Font& font, bool withSize);

@@ -45,6 +45,12 @@ public:
 
     void SetText(const std::string& text) { SetOwn(*this, &TextDrawable::mText, text); }
     std::string GetText() const { return Effective(*this, &TextDrawable::mText, std::string()); }
+    // GetText() == text, copying nothing.
+    bool HasText(const std::string& text) const
+    {
+        const TextDrawable* holder = FindHolder(*this, &TextDrawable::mText);
+        return holder != nullptr ? *holder->mText == text : text.empty();
+    }
     bool HasOwnText() const { return mText.has_value(); }
     void SetEllipsize(bool on) { SetOwn(*this, &TextDrawable::mEllipsize, on); }
     bool GetEllipsize() const { return Effective(*this, &TextDrawable::mEllipsize, false); }

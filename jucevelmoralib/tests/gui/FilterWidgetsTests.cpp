@@ -148,6 +148,9 @@ TEST(EditableButton, CutsLongTextsInTheMiddleAtCharacterBoundaries)
     button.SetText("Filtr\xc3\xa9 Bass D\xc3\xa4mon");
     EXPECT_EQ(button.GetText(), "Filtr\xc3\xa9 Bass D\xc3\xa4mon");
     EXPECT_EQ(button.GetDisplayedText(), "Filtr...mon");
+    // The in-place compare answers as GetText does.
+    EXPECT_TRUE(button.HasText("Filtr\xc3\xa9 Bass D\xc3\xa4mon"));
+    EXPECT_FALSE(button.HasText("Filtr...mon"));
 }
 
 TEST(EditableButton, EditingTakesTheTypedTextOnReturnOrFocusLossAndKeepsItOnEscape)

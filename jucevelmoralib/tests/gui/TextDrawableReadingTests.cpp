@@ -109,6 +109,8 @@ TEST(TextDrawableReading, ReadingAgainClearsAndInherits)
     const drawabletest::XmlElement second(R"(<l text-glow="true"/>)");
     text.InitFromXML(second.Element(), nullptr, context, "", false);
     EXPECT_EQ(text.GetText(), "from parent");
+    EXPECT_TRUE(text.HasText("from parent"));
+    EXPECT_FALSE(parent.HasText("own"));
     EXPECT_EQ(text.GetTextColour().getAlpha(), 0);
     EXPECT_TRUE(text.HasNothingToDraw());
 }

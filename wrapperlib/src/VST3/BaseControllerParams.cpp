@@ -298,7 +298,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         if (parameter == nullptr)
             return kResultFalse;
         // An edit made on the message thread while an older one waits joins it, so the two keep their order.
-        if ((!onMessageThread || waiting) && mMessageListener)
+        if (waiting && mMessageListener)
         {
             bool postDrain = false;
             if (mHostEdits.Store(id, value, postDrain))

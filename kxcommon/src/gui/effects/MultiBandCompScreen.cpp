@@ -22,6 +22,12 @@ constexpr float kThresholdDivisorRatio = 600.0f;
 constexpr float kFineRatioDivisor = 6000.0f;
 // More grid lines than this come from a degenerate range.
 constexpr std::size_t kMaxGridLines = 1000;
+
+// A band switched off hides both its threshold handles; the mode on hides each band's lower one (side 0).
+bool HandleHidden(bool bandOn, int side, bool modeOn)
+{
+    return !bandOn || (side == 0 && modeOn);
+}
 } // namespace
 
 const std::vector<std::string>& MultiBandCompScreen::Roles()
@@ -132,8 +138,7 @@ bool MultiBandCompScreen::IsModeOn()
 bool MultiBandCompScreen::Hidden(int role)
 {
     const int band = role / 4;
-    const int side = (role / 2) % 2;
-    return !IsBandOn(band) || (side == 0 && IsModeOn());
+    return HandleHidden(IsBandOn(band), (role / 2) % 2, IsModeOn());
 }
 
 void MultiBandCompScreen::LayoutChildren()
@@ -145,7 +150,7 @@ void MultiBandCompScreen::LayoutChildren()
     const float k = h * 0.08f;
     float starts[3] = {0.0f, f, 2.0f * f};
     float ends[3] = {f, 2.0f * f, 3.0f * f};
-    // Read once for the six handles: the band switches and the mode hide handles as Hidden says.
+    // Read once for the six handles.
     const bool bandOn[3] = {IsBandOn(0), true, IsBandOn(2)};
     const bool modeOn = IsModeOn();
     if (!bandOn[0])
@@ -156,8 +161,7 @@ void MultiBandCompScreen::LayoutChildren()
         for (int side = 0; side < 2; ++side)
         {
             auto& handle = mHandles[static_cast<std::size_t>(band)][static_cast<std::size_t>(side)];
-            const bool hidden = !bandOn[band] || (side == 0 && modeOn);
-            if (hidden || RoleId(ThresholdRole(band, side)) == -1)
+            if (HandleHidden(bandOn[band], side, modeOn) || RoleId(ThresholdRole(band, side)) == -1)
             {
                 handle = {};
                 continue;

@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/vst3-editor-check/HostKit.h"
+
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,6 +44,9 @@
 #include "platform/Vst2Abi.h"
 
 using namespace Steinberg;
+using hostkit::Frame;
+using hostkit::Handler;
+using hostkit::WaitUntil;
 
 namespace
 {
@@ -52,183 +57,6 @@ void Check(bool condition, const char* what)
     if (!condition)
         ++gFailures;
 }
-
-// How long a condition may take on a busy machine.
-constexpr int kPatienceMs = 5000;
-
-// The component handler: the restart flags the plug-in asked for and the threads it asked on.
-class Handler : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return Record(id, "begin", 0.0); }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
-    {
-        return Record(id, "perform", value);
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID id) override { return Record(id, "end", 0.0); }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mRestarts.emplace_back(flags, std::this_thread::get_id());
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            *obj = static_cast<Vst::IComponentHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    std::vector<std::pair<int32, std::thread::id>> Restarts()
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        return mRestarts;
-    }
-    struct Edit
-    {
-        Vst::ParamID id;
-        std::string kind;
-        Vst::ParamValue value;
-    };
-    std::vector<Edit> Edits()
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        return mEdits;
-    }
-
-private:
-    tresult Record(Vst::ParamID id, const char* kind, Vst::ParamValue value)
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mEdits.push_back({id, kind, value});
-        return kResultOk;
-    }
-
-    std::mutex mMutex;
-    std::vector<std::pair<int32, std::thread::id>> mRestarts;
-    std::vector<Edit> mEdits;
-};
-
-// Waits without serving the run loop until the condition holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = kPatienceMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// The host frame and run loop: descriptors and timers served by Pump on this thread.
-class Frame : public IPlugFrame, public Linux::IRunLoop
-{
-public:
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
-    {
-        if (view == nullptr || newSize == nullptr)
-            return kInvalidArgument;
-        mSizes.push_back(*newSize);
-        return view->onSize(newSize);
-    }
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        mHandlers.push_back({handler, fd});
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
-    {
-        std::erase_if(mHandlers, [handler](const auto& h) { return h.first == handler; });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
-    {
-        mTimers.push_back({handler, ms, Clock::now()});
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
-    {
-        std::erase_if(mTimers, [handler](const Timer& t) { return t.handler == handler; });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            *obj = static_cast<IPlugFrame*>(this);
-            return kResultOk;
-        }
-        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
-        {
-            *obj = static_cast<Linux::IRunLoop*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    void Pump(int milliseconds)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-        while (Clock::now() < end)
-        {
-            std::vector<pollfd> fds;
-            for (const auto& h : mHandlers)
-                fds.push_back({h.second, POLLIN, 0});
-            poll(fds.data(), fds.size(), 5);
-            const auto handlers = mHandlers;
-            for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
-                if ((fds[i].revents & POLLIN) != 0)
-                    handlers[i].first->onFDIsSet(handlers[i].second);
-            const auto now = Clock::now();
-            const auto timers = mTimers;
-            for (const Timer& t : timers)
-                if (now - t.last >= std::chrono::milliseconds(t.interval))
-                {
-                    t.handler->onTimer();
-                    for (Timer& live : mTimers)
-                        if (live.handler == t.handler)
-                            live.last = now;
-                }
-        }
-    }
-    // Pumps until the condition holds or the time is up; answers the condition's last value.
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = kPatienceMs)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-        while (!condition())
-        {
-            if (Clock::now() >= end)
-                return false;
-            Pump(10);
-        }
-        return true;
-    }
-    size_t HandlerCount() const { return mHandlers.size() + mTimers.size(); }
-    // The sizes the view asked for, in order.
-    std::vector<ViewRect> mSizes;
-
-private:
-    using Clock = std::chrono::steady_clock;
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        Linux::TimerInterval interval;
-        Clock::time_point last;
-    };
-    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> mHandlers;
-    std::vector<Timer> mTimers;
-};
 
 // A key pressed and released with Ctrl held, through the server's test extension (the toolkit reads the real
 // modifier state, so a sent event would lack Ctrl), with the input focus on the window.
@@ -385,44 +213,6 @@ void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEdi
         Check(ended && title == expectedTitle, "the drag reaches the knob at that place");
 }
 
-// The bundle's stored preferences while the check runs, removed afterwards so that other users of the bundle
-// open it at the size that fits their display: the tutorials' invitation already shown (it would take the
-// first click), and the "GUI Size" when one is given.
-class StoredPreferences
-{
-public:
-    StoredPreferences(std::filesystem::path file, std::optional<double> guiSize) : mFile(std::move(file))
-    {
-        std::error_code ignored;
-        std::filesystem::create_directories(mFile.parent_path(), ignored);
-        if (std::FILE* out = std::fopen(mFile.c_str(), "w"))
-        {
-            std::fprintf(out, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
-                              "\t<guiStr name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n"
-                              "\t<guiStr name=\"StartNewsTuto\" value=\"1.000000\"/>\n");
-            if (guiSize)
-                std::fprintf(out, "\t<param name=\"GUI Size\" value=\"%f\"/>\n", *guiSize);
-            std::fprintf(out, "</rootnode>\n");
-            std::fclose(out);
-            mWritten = true;
-        }
-        Check(mWritten, guiSize ? "the stored GUI size is written" : "the stored preferences are written");
-    }
-    ~StoredPreferences()
-    {
-        std::error_code ignored;
-        if (mWritten)
-            std::filesystem::remove(mFile, ignored);
-    }
-    StoredPreferences(const StoredPreferences&) = delete;
-    StoredPreferences& operator=(const StoredPreferences&) = delete;
-    bool Written() const { return mWritten; }
-
-private:
-    std::filesystem::path mFile;
-    bool mWritten = false;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -459,58 +249,22 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
-    const std::filesystem::path library =
-        bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
     // Every run starts from the size that fits the display, or from the one asked for: a zoom a failed run left
     // in the bundle's stored preferences would otherwise open the editor at another resolution.
-    const std::filesystem::path preferences = bundle / "Contents" / "resources" / "tmp" / "plugin.pref.xml";
+    const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
     std::error_code ignored;
     std::filesystem::remove(preferences, ignored);
-    const StoredPreferences stored(preferences, storedSize);
-    void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
+    const hostkit::StoredPreferences stored(preferences, storedSize);
+    Check(stored.Written(), storedSize ? "the stored GUI size is written" : "the stored preferences are written");
+    hostkit::Plugin plugin;
+    if (!plugin.Load(bundle))
     {
-        std::fprintf(stderr, "cannot load %s: %s\n", library.c_str(), dlerror());
+        std::fprintf(stderr, "%s\n", plugin.Error().c_str());
         return 2;
     }
-    using EntryFunction = bool (*)(void*);
-    using FactoryFunction = IPluginFactory* (*)();
-    auto moduleEntry = reinterpret_cast<EntryFunction>(dlsym(module, "ModuleEntry"));
-    auto moduleExit = reinterpret_cast<bool (*)()>(dlsym(module, "ModuleExit"));
-    auto getFactory = reinterpret_cast<FactoryFunction>(dlsym(module, "GetPluginFactory"));
-    if (moduleEntry == nullptr || getFactory == nullptr || !moduleEntry(module))
-    {
-        std::fprintf(stderr, "the bundle has no usable entry points\n");
-        return 2;
-    }
-    IPluginFactory* factory = getFactory();
-    Vst::HostApplication host;
-    Vst::IComponent* component = nullptr;
-    for (int32 i = 0; factory != nullptr && i < factory->countClasses() && component == nullptr; ++i)
-    {
-        PClassInfo info {};
-        if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-            factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-    }
-    if (component == nullptr || component->initialize(&host) != kResultOk)
-    {
-        std::fprintf(stderr, "no instrument in the bundle\n");
-        return 2;
-    }
-    TUID controllerId {};
-    Vst::IEditController* controller = nullptr;
-    if (component->getControllerClassId(controllerId) == kResultOk)
-        factory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-    else
-        component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-    if (controller == nullptr)
-    {
-        std::fprintf(stderr, "no controller\n");
-        return 2;
-    }
-    const tresult initialized = controller->initialize(&host);
-    if (initialized != kResultOk)
-        std::printf("note: the controller's initialize answered %d\n", int(initialized));
+    void* module = plugin.Module();
+    Vst::IComponent* component = plugin.Component();
+    Vst::IEditController* controller = plugin.Controller();
 
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -686,15 +440,9 @@ int main(int argc, char** argv)
     XSync(display, False);
     Check(testkit::XErrorCounter::Errors() == 0, "no X error");
 
-    controller->setComponentHandler(nullptr);
-    controller->terminate();
-    controller->release();
-    component->terminate();
-    component->release();
+    plugin.Unload();
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
-    if (moduleExit != nullptr)
-        moduleExit();
     std::printf("%s\n", gFailures == 0 ? "all checks passed" : "checks failed");
     std::fflush(stdout);
     return gFailures == 0 ? 0 : 1;

@@ -1,0 +1,364 @@
+#pragma once
+// What the editor checks share as a host: the built bundle loaded into a component and its controller, the
+// component handler that records every edit, the host frame that is also the run loop, the bundle's stored
+// preferences for the run, and waits for a condition.
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace hostkit
+{
+using namespace Steinberg;
+
+// How long a condition may take on a busy machine.
+constexpr int kPatienceMs = 5000;
+
+// The component handler: every begin, perform and end edit, and the restart flags the plug-in asked for and
+// the threads it asked on. A perform edit is also handed on to the host's own listener, if any.
+class Handler : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return Record(id, "begin", 0.0); }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        if (mOnPerform)
+            mOnPerform(id, value);
+        return Record(id, "perform", value);
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override { return Record(id, "end", 0.0); }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mRestarts.emplace_back(flags, std::this_thread::get_id());
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *obj = static_cast<Vst::IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    std::vector<std::pair<int32, std::thread::id>> Restarts()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mRestarts;
+    }
+    struct Edit
+    {
+        Vst::ParamID id;
+        std::string kind;
+        Vst::ParamValue value;
+    };
+    std::vector<Edit> Edits()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mEdits;
+    }
+    // Set before the handler is given to the controller.
+    void OnPerform(std::function<void(Vst::ParamID, Vst::ParamValue)> listener) { mOnPerform = std::move(listener); }
+
+private:
+    tresult Record(Vst::ParamID id, const char* kind, Vst::ParamValue value)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEdits.push_back({id, kind, value});
+        return kResultOk;
+    }
+
+    std::mutex mMutex;
+    std::vector<std::pair<int32, std::thread::id>> mRestarts;
+    std::vector<Edit> mEdits;
+    std::function<void(Vst::ParamID, Vst::ParamValue)> mOnPerform;
+};
+
+// Waits without serving the run loop until the condition holds or the time is up.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = kPatienceMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The host frame and run loop: descriptors and timers served by Pump on this thread.
+class Frame : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        mSizes.push_back(*newSize);
+        return view->onSize(newSize);
+    }
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        mHandlers.push_back({handler, fd});
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+    {
+        std::erase_if(mHandlers, [handler](const auto& h) { return h.first == handler; });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+    {
+        mTimers.push_back({handler, ms, Clock::now()});
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        std::erase_if(mTimers, [handler](const Timer& t) { return t.handler == handler; });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+        {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    void Pump(int milliseconds)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end)
+        {
+            std::vector<pollfd> fds;
+            for (const auto& h : mHandlers)
+                fds.push_back({h.second, POLLIN, 0});
+            poll(fds.data(), fds.size(), 5);
+            const auto handlers = mHandlers;
+            for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
+                if ((fds[i].revents & POLLIN) != 0)
+                    handlers[i].first->onFDIsSet(handlers[i].second);
+            const auto now = Clock::now();
+            const auto timers = mTimers;
+            for (const Timer& t : timers)
+                if (now - t.last >= std::chrono::milliseconds(t.interval))
+                {
+                    t.handler->onTimer();
+                    for (Timer& live : mTimers)
+                        if (live.handler == t.handler)
+                            live.last = now;
+                }
+        }
+    }
+    // Pumps until the condition holds or the time is up; answers the condition's last value.
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = kPatienceMs)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+        while (!condition())
+        {
+            if (Clock::now() >= end)
+                return false;
+            Pump(10);
+        }
+        return true;
+    }
+    size_t HandlerCount() const { return mHandlers.size() + mTimers.size(); }
+    // The sizes the view asked for, in order.
+    std::vector<ViewRect> mSizes;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        Linux::TimerInterval interval;
+        Clock::time_point last;
+    };
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> mHandlers;
+    std::vector<Timer> mTimers;
+};
+
+// The file of the bundle's stored preferences.
+inline std::filesystem::path PreferencesOf(const std::filesystem::path& bundle)
+{
+    return bundle / "Contents" / "resources" / "tmp" / "plugin.pref.xml";
+}
+
+// The bundle's stored preferences while a check runs, removed afterwards so that other users of the bundle
+// open it at the size that fits their display: the tutorials' invitation already shown (it would take the
+// first click), and the "GUI Size" when one is given.
+class StoredPreferences
+{
+public:
+    StoredPreferences(std::filesystem::path file, std::optional<double> guiSize) : mFile(std::move(file))
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(mFile.parent_path(), ignored);
+        if (std::FILE* out = std::fopen(mFile.c_str(), "w"))
+        {
+            std::fprintf(out, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                              "\t<guiStr name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n"
+                              "\t<guiStr name=\"StartNewsTuto\" value=\"1.000000\"/>\n");
+            if (guiSize)
+                std::fprintf(out, "\t<param name=\"GUI Size\" value=\"%f\"/>\n", *guiSize);
+            std::fprintf(out, "</rootnode>\n");
+            std::fclose(out);
+            mWritten = true;
+        }
+    }
+    ~StoredPreferences()
+    {
+        std::error_code ignored;
+        if (mWritten)
+            std::filesystem::remove(mFile, ignored);
+    }
+    StoredPreferences(const StoredPreferences&) = delete;
+    StoredPreferences& operator=(const StoredPreferences&) = delete;
+    bool Written() const { return mWritten; }
+
+private:
+    std::filesystem::path mFile;
+    bool mWritten = false;
+};
+
+// The bundle's module, its instrument's component and controller, both initialised with one host context.
+class Plugin
+{
+public:
+    Plugin() = default;
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+    ~Plugin() { Unload(); }
+
+    // Loads the bundle; on failure says why in Error().
+    bool Load(const std::filesystem::path& bundle)
+    {
+        const std::filesystem::path library =
+            bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
+        mModule = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (mModule == nullptr)
+            return Fail("cannot load " + library.string() + ": " + dlerror());
+        using EntryFunction = bool (*)(void*);
+        using FactoryFunction = IPluginFactory* (*)();
+        auto moduleEntry = reinterpret_cast<EntryFunction>(dlsym(mModule, "ModuleEntry"));
+        mModuleExit = reinterpret_cast<bool (*)()>(dlsym(mModule, "ModuleExit"));
+        auto getFactory = reinterpret_cast<FactoryFunction>(dlsym(mModule, "GetPluginFactory"));
+        if (moduleEntry == nullptr || getFactory == nullptr || !moduleEntry(mModule))
+            return Fail("the bundle has no usable entry points");
+        mEntered = true;
+        IPluginFactory* factory = getFactory();
+        for (int32 i = 0; factory != nullptr && i < factory->countClasses() && mComponent == nullptr; ++i)
+        {
+            PClassInfo info {};
+            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
+        }
+        if (mComponent == nullptr || mComponent->initialize(&mHost) != kResultOk)
+            return Fail("no instrument in the bundle");
+        TUID controllerId {};
+        if (mComponent->getControllerClassId(controllerId) == kResultOk)
+            factory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
+        else
+            mComponent->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
+        if (mController == nullptr)
+            return Fail("no controller");
+        const tresult initialized = mController->initialize(&mHost);
+        if (initialized != kResultOk)
+            std::printf("note: the controller's initialize answered %d\n", int(initialized));
+        return true;
+    }
+
+    void Unload()
+    {
+        if (mController != nullptr)
+        {
+            mController->setComponentHandler(nullptr);
+            mController->terminate();
+            mController->release();
+            mController = nullptr;
+        }
+        if (mComponent != nullptr)
+        {
+            mComponent->terminate();
+            mComponent->release();
+            mComponent = nullptr;
+        }
+        if (mEntered && mModuleExit != nullptr)
+            mModuleExit();
+        mEntered = false;
+    }
+
+    void* Module() const { return mModule; }
+    Vst::IComponent* Component() const { return mComponent; }
+    Vst::IEditController* Controller() const { return mController; }
+    const std::string& Error() const { return mError; }
+
+    // Every listed parameter's title by its id.
+    std::map<Vst::ParamID, std::string> Titles() const
+    {
+        std::map<Vst::ParamID, std::string> titles;
+        for (int32 i = 0; mController != nullptr && i < mController->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (mController->getParameterInfo(i, info) != kResultOk)
+                continue;
+            std::string title;
+            for (size_t c = 0; c < 128 && info.title[c] != 0; ++c)
+                title += static_cast<char>(info.title[c] < 128 ? info.title[c] : '?');
+            titles[info.id] = title;
+        }
+        return titles;
+    }
+
+private:
+    bool Fail(std::string why)
+    {
+        mError = std::move(why);
+        return false;
+    }
+
+    void* mModule = nullptr;
+    bool (*mModuleExit)() = nullptr;
+    bool mEntered = false;
+    Vst::HostApplication mHost;
+    Vst::IComponent* mComponent = nullptr;
+    Vst::IEditController* mController = nullptr;
+    std::string mError;
+};
+
+} // namespace hostkit

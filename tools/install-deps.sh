@@ -12,7 +12,7 @@ packages=(
   librapidxml-dev libutfcpp-dev nlohmann-json3-dev libmsgpack-cxx-dev
   libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
   libpoco-dev zlib1g-dev libsqlite3-dev libsndfile1-dev libfftw3-dev libhunspell-dev hunspell-en-us
-  xvfb xauth libgl1-mesa-dri locales
+  xvfb xauth openbox libgl1-mesa-dri locales
   fonts-font-awesome fonts-inter fonts-dejavu-extra python3-fonttools python3-pil python3-mido
 )
 

@@ -1,0 +1,976 @@
+// zorvek_live_check: the built bundle's editor used live. It opens the editor in a real X window under a
+// window manager (openbox, started on the display when none owns it), runs an audio thread calling the
+// processor under a playing transport (120 BPM, 4/4, positions advancing in real time), hands the editor's
+// edits to the processor as a host does, and plays a journey: real pointer and key input through XTest, notes,
+// and waits for what the host sees. Exits 0 when every step holds, 1 when one fails, 2 on bad use; either way
+// it prints the edits and gestures the host received, per parameter.
+//
+// A journey is a text file of steps, one a line; blank lines and lines starting with '#' are skipped. X and Y
+// are fractions of the editor's width and height (0.5 0.5 is its centre).
+//   move X Y                 the pointer to a place
+//   click X Y                a left click there
+//   dclick X Y               a left double-click there
+//   rclick X Y               a right click there
+//   drag X1 Y1 X2 Y2         the left button held from one place to the other
+//   wheel X Y N              N wheel notches there, up when N > 0, down when N < 0
+//   key NAME                 a key by its X keysym name, with "ctrl+", "shift+" and "alt+" before it as held
+//                            modifiers (key ctrl+KP_Add, key Escape, key ctrl+plus)
+//   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block
+//   noteoff N                its note off
+//   expect-edit TITLE        waits until the host receives a perform edit of the parameter of that title since
+//                            the last pointer or key step
+//   expect-gestures TITLE N  waits until the host has received N whole gestures (begin, then end) of that
+//                            parameter since the last pointer or key step, and fails on more
+//   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
+//   shot FILE.png            a picture of the editor's window, relative to the working folder
+// Every wait is for its condition, up to a generous timeout.
+
+#include "tools/vst3-editor-check/HostKit.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "testkit/X11Windows.h"
+
+using namespace Steinberg;
+
+namespace
+{
+// How long a journey's wait may take on a busy machine (an edit, a level, a window).
+constexpr int kStepPatienceMs = 15000;
+
+// ---------------------------------------------------------------------------------------------------------
+// The journey.
+struct Step
+{
+    int line = 0;
+    std::string text;
+    std::string verb;
+    std::vector<double> numbers;
+    std::string word;
+};
+
+// The verbs, the count of numbers each takes, and whether a word (a title, a key, a file) comes first.
+struct Verb
+{
+    const char* name;
+    size_t numbers;
+    bool word;
+};
+constexpr std::array<Verb, 13> kVerbs {{{"move", 2, false},
+                                        {"click", 2, false},
+                                        {"dclick", 2, false},
+                                        {"rclick", 2, false},
+                                        {"drag", 4, false},
+                                        {"wheel", 3, false},
+                                        {"key", 0, true},
+                                        {"note", 2, false},
+                                        {"noteoff", 1, false},
+                                        {"expect-edit", 0, true},
+                                        {"expect-gestures", 1, true},
+                                        {"expect-level-above", 1, false},
+                                        {"shot", 0, true}}};
+
+// Reads the journey; on a line it cannot read, says which and why and gives nothing.
+std::optional<std::vector<Step>> ReadJourney(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+    {
+        std::fprintf(stderr, "cannot read the journey %s\n", path.c_str());
+        return std::nullopt;
+    }
+    std::vector<Step> steps;
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line)
+    {
+        std::istringstream words(text);
+        Step step;
+        step.line = line;
+        step.text = text;
+        if (!(words >> step.verb) || step.verb[0] == '#')
+            continue;
+        const Verb* verb = nullptr;
+        for (const Verb& v : kVerbs)
+            if (step.verb == v.name)
+                verb = &v;
+        bool readable = verb != nullptr && (!verb->word || static_cast<bool>(words >> step.word));
+        if (readable && step.verb == "expect-edit")
+        {
+            // A title may hold spaces: the rest of the line.
+            std::string rest;
+            std::getline(words, rest);
+            step.word += rest;
+            while (!step.word.empty() && std::isspace(static_cast<unsigned char>(step.word.back())))
+                step.word.pop_back();
+        }
+        for (size_t i = 0; readable && i < verb->numbers; ++i)
+        {
+            double number = 0.0;
+            readable = static_cast<bool>(words >> number);
+            step.numbers.push_back(number);
+        }
+        std::string extra;
+        if (readable && words >> extra)
+            readable = false;
+        if (!readable)
+        {
+            std::fprintf(stderr, "%s:%d: cannot read the step \"%s\" (see the step list in the tool's source)\n",
+                         path.c_str(), line, text.c_str());
+            return std::nullopt;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The window manager: openbox on the display while the journey runs, when no manager owns the display.
+class WindowManager
+{
+public:
+    explicit WindowManager(::Display* display) : mDisplay(display)
+    {
+        const std::string name = "WM_S" + std::to_string(DefaultScreen(display));
+        mSelection = XInternAtom(display, name.c_str(), False);
+        if (Owned())
+        {
+            std::printf("note: a window manager already runs on the display\n");
+            return;
+        }
+        const pid_t parent = getpid();
+        mPid = fork();
+        if (mPid == 0)
+        {
+            // Ends with this process, however it ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowManager()
+    {
+        if (mPid > 0)
+        {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Whether a manager owns the display's selection, waiting for the one started here.
+    bool Ready()
+    {
+        return hostkit::WaitUntil([this] { return Owned() || Exited(); }, kStepPatienceMs) && Owned();
+    }
+
+private:
+    bool Owned() { return XGetSelectionOwner(mDisplay, mSelection) != 0; }
+    bool Exited()
+    {
+        if (mPid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) != mPid)
+            return false;
+        std::fprintf(stderr, "openbox ended (status %d): is it installed (tools/install-deps.sh)?\n", status);
+        mPid = -1;
+        return true;
+    }
+
+    ::Display* mDisplay;
+    Atom mSelection = 0;
+    pid_t mPid = -1;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The audio side: fixed-size event and parameter lists filled on the audio thread, from rings the host's
+// thread writes, so the audio thread never allocates or locks.
+template <typename Face>
+class HostList : public Face
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Face::iid))
+        {
+            *obj = static_cast<Face*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class FixedEvents : public HostList<Vst::IEventList>
+{
+public:
+    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mCount); }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
+    {
+        if (index < 0 || static_cast<size_t>(index) >= mCount)
+            return kResultFalse;
+        e = mEvents[static_cast<size_t>(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event& e) override
+    {
+        if (mCount == mEvents.size())
+            return kResultFalse;
+        mEvents[mCount++] = e;
+        return kResultOk;
+    }
+    void Clear() { mCount = 0; }
+
+private:
+    std::array<Vst::Event, 256> mEvents {};
+    size_t mCount = 0;
+};
+
+class FixedQueue : public HostList<Vst::IParamValueQueue>
+{
+public:
+    Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(mCount); }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || static_cast<size_t>(index) >= mCount)
+            return kResultFalse;
+        offset = mPoints[static_cast<size_t>(index)].first;
+        value = mPoints[static_cast<size_t>(index)].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        // A full queue keeps its latest value in its last point.
+        if (mCount == mPoints.size())
+            --mCount;
+        index = static_cast<int32>(mCount);
+        mPoints[mCount++] = {offset, value};
+        return kResultOk;
+    }
+    Vst::ParamID mId = 0;
+    size_t mCount = 0;
+
+private:
+    std::array<std::pair<int32, Vst::ParamValue>, 32> mPoints {};
+};
+
+class FixedChanges : public HostList<Vst::IParameterChanges>
+{
+public:
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mUsed); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && static_cast<size_t>(index) < mUsed ? &mQueues[static_cast<size_t>(index)] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < mUsed; ++i)
+            if (mQueues[i].mId == id)
+            {
+                index = static_cast<int32>(i);
+                return &mQueues[i];
+            }
+        if (mUsed == mQueues.size())
+            return nullptr;
+        mQueues[mUsed].mId = id;
+        mQueues[mUsed].mCount = 0;
+        index = static_cast<int32>(mUsed);
+        return &mQueues[mUsed++];
+    }
+    void Clear() { mUsed = 0; }
+
+private:
+    std::array<FixedQueue, 64> mQueues {};
+    size_t mUsed = 0;
+};
+
+// One writer (behind the writers' mutex), one reader (the audio thread, without locking).
+template <typename T, size_t N>
+class Ring
+{
+public:
+    bool Push(const T& value)
+    {
+        const std::lock_guard<std::mutex> lock(mWriters);
+        const size_t head = mHead.load(std::memory_order_relaxed);
+        if (head - mTail.load(std::memory_order_acquire) == N)
+            return false;
+        mItems[head % N] = value;
+        mHead.store(head + 1, std::memory_order_release);
+        return true;
+    }
+    bool Pop(T& value)
+    {
+        const size_t tail = mTail.load(std::memory_order_relaxed);
+        if (tail == mHead.load(std::memory_order_acquire))
+            return false;
+        value = mItems[tail % N];
+        mTail.store(tail + 1, std::memory_order_release);
+        return true;
+    }
+
+private:
+    std::mutex mWriters;
+    std::array<T, N> mItems {};
+    std::atomic<size_t> mHead {0};
+    std::atomic<size_t> mTail {0};
+};
+
+// The audio thread: blocks of 256 samples at 48 kHz paced to real time, under a playing 120 BPM transport.
+class Audio
+{
+public:
+    static constexpr double kRate = 48000.0;
+    static constexpr int32 kBlock = 256;
+    static constexpr double kTempo = 120.0;
+
+    Audio(Vst::IComponent& component, Vst::IAudioProcessor& processor) : mComponent(component), mProcessor(processor)
+    {
+        for (const auto direction : {Vst::kInput, Vst::kOutput})
+        {
+            for (int32 b = 0; b < component.getBusCount(Vst::kEvent, direction); ++b)
+                component.activateBus(Vst::kEvent, direction, b, true);
+            auto& buses = direction == Vst::kInput ? mInputs : mOutputs;
+            for (int32 b = 0; b < component.getBusCount(Vst::kAudio, direction); ++b)
+            {
+                Vst::BusInfo info {};
+                component.getBusInfo(Vst::kAudio, direction, b, info);
+                component.activateBus(Vst::kAudio, direction, b, true);
+                Bus bus;
+                bus.samples.assign(static_cast<size_t>(info.channelCount) * kBlock, 0.0f);
+                for (int32 c = 0; c < info.channelCount; ++c)
+                    bus.pointers.push_back(bus.samples.data() + static_cast<size_t>(c) * kBlock);
+                buses.push_back(std::move(bus));
+            }
+        }
+        for (auto* buses : {&mInputs, &mOutputs})
+            for (Bus& bus : *buses)
+            {
+                Vst::AudioBusBuffers buffers {};
+                buffers.numChannels = static_cast<int32>(bus.pointers.size());
+                buffers.channelBuffers32 = bus.pointers.data();
+                (buses == &mInputs ? mInputBuffers : mOutputBuffers).push_back(buffers);
+            }
+    }
+    ~Audio() { Stop(); }
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
+    bool Start()
+    {
+        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        if (mProcessor.setupProcessing(setup) != kResultOk || mComponent.setActive(true) != kResultOk)
+            return false;
+        mActive = true;
+        mProcessor.setProcessing(true);
+        mRunning = true;
+        mThread = std::thread([this] { Run(); });
+        return true;
+    }
+    void Stop()
+    {
+        if (mThread.joinable())
+        {
+            mRunning = false;
+            mThread.join();
+        }
+        if (mActive)
+        {
+            mProcessor.setProcessing(false);
+            mComponent.setActive(false);
+            mActive = false;
+        }
+    }
+
+    bool Note(bool on, int pitch, int velocity)
+    {
+        Vst::Event event {};
+        if (on)
+        {
+            event.type = Vst::Event::kNoteOnEvent;
+            event.noteOn = {0, static_cast<int16>(pitch), 0.0f, static_cast<float>(velocity) / 127.0f, 0, -1};
+        }
+        else
+        {
+            event.type = Vst::Event::kNoteOffEvent;
+            event.noteOff = {0, static_cast<int16>(pitch), 0.0f, -1, 0.0f};
+        }
+        return mNotes.Push(event);
+    }
+    bool Parameter(Vst::ParamID id, Vst::ParamValue value) { return mParameters.Push({id, value}); }
+
+    uint64_t Blocks() const { return mBlocks.load(); }
+    // The output's peak since the last mark, in dBFS.
+    void MarkPeak() { mPeak.store(0.0f); }
+    double PeakDb() const { return 20.0 * std::log10(std::max(1e-12, static_cast<double>(mPeak.load()))); }
+
+private:
+    struct Bus
+    {
+        std::vector<float> samples;
+        std::vector<float*> pointers;
+    };
+
+    void Run()
+    {
+        Vst::ProcessContext context {};
+        FixedEvents events;
+        FixedEvents outputEvents;
+        FixedChanges changes;
+        int64_t position = 0;
+        auto deadline = std::chrono::steady_clock::now();
+        const auto blockTime = std::chrono::microseconds(static_cast<int64_t>(1e6 * kBlock / kRate));
+        while (mRunning.load())
+        {
+            Vst::Event note {};
+            while (mNotes.Pop(note))
+                events.addEvent(note);
+            std::pair<Vst::ParamID, Vst::ParamValue> parameter {};
+            while (mParameters.Pop(parameter))
+            {
+                int32 index = 0;
+                if (Vst::IParamValueQueue* queue = changes.addParameterData(parameter.first, index))
+                    queue->addPoint(0, parameter.second, index);
+            }
+            const double beats = static_cast<double>(position) / kRate * kTempo / 60.0;
+            context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid |
+                            Vst::ProcessContext::kProjectTimeMusicValid | Vst::ProcessContext::kBarPositionValid |
+                            Vst::ProcessContext::kTimeSigValid | Vst::ProcessContext::kContTimeValid;
+            context.sampleRate = kRate;
+            context.tempo = kTempo;
+            context.timeSigNumerator = 4;
+            context.timeSigDenominator = 4;
+            context.projectTimeSamples = position;
+            context.continousTimeSamples = position;
+            context.projectTimeMusic = beats;
+            context.barPositionMusic = std::floor(beats / 4.0) * 4.0;
+
+            for (Bus& bus : mInputs)
+                std::fill(bus.samples.begin(), bus.samples.end(), 0.0f);
+            Vst::ProcessData data {};
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = kBlock;
+            data.numInputs = static_cast<int32>(mInputBuffers.size());
+            data.inputs = mInputBuffers.empty() ? nullptr : mInputBuffers.data();
+            data.numOutputs = static_cast<int32>(mOutputBuffers.size());
+            data.outputs = mOutputBuffers.empty() ? nullptr : mOutputBuffers.data();
+            data.inputParameterChanges = &changes;
+            data.inputEvents = &events;
+            data.outputEvents = &outputEvents;
+            data.processContext = &context;
+            mProcessor.process(data);
+            events.Clear();
+            outputEvents.Clear();
+            changes.Clear();
+
+            float peak = 0.0f;
+            for (const Bus& bus : mOutputs)
+                for (const float sample : bus.samples)
+                    peak = std::max(peak, std::isfinite(sample) ? std::fabs(sample) : 0.0f);
+            float held = mPeak.load();
+            while (peak > held && !mPeak.compare_exchange_weak(held, peak))
+            {
+            }
+            position += kBlock;
+            ++mBlocks;
+
+            // Paced as a sound card would; a thread that fell far behind starts again from now.
+            deadline += blockTime;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - deadline > std::chrono::milliseconds(200))
+                deadline = now;
+            std::this_thread::sleep_until(deadline);
+        }
+    }
+
+    Vst::IComponent& mComponent;
+    Vst::IAudioProcessor& mProcessor;
+    std::vector<Bus> mInputs;
+    std::vector<Bus> mOutputs;
+    std::vector<Vst::AudioBusBuffers> mInputBuffers;
+    std::vector<Vst::AudioBusBuffers> mOutputBuffers;
+    Ring<Vst::Event, 256> mNotes;
+    Ring<std::pair<Vst::ParamID, Vst::ParamValue>, 4096> mParameters;
+    std::atomic<bool> mRunning {false};
+    bool mActive = false;
+    std::atomic<uint64_t> mBlocks {0};
+    std::atomic<float> mPeak {0.0f};
+    std::thread mThread;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Input through the server's test extension, as a user's: the toolkit reads the real pointer and modifiers.
+class Input
+{
+public:
+    Input(::Display* display, hostkit::Frame& frame) : mDisplay(display), mFrame(frame) {}
+
+    // Where a place of the editor is on the screen.
+    void Place(const testkit::ChildWindow& editor, double fx, double fy, int& x, int& y)
+    {
+        ::Window unused = 0;
+        XTranslateCoordinates(mDisplay, editor.window, DefaultRootWindow(mDisplay),
+                              static_cast<int>(fx * editor.width), static_cast<int>(fy * editor.height), &x, &y,
+                              &unused);
+    }
+    void Move(int x, int y)
+    {
+        XTestFakeMotionEvent(mDisplay, -1, x, y, CurrentTime);
+        Settle(30);
+    }
+    void Button(unsigned int button, bool down)
+    {
+        XTestFakeButtonEvent(mDisplay, button, down ? True : False, CurrentTime);
+        Settle(30);
+    }
+    void Click(int x, int y, unsigned int button, int count)
+    {
+        Move(x, y);
+        for (int i = 0; i < count; ++i)
+        {
+            Button(button, true);
+            Button(button, false);
+        }
+    }
+    void Drag(int x1, int y1, int x2, int y2)
+    {
+        Move(x1, y1);
+        Button(1, true);
+        Settle(70);
+        constexpr int kSteps = 8;
+        for (int step = 1; step <= kSteps; ++step)
+        {
+            XTestFakeMotionEvent(mDisplay, -1, x1 + (x2 - x1) * step / kSteps, y1 + (y2 - y1) * step / kSteps,
+                                 CurrentTime);
+            Settle(40);
+        }
+        Button(1, false);
+    }
+    void Wheel(int x, int y, int notches)
+    {
+        Move(x, y);
+        for (int i = 0; i < std::abs(notches); ++i)
+            Click(x, y, notches > 0 ? 4 : 5, 1);
+    }
+    // A key by its keysym name with its held modifiers ("ctrl+shift+KP_Add"); false for an unknown name.
+    bool Key(::Window focus, const std::string& chord)
+    {
+        std::vector<KeyCode> held;
+        std::string rest = chord;
+        for (size_t plus = rest.find('+'); plus != std::string::npos && plus + 1 < rest.size(); plus = rest.find('+'))
+        {
+            const std::string modifier = rest.substr(0, plus);
+            const KeySym symbol = modifier == "ctrl"    ? XK_Control_L
+                                  : modifier == "shift" ? XK_Shift_L
+                                  : modifier == "alt"   ? XK_Alt_L
+                                                        : NoSymbol;
+            if (symbol == NoSymbol)
+                return false;
+            held.push_back(XKeysymToKeycode(mDisplay, symbol));
+            rest = rest.substr(plus + 1);
+        }
+        const KeySym symbol = XStringToKeysym(rest.c_str());
+        const KeyCode key = symbol == NoSymbol ? 0 : XKeysymToKeycode(mDisplay, symbol);
+        if (key == 0)
+            return false;
+        XSetInputFocus(mDisplay, focus, RevertToParent, CurrentTime);
+        for (const KeyCode modifier : held)
+            XTestFakeKeyEvent(mDisplay, modifier, True, CurrentTime);
+        XTestFakeKeyEvent(mDisplay, key, True, CurrentTime);
+        XTestFakeKeyEvent(mDisplay, key, False, CurrentTime);
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            XTestFakeKeyEvent(mDisplay, *it, False, CurrentTime);
+        Settle(30);
+        return true;
+    }
+
+private:
+    // The event reaches the server, and the editor's run loop is served a little while, as between a user's
+    // movements.
+    void Settle(int milliseconds)
+    {
+        XSync(mDisplay, False);
+        mFrame.Pump(milliseconds);
+    }
+
+    ::Display* mDisplay;
+    hostkit::Frame& mFrame;
+};
+
+// The editor's window as a PNG picture.
+bool Shoot(::Display* display, const testkit::ChildWindow& editor, const std::string& file)
+{
+    XImage* image = XGetImage(display, editor.window, 0, 0, static_cast<unsigned>(editor.width),
+                              static_cast<unsigned>(editor.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    juce::Image picture(juce::Image::RGB, editor.width, editor.height, false, juce::SoftwareImageType());
+    {
+        juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < editor.height; ++y)
+            for (int x = 0; x < editor.width; ++x)
+            {
+                const unsigned long p = XGetPixel(image, x, y);
+                pixels.setPixelColour(x, y,
+                                      juce::Colour(static_cast<juce::uint8>((p & image->red_mask) >> 16),
+                                                   static_cast<juce::uint8>((p & image->green_mask) >> 8),
+                                                   static_cast<juce::uint8>(p & image->blue_mask)));
+            }
+    }
+    XDestroyImage(image);
+    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile(file);
+    target.getParentDirectory().createDirectory();
+    target.deleteFile();
+    juce::FileOutputStream out(target);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(picture, out);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What the host saw, per parameter.
+struct Seen
+{
+    int begins = 0;
+    int performs = 0;
+    int ends = 0;
+    double first = 0.0;
+    double last = 0.0;
+};
+
+// The whole gestures (a begin, then its end) of one parameter among the edits from a point on, and whether a
+// gesture was begun twice or ended unbegun.
+int Gestures(const std::vector<hostkit::Handler::Edit>& edits, size_t from, Vst::ParamID id, bool& malformed)
+{
+    int whole = 0;
+    bool open = false;
+    malformed = false;
+    for (size_t i = from; i < edits.size(); ++i)
+    {
+        if (edits[i].id != id)
+            continue;
+        if (edits[i].kind == "begin")
+        {
+            malformed = malformed || open;
+            open = true;
+        }
+        else if (edits[i].kind == "end")
+        {
+            malformed = malformed || !open;
+            whole += open ? 1 : 0;
+            open = false;
+        }
+    }
+    return whole;
+}
+
+void Report(const std::vector<hostkit::Handler::Edit>& edits, const std::map<Vst::ParamID, std::string>& titles)
+{
+    std::map<Vst::ParamID, Seen> seen;
+    for (const auto& edit : edits)
+    {
+        Seen& s = seen[edit.id];
+        if (edit.kind == "begin")
+            ++s.begins;
+        else if (edit.kind == "end")
+            ++s.ends;
+        else
+        {
+            if (s.performs == 0)
+                s.first = edit.value;
+            s.last = edit.value;
+            ++s.performs;
+        }
+    }
+    std::printf("the host received %zu edit calls", edits.size());
+    std::printf(seen.empty() ? "\n" : ":\n");
+    for (const auto& [id, s] : seen)
+    {
+        const auto title = titles.find(id);
+        std::printf("  %u \"%s\": %d begin, %d perform (%.4f to %.4f), %d end\n", static_cast<unsigned>(id),
+                    title == titles.end() ? "(unlisted)" : title->second.c_str(), s.begins, s.performs, s.first,
+                    s.last, s.ends);
+    }
+}
+
+std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titles, const std::string& title)
+{
+    for (const auto& [id, t] : titles)
+        if (t == title)
+            return id;
+    return std::nullopt;
+}
+
+// Plays the journey's steps in order; stops at the first that fails, saying why.
+bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
+          hostkit::Handler& handler, Audio& audio, const std::map<Vst::ParamID, std::string>& titles)
+{
+    Input input(display, frame);
+    size_t mark = 0;
+    for (const Step& step : steps)
+    {
+        const auto children = testkit::Children(display, parent);
+        if (children.size() != 1)
+        {
+            std::printf("FAILED: line %d: %s: the editor has %zu windows, not one\n", step.line, step.text.c_str(),
+                        children.size());
+            return false;
+        }
+        const testkit::ChildWindow& editor = children[0];
+        const auto& n = step.numbers;
+        std::string failure;
+        int x = 0;
+        int y = 0;
+        int x2 = 0;
+        int y2 = 0;
+        const bool pointer = step.verb == "move" || step.verb == "click" || step.verb == "dclick" ||
+                             step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" ||
+                             step.verb == "key";
+        if (pointer)
+        {
+            mark = handler.Edits().size();
+            if (step.verb != "key")
+                input.Place(editor, n[0], n[1], x, y);
+        }
+        if (step.verb == "move")
+            input.Move(x, y);
+        else if (step.verb == "click" || step.verb == "dclick" || step.verb == "rclick")
+            input.Click(x, y, step.verb == "rclick" ? 3 : 1, step.verb == "dclick" ? 2 : 1);
+        else if (step.verb == "drag")
+        {
+            input.Place(editor, n[2], n[3], x2, y2);
+            input.Drag(x, y, x2, y2);
+        }
+        else if (step.verb == "wheel")
+            input.Wheel(x, y, static_cast<int>(n[2]));
+        else if (step.verb == "key")
+        {
+            if (!input.Key(editor.window, step.word))
+                failure = "no such key";
+        }
+        else if (step.verb == "note" || step.verb == "noteoff")
+        {
+            const int pitch = static_cast<int>(n[0]);
+            const int velocity = step.verb == "note" ? static_cast<int>(n[1]) : 0;
+            if (pitch < 0 || pitch > 127 || (step.verb == "note" && (velocity < 1 || velocity > 127)))
+                failure = "a note is 0 to 127 and a velocity 1 to 127";
+            else if (!audio.Note(step.verb == "note", pitch, velocity))
+                failure = "the audio thread takes no more notes";
+        }
+        else if (step.verb == "expect-edit" || step.verb == "expect-gestures")
+        {
+            const auto id = IdOf(titles, step.word);
+            if (!id)
+                failure = "no parameter is titled \"" + step.word + "\"";
+            else if (step.verb == "expect-edit")
+            {
+                const bool seen = frame.PumpUntil(
+                    [&] {
+                        const auto edits = handler.Edits();
+                        for (size_t i = mark; i < edits.size(); ++i)
+                            if (edits[i].id == *id && edits[i].kind == "perform")
+                                return true;
+                        return false;
+                    },
+                    kStepPatienceMs);
+                if (!seen)
+                    failure = "the host received no edit of it";
+            }
+            else
+            {
+                const int wanted = static_cast<int>(n[0]);
+                bool malformed = false;
+                int whole = 0;
+                frame.PumpUntil(
+                    [&] {
+                        whole = Gestures(handler.Edits(), mark, *id, malformed);
+                        return whole >= wanted || malformed;
+                    },
+                    kStepPatienceMs);
+                if (malformed)
+                    failure = "a gesture was begun twice or ended without a begin";
+                else if (whole != wanted)
+                    failure = "the host received " + std::to_string(whole) + " whole gestures";
+            }
+        }
+        else if (step.verb == "expect-level-above")
+        {
+            audio.MarkPeak();
+            if (!frame.PumpUntil([&] { return audio.PeakDb() > n[0]; }, kStepPatienceMs))
+            {
+                char text[64];
+                std::snprintf(text, sizeof text, "the output's peak stayed at %.1f dBFS", audio.PeakDb());
+                failure = text;
+            }
+        }
+        else if (step.verb == "shot")
+        {
+            if (!Shoot(display, editor, step.word))
+                failure = "the picture could not be written";
+        }
+        if (!failure.empty())
+        {
+            std::printf("FAILED: line %d: %s: %s\n", step.line, step.text.c_str(), failure.c_str());
+            return false;
+        }
+        std::printf("ok: line %d: %s\n", step.line, step.text.c_str());
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: zorvek_live_check BUNDLE.vst3 JOURNEY\n"
+                             "  plays the journey's steps (see the step list in the tool's source) on the editor\n");
+        return 2;
+    }
+    const auto steps = ReadJourney(argv[2]);
+    if (!steps)
+        return 2;
+    const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
+
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    const testkit::XErrorCounter xErrors;
+    int code = 1;
+    {
+        WindowManager manager(display);
+        if (!manager.Ready())
+        {
+            std::fprintf(stderr, "no window manager owns the display\n");
+            XCloseDisplay(display);
+            return 2;
+        }
+        const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
+        std::error_code ignored;
+        std::filesystem::remove(preferences, ignored);
+        const hostkit::StoredPreferences stored(preferences, std::nullopt);
+        hostkit::Plugin plugin;
+        if (!stored.Written() || !plugin.Load(bundle))
+        {
+            std::fprintf(stderr, "%s\n", stored.Written() ? plugin.Error().c_str() : "cannot write the preferences");
+            XCloseDisplay(display);
+            return 2;
+        }
+        Vst::IComponent& component = *plugin.Component();
+        Vst::IEditController& controller = *plugin.Controller();
+        const auto titles = plugin.Titles();
+        FUnknownPtr<Vst::IAudioProcessor> processor(&component);
+        FUnknownPtr<Vst::IConnectionPoint> componentPoint(&component);
+        FUnknownPtr<Vst::IConnectionPoint> controllerPoint(&controller);
+        const bool connected = componentPoint && controllerPoint;
+        if (connected)
+        {
+            componentPoint->connect(controllerPoint);
+            controllerPoint->connect(componentPoint);
+        }
+        if (!processor)
+        {
+            std::fprintf(stderr, "the component has no audio processor\n");
+            XCloseDisplay(display);
+            return 2;
+        }
+        hostkit::Handler handler;
+        Audio audio(component, *processor);
+        handler.OnPerform([&audio](Vst::ParamID id, Vst::ParamValue value) {
+            if (!audio.Parameter(id, value))
+                std::fprintf(stderr, "note: the audio thread's parameter queue is full; an edit is dropped\n");
+        });
+        controller.setComponentHandler(&handler);
+        const bool playing = audio.Start() && hostkit::WaitUntil([&] { return audio.Blocks() > 0; }, kStepPatienceMs);
+        std::printf("%s: the audio thread plays under a 120 BPM transport\n", playing ? "ok" : "FAILED");
+
+        hostkit::Frame frame;
+        const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
+        XStoreName(display, parent, "zorvek_live_check");
+        XMapWindow(display, parent);
+        XSync(display, False);
+        const bool mapped = hostkit::WaitUntil(
+            [&] {
+                XWindowAttributes attributes {};
+                XGetWindowAttributes(display, parent, &attributes);
+                return attributes.map_state == IsViewable;
+            },
+            kStepPatienceMs);
+        IPlugView* view = mapped && playing ? controller.createView(Vst::ViewType::kEditor) : nullptr;
+        bool shown = false;
+        if (view != nullptr)
+        {
+            view->setFrame(&frame);
+            if (view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk)
+                shown = frame.PumpUntil(
+                    [&] {
+                        const auto children = testkit::Children(display, parent);
+                        return children.size() == 1 && children[0].mapState == IsViewable &&
+                               !testkit::IsUniform(display, children[0]);
+                    },
+                    kStepPatienceMs);
+        }
+        std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
+        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, titles);
+
+        if (view != nullptr)
+        {
+            view->removed();
+            frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
+            view->setFrame(nullptr);
+            view->release();
+        }
+        audio.Stop();
+        Report(handler.Edits(), titles);
+        std::printf("the audio thread processed %llu blocks\n", static_cast<unsigned long long>(audio.Blocks()));
+        if (connected)
+        {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+        plugin.Unload();
+        XDestroyWindow(display, parent);
+        XSync(display, False);
+        if (testkit::XErrorCounter::Errors() != 0)
+            std::printf("note: %d X errors\n", testkit::XErrorCounter::Errors().load());
+        code = passed ? 0 : 1;
+    }
+    XCloseDisplay(display);
+    std::printf("%s\n", code == 0 ? "the journey holds" : "the journey failed");
+    return code;
+}

@@ -540,9 +540,8 @@ public:
     void Place(const testkit::ChildWindow& editor, double fx, double fy, int& x, int& y)
     {
         ::Window unused = 0;
-        XTranslateCoordinates(mDisplay, editor.window, DefaultRootWindow(mDisplay),
-                              static_cast<int>(fx * editor.width), static_cast<int>(fy * editor.height), &x, &y,
-                              &unused);
+        XTranslateCoordinates(mDisplay, editor.window, DefaultRootWindow(mDisplay), static_cast<int>(fx * editor.width),
+                              static_cast<int>(fy * editor.height), &x, &y, &unused);
     }
     void Move(int x, int y)
     {
@@ -718,8 +717,8 @@ void Report(const std::vector<hostkit::Handler::Edit>& edits, const std::map<Vst
     {
         const auto title = titles.find(id);
         std::printf("  %u \"%s\": %d begin, %d perform (%.4f to %.4f), %d end\n", static_cast<unsigned>(id),
-                    title == titles.end() ? "(unlisted)" : title->second.c_str(), s.begins, s.performs, s.first,
-                    s.last, s.ends);
+                    title == titles.end() ? "(unlisted)" : title->second.c_str(), s.begins, s.performs, s.first, s.last,
+                    s.ends);
     }
 }
 
@@ -754,8 +753,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         int x2 = 0;
         int y2 = 0;
         const bool pointer = step.verb == "move" || step.verb == "click" || step.verb == "dclick" ||
-                             step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" ||
-                             step.verb == "key";
+                             step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" || step.verb == "key";
         if (pointer)
         {
             mark = handler.Edits().size();

@@ -268,8 +268,7 @@ public:
     // Loads the bundle; on failure says why in Error().
     bool Load(const std::filesystem::path& bundle)
     {
-        const std::filesystem::path library =
-            bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
+        const std::filesystem::path library = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
         mModule = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (mModule == nullptr)
             return Fail("cannot load " + library.string() + ": " + dlerror());

@@ -32,6 +32,12 @@ fi
 if [[ -f "$bundle/Contents/preset/Zorvek/presets.featured.xml" ]]; then
   cp -a "$bundle/Contents/preset/Zorvek/presets.featured.xml" "$presets/Zorvek/"
 fi
+# Sequences: the factory's files at the top of the folder come from the build; the user's "User" folder stays.
+if [[ -d "$bundle/Contents/preset/Sequences" ]]; then
+  mkdir -p "$presets/Sequences"
+  find "$presets/Sequences" -maxdepth 1 -type f -delete
+  find "$bundle/Contents/preset/Sequences" -maxdepth 1 -type f -exec cp -a {} "$presets/Sequences/" \;
+fi
 if [[ -e "$target/zorvek3_vst3.vst3" ]]; then
   mv "$target/zorvek3_vst3.vst3" "$staging/previous"
 fi

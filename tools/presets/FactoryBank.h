@@ -26,10 +26,36 @@ struct PresetSpec
     std::string mSubtype;
     std::string mComment;
     std::vector<std::pair<std::string, Value>> mValues;
+    std::string mType = "Bass";
 };
+
+// A 16-step line: pitch index (0-12), octave (-1 to 2), accent, slide, and whether the step plays.
+struct Step
+{
+    int pitch;
+    int octave;
+    bool accent;
+    bool slide;
+    bool on = true;
+};
+
+// A sequence preset: the steps the sequence browser loads into the pattern.
+struct SequenceSpec
+{
+    std::string mName;
+    std::vector<Step> mSteps;
+};
+
+// The folder of the sequence presets under the preset root; the user's are in its "User" folder.
+inline constexpr const char* kSequencesFolder = "Sequences";
 
 // The bank, "Init" first.
 const std::vector<PresetSpec>& FactoryPresets();
+// The factory's sequences.
+const std::vector<SequenceSpec>& FactorySequences();
+// The text of one sequence file: each step's values as the sequence browser reads them (an item's text, or
+// the parameter's plain value). A step the description cannot take throws CException.
+std::string BuildSequenceFile(const WrapperLib::InstrumentParamDesc& description, const SequenceSpec& spec);
 // The presets of the featured list, in order (the first one is the default preset of every bank).
 const std::vector<std::string>& FeaturedPresets();
 
@@ -38,8 +64,8 @@ const std::vector<std::string>& FeaturedPresets();
 JuceVelmoraLib::PresetData BuildPreset(const WrapperLib::InstrumentParamDesc& description, const PresetSpec& spec,
                                        const std::string& instrumentVersion);
 
-// Every file of the bank by its path relative to the preset root ("/" separators): the preset archives and
-// the featured list.
+// Every file of the bank by its path relative to the preset root ("/" separators): the preset archives, the
+// featured list and the sequences.
 std::map<std::string, std::string> BuildBankFiles(const WrapperLib::InstrumentParamDesc& description);
 
 // Writes the bank under root with the preset file writer; preset files of the bank's folder that the bank

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 namespace fs = std::filesystem;
 using JuceVelmoraLib::PresetData;
@@ -160,4 +161,72 @@ TEST(FactoryBank, TheCheckFindsMissingDifferentAndExtraFiles)
     ASSERT_TRUE(presets::WriteBank(Desc(), root));
     report.clear();
     EXPECT_TRUE(presets::CheckBank(Desc(), root, report)) << report;
+}
+
+// The bank shows the instrument's range: every subtype of the bass type, every drive model and every effect.
+TEST(FactoryBank, TheBankCoversEveryBassSubtypeDriveModelAndEffect)
+{
+    const std::string version = Desc().mInstrumentVersionGenerated;
+    std::set<std::string> subtypes;
+    std::set<std::string> types;
+    std::set<float> drives;
+    std::set<float> effects;
+    const auto slotEffects = [&](const PresetData& record)
+    {
+        if (Normalised(record, "FX_Enable") != 1.0f)
+            return;
+        for (int slot = 1; slot <= 4; ++slot)
+        {
+            const std::string prefix = "FX" + std::to_string(slot) + "_";
+            const float type = Normalised(record, prefix + "ModuleType");
+            if (type > 0.0f && Normalised(record, prefix + "Dry_Wet") > 0.0f)
+                effects.insert(type);
+        }
+    };
+    for (const presets::PresetSpec& spec : presets::FactoryPresets())
+    {
+        const PresetData record = presets::BuildPreset(Desc(), spec, version);
+        types.insert(record.mId.mType);
+        if (record.mId.mType == "Bass")
+            subtypes.insert(record.mId.mSubtype);
+        if (Normalised(record, "Distortion_DryWet") > 0.0f)
+            drives.insert(Normalised(record, "Distortion_Disto_ModuleType"));
+        slotEffects(record);
+    }
+    EXPECT_GE(presets::FactoryPresets().size(), 32u);
+    EXPECT_EQ(subtypes, (std::set<std::string> {"Bass Line", "Hard Bass", "Plucked Bass", "Soft Bass", "Sub Bass"}));
+    EXPECT_TRUE(types.count("Sequence") && types.count("Lead") && types.count("Sound Effects"));
+    EXPECT_EQ(drives.size(), 8u) << "every drive model";
+    EXPECT_EQ(effects.size(), 17u) << "every effect but the empty slot";
+}
+
+// A factory sequence file holds, per step, what the sequence browser reads back into the pattern.
+TEST(FactoryBank, SequenceFilesReadBackAsTheirSteps)
+{
+    ASSERT_GE(presets::FactorySequences().size(), 16u);
+    const presets::SequenceSpec& first = presets::FactorySequences().front();
+    const std::string text = presets::BuildSequenceFile(Desc(), first);
+    const auto valueOf = [&](const std::string& key, const char* attribute)
+    {
+        const size_t line = text.find("key=\"" + key + "\" ");
+        const std::string tag = std::string(" ") + attribute + "=\"";
+        const size_t at = line == std::string::npos ? line : text.find(tag, line);
+        if (at == std::string::npos || at > text.find('\n', line))
+            return std::string();
+        const size_t from = at + tag.size();
+        return text.substr(from, text.find('"', from) - from);
+    };
+    // Step 1 of the first line: an accented root; step 2 an octave up; step 3 slides.
+    EXPECT_EQ(valueOf("Velocity1", "normalized"), "1.000000");
+    EXPECT_EQ(valueOf("Octave2", "normalized"), "0.666667");
+    EXPECT_EQ(valueOf("Slide3", "normalized"), "1.000000");
+    EXPECT_EQ(valueOf("Pitch3", "normalized"), "0.250000") << "3 semitones of 12";
+    EXPECT_EQ(valueOf("Length", "value"), "16") << "a list parameter holds its item's text";
+    EXPECT_EQ(valueOf("State8", "normalized"), "0.000000") << "a rest";
+
+    // A shorter line pads with rests and sets its length.
+    const std::string shorter = presets::BuildSequenceFile(Desc(), {"Short", {{0, 0, true, false}, {5, 1, false, true}}});
+    EXPECT_NE(shorter.find("key=\"Length\" value=\"2\""), std::string::npos) << shorter;
+    EXPECT_NE(shorter.find("key=\"State3\" value=\"0.000000\""), std::string::npos) << shorter;
+    EXPECT_THROW(presets::BuildSequenceFile(Desc(), {"Empty", {}}), std::exception);
 }

@@ -366,3 +366,38 @@ TEST(HostedSequencer, AcidLinePlaysItsPattern)
                     50.0)
             << "step " << p.step + 1;
 }
+
+// Every factory preset, held on one key for two seconds in a fresh instance, sounds; no two sound alike.
+TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
+{
+    const std::string folder = std::string(ZORVEK3_BUNDLE) + "/Contents/preset/Zorvek/Factory/Factory";
+    std::vector<std::string> names;
+    for (const auto& file : juce::File(folder).findChildFiles(juce::File::findFiles, false))
+        names.push_back(file.getFileName().toStdString());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 32u);
+    std::vector<std::vector<float>> takes;
+    for (const std::string& name : names)
+    {
+        auto host = LoadPlugin();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(LoadFactoryPreset(*host, name)) << name;
+        vst3host::RenderSettings render;
+        render.seconds = 2.0;
+        render.tempo = 120.0;
+        render.notes = {{0.0, 3.8, 45, 100}}; // in beats: held for 1.9 s
+        const auto audio = host->Render(render);
+        EXPECT_GT(WindowDb(audio, 0.0, 2.0), -60.0) << name << " is silent";
+        takes.emplace_back(audio.getReadPointer(0), audio.getReadPointer(0) + audio.getNumSamples());
+    }
+    for (size_t a = 0; a < takes.size(); ++a)
+        for (size_t b = a + 1; b < takes.size(); ++b)
+        {
+            const size_t n = std::min(takes[a].size(), takes[b].size());
+            std::vector<float> difference(n);
+            for (size_t i = 0; i < n; ++i)
+                difference[i] = takes[a][i] - takes[b][i];
+            const double louder = std::max(testkit::Rms(takes[a].data(), n), testkit::Rms(takes[b].data(), n));
+            EXPECT_GT(testkit::Rms(difference.data(), n), 0.05 * louder) << names[a] << " and " << names[b];
+        }
+}

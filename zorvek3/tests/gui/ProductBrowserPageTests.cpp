@@ -414,7 +414,8 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
     EXPECT_TRUE(shown(*subtypes).empty());
 
     ASSERT_TRUE(testfixtures::ClickItemNamed(*types, "Bass")) << ::testing::PrintToString(shown(*types));
-    EXPECT_EQ(shown(*subtypes), (std::set<std::string> {"Hard Bass", "Plucked Bass", "Sub Bass"}));
+    EXPECT_EQ(shown(*subtypes),
+              (std::set<std::string> {"Bass Line", "Hard Bass", "Plucked Bass", "Soft Bass", "Sub Bass"}));
     for (size_t i = 0; i < subtypes->GetItemCount(); ++i)
     {
         const EditableButton& item = *subtypes->GetItemButton(i);
@@ -422,7 +423,8 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
         EXPECT_EQ(item.getWidth(), subtypes->getWidth());
     }
     ASSERT_TRUE(testfixtures::ClickItemNamed(*subtypes, "Sub Bass"));
-    EXPECT_EQ(RowNames(*browser), std::set<std::string> {"Sub Floor"});
+    EXPECT_EQ(RowNames(*browser),
+              (std::set<std::string> {"Deep Sine Sub", "Sub Floor", "Sub Pressure", "Sub Shaped"}));
 
     // The type's chip shows its name in dark letters on its light face.
     auto* chips = Find<SimpleFilledComponent>("Active Filters");

@@ -468,9 +468,11 @@ TEST_F(ProductStepRoll, ASavedSequenceIsPreviewedFromTheListRevertedAndLoadedAsO
         testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
         ASSERT_FALSE(runner.mMenus.empty());
         const auto items = testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
-        ASSERT_EQ(items.size(), 1u);
-        EXPECT_EQ(items[0].mText, "User Sequence");
-        runner.AnswerMenu(items[0].mId);
+        // The factory's sequences, then the user's.
+        ASSERT_EQ(items.size(), 17u);
+        EXPECT_EQ(items[0].mText, "Accent Run");
+        EXPECT_EQ(items.back().mText, "User Sequence");
+        runner.AnswerMenu(items.back().mId);
         Render(2);
     };
     pick();
@@ -818,4 +820,31 @@ TEST_F(ProductStepRoll, ADragOnAnEffectScreenEditsTheSlotsTwoParametersInOneGest
     }
     // Nothing of the other slots moved.
     EXPECT_EQ(std::count(mHandler.mBegins.begin(), mHandler.mBegins.end(), mController->IdOf("FX1_Reverb_E_Size")), 0);
+}
+
+TEST_F(ProductStepRoll, AFactorySequencePickedFromTheListSetsItsSteps)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    testkit::gui::ScriptedModalRunner runner;
+    auto* browser = dynamic_cast<JuceVelmoraLib::MiniFileBrowser*>(mBuilder->FindComponent("SequenceBrowser"));
+    ASSERT_NE(browser, nullptr) << mBuilder->GetLastError();
+    testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
+    ASSERT_FALSE(runner.mMenus.empty());
+    const auto items = testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
+    const auto found = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.mText == "Low Rider"; });
+    ASSERT_NE(found, items.end());
+    runner.AnswerMenu(found->mId);
+    Render(2);
+    testkit::gui::Click(*mBuilder->FindComponent("SequenceLoad"), {5.0f, 5.0f});
+    Render(2);
+    // "0,! 0~ - 0, 3! ...": an accented root an octave down, a slide, a rest, then a fifth step of 3 semitones.
+    const auto value = [&](const std::string& name) { return mController->getParamNormalized(mController->IdOf(name)); };
+    EXPECT_NEAR(value("Sequencer_ArpSeq_Octave1"), 0.0, 1e-6);
+    EXPECT_NEAR(value("Sequencer_ArpSeq_Velocity1"), 1.0, 1e-6);
+    EXPECT_NEAR(value("Sequencer_ArpSeq_Slide2"), 1.0, 1e-6);
+    EXPECT_NEAR(value("Sequencer_ArpSeq_State3"), 0.0, 1e-6);
+    EXPECT_NEAR(value("Sequencer_ArpSeq_Pitch5"), 3.0 / 12.0, 1e-6);
+    EXPECT_NEAR(value("Sequencer_ArpSeq_Velocity5"), 1.0, 1e-6);
+    EXPECT_NEAR(value("Sequencer_SeqLength"), 15.0 / 63.0, 1e-6);
 }

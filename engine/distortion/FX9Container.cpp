@@ -118,6 +118,12 @@ FXVariant& FX9Container::Slot(uint32_t index)
     }
 }
 
+void FX9Container::SetLineMemoryWorker(dsp::EngineResourceManager* worker)
+{
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        Slot(slot).SetLineMemoryWorker(worker);
+}
+
 void FX9Container::InitImpl(float sampleRate, int32_t maximumBlockSize)
 {
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;

@@ -155,9 +155,9 @@ uint32_t FXVariant::TypeOfPlain(float plain)
     return plain < static_cast<float>(kEffectTypeCount) ? static_cast<uint32_t>(plain) : kNoType;
 }
 
-uint32_t FXVariant::TypeOfValue(float normalizedValue)
+uint32_t FXVariant::TypeOfValue(float value, bool plain)
 {
-    return TypeOfPlain(Own(kModuleTypeIndex).NormalizedToPlain(normalizedValue));
+    return TypeOfPlain(plain ? value : Own(kModuleTypeIndex).NormalizedToPlain(value));
 }
 
 std::size_t FXVariant::LineFloatsOf(uint32_t type)
@@ -206,12 +206,32 @@ FXVariant::LineBlock* FXVariant::WithdrawLineBlock(uint32_t type)
 bool FXVariant::IsTypeWanted(uint32_t type)
 {
     return type == GetActiveType() || type == GetRequestedType() ||
-           (mTypePending && type == TypeOfValue(mPendingTypeValue));
+           (mTypePending && type == PendingType());
 }
 
-void FXVariant::ApplyType(float normalizedValue)
+void FXVariant::ApplyType(float value, bool plain)
 {
-    Base::SetParameter(kModuleTypeIndex, normalizedValue);
+    if (plain)
+        Base::SetParameterPlain(kModuleTypeIndex, value);
+    else
+        Base::SetParameter(kModuleTypeIndex, value);
+}
+
+bool FXVariant::SetType(float value, bool plain)
+{
+    if (mRendering && mWorker != nullptr && !HasLineMemory(TypeOfValue(value, plain)))
+    {
+        // Taken by the first block that has the memory.
+        mTypePending = true;
+        mPendingTypeValue = value;
+        mPendingTypePlain = plain;
+        return true;
+    }
+    mTypePending = false;
+    ApplyType(value, plain);
+    if (mInitialised && (!mRendering || mWorker == nullptr))
+        PrepareLineMemory(false);
+    return true;
 }
 
 void FXVariant::RetireLineBlock(LineBlock* block)
@@ -223,7 +243,7 @@ void FXVariant::RetireLineBlock(LineBlock* block)
     }
 }
 
-void FXVariant::PrepareLineMemory()
+void FXVariant::PrepareLineMemory(bool linesResized)
 {
     if (LineBlock* ready = mLineReady.exchange(nullptr, std::memory_order_acq_rel))
     {
@@ -240,15 +260,15 @@ void FXVariant::PrepareLineMemory()
         if (block == nullptr)
             continue;
         const std::size_t floats = LineFloatsOf(type);
-        if (IsTypeWanted(type) && block->mFloats == floats && floats != 0)
+        if (!IsTypeWanted(type) || block->mFloats != floats || floats == 0)
+        {
+            delete WithdrawLineBlock(type);
+        }
+        else if (linesResized)
         {
             // Init sized the lines again without memory: they get the same block back, blank.
             mLent[type] = nullptr;
             LendLineBlock(block);
-        }
-        else
-        {
-            delete WithdrawLineBlock(type);
         }
     }
     for (uint32_t type = 0; type < kEffectTypeCount; ++type)
@@ -260,7 +280,13 @@ void FXVariant::ExchangeLineMemory()
 {
     mRendering = true;
     if (mWorker == nullptr)
+    {
+        // A slot on its own frees the memory of the type it left here.
+        for (uint32_t type = 0; type < kEffectTypeCount; ++type)
+            if (mLent[type] != nullptr && !IsTypeWanted(type))
+                delete WithdrawLineBlock(type);
         return;
+    }
     if (LineBlock* ready = mLineReady.exchange(nullptr, std::memory_order_acq_rel))
     {
         if (ready->mType == mAskedType)
@@ -274,11 +300,11 @@ void FXVariant::ExchangeLineMemory()
     }
     if (mTypePending)
     {
-        const uint32_t type = TypeOfValue(mPendingTypeValue);
+        const uint32_t type = PendingType();
         if (HasLineMemory(type))
         {
             mTypePending = false;
-            ApplyType(mPendingTypeValue);
+            ApplyType(mPendingTypeValue, mPendingTypePlain);
         }
         else if (type != mAskedType)
         {
@@ -461,21 +487,7 @@ void FXVariant::ApplyTypeSetup()
 bool FXVariant::SetParameter(uint32_t index, float normalizedValue)
 {
     if (index == kModuleTypeIndex)
-    {
-        const uint32_t type = TypeOfValue(normalizedValue);
-        if (mRendering && mWorker != nullptr && !HasLineMemory(type))
-        {
-            // Taken by the first block that has the memory.
-            mTypePending = true;
-            mPendingTypeValue = normalizedValue;
-            return true;
-        }
-        mTypePending = false;
-        ApplyType(normalizedValue);
-        if (mInitialised && (!mRendering || mWorker == nullptr))
-            PrepareLineMemory();
-        return true;
-    }
+        return SetType(normalizedValue, false);
     if (index >= kStereoPanRateTypeIndex && index <= kFlangerRateTypeIndex)
     {
         const float scaled = 3.0f * normalizedValue;
@@ -498,19 +510,26 @@ void FXVariant::InitImpl(float sampleRate, int32_t maximumBlockSize)
     if (mTypePending)
     {
         mTypePending = false;
-        ApplyType(mPendingTypeValue);
+        ApplyType(mPendingTypeValue, mPendingTypePlain);
     }
     Base::InitImpl(sampleRate, maximumBlockSize);
     // The alternatives' Init sized their lines again, without memory.
     mInitialised = true;
     mRendering = false;
-    PrepareLineMemory();
+    PrepareLineMemory(true);
+}
+
+bool FXVariant::SetParameterPlain(uint32_t index, float plainValue)
+{
+    if (index == kModuleTypeIndex)
+        return SetType(plainValue, true);
+    return Base::SetParameterPlain(index, plainValue);
 }
 
 float FXVariant::GetParameter(uint32_t index)
 {
     if (index == kModuleTypeIndex && mTypePending)
-        return mPendingTypeValue;
+        return mPendingTypePlain ? Own(kModuleTypeIndex).PlainToNormalized(mPendingTypeValue) : mPendingTypeValue;
     return Base::GetParameter(index);
 }
 

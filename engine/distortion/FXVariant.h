@@ -131,6 +131,8 @@ public:
     ~FXVariant() override;
 
     bool SetParameter(uint32_t index, float normalizedValue) override;
+    // "ModuleType" set as a plain value takes the same way as SetParameter.
+    bool SetParameterPlain(uint32_t index, float plainValue) override;
     // "ModuleType" reads back a type change that waits for its memory.
     float GetParameter(uint32_t index) override;
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
@@ -184,15 +186,19 @@ private:
     // Allocates (not on the rendering thread): zeroed memory for the type.
     static LineBlock* BuildLineBlock(uint32_t type, std::size_t floats);
     static uint32_t TypeOfPlain(float plain);
-    uint32_t TypeOfValue(float normalizedValue);
+    uint32_t TypeOfValue(float value, bool plain);
     std::size_t LineFloatsOf(uint32_t type);
     void LendLineBlock(LineBlock* block);
     LineBlock* WithdrawLineBlock(uint32_t type);
     bool IsTypeWanted(uint32_t type);
-    // Sets "ModuleType" through the variant.
-    void ApplyType(float normalizedValue);
-    // Not rendering: frees what no type wants or what the last Init resized, builds what is missing.
-    void PrepareLineMemory();
+    // Sets "ModuleType" through the variant (as a plain or a normalised value), or keeps the change
+    // waiting when its memory is missing while the slot renders.
+    bool SetType(float value, bool plain);
+    void ApplyType(float value, bool plain);
+    uint32_t PendingType() { return TypeOfValue(mPendingTypeValue, mPendingTypePlain); }
+    // Not rendering: frees what no type wants or what the last Init resized, builds what is missing, and
+    // after Init lends the kept memory to the lines again.
+    void PrepareLineMemory(bool linesResized);
     // Rendering thread, first thing in each block.
     void ExchangeLineMemory();
     void AskWorker();
@@ -216,6 +222,7 @@ private:
     bool mRendering = false;
     bool mTypePending = false;
     float mPendingTypeValue = 0.0f;
+    bool mPendingTypePlain = false;
     uint32_t mAskedType = kNoType;
     // Rendering thread to worker: the type and float count asked for ((type + 1) << 48 | floats), 0 when none.
     std::atomic<uint64_t> mLineRequest{0};

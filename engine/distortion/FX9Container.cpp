@@ -159,6 +159,10 @@ bool FX9Container::UpdateParameters(const dsp::ProcessContext&)
     }
     if (OwnDirty(kEnable) && !IsEnabled())
         Reset(false);
+    // Slots that do not run this block still take their line memory and type changes.
+    if (!IsEnabled())
+        for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+            Slot(slot).ExchangeLineMemory();
     if (OwnDirty(kInGainCompensated))
     {
         const float gain = std::pow(10.0f, Own(kInGainCompensated).GetPlain() * 0.05f);

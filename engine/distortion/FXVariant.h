@@ -158,6 +158,10 @@ public:
     std::size_t GetLineMemoryFloats() const;
     // A type change waits for its memory.
     bool IsTypeChangePending() const { return mTypePending; }
+    // Rendering thread, first thing in each block the slot runs, and in each block the chain passes it by:
+    // takes the memory the worker built, goes ahead with a waiting type change and gives back memory no
+    // type wants. Allocates, frees and locks nothing.
+    void ExchangeLineMemory();
 
     bool IsSendActiveFlag() const { return mSendActive; }
     const dsp::SmootherInterpLPF& GetGainSmoother() const { return mGainSmoother; }
@@ -199,8 +203,6 @@ private:
     // Not rendering: frees what no type wants or what the last Init resized, builds what is missing, and
     // after Init lends the kept memory to the lines again.
     void PrepareLineMemory(bool linesResized);
-    // Rendering thread, first thing in each block.
-    void ExchangeLineMemory();
     void AskWorker();
     // Rendering thread: hands the block to the worker to be freed. Allocates and frees nothing.
     void RetireLineBlock(LineBlock* block);

@@ -249,3 +249,26 @@ TEST(EffectSlotLineMemory, InitAtAnotherRateResizesTheMemoryAndTakesAWaitingChan
     EXPECT_TRUE(AllFinite(slot.out));
 }
 } // namespace
+
+namespace
+{
+TEST(EffectSlotLineMemory, ASwitchedOffChainStillTakesTheSlotsMemoryAndTypeChanges)
+{
+    ChainBench chain(FX9Container::kInputCount, false);
+    dsp::EngineResourceManager worker; // never started
+    chain.module->SetLineMemoryWorker(&worker);
+    chain.module->SetParameter(FX9Container::kEnable, 0.0f);
+    chain.module->SetParameter(kModuleType, TypeValue(FXVariant::kReverb));
+    chain.Init();
+    const std::vector<float> x = Sine(330.0, 10 * kBlock, 0.5);
+    chain.Render(x);
+    FXVariant& slot = chain.module->Slot(0);
+    slot.SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
+    EXPECT_TRUE(slot.IsTypeChangePending());
+    chain.Render(x);
+    worker.RunWorkerPass();
+    EXPECT_EQ(chain.Render(x), x) << "switched off, the chain passes its input";
+    EXPECT_FALSE(slot.IsTypeChangePending());
+    EXPECT_TRUE(slot.HasLineMemory(FXVariant::kDelay));
+}
+} // namespace

@@ -205,8 +205,7 @@ FXVariant::LineBlock* FXVariant::WithdrawLineBlock(uint32_t type)
 
 bool FXVariant::IsTypeWanted(uint32_t type)
 {
-    return type == GetActiveType() || type == GetRequestedType() ||
-           (mTypePending && type == PendingType());
+    return type == GetActiveType() || type == GetRequestedType() || (mTypePending && type == PendingType());
 }
 
 void FXVariant::ApplyType(float value, bool plain)

@@ -17,8 +17,8 @@
 
 // The engine's output, bit for bit: a hash of both channels of 10-second sequenced renders (accents and
 // slides) over both waveforms, the resonance from 0 to 1, every drive type, every drive through the heavy
-// effect chain, the echo and modulation effects, and the heaviest preset at the higher rates, checked against the hashes below. Exact
-// optimisations must leave them unchanged. After an intended change of the sound, print the new table with
+// effect chain, the echo and modulation effects, and the heaviest preset at the higher rates, checked against
+// the hashes below. Exact optimisations must leave them unchanged. After an intended change of the sound, print the new table with
 //   ZORVEK_PRINT_RENDER_HASHES=1 engine_render_identity_tests
 // and paste it over kKeptHashes.
 namespace
@@ -150,7 +150,8 @@ uint64_t RenderHash(const RenderCase& c)
     if (!enginetest::StartSequencedSession(*player, {c.mSquare, c.mDrive, c.mEffects, c.mResonance}))
         return 0;
     for (int slot = 0; c.mEffectTypes != nullptr && slot < 4; ++slot)
-        if (!player->Set("FX" + std::to_string(slot + 1) + "_ModuleType", static_cast<float>(c.mEffectTypes[slot]) / 17.0f))
+        if (!player->Set("FX" + std::to_string(slot + 1) + "_ModuleType",
+                         static_cast<float>(c.mEffectTypes[slot]) / 17.0f))
             return 0;
     player->EndChanges();
     const testkit::ScopedFlushDenormals flush;

@@ -5,6 +5,7 @@
 #include "basictools/PotardMapping.h"
 
 #include <cmath>
+#include <new>
 #include <tuple>
 #include <vector>
 

@@ -57,6 +57,28 @@ public:
         Clear();
     }
 
+    // n samples long without memory of its own (what it held is released), the whole line blank; it must
+    // not be written until memory is lent with UseMemory.
+    void SizeWithoutMemory(int n)
+    {
+        std::vector<T>().swap(mStorage);
+        mData = nullptr;
+        mSize = n > 0 ? n : 0;
+        Clear();
+    }
+
+    // Lent memory: n samples at data, held by the lender (the line must hold no storage of its own),
+    // write index 0, the whole line blank. Allocates nothing.
+    void UseMemory(T* data, int n)
+    {
+        mData = data;
+        mSize = n > 0 ? n : 0;
+        Clear();
+    }
+
+    // Gives lent memory back; the length stays. Allocates and frees nothing.
+    void DropMemory() { mData = nullptr; }
+
     // Lazy clear: write index 0, the whole line reads as 0 until written.
     void Clear()
     {

@@ -118,6 +118,12 @@ FXVariant& FX9Container::Slot(uint32_t index)
     }
 }
 
+void FX9Container::SetLineMemoryWorker(dsp::EngineResourceManager* worker)
+{
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        Slot(slot).SetLineMemoryWorker(worker);
+}
+
 void FX9Container::InitImpl(float sampleRate, int32_t maximumBlockSize)
 {
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
@@ -153,6 +159,10 @@ bool FX9Container::UpdateParameters(const dsp::ProcessContext&)
     }
     if (OwnDirty(kEnable) && !IsEnabled())
         Reset(false);
+    // Slots that do not run this block still take their line memory and type changes.
+    if (!IsEnabled())
+        for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+            Slot(slot).ExchangeLineMemory();
     if (OwnDirty(kInGainCompensated))
     {
         const float gain = std::pow(10.0f, Own(kInGainCompensated).GetPlain() * 0.05f);

@@ -47,6 +47,8 @@ public:
                      const std::array<float*, 2>& outputs) override;
 
     FXVariant& Slot(uint32_t index);
+    // The worker that builds and frees the slots' line memory (FXVariant::SetLineMemoryWorker).
+    void SetLineMemoryWorker(dsp::EngineResourceManager* worker);
     int32_t GetRoutingMode() const { return mRoutingMode; }
     float GetInputGain() const { return mGain[0]; }
     const std::array<float*, FXVariant::kDeclaredInputCount>& SlotInputs(uint32_t index) const

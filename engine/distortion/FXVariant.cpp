@@ -5,6 +5,7 @@
 #include "basictools/PotardMapping.h"
 
 #include <cmath>
+#include <new>
 #include <tuple>
 #include <vector>
 
@@ -42,6 +43,22 @@ const std::vector<float> kDefaultSyncTable = {8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25
 uint32_t Truncated(float plain)
 {
     return plain > 0.0f ? static_cast<uint32_t>(plain) : 0u;
+}
+
+constexpr uint64_t kFloatMask = (uint64_t{1} << 48) - 1;
+
+// f(memory) for each DelayLineMemory of the slot's alternative of that type; nothing for a type whose
+// lines hold their own memory.
+template <typename Slot, typename F>
+void ForTypeLineMemory(Slot& slot, uint32_t type, F&& f)
+{
+    uint32_t index = 0;
+    slot.ForEachChild([&](auto& child) {
+        if (index++ != type)
+            return;
+        if constexpr (requires { child.ForEachLineMemory(f); })
+            child.ForEachLineMemory(f);
+    });
 }
 } // namespace
 
@@ -90,9 +107,257 @@ FXVariant::FXVariant(std::string name)
     for (uint32_t target : kDryWetTargets)
         LinkOwnParameter(dryWetInternal, target);
     ApplyTypeSetup();
+    for (uint32_t type = 0; type < kEffectTypeCount; ++type)
+        ForTypeLineMemory(*this, type, [](dsp::DelayLineMemory& memory) { memory.SetLent(true); });
 }
 
-FXVariant::~FXVariant() = default;
+FXVariant::~FXVariant()
+{
+    DropLineMemory();
+}
+
+void FXVariant::DropLineMemory()
+{
+    for (uint32_t type = 0; type < kEffectTypeCount; ++type)
+        delete WithdrawLineBlock(type);
+    delete mLineReady.exchange(nullptr, std::memory_order_acq_rel);
+    LineBlock* retired = mLineRetired.exchange(nullptr, std::memory_order_acq_rel);
+    while (retired != nullptr)
+    {
+        LineBlock* next = retired->mNext;
+        delete retired;
+        retired = next;
+    }
+}
+
+// ---- line memory
+
+FXVariant::LineBlock* FXVariant::BuildLineBlock(uint32_t type, std::size_t floats)
+{
+    auto* block = new LineBlock;
+    block->mType = type;
+    block->mFloats = floats;
+    try
+    {
+        block->mData = std::make_unique<float[]>(floats);
+    }
+    catch (...)
+    {
+        delete block;
+        throw;
+    }
+    return block;
+}
+
+uint32_t FXVariant::TypeOfPlain(float plain)
+{
+    if (!(plain > 0.0f))
+        return 0;
+    return plain < static_cast<float>(kEffectTypeCount) ? static_cast<uint32_t>(plain) : kNoType;
+}
+
+uint32_t FXVariant::TypeOfValue(float value, bool plain)
+{
+    return TypeOfPlain(plain ? value : Own(kModuleTypeIndex).NormalizedToPlain(value));
+}
+
+std::size_t FXVariant::LineFloatsOf(uint32_t type)
+{
+    std::size_t floats = 0;
+    ForTypeLineMemory(*this, type, [&](dsp::DelayLineMemory& memory) { floats += memory.GetFloatCount(); });
+    return floats;
+}
+
+bool FXVariant::HasLineMemory(uint32_t type)
+{
+    if (type >= kEffectTypeCount)
+        return true;
+    return mLent[type] != nullptr || LineFloatsOf(type) == 0;
+}
+
+std::size_t FXVariant::GetLineMemoryFloats() const
+{
+    std::size_t floats = 0;
+    for (const LineBlock* block : mLent)
+        if (block != nullptr)
+            floats += block->mFloats;
+    return floats;
+}
+
+void FXVariant::LendLineBlock(LineBlock* block)
+{
+    mLent[block->mType] = block;
+    float* next = block->mData.get();
+    ForTypeLineMemory(*this, block->mType, [&](dsp::DelayLineMemory& memory) {
+        memory.Lend(next);
+        next += memory.GetFloatCount();
+    });
+}
+
+FXVariant::LineBlock* FXVariant::WithdrawLineBlock(uint32_t type)
+{
+    if (type >= kEffectTypeCount || mLent[type] == nullptr)
+        return nullptr;
+    ForTypeLineMemory(*this, type, [](dsp::DelayLineMemory& memory) { memory.Withdraw(); });
+    LineBlock* block = mLent[type];
+    mLent[type] = nullptr;
+    return block;
+}
+
+bool FXVariant::IsTypeWanted(uint32_t type)
+{
+    return type == GetActiveType() || type == GetRequestedType() || (mTypePending && type == PendingType());
+}
+
+void FXVariant::ApplyType(float value, bool plain)
+{
+    if (plain)
+        Base::SetParameterPlain(kModuleTypeIndex, value);
+    else
+        Base::SetParameter(kModuleTypeIndex, value);
+}
+
+bool FXVariant::SetType(float value, bool plain)
+{
+    if (mRendering && mWorker != nullptr && !HasLineMemory(TypeOfValue(value, plain)))
+    {
+        // Taken by the first block that has the memory.
+        mTypePending = true;
+        mPendingTypeValue = value;
+        mPendingTypePlain = plain;
+        return true;
+    }
+    mTypePending = false;
+    ApplyType(value, plain);
+    if (mInitialised && (!mRendering || mWorker == nullptr))
+        PrepareLineMemory(false);
+    return true;
+}
+
+void FXVariant::RetireLineBlock(LineBlock* block)
+{
+    block->mNext = mLineRetired.load(std::memory_order_relaxed);
+    while (!mLineRetired.compare_exchange_weak(block->mNext, block, std::memory_order_release,
+                                               std::memory_order_relaxed))
+    {
+    }
+}
+
+void FXVariant::PrepareLineMemory(bool linesResized)
+{
+    if (LineBlock* ready = mLineReady.exchange(nullptr, std::memory_order_acq_rel))
+    {
+        if (ready->mType < kEffectTypeCount && mLent[ready->mType] == nullptr)
+            LendLineBlock(ready);
+        else
+            delete ready;
+    }
+    mLineRequest.store(0, std::memory_order_release);
+    mAskedType = kNoType;
+    for (uint32_t type = 0; type < kEffectTypeCount; ++type)
+    {
+        LineBlock* block = mLent[type];
+        if (block == nullptr)
+            continue;
+        const std::size_t floats = LineFloatsOf(type);
+        if (!IsTypeWanted(type) || block->mFloats != floats || floats == 0)
+        {
+            delete WithdrawLineBlock(type);
+        }
+        else if (linesResized)
+        {
+            // Init sized the lines again without memory: they get the same block back, blank.
+            mLent[type] = nullptr;
+            LendLineBlock(block);
+        }
+    }
+    for (uint32_t type = 0; type < kEffectTypeCount; ++type)
+        if (IsTypeWanted(type) && !HasLineMemory(type))
+            LendLineBlock(BuildLineBlock(type, LineFloatsOf(type)));
+}
+
+void FXVariant::ExchangeLineMemory()
+{
+    mRendering = true;
+    if (mWorker == nullptr)
+    {
+        // A slot on its own frees the memory of the type it left here.
+        for (uint32_t type = 0; type < kEffectTypeCount; ++type)
+            if (mLent[type] != nullptr && !IsTypeWanted(type))
+                delete WithdrawLineBlock(type);
+        return;
+    }
+    if (LineBlock* ready = mLineReady.exchange(nullptr, std::memory_order_acq_rel))
+    {
+        if (ready->mType == mAskedType)
+            mAskedType = kNoType;
+        const uint32_t type = ready->mType;
+        if (type < kEffectTypeCount && mLent[type] == nullptr && IsTypeWanted(type) &&
+            ready->mFloats == LineFloatsOf(type))
+            LendLineBlock(ready);
+        else
+            RetireLineBlock(ready);
+    }
+    if (mTypePending)
+    {
+        const uint32_t type = PendingType();
+        if (HasLineMemory(type))
+        {
+            mTypePending = false;
+            ApplyType(mPendingTypeValue, mPendingTypePlain);
+        }
+        else if (type != mAskedType)
+        {
+            mLineRequest.store((static_cast<uint64_t>(type + 1) << 48) | (LineFloatsOf(type) & kFloatMask),
+                               std::memory_order_release);
+            mAskedType = type;
+        }
+    }
+    for (uint32_t type = 0; type < kEffectTypeCount; ++type)
+        if (mLent[type] != nullptr && !IsTypeWanted(type))
+            RetireLineBlock(WithdrawLineBlock(type));
+    if (mLineRequest.load(std::memory_order_relaxed) != 0 || mLineRetired.load(std::memory_order_relaxed) != nullptr)
+        AskWorker();
+}
+
+void FXVariant::AskWorker()
+{
+    if (mServiceQueued.load(std::memory_order_acquire))
+        return;
+    mServiceQueued.store(true, std::memory_order_release);
+    dsp::EngineResourceManager::Task task([this](bool discard) {
+        if (!discard)
+            ServeLineMemory();
+    });
+    if (!mWorker->PostToWorker(std::move(task)))
+        mServiceQueued.store(false, std::memory_order_release);
+}
+
+void FXVariant::ServeLineMemory()
+{
+    mServiceQueued.store(false, std::memory_order_release);
+    LineBlock* retired = mLineRetired.exchange(nullptr, std::memory_order_acq_rel);
+    while (retired != nullptr)
+    {
+        LineBlock* next = retired->mNext;
+        delete retired;
+        retired = next;
+    }
+    if (mLineReady.load(std::memory_order_acquire) != nullptr)
+        return;
+    const uint64_t request = mLineRequest.exchange(0, std::memory_order_acq_rel);
+    if (request == 0)
+        return;
+    try
+    {
+        mLineReady.store(BuildLineBlock(static_cast<uint32_t>((request >> 48) - 1), request & kFloatMask),
+                         std::memory_order_release);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The type change keeps waiting; the next change of the type asks again.
+    }
+}
 
 void FXVariant::ApplyTypeSetup()
 {
@@ -221,6 +486,8 @@ void FXVariant::ApplyTypeSetup()
 
 bool FXVariant::SetParameter(uint32_t index, float normalizedValue)
 {
+    if (index == kModuleTypeIndex)
+        return SetType(normalizedValue, false);
     if (index >= kStereoPanRateTypeIndex && index <= kFlangerRateTypeIndex)
     {
         const float scaled = 3.0f * normalizedValue;
@@ -240,7 +507,30 @@ void FXVariant::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mGainSmoother.SetSamplesPerStep(1);
     mGainSmoother.UpdateCoefficients();
     mGainSmoother.SetRampLength(mBlockSize);
+    if (mTypePending)
+    {
+        mTypePending = false;
+        ApplyType(mPendingTypeValue, mPendingTypePlain);
+    }
     Base::InitImpl(sampleRate, maximumBlockSize);
+    // The alternatives' Init sized their lines again, without memory.
+    mInitialised = true;
+    mRendering = false;
+    PrepareLineMemory(true);
+}
+
+bool FXVariant::SetParameterPlain(uint32_t index, float plainValue)
+{
+    if (index == kModuleTypeIndex)
+        return SetType(plainValue, true);
+    return Base::SetParameterPlain(index, plainValue);
+}
+
+float FXVariant::GetParameter(uint32_t index)
+{
+    if (index == kModuleTypeIndex && mTypePending)
+        return mPendingTypePlain ? Own(kModuleTypeIndex).PlainToNormalized(mPendingTypeValue) : mPendingTypeValue;
+    return Base::GetParameter(index);
 }
 
 void FXVariant::ResetImpl(bool resetParameters)
@@ -298,6 +588,7 @@ void FXVariant::SetGainTarget(float target)
 
 bool FXVariant::UpdateParameters(const dsp::ProcessContext& context)
 {
+    ExchangeLineMemory();
     const uint64_t type = UpdateActiveType();
     const bool sendType = IsSendType(type);
 

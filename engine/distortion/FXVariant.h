@@ -2,6 +2,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/ModuleAdapters.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/core/Smoother.h"
 #include "engine/distortion/BitCrusher.h"
 #include "engine/distortion/BypassModules.h"
@@ -24,7 +25,10 @@
 #include "engine/fx/SuperUnison.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Processor
@@ -33,6 +37,15 @@ namespace Processor
 // and fades of the variant, a dry/wet amount that reaches every effect's wet control, a send routing
 // for the reverb and delay types (with a send level on the input), tempo-sync rate types and the
 // slot's ranges for the effects' knobs.
+//
+// The echo and reverb types' delay lines take most of an engine's memory, so the slot holds line memory
+// only for the types that can run: the active one, the requested one and a type change waiting for its
+// memory. While the slot does not render (before its first block after Init) a type change builds the
+// memory at once, on the caller's thread. While it renders, a type change leaves "ModuleType" as it is,
+// asks the worker for the memory and takes the change in the first block after the memory arrives, as if
+// the value had been set then; memory no type needs any more goes back to the worker to be freed. The
+// rendering thread hands memory over through single-entry atomic slots and allocates, frees and locks
+// nothing.
 //
 // Inputs: 0/1 audio, 2-106 the effects' modulation inputs (each effect its own block), 107 "SendLevel"
 // modulation. Outputs: 0/1 audio. Parameters: the effects' 515 in type order, then 17 of its own.
@@ -118,6 +131,10 @@ public:
     ~FXVariant() override;
 
     bool SetParameter(uint32_t index, float normalizedValue) override;
+    // "ModuleType" set as a plain value takes the same way as SetParameter.
+    bool SetParameterPlain(uint32_t index, float plainValue) override;
+    // "ModuleType" reads back a type change that waits for its memory.
+    float GetParameter(uint32_t index) override;
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
     bool UpdateParameters(const dsp::ProcessContext& context) override;
@@ -129,6 +146,22 @@ public:
     float GetMainControlValue();
     // The input gain of this block: 1 in insert mode, the send level in send mode.
     float GetSendGain(const dsp::ProcessContext& context);
+
+    // The engine's worker, which builds and frees line memory while the slot renders. Without one (a slot
+    // on its own) memory is built wherever the type is set. The worker must stop before the slot goes.
+    void SetLineMemoryWorker(dsp::EngineResourceManager* worker) { mWorker = worker; }
+    // Worker thread: frees the memory the slot gave back, then builds the memory it asked for.
+    void ServeLineMemory();
+    // Rendering thread, or while the slot does not render: whether the type's lines have memory (types
+    // without lent lines always have), and the floats of line memory the slot holds.
+    bool HasLineMemory(uint32_t type);
+    std::size_t GetLineMemoryFloats() const;
+    // A type change waits for its memory.
+    bool IsTypeChangePending() const { return mTypePending; }
+    // Rendering thread, first thing in each block the slot runs, and in each block the chain passes it by:
+    // takes the memory the worker built, goes ahead with a waiting type change and gives back memory no
+    // type wants. Allocates, frees and locks nothing.
+    void ExchangeLineMemory();
 
     bool IsSendActiveFlag() const { return mSendActive; }
     const dsp::SmootherInterpLPF& GetGainSmoother() const { return mGainSmoother; }
@@ -144,6 +177,38 @@ private:
     void SetGainTarget(float target);
     void ApplyTypeSetup();
 
+    // Line memory of one effect type.
+    struct LineBlock
+    {
+        uint32_t mType = 0;
+        std::size_t mFloats = 0;
+        std::unique_ptr<float[]> mData;
+        // The next block given back (the list the worker frees).
+        LineBlock* mNext = nullptr;
+    };
+    static constexpr uint32_t kNoType = ~0u;
+    // Allocates (not on the rendering thread): zeroed memory for the type.
+    static LineBlock* BuildLineBlock(uint32_t type, std::size_t floats);
+    static uint32_t TypeOfPlain(float plain);
+    uint32_t TypeOfValue(float value, bool plain);
+    std::size_t LineFloatsOf(uint32_t type);
+    void LendLineBlock(LineBlock* block);
+    LineBlock* WithdrawLineBlock(uint32_t type);
+    bool IsTypeWanted(uint32_t type);
+    // Sets "ModuleType" through the variant (as a plain or a normalised value), or keeps the change
+    // waiting when its memory is missing while the slot renders.
+    bool SetType(float value, bool plain);
+    void ApplyType(float value, bool plain);
+    uint32_t PendingType() { return TypeOfValue(mPendingTypeValue, mPendingTypePlain); }
+    // Not rendering: frees what no type wants or what the last Init resized, builds what is missing, and
+    // after Init lends the kept memory to the lines again.
+    void PrepareLineMemory(bool linesResized);
+    void AskWorker();
+    // Rendering thread: hands the block to the worker to be freed. Allocates and frees nothing.
+    void RetireLineBlock(LineBlock* block);
+    // Frees every block the slot holds or that waits in its hand-over slots (worker stopped).
+    void DropLineMemory();
+
     dsp::SmootherInterpLPF mGainSmoother{0.02, 1};
     dsp::AlignedFloatVector mStorage;
     float* mGainRamp = nullptr;
@@ -152,5 +217,21 @@ private:
     bool mSendActive = false;
     bool mFullyBypassed = false;
     std::array<float*, kUsedInputCount> mInputTable{};
+
+    std::array<LineBlock*, kEffectTypeCount> mLent{};
+    dsp::EngineResourceManager* mWorker = nullptr;
+    bool mInitialised = false;
+    bool mRendering = false;
+    bool mTypePending = false;
+    float mPendingTypeValue = 0.0f;
+    bool mPendingTypePlain = false;
+    uint32_t mAskedType = kNoType;
+    // Rendering thread to worker: the type and float count asked for ((type + 1) << 48 | floats), 0 when none.
+    std::atomic<uint64_t> mLineRequest{0};
+    // Worker to rendering thread: built memory; rendering thread to worker: the blocks to free, a list.
+    std::atomic<LineBlock*> mLineReady{nullptr};
+    std::atomic<LineBlock*> mLineRetired{nullptr};
+    // A service task is in the worker's ring.
+    std::atomic<bool> mServiceQueued{false};
 };
 } // namespace Processor

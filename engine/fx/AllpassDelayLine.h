@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/DelayLineBase.h"
+#include "engine/core/DelayLineMemory.h"
 #include "engine/fx/AllpassDelay.h"
 
 namespace dsp
@@ -14,6 +15,12 @@ public:
     void Resize(int capacity)
     {
         mLine.Resize(capacity);
+        mCapacity = capacity;
+    }
+    // The same, sized through the memory of its module's lines.
+    void Resize(DelayLineMemory& memory, int capacity)
+    {
+        memory.Add(mLine, capacity);
         mCapacity = capacity;
     }
     // Reads zero until written, memory untouched.

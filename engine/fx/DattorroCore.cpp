@@ -98,18 +98,19 @@ void DattorroCore::InitImpl(float sampleRate, int32_t maximumBlockSize)
     // Below a maximum size of 1 the printed capacity would be shorter than the longest read.
     const float capacityScale = std::max(mSizeMax, 1.0f);
 
+    mLineMemory.Begin();
     for (int i = 0; i < kStageCount; ++i)
     {
         const int provisional = static_cast<int>(mSizeMax * mR * kStageBase[i]);
         int capacity = static_cast<int>(static_cast<float>(provisional) * capacityScale) + 5;
         if (i == 4 || i == 6)
             capacity += 2 * excursionMargin;
-        mStages[i].Resize(capacity);
+        mStages[i].Resize(mLineMemory, capacity);
     }
     for (int j = 0; j < kLineCount; ++j)
     {
         const int provisional = static_cast<int>(kLineBase[j] * mR);
-        mLines[j].Resize(static_cast<int>(static_cast<float>(provisional) * mSizeMax) + 5);
+        mLineMemory.Add(mLines[j], static_cast<int>(static_cast<float>(provisional) * mSizeMax) + 5);
         mLineInt[j] = provisional;
         mLineFrac[j] = 0.0f;
     }
@@ -118,7 +119,7 @@ void DattorroCore::InitImpl(float sampleRate, int32_t maximumBlockSize)
         mTapInt[k] = static_cast<int>(mR * kTapBase[k]);
         mTapFrac[k] = 0.0f;
     }
-    mPredelayLine.Resize(static_cast<int>(Upper(mParameters[kPredelay]) * mFs) + 5);
+    mLineMemory.Add(mPredelayLine, static_cast<int>(Upper(mParameters[kPredelay]) * mFs) + 5);
 
     UpdateCoefficients();
 
@@ -268,9 +269,9 @@ bool DattorroCore::Process(const ProcessContext& context)
     const uint32_t n = context.mBlockSize;
     float* outL = OutputOrNull(context, 0);
     float* outR = OutputOrNull(context, 1);
-    if (n == 0 || n > mCapacity)
+    if (n == 0 || n > mCapacity || !mLineMemory.HasMemory())
     {
-        // Not prepared for this block: silence rather than stale samples.
+        // Not prepared for this block (or no memory lent to the lines): silence rather than stale samples.
         SilenceOutputs(context);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/DelayLineBase.h"
+#include "engine/core/DelayLineMemory.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
 #include "engine/fx/AllpassDelayLine.h"
@@ -57,6 +58,13 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
+    // The memory of the delay lines, lent by an owner that keeps memory only for the modules that can run.
+    DelayLineMemory& LineMemory() { return mLineMemory; }
+    template <typename F>
+    void ForEachLineMemory(F&& f)
+    {
+        f(mLineMemory);
+    }
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 
@@ -82,6 +90,7 @@ private:
     DelayLineBase<float> mPredelayLine;
     AllpassDelayLine mStages[kStageCount];
     DelayLineBase<float> mLines[kLineCount];
+    DelayLineMemory mLineMemory;
     int mLineInt[kLineCount] = {};
     float mLineFrac[kLineCount] = {};
     float mStageFrac[kStageCount] = {};

@@ -99,8 +99,9 @@ void Delay::InitImpl(float sampleRate, int32_t maximumBlockSize)
     const ModuleParameter& time = mParameters[kDelayTimeMs];
     const float longest = std::max(Upper(time), 4000.0f) / 1000.0f;
     mMaximumDelay = static_cast<int>(longest * mFs);
-    mLeftLine.Resize(static_cast<int>(longest * mFs) + 5);
-    mRightLine.Resize(static_cast<int>((1.0f + Upper(mParameters[kStereoWidth])) * longest * mFs) + 5);
+    mLineMemory.Begin();
+    mLineMemory.Add(mLeftLine, static_cast<int>(longest * mFs) + 5);
+    mLineMemory.Add(mRightLine, static_cast<int>((1.0f + Upper(mParameters[kStereoWidth])) * longest * mFs) + 5);
     mMinimumDelay = std::max(static_cast<int>(Lower(time) * mFs / 1000.0f), 2);
 
     for (SmootherLPF* smoother : {&mDelaySmoother, &mWidthSmoother})
@@ -218,9 +219,9 @@ bool Delay::Process(const ProcessContext& context)
     const uint32_t n = context.mBlockSize;
     float* outL = OutputOrNull(context, 0);
     float* outR = OutputOrNull(context, 1);
-    if (n == 0 || n > mCapacity)
+    if (n == 0 || n > mCapacity || !mLineMemory.HasMemory())
     {
-        // Not prepared for this block: silence rather than stale samples.
+        // Not prepared for this block (or no memory lent to the lines): silence rather than stale samples.
         SilenceOutputs(context);
         return true;
     }

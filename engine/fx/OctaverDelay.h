@@ -61,6 +61,13 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
+    // The memory of both pitch-shift delays' lines (DelayLineMemory), the first delay's first.
+    template <typename F>
+    void ForEachLineMemory(F&& f)
+    {
+        Child<0>().ForEachLineMemory(f);
+        Child<1>().ForEachLineMemory(f);
+    }
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 

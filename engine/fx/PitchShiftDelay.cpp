@@ -137,11 +137,12 @@ void PitchShiftDelay::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mMinimumDelay = Lower(time) * mFs / 1000.0f;
     mMaximumDelay = longest * mFs;
     const int grainCapacity = static_cast<int>(std::ceil(2.0f * mFs)) + 5;
+    mLineMemory.Begin();
     for (int c = 0; c < 2; ++c)
     {
-        mMain[c].Resize(static_cast<int>(longest * mFs) + 5);
-        mGrainA[c].Resize(grainCapacity);
-        mGrainB[c].Resize(grainCapacity);
+        mLineMemory.Add(mMain[c], static_cast<int>(longest * mFs) + 5);
+        mLineMemory.Add(mGrainA[c], grainCapacity);
+        mLineMemory.Add(mGrainB[c], grainCapacity);
     }
 
     for (Voice& voice : mVoices)
@@ -378,9 +379,9 @@ bool PitchShiftDelay::Process(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
     float* out[2] = {OutputOrNull(context, 0), OutputOrNull(context, 1)};
-    if (n == 0 || n > mCapacity)
+    if (n == 0 || n > mCapacity || !mLineMemory.HasMemory())
     {
-        // Not prepared for this block: silence rather than stale samples.
+        // Not prepared for this block (or no memory lent to the lines): silence rather than stale samples.
         SilenceOutputs(context);
         return true;
     }

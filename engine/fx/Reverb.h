@@ -46,6 +46,12 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
+    // The memory of the tank's delay lines (DelayLineMemory).
+    template <typename F>
+    void ForEachLineMemory(F&& f)
+    {
+        Tank().ForEachLineMemory(f);
+    }
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 

@@ -250,11 +250,12 @@ void SpaceEchoLite::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
 
     const int smearLength = static_cast<int>(std::ceil(0.162f * mRate)) + 105;
+    mLineMemory.Begin();
     for (int c = 0; c < 2; ++c)
     {
-        mTape[c].Resize(mMaximumPosition + 5);
-        mModulationRing[c].Resize(mMaximumPosition + 5);
-        mSmearLine[c].Resize(smearLength);
+        mLineMemory.Add(mTape[c], mMaximumPosition + 5);
+        mLineMemory.Add(mModulationRing[c], mMaximumPosition + 5);
+        mLineMemory.Add(mSmearLine[c], smearLength);
     }
 
     float* buffers[9] = {};
@@ -458,9 +459,9 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
     float* out[2] = {OutputOrNull(context, 0), OutputOrNull(context, 1)};
-    if (n == 0 || n > mCapacity)
+    if (n == 0 || n > mCapacity || !mLineMemory.HasMemory())
     {
-        // Not prepared for this block: silence rather than stale samples.
+        // Not prepared for this block (or no memory lent to the lines): silence rather than stale samples.
         SilenceOutputs(context);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/DelayLineBase.h"
+#include "engine/core/DelayLineMemory.h"
 #include "engine/core/NoteValueTables.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
@@ -76,6 +77,13 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
+    // The memory of the delay lines, lent by an owner that keeps memory only for the modules that can run.
+    DelayLineMemory& LineMemory() { return mLineMemory; }
+    template <typename F>
+    void ForEachLineMemory(F&& f)
+    {
+        f(mLineMemory);
+    }
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 
@@ -128,6 +136,7 @@ private:
     DelayLineBase<float> mTape[2];
     DelayLineBase<float> mModulationRing[2];
     DelayLineBase<float> mSmearLine[2];
+    DelayLineMemory mLineMemory;
     float mSmearAccumulator[2] = {};
 
     float mCurrentDelay[2] = {};

@@ -112,6 +112,8 @@ Zorvek3::Zorvek3()
     mDeferredSet.assign(kParameterCount, 0);
     mExportSnapshot.assign(kOwnParameterBase, 0.0f);
     mRemarkOwn.assign(SynthOwn::kCount + kEngineOwnCount, 0);
+    // The effect slots build the memory of a type change on the worker while the engine renders.
+    Child<kEffects>().SetLineMemoryWorker(&mResources);
     // Last, so that nothing after it can fail with the thread running.
     mResources.Start();
 }

@@ -17,8 +17,8 @@
 
 // The engine's output, bit for bit: a hash of both channels of 10-second sequenced renders (accents and
 // slides) over both waveforms, the resonance from 0 to 1, every drive type, every drive through the heavy
-// effect chain, and the heaviest preset at the higher rates, checked against the hashes below. Exact
-// optimisations must leave them unchanged. After an intended change of the sound, print the new table with
+// effect chain, the echo and modulation effects, and the heaviest preset at the higher rates, checked against
+// the hashes below. Exact optimisations must leave them unchanged. After an intended change of the sound, print the new table with
 //   ZORVEK_PRINT_RENDER_HASHES=1 engine_render_identity_tests
 // and paste it over kKeptHashes.
 namespace
@@ -61,6 +61,9 @@ constexpr KeptHash kKeptHashes[] = {
     {"saw_heavy_chain_48k", 0x967a4017eb2bcf13ull},
     {"saw_heavy_chain_96k", 0xf18a7f7294d01497ull},
     {"saw_heavy_chain_192k", 0xe6d1bbd232dc3351ull},
+    {"saw_echo_chain", 0x506dc076d5421441ull},
+    {"saw_modulation_chain", 0xa683db50560c42a1ull},
+    {"saw_echo_chain_96k", 0xf74fa944c311432dull},
     {"square_resonance0", 0x773a73eff961ae2dull},
     {"square_resonance25", 0xc959d01080830921ull},
     {"square_resonance50", 0xe6aa8aa90513a72dull},
@@ -85,6 +88,9 @@ constexpr KeptHash kKeptHashes[] = {
     {"square_heavy_chain_48k", 0xcf99a0627104109cull},
     {"square_heavy_chain_96k", 0x67f5dbd6594b9b6bull},
     {"square_heavy_chain_192k", 0xa05e98ae955a9312ull},
+    {"square_echo_chain", 0x03d68ccba00343b1ull},
+    {"square_modulation_chain", 0x37100939697270b1ull},
+    {"square_echo_chain_96k", 0x987dead49ec7df01ull},
 };
 // clang-format on
 
@@ -98,7 +104,13 @@ struct RenderCase
     bool mEffects = false;
     float mResonance = 0.5f;
     float mRate = 44100.0f;
+    // The four slots' effect types in place of the heavy chain's, when set.
+    const int* mEffectTypes = nullptr;
 };
+
+// Delay, octaver delay, chorus and bucket-brigade flanger; flanger, phaser, unison and the slot's distortion.
+constexpr int kEchoChain[4] = {2, 4, 5, 16};
+constexpr int kModulationChain[4] = {7, 8, 17, 15};
 
 std::vector<RenderCase> Cases()
 {
@@ -115,6 +127,9 @@ std::vector<RenderCase> Cases()
         for (const int rate : {48000, 96000, 192000})
             cases.push_back({wave + "_heavy_chain_" + std::to_string(rate / 1000) + "k", square, kGermanium, true, 0.5f,
                              static_cast<float>(rate)});
+        cases.push_back({wave + "_echo_chain", square, kGermanium, true, 0.5f, 44100.0f, kEchoChain});
+        cases.push_back({wave + "_modulation_chain", square, kGermanium, true, 0.5f, 44100.0f, kModulationChain});
+        cases.push_back({wave + "_echo_chain_96k", square, kNoDrive, true, 0.5f, 96000.0f, kEchoChain});
     }
     return cases;
 }
@@ -134,6 +149,11 @@ uint64_t RenderHash(const RenderCase& c)
         return 0;
     if (!enginetest::StartSequencedSession(*player, {c.mSquare, c.mDrive, c.mEffects, c.mResonance}))
         return 0;
+    for (int slot = 0; c.mEffectTypes != nullptr && slot < 4; ++slot)
+        if (!player->Set("FX" + std::to_string(slot + 1) + "_ModuleType",
+                         static_cast<float>(c.mEffectTypes[slot]) / 17.0f))
+            return 0;
+    player->EndChanges();
     const testkit::ScopedFlushDenormals flush;
     uint64_t hash = 14695981039346656037ull;
     const auto total = static_cast<size_t>(c.mRate * kSeconds);

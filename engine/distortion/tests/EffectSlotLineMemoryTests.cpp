@@ -1,0 +1,274 @@
+#include "engine/core/ResourceManager.h"
+#include "engine/distortion/tests/EffectChainTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The delay-line memory of an effect slot: held only for the types that can run, built at once while the
+// slot does not render, and brought by the engine's worker while it renders (the worker here is run by the
+// test, pass by pass), with the type change then sounding as if it had been set in that block.
+namespace
+{
+using namespace fxtest;
+
+constexpr uint32_t kModuleType = FXVariant::kModuleTypeIndex;
+constexpr uint32_t kDryWet = FXVariant::kDryWetIndex;
+constexpr uint32_t kFadeOnModuleChange = FXVariant::kFadeOnModuleChangeIndex;
+
+float TypeValue(uint32_t type)
+{
+    return static_cast<float>(type) / 17.0f;
+}
+
+// The first sample where two renders differ, or -1.
+long FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<long>(i);
+    return -1;
+}
+
+// A slot rendered block by block, with a worker the test runs itself when it has one.
+struct Slot
+{
+    explicit Slot(bool withWorker)
+    {
+        if (withWorker)
+            bench.module->SetLineMemoryWorker(&worker);
+        bench.module->Child<FXVariant::kTapeEcho>().SetRandomSeed(7);
+    }
+    FXVariant& operator*() { return *bench.module; }
+    FXVariant* operator->() { return bench.module.get(); }
+
+    void Init(float rate = kRate) { bench.module->Init(rate, static_cast<int32_t>(kBlock)); }
+    // Renders block b of the signal and appends it.
+    void Block(size_t b)
+    {
+        const std::vector<float> in(signal.begin() + static_cast<long>(b * kBlock),
+                                    signal.begin() + static_cast<long>((b + 1) * kBlock));
+        const std::vector<float> block = bench.Render(in);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+
+    SlotBench bench{108, "FX1"};
+    dsp::EngineResourceManager worker; // never started
+    std::vector<float> signal = Sine(330.0, 400 * kBlock, 0.5);
+    std::vector<float> out;
+};
+
+bool HasLines(uint32_t type)
+{
+    return type == FXVariant::kReverb || type == FXVariant::kDelay || type == FXVariant::kTapeEcho ||
+           type == FXVariant::kOctaverDelay;
+}
+
+TEST(EffectSlotLineMemory, EmptySlotHoldsNoneAndATypeSetBeforeRenderingHasItsMemoryAtOnce)
+{
+    Slot slot(true);
+    slot.Init();
+    EXPECT_EQ(slot->GetLineMemoryFloats(), 0u);
+    for (uint32_t type = 0; type < FXVariant::kEffectTypeCount; ++type)
+        EXPECT_EQ(slot->HasLineMemory(type), !HasLines(type)) << "type " << type;
+
+    for (const uint32_t type : {FXVariant::kReverb, FXVariant::kDelay, FXVariant::kTapeEcho, FXVariant::kOctaverDelay})
+    {
+        SCOPED_TRACE(type);
+        Slot slot(true);
+        slot.Init();
+        slot->SetParameter(kModuleType, TypeValue(type));
+        slot->SetParameter(kDryWet, 0.5f);
+        EXPECT_FALSE(slot->IsTypeChangePending());
+        EXPECT_TRUE(slot->HasLineMemory(type));
+        for (size_t b = 0; b < 100; ++b)
+            slot.Block(b);
+        const std::vector<float> dry(slot.signal.begin(), slot.signal.begin() + 100 * kBlock);
+        EXPECT_NE(FirstDifference(slot.out, dry), -1) << "the effect is heard";
+        // A type set before Init has its memory from Init on.
+        Slot before(true);
+        before->SetParameter(kModuleType, TypeValue(type));
+        before.Init();
+        EXPECT_EQ(before->GetLineMemoryFloats(), slot->GetLineMemoryFloats());
+    }
+}
+
+struct Change
+{
+    uint32_t mFrom;
+    uint32_t mTo;
+    bool mFade;
+};
+
+class EffectSlotLiveChange : public testing::TestWithParam<Change>
+{
+};
+
+// While rendering, a change to a type without memory waits for the worker; in the first block after the
+// memory arrives it sounds exactly as a slot that received the change in that block, and the memory of the
+// type it left goes back to the worker once that type has stopped.
+TEST_P(EffectSlotLiveChange, WaitsForItsMemoryThenSoundsAsIfSetThen)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const Change change = GetParam();
+    Slot live(true);
+    Slot reference(false);
+    for (Slot* slot : {&live, &reference})
+    {
+        (*slot)->SetParameter(kFadeOnModuleChange, change.mFade ? 1.0f : 0.0f);
+        (*slot)->SetParameter(kModuleType, TypeValue(change.mFrom));
+        (*slot)->SetParameter(kDryWet, 0.5f);
+        slot->Init();
+    }
+    size_t b = 0;
+    for (; b < 20; ++b)
+    {
+        live.Block(b);
+        reference.Block(b);
+    }
+    live->SetParameter(kModuleType, TypeValue(change.mTo));
+    const bool waits = HasLines(change.mTo) && change.mTo != change.mFrom;
+    EXPECT_EQ(live->IsTypeChangePending(), waits);
+    EXPECT_EQ(live->GetParameter(kModuleType), TypeValue(change.mTo));
+    if (waits)
+    {
+        for (; b < 25; ++b)
+        {
+            live.Block(b);
+            reference.Block(b);
+        }
+        EXPECT_TRUE(live->IsTypeChangePending());
+        EXPECT_EQ(live->GetParameterPlain(kModuleType), static_cast<float>(change.mFrom)) << "the slot keeps its type";
+        live.worker.RunWorkerPass();
+    }
+    reference->SetParameter(kModuleType, TypeValue(change.mTo));
+    live.Block(b);
+    reference.Block(b);
+    ++b;
+    EXPECT_FALSE(live->IsTypeChangePending());
+    EXPECT_TRUE(live->HasLineMemory(change.mTo));
+    if (change.mFade && HasLines(change.mFrom))
+    {
+        EXPECT_TRUE(live->HasLineMemory(change.mFrom)) << "the fading type keeps its memory";
+    }
+    for (; b < 400; ++b)
+    {
+        live.Block(b);
+        reference.Block(b);
+        if (b % 10 == 0)
+            live.worker.RunWorkerPass();
+    }
+    EXPECT_EQ(FirstDifference(live.out, reference.out), -1);
+    if (change.mFrom != change.mTo && HasLines(change.mFrom))
+    {
+        EXPECT_FALSE(live->HasLineMemory(change.mFrom)) << "the memory of the type left goes back";
+    }
+    EXPECT_EQ(live->GetLineMemoryFloats(), reference->GetLineMemoryFloats());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, EffectSlotLiveChange,
+                         testing::Values(Change{FXVariant::kNone, FXVariant::kDelay, false},
+                                         Change{FXVariant::kDelay, FXVariant::kOctaverDelay, false},
+                                         Change{FXVariant::kReverb, FXVariant::kTapeEcho, true},
+                                         Change{FXVariant::kTapeEcho, FXVariant::kChorus, true},
+                                         Change{FXVariant::kChorus, FXVariant::kReverb, true},
+                                         Change{FXVariant::kOctaverDelay, FXVariant::kNone, false}));
+
+TEST(EffectSlotLineMemory, AChangeTakenBackBeforeItsMemoryArrivesLeavesTheSlotAsItWas)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    Slot live(true);
+    Slot reference(false);
+    for (Slot* slot : {&live, &reference})
+    {
+        (*slot)->SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
+        (*slot)->SetParameter(kDryWet, 0.5f);
+        slot->Init();
+    }
+    size_t b = 0;
+    for (; b < 10; ++b)
+    {
+        live.Block(b);
+        reference.Block(b);
+    }
+    live->SetParameter(kModuleType, TypeValue(FXVariant::kTapeEcho));
+    live.Block(b);
+    reference.Block(b++);
+    live.worker.RunWorkerPass(); // builds the tape echo's memory
+    live->SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
+    EXPECT_FALSE(live->IsTypeChangePending());
+    for (; b < 100; ++b)
+    {
+        live.Block(b);
+        reference.Block(b);
+        live.worker.RunWorkerPass();
+    }
+    EXPECT_EQ(FirstDifference(live.out, reference.out), -1);
+    EXPECT_FALSE(live->HasLineMemory(FXVariant::kTapeEcho));
+    EXPECT_EQ(live->GetLineMemoryFloats(), reference->GetLineMemoryFloats());
+}
+
+TEST(EffectSlotLineMemory, APlainTypeChangeWaitsTheSameWay)
+{
+    Slot live(true);
+    live.Init();
+    live.Block(0);
+    live->SetParameterPlain(kModuleType, static_cast<float>(FXVariant::kDelay));
+    EXPECT_TRUE(live->IsTypeChangePending());
+    EXPECT_FLOAT_EQ(live->GetParameter(kModuleType), TypeValue(FXVariant::kDelay));
+    live.Block(1);
+    live.worker.RunWorkerPass();
+    live.Block(2);
+    EXPECT_FALSE(live->IsTypeChangePending());
+    EXPECT_EQ(live->GetParameterPlain(kModuleType), static_cast<float>(FXVariant::kDelay));
+    EXPECT_TRUE(live->HasLineMemory(FXVariant::kDelay));
+}
+
+TEST(EffectSlotLineMemory, InitAtAnotherRateResizesTheMemoryAndTakesAWaitingChange)
+{
+    Slot slot(true);
+    slot->SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
+    slot.Init(44100.0f);
+    const size_t at44 = slot->GetLineMemoryFloats();
+    EXPECT_GT(at44, 0u);
+    slot.Block(0);
+    slot->SetParameter(kModuleType, TypeValue(FXVariant::kReverb));
+    ASSERT_TRUE(slot->IsTypeChangePending());
+    slot.Init(96000.0f);
+    EXPECT_FALSE(slot->IsTypeChangePending());
+    EXPECT_TRUE(slot->HasLineMemory(FXVariant::kReverb));
+    EXPECT_FALSE(slot->HasLineMemory(FXVariant::kDelay)) << "the type left is freed while the slot does not render";
+    slot->SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
+    EXPECT_GT(slot->GetLineMemoryFloats(), 2 * at44);
+    for (size_t b = 1; b < 50; ++b)
+        slot.Block(b);
+    EXPECT_TRUE(AllFinite(slot.out));
+}
+} // namespace
+
+namespace
+{
+TEST(EffectSlotLineMemory, ASwitchedOffChainStillTakesTheSlotsMemoryAndTypeChanges)
+{
+    ChainBench chain(FX9Container::kInputCount, false);
+    dsp::EngineResourceManager worker; // never started
+    chain.module->SetLineMemoryWorker(&worker);
+    chain.module->SetParameter(FX9Container::kEnable, 0.0f);
+    chain.module->SetParameter(kModuleType, TypeValue(FXVariant::kReverb));
+    chain.Init();
+    const std::vector<float> x = Sine(330.0, 10 * kBlock, 0.5);
+    chain.Render(x);
+    FXVariant& slot = chain.module->Slot(0);
+    slot.SetParameter(kModuleType, TypeValue(FXVariant::kDelay));
+    EXPECT_TRUE(slot.IsTypeChangePending());
+    chain.Render(x);
+    worker.RunWorkerPass();
+    EXPECT_EQ(chain.Render(x), x) << "switched off, the chain passes its input";
+    EXPECT_FALSE(slot.IsTypeChangePending());
+    EXPECT_TRUE(slot.HasLineMemory(FXVariant::kDelay));
+}
+} // namespace

@@ -1,0 +1,99 @@
+// Changing the effect type of a slot while the engine renders neither allocates, frees nor blocks on the
+// rendering thread: every such call the engine's code makes there is counted by the tripwire, across the
+// change and the blocks until the worker has brought the new type's memory and taken the old one's back.
+#include "engine/synth/Zorvek3ProcessorFactory.h"
+#include "testkit/EnginePlayer.h"
+#include "testkit/SequencedSession.h"
+#include "testkit/rt/RealtimeTripwire.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace
+{
+using Processor::FXVariant;
+using Processor::Zorvek3;
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+TEST(EngineRealtime, EffectTypeChangesWhileRenderingNeitherAllocateNorBlock)
+{
+    testkit::rt::WarmUp();
+    auto player = testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>());
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(enginetest::StartSequencedSession(*player, {false, enginetest::kGermanium, false}));
+    std::array<uint32_t, 4> typeIndex{};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+    {
+        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
+        typeIndex[slot] = player->Index(prefix + "ModuleType");
+        ASSERT_TRUE(player->Set(prefix + "Dry_Wet", 0.4f));
+    }
+    ASSERT_TRUE(player->Set("FX_Enable", 1.0f));
+    player->EndChanges();
+    for (int b = 0; b < 1000; ++b)
+        player->ProcessBlock(); // the first blocks may size what they need
+    auto& processor = static_cast<Processor::Zorvek3Processor&>(player->Engine());
+    Processor::FX9Container& chain = processor.GetEngine().Child<Zorvek3::kEffects>();
+    // The engine is linked into this program.
+    ASSERT_GE(testkit::rt::WatchCode({""}), 1);
+
+    testkit::rt::ResetCounts();
+    float peak = 0.0f;
+    const auto renderArmed = [&] {
+        {
+            testkit::rt::ScopedArm arm;
+            player->ProcessBlock();
+        }
+        for (float s : player->Left())
+            peak = std::max(peak, std::fabs(s));
+    };
+    // Every type once, slot after slot, then every slot back to empty.
+    for (uint32_t step = 1; step <= FXVariant::kEffectTypeCount + 3; ++step)
+    {
+        const uint32_t slot = step % 4;
+        const uint32_t type = step < FXVariant::kEffectTypeCount ? step : FXVariant::kNone;
+        {
+            testkit::rt::ScopedArm arm;
+            player->Engine().SetParameterValue(typeIndex[slot], static_cast<float>(type) / 17.0f);
+            player->Engine().EndParameterChanges();
+        }
+        FXVariant& changed = chain.Slot(slot);
+        const auto start = std::chrono::steady_clock::now();
+        do
+        {
+            renderArmed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while ((changed.IsTypeChangePending() || changed.GetActiveType() != type) &&
+                 std::chrono::steady_clock::now() - start < kDeadline);
+        ASSERT_EQ(changed.GetActiveType(), type) << "the change to type " << type << " did not arrive";
+        for (int b = 0; b < 50; ++b)
+            renderArmed();
+    }
+    // The worker takes back the memory of every type left.
+    const auto start = std::chrono::steady_clock::now();
+    const auto heldFloats = [&] {
+        size_t floats = 0;
+        for (uint32_t slot = 0; slot < 4; ++slot)
+            floats += chain.Slot(slot).GetLineMemoryFloats();
+        return floats;
+    };
+    while (heldFloats() != 0 && std::chrono::steady_clock::now() - start < kDeadline)
+    {
+        renderArmed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(heldFloats(), 0u);
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_EQ(testkit::rt::Allocations(), 0u);
+    EXPECT_EQ(testkit::rt::BlockingCalls(), 0u) << "last: " << testkit::rt::LastBlockingCall();
+}
+} // namespace

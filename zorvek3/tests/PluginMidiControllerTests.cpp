@@ -38,7 +38,7 @@ protected:
     void SendControllers(int controller, int from, int to, int step)
     {
         juce::AudioBuffer<float> buffer(2, 512);
-        for (int value = from; value <= to; value += step)
+        for (int value = from; step > 0 ? value <= to : value >= to; value += step)
         {
             juce::MidiBuffer midi;
             midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, value), 0);
@@ -56,10 +56,11 @@ TEST_F(PluginMidiControllerTest, ControllerSeventyFourMovesTheCutoffTheHostReads
     juce::AudioProcessorParameter* shown = HostParameter(cutoff);
     ASSERT_NE(shown, nullptr);
 
-    // Swept up from 0, the controller catches the cutoff on its way and carries it to its last value.
-    SendControllers(74, 0, 100, 4);
+    // Swept up and down again, the controller catches the cutoff on its way and carries it to its last value.
+    SendControllers(74, 0, 124, 4);
+    SendControllers(74, 124, 40, -4);
     Settle();
-    const double swept = 100.0 / 127.0;
+    const double swept = 40.0 / 127.0;
     EXPECT_NEAR(mController->getParamNormalized(cutoff), swept, 1e-5);
     EXPECT_NEAR(shown->getValue(), swept, 1e-5);
 

@@ -58,9 +58,13 @@ TEST_F(PluginMidiControllerTest, ControllerSeventyFourMovesTheCutoffTheHostReads
 
     // Swept up and down again, the controller catches the cutoff on its way and carries it to its last value.
     SendControllers(74, 0, 124, 4);
-    SendControllers(74, 124, 40, -4);
+    SendControllers(74, 122, 42, -4);
+    // Only the last controller value is 42.
+    const double swept = 42.0 / 127.0;
+    // The controllers are mapped on the plug-in's message thread, on its next tick.
+    for (int i = 0; i < 500 && std::fabs(mController->getParamNormalized(cutoff) - swept) > 1e-6; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Settle();
-    const double swept = 40.0 / 127.0;
     EXPECT_NEAR(mController->getParamNormalized(cutoff), swept, 1e-5);
     EXPECT_NEAR(shown->getValue(), swept, 1e-5);
 

@@ -127,11 +127,15 @@ TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresD
 TEST(MidiLearnOverlayTests, AKnobOrBarPressTakenByMidiAssignmentOpensNoGesture)
 {
     for (const std::string& element :
-         {std::string(R"(<knob title="w" x="0" y="0" w="40" h="20" param="p" unbounded-drag="0"/>)"),
+         {std::string(R"(<knob title="w" x="0" y="0" w="40" h="20" param="p" image="knob_2.astr" unbounded-drag="0"/>)"),
           std::string(R"(<softbar title="w" param="p" x="0" y="0" w="40" h="20"/>)")})
     {
         SCOPED_TRACE(element);
         Widgets widgets;
+        juce::Image frame(juce::Image::ARGB, 20, 20, true);
+        juce::PNGImageFormat png;
+        const juce::MemoryBlock encoded = gui::EncodeImage(frame, png);
+        gui::WriteImageStrip(widgets.mGui.mFolder.Path() / "knob_2.astr", 20, 20, {encoded, encoded});
         ASSERT_TRUE(widgets.Build(element)) << widgets.Error();
         auto& widget = widgets.Get<SmartComponent>();
         Widgets::Learn(dynamic_cast<IViewControlled&>(widget));

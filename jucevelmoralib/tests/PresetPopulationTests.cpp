@@ -311,6 +311,60 @@ TEST_F(PopulationTest, DestroyingTheControllerStopsABackgroundRunAndTheNextStart
     EXPECT_EQ(Count(*next, "SELECT COUNT(*) FROM Preset_Id"), 5000);
 }
 
+TEST_F(PopulationTest, AStoppedRunDoesNotKeepTheNextBackgroundStartFromPopulating)
+{
+    for (int i = 0; i < 20; ++i)
+        WritePreset("Acid", "P" + std::to_string(i));
+    struct Case
+    {
+        const char* label;
+        int stopAfterReads; // 0: stopped before the run begins
+    };
+    const Case cases[] = {{"stopped before it scans", 0}, {"stopped during the scan", 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(DbPath() + suffix);
+        // The short-lived instance: its run is stopped, and the next one starts at the same second.
+        auto first = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        first->Open(DbPath(), {"Zorvek"});
+        int reads = 0;
+        mOnRead = [&] {
+            if (++reads == c.stopAfterReads)
+                first->mStopPopulation = true;
+        };
+        if (c.stopAfterReads == 0)
+            first->mStopPopulation = true;
+        first->Start(true);
+        first.reset();
+        mOnRead = nullptr;
+
+        auto next = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        next->Open(DbPath(), {"Zorvek"});
+        next->Start(true);
+        for (int i = 0; i < 2000 && next->mIsPopulating.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        next.reset();
+        PresetBrowserModel check(DbPath(), {"Zorvek"}, Seams().model);
+        EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id"), 20);
+        std::string update;
+        uint64_t stamp = 0;
+        check.GetStatus("DBUpdate", update, stamp);
+        EXPECT_EQ(update, "0");
+        EXPECT_EQ(stamp, static_cast<uint64_t>(mNow.load())) << "a complete run keeps its time";
+    }
+}
+
+TEST_F(PopulationTest, TheShippedFactoryBankFillsTheFeaturedTable)
+{
+    fs::copy(fs::path(ZORVEK_RESOURCES_DIR) / "presets", Root(), fs::copy_options::recursive);
+    testkit::LogCapture log("database debug\n");
+    auto controller = Run();
+    EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Featured WHERE instrument_key = 87"), 4);
+    EXPECT_TRUE(log.Containing("not found in db").empty());
+}
+
 // The child half of the next test: one instance on the shared file, reporting whether it populated.
 TEST_F(PopulationTest, ChildInstanceReportsWhetherItPopulated)
 {

@@ -240,6 +240,8 @@ public:
 
     // ---- Status and featured presets. ----
     int SetStatus(const std::string& name, const std::string& value);
+    // Writes the row with the given time instead of now (0: a mark no instance takes for a recent one).
+    int SetStatus(const std::string& name, const std::string& value, uint64_t timestamp);
     int GetStatus(const std::string& name, std::string& value, uint64_t& timestamp);
     int ExchangeUpdateStatus(std::string& value, uint64_t& timestamp);
     bool LoadFeaturedPresets(uint32_t instrumentKey);

@@ -7,6 +7,7 @@
 #include "testkit/LogCapture.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,6 +364,31 @@ TEST_F(PopulationTest, TheShippedFactoryBankFillsTheFeaturedTable)
     auto controller = Run();
     EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Featured WHERE instrument_key = 87"), 4);
     EXPECT_TRUE(log.Containing("not found in db").empty());
+}
+
+// The database's folder lies on a full file system: the browser is not started and the log says why, instead
+// of a failing statement on a missing table for every later query.
+TEST_F(PopulationTest, AFullDiskIsNamedWhenTheDatabaseCannotBeCreated)
+{
+    testkit::TempDir mountPoint;
+    if (::mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount
+    {
+        const fs::path& path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount {mountPoint.Path()};
+    {
+        std::ofstream filler(mountPoint.Path() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    testkit::LogCapture log("database debug\n");
+    PresetBrowserController controller(nullptr, Seams());
+    EXPECT_FALSE(controller.Start((mountPoint.Path() / "db.db3").string(), {"Zorvek"}, false));
+    EXPECT_EQ(log.Starting("Preset database not opened: the disk is full").size(), 1u);
+    EXPECT_TRUE(log.Containing("no such table").empty());
 }
 
 // The child half of the next test: one instance on the shared file, reporting whether it populated.

@@ -52,6 +52,8 @@ struct PresetBrowserModelSeams
     std::function<void()> migrationLocked;
     // The seed of the result list's shuffle; empty: a random device.
     std::optional<uint32_t> randomSeed;
+    // The preset root; empty: the database file's folder.
+    std::string presetRoot;
 };
 
 // The filter state of the result list, replaced by every list query.

@@ -192,6 +192,9 @@ bool Preferences::Save() const
             append("guiStr", name, "value", text);
         for (const DataEntry& entry : mDataValues)
             append("param", entry.mName, "data", EncodeBase64(entry.mBytes.data(), entry.mBytes.size()));
+        // The fallback folder of a read-only installation is created on the first save.
+        std::error_code folderError;
+        std::filesystem::create_directories(std::filesystem::path(mFilePath).parent_path(), folderError);
         if (!xml_tools::SaveXmlFile(mFilePath, &document))
         {
             CLOG_AT("gui", LogLevel::Error, " Failed to save preferences on file ", mFilePath);

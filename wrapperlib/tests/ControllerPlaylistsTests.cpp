@@ -221,6 +221,9 @@ TEST_F(ControllerPlaylistsTest, AReadOnlyInstallationKeepsItsFilesInTheDataFolde
         return Browser().GetModel().GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id");
     };
 
+    // The controller chooses its preference file when it is made: one made on the locked bundle.
+    mController->release();
+    mController = new PrivateRootController(mDir.Path() / "res");
     Initialize();
     EXPECT_EQ(Browser().GetModel().GetPresetRoot(), data / "Presets");
     EXPECT_TRUE(ctltest::Eventually([&] { return presetRows() == 1; }));
@@ -283,6 +286,6 @@ TEST_F(ControllerPlaylistsTest, AReadOnlyDatabaseIsReplacedByAWritableCopy)
     uint64_t stamp = 0;
     Browser().GetModel().GetStatus("Marker", marker, stamp);
     EXPECT_EQ(marker, "old");
-    EXPECT_TRUE(ctltest::Eventually([&] { return Browser().IsPopulationTaskReady(); }));
+    EXPECT_EQ(Browser().GetModel().SetStatus("Marker", "new"), 0);
     EXPECT_TRUE(log.Containing("readonly database").empty());
 }

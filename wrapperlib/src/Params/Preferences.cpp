@@ -104,6 +104,11 @@ void Preferences::SetPrefFilePath(const std::string& path)
     }
     mFilePath = programData + "/Velmora/tmp/" + kPrefFileName;
     CLOG_AT("gui", LogLevel::Notice, " tmp folder not writable beside ", folder, ", preferences go to ", mFilePath);
+    // The fallback folder is ours to make: every save would fail without it.
+    std::error_code error;
+    std::filesystem::create_directories(programData + "/Velmora/tmp", error);
+    if (error)
+        CLOG_AT("gui", LogLevel::Error, " could not create ", programData, "/Velmora/tmp : ", error.message());
 }
 
 void Preferences::SetParamValue(const std::string& name, float value)
@@ -192,9 +197,6 @@ bool Preferences::Save() const
             append("guiStr", name, "value", text);
         for (const DataEntry& entry : mDataValues)
             append("param", entry.mName, "data", EncodeBase64(entry.mBytes.data(), entry.mBytes.size()));
-        // The fallback folder of a read-only installation is created on the first save.
-        std::error_code folderError;
-        std::filesystem::create_directories(std::filesystem::path(mFilePath).parent_path(), folderError);
         if (!xml_tools::SaveXmlFile(mFilePath, &document))
         {
             CLOG_AT("gui", LogLevel::Error, " Failed to save preferences on file ", mFilePath);

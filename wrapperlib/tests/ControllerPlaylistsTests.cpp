@@ -225,6 +225,7 @@ TEST_F(ControllerPlaylistsTest, AReadOnlyInstallationKeepsItsFilesInTheDataFolde
     mController->release();
     mController = new PrivateRootController(mDir.Path() / "res");
     Initialize();
+    ASSERT_NE(Presets().GetPresetDatabase(), nullptr) << "no preset database";
     EXPECT_EQ(Browser().GetModel().GetPresetRoot(), data / "Presets");
     EXPECT_TRUE(ctltest::Eventually([&] { return presetRows() == 1; }));
     EXPECT_TRUE(ctltest::Eventually([&] { return fs::is_regular_file(data / "Presets/Shared/Tags/Red.json"); }));
@@ -280,6 +281,7 @@ TEST_F(ControllerPlaylistsTest, AReadOnlyDatabaseIsReplacedByAWritableCopy)
     testkit::LogCapture log("database debug\n");
     mController = new PrivateRootController(mDir.Path() / "res");
     Initialize();
+    ASSERT_NE(Presets().GetPresetDatabase(), nullptr) << "no preset database";
     EXPECT_EQ(Browser().GetModel().GetDatabasePath(), (mProgramData->Path() / "Velmora/tmp/db.db3").string());
     EXPECT_EQ(Browser().GetModel().GetPresetRoot(), Root());
     std::string marker;

@@ -758,6 +758,8 @@ protected:
     std::string mControllersXML;
     std::string mGUIXML;
     bool mPresetDatabaseExisted = false;
+    // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
+    std::string mPresetRootOfDatabase;
     std::string mAccessibilityStateFile;
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};

@@ -417,7 +417,16 @@ TEST(HostedFactoryBank, AVstPresetFileLoadsItsFactoryPreset)
     ASSERT_NE(fromPreset, nullptr);
     ASSERT_NE(fromFile, nullptr);
     ASSERT_TRUE(LoadFactoryPreset(*fromPreset, "Dub Echo"));
-    ASSERT_TRUE(juce::VST3PluginFormat::setStateFromVSTPresetFile(&fromFile->Plugin(), bytes));
+    // As a host applies a ".vstpreset" file: through the plug-in's VST3 extensions.
+    struct PresetVisitor : juce::ExtensionsVisitor
+    {
+        explicit PresetVisitor(const juce::MemoryBlock& data) : mData(data) {}
+        void visitVST3Client(const VST3Client& client) override { mLoaded = client.setPreset(mData); }
+        const juce::MemoryBlock& mData;
+        bool mLoaded = false;
+    } visitor(bytes);
+    fromFile->Plugin().getExtensions(visitor);
+    ASSERT_TRUE(visitor.mLoaded);
     const auto expected = fromPreset->Render(render);
     const auto heard = fromFile->Render(render);
     EXPECT_GT(WindowDb(heard, 0.0, 2.0), -50.0);

@@ -88,6 +88,12 @@ public:
     {
         return "Couldn't open port " + portName + ".";
     }
-    std::vector<std::string> DeviceNames() const override { return mDevices; }
+    std::vector<std::string> DeviceNames() const override
+    {
+        ++mListings;
+        return mDevices;
+    }
+    // How many times the device list was asked for.
+    mutable int mListings = 0;
 };
 } // namespace WrapperLibTest

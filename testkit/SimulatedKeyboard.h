@@ -333,12 +333,20 @@ public:
         return controller.setParamNormalized(id, static_cast<double>(value) / 127.0);
     }
 
+    // How many times the plug-in asked for the system's device list.
+    int Listings() const
+    {
+        std::lock_guard<std::mutex> lock(mShared->mMutex);
+        return mShared->mListings;
+    }
+
 private:
     struct Shared
     {
         mutable std::mutex mMutex;
         std::vector<std::string> mDevices;
         std::vector<std::pair<std::string, std::shared_ptr<WrapperLibTest::PortRecord>>> mPorts;
+        int mListings = 0;
     };
 
     class Factory : public WrapperLib::IMidiOutputPortFactory
@@ -371,6 +379,7 @@ private:
         std::vector<std::string> DeviceNames() const override
         {
             std::lock_guard<std::mutex> lock(mShared->mMutex);
+            ++mShared->mListings;
             return mShared->mDevices;
         }
 

@@ -336,16 +336,23 @@ TEST(DatabaseTransactions, NestedObjectsJoinTheOuterTransaction)
         }
         EXPECT_FALSE(log.Contains("[execute] ROLLBACK"));
         EXPECT_EQ(log.Starting("ScopedTransaction: could not begin a transaction on this connection.").size(), 1u);
+        {
+            // A unit of work meant to run inside larger ones joins without a complaint.
+            ScopedTransaction joined(db, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
+            EXPECT_FALSE(joined.IsActive());
+            db.Execute("INSERT INTO t VALUES (4)");
+        }
+        EXPECT_EQ(log.Starting("ScopedTransaction: could not begin a transaction on this connection.").size(), 1u);
         EXPECT_TRUE(outer.Commit());
     }
-    EXPECT_EQ(db.ExecuteInt("SELECT SUM(v) FROM t"), 3);
+    EXPECT_EQ(db.ExecuteInt("SELECT SUM(v) FROM t"), 7);
     {
         ScopedTransaction dropped(db);
         db.Execute("INSERT INTO t VALUES (10)");
         dropped.CommitAndRestart();
         db.Execute("INSERT INTO t VALUES (100)");
     }
-    EXPECT_EQ(db.ExecuteInt("SELECT SUM(v) FROM t"), 13);
+    EXPECT_EQ(db.ExecuteInt("SELECT SUM(v) FROM t"), 17);
     // The connection is free again for a new transaction.
     ScopedTransaction next(db);
     EXPECT_TRUE(next.IsActive());

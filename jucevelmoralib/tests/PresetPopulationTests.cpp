@@ -473,3 +473,26 @@ TEST_F(PopulationTest, TheGuiThreadKeepsWorkingDuringABackgroundPopulation)
     PresetBrowserModel check(DbPath(), {"Zorvek"}, Seams().model);
     EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id"), 5001);
 }
+
+// A first population and a rescan of a touched file do their work inside their batches: nothing of it is an
+// error worth a log line.
+TEST_F(PopulationTest, APopulationLogsNoError)
+{
+    for (int i = 0; i < 6; ++i)
+        WritePreset(i % 2 ? "Acid" : "Dub", "Preset " + std::to_string(i), i % 3 ? "Bass" : "Lead");
+    testkit::LogCapture log("database debug\npreset debug\ngui debug\n");
+    auto first = Run();
+    ASSERT_EQ(Count(*first, "SELECT COUNT(*) FROM Preset_Id"), 6);
+    first.reset();
+    const fs::path touched = WritePreset("Acid", "Preset 1", "Lead");
+    SetFileTime(touched, 1800000000);
+    mNow += 60;
+    auto second = Run();
+    second.reset();
+    std::vector<std::string> errors;
+    for (const auto& line : log.Lines())
+        if (line.level == "error")
+            errors.push_back(line.category + ": " + line.message);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    EXPECT_FALSE(log.Lines().empty()); // the capture saw the run
+}

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -29,18 +30,60 @@ struct State
     bool waiting = false;
     // Our thread is the toolkit's message thread again after a hand-over.
     bool takenBack = false;
+    // Set at process exit while our thread still runs: it stops dispatching and waits for the end.
+    bool abandoned = false;
+    bool parked = false;
 };
-
-State& Shared()
-{
-    static State state;
-    return state;
-}
 
 // Wakes our thread out of its poll: any message makes the dispatch step return.
 void Wake()
 {
     juce::MessageManager::callAsync([] {});
+}
+
+// Our thread, asked to end at process exit: it touches nothing more (the process is tearing its objects down)
+// and waits until the process ends.
+[[noreturn]] void Park(State& state, std::unique_lock<std::mutex>& lock)
+{
+    state.parked = true;
+    state.changed.notify_all();
+    for (;;)
+        state.changed.wait(lock);
+}
+
+// At process exit with our thread still running (a host kept a plug-in object to the end): joining it would
+// shut the toolkit down in the middle of the teardown, and destroying a joinable thread aborts. The thread is
+// parked and let go instead. True when it was: its state must then outlive the teardown.
+bool Abandon(State& state)
+{
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.thread.joinable())
+        return false;
+    state.quit = true;
+    state.abandoned = true;
+    state.changed.notify_all();
+    if (state.running && !state.waiting)
+        Wake();
+    // A message that never returns must not hold the exit up for good.
+    state.changed.wait_for(lock, std::chrono::seconds(2), [&] { return state.parked || !state.running; });
+    state.thread.detach();
+    return true;
+}
+
+struct Holder
+{
+    State* state = new State;
+    ~Holder()
+    {
+        if (!Abandon(*state))
+            delete state;
+    }
+};
+
+State& Shared()
+{
+    static Holder holder;
+    return *holder.state;
 }
 
 void Run()
@@ -58,6 +101,8 @@ void Run()
     {
         {
             std::unique_lock<std::mutex> lock(state.mutex);
+            if (state.quit && state.abandoned)
+                Park(state, lock);
             if (state.quit)
                 break;
             if (state.handOverRequested)
@@ -66,6 +111,8 @@ void Run()
                 state.changed.notify_all();
                 state.changed.wait(lock, [&] { return !state.handOverRequested || state.quit; });
                 state.waiting = false;
+                if (state.quit && state.abandoned)
+                    Park(state, lock);
                 if (state.quit)
                     break;
                 manager->setCurrentThreadAsMessageThread();

@@ -221,6 +221,40 @@ TEST_F(ControllerOutputMidiTest, EditsOfADescribedParameterReachTheKeyboardAndTe
     EXPECT_FALSE(keyboard.IsConnected());
 }
 
+// Choosing, or a state bringing back, a controller that opens no output never lists the system's MIDI
+// ports (listing them opens the system's sequencer); a keyboard with an output does.
+TEST_F(ControllerOutputMidiTest, ControllersWithoutAnOutputListNoPort)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pad" substr="1"><device midiname="Pad"/></controller>
+</rootnode>)";
+    Start(file, {"Pad"});
+    OutputMidiManager* manager = Manager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->SelectControllerByName("Generic MIDI Controller"));
+    const ParamId choice = mController->IdOf("MIDI Controller");
+    ASSERT_NE(choice, kNoParamId);
+    const ItemList& items = mController->LiveDescriptor(choice).GetItemList();
+    const auto position = [&](const std::string& name) {
+        const auto item = std::find(items.mTexts.begin(), items.mTexts.end(), name);
+        EXPECT_NE(item, items.mTexts.end()) << name;
+        return static_cast<double>(item - items.mTexts.begin()) / static_cast<double>(items.Size() - 1);
+    };
+    const int atStart = Keyboard().Listings();
+    const auto choose = [&](const std::string& name) {
+        mController->SetParamValue(ChangeSource::Gui, choice, ParamValue(static_cast<float>(position(name))));
+    };
+    for (int round = 0; round < 3; ++round)
+        choose("Generic MIDI Controller");
+    EXPECT_EQ(manager->GetCurrentControllerName(), "Generic MIDI Controller");
+    EXPECT_EQ(Keyboard().Listings(), atStart);
+    choose("Pad");
+    EXPECT_EQ(manager->GetCurrentControllerName(), "Pad");
+    EXPECT_GT(Keyboard().Listings(), atStart);
+}
+
 TEST_F(ControllerOutputMidiTest, TheKeyboardAnswersThroughTheHost)
 {
     Start(kPadFile);

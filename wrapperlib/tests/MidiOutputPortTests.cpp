@@ -91,7 +91,18 @@ TEST(MidiOutputPorts, WithoutTheSharedLibraryTheManagerTakesJuceOutputs)
     testkit::LogCapture log("midi info\n");
     OutputMidiManager manager(nullptr, {});
     EXPECT_NE(dynamic_cast<JuceMidiOutputPortFactory*>(&manager.GetPortFactory()), nullptr);
-    EXPECT_EQ(log.Containing("portilla.dll not found !").size(), 1u);
+    // This platform ships no such library: a normal start, not an error.
+    const auto lines = log.Containing("portilla.dll not found !");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "notice");
+    // A library that should be there and cannot be loaded is an error.
+    log.Clear();
+    OutputMidiManager::Options options;
+    options.mPortillaLoader = [] { return PortillaSymbolLookup {}; };
+    OutputMidiManager failed(nullptr, std::move(options));
+    const auto failures = log.Containing("portilla.dll not found !");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].level, "error");
     EXPECT_EQ(ErrorOf([] { PortillaOutputPortFactory factory({}); }), "Cannot locate the Portilla shared lib");
 }
 

@@ -132,19 +132,23 @@ TEST_F(SelectionTest, UnknownNamesAndClosedOutputsOpenNoPort)
     ControllerDescription& loud = Add(Keyboard("Loud", {"Quiet"}));
     loud.mCloseActions = {Connect(9)};
 
-    // The default description: no port names, nothing opened, still a selection.
+    // The default description: no port names, nothing opened, still a selection; the system's ports are not
+    // even listed.
     EXPECT_TRUE(mManager->SelectControllerByName(""));
     EXPECT_TRUE(mManager->SelectControllerByName("Nobody"));
     EXPECT_EQ(mManager->GetCurrentControllerName(), "");
     EXPECT_TRUE(mFactory->mOpened.empty());
+    EXPECT_EQ(mFactory->mListings, 0);
 
     ASSERT_TRUE(mManager->SelectControllerByName("Loud"));
     ASSERT_EQ(mFactory->mOpened.size(), 1u);
     // "openoutput" off: no port and no init action, but the old controller's close actions went out.
+    EXPECT_EQ(mFactory->mListings, 1);
     EXPECT_TRUE(mManager->SelectControllerByName("Quiet"));
     EXPECT_FALSE(mManager->HasPort());
     EXPECT_EQ(Items(Sent(0)), std::vector<int>({9}));
     EXPECT_EQ(mFactory->mOpened.size(), 1u);
+    EXPECT_EQ(mFactory->mListings, 1);
 }
 
 TEST_F(SelectionTest, ASwitchClosesOldThenOpensNewAndQueuedValuesStayOnTheOldPort)

@@ -692,14 +692,16 @@ bool Database::EmptyDatabase()
     return committed;
 }
 
-ScopedTransaction::ScopedTransaction(Database& database, Mode mode) : mDatabase(database), mMode(mode)
+ScopedTransaction::ScopedTransaction(Database& database, Mode mode, Nesting nesting)
+    : mDatabase(database), mMode(mode)
 {
     mConnection = database.GetConnection();
     {
         std::lock_guard<std::mutex> lock(database.mRegistryMutex);
         if (database.mOpenTransactions.count(mConnection) != 0)
         {
-            Log(LogLevel::Error, "ScopedTransaction: could not begin a transaction on this connection.");
+            if (nesting == Nesting::Refuse)
+                Log(LogLevel::Error, "ScopedTransaction: could not begin a transaction on this connection.");
             return;
         }
         database.mOpenTransactions[mConnection] = 1;

@@ -213,7 +213,17 @@ public:
         Immediate,
     };
 
-    explicit ScopedTransaction(Database& database, Mode mode = Mode::Deferred);
+    // What a transaction made while one of ours is open on the connection does.
+    enum class Nesting
+    {
+        // Logs an error: the caller meant a transaction of its own.
+        Refuse,
+        // A unit of work that also runs inside a larger one: it joins the open transaction quietly.
+        Join,
+    };
+
+    // Either way a nested object stays inactive and its statements go into the open transaction.
+    explicit ScopedTransaction(Database& database, Mode mode = Mode::Deferred, Nesting nesting = Nesting::Refuse);
     ~ScopedTransaction();
     ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;

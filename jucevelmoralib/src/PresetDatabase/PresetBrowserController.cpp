@@ -186,6 +186,9 @@ void PresetBrowserController::Start(bool asynchronous)
     }
     InitFilterLists();
     RebuildBrowseTree();
+    // A MIDI program change reads the result list before any browser is shown: it holds the first list from
+    // now on (a background population refreshes it when it ends).
+    RefreshPresetList(true, false);
 }
 
 void PresetBrowserController::PopulateDatabaseJob()

@@ -192,7 +192,7 @@ void PresetBrowserModel::Migrate()
 
 void PresetBrowserModel::CreateTables()
 {
-    ScopedTransaction transaction(mDatabase);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Deferred, ScopedTransaction::Nesting::Join);
     try
     {
         for (const auto& table : PresetDatabaseSchema::Tables())

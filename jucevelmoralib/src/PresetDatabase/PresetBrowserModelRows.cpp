@@ -344,7 +344,7 @@ void PresetBrowserModel::ReplacePresetMetadata(const std::string& key, const std
     SqlValue bound;
     if (!Key(key, "DELETE FROM Preset_Metadata WHERE preset_key = ?", bound))
         return;
-    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     mDatabase.Execute(SqlText("DELETE FROM Preset_Metadata WHERE preset_key = ?", {bound}));
     for (const auto& [name, value] : metadata)
         mDatabase.Execute(
@@ -360,7 +360,7 @@ void PresetBrowserModel::LinkPresetToCharacteristics(
     SqlValue bound;
     if (!Key(key, "DELETE FROM Preset_Characteristics WHERE preset_key = ?", bound))
         return;
-    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     mDatabase.Execute(SqlText("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {bound}));
     for (const auto& [type, names] : characteristics)
     {

@@ -100,7 +100,7 @@ void PresetBrowserModel::RegisterInstruments(const std::set<uint32_t>& ids)
     if (ids.empty())
         return;
     {
-        ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+        ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
         for (const uint32_t id : ids)
         {
             const bool known = id < InstrumentCatalog::Size;
@@ -169,7 +169,7 @@ void PresetBrowserModel::AddPacks(const std::set<std::pair<std::string, bool>>& 
 {
     if (packs.empty())
         return;
-    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     for (const auto& [name, factory] : packs)
         mDatabase.Execute(SqlText("INSERT OR IGNORE INTO Packs (name,factory) VALUES (?, ?)", {name, Flag(factory)}));
     transaction.Commit();
@@ -202,7 +202,7 @@ void AddNames(Database& db, const char* table, const std::set<std::string>& name
 {
     if (names.empty())
         return;
-    ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate);
+    ScopedTransaction transaction(db, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     for (const auto& name : names)
         db.Execute(SqlText(std::string("INSERT OR IGNORE INTO ") + table + " (name) VALUES (?)", {name}));
     transaction.Commit();
@@ -284,7 +284,7 @@ void PresetBrowserModel::AddSubtypes(const std::vector<std::pair<std::string, st
         }
         rows.emplace_back(subtype, typeKey);
     }
-    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     for (const auto& [subtype, typeKey] : rows)
         mDatabase.Execute(
             SqlText("INSERT OR IGNORE INTO Subtypes_V2 (name,type_key) VALUES (?, ?)", {subtype, typeKey}));
@@ -367,7 +367,7 @@ void PresetBrowserModel::AddCharacteristics(const std::map<std::string, std::vec
         for (const auto& name : names)
             rows.emplace_back(name, typeKey);
     }
-    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     for (const auto& [name, typeKey] : rows)
         mDatabase.Execute(SqlText("INSERT OR IGNORE INTO Characteristics (name, type_key) VALUES (?, ?)", {name, typeKey}));
     transaction.Commit();

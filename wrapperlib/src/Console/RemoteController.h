@@ -91,6 +91,9 @@ private:
     struct PreActionSignals;
 
     void BuildCommandTable();
+    // The key of the main slot's parameter shown under this name (the name itself when it is a key, or when no
+    // parameter shows it): what the help's examples name.
+    std::string ExampleKey(const std::string& displayName) const;
     void AddCommand(const std::string& name, Command command);
 
     // MIDI

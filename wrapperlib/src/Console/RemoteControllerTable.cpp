@@ -2,8 +2,24 @@
 // function and answer that they are not implemented.
 #include "wrapperlib/src/Console/RemoteController.h"
 
+#include "wrapperlib/src/Console/IConsoleHost.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
 namespace WrapperLib
 {
+std::string RemoteController::ExampleKey(const std::string& displayName) const
+{
+    if (mHost == nullptr || mHost->ResolveParamName(0, displayName))
+        return displayName;
+    for (const std::string& key : mHost->GetParamKeyNames(0))
+    {
+        const auto id = mHost->ResolveParamName(0, key);
+        if (id && mHost->GetParamDescriptor(*id).mDisplayName == displayName)
+            return key;
+    }
+    return displayName;
+}
+
 void RemoteController::AddCommand(const std::string& name, Command command)
 {
     mCommandTable.emplace(name, std::move(command));
@@ -18,17 +34,21 @@ void RemoteController::BuildCommandTable()
     auto complete = [this](std::string (RemoteController::*f)(const Tokens&, size_t)) {
         return [this, f](const Tokens& words, size_t index) { return (this->*f)(words, index); };
     };
-    auto setDetails = [](const std::string& word) {
+    // The examples name the parameters this product shows as "Cutoff" and "Master Volume" by their keys.
+    const std::string cutoff = ExampleKey("Cutoff");
+    const std::string volume = ExampleKey("Master Volume");
+    const std::string quotedVolume = volume.find(' ') != std::string::npos ? "\"" + volume + "\"" : volume;
+    auto setDetails = [&](const std::string& word) {
         return "    By default, sets the mapped value.\n    If the values ends with a 'n', set the normalized value "
                "instead.\n    This command accepts as many pairs name/value as you want.\n    Ex: " +
-               word + " Cutoff 1234.5\n    Ex: " + word + " Cutoff 0.5n\n    Ex: " + word +
-               " Cutoff 0.5n \"Master Volume\" -6\n";
+               word + " " + cutoff + " 1234.5\n    Ex: " + word + " " + cutoff + " 0.5n\n    Ex: " + word + " " +
+               cutoff + " 0.5n " + quotedVolume + " -6\n";
     };
-    auto getDetails = [](const std::string& word) {
+    auto getDetails = [&](const std::string& word) {
         return "    This command accepts as many parameter names as you want.\n    Returns for each parameter on a "
                "separated line:\n    name: mapped_value (normalized_value)\n    Ex: " +
-               word + " Cutoff \n    > Cutoff: 441.00 (0.4321)\n    Ex: " + word +
-               " Cutoff \"Master Volume\"\n    > Cutoff: 441.00 (0.4321)\n    > Master Volume: -6 (0.0000)\n";
+               word + " " + cutoff + " \n    > " + cutoff + ": 441.00 (0.4321)\n    Ex: " + word + " " + cutoff +
+               " " + quotedVolume + "\n    > " + cutoff + ": 441.00 (0.4321)\n    > " + volume + ": -6 (0.0000)\n";
     };
     auto loadDetails = [](const std::string& word) {
         return "    Usually you can give only the preset name,\n    but for presets that have the same name,\n    you "

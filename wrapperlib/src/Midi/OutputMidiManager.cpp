@@ -96,7 +96,9 @@ OutputMidiManager::OutputMidiManager(IOutputMidiHost* host, Options options)
         catch (const std::exception&)
         {
             mPortFactory = std::make_unique<JuceMidiOutputPortFactory>();
-            CLOG("midi", LogLevel::Error, "portilla.dll not found !");
+            // This platform ships no such library: the system's outputs are then the normal case.
+            CLOG("midi", IsPlatformPortillaLoader(options.mPortillaLoader) ? LogLevel::Notice : LogLevel::Error,
+                 "portilla.dll not found !");
         }
     }
     mSenderThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });

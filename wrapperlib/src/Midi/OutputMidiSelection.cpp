@@ -52,9 +52,12 @@ bool OutputMidiManager::SelectControllerByName(const std::string& name)
 {
     if (!OnMessageThread())
         return false;
-    const std::vector<std::string> devices = mPortFactory != nullptr ? mPortFactory->DeviceNames()
-                                                                     : std::vector<std::string>();
-    return SetCurrentController(FindController(name), devices, {}, {}) != 0;
+    ControllerDescription& description = FindController(name);
+    // Listing the system's ports opens its MIDI sequencer: a controller that opens no output needs no list.
+    const bool opensOutput = description.mOpenOutput && !description.mOutputPortNames.empty();
+    const std::vector<std::string> devices = opensOutput && mPortFactory != nullptr ? mPortFactory->DeviceNames()
+                                                                                    : std::vector<std::string>();
+    return SetCurrentController(description, devices, {}, {}) != 0;
 }
 
 bool OutputMidiManager::SelectControllerForDevice(const std::string& inputDeviceName)

@@ -8,6 +8,12 @@ namespace WrapperLib
 {
 PortillaSymbolLookup LoadPlatformPortilla() { return {}; }
 
+bool IsPlatformPortillaLoader(const PortillaLibraryLoader& loader)
+{
+    const auto* function = loader.target<PortillaSymbolLookup (*)()>();
+    return function != nullptr && *function == &LoadPlatformPortilla;
+}
+
 namespace
 {
 template <typename F>

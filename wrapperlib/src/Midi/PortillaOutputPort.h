@@ -18,6 +18,8 @@ using PortillaLibraryLoader = std::function<PortillaSymbolLookup()>;
 
 // The platform's loader: this platform provides no such library.
 PortillaSymbolLookup LoadPlatformPortilla();
+// Whether the loader is the platform's own, which finds nothing by design here.
+bool IsPlatformPortillaLoader(const PortillaLibraryLoader& loader);
 
 class PortillaOutputPortFactory : public IMidiOutputPortFactory
 {

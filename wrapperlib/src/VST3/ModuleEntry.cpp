@@ -1,6 +1,10 @@
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 
 #include "basictools/CLog.h"
+#include "platform/SharedLibrary.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include <dlfcn.h>
 
 #include <mutex>
 
@@ -20,19 +24,46 @@ bool Enter(void* handle, bool keepHandle)
     return true;
 }
 
+// The host's last exit while instances of ours still live (it never released them): their threads and the
+// toolkit's keep running our code, so the module must stay mapped until the process ends.
+void KeepLoadedForLiveInstances()
+{
+    const int live = BaseControllerInitFirst::LiveCount();
+    if (live == 0)
+        return;
+    const std::string self = platform::ModuleFileOf(reinterpret_cast<const void*>(&KeepLoadedForLiveInstances));
+    if (self.empty() || dlopen(self.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr)
+    {
+        CLOG("internal", LogLevel::Warning,
+             "module exit with " + std::to_string(live) + " instance(s) still alive; the module cannot be kept loaded");
+        return;
+    }
+    CLOG("internal", LogLevel::Info,
+         "module exit with " + std::to_string(live) + " instance(s) still alive: the module stays loaded");
+}
+
 bool Leave()
 {
+    bool known = false;
+    bool last = false;
     {
         std::lock_guard<std::mutex> lock(gModuleMutex);
         if (gLoadCount > 0)
         {
-            if (--gLoadCount == 0)
+            known = true;
+            last = --gLoadCount == 0;
+            if (last)
                 gLibraryHandle = nullptr;
-            return true;
         }
     }
-    CLOG("internal", LogLevel::Error, "module exit without a matching entry");
-    return false;
+    if (!known)
+    {
+        CLOG("internal", LogLevel::Error, "module exit without a matching entry");
+        return false;
+    }
+    if (last)
+        KeepLoadedForLiveInstances();
+    return true;
 }
 } // namespace
 

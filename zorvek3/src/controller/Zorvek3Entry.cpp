@@ -54,9 +54,12 @@ __attribute__((visibility("default"))) bool ModuleExit()
 
 // The module's own singletons live until it is unloaded (every instance is gone by then); they are freed
 // then, so that loading and unloading the module does not leave them behind each time. A destructor
-// function runs before the module's static objects go.
+// function runs before the module's static objects go. At the exit of a process whose host never released
+// an instance, that instance's threads may still use them: they stay.
 __attribute__((destructor)) static void ReleaseModuleSingletons()
 {
+    if (WrapperLib::BaseControllerInitFirst::LiveCount() > 0)
+        return;
     CSingleton<WrapperLib::InstrumentParamDescArray>::DeleteAtUnload();
     CSingleton<WrapperLib::ProcessorDescriptors>::DeleteAtUnload();
     Velmora::MultiThreadLoader::DeleteRegistryAtUnload();

@@ -1,0 +1,84 @@
+// A first start of the product with its preset database: no error line, and a MIDI program change in an
+// instance whose browser was never shown loads the preset at its number.
+#include "ProductEditorRig.h"
+
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "testkit/LogCapture.h"
+#include "testkit/gui/MessagePump.h"
+#include "wrapperlib/src/VST3/ReservedParamIds.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace
+{
+class ProductFreshStart : public producttest::ProductEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        mLog = std::make_unique<testkit::LogCapture>("description warning\n");
+        ProductEditorTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ProductEditorTest::TearDown();
+        mLog.reset();
+    }
+
+    std::unique_ptr<testkit::LogCapture> mLog;
+};
+
+// Error lines this start still gives for reasons outside it: the rig's controller first looks for its
+// description files where the module would be, the featured list names its presets by a path the database
+// does not hold yet, and the instrument's description declares no macro yet.
+bool KnownElsewhere(const testkit::LoggedLine& line)
+{
+    for (const char* text : {"Condition failed  => fileStatus", "from presets.featured.xml not found in db.",
+                             "InitMappableParameters : Couldn't find any mappable parameters."})
+        if (line.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(ProductFreshStart, AStartWithItsDatabaseLogsNoError)
+{
+    ASSERT_FALSE(mLog->Lines().empty());
+    for (const auto& line : mLog->Lines())
+        if ((line.level == "error" || line.level == "except" || line.level == "assert") && !KnownElsewhere(line))
+            ADD_FAILURE() << line.category << " " << line.level << ": " << line.message;
+}
+
+TEST_F(ProductFreshStart, AProgramChangeInAnInstanceWhoseBrowserWasNeverShownLoadsThatPreset)
+{
+    using namespace Steinberg;
+    // A second instance on the indexed database, as a host adds one to a track: no editor, no message handled.
+    auto* second = new producttest::ProductController(Product());
+    ASSERT_EQ(second->initialize(&mHost), kResultOk);
+    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(second->GetPluginPresetManager());
+    ASSERT_NE(presets, nullptr);
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    const std::vector<JuceVelmoraLib::PresetListEntry> rows = browser->GetModel().GetResultList();
+    const auto factory = producttest::FactoryPresetNames(Product());
+    EXPECT_EQ(rows.size(), factory.size());
+
+    const auto programChange = second->GetReservedVstParamId(WrapperLib::ReservedVstIndex::ProgramChange0, 0);
+    ASSERT_TRUE(programChange.has_value());
+    for (int program : {2, 0, 5})
+    {
+        if (program >= static_cast<int>(rows.size()))
+            break;
+        const std::string expected = rows[static_cast<size_t>(program)].mId.mName;
+        EXPECT_EQ(factory.count(expected), 1u) << expected;
+        EXPECT_EQ(second->setParamNormalized(*programChange, program / 127.0), kResultOk);
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return presets->GetCurrentPreset().mId.mName == expected; }))
+            << "program " << program << " left " << presets->GetCurrentPreset().mId.mName << ", not " << expected;
+    }
+    second->terminate();
+    second->release();
+}
+} // namespace

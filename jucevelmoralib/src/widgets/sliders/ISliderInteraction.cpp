@@ -250,7 +250,8 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
             target = *mCustomResetValue;
         else
             target = mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
-        mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false);
+        // The toolkit reports the double click after the second release: the reset is a gesture of its own.
+        EditInGesture(current, [&] { mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false); });
     });
     SmartComponent::mouseDoubleClick(e);
 }
@@ -323,6 +324,42 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         std::int32_t id = GetCurrentId();
         if (HandleMouseWheel(e, wheel, id))
             return;
+        // No press opens a gesture for the wheel: each wheel step is one.
+        EditInGesture(GetCurrentId(), [&] { WheelStep(e, delta); });
+    });
+}
+
+void ISlider::EditInGesture(std::int32_t paramId, const std::function<void()>& edit)
+{
+    const bool open = mGestureParamId == -1 && paramId != -1;
+    if (open)
+    {
+        GetParamController(paramId).BeginEdit();
+        mGestureParamId = paramId;
+    }
+    try
+    {
+        edit();
+    }
+    catch (...)
+    {
+        if (open)
+        {
+            mGestureParamId = -1;
+            GetParamController(paramId).EndEdit();
+        }
+        throw;
+    }
+    if (open)
+    {
+        mGestureParamId = -1;
+        GetParamController(paramId).EndEdit();
+    }
+}
+
+void ISlider::WheelStep(const juce::MouseEvent& e, float delta)
+{
+    {
         if (mDiscreteWheel)
         {
             const std::int32_t current = GetCurrentId();
@@ -358,7 +395,7 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         mDragEventKind = SliderMouseDrag;
         if (!mOutOfRange)
             mWheelDragOffset = p;
-    });
+    }
 }
 
 // ---- Timers ----

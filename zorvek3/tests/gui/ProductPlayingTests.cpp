@@ -171,13 +171,13 @@ protected:
     size_t mForwarded = 0;
 };
 
-// The notes of the test pattern: step s (from 0) at pitch (5 s + 2) mod 12, half of them as presets store a
-// step's note (index / 12), the others as the engine writes one (index / 11).
+// The notes of the test pattern: step s (from 0) at pitch (5 s + 2) mod 12, as presets store a step's note
+// (one of the thirteen items 0 to 12 semitones: index / 12).
 int PitchOf(int step) { return (5 * step + 2) % 12; }
-double StoredPitch(int step) { return step % 2 == 0 ? PitchOf(step) / 12.0 : PitchOf(step) / 11.0; }
+double StoredPitch(int step) { return PitchOf(step) / 12.0; }
 
-// The semitone a twelve-step value holds, as the engine reads it.
-int PitchIndex(double value) { return std::min(11, static_cast<int>(std::floor(value * 12.0))); }
+// The semitone the host's value holds: its item of thirteen.
+int PitchIndex(double value) { return std::min(12, static_cast<int>(std::floor(value * 13.0))); }
 
 // The rows of the step's column that hold a note.
 std::vector<int> NoteRows(const Zorvek3::Zorvek3PianoRoll& roll, int step)
@@ -209,7 +209,7 @@ TEST_F(ProductPlaying, TheRollShowsThePatternTheHostHoldsAndFollowsItsChanges)
     }
     EXPECT_LT(bottom, 4) << "the pattern is not on the bottom row";
     // A host change while the editor is open.
-    HostSets("Sequencer_ArpSeq_Pitch5", 7.0 / 11.0);
+    HostSets("Sequencer_ArpSeq_Pitch5", 7.0 / 12.0);
     Render(2);
     EXPECT_EQ(NoteRows(*roll, 4), std::vector<int> {11 - PitchIndex(Value("Sequencer_ArpSeq_Pitch5"))});
     EXPECT_NE(NoteRows(*roll, 4), std::vector<int> {11});

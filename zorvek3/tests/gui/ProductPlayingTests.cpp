@@ -199,15 +199,13 @@ TEST_F(ProductPlaying, TheRollShowsThePatternTheHostHoldsAndFollowsItsChanges)
     ASSERT_TRUE(Open());
     auto* roll = dynamic_cast<Zorvek3::Zorvek3PianoRoll*>(Find("StepRoll"));
     ASSERT_NE(roll, nullptr);
-    // Each step's note on the row of the pitch the host reads (the engine keeps a pitch in its scale).
-    int bottom = 0;
+    // Each step's note on the row of the pitch the host reads.
     for (int s = 0; s < 16; ++s)
     {
         const int pitch = PitchIndex(Value("Sequencer_ArpSeq_Pitch" + std::to_string(s + 1)));
         EXPECT_EQ(NoteRows(*roll, s), std::vector<int> {11 - pitch}) << "step " << s + 1;
-        bottom += pitch == 0 ? 1 : 0;
+        EXPECT_EQ(pitch, PitchOf(s)) << "step " << s + 1 << " keeps its note";
     }
-    EXPECT_LT(bottom, 4) << "the pattern is not on the bottom row";
     // A host change while the editor is open.
     HostSets("Sequencer_ArpSeq_Pitch5", 7.0 / 12.0);
     Render(2);

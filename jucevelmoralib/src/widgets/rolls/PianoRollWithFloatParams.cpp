@@ -177,14 +177,19 @@ void PianoRollWithFloatParams::FlushPendingWrites()
 {
     // Each write inside a gesture of its parameter, so that the host's automation and undo see it; the
     // parameter manager takes one gesture at a time.
-    for (const PendingWrite& w : mPendingWrites)
+    // A listener that edits the roll again while the writes go out starts a queue of its own.
+    std::vector<PendingWrite> writes;
+    writes.swap(mPendingWrites);
+    for (const PendingWrite& w : writes)
     {
         IParameterController& controller = GetParamController(w.id);
         controller.BeginEdit();
         SetValueOf(w.id, w.value, false);
         controller.EndEdit();
     }
-    mPendingWrites.clear();
+    writes.clear();
+    if (mPendingWrites.empty())
+        mPendingWrites.swap(writes);
 }
 
 void PianoRollWithFloatParams::WriteSequenceToParams()

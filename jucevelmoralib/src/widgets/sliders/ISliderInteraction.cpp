@@ -251,7 +251,8 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
         else
             target = mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
         // The toolkit reports the double click after the second release: the reset is a gesture of its own.
-        EditInGesture(current, [&] { mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false); });
+        EditInGesture(current, [&]
+                      { mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false); });
     });
     SmartComponent::mouseDoubleClick(e);
 }
@@ -359,43 +360,41 @@ void ISlider::EditInGesture(std::int32_t paramId, const std::function<void()>& e
 
 void ISlider::WheelStep(const juce::MouseEvent& e, float delta)
 {
+    if (mDiscreteWheel)
     {
-        if (mDiscreteWheel)
+        const std::int32_t current = GetCurrentId();
+        IParameterController& controller = GetParamController(current);
+        const int count = controller.GetItemCount();
+        if (count > 0)
         {
-            const std::int32_t current = GetCurrentId();
-            IParameterController& controller = GetParamController(current);
-            const int count = controller.GetItemCount();
-            if (count > 0)
-            {
-                // One item has no step to take.
-                if (count < 2)
-                    return;
-                const float step = static_cast<float>(mWheelItemsOffset) / static_cast<float>(count - 1);
-                const float v = GetGuiValue(current);
-                SetDisplayedValue(std::signbit(delta) ? v - step : v + step);
-            }
-            else
-            {
-                const MappingTools::PotardMapper mapper = controller.GetMapper();
-                float plain = mapper.NormalizedToMapped(GetGuiValue(current));
-                plain = std::signbit(delta) ? plain - mWheelMappedStep : plain + mWheelMappedStep;
-                SetDisplayedValue(mapper.ValueToNormalized(plain));
-            }
-            return;
+            // One item has no step to take.
+            if (count < 2)
+                return;
+            const float step = static_cast<float>(mWheelItemsOffset) / static_cast<float>(count - 1);
+            const float v = GetGuiValue(current);
+            SetDisplayedValue(std::signbit(delta) ? v - step : v + step);
         }
-        mIncrementalDrag = true;
-        const float p = mWheelDragOffset - delta * 20.0f;
-        const juce::Point<float> position =
-            mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p)) : juce::Point<float>(-std::round(p), 0.0f);
-        const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
-                                    e.tiltY, this, this, e.eventTime, {}, e.eventTime, 1, true);
-        mLocalAnchor = 0.0f;
-        mDragEventKind = SliderMouseWheelDrag;
-        mouseDrag(drag);
-        mDragEventKind = SliderMouseDrag;
-        if (!mOutOfRange)
-            mWheelDragOffset = p;
+        else
+        {
+            const MappingTools::PotardMapper mapper = controller.GetMapper();
+            float plain = mapper.NormalizedToMapped(GetGuiValue(current));
+            plain = std::signbit(delta) ? plain - mWheelMappedStep : plain + mWheelMappedStep;
+            SetDisplayedValue(mapper.ValueToNormalized(plain));
+        }
+        return;
     }
+    mIncrementalDrag = true;
+    const float p = mWheelDragOffset - delta * 20.0f;
+    const juce::Point<float> position =
+        mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p)) : juce::Point<float>(-std::round(p), 0.0f);
+    const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
+                                e.tiltY, this, this, e.eventTime, {}, e.eventTime, 1, true);
+    mLocalAnchor = 0.0f;
+    mDragEventKind = SliderMouseWheelDrag;
+    mouseDrag(drag);
+    mDragEventKind = SliderMouseDrag;
+    if (!mOutOfRange)
+        mWheelDragOffset = p;
 }
 
 // ---- Timers ----

@@ -213,7 +213,13 @@ TEST(ProductActionsFile, LoadsAgainstTheDescription)
         manager.Edit(offOn, 1.0f);
         manager.ClearLog();
         manager.Edit(type, 1.0f / 17.0f);
-        EXPECT_EQ(manager.WrittenIds(), (std::vector<ParamId> {type, bypass, offOn, id("Modulations_" + fx + "_ParamOffOn2")}));
+        // A picked reverb gets its mix and switches the chain on.
+        const ParamId mix = id(fx + "_Dry_Wet");
+        const ParamId chain = id("FX_Enable");
+        EXPECT_EQ(manager.WrittenIds(),
+                  (std::vector<ParamId> {type, mix, chain, bypass, offOn, id("Modulations_" + fx + "_ParamOffOn2")}));
+        EXPECT_FLOAT_EQ(manager.Get(mix), 0.3f);
+        EXPECT_FLOAT_EQ(manager.Get(chain), 1.0f);
         EXPECT_FLOAT_EQ(manager.Get(bypass), 0.0f);
         EXPECT_FLOAT_EQ(manager.Get(offOn), 0.0f);
         // Preset loads and state restores leave the slot alone.

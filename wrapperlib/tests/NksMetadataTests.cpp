@@ -327,7 +327,7 @@ TEST(NksMetadata, ProductDescriptionGroupsAndAttributes)
         const char* name;
     };
     for (const Expected& e : {Expected {"Oscillator", "Osc303_Waveform", "Waveform"},
-                              Expected {"Oscillator", "Osc303_Coarse", "Coarse"},
+                              Expected {"Oscillator", "Osc303_Coarse", "Tuning"},
                               Expected {"Filter", "Filter303_Resonance", "Resonance"},
                               Expected {"Filter", "FilterEnv303_Cutoff", "Cutoff"},
                               Expected {"Filter Envelope", "FilterEnv303_Decay", "Decay"},

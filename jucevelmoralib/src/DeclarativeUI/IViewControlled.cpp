@@ -442,7 +442,8 @@ void IViewControlled::GetParamDisplayInfos(std::vector<ParamDisplayInfo>& infos)
     info.mParamId = mCurrentIndex != -1 ? GetParamIdFromIdx(mCurrentIndex)
                                         : (mEntries.empty() ? -1 : mEntries.front().mParamId);
     info.mDisplayName = GetParamTooltipName(-1);
-    info.mValueText = GetParamValueText(current);
+    // The parameter's own value text: the view's text with the parameter's unit.
+    info.mValueText = GetParamController(current).GetValueText();
     info.mColour = mTooltipColour;
     info.mNormalisedValueText = GetParamValueString(-1);
     info.mParamName = GetParamName(-1);

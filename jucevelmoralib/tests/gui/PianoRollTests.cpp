@@ -694,6 +694,13 @@ TEST(PianoRollWithFloatParamsTests, EveryRowsPitchReadsBackAsItsIndex)
     ASSERT_TRUE(rolls.BuildFloat(12, 1, 1, R"(PitchReset="0")")) << rolls.Error();
     PianoRollWithFloatParams& roll = rolls.Roll();
     rolls.Role("Pitch_S0_I0").items.assign(12, "x");
+    // A value that already reads as the written item is left alone: 1.0 is item 11, as 11 / 12 is.
+    rolls.Role("Pitch_S0_I0").value = 1.0f;
+    roll.AddNote(0, 0);
+    roll.WriteSequenceToParams();
+    EXPECT_EQ(rolls.Role("Pitch_S0_I0").value, 1.0f);
+    roll.RemoveNote(0, 0, false);
+    rolls.Role("Pitch_S0_I0").value = 0.5f;
     for (int row = 0; row < 12; ++row)
     {
         roll.AddNote(row, 0);

@@ -35,9 +35,9 @@ std::vector<vst3host::Automation> HeavyPresetAutomation()
 {
     std::vector<vst3host::Automation> values = {
         {"#4425", 0.0, static_cast<float>(kGermanium) / (kDriveTypeCount - 1)},
-        {"Distortion_DryWet", 0.0, 1.0f},
-        {"Distortion_Disto_Drive", 0.0, 0.6f},
-        {"FX_Enable", 0.0, 1.0f},
+        {"Drive Mix", 0.0, 1.0f},
+        {"Drive", 0.0, 0.6f},
+        {"Effects On", 0.0, 1.0f},
     };
     for (int slot = 0; slot < 4; ++slot)
     {

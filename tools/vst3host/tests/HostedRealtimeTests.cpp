@@ -18,8 +18,8 @@ vst3host::RenderSettings BusySettings(std::vector<int> blocks)
     settings.blockPattern = std::move(blocks);
     // A drive, two effects and cutoff automation: the sound a musician plays, changing as it plays.
     settings.automation = {
-        {"#4425", 0.0, 4.0f / 7.0f},  {"Distortion_DryWet", 0.0, 1.0f}, {"Distortion_Disto_Drive", 0.0, 0.6f},
-        {"FX_Enable", 0.0, 1.0f},     {"#1551", 0.0, 1.0f / 17.0f},     {"#2075", 0.0, 3.0f / 17.0f},
+        {"#4425", 0.0, 4.0f / 7.0f},  {"Drive Mix", 0.0, 1.0f}, {"Drive", 0.0, 0.6f},
+        {"Effects On", 0.0, 1.0f},     {"#1551", 0.0, 1.0f / 17.0f},     {"#2075", 0.0, 3.0f / 17.0f},
         {"Cutoff", 0.5, 0.2f},        {"Cutoff", 1.0, 0.8f},            {"Cutoff", 1.5, 0.4f},
     };
     return settings;

@@ -74,7 +74,7 @@ juce::AudioBuffer<float> ThroughFx1(float type, std::vector<vst3host::Automation
     vst3host::RenderSettings render;
     render.seconds = seconds;
     render.notes = {{0.0, noteBeats, 45, 100}};
-    render.automation = {{"Cutoff", 0.0, 0.5f}, {"FX_Enable", 0.0, 1.0f}, {kFx1Type, 0.0, type}};
+    render.automation = {{"Cutoff", 0.0, 0.5f}, {"Effects On", 0.0, 1.0f}, {kFx1Type, 0.0, type}};
     render.automation.insert(render.automation.end(), settings.begin(), settings.end());
     return host->Render(render);
 }
@@ -85,7 +85,7 @@ juce::AudioBuffer<float> ThroughFx1(float type, std::vector<vst3host::Automation
 TEST(HostedEffects, ReverbTailFollowsItsDecay)
 {
     const auto tail = [](std::vector<vst3host::Automation> decay) {
-        decay.push_back({"FX1_Dry_Wet", 0.0, 1.0f});
+        decay.push_back({"FX1 Mix", 0.0, 1.0f});
         return ThroughFx1(kReverb, decay, 3.0);
     };
     const auto standard = tail({});
@@ -114,7 +114,7 @@ TEST(HostedEffects, DelayEchoesAtItsTimeByItsFeedback)
     {
         SCOPED_TRACE(feedback);
         // Dry/wet at the top leaves only the echoes.
-        const auto wet = ThroughFx1(kDelay, {{"FX1_Dry_Wet", 0.0, 1.0f}, {"FX1_Delay_Feedback", 0.0, feedback}},
+        const auto wet = ThroughFx1(kDelay, {{"FX1 Mix", 0.0, 1.0f}, {"FX1_Delay_Feedback", 0.0, feedback}},
                                     4.0 * period + 0.3);
         ASSERT_GT(wet.getNumSamples(), 0);
         // The dry signal fades out over the first block, while the slot's wet setting glides in.
@@ -140,7 +140,7 @@ TEST(HostedEffects, EveryEchoTypeRepeatsTheNote)
     for (const auto& echo : echoes)
     {
         SCOPED_TRACE(echo.name);
-        const auto audio = ThroughFx1(echo.type, {{"FX1_Dry_Wet", 0.0, 0.5f}}, 1.6);
+        const auto audio = ThroughFx1(echo.type, {{"FX1 Mix", 0.0, 0.5f}}, 1.6);
         ASSERT_GT(audio.getNumSamples(), 0);
         EXPECT_GT(WindowDb(audio, 0.3, 0.8), -70.0);
         EXPECT_GT(WindowDb(audio, 1.0, 1.6), -95.0);

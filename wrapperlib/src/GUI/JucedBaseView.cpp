@@ -401,8 +401,10 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
             return true;
     }
     const bool onlyCtrl = ctrl && !shift && !alt;
-    const bool plus = code == '+' || code == juce::KeyPress::numberPadAdd;
-    if ((plus && onlyCtrl) || (code == '=' && ctrl && shift && !alt))
+    // The main row's plus is Shift with its "=" key, which X11 reports as "+" with Shift held; Ctrl with that
+    // key unshifted ("=") zooms in too.
+    const bool plus = code == '+' || code == '=' || code == juce::KeyPress::numberPadAdd;
+    if (plus && ctrl && !alt)
     {
         if (builder != nullptr)
             builder->SetNextResolution();

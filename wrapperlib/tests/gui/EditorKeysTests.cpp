@@ -59,6 +59,12 @@ TEST(EditorKeys, ZoomEscapeAndOtherKeys)
         {0xAD, ctrl, true, "50%", 0},
         {juce::KeyPress::numberPadAdd, ctrl, true, "75%", 0},
         {'=', ctrl | shift, true, "100%", 0},
+        // The main row: "+" is typed with Shift, and the same key without it gives "=".
+        {'-', ctrl, true, "75%", 0},
+        {'+', ctrl | shift, true, "100%", 0},
+        {'-', ctrl, true, "75%", 0},
+        {'=', ctrl, true, "100%", 0},
+        {'=', ctrl | alt, false, "100%", 0},
         {'-', ctrl | alt, false, "100%", 0},
         {'+', 0, false, "100%", 0},
         {juce::KeyPress::escapeKey, 0, true, "100%", 1},

@@ -113,6 +113,7 @@ PianoRollWithFloatParams::PianoRollWithFloatParams(const std::string& name,
     mParam1.Resize(mRows, mSteps, 1.0f);
     mParam2.Resize(mRows, mSteps, 0.8f);
     mMaxStepsPerColumn = mSlots;
+    mPendingWrites.reserve(static_cast<size_t>(table.count));
     mCurrentNoteChanged = std::make_unique<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>>();
     RegisterSignal<void(std::int32_t, std::int32_t)>("CurentNoteChanged", mCurrentNoteChanged.get());
     RegisterSlot<void(std::int32_t, std::int32_t)>("SetEditedNote",
@@ -149,12 +150,51 @@ void PianoRollWithFloatParams::SetIfChanged(std::int32_t index, float value)
     const std::int32_t id = Id(index);
     if (id == -1)
         return;
-    if (GetParamController(id).GetValue() != value)
-        SetValueOf(id, value, false);
+    IParameterController& controller = GetParamController(id);
+    const float current = controller.GetValue();
+    if (current == value)
+        return;
+    // A value that reads back as the same item (or, for a step's on/off, the same state) is no change: the
+    // host and the engine may hold another value of that item than the one the roll writes.
+    const int items = controller.GetItemCount();
+    if (items > 0 && controller.GetItemIndex() == ItemIndexOf(items, value))
+        return;
+    if (index >= mTable.stepStateStart && index < mTable.stepStateStart + static_cast<std::int32_t>(mSteps) &&
+        (current > 0.5f) == (value > 0.5f))
+        return;
+    mPendingWrites.push_back({id, value});
+}
+
+int PianoRollWithFloatParams::ItemIndexOf(int items, float value)
+{
+    if (items < 1 || !(value > 0.0f))
+        return 0;
+    const double scaled = std::trunc(static_cast<double>(items) * static_cast<double>(value));
+    return scaled >= static_cast<double>(items - 1) ? items - 1 : static_cast<int>(scaled);
+}
+
+void PianoRollWithFloatParams::FlushPendingWrites()
+{
+    // Each write inside a gesture of its parameter, so that the host's automation and undo see it; the
+    // parameter manager takes one gesture at a time.
+    // A listener that edits the roll again while the writes go out starts a queue of its own.
+    std::vector<PendingWrite> writes;
+    writes.swap(mPendingWrites);
+    for (const PendingWrite& w : writes)
+    {
+        IParameterController& controller = GetParamController(w.id);
+        controller.BeginEdit();
+        SetValueOf(w.id, w.value, false);
+        controller.EndEdit();
+    }
+    writes.clear();
+    if (mPendingWrites.empty())
+        mPendingWrites.swap(writes);
 }
 
 void PianoRollWithFloatParams::WriteSequenceToParams()
 {
+    mPendingWrites.clear();
     const int R = static_cast<int>(mRows);
     for (int s = 0; s < static_cast<int>(mSteps); ++s)
     {
@@ -178,13 +218,17 @@ void PianoRollWithFloatParams::WriteSequenceToParams()
     if (Id(mTable.trackLength) != -1 && !mTrackLengths.empty())
     {
         IParameterController& controller = GetParamController(Id(mTable.trackLength));
-        std::size_t length = 0;
-        if (controller.GetData(length) != nullptr)
+        if (controller.HasDataDefault())
             SetDataOf(Id(mTable.trackLength), mTrackLengths.data(), mTrackLengths.size() * sizeof(float), false);
         else
-            SetIfChanged(mTable.trackLength,
-                         mSteps <= 1 ? 0.0f : (mTrackLengths[0] - 1.0f) / static_cast<float>(mSteps - 1));
+        {
+            // The length's item (length - 1) of the parameter's own items, which may be more than the steps.
+            const int items = controller.GetItemCount();
+            const float last = static_cast<float>(items > 1 ? items - 1 : static_cast<int>(mSteps) - 1);
+            SetIfChanged(mTable.trackLength, last <= 0.0f ? 0.0f : (mTrackLengths[0] - 1.0f) / last);
+        }
     }
+    FlushPendingWrites();
 }
 
 void PianoRollWithFloatParams::ReadStepFromParams(int step)

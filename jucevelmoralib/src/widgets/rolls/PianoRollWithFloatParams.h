@@ -74,7 +74,11 @@ protected:
     }
     float ValueAt(std::int32_t index);
     int IndexAt(std::int32_t index);
+    // Queues the write unless the parameter already holds that value; FlushPendingWrites sends the queue.
     void SetIfChanged(std::int32_t index, float value);
+    void FlushPendingWrites();
+    // trunc(items x value), within the items: the item a parameter with that many items reads.
+    static int ItemIndexOf(int items, float value);
     void EmitCurrentNote(int row, int step);
     void ReadAllSteps();
 
@@ -84,6 +88,12 @@ protected:
     int mRowsPlusOne = 0;
     int mLastRow = 0;
     bool mPitchReset = true;
+    struct PendingWrite
+    {
+        std::int32_t id;
+        float value;
+    };
+    std::vector<PendingWrite> mPendingWrites;
     std::unique_ptr<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>> mCurrentNoteChanged;
 };
 } // namespace JuceVelmoraLib

@@ -145,6 +145,10 @@ public:
 
     // ---- Interaction ----
     void BeginDrag(const juce::MouseEvent& e, std::int32_t paramId, float guiValue);
+    // Runs the edit inside a gesture of the parameter of its own when none is open (wheel steps, double-click
+    // resets); inside the open one otherwise.
+    void EditInGesture(std::int32_t paramId, const std::function<void()>& edit);
+    void WheelStep(const juce::MouseEvent& e, float delta);
     float MouseDrag(const juce::MouseEvent& e, std::int32_t paramId, float guiValue, float step, bool apply,
                     bool restart);
     float GetMouseDiff(const juce::MouseEvent& e) const;

@@ -257,7 +257,9 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
             target = *mCustomResetValue;
         else
             target = mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
-        mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false);
+        // The toolkit reports the double click after the second release: the reset is a gesture of its own.
+        EditInGesture(current, [&]
+                      { mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false); });
     });
     SmartComponent::mouseDoubleClick(e);
 }
@@ -330,42 +332,76 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         std::int32_t id = GetCurrentId();
         if (HandleMouseWheel(e, wheel, id))
             return;
-        if (mDiscreteWheel)
-        {
-            const std::int32_t current = GetCurrentId();
-            IParameterController& controller = GetParamController(current);
-            const int count = controller.GetItemCount();
-            if (count > 0)
-            {
-                // One item has no step to take.
-                if (count < 2)
-                    return;
-                const float step = static_cast<float>(mWheelItemsOffset) / static_cast<float>(count - 1);
-                const float v = GetGuiValue(current);
-                SetDisplayedValue(std::signbit(delta) ? v - step : v + step);
-            }
-            else
-            {
-                const MappingTools::PotardMapper mapper = controller.GetMapper();
-                float plain = mapper.NormalizedToMapped(GetGuiValue(current));
-                plain = std::signbit(delta) ? plain - mWheelMappedStep : plain + mWheelMappedStep;
-                SetDisplayedValue(mapper.ValueToNormalized(plain));
-            }
-            return;
-        }
-        mIncrementalDrag = true;
-        const float p = mWheelDragOffset - delta * 20.0f;
-        const juce::Point<float> position =
-            mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p)) : juce::Point<float>(-std::round(p), 0.0f);
-        const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
-                                    e.tiltY, this, this, e.eventTime, {}, e.eventTime, 1, true);
-        mLocalAnchor = 0.0f;
-        mDragEventKind = SliderMouseWheelDrag;
-        mouseDrag(drag);
-        mDragEventKind = SliderMouseDrag;
-        if (!mOutOfRange)
-            mWheelDragOffset = p;
+        // No press opens a gesture for the wheel: each wheel step is one.
+        EditInGesture(GetCurrentId(), [&] { WheelStep(e, delta); });
     });
+}
+
+void ISlider::EditInGesture(std::int32_t paramId, const std::function<void()>& edit)
+{
+    const bool open = mGestureParamId == -1 && paramId != -1;
+    if (open)
+    {
+        GetParamController(paramId).BeginEdit();
+        mGestureParamId = paramId;
+    }
+    try
+    {
+        edit();
+    }
+    catch (...)
+    {
+        if (open)
+        {
+            mGestureParamId = -1;
+            GetParamController(paramId).EndEdit();
+        }
+        throw;
+    }
+    if (open)
+    {
+        mGestureParamId = -1;
+        GetParamController(paramId).EndEdit();
+    }
+}
+
+void ISlider::WheelStep(const juce::MouseEvent& e, float delta)
+{
+    if (mDiscreteWheel)
+    {
+        const std::int32_t current = GetCurrentId();
+        IParameterController& controller = GetParamController(current);
+        const int count = controller.GetItemCount();
+        if (count > 0)
+        {
+            // One item has no step to take.
+            if (count < 2)
+                return;
+            const float step = static_cast<float>(mWheelItemsOffset) / static_cast<float>(count - 1);
+            const float v = GetGuiValue(current);
+            SetDisplayedValue(std::signbit(delta) ? v - step : v + step);
+        }
+        else
+        {
+            const MappingTools::PotardMapper mapper = controller.GetMapper();
+            float plain = mapper.NormalizedToMapped(GetGuiValue(current));
+            plain = std::signbit(delta) ? plain - mWheelMappedStep : plain + mWheelMappedStep;
+            SetDisplayedValue(mapper.ValueToNormalized(plain));
+        }
+        return;
+    }
+    mIncrementalDrag = true;
+    const float p = mWheelDragOffset - delta * 20.0f;
+    const juce::Point<float> position =
+        mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p)) : juce::Point<float>(-std::round(p), 0.0f);
+    const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
+                                e.tiltY, this, this, e.eventTime, {}, e.eventTime, 1, true);
+    mLocalAnchor = 0.0f;
+    mDragEventKind = SliderMouseWheelDrag;
+    mouseDrag(drag);
+    mDragEventKind = SliderMouseDrag;
+    if (!mOutOfRange)
+        mWheelDragOffset = p;
 }
 
 // ---- Timers ----

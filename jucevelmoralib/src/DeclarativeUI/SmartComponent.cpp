@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
+
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
@@ -53,6 +55,8 @@ SmartComponent::SmartComponent(const std::string& name)
 
 SmartComponent::~SmartComponent()
 {
+    if (IsOpenGLRendered())
+        ForgetOpenGLPicture(*this);
     DisconnectAll();
     const std::vector<ISmartComponentListener*> listeners(mListeners.begin(), mListeners.end());
     for (ISmartComponentListener* listener : listeners)
@@ -434,6 +438,8 @@ void SmartComponent::NewOpenGLContextCreated()
 
 void SmartComponent::OpenGLContextClosing()
 {
+    // Its frame buffer goes while the closing context is current.
+    ForgetOpenGLPicture(*this);
     for (int i = 0; i < getNumChildComponents(); ++i)
         if (auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i)))
             child->OpenGLContextClosing();

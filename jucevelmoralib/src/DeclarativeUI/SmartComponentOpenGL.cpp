@@ -4,6 +4,9 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
+#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -52,8 +56,92 @@ void SmartComponent::RepaintOpenGL()
     ScaleContext* context = FindScaleContext();
     if (context == nullptr || context->mGLContext == nullptr)
         return;
-    if (context->mGLContext->isAttached())
-        context->mGLContext->triggerRepaint();
+    if (!context->mGLContext->isAttached())
+        return;
+    if (IsOpenGLRendered() && juce::MessageManager::existsAndIsLockedByCurrentThread())
+        repaint();
+    context->mGLContext->triggerRepaint();
+}
+
+namespace
+{
+// Made and read under the message manager lock only.
+std::unordered_map<const SmartComponent*, juce::Image>& Pictures()
+{
+    // Never destroyed: components may outlive the statics at exit.
+    static auto* pictures = new std::unordered_map<const SmartComponent*, juce::Image>();
+    return *pictures;
+}
+
+// Set while a snapshot pass reads the screen: components render there instead of into their pictures.
+thread_local bool tRenderToScreen = false;
+
+} // namespace
+
+void RenderOpenGLPicture(SmartComponent& component)
+{
+    juce::OpenGLContext* gl = juce::OpenGLContext::getCurrentContext();
+    ScaleContext* context = component.FindScaleContext();
+    if (gl == nullptr || context == nullptr || component.getWidth() <= 0 || component.getHeight() <= 0)
+        return;
+    const double scale = std::max(1.0, gl->getRenderingScale());
+    const int width = std::max(1, juce::roundToInt(component.getWidth() * scale));
+    const int height = std::max(1, juce::roundToInt(component.getHeight() * scale));
+    juce::Image& picture = Pictures()[&component];
+    if (!picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
+        picture = juce::Image(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
+    juce::OpenGLFrameBuffer* frameBuffer =
+        picture.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(picture) : nullptr;
+    if (frameBuffer == nullptr)
+    {
+        Pictures().erase(&component);
+        return;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    frameBuffer->makeCurrentRenderingTarget();
+    // The picture's own box on the stacks: what the component applies as its clip is the whole picture.
+    const ScaleContext::Rect box(0, 0, width, height);
+    context->mScissorStack.push_back(box);
+    context->mViewportStack.push_back(box);
+    context->ApplyClip();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_LINE_SMOOTH);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    EnableSeparateBlending();
+    component.PaintOpenGL();
+    context->mScissorStack.pop_back();
+    context->mViewportStack.pop_back();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    context->ApplyClip();
+}
+
+juce::Image GetOpenGLPicture(const SmartComponent& component)
+{
+    const auto found = Pictures().find(&component);
+    return found != Pictures().end() ? found->second : juce::Image();
+}
+
+bool DrawsOpenGLPicture(const SmartComponent& component, juce::Graphics& g)
+{
+    if (!component.IsOpenGLRendered() || dynamic_cast<const OpenGLRenderedSmartComponent*>(&component) != nullptr ||
+        !GetOpenGLPicture(component).isValid())
+        return false;
+    if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()) != nullptr)
+        return false;
+    const ScaleContext* context = component.FindScaleContext();
+    return context != nullptr && context->mGLContext != nullptr &&
+           juce::OpenGLContext::getCurrentContext() == context->mGLContext;
+}
+
+void ForgetOpenGLPicture(const SmartComponent& component)
+{
+    Pictures().erase(&component);
 }
 
 void SmartComponent::RenderOpenGL(juce::Point<int> offset)
@@ -64,7 +152,14 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
     if (mSnapshotActive || mAncestorSnapshot || context == nullptr)
         return;
     if (IsOpenGLRendered())
-        PaintOpenGL();
+    {
+        if (tRenderToScreen)
+            PaintOpenGL();
+        else if (auto* textured = dynamic_cast<OpenGLRenderedSmartComponent*>(this))
+            textured->RefreshTexture();
+        else
+            RenderOpenGLPicture(*this);
+    }
 
     if (context->mOwner == nullptr)
     {
@@ -207,6 +302,8 @@ juce::Image SmartComponent::CreateSnapshot()
     };
     gl->executeOnGLThread(
         [&](juce::OpenGLContext&) {
+            const bool toScreen = tRenderToScreen;
+            tRenderToScreen = true;
             ScaleContext::Rect box(0, 0, width, height);
             context->PushClipRect(box);
             context->ApplyClip();
@@ -215,6 +312,7 @@ juce::Image SmartComponent::CreateSnapshot()
             g.drawImageAt(software, 0, 0);
             pass(false);
             context->PopClipRect();
+            tRenderToScreen = toScreen;
         },
         true);
     return result;

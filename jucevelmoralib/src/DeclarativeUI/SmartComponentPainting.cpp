@@ -7,6 +7,8 @@
 // smart component reduces its clip by its smart ancestors' children clip paths before it paints.
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
+
 #include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/ComponentFXStack.h"
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
@@ -258,6 +260,8 @@ void SmartComponent::paint(juce::Graphics& g)
         PreparePaint();
         if (!PaintFromLookCache(g))
             PaintComponent(g);
+        if (DrawsOpenGLPicture(*this, g))
+            g.drawImage(GetOpenGLPicture(*this), getLocalBounds().toFloat());
         if (mEffects != nullptr)
             mEffects->ApplyLayer(g, IComponentFX::AfterContent, painting);
     });

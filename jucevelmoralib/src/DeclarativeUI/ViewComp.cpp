@@ -378,6 +378,10 @@ void ViewComp::renderOpenGL()
     }
     if (mContextFresh.exchange(false))
         NewOpenGLContextCreated();
+    // Only the background delegate draws on the screen under the component layer: the components draw
+    // into their own pictures, which the layer shows in place.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
     if (mHostView != nullptr && !mHostView->CanRenderOpenGL())
         return;
     if (mRenderDelegate != nullptr && !IsPaintedFromSnapshot())

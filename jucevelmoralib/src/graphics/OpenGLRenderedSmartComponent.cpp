@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace JuceVelmoraLib
@@ -13,9 +14,9 @@ using namespace juce::gl;
 
 OpenGLRenderedSmartComponent::CachedTexture::~CachedTexture()
 {
-    // A frame buffer can only be deleted with its context current; otherwise the context's own end frees it.
-    if (juce::OpenGLContext::getCurrentContext() == nullptr)
-        mFrameBuffer.release();
+    // The frame buffer is deleted only with a context current; otherwise the context's own end frees it.
+    mFrameBuffer = nullptr;
+    mImage = juce::Image();
 }
 
 bool OpenGLRenderedSmartComponent::CachedTexture::invalidateAll()
@@ -34,10 +35,30 @@ bool OpenGLRenderedSmartComponent::CachedTexture::invalidate(const juce::Rectang
     return true;
 }
 
+void OpenGLRenderedSmartComponent::CachedTexture::paint(juce::Graphics& g)
+{
+    // Only the toolkit's OpenGL renderer on the tree's render thread can draw the frame buffer; a texture
+    // with areas still to repaint would show them stale.
+    const auto* owner = dynamic_cast<const DeclarativeUI::SmartComponent*>(&mOwner);
+    const ScaleContext* context = owner != nullptr ? owner->FindScaleContext() : nullptr;
+    const bool inLayer = context != nullptr && context->mGLContext != nullptr &&
+                         juce::OpenGLContext::getCurrentContext() == context->mGLContext &&
+                         dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()) == nullptr;
+    if (inLayer && mImage.isValid() && GetDirtyRegion().isEmpty())
+    {
+        g.drawImage(mImage, mOwner.getLocalBounds().toFloat());
+        return;
+    }
+    mOwner.paintEntireComponent(g, false);
+}
+
 void OpenGLRenderedSmartComponent::CachedTexture::releaseResources()
 {
     if (juce::OpenGLContext::getCurrentContext() != nullptr)
-        mFrameBuffer.reset();
+    {
+        mFrameBuffer = nullptr;
+        mImage = juce::Image();
+    }
 }
 
 bool OpenGLRenderedSmartComponent::CachedTexture::EnsureFrameBuffer(float scale, juce::OpenGLContext& context)
@@ -46,13 +67,18 @@ bool OpenGLRenderedSmartComponent::CachedTexture::EnsureFrameBuffer(float scale,
     const int height = static_cast<int>(scale * static_cast<float>(mOwner.getHeight()));
     if (mFrameBuffer != nullptr && mFrameBuffer->getWidth() == width && mFrameBuffer->getHeight() == height)
         return true;
-    mFrameBuffer.reset();
+    mFrameBuffer = nullptr;
+    mImage = juce::Image();
     if (width <= 0 || height <= 0)
         return false;
-    auto created = std::make_unique<juce::OpenGLFrameBuffer>();
-    if (!created->initialise(context, width, height) || created->getTextureID() == 0)
+    juce::ignoreUnused(context);
+    juce::Image created(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
+    juce::OpenGLFrameBuffer* frameBuffer =
+        created.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(created) : nullptr;
+    if (frameBuffer == nullptr || frameBuffer->getTextureID() == 0)
         return false;
-    mFrameBuffer = std::move(created);
+    mImage = created;
+    mFrameBuffer = frameBuffer;
     invalidateAll();
     return true;
 }
@@ -158,6 +184,21 @@ void WithIdentityProjection(Body&& body)
 }
 } // namespace
 
+float OpenGLRenderedSmartComponent::TextureScale() const
+{
+    const ScaleContext* scaleContext = FindScaleContext();
+    float scale = scaleContext != nullptr ? scaleContext->mRenderScale : 1.0f;
+    if (const juce::OpenGLContext* gl = juce::OpenGLContext::getCurrentContext())
+        scale = std::max(scale, static_cast<float>(gl->getRenderingScale()));
+    return std::max(1.0f, scale);
+}
+
+void OpenGLRenderedSmartComponent::RefreshTexture()
+{
+    if (mCachedTexture != nullptr)
+        mCachedTexture->UpdateTexture(TextureScale());
+}
+
 void OpenGLRenderedSmartComponent::PaintOpenGL()
 {
     if (mCachedTexture == nullptr)
@@ -165,7 +206,7 @@ void OpenGLRenderedSmartComponent::PaintOpenGL()
     WithIdentityProjection([this] { BeforePaintOpenGL(); });
     glClear(GL_COLOR_BUFFER_BIT);
     ScaleContext* scaleContext = FindScaleContext();
-    const int texture = mCachedTexture->UpdateTexture(scaleContext != nullptr ? scaleContext->mRenderScale : 1.0f);
+    const int texture = mCachedTexture->UpdateTexture(TextureScale());
     if (texture >= 0)
     {
         glEnable(GL_BLEND);

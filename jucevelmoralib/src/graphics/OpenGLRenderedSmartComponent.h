@@ -26,8 +26,9 @@ public:
         explicit CachedTexture(juce::Component& owner) : mOwner(owner) {}
         ~CachedTexture() override;
 
-        // Nothing: the software pass paints nothing for the component while it has a texture.
-        void paint(juce::Graphics&) override {}
+        // In the context's component layer, the texture the render pass brought up to date, in place;
+        // elsewhere, or while it is not up to date, the component and its children painted as without one.
+        void paint(juce::Graphics& g) override;
         bool invalidateAll() override;
         bool invalidate(const juce::Rectangle<int>& area) override;
         void releaseResources() override;
@@ -38,6 +39,7 @@ public:
         // Repaints the dirty area into the frame buffer; its texture id, or -1 without a context or buffer.
         int UpdateTexture(float renderScale);
         bool HasFrameBuffer() const { return mFrameBuffer != nullptr; }
+        const juce::Image& GetImage() const { return mImage; }
         juce::RectangleList<int> GetDirtyRegion() const
         {
             const std::lock_guard<std::mutex> lock(mDirtyLock);
@@ -49,7 +51,9 @@ public:
         // Written by repaints on the message thread, taken by the render thread.
         mutable std::mutex mDirtyLock;
         juce::RectangleList<int> mDirty;
-        std::unique_ptr<juce::OpenGLFrameBuffer> mFrameBuffer;
+        // An OpenGL image, so that the component layer draws it in place; mFrameBuffer is its frame buffer.
+        juce::Image mImage;
+        juce::OpenGLFrameBuffer* mFrameBuffer = nullptr;
     };
 
     explicit OpenGLRenderedSmartComponent(const std::string& name);
@@ -61,6 +65,10 @@ public:
     void MarkOpenGLInScaleContext() override {}
     void LayoutChildren() override;
     bool NeedsOpenGL() const override { return false; }
+    // Render thread: repaints the invalidated area into the texture, drawing nothing on the screen.
+    void RefreshTexture();
+    // The texture's pixels per component pixel: the context's rendering scale, at least 1.
+    float TextureScale() const;
 
     // Installs the texture as the component's cached image (none: the software path again).
     void SetCachedTexture(std::unique_ptr<CachedTexture> texture);

@@ -97,7 +97,8 @@ TEST(SmartComponentOpenGL, WalkClipsTransformsAndRestores)
         GTEST_SKIP() << "no OpenGL context rendered on the test display";
 
     EXPECT_EQ(plain.mPaints, 1);
-    EXPECT_EQ(plain.mScissor, (std::array<GLint, 4> {10, 64 - 8 - 16, 20, 16}));
+    // Each OpenGL child paints into a picture of its own size, clipped to the whole picture.
+    EXPECT_EQ(plain.mScissor, (std::array<GLint, 4> {0, 0, 20, 16}));
     EXPECT_TRUE(plain.ModelViewIsIdentity());
     EXPECT_TRUE(plain.mTransform.isIdentity());
 

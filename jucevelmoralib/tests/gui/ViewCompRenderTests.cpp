@@ -4,6 +4,7 @@
 // Run under ThreadSanitizer these also check that the render thread and the message thread never race.
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace JuceVelmoraLib::DeclarativeUI;
 using namespace juce::gl;
@@ -235,4 +238,69 @@ TEST_F(ViewCompRender, TextureCachedChildRepaintedUnderContinuousFrames)
     mView.SetRenderDelegate(nullptr);
     XSetErrorHandler(previous);
     EXPECT_EQ(sXErrors.load(), 0);
+}
+
+TEST_F(ViewCompRender, AnOpenGLChildUnderAnOpaquePanelShowsOnTheScreenInItsPlace)
+{
+    if (!WaitForFrames())
+        GTEST_SKIP() << "no OpenGL context rendered on the test display";
+    // An opaque panel, the quad on it, and a grey box over part of the quad: the component layer, drawn
+    // over the render pass, shows the quad between the two as software would.
+    auto* panel = new SmartComponent("panel");
+    panel->SetBgColour(juce::Colour(0xFF303030u));
+    panel->setBounds(0, 0, 120, 80);
+    mView.AddNamedChild(panel);
+    mView.addAndMakeVisible(panel);
+    panel->SetScaleContextFromParent();
+    const juce::Colour green(0xFF20C040u);
+    auto* quad = new GLQuad("quad", green);
+    quad->setBounds(20, 10, 40, 30);
+    panel->AddNamedChild(quad);
+    panel->addAndMakeVisible(quad);
+    quad->SetScaleContextFromParent();
+    auto* cover = new SmartComponent("cover");
+    cover->SetBgColour(juce::Colour(0xFF808080u));
+    cover->setBounds(50, 10, 30, 30);
+    panel->AddNamedChild(cover);
+    panel->addAndMakeVisible(cover);
+    cover->SetScaleContextFromParent();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto passes = mView.GetRenderPassCount();
+        mView.repaint();
+        mView.GetOpenGLContext()->triggerRepaint();
+        ASSERT_TRUE(testkit::gui::PumpUntil([&] { return mView.GetRenderPassCount() > passes; }, 5000));
+    }
+    testkit::gui::PumpMessagesFor(100);
+    EXPECT_TRUE(GetOpenGLPicture(*quad).isValid());
+    {
+        juce::Image software(juce::Image::ARGB, 4, 4, true);
+        juce::Graphics g(software);
+        EXPECT_FALSE(DrawsOpenGLPicture(*quad, g)) << "a software image gets the software picture";
+    }
+
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto window = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(mHost.getWindowHandle()));
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, 0, 0, 120, 80, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const auto rgb = [&](int x, int y) {
+        const unsigned long p = XGetPixel(image, x, y);
+        return juce::Colour(static_cast<juce::uint8>((p >> 16) & 0xFF), static_cast<juce::uint8>((p >> 8) & 0xFF),
+                            static_cast<juce::uint8>(p & 0xFF));
+    };
+    const auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 3 && std::abs(a.getGreen() - b.getGreen()) <= 3 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 3;
+    };
+    const juce::Colour quadShown = rgb(30, 20);
+    const juce::Colour coverShown = rgb(65, 20);
+    const juce::Colour panelShown = rgb(100, 60);
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    EXPECT_TRUE(near(quadShown, green)) << quadShown.toDisplayString(false);
+    EXPECT_TRUE(near(coverShown, juce::Colour(0xFF808080u))) << coverShown.toDisplayString(false);
+    EXPECT_TRUE(near(panelShown, juce::Colour(0xFF303030u))) << panelShown.toDisplayString(false);
 }

@@ -193,6 +193,13 @@ TEST_F(ProductBrowserPage, ARowClickLoadsItsPresetIntoThePlugIn)
         EXPECT_TRUE(testkit::gui::PumpUntil([&] { return presets->GetCurrentPreset().mId.mName == name; }))
             << "row " << row << " did not load " << name;
         EXPECT_EQ(list.GetSelectedRows(), std::vector<std::int32_t> {row});
+        // The info panel shows the preset just loaded, not the one shown when the page opened.
+        auto* info = dynamic_cast<JuceVelmoraLib::PresetInfoViewer*>(mBuilder->FindComponent("PresetInfo"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return info->GetInfo().name == name; }))
+            << "the info panel shows " << info->GetInfo().name << " after loading " << name;
+        EXPECT_EQ(info->GetNameBox()->GetText(), name);
+        EXPECT_EQ(info->GetCommentBox()->GetText(), presets->GetCurrentPreset().mId.mComment);
 
         // The plug-in's parameters hold the preset's stored values.
         int compared = 0;

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/displays/DistoVisualizer.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -236,8 +237,8 @@ void DistoVisualizer::PaintOpenGL()
 
 void DistoVisualizer::PaintComponent(juce::Graphics& g)
 {
-    // With a context the frame is drawn by PaintOpenGL.
-    if (const ScaleContext* context = FindScaleContext(); context != nullptr && context->mGLContext != nullptr)
+    // The picture PaintOpenGL made is drawn over this one.
+    if (DeclarativeUI::DrawsOpenGLPicture(*this, g))
     {
         SmartComponent::PaintComponent(g);
         return;

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/displays/IFilterScreen.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
@@ -283,8 +284,8 @@ void IFilterScreen::DrawShadows(ICanvas& canvas, float width, float height)
 
 void IFilterScreen::PaintComponent(juce::Graphics& g)
 {
-    // Unless an attached OpenGL context renders the screen, the canvas draws its picture in software.
-    if (!RendersWithOpenGL(*this) && getWidth() > 0)
+    // Unless the render pass made the screen's picture, the canvas draws it in software.
+    if (!DeclarativeUI::DrawsOpenGLPicture(*this, g) && getWidth() > 0)
     {
         // The projection, two grid points per pixel wide, is squeezed onto the widget as the viewport does.
         GraphicsCanvas canvas(g, getLocalBounds().toFloat());

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 
@@ -127,7 +128,7 @@ void BlurableComponent::OpenGLContextClosing()
 
 void BlurableComponent::PaintComponent(juce::Graphics& g)
 {
-    if (mBlurMode == NoBlur || !mCapturedImage.isValid() || HasLiveContext())
+    if (mBlurMode == NoBlur || !mCapturedImage.isValid() || DeclarativeUI::DrawsOpenGLPicture(*this, g))
     {
         SmartComponent::PaintComponent(g);
         return;

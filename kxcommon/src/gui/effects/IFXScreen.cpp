@@ -1,5 +1,6 @@
 #include "kxcommon/src/gui/effects/IFXScreen.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
@@ -244,8 +245,8 @@ void IFXScreen::Render(ICanvas& canvas)
 
 void IFXScreen::PaintComponent(juce::Graphics& g)
 {
-    // Without an attached OpenGL context the same picture is drawn in software.
-    if (!RendersWithOpenGL(*this))
+    // Unless the render pass made its picture, the same picture is drawn in software.
+    if (!DeclarativeUI::DrawsOpenGLPicture(*this, g))
     {
         GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         Render(canvas);

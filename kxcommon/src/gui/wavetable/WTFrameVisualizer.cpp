@@ -1,5 +1,6 @@
 #include "kxcommon/src/gui/wavetable/WTFrameVisualizer.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "kxcommon/src/gui/effects/IFXScreen.h"
@@ -378,8 +379,8 @@ void WTFrameVisualizer::Render(ICanvas& canvas)
 
 void WTFrameVisualizer::PaintComponent(juce::Graphics& g)
 {
-    // Without an attached OpenGL context the same picture is drawn in software.
-    if (!RendersWithOpenGL(*this))
+    // Unless the render pass made its picture, the same picture is drawn in software.
+    if (!DeclarativeUI::DrawsOpenGLPicture(*this, g))
     {
         GraphicsCanvas canvas(g, getLocalBounds().toFloat());
         Render(canvas);

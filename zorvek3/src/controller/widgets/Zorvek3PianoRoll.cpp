@@ -71,6 +71,19 @@ void Zorvek3PianoRoll::ReadStepFromParams(int step)
         mParam2.At(r, step) = velocity;
 }
 
+int Zorvek3PianoRoll::PlayingStep() const
+{
+    if (!mOnOff || !mIsRunning || mCurrentSteps.empty() || mSteps < 2)
+        return -1;
+    // The base keeps the normalised position times the column count less one; the parameter itself spans
+    // the sequencer's positions.
+    const float normalised = mCurrentSteps.front() / static_cast<float>(mSteps - 1);
+    if (!std::isfinite(normalised) || normalised < 0.0f || normalised > 1.0f)
+        return -1;
+    const long step = std::lround(normalised * static_cast<float>(kPositionCount - 1));
+    return step < static_cast<long>(mSteps) ? static_cast<int>(step) : -1;
+}
+
 void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
 {
     if (mRows == 0 || mSteps == 0)
@@ -94,6 +107,12 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
             g.setColour(juce::Colour(black ? kBlackKeyCellColour : kCellColour));
             g.fillRoundedRectangle(static_cast<float>(s) * cw + mx, static_cast<float>(r) * rh + my, ew, eh, 8.0f * gs);
         }
+    // The step playing now: its column lit under the notes while the pattern plays.
+    if (const int playing = PlayingStep(); playing >= 0)
+    {
+        g.setColour(mStepsColour.withMultipliedAlpha(kPlayingStepAlpha));
+        g.fillRoundedRectangle(static_cast<float>(playing) * cw + 0.5f * mx, 0.0f, cw - mx, h, 8.0f * gs);
+    }
     const bool noGroup = !mMultiSelect || mSelection.empty();
     const int editedRow = std::clamp(mEdit.editedRow + mEdit.rowDelta, 0, R - 1);
     const int editedStep = std::clamp(mEdit.editedStep + mEdit.stepDelta, 0, S - 1);
@@ -144,6 +163,17 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
             x2 = w - t - 1.0f;
         g.setColour(mInactiveColour);
         g.fillRect(x2 + 1.0f, 0.0f, w - x2 - 1.0f, h);
+    }
+    // The pattern is on but waits for a key: it plays only while one is held.
+    if (mOnOff && !mIsRunning)
+    {
+        const juce::Rectangle<float> band(0.0f, h - 22.0f * gs, w, 20.0f * gs);
+        g.setFont(juce::Font(13.0f * gs));
+        g.setColour(juce::Colour(kHintBackColour));
+        const float textWidth = g.getCurrentFont().getStringWidthFloat(kWaitingHint) + 20.0f * gs;
+        g.fillRoundedRectangle(band.withSizeKeepingCentre(textWidth, band.getHeight()), 6.0f * gs);
+        g.setColour(mEditedNoteColour);
+        g.drawText(kWaitingHint, band, juce::Justification::centred, false);
     }
     if (!mOnOff)
     {

@@ -25,6 +25,8 @@ public:
 
     void SetDrawSteps(bool on);
     bool GetDrawSteps() const { return mDrawSteps; }
+    // The step the running pattern plays, from the position parameter; -1 while it does not play.
+    int PlayingStep() const;
 
     static constexpr juce::uint32 kEditedOutlineColour = 0xFFDADADA;
     static constexpr juce::uint32 kOutlineColour = 0xFF898989;
@@ -32,6 +34,12 @@ public:
     static constexpr juce::uint32 kBlackKeyCellColour = 0xFF353535;
     static constexpr juce::uint32 kNoteBodyColour = 0xFF181818;
     static constexpr juce::uint32 kAccentColour = 0xFF51FFC2;
+    static constexpr juce::uint32 kHintBackColour = 0xC01A1C20;
+    static constexpr float kPlayingStepAlpha = 0.25f;
+    // The positions the sequencer's position parameter spans (its pattern holds up to 64 steps).
+    static constexpr int kPositionCount = 64;
+    // Shown while the pattern is on and no key is held.
+    static constexpr const char* kWaitingHint = "Hold a key to play the pattern";
 
 private:
     bool mDrawSteps = true;

@@ -176,3 +176,67 @@ TEST(Zorvek3PianoRollTests, ANoteDrawnWithTheMouseSetsTheStepParameters)
     EXPECT_EQ(rig.Role("StepState_S1").value, 1.0f);
     EXPECT_EQ(rig.Role("StepState_S0").value, 0.0f);
 }
+
+TEST(Zorvek3PianoRollTests, ThePlayingStepIsLitAndAWaitingPatternAsksForAKey)
+{
+    Rig rig;
+    // 4 steps of 100 pixels: the playing column is lit from x + 6 to x + 94, also above the cells (y < 4).
+    Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, R"(steps-color="FFF0A040")", 400, 100);
+    // The whole pattern in use: no column dimmed past its end.
+    rig.Role("TrackLength").value = 1.0f;
+    rig.Changed("TrackLength");
+    // Lit: the column's edge, left of its cells, differs from the roll's own picture there.
+    juce::Image reference;
+    const auto lit = [&](const juce::Image& image, int step) {
+        const float x = static_cast<float>(step * 100 + 8);
+        return gui::PixelAt(image, x, 2.0f) != gui::PixelAt(reference, x, 2.0f);
+    };
+    const auto hintPixels = [](const juce::Image& a, const juce::Image& b) {
+        int differing = 0;
+        for (int y = 78; y < 98; ++y)
+            for (int x = 0; x < 400; ++x)
+                differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return differing;
+    };
+
+    // On and waiting for a key: no step plays, the hint shows.
+    const juce::Image waiting = gui::PaintComponent(roll);
+    reference = waiting;
+    EXPECT_EQ(roll.PlayingStep(), -1);
+    // No column is lit: every column's edge has the first one's colour.
+    for (int step = 1; step < 4; ++step)
+        EXPECT_EQ(gui::PixelAt(waiting, static_cast<float>(step * 100 + 8), 2.0f), gui::PixelAt(waiting, 8.0f, 2.0f))
+            << step;
+
+    // Playing step 2 (the position parameter spans the sequencer's 64 positions): that column is lit, the
+    // hint is gone.
+    rig.Role("IsRunning").value = 1.0f;
+    rig.Changed("IsRunning");
+    rig.Role("PositionPointerCurrentStep").value = 2.0f / 63.0f;
+    rig.Changed("PositionPointerCurrentStep");
+    const juce::Image playing = gui::PaintComponent(roll);
+    EXPECT_EQ(roll.PlayingStep(), 2);
+    EXPECT_TRUE(lit(playing, 2));
+    EXPECT_FALSE(lit(playing, 1));
+    EXPECT_FALSE(lit(playing, 3));
+    EXPECT_GT(hintPixels(waiting, playing), 200) << "the waiting hint is not drawn";
+
+    // The next step moves the light; a position past the roll's columns lights none.
+    rig.Role("PositionPointerCurrentStep").value = 3.0f / 63.0f;
+    rig.Changed("PositionPointerCurrentStep");
+    EXPECT_TRUE(lit(gui::PaintComponent(roll), 3));
+    rig.Role("PositionPointerCurrentStep").value = 20.0f / 63.0f;
+    rig.Changed("PositionPointerCurrentStep");
+    EXPECT_EQ(roll.PlayingStep(), -1);
+    // Off, nothing plays and no hint shows.
+    rig.Role("OnOff").value = 0.0f;
+    rig.Changed("OnOff");
+    rig.Role("IsRunning").value = 0.0f;
+    rig.Changed("IsRunning");
+    EXPECT_EQ(roll.PlayingStep(), -1);
+    const juce::Image off = gui::PaintComponent(roll);
+    rig.Role("IsRunning").value = 1.0f;
+    rig.Changed("IsRunning");
+    rig.Role("OnOff").value = 0.0f;
+    EXPECT_EQ(hintPixels(off, gui::PaintComponent(roll)), 0) << "a pattern switched off asks for nothing";
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed plug-in in a real DAW: Ardour's headless Lua session (Dummy backend) adds it on a MIDI track,
-# plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch
-# and a restored state. Exits 77 (skipped) when Debian's ardour package is not installed.
+# plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
+# the reverb's tail and a restored state. Exits 77 (skipped) when Debian's ardour package is not installed.
 # Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -33,6 +33,7 @@ run_session() {
 run_session create
 run_session reopen
 
-# The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack.
-timeout --kill-after=10 60 "$wavcheck" --min-rms-db -60 --note 0.2 1.4 110 --note 2.2 3.4 220 \
+# The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack. The
+# second note ends at 3.5 s and its release at once; the reverb's tail holds well above the export's dither.
+timeout --kill-after=10 60 "$wavcheck" --min-rms-db -60 --note 0.2 1.4 110 --note 2.2 3.4 220 --tail 3.8 4.8 -70 \
   "$work/export/created.wav" "$work/export/reopened.wav"

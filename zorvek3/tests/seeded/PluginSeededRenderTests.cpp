@@ -1,7 +1,8 @@
 // Renders of the built bundle with ZORVEK_RANDOM_SEED set: every instance draws the same seeds, whatever other
 // instances the process made before it (a host's probe instance, a second track), so the same blocks render the
-// same; what a render does depend on is the audio the instance processed before the notes, since the
-// oscillator's phase runs freely from one block to the next.
+// same. What a render does depend on is how much audio the instance processed before the notes: the
+// oscillator's phase runs freely from one note to the next, and notes start at the engine's own blocks (44
+// samples at 44.1 kHz), which stay where the instance's first block put them.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -104,7 +105,8 @@ TEST_F(PluginSeededRenderTest, TheAudioBeforeTheFirstNoteMovesItsPhase)
     ASSERT_NE(late, nullptr);
     const std::vector<float> atOnce = Render(*prompt, 0, 60);
     const std::vector<float> afterSilence = Render(*late, 7, 60);
-    // The same note at the same level, from another point of the running oscillator's cycle.
+    // The same note at the same level, from another point of the running oscillator's cycle and of the engine's
+    // block grid.
     EXPECT_NEAR(Energy(afterSilence) / Energy(atOnce), 1.0, 0.1);
     EXPECT_GT(LargestDifference(atOnce, afterSilence), 0.01);
 }

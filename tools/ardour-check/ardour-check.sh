@@ -32,6 +32,15 @@ run_session() {
 }
 run_session create
 run_session reopen
+# Ardour names the plug-in in what it reports about it: a parameter id the reopened plug-in does not know, a
+# state chunk it refused. Ardour's own "Ignored automation data for non-automatable parameter" lines are not
+# about the plug-in: they stand for the controls past Ardour's limit of automatable ones
+# ("limit-n-automatables", 512), whose empty automation lists it saves and then declines to read back.
+if grep -F "VST3<$plugin>" "$work/reopen.log"; then
+  echo "Ardour reported on the reopened plug-in (above)"
+  exit 1
+fi
+echo "Ardour declined the automation lists of $(grep -c 'Ignored automation data' "$work/reopen.log" || true) controls past its limit"
 
 # The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack. The
 # second note ends at 3.5 s and its release at once; the reverb's tail holds well above the export's dither.

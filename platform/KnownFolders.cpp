@@ -1,6 +1,8 @@
 #include "platform/KnownFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -67,6 +69,27 @@ std::string ProgramDataFolder()
     if (IsAbsolute(data))
         return WithoutTrailingSeparators(data);
     return InHome(".local/share");
+}
+
+std::string VendorDataFolder()
+{
+    const std::string data = ProgramDataFolder();
+    return data.empty() ? std::string() : data + "/Velmora";
+}
+
+bool CanWriteFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::path path(folder);
+    while (!std::filesystem::exists(path, error))
+    {
+        if (error || !path.has_parent_path() || path.parent_path() == path)
+            return false;
+        path = path.parent_path();
+    }
+    return std::filesystem::is_directory(path, error) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 std::vector<std::string> ProgramFilesFolders()

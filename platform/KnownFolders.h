@@ -18,6 +18,14 @@ std::string DesktopFolder();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::string ProgramDataFolder();
 
+// The vendor's folder under the ProgramData stand-in ("<ProgramData>/Velmora"), where the writable files of
+// an installation whose own folders are read-only go; empty when the stand-in is unknown.
+std::string VendorDataFolder();
+
+// Whether files can be created in folder: an existing folder this process may write into (the immutable flag
+// and read-only mounts count, also for root), or a missing one whose nearest existing parent is such a folder.
+bool CanWriteFolder(const std::string& folder);
+
 // The folders that stand in for Program Files (plug-in folders), in search order:
 // ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3.
 std::vector<std::string> ProgramFilesFolders();

@@ -28,6 +28,23 @@ inline bool SetImmutable(const std::filesystem::path& folder, bool on)
     return ok;
 }
 
+// Sets or clears a regular file's immutable flag; false when it cannot.
+inline bool SetImmutableFile(const std::filesystem::path& file, bool on)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok)
+    {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
 // Locks a folder and every folder below it until destroyed (or Unlock), so that nothing can be created, renamed
 // or removed inside; files keep their content writable.
 class ImmutableFolderTree

@@ -38,6 +38,13 @@ if [[ -d "$bundle/Contents/preset/Sequences" ]]; then
   find "$presets/Sequences" -maxdepth 1 -type f -delete
   find "$bundle/Contents/preset/Sequences" -maxdepth 1 -type f -exec cp -a {} "$presets/Sequences/" \;
 fi
+# The factory presets as VST3 preset files in the user's VST3 preset folder of the plug-in's vendor and name, where
+# hosts look for them; the presets a host saved there are left as they are.
+if [[ -d "$bundle/Contents/vstpresets" ]]; then
+  hostpresets="$target/presets/Velmora/Zorvek"
+  mkdir -p "$hostpresets"
+  find "$bundle/Contents/vstpresets" -maxdepth 1 -type f -name '*.vstpreset' -exec cp -f {} "$hostpresets/" \;
+fi
 if [[ -e "$target/zorvek3_vst3.vst3" ]]; then
   mv "$target/zorvek3_vst3.vst3" "$staging/previous"
 fi

@@ -437,6 +437,20 @@ TEST_F(ModelTest, FeaturedPresetsFollowTheirFile)
     EXPECT_EQ(featured(), "");
 }
 
+TEST_F(ModelTest, FeaturedPathsWithoutALeadingSeparatorJoinTheRootWithOne)
+{
+    mModel->AddOrUpdatePresetRow(Identity("A"), Preset("A"), 1);
+    mModel->AddOrUpdatePresetRow(Identity("C"), Preset("C"), 1);
+    testkit::LogCapture log("database debug\n");
+    mDir.Write("Zorvek/presets.featured.xml",
+               "<featured><item path=\"Zorvek/User/Bank/A\"/><item path=\"/Zorvek/User/Bank/C\"/></featured>");
+    EXPECT_TRUE(mModel->LoadFeaturedPresets(87));
+    EXPECT_EQ(Db().ExecuteText("SELECT group_concat(featured_idx) FROM (SELECT featured_idx FROM Featured WHERE "
+                               "instrument_key = 87 ORDER BY featured_idx)"),
+              "1,2");
+    EXPECT_TRUE(log.Containing("not found in db").empty());
+}
+
 TEST_F(ModelTest, TagsAndPlaylists)
 {
     mModel->AddTag("Red", "Red", 1, true, "E41D1D");

@@ -7,6 +7,7 @@
 #include "testkit/LogCapture.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +310,85 @@ TEST_F(PopulationTest, DestroyingTheControllerStopsABackgroundRunAndTheNextStart
     EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Characteristics"), 2 * partial);
     auto next = Run();
     EXPECT_EQ(Count(*next, "SELECT COUNT(*) FROM Preset_Id"), 5000);
+}
+
+TEST_F(PopulationTest, AStoppedRunDoesNotKeepTheNextBackgroundStartFromPopulating)
+{
+    for (int i = 0; i < 20; ++i)
+        WritePreset("Acid", "P" + std::to_string(i));
+    struct Case
+    {
+        const char* label;
+        int stopAfterReads; // 0: stopped before the run begins
+    };
+    const Case cases[] = {{"stopped before it scans", 0}, {"stopped during the scan", 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(DbPath() + suffix);
+        // The short-lived instance: its run is stopped, and the next one starts at the same second.
+        auto first = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        first->Open(DbPath(), {"Zorvek"});
+        int reads = 0;
+        mOnRead = [&] {
+            if (++reads == c.stopAfterReads)
+                first->mStopPopulation = true;
+        };
+        if (c.stopAfterReads == 0)
+            first->mStopPopulation = true;
+        first->Start(true);
+        first.reset();
+        mOnRead = nullptr;
+
+        auto next = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        next->Open(DbPath(), {"Zorvek"});
+        next->Start(true);
+        for (int i = 0; i < 2000 && next->mIsPopulating.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        next.reset();
+        PresetBrowserModel check(DbPath(), {"Zorvek"}, Seams().model);
+        EXPECT_EQ(check.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id"), 20);
+        std::string update;
+        uint64_t stamp = 0;
+        check.GetStatus("DBUpdate", update, stamp);
+        EXPECT_EQ(update, "0");
+        EXPECT_EQ(stamp, static_cast<uint64_t>(mNow.load())) << "a complete run keeps its time";
+    }
+}
+
+TEST_F(PopulationTest, TheShippedFactoryBankFillsTheFeaturedTable)
+{
+    fs::copy(fs::path(ZORVEK_RESOURCES_DIR) / "presets", Root(), fs::copy_options::recursive);
+    testkit::LogCapture log("database debug\n");
+    auto controller = Run();
+    EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Featured WHERE instrument_key = 87"), 4);
+    EXPECT_TRUE(log.Containing("not found in db").empty());
+}
+
+// The database's folder lies on a full file system: the browser is not started and the log says why, instead
+// of a failing statement on a missing table for every later query.
+TEST_F(PopulationTest, AFullDiskIsNamedWhenTheDatabaseCannotBeCreated)
+{
+    testkit::TempDir mountPoint;
+    if (::mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount
+    {
+        const fs::path& path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount {mountPoint.Path()};
+    {
+        std::ofstream filler(mountPoint.Path() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    testkit::LogCapture log("database debug\n");
+    PresetBrowserController controller(nullptr, Seams());
+    EXPECT_FALSE(controller.Start((mountPoint.Path() / "db.db3").string(), {"Zorvek"}, false));
+    EXPECT_EQ(log.Starting("Preset database not opened: the disk is full").size(), 1u);
+    EXPECT_TRUE(log.Containing("no such table").empty());
 }
 
 // The child half of the next test: one instance on the shared file, reporting whether it populated.

@@ -1,6 +1,11 @@
 #include "platform/KnownFolders.h"
 
+#include "testkit/ImmutableFolder.h"
+#include "testkit/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <optional>
@@ -84,4 +89,23 @@ TEST(KnownFoldersTests, PlugInAndLibraryFolderLists)
               (std::vector<std::string>{"/home/tester/.vst3", "/usr/local/lib/vst3", "/usr/lib/vst3"}));
     EXPECT_EQ(platform::CommonFilesFolders(),
               (std::vector<std::string>{"/home/tester/.local/lib", "/usr/local/lib", "/usr/lib"}));
+}
+
+// Root may write anywhere by mode: a folder counts as read-only only through its immutable flag.
+TEST(KnownFoldersTests, CanWriteFolderSeesLockedFoldersAndMissingOnes)
+{
+    testkit::TempDir dir;
+    const std::filesystem::path locked = dir.Path() / "locked";
+    std::filesystem::create_directories(locked / "inside");
+    dir.Write("file", "x");
+    EXPECT_TRUE(platform::CanWriteFolder(dir.Path().string()));
+    EXPECT_TRUE(platform::CanWriteFolder((dir.Path() / "missing/deeper").string()));
+    EXPECT_FALSE(platform::CanWriteFolder((dir.Path() / "file/below").string()));
+    EXPECT_FALSE(platform::CanWriteFolder(""));
+    testkit::ImmutableFolderTree lock(locked);
+    if (!lock.IsLocked())
+        GTEST_SKIP() << "this file system cannot lock a folder";
+    EXPECT_FALSE(platform::CanWriteFolder(locked.string()));
+    EXPECT_FALSE(platform::CanWriteFolder((locked / "missing").string()));
+    EXPECT_FALSE(platform::CanWriteFolder((locked / "inside").string()));
 }

@@ -1,5 +1,6 @@
 // Loads the bundle's module itself, makes its controller and editor view and asks the view for its picture.
 #include "tools/vst3host/EditorPng.h"
+#include "tools/vst3host/HeadlessHost.h"
 
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
 
@@ -28,10 +29,13 @@ std::unique_ptr<BundleModule> BundleModule::Load(const std::string& bundlePath, 
     const std::filesystem::path bundle = std::filesystem::absolute(bundlePath);
     const std::filesystem::path library = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
     std::unique_ptr<BundleModule> module(new BundleModule());
+    module->mBundlePath = bundle.string();
     module->mHandle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->mHandle == nullptr)
     {
         error = "cannot load " + library.string() + ": " + dlerror();
+        if (const std::string missing = MissingBundleParts(bundle.string()); !missing.empty())
+            error += " (" + missing + ")";
         return nullptr;
     }
     auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module->mHandle, "ModuleEntry"));
@@ -67,6 +71,8 @@ std::unique_ptr<EditorInstance> EditorInstance::Create(BundleModule& module, std
     if (instance->mComponent == nullptr || instance->mComponent->initialize(instance->mHost.get()) != kResultOk)
     {
         error = "no instrument in the bundle";
+        if (const std::string missing = MissingBundleParts(module.BundlePath()); !missing.empty())
+            error += ": " + missing;
         return nullptr;
     }
     TUID controllerId {};

@@ -27,8 +27,10 @@ public:
     static std::unique_ptr<BundleModule> Load(const std::string& bundlePath, std::string& error);
     ~BundleModule();
     Steinberg::IPluginFactory* Factory() const { return mFactory; }
+    const std::string& BundlePath() const { return mBundlePath; }
 
 private:
+    std::string mBundlePath;
     BundleModule() = default;
     void* mHandle = nullptr;
     bool (*mExit)() = nullptr;

@@ -10,9 +10,15 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 
 namespace vst3host
 {
@@ -323,6 +329,8 @@ std::unique_ptr<HeadlessHost> HeadlessHost::Load(const std::string& bundlePath, 
     if (types.isEmpty())
     {
         error = "No VST3 plug-in found in " + bundlePath;
+        if (const std::string missing = MissingBundleParts(bundlePath); !missing.empty())
+            error += ": " + missing;
         return nullptr;
     }
     const juce::PluginDescription* chosen = types[0];
@@ -342,6 +350,8 @@ std::unique_ptr<HeadlessHost> HeadlessHost::Load(const std::string& bundlePath, 
     if (host->mPlugin == nullptr)
     {
         error = "Cannot create " + chosen->name.toStdString() + ": " + message.toStdString();
+        if (const std::string missing = MissingBundleParts(bundlePath); !missing.empty())
+            error += " (" + missing + ")";
         return nullptr;
     }
     host->mPlugin->enableAllBuses();
@@ -567,6 +577,71 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
     std::stable_sort(notes.begin(), notes.end(),
                      [](const NoteEvent& a, const NoteEvent& b) { return a.startBeat < b.startBeat; });
     return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size, std::string& error)
+{
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string temporary =
+        (folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()))).string();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+    {
+        error = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    int failure = 0;
+    const char* data = static_cast<const char*>(bytes);
+    for (size_t left = size; left > 0 && failure == 0;)
+    {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno != EINTR)
+            failure = errno;
+        else if (written > 0)
+        {
+            data += written;
+            left -= static_cast<size_t>(written);
+        }
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (failure != 0)
+    {
+        ::unlink(temporary.c_str());
+        error = std::strerror(failure);
+        return false;
+    }
+    return true;
+}
+
+std::string MissingBundleParts(const std::string& bundlePath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path contents = fs::path(bundlePath) / "Contents";
+    const fs::path binaries = contents / "x86_64-linux";
+    if (!fs::is_directory(bundlePath, ec))
+        return "the bundle folder " + bundlePath + " is missing";
+    std::vector<std::string> missing;
+    bool module = false;
+    for (fs::directory_iterator entry(binaries, ec), end; !ec && entry != end; entry.increment(ec))
+        if (entry->path().extension() == ".so" && entry->path().filename() != "zorvek3Processor.so")
+            module = true;
+    if (!module)
+        missing.push_back("its module (Contents/x86_64-linux/*.so)");
+    if (!fs::is_regular_file(binaries / "zorvek3Processor.so", ec))
+        missing.push_back("its processor library (Contents/x86_64-linux/zorvek3Processor.so)");
+    if (!fs::is_directory(contents / "resources", ec))
+        missing.push_back("its resources folder (Contents/resources)");
+    std::string text;
+    for (const std::string& part : missing)
+        text += (text.empty() ? "the bundle lacks " : ", ") + part;
+    return text;
 }
 
 bool WriteWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate, std::string& error)

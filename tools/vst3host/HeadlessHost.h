@@ -89,6 +89,14 @@ std::vector<NoteEvent> DemoBassLine(int bars = 1);
 // The notes of a standard MIDI file, in beats; the file's first tempo goes to `tempo` when it has one.
 bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error);
 
+// Replaces the file at path with bytes through a temporary file in the same folder, synced and renamed over it:
+// on any failure (a full disk, a read-only folder) the old file is left as it was and `error` says why.
+bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size, std::string& error);
+
+// What a VST3 bundle lacks to be loaded ("" when its parts are there): its module, the processor library
+// beside it, its resources folder.
+std::string MissingBundleParts(const std::string& bundlePath);
+
 // 24-bit WAV; false with `error` set when the file cannot be written.
 bool WriteWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate, std::string& error);
 

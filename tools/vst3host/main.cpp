@@ -204,9 +204,12 @@ int main(int argc, char** argv)
     {
         const juce::MemoryBlock state = host->GetState();
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(saveState));
-        if (state.getSize() == 0 || !file.replaceWithData(state.getData(), state.getSize()))
+        std::string why = "the plug-in gave an empty state";
+        if (state.getSize() == 0 ||
+            !vst3host::WriteFileReplacing(file.getFullPathName().toStdString(), state.getData(), state.getSize(), why))
         {
-            std::fprintf(stderr, "Cannot save the plug-in's state to %s\n", saveState.c_str());
+            std::fprintf(stderr, "Cannot save the plug-in's state to %s (%s); the file is left as it was\n",
+                         saveState.c_str(), why.c_str());
             return 1;
         }
     }

@@ -304,9 +304,18 @@ TEST_F(MidiMappingTest, MappingQueryAnswersInstrumentTablesThenProxies)
 TEST_F(MidiMappingTest, HostControllerReachesTheAssignedParameter)
 {
     Assign(7, 2, mCutoff, 0.2f, 0.6f);
+    const size_t begins = mHandler.mBegins.size();
+    const size_t edits = mHandler.mEdits.size();
     EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.5), kResultOk);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.4f);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), 0.5f);
+    // The host hears it as an edit of the parameter, in a gesture of its own.
+    ASSERT_EQ(mHandler.mEdits.size(), edits + 1);
+    EXPECT_EQ(mHandler.mEdits.back().id, static_cast<Vst::ParamID>(mCutoff));
+    EXPECT_NEAR(mHandler.mEdits.back().value, 0.4, 1e-6);
+    ASSERT_EQ(mHandler.mBegins.size(), begins + 1);
+    EXPECT_EQ(mHandler.mBegins.back(), static_cast<Vst::ParamID>(mCutoff));
+    EXPECT_EQ(mHandler.mEnds.size(), mHandler.mBegins.size());
     // An unassigned controller changes only its proxy.
     EXPECT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.9), kResultOk);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.4f);

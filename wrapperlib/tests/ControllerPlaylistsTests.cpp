@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/tests/DatabaseTestSupport.h"
+#include "testkit/ImmutableFolder.h"
 #include "testkit/LogCapture.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/ControllerState.h"
@@ -196,4 +197,97 @@ TEST_F(ControllerPlaylistsTest, TheBrowserIsMadeFromTheGuiDescriptionAndPopulate
     // A background population leaves the collecting timer running; an inline one returns without it.
     EXPECT_EQ(Browser().GetTimerPeriodMs(), 1000);
     EXPECT_TRUE(ctltest::Eventually([&] { return Browser().IsPopulationTaskReady(); }));
+}
+
+// The bundle (its resources and preset folders) cannot be written: the preferences, the database, the tags and
+// the user's presets go to the shared data folder, which gets the bundle's presets, and all of them are there
+// again after a restart.
+TEST_F(ControllerPlaylistsTest, AReadOnlyInstallationKeepsItsFilesInTheDataFolderAcrossARestart)
+{
+    JuceVelmoraLib::PresetData record;
+    record.mId.mName = "One";
+    record.mId.mPackName = "Factory";
+    record.mId.mInstrumentId = 87;
+    record.mId.mType = "Bass";
+    const fs::path factory = Root() / "Zorvek/Factory/Factory/One";
+    fs::create_directories(factory.parent_path());
+    ASSERT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(factory, record));
+    testkit::ImmutableFolderTree bundle(mDir.Path());
+    testkit::ImmutableFolderTree resources(ctltest::FixtureFolder().Path());
+    if (!bundle.IsLocked() || !resources.IsLocked())
+        GTEST_SKIP() << "this file system cannot lock the bundle's folders";
+    const fs::path data = mProgramData->Path() / "Velmora";
+    const auto presetRows = [&] {
+        return Browser().GetModel().GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id");
+    };
+
+    // The controller chooses its preference file when it is made: one made on the locked bundle.
+    mController->release();
+    mController = new PrivateRootController(mDir.Path() / "res");
+    Initialize();
+    ASSERT_NE(Presets().GetPresetDatabase(), nullptr) << "no preset database";
+    EXPECT_EQ(Browser().GetModel().GetPresetRoot(), data / "Presets");
+    EXPECT_TRUE(ctltest::Eventually([&] { return presetRows() == 1; }));
+    EXPECT_TRUE(ctltest::Eventually([&] { return fs::is_regular_file(data / "Presets/Shared/Tags/Red.json"); }));
+    WrapperLib::Preferences& preferences = mController->GetSlotRecord(0, false).mPreferences;
+    EXPECT_EQ(preferences.GetPrefFilePath(), (data / "tmp/plugin.pref.xml").string());
+    preferences.mGuiTexts["Restart"] = "kept";
+    EXPECT_TRUE(preferences.Save());
+    const std::string database = Browser().GetModel().GetDatabasePath();
+    EXPECT_EQ(database, (data / "Presets/db.db3").string());
+    mController->terminate();
+    mController->release();
+    mInitialized = false;
+    mController = nullptr;
+
+    testkit::LogCapture log("database debug\n");
+    mController = new PrivateRootController(mDir.Path() / "res");
+    Initialize();
+    EXPECT_EQ(mController->GetSlotRecord(0, false).mPreferences.mGuiTexts["Restart"], "kept");
+    EXPECT_EQ(Browser().GetModel().GetDatabasePath(), database);
+    EXPECT_EQ(presetRows(), 1);
+    EXPECT_TRUE(fs::is_regular_file(data / "Presets/Shared/Tags/Red.json"));
+    EXPECT_TRUE(log.Containing("readonly database").empty());
+    EXPECT_TRUE(log.Containing("unable to open database").empty());
+}
+
+// Only the database file cannot be written: a writable copy under the data folder takes its rows, and the
+// presets stay where they are.
+TEST_F(ControllerPlaylistsTest, AReadOnlyDatabaseIsReplacedByAWritableCopy)
+{
+    Initialize();
+    Browser().WaitForDatabasePopulation();
+    ASSERT_TRUE(ctltest::Eventually([&] { return Browser().IsPopulationTaskReady(); }));
+    Browser().GetModel().GetDatabase().Execute("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES "
+                                               "('Marker', 'old', '1')");
+    const std::string original = Browser().GetModel().GetDatabasePath();
+    mController->terminate();
+    mController->release();
+    mInitialized = false;
+    mController = nullptr;
+    // The journal files go with a closed database; what is left is the file alone, locked.
+    for (const char* suffix : {"-wal", "-shm"})
+        fs::remove(original + suffix);
+    struct FileLock
+    {
+        explicit FileLock(const std::string& path) : mPath(path), mOk(testkit::SetImmutableFile(path, true)) {}
+        ~FileLock() { testkit::SetImmutableFile(mPath, false); }
+        std::string mPath;
+        bool mOk;
+    } file(original);
+    if (!file.mOk)
+        GTEST_SKIP() << "this file system cannot lock the database file";
+
+    testkit::LogCapture log("database debug\n");
+    mController = new PrivateRootController(mDir.Path() / "res");
+    Initialize();
+    ASSERT_NE(Presets().GetPresetDatabase(), nullptr) << "no preset database";
+    EXPECT_EQ(Browser().GetModel().GetDatabasePath(), (mProgramData->Path() / "Velmora/tmp/db.db3").string());
+    EXPECT_EQ(Browser().GetModel().GetPresetRoot(), Root());
+    std::string marker;
+    uint64_t stamp = 0;
+    Browser().GetModel().GetStatus("Marker", marker, stamp);
+    EXPECT_EQ(marker, "old");
+    EXPECT_EQ(Browser().GetModel().SetStatus("Marker", "new"), 0);
+    EXPECT_TRUE(log.Containing("readonly database").empty());
 }

@@ -44,6 +44,9 @@ TEST(Preferences, PathLiesInTmpBesideTheGivenFolderElseUnderProgramData)
     Preferences other;
     other.SetPrefFilePath((f.dir.Path() / "blocked").string() + "/");
     EXPECT_EQ(other.GetPrefFilePath(), programData.Path().string() + "/Velmora/tmp/plugin.pref.xml");
+    // The fallback folder is made for it, so the first save succeeds.
+    other.mGuiValues["Shown"] = 1.0f;
+    EXPECT_TRUE(other.Save());
     if (previous != nullptr)
         ::setenv("ZORVEK_PROGRAMDATA", saved.c_str(), 1);
     else

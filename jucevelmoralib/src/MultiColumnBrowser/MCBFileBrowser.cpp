@@ -16,6 +16,7 @@
 #include "basictools/Resources.h"
 #include "basictools/Versions.h"
 #include "basictools/stlutils.h"
+#include "platform/KnownFolders.h"
 
 #include <juce_core/juce_core.h>
 
@@ -754,19 +755,26 @@ void MCBFileBrowser::SaveImpl(const std::string& path)
 
 // ---- User folders ----
 
-fs::path MCBFileBrowser::UserFoldersFilePath() const
+fs::path MCBFileBrowser::UserFoldersFilePath(bool writable) const
 {
     if (mUserFoldersFile.empty())
         return {};
-    return fs::path(WithoutTrailingSeparators(Velmora::Resources::GetInstance()->GetResourcesFolder())) /
-           mUserFoldersFile;
+    const fs::path file =
+        fs::path(WithoutTrailingSeparators(Velmora::Resources::GetInstance()->GetResourcesFolder())) /
+        mUserFoldersFile;
+    // A read-only installation keeps the list under the shared data folder.
+    if (writable && !platform::CanWriteFolder(file.parent_path().string()) && !platform::VendorDataFolder().empty())
+        return fs::path(platform::VendorDataFolder()) / mUserFoldersFile;
+    return file;
 }
 
 void MCBFileBrowser::LoadUserFolderList()
 {
     mUserFolders.clear();
-    const fs::path file = UserFoldersFilePath();
+    fs::path file = UserFoldersFilePath(true);
     std::error_code error;
+    if (!file.empty() && !fs::is_regular_file(file, error))
+        file = UserFoldersFilePath(false);
     if (file.empty() || !fs::is_regular_file(file, error))
         return;
     const juce::var parsed = juce::JSON::parse(juce::File(file.string()).loadFileAsString());
@@ -780,7 +788,7 @@ void MCBFileBrowser::LoadUserFolderList()
 
 bool MCBFileBrowser::SaveUserFolderList()
 {
-    const fs::path file = UserFoldersFilePath();
+    const fs::path file = UserFoldersFilePath(true);
     if (file.empty())
         return false;
     std::error_code error;

@@ -71,8 +71,9 @@ public:
     void SaveImpl(const std::string& path);
 
     // ---- User folders ----
-    // The list file's path; empty when the browser keeps no list.
-    std::filesystem::path UserFoldersFilePath() const;
+    // The list file's path, empty when the browser keeps no list: writable asks for the one saves go to
+    // (under the shared data folder when the resources folder is read-only), else the resources folder's.
+    std::filesystem::path UserFoldersFilePath(bool writable) const;
     void LoadUserFolderList();
     // Answers whether the file was written.
     bool SaveUserFolderList();

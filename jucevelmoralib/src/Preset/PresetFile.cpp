@@ -8,6 +8,7 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
+#include "platform/KnownFolders.h"
 
 #include <charconv>
 #include <fstream>
@@ -267,6 +268,29 @@ bool PresetData::SaveToFile(const std::string& root)
     return WritePresetFile(mId.GetFilePath(fs::path(root), mId.mIsFactory), *this);
 }
 
+namespace
+{
+// Brings the presets of a read-only preset folder (the shipped banks, the featured list) into the writable one:
+// missing files are copied, older copies replaced; the database files and the "tmp" folder stay behind.
+void SeedPresetsFolder(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error))
+    {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind("db.db3", 0) == 0 || name == "tmp" || entry->is_symlink(error))
+            continue;
+        std::error_code copied;
+        fs::copy(entry->path(), to / name,
+                 fs::copy_options::recursive | fs::copy_options::update_existing | fs::copy_options::skip_symlinks,
+                 copied);
+        if (copied)
+            CLOG_AT("preset", LogLevel::Error, "could not copy ", entry->path().string(), " to ", to.string(), " : ",
+                    copied.message());
+    }
+}
+} // namespace
+
 std::string GetPresetsFolder()
 {
     Velmora::Resources* resources = Velmora::Resources::GetInstance();
@@ -277,7 +301,20 @@ std::string GetPresetsFolder()
     const std::string candidate2 = JoinFolder(programData, "/Velmora/Presets");
     std::error_code error;
     std::string root;
-    if (fs::exists(candidate1, error))
+    const bool bundled = fs::exists(candidate1, error);
+    if (bundled && platform::CanWriteFolder(candidate1))
+        root = candidate1;
+    else if (bundled && !programData.empty())
+    {
+        // A system-wide bundle cannot hold the database, the user's presets and tags: they go to the shared
+        // data folder, which gets the bundle's presets.
+        fs::create_directories(candidate2, error);
+        if (error)
+            CLOG_AT("preset", LogLevel::Error, "could not create ", candidate2, " : ", error.message());
+        SeedPresetsFolder(candidate1, candidate2);
+        root = candidate2;
+    }
+    else if (bundled)
         root = candidate1;
     else if (!programData.empty() && fs::exists(candidate2, error))
         root = candidate2;
@@ -289,7 +326,7 @@ std::string GetPresetsFolder()
         else
         {
             // A system-wide bundle cannot hold the presets: use the shared data folder instead.
-            fs::create_directories(candidate2);
+            fs::create_directories(candidate2, error);
             root = candidate2;
         }
     }
@@ -299,7 +336,11 @@ std::string GetPresetsFolder()
 
 std::string GetDefaultPresetPath(const std::string& suffix)
 {
-    const std::string folder = JoinFolder(Velmora::Resources::GetInstance()->GetResourcesFolder(), "/tmp/defaultpreset");
+    std::string tmp = JoinFolder(Velmora::Resources::GetInstance()->GetResourcesFolder(), "/tmp");
+    // A read-only installation keeps the file under the shared data folder.
+    if (!platform::CanWriteFolder(tmp) && !platform::VendorDataFolder().empty())
+        tmp = platform::VendorDataFolder() + "/tmp";
+    const std::string folder = tmp + "/defaultpreset";
     const bool withSuffix = PresetCatalog::GetCategory(PresetCatalog::kProductId) == 9;
     return folder + (withSuffix ? suffix : std::string()) + ".pref";
 }

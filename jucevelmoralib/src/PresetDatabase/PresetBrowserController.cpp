@@ -432,7 +432,12 @@ void PresetBrowserController::populateDatabase()
         }
     }
     mLastMarkTime = 0;
-    mModel->SetStatus("DBUpdate", "0");
+    // A stopped run may have left files unscanned: its finish mark carries no time, so the next instance
+    // populates at once instead of taking the mark for a complete run of a moment ago.
+    if (mStopPopulation)
+        mModel->SetStatus("DBUpdate", "0", 0);
+    else
+        mModel->SetStatus("DBUpdate", "0");
     mModel->SetStatus("UpdateCounter", "0");
     Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
     mWaitingForOtherUpdate = false;

@@ -9,6 +9,9 @@
 #include "platform/Clock.h"
 #include "platform/FileLock.h"
 
+#include <sys/statvfs.h>
+
+#include <stdexcept>
 #include <system_error>
 
 namespace JuceVelmoraLib
@@ -32,6 +35,14 @@ void RemoveQuietly(const std::string& path)
     fs::remove(path, ec);
 }
 
+// No block left for this user on the file system of the file's folder.
+bool IsDiskFull(const std::string& path)
+{
+    struct statvfs info {};
+    const fs::path folder = fs::path(path).parent_path();
+    return ::statvfs(folder.empty() ? "." : folder.c_str(), &info) == 0 && info.f_bavail == 0;
+}
+
 fs::path CanonicalFolderOf(const std::string& databasePath)
 {
     const fs::path folder = fs::path(databasePath).parent_path();
@@ -45,13 +56,17 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
                                        PresetBrowserModelSeams seams)
     : mDatabasePath(databasePath), mSeams(std::move(seams)), mNewDatabase(!IsRegularFile(databasePath)),
       mDatabase(mSeams.libraryPath.empty() ? Database(databasePath) : Database(databasePath, mSeams.libraryPath)),
-      mPresetRoot(CanonicalFolderOf(databasePath))
+      mPresetRoot(CanonicalFolderOf(mSeams.presetRoot.empty() ? databasePath : mSeams.presetRoot + "/db.db3"))
 {
     mResultList.reserve(10000);
     mRandomEngine.seed(mSeams.randomSeed ? *mSeams.randomSeed : std::random_device()());
     if (mDatabase.IsLoaded())
         RepairIfBad();
     Migrate();
+    // Without its tables every later statement would fail on a missing table: say what is wrong instead.
+    if (mDatabase.IsLoaded() && IsDiskFull(mDatabasePath) &&
+        mDatabase.ExecuteInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Status'") == 0)
+        throw std::runtime_error("the disk is full, the preset database " + mDatabasePath + " cannot be created");
     AddInstruments(instrumentNames);
 }
 

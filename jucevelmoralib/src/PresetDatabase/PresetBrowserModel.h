@@ -52,6 +52,8 @@ struct PresetBrowserModelSeams
     std::function<void()> migrationLocked;
     // The seed of the result list's shuffle; empty: a random device.
     std::optional<uint32_t> randomSeed;
+    // The preset root; empty: the database file's folder.
+    std::string presetRoot;
 };
 
 // The filter state of the result list, replaced by every list query.
@@ -240,6 +242,8 @@ public:
 
     // ---- Status and featured presets. ----
     int SetStatus(const std::string& name, const std::string& value);
+    // Writes the row with the given time instead of now (0: a mark no instance takes for a recent one).
+    int SetStatus(const std::string& name, const std::string& value, uint64_t timestamp);
     int GetStatus(const std::string& name, std::string& value, uint64_t& timestamp);
     int ExchangeUpdateStatus(std::string& value, uint64_t& timestamp);
     bool LoadFeaturedPresets(uint32_t instrumentKey);

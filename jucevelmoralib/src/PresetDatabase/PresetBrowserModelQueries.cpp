@@ -247,8 +247,13 @@ std::string PresetBrowserModel::GetTypeDisplayText(const PresetListEntry& entry)
 
 int PresetBrowserModel::SetStatus(const std::string& name, const std::string& value)
 {
+    return SetStatus(name, value, static_cast<uint64_t>(Now()));
+}
+
+int PresetBrowserModel::SetStatus(const std::string& name, const std::string& value, uint64_t timestamp)
+{
     return mDatabase.Execute(SqlText("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES (?, ?, ?)",
-                                     {name, value, std::to_string(Now())}));
+                                     {name, value, std::to_string(timestamp)}));
 }
 
 int PresetBrowserModel::GetStatus(const std::string& name, std::string& value, uint64_t& timestamp)
@@ -288,6 +293,17 @@ int PresetBrowserModel::ExchangeUpdateStatus(std::string& value, uint64_t& times
     return result;
 }
 
+namespace
+{
+// The featured file names presets relative to the root, with or without a leading '/'.
+std::string JoinUnderRoot(const std::string& root, const std::string& relative)
+{
+    if (root.empty() || root.back() == '/' || (!relative.empty() && relative.front() == '/'))
+        return root + relative;
+    return root + "/" + relative;
+}
+} // namespace
+
 bool PresetBrowserModel::LoadFeaturedPresets(uint32_t instrumentKey)
 {
     const std::filesystem::path file =
@@ -316,7 +332,7 @@ bool PresetBrowserModel::LoadFeaturedPresets(uint32_t instrumentKey)
         for (auto* node = document->mRoot->first_node("item"); node; node = node->next_sibling("item"))
         {
             Item item;
-            item.path = root + xml_tools::GetRequiredAttribute(node, "path");
+            item.path = JoinUnderRoot(root, xml_tools::GetRequiredAttribute(node, "path"));
             if (const auto* flag = node->first_attribute("ignore-not-existing"))
                 item.ignoreMissing = xml_tools::AttributeToBool(flag, "item");
             items.push_back(std::move(item));

@@ -496,6 +496,10 @@ void Slider::mouseDown(const juce::MouseEvent& e)
             [&]
             {
                 IParameterController& controller = GetParamController(-1);
+                // A press that MIDI assignment takes edits nothing: it opens no host gesture.
+                controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
+                if (IsAssigning())
+                    return;
                 if (!mGestureOpen)
                 {
                     controller.BeginEdit();
@@ -504,9 +508,6 @@ void Slider::mouseDown(const juce::MouseEvent& e)
                 }
                 const float displayed = GetDisplayedValue();
                 mFineTuneRemainder = RoundToPrecision(PlainValue(displayed));
-                controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
-                if (IsAssigning())
-                    return;
                 const float width = static_cast<float>(getWidth());
                 const float height = static_cast<float>(getHeight());
                 const float c = mReferenceHeight > 0 ? height / static_cast<float>(mReferenceHeight) *

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -133,7 +135,12 @@ TEST(ClickAndDragSelector, FadersCrossedJumpToThePointerInOneGestureEach)
     {
         const auto lines = row.Journal(name);
         ASSERT_FALSE(lines.empty()) << name;
-        EXPECT_EQ(lines.front(), std::string("begin ") + name);
+        // Only the press's MIDI-assignment hook comes before the gesture opens.
+        const auto begin = std::find(lines.begin(), lines.end(), std::string("begin ") + name);
+        ASSERT_NE(begin, lines.end()) << name;
+        EXPECT_TRUE(std::all_of(lines.begin(), begin,
+                                [](const std::string& line) { return line.rfind("select ", 0) == 0; }))
+            << name;
         EXPECT_EQ(lines.back(), std::string("end ") + name);
     }
     EXPECT_FALSE(row.Selector()->IsSweepStarted());

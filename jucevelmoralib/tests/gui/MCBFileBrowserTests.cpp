@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/dialogs/TextInputPopup.h"
 
 #include "testkit/ImmutableFolder.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
@@ -503,11 +504,13 @@ TEST(MCBFileBrowser, SavesOnlyFilesAndSaveAsAsksBeforeReplacing)
 }
 
 // Nothing can be written into the resources folder: the GUI builds and lists what is there, Save As only logs,
-// and an added folder lasts only until the next build, which reads the list file.
+// and the user folder list is kept under the shared data folder, so an added folder outlives the next build.
 TEST(MCBFileBrowser, AReadOnlyResourcesFolderStillBuildsTheGui)
 {
     FileBrowserRig rig;
     testkit::TempDir outside;
+    testkit::TempDir programData;
+    testkit::ScopedEnv data("ZORVEK_PROGRAMDATA", programData.Path().string());
     rig.Write("s/Factory/f.wav");
     rig.Write("main_gui.xml");
     outside.Write("a/one.wav", "x");
@@ -523,10 +526,16 @@ TEST(MCBFileBrowser, AReadOnlyResourcesFolderStillBuildsTheGui)
     rig.browser->SaveAs();
     EXPECT_TRUE(log.Contains("User folder is none. Can't save file."));
     EXPECT_FALSE(rig.browser->mTextInputPopup->isVisible());
-    rig.browser->AddUserFolder(outside.Path().string() + "/a");
-    EXPECT_TRUE(log.Contains("Could not open user folder list JSON file uf.json for saving"));
-    EXPECT_TRUE(rig.Folders().empty());
-    EXPECT_EQ(rig.Names(), "f");
+    const std::string a = fs::canonical(outside.Path() / "a").generic_string();
+    rig.browser->AddUserFolder(a);
+    EXPECT_FALSE(log.Contains("Could not open user folder list JSON file uf.json for saving"));
+    EXPECT_EQ(rig.Folders(), (std::vector<std::string> {a}));
+    EXPECT_EQ(rig.Names(), "a,f");
+    // The next build of the tree reads the list back from its file.
+    rig.browser->mUserFolders.clear();
+    rig.browser->RefreshData();
+    EXPECT_EQ(rig.Folders(), (std::vector<std::string> {a}));
+    EXPECT_TRUE(fs::exists(programData.Path() / "Velmora/uf.json"));
     readOnly.Unlock();
     EXPECT_FALSE(fs::exists(rig.folder.Path() / "s/User"));
     EXPECT_FALSE(fs::exists(rig.folder.Path() / "uf.json"));

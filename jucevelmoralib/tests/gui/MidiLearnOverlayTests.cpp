@@ -124,6 +124,28 @@ TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresD
     EXPECT_EQ(widgets.Parameter(5).mousePresses, 1);
 }
 
+TEST(MidiLearnOverlayTests, AKnobOrBarPressTakenByMidiAssignmentOpensNoGesture)
+{
+    for (const std::string& element :
+         {std::string(R"(<knob title="w" x="0" y="0" w="40" h="20" param="p" image="knob_2.astr" unbounded-drag="0"/>)"),
+          std::string(R"(<softbar title="w" param="p" x="0" y="0" w="40" h="20"/>)")})
+    {
+        SCOPED_TRACE(element);
+        Widgets widgets;
+        juce::Image frame(juce::Image::ARGB, 20, 20, true);
+        juce::PNGImageFormat png;
+        const juce::MemoryBlock encoded = gui::EncodeImage(frame, png);
+        gui::WriteImageStrip(widgets.mGui.mFolder.Path() / "knob_2.astr", 20, 20, {encoded, encoded});
+        ASSERT_TRUE(widgets.Build(element)) << widgets.Error();
+        auto& widget = widgets.Get<SmartComponent>();
+        Widgets::Learn(dynamic_cast<IViewControlled&>(widget));
+        widgets.mParameters.mJournal.clear();
+        gui::Click(widget, {20, 10});
+        gui::Click(widget, {20, 10}, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ(widgets.mParameters.mJournal, (std::vector<std::string> {"select p", "select p"}));
+    }
+}
+
 TEST(MidiLearnOverlayTests, SoftSlidersAndComboBoxesOwnTheirLearnRecords)
 {
     for (const std::string& element :

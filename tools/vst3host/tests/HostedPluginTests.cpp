@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/TempDir.h"
+
+#include <sys/mount.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -123,4 +130,67 @@ TEST(HostedPlugin, BlockLargerThanAnnouncedDoesNotCrash)
     settings.blockPattern = {64, 5000, 17};
     const auto audio = host->Render(settings);
     EXPECT_TRUE(testkit::AllFinite(audio.getReadPointer(0), static_cast<size_t>(audio.getNumSamples())));
+}
+
+namespace
+{
+// A small tmpfs mounted on a fresh folder, unmounted however the test ends; not mounted when this process may not.
+struct SmallFileSystem
+{
+    SmallFileSystem() { mMounted = ::mount("tmpfs", mDir.Path().c_str(), "tmpfs", 0, "size=64k") == 0; }
+    ~SmallFileSystem()
+    {
+        if (mMounted)
+            ::umount2(mDir.Path().c_str(), MNT_DETACH);
+    }
+    testkit::TempDir mDir;
+    bool mMounted = false;
+};
+} // namespace
+
+// A save over an existing file on a full disk fails, says why, and keeps the old file.
+TEST(HostedPlugin, AFailedStateSaveKeepsTheOldFile)
+{
+    SmallFileSystem disk;
+    if (!disk.mMounted)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::filesystem::path state = disk.mDir.Path() / "state.bin";
+    std::string error;
+    ASSERT_TRUE(vst3host::WriteFileReplacing(state.string(), "old state", 9, error)) << error;
+    {
+        std::ofstream filler(disk.mDir.Path() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    const std::string bigger(32 * 1024, 's');
+    EXPECT_FALSE(vst3host::WriteFileReplacing(state.string(), bigger.data(), bigger.size(), error));
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    EXPECT_EQ(testkit::ReadFile(state), "old state");
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.mDir.Path()), {}), 2);
+}
+
+// A bundle without one of its parts is refused with the part named.
+TEST(HostedPlugin, ABundleWithoutAPartNamesIt)
+{
+    struct Case
+    {
+        const char* removed;
+        const char* named;
+    };
+    for (const Case& c : {Case {"Contents/resources", "resources folder"},
+                          Case {"Contents/x86_64-linux/zorvek3Processor.so", "processor library"}})
+    {
+        SCOPED_TRACE(c.removed);
+        testkit::TempDir dir;
+        const std::filesystem::path bundle = dir.Path() / "zorvek3_vst3.vst3";
+        std::filesystem::copy(ZORVEK3_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+        EXPECT_EQ(vst3host::MissingBundleParts(bundle.string()), "");
+        std::filesystem::remove_all(bundle / c.removed);
+        EXPECT_NE(vst3host::MissingBundleParts(bundle.string()).find(c.named), std::string::npos);
+        std::string error;
+        EXPECT_EQ(vst3host::HeadlessHost::Load(bundle.string(), 48000.0, 256, error), nullptr);
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
 }

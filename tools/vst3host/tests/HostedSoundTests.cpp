@@ -401,3 +401,26 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
             EXPECT_GT(testkit::Rms(difference.data(), n), 0.05 * louder) << names[a] << " and " << names[b];
         }
 }
+
+// The factory preset as a host's preset menu loads it, from its VST3 preset file in the bundle, sounds as the
+// preset itself does.
+TEST(HostedFactoryBank, AVstPresetFileLoadsItsFactoryPreset)
+{
+    const juce::File file(juce::String(ZORVEK3_BUNDLE) + "/Contents/vstpresets/Dub Echo.vstpreset");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes)) << file.getFullPathName();
+    vst3host::RenderSettings render;
+    render.seconds = 2.0;
+    render.notes = {{0.0, 3.0, 45, 100}};
+    auto fromPreset = LoadPlugin();
+    auto fromFile = LoadPlugin();
+    ASSERT_NE(fromPreset, nullptr);
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_TRUE(LoadFactoryPreset(*fromPreset, "Dub Echo"));
+    ASSERT_TRUE(juce::VST3PluginFormat::setStateFromVSTPresetFile(&fromFile->Plugin(), bytes));
+    const auto expected = fromPreset->Render(render);
+    const auto heard = fromFile->Render(render);
+    EXPECT_GT(WindowDb(heard, 0.0, 2.0), -50.0);
+    EXPECT_LT(std::abs(WindowDb(heard, 0.0, 2.0) - WindowDb(expected, 0.0, 2.0)), 0.5);
+    EXPECT_GT(WindowDb(heard, 1.6, 2.0), -75.0) << "the echo and reverb of the preset";
+}

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
@@ -373,6 +374,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     }
     if (code == juce::KeyPress::escapeKey && !ctrl && !shift && !alt)
     {
+        EndMidiLearn();
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
             root->mKeyPressedEchap();
         return true;
@@ -416,6 +418,16 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         return true;
     }
     return BaseView::keyPressed(key);
+}
+
+bool JucedBaseView::EndMidiLearn()
+{
+    auto* host = dynamic_cast<JuceVelmoraLib::IMidiAssignmentHost*>(getController());
+    if (host == nullptr || !host->IsMidiAssignModeOn())
+        return false;
+    host->SelectParamForAssignment(-1, false);
+    host->SetMidiAssignMode(false);
+    return true;
 }
 
 void JucedBaseView::OpenAboutBox()
@@ -504,6 +516,8 @@ tresult PLUGIN_API JucedBaseView::removed()
 {
     {
         const MessageThreadScope scope;
+        // A closed editor leaves no learn mode behind for the next one.
+        EndMidiLearn();
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
         {
             root->ReleaseOpenGLContext();

@@ -155,6 +155,8 @@ private:
     void WatchWindow();
     juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
+    // Switches the controller's MIDI learn mode off and chooses no parameter; false when it was off.
+    bool EndMidiLearn();
     // Shows the text for two seconds when the GUI has a message bar.
     void ShowTimedMessage(const std::string& text);
     // The root's size as the host sees it: magnified by the content scale.

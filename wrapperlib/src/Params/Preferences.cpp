@@ -104,6 +104,11 @@ void Preferences::SetPrefFilePath(const std::string& path)
     }
     mFilePath = programData + "/Velmora/tmp/" + kPrefFileName;
     CLOG_AT("gui", LogLevel::Notice, " tmp folder not writable beside ", folder, ", preferences go to ", mFilePath);
+    // The fallback folder is ours to make: every save would fail without it.
+    std::error_code error;
+    std::filesystem::create_directories(programData + "/Velmora/tmp", error);
+    if (error)
+        CLOG_AT("gui", LogLevel::Error, " could not create ", programData, "/Velmora/tmp : ", error.message());
 }
 
 void Preferences::SetParamValue(const std::string& name, float value)

@@ -34,6 +34,8 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
+#include <unistd.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <pluginterfaces/base/ustring.h>
@@ -140,6 +142,39 @@ std::unique_ptr<IPluginPresetManager> MakePresetManager(IPresetHost& host)
         return nullptr;
     }
     return factory(host);
+}
+
+// The database, its journal files and its folder can all be written.
+bool CanWriteDatabase(const std::string& path)
+{
+    if (!platform::CanWriteFolder(std::filesystem::path(path).parent_path().string()))
+        return false;
+    std::error_code error;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (std::filesystem::exists(path + suffix, error) && ::access((path + suffix).c_str(), W_OK) != 0)
+            return false;
+    return true;
+}
+
+// A read-only database is replaced by a writable copy under the shared data folder, made once; the copy keeps
+// the rows (and the user's tags and playlists) of the original.
+void CopyReadOnlyDatabase(const std::string& original, const std::string& copy)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(copy).parent_path(), error);
+    if (!std::filesystem::exists(copy, error) && std::filesystem::is_regular_file(original, error))
+    {
+        for (const char* suffix : {"", "-wal"})
+        {
+            std::error_code copied;
+            if (std::filesystem::is_regular_file(original + suffix, error))
+                std::filesystem::copy_file(original + suffix, copy + suffix, copied);
+            if (copied)
+                CLOG("database", LogLevel::Error, "could not copy the read-only database ", original + suffix, " to ",
+                     copy + suffix, " : ", copied.message());
+        }
+    }
+    CLOG("database", LogLevel::Notice, "Preset database ", original, " is read-only, using ", copy);
 }
 } // namespace
 
@@ -484,6 +519,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             std::error_code error;
             mUserTmpFolder = resourcesFolder + "/tmp";
             std::filesystem::create_directories(mUserTmpFolder, error);
+            if (!error && !platform::CanWriteFolder(mUserTmpFolder))
+                error = std::make_error_code(std::errc::read_only_file_system);
             if (error)
             {
                 // A read-only installation keeps its writable files under the ProgramData stand-in.
@@ -873,8 +910,17 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         return true;
     try
     {
-        std::string path = JoinFolder(JuceVelmoraLib::GetPresetsFolder(), "db.db3");
+        const std::string root = JuceVelmoraLib::GetPresetsFolder();
+        std::string path = JoinFolder(root, "db.db3");
         std::replace(path.begin(), path.end(), '\\', '/');
+        mPresetRootOfDatabase.clear();
+        if (!CanWriteDatabase(path) && !platform::VendorDataFolder().empty())
+        {
+            const std::string copy = platform::VendorDataFolder() + "/tmp/db.db3";
+            mPresetRootOfDatabase = root;
+            CopyReadOnlyDatabase(path, copy);
+            path = copy;
+        }
         std::error_code error;
         mPresetDatabaseExisted = std::filesystem::is_regular_file(path, error);
         CreatePresetBrowserController(path, names);
@@ -900,7 +946,9 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
     auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
     if (manager == nullptr)
         return;
-    auto owned = std::make_unique<JuceVelmoraLib::PresetBrowserController>(manager);
+    JuceVelmoraLib::PresetBrowserControllerSeams seams;
+    seams.model.presetRoot = mPresetRootOfDatabase;
+    auto owned = std::make_unique<JuceVelmoraLib::PresetBrowserController>(manager, std::move(seams));
     JuceVelmoraLib::PresetBrowserController& browser = *owned;
     manager->SetPresetBrowserController(std::move(owned));
     // The population reads it, and a synchronous start populates before returning.

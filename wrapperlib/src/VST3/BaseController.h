@@ -758,6 +758,8 @@ protected:
     std::string mControllersXML;
     std::string mGUIXML;
     bool mPresetDatabaseExisted = false;
+    // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
+    std::string mPresetRootOfDatabase;
     std::string mAccessibilityStateFile;
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};
@@ -874,6 +876,9 @@ protected:
     // Host MIDI controllers and MIDI learn.
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController();
     Steinberg::tresult HandleControllerProxy(Steinberg::Vst::ParamID id, double value);
+    // A value a MIDI controller gave a host parameter reaches the host as an edit of that parameter, in a
+    // gesture of its own unless the parameter is being edited already.
+    void SendControllerEditToHost(ParamId id);
     void OnReservedParamChanged(ParamId id, const ParamValue& value);
     // The last GUI size kept in slot 0's preferences.
     std::optional<float> StoredGuiSize() const;

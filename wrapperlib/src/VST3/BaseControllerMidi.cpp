@@ -372,7 +372,10 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
         value = decided;
     }
     if (applied && !(assignment.mOnlyIfChanged && value == current))
+    {
         SetParamValue(ChangeSource::Midi, target, ParamValue(value));
+        SendControllerEditToHost(target);
+    }
 
     if (mOutputMidiManager != nullptr &&
         (mOutputMidiManager->GetControllerFlags(mOutputMidiManager->GetCurrentControllerName()) &
@@ -384,6 +387,28 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
             mOutputHWManager->SendParameterTooltip(target, value, k, mode == 4, applied);
     }
     return kResultOk;
+}
+
+void BaseController::SendControllerEditToHost(ParamId id)
+{
+    // FL Studio already hears these edits through the forwarding of every edit.
+    if (mHostFamily == HostFamily::FlStudio || !mIsInitialized || mIsTerminating.load() || IsInternalParam(id) ||
+        id >= kParamSlotStride)
+        return;
+    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return;
+    const float value = parameter->GetValue().GetFloat();
+    const bool ownGesture = mEditedParamId != id;
+    if (ownGesture)
+        EditControllerEx1::beginEdit(id);
+    mParamIdSentToHost = id;
+    const tresult answer = EditControllerEx1::performEdit(id, value);
+    mParamIdSentToHost = kNoParamId;
+    if (ownGesture)
+        EditControllerEx1::endEdit(id);
+    if (answer != kResultOk)
+        CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " value ", value);
 }
 
 bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel,

@@ -118,6 +118,8 @@ MidiAssignementCC::MidiAssignementCC(std::int32_t paramId, MidiConfigManager* ma
     : MidiAssignementWidgetBase(manager, cc, channel, controllerConfig),
       TextBox("CC_Selector_" + std::to_string(paramId), TextBoxAttributes())
 {
+    // The number is drawn while the box is idle; the editor shows only while it is being edited.
+    mHideEditorIfNotFocused = true;
     mLastText = std::to_string(cc);
     SetTextBoxText(mLastText);
 }

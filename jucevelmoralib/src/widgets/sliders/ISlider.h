@@ -169,6 +169,8 @@ public:
     std::int32_t mDragParamId = -1;
     // The entry whose edit gesture the last press began, -1 once it ended.
     std::int32_t mGestureParamId = -1;
+    // MIDI assignment took the last press: its release ends no gesture.
+    bool mPressTakenByAssignment = false;
     float mDragStep = 0.0f;
     float mScreenAnchor = 0.0f;
     float mLocalAnchor = 0.0f;

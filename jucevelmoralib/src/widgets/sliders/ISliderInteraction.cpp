@@ -36,13 +36,17 @@ float ISlider::ComponentLength() const
 void ISlider::BeginDrag(const juce::MouseEvent& e, std::int32_t paramId, float guiValue)
 {
     IParameterController& controller = GetParamController(paramId);
+    // A press that MIDI assignment takes edits nothing: it opens no host gesture, so its release closes none.
+    controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
+    if (IsAssigning())
+    {
+        mPressTakenByAssignment = true;
+        return;
+    }
     controller.BeginEdit();
     mGestureParamId = paramId;
     const MappingTools::PotardMapper mapper = GetMapperFor(paramId, true);
     mPrecisionOffset = SliderNumbers::RoundToPrecision(mapper, mapper.NormalizedToMapped(guiValue));
-    controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
-    if (IsAssigning())
-        return;
     mGuiOldValueNormalized = guiValue;
     mDragParamId = paramId;
     mDragStep = GetDragStep(e, paramId);
@@ -145,6 +149,7 @@ void ISlider::mouseDown(const juce::MouseEvent& e)
             UnboundedMovementStarter()(source);
         }
         mGestureParamId = -1;
+        mPressTakenByAssignment = false;
         std::int32_t id = GetCurrentId();
         if (!HandleMouseEvent(SliderMousePress, e, id))
         {
@@ -214,7 +219,9 @@ void ISlider::mouseUp(const juce::MouseEvent& e)
         return;
     Guard("mouseUp", [&] {
         std::int32_t id = GetCurrentId();
-        if (!HandleMouseEvent(SliderMouseRelease, e, id))
+        if (mPressTakenByAssignment)
+            mPressTakenByAssignment = false;
+        else if (!HandleMouseEvent(SliderMouseRelease, e, id))
         {
             // The gesture ends where the press began it, else on the entry the features handed the release to.
             const std::int32_t gesture = mGestureParamId != -1 ? mGestureParamId : id;

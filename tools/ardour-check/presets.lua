@@ -1,0 +1,63 @@
+-- Drives Ardour's headless Lua session with the Dummy backend: the plug-in's factory presets in Ardour's preset list.
+-- ardour7-lua presets.lua SESSION_DIR PLUGIN_NAME PRESET: a new session with the plug-in on a MIDI track; the
+--   factory presets must be listed, and loading PRESET must change the plug-in's Cutoff to the preset's value.
+local session_dir, plugin_name, preset_name = arg[1], arg[2], arg[3]
+if not session_dir or not plugin_name or not preset_name then
+	print("usage: ardour7-lua presets.lua SESSION_DIR PLUGIN_NAME PRESET")
+	os.exit(2)
+end
+
+local function fail(message)
+	print("ardour-check: " .. message)
+	close_session()
+	os.exit(1)
+end
+
+if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
+	print("ardour-check: Ardour's Dummy backend is missing")
+	os.exit(1)
+end
+local session = create_session(session_dir, "presets", 44100)
+if not session then
+	print("ardour-check: the session could not be created")
+	os.exit(1)
+end
+local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
+if info:isnil() then
+	fail("Ardour does not know the VST3 plug-in " .. plugin_name)
+end
+local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+	ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, "Bass",
+	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+if tracks:size() ~= 1 then
+	fail("no MIDI track was added")
+end
+local proc = tracks:front():nth_plugin(0)
+local plugin = proc:to_insert():plugin(0)
+
+local function parameter_index(label)
+	for i = 0, plugin:parameter_count() - 1 do
+		if plugin:parameter_label(i) == label then
+			return i
+		end
+	end
+	fail("the plug-in has no parameter \"" .. label .. "\"")
+end
+
+local found = plugin:preset_by_label(preset_name)
+if not found then
+	fail("Ardour's preset list has no \"" .. preset_name .. "\"")
+end
+local cutoff = parameter_index("Cutoff")
+local before = ARDOUR.LuaAPI.get_processor_param(proc, cutoff)
+if not plugin:load_preset(found) then
+	fail("Ardour could not load the preset \"" .. preset_name .. "\"")
+end
+local after = ARDOUR.LuaAPI.get_processor_param(proc, cutoff)
+print(string.format("ardour-check: Cutoff %.4f before loading \"%s\", %.4f after", before, preset_name, after))
+if math.abs(after - before) < 1e-3 then
+	fail("loading the preset changed nothing")
+end
+close_session()
+print("ardour-check: presets done")
+os.exit(0)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed plug-in in a real DAW: Ardour's headless Lua session (Dummy backend) adds it on a MIDI track,
-# plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch
-# and a restored state; the factory presets are listed and one loads. Exits 77 (skipped) when Debian's ardour package is not installed.
+# plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
+# the reverb's tail and a restored state; the factory presets are listed and one loads. Exits 77 (skipped)
+# when Debian's ardour package is not installed.
 # Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -32,11 +33,22 @@ run_session() {
 }
 run_session create
 run_session reopen
+# Ardour names the plug-in in what it reports about it: a parameter id the reopened plug-in does not know, a
+# state chunk it refused. Ardour's own "Ignored automation data for non-automatable parameter" lines are not
+# about the plug-in: they stand for the controls past Ardour's limit of automatable ones
+# ("limit-n-automatables", 512), whose empty automation lists it saves and then declines to read back.
+if grep -F "VST3<$plugin>" "$work/reopen.log"; then
+  echo "Ardour reported on the reopened plug-in (above)"
+  exit 1
+fi
+echo "Ardour declined the automation lists of $(grep -c 'Ignored automation data' "$work/reopen.log" || true) controls past its limit"
+
 # The factory presets in Ardour's preset list, from the VST3 preset folder the install step fills: one loads.
 timeout --kill-after=10 300 "$lua_session" "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo" \
   > "$work/presets.log" 2>&1 || { echo "Ardour's preset list failed:"; tail -n 40 "$work/presets.log"; exit 1; }
 grep '^ardour-check:' "$work/presets.log" || true
 
-# The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack.
-timeout --kill-after=10 60 "$wavcheck" --min-rms-db -60 --note 0.2 1.4 110 --note 2.2 3.4 220 \
+# The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack. The
+# second note ends at 3.5 s and its release at once; the reverb's tail holds well above the export's dither.
+timeout --kill-after=10 60 "$wavcheck" --min-rms-db -60 --note 0.2 1.4 110 --note 2.2 3.4 220 --tail 3.8 4.8 -70 \
   "$work/export/created.wav" "$work/export/reopened.wav"

@@ -1,8 +1,8 @@
 -- Drives Ardour's headless Lua session with the Dummy backend.
 -- ardour7-lua session.lua create SESSION_DIR EXPORT_DIR PLUGIN_NAME: a new session with the plug-in on a MIDI track, a MIDI
---   region of two notes, an edited parameter; saved, then exported to EXPORT_DIR/created.wav.
--- ardour7-lua session.lua reopen SESSION_DIR EXPORT_DIR PLUGIN_NAME: the saved session reopened; the edited parameter must
---   hold its saved value; exported to EXPORT_DIR/reopened.wav.
+--   region of two notes, edited parameters; saved, then exported to EXPORT_DIR/created.wav.
+-- ardour7-lua session.lua reopen SESSION_DIR EXPORT_DIR PLUGIN_NAME: the saved session reopened; the edited parameters
+--   must hold their saved values; exported to EXPORT_DIR/reopened.wav.
 local mode, session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3], arg[4]
 if (mode ~= "create" and mode ~= "reopen") or not session_dir or not export_dir or not plugin_name then
 	print("usage: ardour7-lua session.lua create|reopen SESSION_DIR EXPORT_DIR PLUGIN_NAME")
@@ -12,7 +12,15 @@ local session_name = "check"
 local rate = 44100
 local track_name = "Bass"
 -- Edited before saving, checked after reopening; the sub-oscillator is silenced so the main one's pitch shows.
-local edited = { ["Cutoff"] = 0.6, ["Osc303_SubOsc_Volume"] = 0.0 }
+-- The effect chain is on with a reverb in its first slot, fully wet, so the notes leave a tail.
+local edited = {
+	["Cutoff"] = 0.6,
+	["Osc303_SubOsc_Volume"] = 0.0,
+	["FX_Enable"] = 1.0,
+	["FX1 Effect Type"] = 1.0,
+	["FX1_Dry_Wet"] = 1.0,
+	["FX1_Reverb_Wet"] = 1.0,
+}
 -- Two notes of three beats at 120 BPM: A2 at 0 s and A3 at 2 s.
 local notes = { { start = 0, key = 45 }, { start = 4, key = 57 } }
 local note_beats = 3

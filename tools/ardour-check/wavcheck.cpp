@@ -1,7 +1,8 @@
 // Checks an exported WAV for sound and pitch: each --note segment must be louder than a floor and sound at its
-// key's frequency or an octave below (the bass voice plays an octave under its key). Further files are checked
-// the same way and must match the first one's level and pitch (a reopened session playing as before).
-// Usage: zorvek_wavcheck [--min-rms-db DB] --note FROM TO HZ [--note ...] FILE [FILE ...]
+// key's frequency or an octave below (the bass voice plays an octave under its key); each --tail segment (after
+// the notes) must be at least as loud as its own floor (an effect's tail). Further files are checked the same
+// way and must match the first one's level and pitch (a reopened session playing as before).
+// Usage: zorvek_wavcheck [--min-rms-db DB] --note FROM TO HZ [--note ...] [--tail FROM TO DB] FILE [FILE ...]
 #include "testkit/SignalAnalysis.h"
 
 #include <sndfile.h>
@@ -23,6 +24,13 @@ struct Note
     double hz;
 };
 
+struct Tail
+{
+    double from;
+    double to;
+    double minDb;
+};
+
 struct Measured
 {
     double rmsDb;
@@ -30,7 +38,8 @@ struct Measured
 };
 
 constexpr const char* kUsage =
-    "usage: zorvek_wavcheck [--min-rms-db DB] --note FROM_S TO_S HZ [--note ...] FILE [FILE ...]\n";
+    "usage: zorvek_wavcheck [--min-rms-db DB] --note FROM_S TO_S HZ [--note ...] [--tail FROM_S TO_S DB]\n"
+    "       FILE [FILE ...]\n";
 // Pitch is accepted within this many cents of the key or an octave below it.
 constexpr double kPitchCents = 35.0;
 // A reopened session's take may differ by dither and start-up only.
@@ -111,6 +120,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     double minRmsDb = -60.0;
     std::vector<Note> notes;
+    std::vector<Tail> tails;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i)
     {
@@ -128,6 +138,20 @@ int main(int argc, char** argv)
                 return 2;
             }
             notes.push_back(note);
+            i += 3;
+        }
+        else if (args[i] == "--tail" && i + 3 < args.size())
+        {
+            Tail tail{};
+            if (!ParseNumber(args[i + 1], tail.from) || !ParseNumber(args[i + 2], tail.to) ||
+                !ParseNumber(args[i + 3], tail.minDb) || tail.from < 0.0 || tail.to <= tail.from)
+            {
+                std::cerr << "zorvek_wavcheck: bad --tail " << args[i + 1] << ' ' << args[i + 2] << ' ' << args[i + 3]
+                          << '\n'
+                          << kUsage;
+                return 2;
+            }
+            tails.push_back(tail);
             i += 3;
         }
         else if (args[i].rfind("--", 0) == 0)
@@ -191,6 +215,27 @@ int main(int argc, char** argv)
                      std::abs(testkit::CentsBetween(m.hz, reference[n].hz)) > kSamePitchCents)
             {
                 std::cout << "  differs from " << files[0] << '\n';
+                ok = false;
+            }
+        }
+        for (const Tail& tail : tails)
+        {
+            const auto from = static_cast<size_t>(tail.from * rate);
+            const auto to = std::min(samples.size(), static_cast<size_t>(tail.to * rate));
+            if (to <= from + static_cast<size_t>(rate / 10.0))
+            {
+                std::cout << files[f] << ": too short for the tail at " << tail.from << " s\n";
+                ok = false;
+                continue;
+            }
+            const double rmsDb = testkit::ToDb(testkit::Rms(samples.data() + from, to - from));
+            char line[256];
+            std::snprintf(line, sizeof line, "%s: %.2f-%.2f s (tail): RMS %.1f dBFS", files[f].c_str(), tail.from,
+                          tail.to, rmsDb);
+            std::cout << line << '\n';
+            if (rmsDb < tail.minDb)
+            {
+                std::cout << "  no tail: below the floor of " << tail.minDb << " dBFS\n";
                 ok = false;
             }
         }

@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 # with the filter opened during the second bar.
 ./build/tools/vst3host/zorvek_vst3host \
   --plugin "$HOME/.vst3/zorvek3_vst3.vst3" --out demo.wav --rate 44100 --block 512 --bars 4 --tempo 126 \
-  --set "Drive Type=1" --set "Distortion_DryWet=0.7" --set "Distortion_Disto_Drive=0.5" \
-  --set "FX_Enable=1" --set "#1551=0.0588" --set "FX1_Dry_Wet=0.3" --set "#2075=0.1176" --set "FX2_Dry_Wet=0.25" \
+  --set "Drive Type=1" --set "Drive Mix=0.7" --set "Drive=0.5" \
+  --set "Effects On=1" --set "#1551=0.0588" --set "FX1 Mix=0.3" --set "#2075=0.1176" --set "FX2 Mix=0.25" \
   --set "Resonance=0.75" --set "Env Mod=0.6" --set "Decay=0.4" \
   --automate "Cutoff@1.9=0.7" --automate "Cutoff@5.7=0.35"

@@ -12,13 +12,14 @@ local session_name = "check"
 local rate = 44100
 local track_name = "Bass"
 -- Edited before saving, checked after reopening; the sub-oscillator is silenced so the main one's pitch shows.
--- The effect chain is on with a reverb in its first slot, fully wet, so the notes leave a tail.
+-- The effect chain is on with a reverb in its first slot, fully wet, so the notes leave a tail (Ardour sets plain
+-- values: list items by index, the mix in percent).
 local edited = {
 	["Cutoff"] = 0.6,
 	["Osc303_SubOsc_Volume"] = 0.0,
-	["FX_Enable"] = 1.0,
+	["Effects On"] = 1.0,
 	["FX1 Effect Type"] = 1.0,
-	["FX1_Dry_Wet"] = 1.0,
+	["FX1 Mix"] = 100.0,
 	["FX1_Reverb_Wet"] = 1.0,
 }
 -- Two notes of three beats at 120 BPM: A2 at 0 s and A3 at 2 s.

@@ -197,7 +197,7 @@ TEST_F(FennickEditorView, AKnobPressReachesTheContainersGestureHandlersWithItsId
     // The id is the hosted parameter's, under which the AAX side presents it.
     const AAX_CParameter* parameter = mModel.Parameters().GetParameterByID(id);
     ASSERT_NE(parameter, nullptr) << id;
-    EXPECT_EQ(parameter->Name(), "Coarse") << id;
+    EXPECT_EQ(parameter->Name(), "Tuning") << id;
 }
 
 TEST_F(FennickEditorView, AContainerOfAnotherPlatformGetsNoEditor)

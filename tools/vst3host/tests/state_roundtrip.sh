@@ -9,7 +9,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 export ZORVEK_RANDOM_SEED=7
 common=(--plugin "$bundle" --bars 2 --rate 44100 --block 512)
 edits=(--set "Cutoff=0.35" --set "Resonance=0.8" --set "Env Mod=0.7" --set "Decay=0.3" --set "Drive Type=1"
-       --set "Distortion_DryWet=0.6" --set "Distortion_Disto_Drive=0.5")
+       --set "Drive Mix=0.6" --set "Drive=0.5")
 "$host" "${common[@]}" "${edits[@]}" --out edited.wav --save-state project.state > /dev/null
 "$host" "${common[@]}" "${edits[@]}" --out edited-again.wav > /dev/null
 "$host" "${common[@]}" --load-state project.state --out restored.wav > /dev/null

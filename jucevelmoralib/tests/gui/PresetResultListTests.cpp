@@ -367,7 +367,7 @@ TEST(PresetBrowserResultList, DragsEmitTheirSignalsAndTheDropCompletionRunsOnce)
     f.list->mDropCompletion = [&] { ++completions; };
     testkit::gui::MouseUp(*f.list, f.RowPoint(3, false));
     EXPECT_EQ(dropped, 2);
-    testkit::gui::PumpMessagesFor(50);
+    testkit::gui::PumpUntil([&] { return completions > 0; });
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(f.list->mDropCompletion);
     parent->addAndMakeVisible(f.list);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything in Release, installs the plug-in bundle for this user and
+# Installs the dependencies, builds in Release what the demo needs (the plug-in bundle with its DSP library, and
+# the headless host; not the tests and benchmarks), installs the plug-in bundle for this user and
 # renders a demo bass line through the installed plug-in to demo.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
-./tools/build.sh build
+./tools/build.sh build zorvek3_vst3 zorvek3Processor zorvek_vst3host
 ./tools/install-bundle.sh build "$HOME/.vst3"
 # Four bars of the built-in 16-step line (accents and slides) through the Tape drive, a reverb and a delay,
 # with the filter opened during the second bar.

@@ -46,7 +46,7 @@ function(zorvek_add_benchmark name)
 endfunction()
 
 # zorvek_add_gui_tests(<name> SOURCES ... LIBS ...): a GoogleTest executable of GUI tests. Its main (testkit_gui)
-# starts JUCE's GUI services; CTest runs every test on the run's shared virtual display (fixture gui_display),
+# starts JUCE's GUI services; CTest runs every test alone on one of the run's virtual displays (fixture gui_display),
 # or through xvfb-run when the program is run on its own.
 function(zorvek_add_gui_tests name)
   cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})

@@ -105,7 +105,7 @@ protected:
     std::vector<testkit::ChildWindow> Children() { return testkit::Children(mDisplay, mParent); }
     // Ticks the AAX GUI timer, as a host does about every 10 ms, until the condition holds or the time (two
     // seconds unless told) has passed.
-    bool TickUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 2000)
+    bool TickUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
         while (!condition())

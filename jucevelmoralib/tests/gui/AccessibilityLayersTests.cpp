@@ -8,6 +8,7 @@
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
+#include "testkit/gui/FocusWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,7 @@ TEST_F(Layers, NestedDeclarationsPlaceLayersAndParentlessOnesAreDropped)
 
 TEST_F(Layers, TabWalksIntoChildLayersAndBackOut)
 {
-    window.addToDesktop(0);
-    window.setVisible(true);
+    testkit::gui::FocusWindow focusWindow(window);
     Read(kTree);
     manager.BuildLayers(context);
     AccessibilityLayer* filter = manager.GetLayer("Filter");
@@ -119,7 +119,6 @@ TEST_F(Layers, TabWalksIntoChildLayersAndBackOut)
     C(0).grabKeyboardFocus();
     EXPECT_TRUE(C(0).keyPressed(juce::KeyPress('x', juce::ModifierKeys::altModifier, 0)));
     EXPECT_TRUE(C(4).hasKeyboardFocus(false));
-    window.removeFromDesktop();
 }
 
 TEST_F(Layers, ShortcutsTheirKeyTextsAndTheirErrors)

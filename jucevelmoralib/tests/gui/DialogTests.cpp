@@ -146,7 +146,7 @@ TEST(DialogTests, DestroyingTheOwnerWhileTheDialogIsOpenAnswersMinusOne)
     EXPECT_TRUE(dialog->GetWindow()->isCurrentlyModal(false));
     juce::Timer::callAfterDelay(20, [&] { dialog.reset(); });
     ASSERT_TRUE(testkit::gui::PumpUntil([&] { return dialog == nullptr; }));
-    testkit::gui::PumpMessagesFor(50);
+    testkit::gui::PumpUntil([&] { return !results.empty(); });
     EXPECT_EQ(results, std::vector<int> {-1});
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

@@ -17,6 +17,7 @@
 #include "FilledListItems.h"
 #include "MessagePopupFixture.h"
 #include "testkit/gui/InputEvents.h"
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -382,8 +383,7 @@ TEST(SimpleFilledComponent, ArrowKeysSkipHiddenAndDisabledItemsAndStopAtTheEnds)
 {
     ListFixture f(R"(item-h="20" elem-by-row="4")");
     ASSERT_TRUE(f.built) << f.gui.Error();
-    f.gui.mGui.mRoot.addToDesktop(0);
-    f.gui.mGui.mRoot.setVisible(true);
+    testkit::gui::FocusWindow focusWindow(f.gui.mGui.mRoot);
     f.list->FillNames(Names(5), false, true);
     f.list->GetItemButton(1)->setVisible(false);
     f.list->GetItemButton(2)->setEnabled(false);
@@ -409,7 +409,6 @@ TEST(SimpleFilledComponent, ArrowKeysSkipHiddenAndDisabledItemsAndStopAtTheEnds)
     EXPECT_EQ(f.list->GetFocusedIndex(), 4u);
     press(juce::KeyPress::homeKey);
     EXPECT_TRUE(f.list->GetItemButton(0)->hasKeyboardFocus(false));
-    f.gui.mGui.mRoot.removeFromDesktop();
 }
 
 TEST(SmartFilledComponent, BoundListsAskTheirFilterListAndTypedNamesJoinIt)

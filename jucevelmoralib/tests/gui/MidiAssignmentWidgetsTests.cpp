@@ -432,7 +432,7 @@ TEST(MidiToolbar, SavesSwitchesImportsAndExportsConfigurations)
     ASSERT_TRUE(w.Choose("Generic (default)"));
     EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Live");
     w.PressPopupButton(2);
-    gui::PumpMessagesFor(50);
+    gui::PumpUntil([&] { return w.mManager.GetCurrentMidiConfigName() == "Generic"; });
     EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Generic");
     EXPECT_EQ(w.Name(), "Generic");
 
@@ -561,7 +561,7 @@ TEST(MidiToolbar, OrdersTheControllerComboAndSwitchesToTheChosenController)
         ASSERT_TRUE(w.Popup().isVisible());
         EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Marlix");
         w.PressPopupButton(2);
-        gui::PumpMessagesFor(50);
+        gui::PumpUntil([&] { return w.mManager.GetCurrentMidiConfigName() == "Quenda 3"; });
         EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Quenda 3");
     }
 }

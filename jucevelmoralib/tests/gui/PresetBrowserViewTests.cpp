@@ -19,6 +19,7 @@
 #include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
 #include "testkit/ScopedEnv.h"
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -86,8 +87,7 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     ASSERT_GE(chips->GetItemCount(), 1u);
     EXPECT_EQ(chips->GetItemButton(0)->GetText(), "Bank 3");
     // Leaving the chips with Tab or past their ends hands the keyboard to the search bar.
-    gui.mGui.mRoot.addToDesktop(0);
-    gui.mGui.mRoot.setVisible(true);
+    testkit::gui::FocusWindow focusWindow(gui.mGui.mRoot);
     auto* searchBar = gui.Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
     ASSERT_NE(searchBar, nullptr);
     for (const int key : {juce::KeyPress::tabKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey})
@@ -103,7 +103,6 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     chips->GetItemButton(0)->grabKeyboardFocus();
     testkit::gui::PressKey(*chips, testkit::gui::MakeKey(juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier));
     EXPECT_FALSE(searchBar->hasKeyboardFocus(true));
-    gui.mGui.mRoot.removeFromDesktop();
 
     // Enter on the chip of the bank removes its filter.
     chips->GetItemButton(0)->SetForcedHover(true);
@@ -380,8 +379,7 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
 
     // The arrow keys go from the type into its subtypes; Tab comes back to the type.
     juce::Component& root = library.gui.mGui.mRoot;
-    root.addToDesktop(0);
-    root.setVisible(true);
+    testkit::gui::FocusWindow focusWindow(root);
     bass.setWantsKeyboardFocus(true);
     bass.grabKeyboardFocus();
     EXPECT_EQ(types->mCurrentTypeIndex, index);
@@ -403,7 +401,6 @@ TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetwee
     EXPECT_TRUE(title->IsHovered());
     types->FocusItem(-1);
     EXPECT_FALSE(title->IsHovered());
-    root.removeFromDesktop();
 
     // Items given other types drop their old titles and panels; the subtypes list forgets the old lists.
     static_cast<JuceVelmoraLib::ISmartFilledView&>(*types).FillNames({"Lead", "Bass"});

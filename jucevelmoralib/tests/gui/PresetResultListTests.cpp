@@ -13,6 +13,7 @@
 
 #include "MessagePopupFixture.h"
 #include "testkit/ConsolePresetLibrary.h"
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -367,7 +368,7 @@ TEST(PresetBrowserResultList, DragsEmitTheirSignalsAndTheDropCompletionRunsOnce)
     f.list->mDropCompletion = [&] { ++completions; };
     testkit::gui::MouseUp(*f.list, f.RowPoint(3, false));
     EXPECT_EQ(dropped, 2);
-    testkit::gui::PumpMessagesFor(50);
+    testkit::gui::PumpUntil([&] { return completions > 0; });
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(f.list->mDropCompletion);
     parent->addAndMakeVisible(f.list);
@@ -407,14 +408,12 @@ TEST(PresetBrowserSlots, SwitchCategoriesTabsAndFilterPanels)
     EXPECT_TRUE(f.gui.Find("Packs Filter Button")->isVisible());
 
     // Hiding the banks panel hands the keyboard to its button.
-    f.gui.mGui.mRoot.addToDesktop(0);
-    f.gui.mGui.mRoot.setVisible(true);
+    testkit::gui::FocusWindow focusWindow(f.gui.mGui.mRoot);
     f.CallSlot<void(int32_t)>("SetPacksFilterVisible", 0);
     EXPECT_TRUE(f.gui.Find("Packs Filter Button")->hasKeyboardFocus(false));
     f.CallSlot<void(int32_t)>("SetTypesFilterVisible", 1);
     EXPECT_TRUE(f.Controller().GetTypesList().mMatching);
     EXPECT_FALSE(f.Controller().GetPacksList().mMatching);
-    f.gui.mGui.mRoot.removeFromDesktop();
 
     f.CallSlot<void(const std::string&, int32_t)>("SetSelectedPreset", std::string("ignored"), 2);
     EXPECT_EQ(f.Controller().GetModel().GetCurrentIndex(), 2);

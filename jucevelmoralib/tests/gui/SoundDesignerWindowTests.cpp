@@ -126,8 +126,10 @@ TEST(SoundDesignerWindow, ClosingItWhileAnImportWaitsForTheLockReturnsAtOnce)
     controller.mImportFilePath = (opener.library.dir.Path() / "bank.zbk").string();
     controller.StartTask([&controller] { controller.ImportAsDefaultBank(); }, true);
     // This thread delivers no message, so the import keeps waiting for the lock.
-    for (int i = 0; i < 200 && controller.GetStatus().mKind != Busy; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (controller.GetStatus().mKind != Busy && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(controller.GetStatus().mKind, Busy);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(controller.GetTaskState(), Running);
 

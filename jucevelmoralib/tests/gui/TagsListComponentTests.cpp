@@ -17,6 +17,7 @@
 #include "MessagePopupFixture.h"
 #include "PresetLibraryGui.h"
 #include "testkit/LogCapture.h"
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/ScriptedModalRunner.h"
 
@@ -350,9 +351,7 @@ TEST(TagsListComponent, ArrowKeysCycleThroughTheLikedButtonAndTheTags)
 {
     TagsRig rig;
     ASSERT_TRUE(rig.built) << rig.library->gui.Error();
-    auto& root = rig.library->gui.mGui.mRoot;
-    root.addToDesktop(0);
-    root.setVisible(true);
+    testkit::gui::FocusWindow window(rig.library->gui.mGui.mRoot);
     juce::Component& liked = *rig.list->GetLikedButton();
     const auto focused = [&] { return juce::Component::getCurrentlyFocusedComponent(); };
 
@@ -377,7 +376,6 @@ TEST(TagsListComponent, ArrowKeysCycleThroughTheLikedButtonAndTheTags)
     EXPECT_EQ(focused(), rig.list);
     rig.Press(juce::KeyPress::upKey);
     EXPECT_EQ(focused(), &liked);
-    root.removeFromDesktop();
 }
 
 TEST(TagsListComponent, RowsPaintTheirDotAndInEditModeTheirSwitch)

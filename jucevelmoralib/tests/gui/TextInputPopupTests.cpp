@@ -7,12 +7,14 @@
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "MessagePopupFixture.h"
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,16 +59,16 @@ struct PromptGui : testkit::gui::GuiFromXml
 
     void OnDesktop()
     {
-        mRoot.addToDesktop(0);
-        mRoot.setVisible(true);
-        ASSERT_TRUE(testkit::gui::PumpUntil([&] { return mRoot.isShowing(); }));
+        mWindow = std::make_unique<testkit::gui::FocusWindow>(mRoot);
+        ASSERT_TRUE(mRoot.isShowing());
     }
 
     ~PromptGui()
     {
-        if (mRoot.isOnDesktop())
-            mRoot.removeFromDesktop();
+        mWindow.reset();
     }
+
+    std::unique_ptr<testkit::gui::FocusWindow> mWindow;
 };
 } // namespace
 

@@ -3,12 +3,14 @@
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/windows/Window.h"
 
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using JuceVelmoraLib::ATopLevelComponent;
@@ -34,19 +36,19 @@ struct TopLevelGui : testkit::gui::GuiFromXml
         return *found;
     }
 
-    // Puts the root on screen so that focus can move.
+    // Puts the root in a window of its own so that focus can move.
     void OnDesktop()
     {
-        mRoot.addToDesktop(0);
-        mRoot.setVisible(true);
-        ASSERT_TRUE(testkit::gui::PumpUntil([&] { return mRoot.isShowing(); }));
+        mWindow = std::make_unique<testkit::gui::FocusWindow>(mRoot);
+        ASSERT_TRUE(mRoot.isShowing());
     }
 
     ~TopLevelGui()
     {
-        if (mRoot.isOnDesktop())
-            mRoot.removeFromDesktop();
+        mWindow.reset();
     }
+
+    std::unique_ptr<testkit::gui::FocusWindow> mWindow;
 };
 
 constexpr const char* kPlainTop = R"(<toplevel title="top" x="0" y="0" w="100" h="50" visible="0"/>)";

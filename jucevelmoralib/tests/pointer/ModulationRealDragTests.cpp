@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,18 +25,35 @@ struct DisplayCloser
     void operator()(::Display* display) const { XCloseDisplay(display); }
 };
 
-// Moves the display's pointer to a point of the component (in its own coordinates).
-void MoveTo(::Display* display, juce::Component& component, juce::Point<int> local)
+// Moves the display's pointer to a point of the component (in its own coordinates), and delivers messages
+// until the toolkit's pointer has arrived there.
+bool MoveTo(::Display* display, juce::Component& component, juce::Point<int> local)
 {
     const juce::Point<int> screen = component.localPointToGlobal(local);
     XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
     XSync(display, False);
+    return testkit::gui::PumpUntil([screen] {
+        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == screen;
+    }, 10000);
 }
 
-void Press(::Display* display, bool down)
+// Presses or releases the left button, and delivers messages until the toolkit has seen it.
+bool Press(::Display* display, bool down)
 {
     XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
     XSync(display, False);
+    return testkit::gui::PumpUntil(
+        [down] { return juce::Desktop::getInstance().getMainMouseSource().isDragging() == down; }, 10000);
+}
+
+// Delivers messages until the X server shows the component's window.
+bool WaitUntilViewable(::Display* display, juce::Component& component)
+{
+    const auto window = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(component.getPeer()->getNativeHandle()));
+    return testkit::gui::PumpUntil([&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }, 10000);
 }
 } // namespace
 
@@ -64,37 +82,31 @@ TEST(ModulationRealDrag, ASourceDraggedOntoAKnobRoutesItThroughTheDesktopDrag)
     root.setTopLeftPosition(40, 40);
     root.setVisible(true);
     ASSERT_TRUE(testkit::gui::PumpUntil([&] { return root.isShowing() && root.getPeer() != nullptr; }));
-    testkit::gui::PumpMessagesFor(300);
+    ASSERT_TRUE(WaitUntilViewable(display.get(), root));
 
     auto* source = gui.Find<ModulationDragSource>("Src1");
     auto* knob = gui.Find("Knob");
     auto* editor = gui.Find<SourceEditorWithSlots>("SrcEd");
     ASSERT_NE(source, nullptr);
     ASSERT_NE(knob, nullptr);
-    MoveTo(display.get(), *source, {30, 15});
-    testkit::gui::PumpMessagesFor(100);
-    Press(display.get(), true);
-    testkit::gui::PumpMessagesFor(50);
+    ASSERT_TRUE(MoveTo(display.get(), *source, {30, 15}));
+    ASSERT_TRUE(Press(display.get(), true));
     // Moving past the drag start delay, then across onto the knob.
     for (int step = 1; step <= 5; ++step)
-    {
-        MoveTo(display.get(), *source, {30 + step, 15 + step});
-        testkit::gui::PumpMessagesFor(50);
-    }
-    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return source->IsDragging(); }, 2000));
+        ASSERT_TRUE(MoveTo(display.get(), *source, {30 + step, 15 + step})) << step;
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return source->IsDragging(); }, 10000));
     const juce::Point<int> target = knob->getLocalBounds().getCentre();
     const juce::Point<int> start = source->getLocalPoint(knob, target);
     for (int step = 1; step <= 10; ++step)
     {
         const juce::Point<int> p = juce::Point<int>(35, 20) + (start - juce::Point<int>(35, 20)) * step / 10;
-        MoveTo(display.get(), *source, p);
-        testkit::gui::PumpMessagesFor(40);
+        ASSERT_TRUE(MoveTo(display.get(), *source, p)) << step;
     }
     // Over the destination the routing is previewed in the source's first free slot.
-    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return gui.Parameter(100).value == 0.625f; }, 2000));
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return gui.Parameter(100).value == 0.625f; }, 10000));
     EXPECT_TRUE(editor->isVisible());
-    Press(display.get(), false);
-    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !source->IsDragging(); }, 2000));
+    ASSERT_TRUE(Press(display.get(), false));
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !source->IsDragging(); }, 10000));
     testkit::gui::PumpMessagesFor(200);
     // Dropped: kept.
     EXPECT_FLOAT_EQ(gui.Parameter(100).value, 0.625f);

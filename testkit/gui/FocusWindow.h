@@ -1,0 +1,27 @@
+#pragma once
+
+// A desktop window of the test's own whose keyboard focus the toolkit alone decides: its peer has no native
+// window and always counts as focused, so a component inside takes the focus when it asks for it, whatever the
+// display's focus does meanwhile.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testkit::gui
+{
+class FocusWindow : public juce::Component
+{
+public:
+    // Puts the content inside, at its size, and the window on the desktop.
+    explicit FocusWindow(juce::Component& content);
+    // Takes the window off the desktop and gives the content back without a parent.
+    ~FocusWindow() override;
+
+    void resized() override;
+
+protected:
+    juce::ComponentPeer* createNewPeer(int styleFlags, void* nativeWindowToAttachTo) override;
+
+private:
+    juce::Component& mContent;
+};
+} // namespace testkit::gui

@@ -6,6 +6,7 @@
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
+#include "zorvek3/tests/gui/ProductHostBlocks.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/MidiAssignable.h"
@@ -33,7 +34,7 @@ const juce::Colour kAssignedTint(0x80FF0000u);
 const juce::Colour kUnassignedTint(0x808A2BE2u);
 const juce::Colour kNoTint(0x00FFFFFFu);
 
-class ProductMidiLearn : public producttest::ProductControllerTest
+class ProductMidiLearn : public producttest::ProductControllerTest, protected producttest::HostBlocks
 {
 protected:
     void SetUp() override
@@ -41,19 +42,6 @@ protected:
         ProductControllerTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (auto& channel : mOut)
-            channel.assign(512, 0.0f);
-        mPointers[0] = mOut[0].data();
-        mPointers[1] = mOut[1].data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mPointers;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-        mData.inputParameterChanges = &mChanges;
-        mData.numSamples = 512;
         mResonance = mController->IdOf("Filter303_Resonance");
         ASSERT_NE(mResonance, WrapperLib::kNoParamId);
     }
@@ -121,13 +109,6 @@ protected:
     }
     size_t Gestures() const { return mHandler.mBegins.size() + mHandler.mEnds.size(); }
 
-    std::array<std::vector<float>, 2> mOut;
-    float* mPointers[2] {};
-    Vst::AudioBusBuffers mBus {};
-    Vst::ProcessData mData {};
-    ctltest::FixedEventList mEvents;
-    hostingtest::ParamChanges mChanges;
-    size_t mForwarded = 0;
     ParamId mResonance = WrapperLib::kNoParamId;
 };
 } // namespace

@@ -5,6 +5,7 @@
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
+#include "zorvek3/tests/gui/ProductHostBlocks.h"
 
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
 
@@ -90,7 +91,7 @@ public:
     std::vector<Event> mEvents;
 };
 
-class ProductPlaying : public producttest::ProductControllerTest
+class ProductPlaying : public producttest::ProductControllerTest, protected producttest::HostBlocks
 {
 protected:
     void SetUp() override
@@ -99,19 +100,6 @@ protected:
         if (HasFatalFailure())
             return;
         mController->setComponentHandler(&mLog);
-        for (auto& channel : mOut)
-            channel.assign(512, 0.0f);
-        mPointers[0] = mOut[0].data();
-        mPointers[1] = mOut[1].data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mPointers;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-        mData.inputParameterChanges = &mChanges;
-        mData.numSamples = 512;
     }
 
     // Blocks as a host renders them: the plug-in's reported edits and the host's own go with the next block; the
@@ -162,13 +150,6 @@ protected:
     std::string Bar() { return Find("Toolbar_bottom_Description")->GetText(); }
 
     OrderedHandler mLog;
-    std::array<std::vector<float>, 2> mOut;
-    float* mPointers[2] {};
-    Vst::AudioBusBuffers mBus {};
-    Vst::ProcessData mData {};
-    ctltest::FixedEventList mEvents;
-    hostingtest::ParamChanges mChanges;
-    size_t mForwarded = 0;
 };
 
 // The notes of the test pattern: step s (from 0) at pitch (5 s + 2) mod 12, as presets store a step's note

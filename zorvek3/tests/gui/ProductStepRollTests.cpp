@@ -6,6 +6,7 @@
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
+#include "zorvek3/tests/gui/ProductHostBlocks.h"
 
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
@@ -59,29 +60,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class ProductStepRoll : public producttest::ProductControllerTest
+class ProductStepRoll : public producttest::ProductControllerTest, protected producttest::HostBlocks
 {
 protected:
-    void SetUp() override
-    {
-        ProductControllerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        for (auto& channel : mOut)
-            channel.assign(512, 0.0f);
-        mPointers[0] = mOut[0].data();
-        mPointers[1] = mOut[1].data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mPointers;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-        mData.inputParameterChanges = &mChanges;
-        mData.numSamples = 512;
-    }
-
     // Blocks rendered as a host renders them: the edits the plug-in reported since the last block, and the
     // host's own, go with the next one; the messages left for the message thread run after each.
     void Render(int blocks)
@@ -139,13 +120,6 @@ protected:
         return -1.0;
     }
 
-    std::array<std::vector<float>, 2> mOut;
-    float* mPointers[2] {};
-    Vst::AudioBusBuffers mBus {};
-    Vst::ProcessData mData {};
-    ctltest::FixedEventList mEvents;
-    hostingtest::ParamChanges mChanges;
-    size_t mForwarded = 0;
 };
 } // namespace
 

@@ -565,6 +565,17 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
     if (newSize == nullptr)
         return kResultOk;
     const MessageThreadScope scope;
+    // The editor has one size per resolution and content scale: any other would stretch the panel.
+    if (ViewComp* root = GetRootView(); root != nullptr)
+    {
+        const juce::Rectangle<int> scaled = GetScaledRootSize();
+        if (newSize->getWidth() != scaled.getWidth() || newSize->getHeight() != scaled.getHeight())
+        {
+            CLOG("gui", LogLevel::Info, "JucedBaseView: size ", newSize->getWidth(), " x ", newSize->getHeight(),
+                 " refused, the editor keeps ", scaled.getWidth(), " x ", scaled.getHeight());
+            return kResultFalse;
+        }
+    }
     rect = *newSize;
     setBounds(getX(), getY(), newSize->right - newSize->left, newSize->bottom - newSize->top);
     UpdatePeerBounds();
@@ -615,6 +626,7 @@ tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
     if (root == nullptr)
         return kResultOk;
     root->setTransform(juce::AffineTransform::scale(factor));
+    FollowContentScaleWithImages();
     const juce::Rectangle<int> scaled = GetScaledRootSize();
     setBounds(getX(), getY(), scaled.getWidth(), scaled.getHeight());
     UpdatePeerBounds();
@@ -665,6 +677,26 @@ tresult PLUGIN_API JucedBaseView::WritePng(const char* path, float scale, const 
     }
     stream.flush();
     return IsGuiLoaded() ? kResultOk : kResultFalse;
+}
+
+void JucedBaseView::FollowContentScaleWithImages()
+{
+    auto* builder = GetBuilder();
+    if (builder == nullptr)
+        return;
+    // The magnified root covers factor times as many pixels of the display, so the image set is chosen for the
+    // display's scale times the factor (2x images under a factor of 2 on a plain display).
+    const float factor = mContentScale;
+    builder->mDisplayScaleQuery = [factor](const juce::Component& root) -> std::optional<float>
+    {
+        const juce::Displays::Display* display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForPoint(root.getScreenBounds().getCentre());
+        if (display == nullptr)
+            return factor > 1.0f ? std::optional<float>(factor) : std::nullopt;
+        return static_cast<float>(display->scale) * factor;
+    };
+    builder->SelectImageSetForResolution();
+    UpdateAfterScaleChange();
 }
 
 juce::Rectangle<int> JucedBaseView::GetScaledRootSize() const

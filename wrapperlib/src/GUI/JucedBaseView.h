@@ -73,6 +73,8 @@ public:
     Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    // One size per resolution and content scale: the host may not resize freely, every size it proposes is
+    // answered with that size, and onSize refuses any other.
     Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
@@ -161,6 +163,8 @@ private:
     void ShowTimedMessage(const std::string& text);
     // The root's size as the host sees it: magnified by the content scale.
     juce::Rectangle<int> GetScaledRootSize() const;
+    // Chooses the builder's image set for the display under the root magnified by the content scale.
+    void FollowContentScaleWithImages();
     void UpdatePeerBounds();
 
     std::uintptr_t mParentWindow = 0;

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include "jucevelmoralib/src/widgets/Tooltip.h"
+#include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 // Last: Xlib's macros would break the headers above.
@@ -96,6 +98,18 @@ TEST_F(EditorViewTest, SizesFollowTheRoot)
     EXPECT_EQ(asked.bottom, 20 + 200);
     EXPECT_EQ(mView->canResize(), kResultFalse);
     EXPECT_EQ(mView->onSize(nullptr), kResultOk);
+    // A fixed-size editor takes only its own size: a smaller or larger one would stretch the panel.
+    const int before = mView->getWidth();
+    for (ViewRect other : {ViewRect(0, 0, 800, 500), ViewRect(0, 0, 160, 100), ViewRect(0, 0, 320, 201)})
+    {
+        EXPECT_EQ(mView->onSize(&other), kResultFalse) << other.getWidth() << " x " << other.getHeight();
+        EXPECT_EQ(mView->getWidth(), before);
+    }
+    ViewRect own(5, 5, 325, 205);
+    EXPECT_EQ(mView->onSize(&own), kResultOk);
+    EXPECT_EQ(mView->getWidth(), 320);
+    EXPECT_EQ(mView->getHeight(), 200);
+    EXPECT_EQ(mRoot.getWidth(), 320);
 
     JucedBaseView rootless(mController, nullptr, nullptr, nullptr, true);
     EXPECT_EQ(rootless.getSize(&size), kResultFalse);
@@ -227,6 +241,9 @@ TEST_F(EditorViewTest, ContentScaleMagnifiesTheRootAndAsksTheHostForTheSize)
     ASSERT_EQ(mView->checkSizeConstraint(&asked), kResultOk);
     EXPECT_EQ(asked.getWidth(), 640);
     EXPECT_EQ(mRoot.getWidth(), 320);
+    ViewRect unscaled(0, 0, 320, 200);
+    EXPECT_EQ(mView->onSize(&unscaled), kResultFalse);
+    EXPECT_EQ(mView->getWidth(), 640);
 
     ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
     ASSERT_TRUE(testkit::gui::PumpUntil([&] {
@@ -239,6 +256,33 @@ TEST_F(EditorViewTest, ContentScaleMagnifiesTheRootAndAsksTheHostForTheSize)
     scaling->release();
     EXPECT_EQ(mView->removed(), kResultOk);
     mView->setFrame(nullptr);
+}
+
+// The content scale counts as display density when the builder picks its image set: under a factor of 2 a
+// resolution draws from the images made for twice its size, at every resolution the zoom keys reach.
+TEST_F(EditorViewTest, ContentScalePicksTheImageSetOfTheMagnifiedSize)
+{
+    testkit::gui::GuiFromXml gui(320, 200);
+    ASSERT_TRUE(gui.Build(R"(<gui><resolutions><r name="50%" path="100%" w="160" h="100"/>
+        <r name="100%" path="200%" w="320" h="200"/></resolutions><components/></gui>)"))
+        << gui.mBuilder.GetLastError();
+    std::vector<std::string> sets;
+    gui.mBuilder.mImageSizeListener = [&](const std::string& size) { sets.push_back(size); };
+    gui.mBuilder.SetResolution("100%");
+    ASSERT_EQ(sets, std::vector<std::string>({"100%"}));
+
+    ViewComp root {"root"};
+    root.setSize(320, 200);
+    IPtr<JucedBaseView> view = owned(new JucedBaseView(mController, nullptr, &gui.mBuilder, &root, true));
+    ASSERT_EQ(view->setContentScaleFactor(2.0f), kResultOk);
+    EXPECT_EQ(sets.back(), "200%");
+    gui.mBuilder.SetResolution("50%");
+    EXPECT_EQ(sets.back(), "100%");
+    gui.mBuilder.SetResolution("100%");
+    EXPECT_EQ(sets.back(), "200%");
+    ASSERT_EQ(view->setContentScaleFactor(1.0f), kResultOk);
+    EXPECT_EQ(sets.back(), "100%");
+    view->removed();
 }
 
 TEST_F(EditorViewTest, LosingTheFocusHidesTheParameterTooltip)

@@ -562,3 +562,78 @@ TEST_F(MappingFixture, PartMacrosMappedOntoEachOtherLoadWithOneMappingDropped)
     mManager->SetMacroValue(first, ParamValue(0.2f));
     mManager->SetMacroValue(second, ParamValue(0.9f));
 }
+
+TEST_F(MappingFixture, ASlotSelectionSpreadsFactoryAmountsOverTheRange)
+{
+    // Slot 1's macro is outside the loaded slot, so only the pass over all three slots' tables touches it.
+    AddParameters(mParams, kInstrument, kMacros, 1);
+    ASSERT_TRUE(mManager->InitializeSlot(1, kInstrument, true));
+    mManager->SwapSlotMappings(1);
+    const ParamId cutoff = Id("Cutoff") + kParamSlotStride;
+    mManager->AssignMacroDestination(Macro(0) + kParamSlotStride, cutoff, 0);
+    ASSERT_EQ(mManager->GetMappedTarget(Id(Mapping(0, 0)) + kParamSlotStride, kAnySlot), cutoff);
+    auto companion = [&](const char* what) { return Id(Companion(0, 0, what)) + kParamSlotStride; };
+    struct Case
+    {
+        int source;
+        float amount;
+        float expected;
+    };
+    // Minimum 0.25 and maximum 0.75: (0.75 + 1 - 0.25) / 2; other amounts, and other sources, are kept.
+    const Case cases[] = {{4, 0.5f, 0.75f}, {4, 1.0f, 0.75f}, {4, 0.6f, 0.6f}, {2, 0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        mParams.SetFloat(companion("Min"), 0.25f);
+        mParams.SetFloat(companion("Max"), 0.75f);
+        mParams.SetFloat(companion("Amount"), c.amount);
+        mManager->LoadCurrentSlot(c.source, false, false, false, 0);
+        EXPECT_FLOAT_EQ(mParams.Float(companion("Amount")), c.expected) << c.source << " " << c.amount;
+    }
+}
+
+TEST_F(MappingFixture, AHardwareControlOnAMacroStartsFromTheMacrosBaseValue)
+{
+    // Records what the manager writes to the hardware control, in order.
+    struct Recorder : IParamListener
+    {
+        void ParamChangedNotification(ParamId, const ParamValue& value, int source) override
+        {
+            mSeen.emplace_back(source, value.GetFloat());
+        }
+        std::vector<std::pair<int, float>> mSeen;
+    } recorder;
+    mParams.SetRaw(Id("__HW_Mapped__0"), MakeMappingValue(static_cast<int32_t>(Macro(0))));
+    mParams.SetFloat(Macro(0), 0.7f);
+    mManager->SetBaseValue(Macro(0), 0.4f);
+    mParams.RegisterController(Id("HwKnob"), &recorder);
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    mParams.UnregisterController(Id("HwKnob"), &recorder);
+    ParamId target = kNoParamId;
+    ASSERT_TRUE(mManager->GetParamMapping(Id("HwKnob"), target));
+    EXPECT_EQ(target, Macro(0));
+    ASSERT_FALSE(recorder.mSeen.empty());
+    EXPECT_EQ(recorder.mSeen.front(), std::make_pair(8, 0.4f));
+    // Then the control follows its target's current value.
+    EXPECT_EQ(recorder.mSeen.back(), std::make_pair(9, 0.7f));
+}
+
+namespace
+{
+class PerInstrumentMappingFixture : public MappingFixture
+{
+protected:
+    std::string MappingText() const override
+    {
+        return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><instrument name="Zorvek3">)"
+               R"(<dest name="Cutoff"/></instrument></param></rootnode>)";
+    }
+};
+} // namespace
+
+TEST_F(PerInstrumentMappingFixture, AnInstrumentWithoutAPageIsNamedInTheLine)
+{
+    testkit::LogCapture log("parameters debug\n");
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    // The rig's instrument is not in the catalogue: the line names it by its number.
+    EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(kInstrument)), 1u);
+}

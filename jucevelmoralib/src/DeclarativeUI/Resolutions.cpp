@@ -162,7 +162,7 @@ void UIBuilder::UpdateRootCompSize()
     {
         if (ScaleContext* scale = mRoot->FindScaleContext())
             scale->mScaleFactor = factor;
-        mRoot->setSize(entry->mWidth, entry->mHeight);
+        mRoot->SetSize(entry->mWidth, entry->mHeight);
     }
     ALookAndFeel::GetInstance()->ScaleDefaultFont(factor);
 }

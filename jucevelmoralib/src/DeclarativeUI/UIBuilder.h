@@ -40,6 +40,8 @@ class TextTooltipManager;
 class Tooltip;
 class IMidiConfigManager;
 class MultiSampleMemory;
+class SampleMissingPopup;
+class TutoZoneSelection;
 namespace Performance
 {
 class IPerformanceManager;
@@ -195,6 +197,9 @@ public:
     // The tutorial engine of the GUI ("tuto_action"); none when the description declares none or its
     // catalogue could not be read.
     TutorialAction* GetTutorialAction() const { return mTutorialAction; }
+    // The widgets of "sample-missing-popup" and "tuto_zones_selection", the last one built; null without one.
+    SampleMissingPopup* GetSampleMissingPopup() const { return mSampleMissingPopup; }
+    TutoZoneSelection* GetTutorialZoneSelection() const { return mTutorialZoneSelection; }
 
     // The display scale under the root component (2 on a high-density display); empty without a display.
     // Replaceable for tests; by default the toolkit's display list.
@@ -236,6 +241,11 @@ protected:
     virtual ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& title);
 
 private:
+    SmartComponent* SlotPlaceholder(const std::string& title, bool& buildChildren);
+    SmartComponent* CreatePresetViewer(const Node* element, const std::string& title, bool& buildChildren);
+    // Appends the window resizer to the resolution listeners and answers it.
+    template <class Resizer>
+    Resizer* ListenToResolutions(Resizer* resizer);
     void DefineMacros();
     void BuildStringConstant(const Node* element, const std::string& name, bool ignoreIfExists);
     // A controller of the parameter the element's "param" names; throws when the builder makes none.
@@ -260,6 +270,8 @@ private:
     std::string mLastError;
     std::string mCurrentFile;
     SmartComponent* mRoot = nullptr;
+    SampleMissingPopup* mSampleMissingPopup = nullptr;
+    TutoZoneSelection* mTutorialZoneSelection = nullptr;
     SShared mContext;
     std::map<std::string, std::int32_t> mComponentTimes;
     std::map<std::string, std::int32_t> mSharedComponentTimes;

@@ -172,6 +172,7 @@
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "jucevelmoralib/src/widgets/windows/CornerResizers.h"
 #include "jucevelmoralib/src/widgets/windows/Window.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -203,6 +204,37 @@ int InstrumentIndex(const std::string& instrumentFolder)
     return instrumentFolder.empty() ? 87 : 0;
 }
 } // namespace
+
+// A slot builder's stand-in for a widget that only the main view has; its children are not built.
+SmartComponent* UIBuilder::SlotPlaceholder(const std::string& title, bool& buildChildren)
+{
+    buildChildren = false;
+    return new SmartComponent(title);
+}
+
+SmartComponent* UIBuilder::CreatePresetViewer(const Node* element, const std::string& title, bool& buildChildren)
+{
+    if (mContext.mBuilderIndex != 0)
+        return SlotPlaceholder(title, buildChildren);
+    auto viewer = std::make_unique<PresetInfoViewer>(title, mPresetManager);
+    // The element's own attribute first, else its style's; with neither the viewer keeps its default.
+    viewer->SetEditableCharacteristics(XMLUtils::GetOptionalBoolAttribute(
+        "editable-characteristics", element, mContext.GetPredefinedStyleNode(element),
+        viewer->HasEditableCharacteristics(), mContext.mDoubleConstants));
+    return viewer.release();
+}
+
+// A resolution change sets the root's size anew; a resizer that is on grows it again. A button deleted before
+// the builder is skipped.
+template <class Resizer>
+Resizer* UIBuilder::ListenToResolutions(Resizer* resizer)
+{
+    mResolutionListeners.push_back([button = juce::Component::SafePointer<Resizer>(resizer)] {
+        if (button != nullptr)
+            button->ResizeIfToggled();
+    });
+    return resizer;
+}
 
 SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::string& tag, const std::string& title,
                                            bool& buildChildren)
@@ -356,7 +388,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("highlightcontainer"): return HighlightContainer::Create(element, title, mContext);
             case TagKey("highlight_overlay"): return HighlightOverlay::Create(element, title, mContext);
             case TagKey("tuto_focus_component"): return TutoFocusComponent::Create(element, title, mContext);
-            case TagKey("tuto_zones_selection"): return TutoZoneSelection::Create(element, title, mContext);
+            case TagKey("tuto_zones_selection"):
+                buildChildren = false;
+                mTutorialZoneSelection = TutoZoneSelection::Create(element, title, mContext);
+                return mTutorialZoneSelection;
             case TagKey("effect-pedals"): return EffectPedals::Create(element, title, mContext);
             case TagKey("stomps"): return Stomps::Create(element, title, mContext);
             case TagKey("stomp-cable"): return StompCable::Create(element, title);
@@ -373,7 +408,9 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("copyblockcomp"): return CopyBlockComponent::Create(element, title, mContext, mPresetManager);
             case TagKey("highlightmenu"): return HighlightMenu::Create(element, title, mContext);
             case TagKey("dispersion_panel"): buildChildren = false; return DispersionPanel::Create(element, title, mContext);
-            case TagKey("mini_file_browser"): buildChildren = false; return MiniFileBrowser::Create(element, title, mContext);
+            case TagKey("mini_file_browser"):
+                buildChildren = false;
+                return MiniFileBrowser::Create(element, title, mContext, mContext.mSamplesFolder);
             case TagKey("curve-small-view"): return CurveSmallView::Create(element, title, mContext);
             case TagKey("curve-editor"): return CurveEditor::Create(element, title, mContext);
             case TagKey("histogram"): return Histogram::Create(element, title, mContext);
@@ -437,11 +474,14 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("liveplaylistcomponent"): return PlaylistLiveComponent::Create(element, title, mContext);
             case TagKey("tagslistcomponent"):
                 return TagsListComponent::Create(element, title, mContext, mPresetManager);
-            case TagKey("presetbrowser"): return new PresetBrowser(title, mPresetManager);
+            case TagKey("presetbrowser"):
+                if (mContext.mBuilderIndex != 0)
+                    return SlotPlaceholder(title, buildChildren);
+                return new PresetBrowser(title, mPresetManager);
             case TagKey("presetloader"): return PresetLoaderComponent::Create(element, title, mPresetManager, mContext);
             case TagKey("presetmultiloader"):
                 return PresetMultiLoaderComponent::Create(element, title, mPresetManager, mContext);
-            case TagKey("preset-viewer"): return new PresetInfoViewer(title, mPresetManager);
+            case TagKey("preset-viewer"): return CreatePresetViewer(element, title, buildChildren);
             case TagKey("presetbrowserresultlist"):
                 return PresetBrowserResultList::Create(element, title, mContext, mPresetManager);
             case TagKey("presetbrowserresultlistheader"):
@@ -450,7 +490,10 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return MidiAssignmentResultList::Create(element, title, mContext, mPresetManager);
             case TagKey("midiassignmentresultlistheader"):
                 return MidiAssignmentResultListHeader::Create(element, title, mContext);
-            case TagKey("toolbar_midiconfig"): return VelmoraToolbarMidiConfig::Create(element, title, mContext);
+            case TagKey("toolbar_midiconfig"):
+                if (mContext.mBuilderIndex != 0)
+                    return SlotPlaceholder(title, buildChildren);
+                return VelmoraToolbarMidiConfig::Create(element, title, mContext);
             case TagKey("browsercombobox"): return BrowserCombobox::Create(element, title, mPresetManager, mContext);
             case TagKey("preset-save-popup"): return PresetSavePopup::Create(element, title, mContext, mPresetManager);
             case TagKey("browser_toolbar_preset"):
@@ -462,11 +505,15 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
                 return CreateSimpleBrowserToolbarPreset(element, title, mPresetManager, mContext, this);
             case TagKey("dialog"): return VelmoraDialog::Create(element, title, mContext);
             case TagKey("okcanceldialog"): return OkCancelDialog::Create(element, title, mContext);
-            case TagKey("sample-missing-popup"): return SampleMissingPopup::Create(element, title, mContext);
+            case TagKey("sample-missing-popup"):
+                mSampleMissingPopup = SampleMissingPopup::Create(element, title, mContext);
+                return mSampleMissingPopup;
             case TagKey("scalecornercomponent"): return ScaleCornerComponent::Create(element, title, mContext, this);
             case TagKey("resizablecornercomponent"): return ResizableCornerComponent::Create(element, title, mContext);
-            case TagKey("windowresizerbutton"): return WindowResizerButton::Create(element, title, mContext);
-            case TagKey("windowresizerbuttoncontrolled"): return WindowResizerButtonControlled::Create(element, title, mContext);
+            case TagKey("windowresizerbutton"):
+                return ListenToResolutions(WindowResizerButton::Create(element, title, mContext));
+            case TagKey("windowresizerbuttoncontrolled"):
+                return ListenToResolutions(WindowResizerButtonControlled::Create(element, title, mContext));
             case TagKey("combobox"): buildChildren = false; return Combobox::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             case TagKey("combobox-custom"): buildChildren = false; return ComboboxCustom::Create(element, title, mRoot, mContext, mMidiAssignmentManager);
             default:

@@ -69,6 +69,9 @@ public:
     void ToggleInOverview(const std::string& name, int value);
     void ToggleInSets(const std::string& name, int value);
 
+    // Whether the characteristics may be edited, from the element's "editable-characteristics" (default on).
+    void SetEditableCharacteristics(bool editable) { mEditableCharacteristics = editable; }
+    bool HasEditableCharacteristics() const { return mEditableCharacteristics; }
     const PresetSaveInfo& GetInfo() const { return mInfo; }
     // Raised while "Save" is emitted after the edited information was written.
     bool IsSavingFromInfoPanel() const { return mSavingFromInfoPanel; }
@@ -102,6 +105,7 @@ private:
     PresetBrowserController* mController = nullptr;
     PresetSaveInfo mInfo;
     bool mEditMode = false;
+    bool mEditableCharacteristics = true;
     bool mArtistCleared = false;
     bool mOverviewEditing = false;
     bool mSavingFromInfoPanel = false;

@@ -268,3 +268,32 @@ TEST(CornerResizerTests, ResizerButtonsMoveTheRootViewByTheScaledAmountRoundedDo
         view.removeChildComponent(&button);
     }
 }
+
+TEST(CornerResizerTests, AResolutionChangeGrowsTheRootAgainByTheResizersThatAreOn)
+{
+    testkit::gui::DescriptionFolder folder;
+    testkit::gui::FakePresetManager presets;
+    JuceVelmoraLib::DeclarativeUI::ViewComp root("View Component");
+    root.GetOwnScaleContext().mOwner = &root;
+    root.SetSize(1200, 600);
+    testkit::gui::TestUIBuilder builder(&presets, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, R"(<gui><resolutions><r name="50%" w="600" h="300"/><r name="100%" w="1200"
+        h="600"/></resolutions><components><windowresizerbutton title="Tall" x="0" y="0" w="20" h="20" switch="1"
+        height-resize="100"/><windowresizerbutton title="Wide" x="0" y="0" w="20" h="20" switch="1"
+        width-resize="50"/></components></gui>)"))
+        << builder.GetLastError();
+    // Both buttons are listeners, in document order; only the one that is on moves the root.
+    ASSERT_EQ(builder.mResolutionListeners.size(), 2u);
+    auto* tall = dynamic_cast<WindowResizerButton*>(builder.FindComponent("Tall"));
+    ASSERT_NE(tall, nullptr);
+    builder.SetResolution("100%");
+    tall->SetToggleState(true);
+    EXPECT_EQ(std::to_string(root.getWidth()) + "x" + std::to_string(root.getHeight()), "1200x700");
+
+    builder.SetResolution("50%");
+    EXPECT_EQ(std::to_string(root.getWidth()) + "x" + std::to_string(root.getHeight()), "600x350");
+    tall->SetToggleState(false);
+    EXPECT_EQ(root.getHeight(), 300);
+    builder.SetResolution("100%");
+    EXPECT_EQ(root.getHeight(), 600);
+}

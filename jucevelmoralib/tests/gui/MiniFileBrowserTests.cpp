@@ -281,3 +281,33 @@ TEST(MiniFileBrowser, MiniPresetFoldersLieUnderTheRootTheGuiIsGiven)
     runner.AnswerMenu(items[0].mId);
     EXPECT_EQ(browser->mCurrentFile, MiniFileBrowser::ToGeneric(presets.Path() / "Sequences" / "User" / "Acid.xml"));
 }
+
+TEST(MiniFileBrowser, SampleFoldersLieUnderTheSamplesFolderOfTheBuild)
+{
+    const std::string element = R"(<mini_file_browser title="m" x="0" y="0" w="100" h="20" extension="*.wav">
+        <folder path="Kicks" is-sample-path="1"/><folder path="user"/></mini_file_browser>)";
+    {
+        // Without a samples folder the folder would be one relative to the process: refused.
+        testkit::gui::WidgetFromXml gui {400, 400};
+        gui.mGui.mFolder.Write("user/x.wav", "x");
+        EXPECT_FALSE(gui.Build(element));
+        EXPECT_NE(gui.Error().find("MiniFileBrowser : no samples folder for path Kicks"), std::string::npos)
+            << gui.Error();
+    }
+    ScriptedModalRunner runner;
+    testkit::gui::WidgetFromXml gui {400, 400};
+    gui.mGui.mFolder.Write("user/Snare.wav", "s");
+    testkit::TempDir samples;
+    samples.Write("Kicks/Boom.wav", "b");
+    gui.mGui.mBuilder.GetContext().mSamplesFolder = samples.Path().string() + "/";
+    ASSERT_TRUE(gui.Build(element)) << gui.Error();
+    auto* browser = gui.Find<MiniFileBrowser>("m");
+    ASSERT_NE(browser, nullptr);
+    testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
+    const auto items = ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].mText, "Boom");
+    EXPECT_EQ(items[1].mText, "Snare");
+    runner.AnswerMenu(items[0].mId);
+    EXPECT_EQ(browser->mCurrentFile, MiniFileBrowser::ToGeneric(samples.Path() / "Kicks" / "Boom.wav"));
+}

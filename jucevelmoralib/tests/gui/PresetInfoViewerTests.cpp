@@ -36,7 +36,7 @@ std::string Selector(const std::string& title, const std::string& kind, int y)
            R"(<ibutton title=")" + title + R"( button" x="180" y="0" w="20" h="20"/></browsercombobox>)";
 }
 
-std::string Viewer()
+std::string Viewer(const std::string& attributes = {})
 {
     std::string sets;
     int y = 300;
@@ -46,7 +46,7 @@ std::string Viewer()
                 R"(" w="400" h="20" item-h="20"/>)";
         y += 25;
     }
-    return R"(<preset-viewer title="Info" x="400" y="0" w="400" h="600">)"
+    return R"(<preset-viewer title="Info" x="400" y="0" w="400" h="600" )" + attributes + ">" +
            R"(<smartfilledcomponent title="preset_viewer_characteristics" x="0" y="0" w="400" h="20" item-h="20"/>)"
            R"(<textbox title="Preset Name Editor" x="0" y="30" w="300" h="20" editable="1"/>)"
            R"(<textbox title="Preset Comments Editor" x="0" y="60" w="300" h="20" editable="1"/>)"
@@ -69,7 +69,9 @@ public:
 struct InfoFixture
 {
     // With refusable the library is indexed again by a RefusingController.
-    explicit InfoFixture(int presets, bool refusable = false)
+    // The viewer element gets the attributes; sections holds what the description has before its components.
+    explicit InfoFixture(int presets, bool refusable = false, const std::string& viewerAttributes = {},
+                         const std::string& sections = {})
         : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets, Seams())
     {
         if (refusable)
@@ -90,7 +92,8 @@ struct InfoFixture
                           R"(<smartfilledcomponent title="List Packs Filter" x="0" y="560" w="400" h="20" item-h="20"/>)"
                           R"(<smartfilledcomponent title="List Types Filter" x="0" y="580" w="400" h="20" item-h="20"/>)"
                           R"(<presetbrowserresultlist title="PRL Body" x="0" y="0" w="400" h="400" )" +
-                          std::string(kListStyle) + "/></presetbrowser>" + Viewer());
+                          std::string(kListStyle) + "/></presetbrowser>" + Viewer(viewerAttributes),
+                          sections);
         browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
         viewer = gui.Find<PresetInfoViewer>("Info");
         popup = gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
@@ -366,5 +369,29 @@ TEST(PresetInfoViewer, AControllerThatRefusesEditingKeepsTheFieldsDisabled)
         f.Load(1);
         EXPECT_EQ(f.viewer->GetNameBox()->isEnabled(), !refuse) << refuse;
         EXPECT_EQ(f.viewer->GetCommentBox()->isEnabled(), !refuse) << refuse;
+    }
+}
+
+TEST(PresetInfoViewer, EditableCharacteristicsComeFromTheElementElseItsStyle)
+{
+    struct Case
+    {
+        std::string attributes;
+        bool editable;
+    };
+    const std::string style = R"(<predefined-styles><predefined-style title="fixed" editable-characteristics="0"/>)"
+                              R"(</predefined-styles>)";
+    const Case cases[] = {
+        {"", true},
+        {R"(editable-characteristics="0")", false},
+        {R"(predefined-style="fixed")", false},
+        {R"(predefined-style="fixed" editable-characteristics="1")", true},
+    };
+    for (const Case& c : cases)
+    {
+        InfoFixture info(1, false, c.attributes, style);
+        ASSERT_TRUE(info.built) << info.gui.Error();
+        ASSERT_NE(info.viewer, nullptr);
+        EXPECT_EQ(info.viewer->HasEditableCharacteristics(), c.editable) << c.attributes;
     }
 }

@@ -4,12 +4,16 @@
 #include "jucevelmoralib/src/DeclarativeUI/MouseGroup.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/Tutorials/TutoZoneSelection.h"
+#include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
+#include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "testkit/gui/GuiFromXml.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -113,6 +117,43 @@ TEST(TagFactoryTests, TagsWithoutACaseGoToTheHooks)
             EXPECT_NE(builder.GetLastError().find(c.mError), std::string::npos) << builder.GetLastError();
         }
     }
+}
+
+TEST(TagFactoryTests, SlotBuildersMakePlainComponentsForTheMainViewsWidgets)
+{
+    GuiFromXml gui(400, 300);
+    testkit::gui::TestUIBuilder slot(&gui.mPresets, &gui.mRoot, 1);
+    ASSERT_TRUE(gui.mFolder.Build(slot, R"(<gui><components><presetbrowser title="Browser" x="0" y="0" w="50" h="50">
+        <label title="Browser child" x="0" y="0" w="5" h="5"/></presetbrowser><preset-viewer title="Info" x="0" y="0"
+        w="50" h="50" editable-characteristics="0"><label title="Info child" x="0" y="0" w="5" h="5"/></preset-viewer>
+        <toolbar_midiconfig title="Midi" x="0" y="0" w="50" h="50"><label title="Midi child" x="0" y="0" w="5"
+        h="5"/></toolbar_midiconfig></components></gui>)"))
+        << slot.GetLastError();
+    for (const char* name : {"Browser", "Info", "Midi"})
+    {
+        SmartComponent* made = slot.FindComponent(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(typeid(*made), typeid(SmartComponent)) << name;
+        EXPECT_EQ(made->getNumChildComponents(), 0) << name;
+        EXPECT_EQ(slot.FindComponent(std::string(name) + " child"), nullptr) << name;
+    }
+}
+
+TEST(TagFactoryTests, TheBuilderKeepsTheSampleMissingPopupAndTheTutorialZones)
+{
+    GuiFromXml gui(1400, 900);
+    EXPECT_EQ(gui.mBuilder.GetSampleMissingPopup(), nullptr);
+    EXPECT_EQ(gui.mBuilder.GetTutorialZoneSelection(), nullptr);
+    ASSERT_TRUE(gui.Build(R"(<gui><components><sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="600"
+        h="200" visible="0"><smartcomponent title="SampleMissingPopup Top" x="0" y="0" w="600" h="60"/><smartcomponent
+        title="SampleMissingPopup Bottom" x="0" y="140" w="600" h="60"><ibutton title="SampleMissingPopup Ok Button"
+        x="500" y="10" w="80" h="30"/></smartcomponent></sample-missing-popup><tuto_zones_selection title="Zones" x="0"
+        y="0" w="400" h="300"/></components></gui>)"))
+        << gui.mBuilder.GetLastError();
+    EXPECT_EQ(gui.mBuilder.GetSampleMissingPopup(), gui.mBuilder.FindComponent("SampleMissingPopup"));
+    EXPECT_NE(gui.mBuilder.GetSampleMissingPopup(), nullptr);
+    EXPECT_EQ(gui.mBuilder.GetTutorialZoneSelection(), gui.mBuilder.FindComponent("Zones"));
+    EXPECT_NE(gui.mBuilder.GetTutorialZoneSelection(), nullptr);
 }
 
 TEST(ActionFactoryTests, ActionTagsMakeTheirClassesAndLayersAreBuiltAfterTheWholeGui)

@@ -341,6 +341,9 @@ private:
     // The old-id repairs of a stored target; kNoParamId stays.
     ParamId RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const;
     void DropCycles(uint32_t slot);
+    // After a slot selection: every macro target of the three slots takes its minimum as base value, and
+    // amounts still at 0.5 or 1.0 follow the range.
+    void ResetMacroBasesFromMinimums();
     void MarkAudioViewDirty() { mAudioViewDirty = true; }
     void RebuildAudioView(MappingAudioView& view) const;
     void ForEachSlotFamily(const std::function<void(uint32_t, const std::string&, MappingFamily&)>& visit);

@@ -4,6 +4,7 @@
 #include "basictools/CTiming.h"
 #include "basictools/Versions.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
@@ -545,6 +546,39 @@ void ParamMappingMgr::DropCycles(uint32_t slot)
             }
 }
 
+void ParamMappingMgr::ResetMacroBasesFromMinimums()
+{
+    auto at = [](const std::vector<ParamId>& list, size_t i) { return i < list.size() ? list[i] : kNoParamId; };
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+    {
+        const SlotMapping& tables = mCurrent[slot];
+        for (size_t macro = 0; macro < tables.mMacros.size(); ++macro)
+        {
+            const MappingFamily* family = FindMacroFamily(tables, macro);
+            if (family == nullptr)
+                continue;
+            for (size_t l = 0; l < family->mMappingParams.size(); ++l)
+            {
+                const ParamId target =
+                    GetMappedTarget(family->mMappingParams[l], slot == 0 ? kAnySlot : static_cast<int32_t>(slot));
+                if (target == kNoParamId)
+                    continue;
+                const ParamId minimum = at(family->mMinimums, l);
+                const ParamId maximum = at(family->mMaximums, l);
+                if (at(family->mBaseValues, l) != kNoParamId && minimum != kNoParamId)
+                    SetBaseValue(target, Value(minimum));
+                const ParamId amount = at(family->mAmounts, l);
+                if (amount == kNoParamId || minimum == kNoParamId || maximum == kNoParamId)
+                    continue;
+                // Amounts left at the two factory values follow the range instead.
+                const float value = Value(amount);
+                if (value == 0.5f || value == 1.0f)
+                    Write(kWriteCompanion, amount, (Value(maximum) + 1.0f - Value(minimum)) * 0.5f);
+            }
+        }
+    }
+}
+
 void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroDefaults, bool hardwareOdd,
                                       int32_t slot, std::optional<int32_t> macro)
 {
@@ -588,8 +622,16 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
             const uint32_t page = GetCurrentMappingPage(entry->mKind);
             if (page >= entry->mPages.size())
             {
-                CLOG("parameters", LogLevel::Error, "No mapping for param ", familyName,
-                     entry->mKind == MappingEntry::PerSlot ? " in slot " + std::to_string(page) : std::string());
+                // Per-instrument pages are indexed by instrument identifier.
+                std::string where;
+                if (entry->mKind == MappingEntry::PerInstrument)
+                {
+                    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetName(page);
+                    where = " in instrument " + (name.empty() ? std::to_string(page) : name);
+                }
+                else if (entry->mKind == MappingEntry::PerSlot)
+                    where = " in slot " + std::to_string(page);
+                CLOG("parameters", LogLevel::Error, "No mapping for param ", familyName, where);
                 continue;
             }
             const MappingPage& destinations = entry->mPages[page];
@@ -724,6 +766,8 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
         }
 
         DropCycles(s);
+        if (source == kSlotSelection)
+            ResetMacroBasesFromMinimums();
 
         std::set<ParamId> applied;
         for (const Pending& entry : pending)
@@ -751,7 +795,17 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
             else if (MappingCount(entry.mTarget) < 2)
                 OnSourceValueChanged(source, entry.mTarget, current);
             else
+            {
+                // A macro target: the record's source and the sources that drive it start from its base value.
+                if (found && record.mSource != kNoParamId)
+                {
+                    const float base = GetOrAddBaseValue(entry.mTarget, current);
+                    Write(kWriteCompanion, record.mSource, base);
+                    for (ParamId driver : GetSourcesMappedTo(record.mSource))
+                        Write(kWriteCompanion, driver, base);
+                }
                 SetMacroValue(entry.mTarget, current);
+            }
             UpdateMappingLabels(entry.mSource, entry.mTarget, static_cast<int64_t>(entry.mRun));
         }
 

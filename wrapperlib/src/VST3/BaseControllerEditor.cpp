@@ -180,8 +180,7 @@ void BaseController::AttachSamplesManagersToGui()
     JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
     if (builder == nullptr)
         return;
-    auto* popup = dynamic_cast<JuceVelmoraLib::SampleMissingPopup*>(
-        builder->FindComponent(JuceVelmoraLib::SampleMissingPopup::kName));
+    JuceVelmoraLib::SampleMissingPopup* popup = builder->GetSampleMissingPopup();
     if (popup == nullptr)
         return;
     for (SlotRecord& record : mRegistry.Slots())

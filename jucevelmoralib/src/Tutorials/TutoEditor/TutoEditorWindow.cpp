@@ -241,14 +241,8 @@ bool TutoEditorOpener::Open(IPresetManager* presetManager, DeclarativeUI::UIBuil
     if (!area)
         return false;
     DeclarativeUI::SShared& registry = builder->GetContext();
-    TutoZoneSelection* zones = nullptr;
-    for (const auto& [name, component] : registry.mComponents)
-        if (auto* found = dynamic_cast<TutoZoneSelection*>(component))
-        {
-            zones = found;
-            break;
-        }
-    auto controller = std::make_unique<TutoEditorController>(presetManager, builder->GetTutorialAction(), zones,
+    auto controller = std::make_unique<TutoEditorController>(presetManager, builder->GetTutorialAction(),
+                                                             builder->GetTutorialZoneSelection(),
                                                              &registry, DeclarativeUI::IsModeEnabled("debug"));
     mBuilder = builder;
     mWindow = std::make_unique<TutoEditorWindow>(std::move(controller));

@@ -100,7 +100,13 @@ MiniFileBrowser* MiniFileBrowser::Create(const rapidxml::xml_node<char>* element
                 const std::string relative = XMLUtils::GetRequiredStringAttribute(context, "path", child, nullptr, name);
                 std::string folder = resources;
                 if (ReadBool(child, "is-sample-path", context))
+                {
+                    // Without a samples folder the path would be one relative to the process: refused.
                     folder = samplesFolder;
+                    if (folder.empty())
+                        throw Velmora::CException("MiniFileBrowser : no samples folder for path " + relative,
+                                                  __FILE__, __LINE__);
+                }
                 else if (ReadBool(child, "is-mini-preset-path", context))
                 {
                     // The mini presets' root that the GUI's owner gives; never a folder relative to the process.

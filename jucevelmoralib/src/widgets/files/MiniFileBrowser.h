@@ -56,8 +56,8 @@ public:
     explicit MiniFileBrowser(const std::string& name);
     ~MiniFileBrowser() override;
     // Folders lie under the resources folder, the samples folder or the mini presets' root the GUI's owner gives.
-    // Throws CException on an invalid child, a missing or non-directory folder, a mini preset folder without a
-    // root, or a parameter that is no data.
+    // Throws CException on an invalid child, a missing or non-directory folder, a samples or mini preset folder
+    // without its root, or a parameter that is no data.
     static MiniFileBrowser* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                    DeclarativeUI::SShared& context, const std::string& samplesFolder = {});
 

@@ -29,6 +29,9 @@
 //   expect-edits-only TITLE, TITLE ...
 //                            after a short settling, fails if the host received any edit, since the last input
 //                            step, of a parameter not in the list
+//   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
+//                            since the last input step
+//   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
 //   shot FILE.png            a picture of the editor's window, relative to the working folder
 // A TITLE followed by numbers may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit
@@ -101,7 +104,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 16> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -115,6 +118,8 @@ constexpr std::array<Verb, 16> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-gestures", 1, 0, Word::One},
                                         {"expect-value", 1, 1, Word::One},
                                         {"expect-edits-only", 0, 0, Word::Rest},
+                                        {"expect-no-edit", 0, 0, Word::Rest},
+                                        {"wait", 1, 0, Word::Nothing},
                                         {"expect-level-above", 1, 0, Word::Nothing},
                                         {"shot", 0, 0, Word::One}}};
 
@@ -878,6 +883,22 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 else
                     std::snprintf(text, sizeof text, "the host received no edit of it");
                 failure = text;
+            }
+        }
+        else if (step.verb == "wait")
+            frame.Pump(static_cast<int>(n[0]));
+        else if (step.verb == "expect-no-edit")
+        {
+            const auto id = IdOf(titles, step.word);
+            if (!id)
+                failure = "no parameter is titled \"" + step.word + "\"";
+            else
+            {
+                frame.Pump(kSettleMs);
+                const auto edits = handler.Edits();
+                for (size_t i = mark; i < edits.size() && failure.empty(); ++i)
+                    if (edits[i].id == *id)
+                        failure = "the host received an edit of it";
             }
         }
         else if (step.verb == "expect-edits-only")

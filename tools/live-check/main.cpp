@@ -17,17 +17,30 @@
 //                            modifiers (key ctrl+KP_Add, key Escape, key ctrl+plus)
 //   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block
 //   noteoff N                its note off
+//   cc N VALUE               MIDI controller N (0 to 127) at VALUE (0 to 127) on channel 1, at the next audio
+//                            block, as a host delivers it: a change of the parameter the plug-in's MIDI
+//                            mapping names for it
 //   expect-edit TITLE        waits until the host receives a perform edit of the parameter of that title since
-//                            the last pointer or key step
+//                            the last input step (pointer, key or controller)
 //   expect-gestures TITLE N  waits until the host has received N whole gestures (begin, then end) of that
-//                            parameter since the last pointer or key step, and fails on more
+//                            parameter since the last input step, and fails on more
+//   expect-value TITLE V [T] waits until the host's last perform edit of that parameter since the last input
+//                            step is the normalised value V, within T (0.001 unless given)
+//   expect-edits-only TITLE, TITLE ...
+//                            after a short settling, fails if the host received any edit, since the last input
+//                            step, of a parameter not in the list
+//   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
+//                            since the last input step
+//   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
 //   shot FILE.png            a picture of the editor's window, relative to the working folder
-// Every wait is for its condition, up to a generous timeout.
+// A TITLE followed by numbers may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit
+// and expect-edits-only take the rest of the line. Every wait is for its condition, up to a generous timeout.
 
 #include "tools/vst3-editor-check/HostKit.h"
 
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -45,6 +58,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 // Last: Xlib's macros would break the headers above.
@@ -61,6 +75,8 @@ namespace
 {
 // How long a journey's wait may take on a busy machine (an edit, a level, a window).
 constexpr int kStepPatienceMs = 15000;
+// How long an input's consequences may take to reach the host before a check that nothing else came.
+constexpr int kSettleMs = 500;
 
 // ---------------------------------------------------------------------------------------------------------
 // The journey.
@@ -73,26 +89,59 @@ struct Step
     std::string word;
 };
 
-// The verbs, the count of numbers each takes, and whether a word (a title, a key, a file) comes first.
+// The verbs, the count of numbers each takes (and how many more it may), and the word (a title, a key, a
+// file) that comes first: none, one (quoted when it holds spaces), or the rest of the line.
+enum class Word
+{
+    Nothing,
+    One,
+    Rest,
+};
 struct Verb
 {
     const char* name;
     size_t numbers;
-    bool word;
+    size_t optionalNumbers;
+    Word word;
 };
-constexpr std::array<Verb, 13> kVerbs {{{"move", 2, false},
-                                        {"click", 2, false},
-                                        {"dclick", 2, false},
-                                        {"rclick", 2, false},
-                                        {"drag", 4, false},
-                                        {"wheel", 3, false},
-                                        {"key", 0, true},
-                                        {"note", 2, false},
-                                        {"noteoff", 1, false},
-                                        {"expect-edit", 0, true},
-                                        {"expect-gestures", 1, true},
-                                        {"expect-level-above", 1, false},
-                                        {"shot", 0, true}}};
+constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
+                                        {"click", 2, 0, Word::Nothing},
+                                        {"dclick", 2, 0, Word::Nothing},
+                                        {"rclick", 2, 0, Word::Nothing},
+                                        {"drag", 4, 0, Word::Nothing},
+                                        {"wheel", 3, 0, Word::Nothing},
+                                        {"key", 0, 0, Word::One},
+                                        {"note", 2, 0, Word::Nothing},
+                                        {"noteoff", 1, 0, Word::Nothing},
+                                        {"cc", 2, 0, Word::Nothing},
+                                        {"expect-edit", 0, 0, Word::Rest},
+                                        {"expect-gestures", 1, 0, Word::One},
+                                        {"expect-value", 1, 1, Word::One},
+                                        {"expect-edits-only", 0, 0, Word::Rest},
+                                        {"expect-no-edit", 0, 0, Word::Rest},
+                                        {"wait", 1, 0, Word::Nothing},
+                                        {"expect-level-above", 1, 0, Word::Nothing},
+                                        {"shot", 0, 0, Word::One}}};
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+        ++start;
+    return text.substr(start);
+}
+
+// One word, or a double-quoted one that may hold spaces; false when there is none or its quote is not closed.
+bool ReadWord(std::istringstream& words, std::string& word)
+{
+    words >> std::ws;
+    if (words.peek() != '"')
+        return static_cast<bool>(words >> word);
+    words.get();
+    return static_cast<bool>(std::getline(words, word, '"')) && !words.eof() && !word.empty();
+}
 
 // Reads the journey; on a line it cannot read, says which and why and gives nothing.
 std::optional<std::vector<Step>> ReadJourney(const std::string& path)
@@ -117,20 +166,23 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
         for (const Verb& v : kVerbs)
             if (step.verb == v.name)
                 verb = &v;
-        bool readable = verb != nullptr && (!verb->word || static_cast<bool>(words >> step.word));
-        if (readable && step.verb == "expect-edit")
+        bool readable = verb != nullptr;
+        if (readable && verb->word == Word::One)
+            readable = ReadWord(words, step.word);
+        else if (readable && verb->word == Word::Rest)
         {
-            // A title may hold spaces: the rest of the line.
-            std::string rest;
-            std::getline(words, rest);
-            step.word += rest;
-            while (!step.word.empty() && std::isspace(static_cast<unsigned char>(step.word.back())))
-                step.word.pop_back();
+            std::getline(words, step.word);
+            step.word = Trimmed(step.word);
+            readable = !step.word.empty();
         }
-        for (size_t i = 0; readable && i < verb->numbers; ++i)
+        for (size_t i = 0; readable && i < verb->numbers + verb->optionalNumbers; ++i)
         {
             double number = 0.0;
-            readable = static_cast<bool>(words >> number);
+            if (!(words >> number))
+            {
+                readable = i >= verb->numbers && words.eof();
+                break;
+            }
             step.numbers.push_back(number);
         }
         std::string extra;
@@ -722,6 +774,16 @@ void Report(const std::vector<hostkit::Handler::Edit>& edits, const std::map<Vst
     }
 }
 
+// The value of the parameter's last perform edit from a point on, if any.
+std::optional<double> LastPerform(const std::vector<hostkit::Handler::Edit>& edits, size_t from, Vst::ParamID id)
+{
+    std::optional<double> last;
+    for (size_t i = from; i < edits.size(); ++i)
+        if (edits[i].id == id && edits[i].kind == "perform")
+            last = edits[i].value;
+    return last;
+}
+
 std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titles, const std::string& title)
 {
     for (const auto& [id, t] : titles)
@@ -732,8 +794,10 @@ std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titl
 
 // Plays the journey's steps in order; stops at the first that fails, saying why.
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
-          hostkit::Handler& handler, Audio& audio, const std::map<Vst::ParamID, std::string>& titles)
+          hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller,
+          const std::map<Vst::ParamID, std::string>& titles)
 {
+    FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
     Input input(display, frame);
     size_t mark = 0;
     for (const Step& step : steps)
@@ -754,9 +818,10 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         int y2 = 0;
         const bool pointer = step.verb == "move" || step.verb == "click" || step.verb == "dclick" ||
                              step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" || step.verb == "key";
+        if (pointer || step.verb == "cc")
+            mark = handler.Edits().size();
         if (pointer)
         {
-            mark = handler.Edits().size();
             if (step.verb != "key")
                 input.Place(editor, n[0], n[1], x, y);
         }
@@ -784,6 +849,86 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 failure = "a note is 0 to 127 and a velocity 1 to 127";
             else if (!audio.Note(step.verb == "note", pitch, velocity))
                 failure = "the audio thread takes no more notes";
+        }
+        else if (step.verb == "cc")
+        {
+            const int number = static_cast<int>(n[0]);
+            const int value = static_cast<int>(n[1]);
+            Vst::ParamID proxy = 0;
+            if (number < 0 || number > 127 || value < 0 || value > 127)
+                failure = "a controller and its value are 0 to 127";
+            else if (!mapping || mapping->getMidiControllerAssignment(0, 0, static_cast<Vst::CtrlNumber>(number),
+                                                                      proxy) != kResultOk)
+                failure = "the plug-in maps no parameter to the controller";
+            else if (!audio.Parameter(proxy, value / 127.0))
+                failure = "the audio thread takes no more changes";
+        }
+        else if (step.verb == "expect-value")
+        {
+            const auto id = IdOf(titles, step.word);
+            const double tolerance = n.size() > 1 ? n[1] : 0.001;
+            std::optional<double> last;
+            if (!id)
+                failure = "no parameter is titled \"" + step.word + "\"";
+            else if (!frame.PumpUntil(
+                         [&] {
+                             last = LastPerform(handler.Edits(), mark, *id);
+                             return last && std::fabs(*last - n[0]) <= tolerance;
+                         },
+                         kStepPatienceMs))
+            {
+                char text[96];
+                if (last)
+                    std::snprintf(text, sizeof text, "the host's last edit of it is %.4f", *last);
+                else
+                    std::snprintf(text, sizeof text, "the host received no edit of it");
+                failure = text;
+            }
+        }
+        else if (step.verb == "wait")
+            frame.Pump(static_cast<int>(n[0]));
+        else if (step.verb == "expect-no-edit")
+        {
+            const auto id = IdOf(titles, step.word);
+            if (!id)
+                failure = "no parameter is titled \"" + step.word + "\"";
+            else
+            {
+                frame.Pump(kSettleMs);
+                const auto edits = handler.Edits();
+                for (size_t i = mark; i < edits.size() && failure.empty(); ++i)
+                    if (edits[i].id == *id)
+                        failure = "the host received an edit of it";
+            }
+        }
+        else if (step.verb == "expect-edits-only")
+        {
+            std::set<Vst::ParamID> listed;
+            std::istringstream list(step.word);
+            for (std::string title; std::getline(list, title, ',');)
+            {
+                title = Trimmed(title);
+                if (const auto id = IdOf(titles, title))
+                    listed.insert(*id);
+                else if (failure.empty())
+                    failure = "no parameter is titled \"" + title + "\"";
+            }
+            if (failure.empty())
+            {
+                // Whatever the input set off has time to reach the host.
+                frame.Pump(kSettleMs);
+                std::set<Vst::ParamID> others;
+                const auto edits = handler.Edits();
+                for (size_t i = mark; i < edits.size(); ++i)
+                    if (listed.count(edits[i].id) == 0)
+                        others.insert(edits[i].id);
+                for (const Vst::ParamID other : others)
+                {
+                    const auto title = titles.find(other);
+                    failure += (failure.empty() ? "the host also received edits of " : ", ") +
+                               ("\"" + (title == titles.end() ? std::to_string(other) : title->second) + "\"");
+                }
+            }
         }
         else if (step.verb == "expect-edit" || step.verb == "expect-gestures")
         {
@@ -944,7 +1089,7 @@ int main(int argc, char** argv)
                     kStepPatienceMs);
         }
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
-        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, titles);
+        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, titles);
 
         if (view != nullptr)
         {

@@ -1,5 +1,5 @@
-// The editor without a display: a fresh instrument's createView (the GUI built from its description) up to
-// its first picture (goal under 300 ms), and the process's load with the editor open, idle and automated.
+// The editor without a display: a fresh instrument's createView and first picture (the GUI built from its
+// description) up to the picture (goal under 300 ms), and the process's load with the editor open, idle and automated.
 #include "tools/vst3host/EditorPng.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -100,11 +100,16 @@ void EditorLoad(benchmark::State& state, bool automate)
     std::unique_ptr<vst3host::EditorInstance> instance =
         module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
     Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
-    if (view == nullptr)
+    // The view builds its GUI when first shown; a picture shows it here.
+    const std::string picture = (std::filesystem::temp_directory_path() / "zorvek_editor_load_bench.png").string();
+    if (view == nullptr || vst3host::WriteViewPng(*view, picture, 1.0f, "", error) != 0)
     {
         state.SkipWithError(error.c_str());
+        if (view != nullptr)
+            view->release();
         return;
     }
+    std::remove(picture.c_str());
     constexpr int kFrames = 60;
     const std::vector<std::uint32_t> moved = automate ? PanelParameters(*instance) : std::vector<std::uint32_t> {};
     if (automate && moved.empty())

@@ -438,6 +438,10 @@ public:
     bool RebuildGui();
     // The view's rebuild: the GUI built again from its description into the view.
     bool ReloadGuiInto(JucedBaseView& view);
+    // Builds the GUI on first use and puts it into the view: the stored or fitted size, the current values,
+    // the queued GUI tasks and the sample-rate check. Called when a host first attaches a view, or at once by
+    // createView when the GUI exists already.
+    void BuildGuiInto(JucedBaseView& view);
     std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 

@@ -9,6 +9,7 @@
 #include "basictools/xml_tools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +19,26 @@ namespace WrapperLib
 {
 using JuceVelmoraLib::DeclarativeUI::UIBuilder;
 
+namespace
+{
+std::atomic<int> sBuiltCount {0};
+} // namespace
+
 EditorGui::EditorGui() = default;
-EditorGui::~EditorGui() = default;
+
+EditorGui::~EditorGui()
+{
+    // The builder refers to the root: it goes first.
+    mBuilder.reset();
+    mRoot.reset();
+    if (mBuilt)
+        sBuiltCount.fetch_sub(1);
+}
+
+int EditorGui::BuiltCount()
+{
+    return sBuiltCount.load();
+}
 
 std::string EditorGui::VersionMismatchText(const std::string& pluginVersion, const std::string& resourcesVersion)
 {
@@ -113,6 +132,7 @@ void EditorGui::Build(const std::string& descriptionFile, const BuilderFactory& 
     if (mBuilt)
         return;
     mBuilt = true;
+    sBuiltCount.fetch_add(1);
     mRoot = std::make_unique<JucedViewComp>();
     try
     {

@@ -41,6 +41,8 @@ public:
     void Build(const std::string& descriptionFile, const BuilderFactory& factory, const std::string& pluginVersion,
                const std::string& resourcesVersion);
     bool IsBuilt() const { return mBuilt; }
+    // Built GUIs alive in the process (message thread).
+    static int BuiltCount();
     bool IsLoaded() const { return mLoaded; }
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetBuilder() const { return mBuilder.get(); }
     JucedViewComp* GetRoot() const { return mRoot.get(); }

@@ -16,6 +16,7 @@
 #include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
+#include "jucevelmoralib/src/VelmoraImageManager.h"
 
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
@@ -244,6 +245,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
         view->SetComputerKeyboard([this](int note, bool pressed, bool force) { SetNoteKeyState(note, pressed, force); },
                                   IsStandaloneHost());
         mPlugView = view;
+        ++mLiveViews;
         InstallEditorControllerGui(true);
         if (built)
             BuildGuiInto(*view);
@@ -355,6 +357,19 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
     {
         CLOG("internal", LogLevel::Error, "exception caught in createView :", e.what());
     }
+}
+
+void BaseController::ReleaseEditorGui()
+{
+    if (mEditorGui == nullptr)
+        return;
+    const ScopedMessageThreadLock toolkitLock;
+    // The part GUIs live in the root's holders: they go first.
+    ClearSlotEditors();
+    mEditorGui.reset();
+    ++mEditorGuiGeneration;
+    if (EditorGui::BuiltCount() == 0 && JuceVelmoraLib::VelmoraImageManager::Exists())
+        JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
 }
 
 std::optional<float> BaseController::StoredGuiSize() const

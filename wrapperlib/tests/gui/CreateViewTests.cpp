@@ -62,7 +62,7 @@ TEST_F(CreateView, AMissingDescriptionGivesAViewWithTheErrorScreenAndTheRootIsRe
     EXPECT_EQ(root->GetHostView(), secondView);
     EXPECT_EQ(root->getParentComponent(), secondView);
     second->release();
-    EXPECT_EQ(root->GetHostView(), nullptr);
+    EXPECT_EQ(mController->GetRootView(), nullptr) << "the last view gone, the GUI goes";
 }
 
 TEST_F(CreateView, TheGuiBuilderHandsTheWidgetsTheControllersUndoHistory)

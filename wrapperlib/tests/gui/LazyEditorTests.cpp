@@ -3,6 +3,7 @@
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/VelmoraImageManager.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
@@ -166,6 +167,40 @@ TEST_F(LazyEditor, TheStoredSizeIsTheOneToldBeforeTheBuildAndTheOneBuilt)
     EXPECT_EQ(SizeOf(*view), std::make_pair(400, 200));
     ASSERT_EQ(view->removed(), kResultOk);
     view->release();
+}
+
+TEST_F(LazyEditor, TheLastViewGoneTheGuiAndTheCachedImagesGoAndTheNextOpeningBuildsAgain)
+{
+    // An image the GUI's widgets would have cached.
+    const juce::File png = juce::File(juce::String((mFolder.Path() / "dot.png").string()));
+    {
+        juce::Image dot(juce::Image::ARGB, 4, 4, true);
+        juce::FileOutputStream stream(png);
+        ASSERT_TRUE(stream.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(dot, stream));
+    }
+    auto* images = JuceVelmoraLib::VelmoraImageManager::GetInstance();
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->attached(Parent(), "X11EmbedWindowID"), kResultOk);
+        EXPECT_EQ(mController->mBuilders, opening);
+        auto* editor = dynamic_cast<JucedBaseView*>(view);
+        ASSERT_NE(editor->GetBuilder(), nullptr);
+        const juce::Component::SafePointer<juce::Component> panel(editor->GetBuilder()->FindComponent("Panel"));
+        ASSERT_NE(panel.getComponent(), nullptr);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(images->GetImageSize(png.getFullPathName().toStdString(), width, height, true));
+        EXPECT_GT(images->CachedCount(), 0u);
+        ASSERT_EQ(view->removed(), kResultOk);
+        view->release();
+        EXPECT_EQ(panel.getComponent(), nullptr) << "opening " << opening;
+        EXPECT_EQ(mController->GetUIBuilder(), nullptr) << "opening " << opening;
+        EXPECT_EQ(mController->GetRootView(), nullptr) << "opening " << opening;
+        EXPECT_EQ(images->CachedCount(), 0u) << "opening " << opening;
+    }
 }
 
 TEST(PlannedEditorSize, FollowsTheStoredSizeTheDisplayAndTheDescription)

@@ -88,6 +88,8 @@ public:
     std::string GetStripFilePath(const std::string& name) const;
     // Microseconds spent loading images and frames since construction or the last Clear.
     std::int32_t GetLoadTime() const { return mLoadTime; }
+    // The images and strips held in the cache.
+    size_t CachedCount() const { return mImages.size() + mStrips.size(); }
 
     // True when no pixel has a non-zero alpha (a null image is fully transparent).
     static bool IsFullyTransparent(const juce::Image& image);

@@ -6,6 +6,7 @@
 #include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include <juce_events/juce_events.h>
@@ -112,6 +113,16 @@ class JuceTestEnvironment : public ::testing::Environment
 public:
     void TearDown() override { JuceInitialiser().reset(); }
 };
+
+// The controller's editor view with its GUI built, as a host's first showing builds it: for tests that read
+// the GUI without a host window.
+inline Steinberg::IPlugView* CreateBuiltView(Steinberg::Vst::IEditController& controller)
+{
+    Steinberg::IPlugView* view = controller.createView(Steinberg::Vst::ViewType::kEditor);
+    if (auto* editor = dynamic_cast<WrapperLib::JucedBaseView*>(view))
+        editor->EnsureGui();
+    return view;
+}
 
 inline void EnsureJuce()
 {

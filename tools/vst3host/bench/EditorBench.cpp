@@ -1,8 +1,12 @@
-// The editor without a display: a fresh instrument's createView (the GUI built from its description) up to
-// its first picture (goal under 300 ms), and the process's load with the editor open, idle and automated.
+// The editor without a display: a fresh instrument's createView and first picture (the GUI built from its
+// description) up to the picture (goal under 300 ms), and the process's load with the editor open, idle and automated.
 #include "tools/vst3host/EditorPng.h"
 
+#include "platform/ProcessMemory.h"
+
 #include <pluginterfaces/gui/iplugview.h>
+
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +62,101 @@ BENCHMARK(BM_EditorOpenToFirstPicture)->Unit(benchmark::kMillisecond)->Iteration
 
 namespace
 {
+// Resident memory in MB of 2^20 bytes, after freed memory went back to the system.
+double ResidentMb()
+{
+    malloc_trim(0);
+    return static_cast<double>(platform::ResidentMemoryBytes()) / (1024.0 * 1024.0);
+}
+
+// A host asking whether there is an editor (and its size) without showing it, as JUCE-based hosts do in
+// hasEditor: the time of createView, getSize and release, and the resident memory it leaves (counter MB).
+void BM_EditorAskedButNotShown(benchmark::State& state)
+{
+    setenv("DISPLAY", ":65535", 1);
+    std::string error;
+    static std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(ZORVEK3_BUNDLE, error);
+    if (module == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double grown = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<vst3host::EditorInstance> instance = vst3host::EditorInstance::Create(*module, error);
+        const double before = ResidentMb();
+        state.ResumeTiming();
+        Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
+        Steinberg::ViewRect size {};
+        const bool sized = view != nullptr && view->getSize(&size) == Steinberg::kResultOk;
+        if (view != nullptr)
+            view->release();
+        state.PauseTiming();
+        grown += ResidentMb() - before;
+        instance.reset();
+        state.ResumeTiming();
+        if (!sized)
+        {
+            state.SkipWithError("no editor size");
+            break;
+        }
+    }
+    state.counters["MB"] = grown / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_EditorAskedButNotShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The resident memory an instance's editor takes while open (first picture drawn; counter MBOpen) and what
+// remains once it closed (MBAfterClose; MBAfterFirstClose for the first opening), both over the instance
+// before that opening.
+void BM_EditorMemoryAfterClose(benchmark::State& state)
+{
+    setenv("DISPLAY", ":65535", 1);
+    std::string error;
+    static std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(ZORVEK3_BUNDLE, error);
+    if (module == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string picture = (std::filesystem::temp_directory_path() / "zorvek_editor_close_bench.png").string();
+    std::unique_ptr<vst3host::EditorInstance> instance = vst3host::EditorInstance::Create(*module, error);
+    if (instance == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double open = 0.0;
+    double closed = 0.0;
+    double firstClosed = -1.0;
+    for (auto _ : state)
+    {
+        const double before = ResidentMb();
+        Steinberg::IPlugView* view = instance->CreateView();
+        const int written = view != nullptr ? vst3host::WriteViewPng(*view, picture, 1.0f, "", error) : 2;
+        open = ResidentMb() - before;
+        if (view != nullptr)
+            view->release();
+        closed = ResidentMb() - before;
+        if (firstClosed < 0.0)
+            firstClosed = closed;
+        if (written != 0)
+        {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    std::remove(picture.c_str());
+    state.counters["MBOpen"] = open;
+    state.counters["MBAfterClose"] = closed;
+    state.counters["MBAfterFirstClose"] = firstClosed;
+}
+BENCHMARK(BM_EditorMemoryAfterClose)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
+
+namespace
+{
 double ProcessCpuSeconds()
 {
     timespec now {};
@@ -100,11 +199,16 @@ void EditorLoad(benchmark::State& state, bool automate)
     std::unique_ptr<vst3host::EditorInstance> instance =
         module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
     Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
-    if (view == nullptr)
+    // The view builds its GUI when first shown; a picture shows it here.
+    const std::string picture = (std::filesystem::temp_directory_path() / "zorvek_editor_load_bench.png").string();
+    if (view == nullptr || vst3host::WriteViewPng(*view, picture, 1.0f, "", error) != 0)
     {
         state.SkipWithError(error.c_str());
+        if (view != nullptr)
+            view->release();
         return;
     }
+    std::remove(picture.c_str());
     constexpr int kFrames = 60;
     const std::vector<std::uint32_t> moved = automate ? PanelParameters(*instance) : std::vector<std::uint32_t> {};
     if (automate && moved.empty())

@@ -6,13 +6,39 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include "basictools/CLog.h"
+#include "basictools/xml_tools.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 namespace WrapperLib
 {
 using JuceVelmoraLib::DeclarativeUI::UIBuilder;
 
+namespace
+{
+std::atomic<int> sBuiltCount {0};
+} // namespace
+
 EditorGui::EditorGui() = default;
-EditorGui::~EditorGui() = default;
+
+EditorGui::~EditorGui()
+{
+    // The builder refers to the root: it goes first.
+    mBuilder.reset();
+    mRoot.reset();
+    if (mBuilt)
+        sBuiltCount.fetch_sub(1);
+}
+
+int EditorGui::BuiltCount()
+{
+    return sBuiltCount.load();
+}
 
 std::string EditorGui::VersionMismatchText(const std::string& pluginVersion, const std::string& resourcesVersion)
 {
@@ -23,12 +49,90 @@ std::string EditorGui::VersionMismatchText(const std::string& pluginVersion, con
            "- Reinstall the instrument from the Velmora Depot with the 'Reinstall' button.";
 }
 
+namespace
+{
+int IntAttribute(const xml_tools::Node& element, const char* name)
+{
+    const auto* attribute = element.first_attribute(name);
+    return attribute != nullptr ? std::atoi(std::string(xml_tools::ValueOf(*attribute)).c_str()) : 0;
+}
+
+struct PlannedResolution
+{
+    int mWidth = 0;
+    int mHeight = 0;
+};
+
+size_t IndexOfValue(float value, size_t count)
+{
+    if (count <= 1 || !std::isfinite(value))
+        return count == 0 ? 0 : count - 1;
+    const float position = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(count - 1);
+    return std::min(static_cast<size_t>(std::lround(position)), count - 1);
+}
+} // namespace
+
+std::pair<int, int> EditorGui::PlannedSize(const std::string& descriptionFile, std::optional<float> storedSize,
+                                           float currentSize, std::optional<Display> display)
+{
+    std::unique_ptr<xml_tools::XmlDocument> document;
+    try
+    {
+        xml_tools::LoadXmlFromFile(std::filesystem::path(descriptionFile), document);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Warning, "GUI description unreadable for its size: ", e.what());
+        document.reset();
+    }
+    const xml_tools::Node* root = document != nullptr ? document->mRoot : nullptr;
+    if (root == nullptr)
+        return {kFallbackWidth, kFallbackHeight};
+    std::vector<PlannedResolution> list;
+    if (const xml_tools::Node* resolutions = root->first_node("resolutions"))
+        for (const xml_tools::Node* entry = resolutions->first_node("r"); entry != nullptr;
+             entry = entry->next_sibling("r"))
+        {
+            const PlannedResolution resolution {IntAttribute(*entry, "w"), IntAttribute(*entry, "h")};
+            if (resolution.mWidth > 0 && resolution.mHeight > 0)
+                list.push_back(resolution);
+        }
+    if (!list.empty())
+    {
+        if (storedSize)
+        {
+            const PlannedResolution& stored = list[IndexOfValue(*storedSize, list.size())];
+            return {stored.mWidth, stored.mHeight};
+        }
+        if (!display)
+            return {list.back().mWidth, list.back().mHeight};
+        const PlannedResolution& current = list[IndexOfValue(currentSize, list.size())];
+        if (current.mWidth < display->mWidth && current.mHeight < display->mHeight)
+            return {current.mWidth, current.mHeight};
+        PlannedResolution chosen = list.front();
+        for (const PlannedResolution& entry : list)
+            if (static_cast<float>(entry.mWidth) < static_cast<float>(display->mWidth) * display->mScale &&
+                entry.mHeight < display->mHeight)
+                chosen = entry;
+        return {chosen.mWidth, chosen.mHeight};
+    }
+    if (const xml_tools::Node* components = root->first_node("components"))
+    {
+        const int width = IntAttribute(*components, "w");
+        const int height = IntAttribute(*components, "h");
+        if (width > 0 && height > 0)
+            return {width, height};
+    }
+    return {kFallbackWidth, kFallbackHeight};
+}
+
 void EditorGui::Build(const std::string& descriptionFile, const BuilderFactory& factory,
                       const std::string& pluginVersion, const std::string& resourcesVersion)
 {
     if (mBuilt)
         return;
     mBuilt = true;
+    sBuiltCount.fetch_add(1);
     mRoot = std::make_unique<JucedViewComp>();
     try
     {

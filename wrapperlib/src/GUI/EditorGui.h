@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -39,9 +41,25 @@ public:
     void Build(const std::string& descriptionFile, const BuilderFactory& factory, const std::string& pluginVersion,
                const std::string& resourcesVersion);
     bool IsBuilt() const { return mBuilt; }
+    // Built GUIs alive in the process (message thread).
+    static int BuiltCount();
     bool IsLoaded() const { return mLoaded; }
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetBuilder() const { return mBuilder.get(); }
     JucedViewComp* GetRoot() const { return mRoot.get(); }
+
+    // The size the built GUI will open at, read from the description's resolutions without building it: the
+    // resolution of the stored size value when there is one; else, on a display, the current size value's
+    // resolution when it fits the display's user area, or the largest that fits; else the reference (last)
+    // resolution. A description without resolutions gives its components' size, else the fallback size. A
+    // size value v in [0, 1] names the resolution round(v * (count - 1)).
+    struct Display
+    {
+        int mWidth = 0;
+        int mHeight = 0;
+        float mScale = 1.0f;
+    };
+    static std::pair<int, int> PlannedSize(const std::string& descriptionFile, std::optional<float> storedSize,
+                                           float currentSize, std::optional<Display> display);
 
     // The text stored when the plug-in and its resources differ in version.
     static std::string VersionMismatchText(const std::string& pluginVersion, const std::string& resourcesVersion);

@@ -192,6 +192,37 @@ bool JucedBaseView::Rebuild()
     }
 }
 
+void JucedBaseView::SetGuiMaker(std::function<void(JucedBaseView&)> maker, int plannedWidth, int plannedHeight)
+{
+    mGuiMaker = std::move(maker);
+    mPlannedWidth = plannedWidth;
+    mPlannedHeight = plannedHeight;
+    const MessageThreadScope scope;
+    setSize(plannedWidth, plannedHeight);
+    rect = ViewRect(0, 0, plannedWidth, plannedHeight);
+}
+
+bool JucedBaseView::EnsureGui()
+{
+    if (mGuiMaker && GetRootView() == nullptr)
+    {
+        // Taken first: a maker that fails is not tried again at every call.
+        const std::function<void(JucedBaseView&)> maker = std::move(mGuiMaker);
+        mGuiMaker = nullptr;
+        const MessageThreadScope scope;
+        try
+        {
+            maker(*this);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught when building the view's GUI :", e.what());
+        }
+    }
+    mGuiMaker = nullptr;
+    return GetRootView() != nullptr;
+}
+
 void JucedBaseView::SetComputerKeyboard(ComputerKeyboard::NoteSink sink, bool standalone)
 {
     mKeyboard = std::make_unique<ComputerKeyboard>(std::move(sink), standalone);
@@ -485,6 +516,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         mRunLoopAttached = true;
     }
     const MessageThreadScope scope;
+    // The GUI of a view made before it existed is built now, at its first showing.
+    EnsureGui();
     if (isOnDesktop())
         removeFromDesktop();
     mPlatformType = type;
@@ -497,6 +530,9 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     if (ViewComp* root = GetRootView())
     {
         root->setTransform(juce::AffineTransform::scale(mContentScale));
+        // A GUI built at this attachment chooses its images for a content scale the host gave before.
+        if (mContentScale != 1.0f)
+            FollowContentScaleWithImages();
         root->SetScaleContextFromParent();
         UpdateAfterScaleChange();
         root->setVisible(true);
@@ -553,7 +589,7 @@ tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)
 
 tresult PLUGIN_API JucedBaseView::getSize(ViewRect* size)
 {
-    if (size == nullptr || GetRootView() == nullptr)
+    if (size == nullptr || GetScaledRootSize().isEmpty())
         return kResultFalse;
     const juce::Rectangle<int> scaled = GetScaledRootSize();
     *size = ViewRect(0, 0, scaled.getWidth(), scaled.getHeight());
@@ -600,12 +636,14 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
         setBounds(getX(), getY(), scaled.getWidth(), scaled.getHeight());
         root->LayoutChildren();
     }
+    else if (!GetScaledRootSize().isEmpty())
+        setBounds(getX(), getY(), GetScaledRootSize().getWidth(), GetScaledRootSize().getHeight());
     return result;
 }
 
 tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* constraint)
 {
-    if (constraint == nullptr || GetRootView() == nullptr)
+    if (constraint == nullptr || GetScaledRootSize().isEmpty())
         return kResultFalse;
     const juce::Rectangle<int> scaled = GetScaledRootSize();
     constraint->right = constraint->left + scaled.getWidth();
@@ -623,9 +661,10 @@ tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
     const MessageThreadScope scope;
     mContentScale = factor;
     ViewComp* root = GetRootView();
-    if (root == nullptr)
+    if (root == nullptr && GetScaledRootSize().isEmpty())
         return kResultOk;
-    root->setTransform(juce::AffineTransform::scale(factor));
+    if (root != nullptr)
+        root->setTransform(juce::AffineTransform::scale(factor));
     FollowContentScaleWithImages();
     const juce::Rectangle<int> scaled = GetScaledRootSize();
     setBounds(getX(), getY(), scaled.getWidth(), scaled.getHeight());
@@ -644,6 +683,7 @@ tresult PLUGIN_API JucedBaseView::WritePng(const char* path, float scale, const 
     if (path == nullptr || *path == 0 || !std::isfinite(scale) || scale < kMinContentScale || scale > kMaxContentScale)
         return kInvalidArgument;
     const MessageThreadScope scope;
+    EnsureGui();
     juce::Component* target = GetRootView();
     const bool pageAsked = page != nullptr && *page != 0;
     if (pageAsked)
@@ -702,10 +742,11 @@ void JucedBaseView::FollowContentScaleWithImages()
 juce::Rectangle<int> JucedBaseView::GetScaledRootSize() const
 {
     const ViewComp* root = GetRootView();
-    if (root == nullptr)
-        return {};
-    return {juce::roundToInt(static_cast<float>(root->getWidth()) * mContentScale),
-            juce::roundToInt(static_cast<float>(root->getHeight()) * mContentScale)};
+    // Before its GUI is built the view has the size planned for it.
+    const int width = root != nullptr ? root->getWidth() : (mGuiMaker ? mPlannedWidth : 0);
+    const int height = root != nullptr ? root->getHeight() : (mGuiMaker ? mPlannedHeight : 0);
+    return {juce::roundToInt(static_cast<float>(width) * mContentScale),
+            juce::roundToInt(static_cast<float>(height) * mContentScale)};
 }
 
 void JucedBaseView::UpdatePeerBounds()

@@ -122,6 +122,14 @@ public:
     // host (elsewhere the host owns undo). Not owned.
     void SetUndoSystem(JuceVelmoraLib::IUndoSystem* undo) { mUndo = undo; }
 
+    // A view made before its GUI exists builds it through the maker when a host first attaches it (or a picture
+    // of it is asked for): a host that only asks whether there is an editor, or only its size, builds nothing.
+    // Until then the view answers the planned size. The maker is called at most once.
+    void SetGuiMaker(std::function<void(JucedBaseView&)> maker, int plannedWidth, int plannedHeight);
+    // Builds the GUI now if the view waits for it; answers whether the view has its root.
+    bool EnsureGui();
+    bool IsWaitingForGui() const { return static_cast<bool>(mGuiMaker); }
+
     // Rebuilds the whole GUI through the rebuilder its maker gave (false without one); a failure is logged
     // and answers false.
     bool Rebuild() override;
@@ -186,6 +194,9 @@ private:
     bool mAudioSettingsEnabled = false;
     std::unique_ptr<ComputerKeyboard> mKeyboard;
     std::function<bool(JucedBaseView&)> mRebuilder;
+    std::function<void(JucedBaseView&)> mGuiMaker;
+    int mPlannedWidth = 0;
+    int mPlannedHeight = 0;
     JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
 };
 } // namespace WrapperLib

@@ -1010,6 +1010,9 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorDestroyed] ");
     if (view == nullptr)
         CLOG_AT("gui", LogLevel::Error, "inView is null");
+    // The last view gone, the GUI built for it goes too; the next opening builds it again.
+    if (view != nullptr && mLiveViews > 0 && --mLiveViews == 0 && !mIsTerminating.load())
+        ReleaseEditorGui();
     // An older view going leaves the live one its place.
     if (view != nullptr && mPlugView != nullptr && view != mPlugView)
     {

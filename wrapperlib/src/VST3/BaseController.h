@@ -438,6 +438,12 @@ public:
     bool RebuildGui();
     // The view's rebuild: the GUI built again from its description into the view.
     bool ReloadGuiInto(JucedBaseView& view);
+    // Builds the GUI on first use and puts it into the view: the stored or fitted size, the current values,
+    // the queued GUI tasks and the sample-rate check. Called when a host first attaches a view, or at once by
+    // createView when the GUI exists already.
+    void BuildGuiInto(JucedBaseView& view);
+    // The editor closed for good: the built GUI goes, and with the last GUI of the process the cached images.
+    void ReleaseEditorGui();
     std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 
@@ -765,6 +771,8 @@ protected:
     std::atomic<bool> mApplyingPresetData {false};
     Steinberg::IPlugView* mPlugView = nullptr;
     std::unique_ptr<EditorGui> mEditorGui;
+    // Editor views made and not yet destroyed; the built GUI goes with the last of them.
+    int mLiveViews = 0;
 
     // The normal and the shadow parameter sets and their lookups.
     ControllerParamRegistry mRegistry {parameters, mNotifier};

@@ -16,6 +16,7 @@
 #include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
+#include "jucevelmoralib/src/VelmoraImageManager.h"
 
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
@@ -220,6 +221,74 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
     if (name == nullptr || std::strcmp(name, Vst::ViewType::kEditor) != 0)
         return nullptr;
     const ScopedMessageThreadLock toolkitLock;
+    JucedBaseView* view = nullptr;
+    try
+    {
+        // A GUI that exists already (another view holds it) goes into the new view at once; otherwise the view
+        // builds it when a host first attaches it.
+        const bool built = mEditorGui != nullptr && mEditorGui->IsBuilt();
+        JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = built ? mEditorGui->GetBuilder() : nullptr;
+        JucedViewComp* root = built ? mEditorGui->GetRoot() : nullptr;
+        const bool loaded = built && mEditorGui->IsLoaded();
+        // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.
+        if (IsFennickHost())
+            view = new AAXJucedBaseView(this, nullptr, builder, root, loaded);
+        else
+            view = new JucedBaseView(this, nullptr, builder, root, loaded);
+        view->SetHostCode(static_cast<uint32_t>(mHostCode));
+        view->SetInVst2Wrapper(IsVst2WrapperHost());
+        view->SetParamMappingMgr(GetParamMappingMgr());
+        view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
+        view->SetRebuilder([this](JucedBaseView& rebuilt) { return ReloadGuiInto(rebuilt); });
+        view->SetUndoSystem(IsStandaloneHost() ? &mUndo.GetHistory() : nullptr);
+        view->SetComputerKeyboard([this](int note, bool pressed, bool force) { SetNoteKeyState(note, pressed, force); },
+                                  IsStandaloneHost());
+        mPlugView = view;
+        ++mLiveViews;
+        InstallEditorControllerGui(true);
+        if (built)
+            BuildGuiInto(*view);
+        else
+        {
+            // The size the GUI will open at, planned as the build will choose it.
+            std::optional<EditorGui::Display> display;
+            if (const juce::Displays::Display* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+                display = EditorGui::Display {main->userArea.getWidth(), main->userArea.getHeight(),
+                                              static_cast<float>(main->scale)};
+            float current = 1.0f;
+            if (const OptionalParamId id = GetReservedParamId(ReservedIndex::GuiSize, 0))
+            {
+                const ParamValue& value = GetParamInterface(*id).GetValue();
+                if (value.IsFloat())
+                    current = value.GetFloat();
+            }
+            const std::pair<int, int> size = EditorGui::PlannedSize(
+                mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML, StoredGuiSize(), current, display);
+            view->SetGuiMaker([this](JucedBaseView& waiting) { BuildGuiInto(waiting); }, size.first, size.second);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught when creating view :", e.what());
+    }
+    catch (...)
+    {
+        CLOG("internal", LogLevel::Error, "non std exception caught when creating view");
+    }
+    if (view == nullptr)
+    {
+        CLOG("gui", LogLevel::Error, "gui not loaded");
+        return nullptr;
+    }
+    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::PluginHostType, 0))
+        SetParamValue(ChangeSource::Internal, *id,
+                      ParamValue(static_cast<float>(mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode)));
+    return view;
+}
+
+void BaseController::BuildGuiInto(JucedBaseView& view)
+{
+    const ScopedMessageThreadLock toolkitLock;
     // Holding the lock this thread stands for the message thread: the build's and the stored size's parameter
     // writes happen here, in order, before the view gives its size, instead of arriving later by post.
     const std::thread::id lockedBefore = mLockedEditThread.load(std::memory_order_relaxed);
@@ -227,7 +296,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
         mLockedEditThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const Velmora::ScopeExit unlockEdits(
         [this, lockedBefore] { mLockedEditThread.store(lockedBefore, std::memory_order_relaxed); });
-    JucedBaseView* view = nullptr;
+    bool placed = false;
     {
         const GuiBuildingScope building(*this);
         try
@@ -241,22 +310,10 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
                               [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(),
                               GetResourcesVersion());
             JucedViewComp* root = mEditorGui->GetRoot();
-            // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.
-            if (IsFennickHost())
-                view = new AAXJucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
-            else
-                view = new JucedBaseView(this, nullptr, mEditorGui->GetBuilder(), root, mEditorGui->IsLoaded());
-            view->SetHostCode(static_cast<uint32_t>(mHostCode));
-            view->SetInVst2Wrapper(IsVst2WrapperHost());
-            view->SetParamMappingMgr(GetParamMappingMgr());
-            view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
-            view->SetRebuilder([this](JucedBaseView& rebuilt) { return ReloadGuiInto(rebuilt); });
-            view->SetUndoSystem(IsStandaloneHost() ? &mUndo.GetHistory() : nullptr);
-            view->SetComputerKeyboard([this](int note, bool pressed, bool force) { SetNoteKeyState(note, pressed, force); },
-                                      IsStandaloneHost());
-            mPlugView = view;
-            InstallEditorControllerGui(true);
-            root->SetBaseView(view);
+            view.SetBuilder(mEditorGui->GetBuilder());
+            view.SetGuiLoaded(mEditorGui->IsLoaded());
+            root->SetBaseView(&view);
+            placed = true;
             // The size the user chose last, else the largest resolution that fits the display under the GUI.
             if (!ApplyStoredGuiSize(storedSize))
             {
@@ -267,7 +324,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
                                                                     display->userArea.getHeight(),
                                                                     static_cast<float>(display->scale));
             }
-            view->setSize(root->getWidth(), root->getHeight());
+            view.setSize(root->getWidth(), root->getHeight());
             // The new widgets show the current values, then the work queued while no GUI existed runs.
             RefreshSlotListeners(0);
             AttachSamplesManagersToGui();
@@ -288,11 +345,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
             CLOG("internal", LogLevel::Error, "non std exception caught when creating view");
         }
     }
-    if (view == nullptr)
-    {
-        CLOG("gui", LogLevel::Error, "gui not loaded");
-        return nullptr;
-    }
+    if (!placed)
+        return;
     // A failure of the check leaves the host its view.
     try
     {
@@ -302,11 +356,21 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
     {
         CLOG("internal", LogLevel::Error, "exception caught in createView :", e.what());
     }
-    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::PluginHostType, 0))
-        SetParamValue(ChangeSource::Internal, *id,
-                      ParamValue(static_cast<float>(mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode)));
-    return view;
 }
+
+void BaseController::ReleaseEditorGui()
+{
+    if (mEditorGui == nullptr)
+        return;
+    const ScopedMessageThreadLock toolkitLock;
+    // The part GUIs live in the root's holders: they go first.
+    ClearSlotEditors();
+    mEditorGui.reset();
+    ++mEditorGuiGeneration;
+    if (EditorGui::BuiltCount() == 0 && JuceVelmoraLib::VelmoraImageManager::Exists())
+        JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
+}
+
 std::optional<float> BaseController::StoredGuiSize() const
 {
     const Preferences& preferences = mRegistry.Slots()[0].mPreferences;

@@ -40,7 +40,7 @@ TEST_F(CreateView, AMissingDescriptionGivesAViewWithTheErrorScreenAndTheRootIsRe
     EXPECT_EQ(mController->createView("other"), nullptr);
     EXPECT_EQ(mController->createView(nullptr), nullptr);
 
-    IPlugView* first = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* first = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(first, nullptr);
     auto* firstView = dynamic_cast<JucedBaseView*>(first);
     ASSERT_NE(firstView, nullptr);
@@ -52,7 +52,7 @@ TEST_F(CreateView, AMissingDescriptionGivesAViewWithTheErrorScreenAndTheRootIsRe
     auto* root = firstView->GetRootView();
     ASSERT_NE(root, nullptr);
 
-    IPlugView* second = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* second = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(second, nullptr);
     auto* secondView = dynamic_cast<JucedBaseView*>(second);
     EXPECT_EQ(secondView->GetRootView(), root);
@@ -62,7 +62,7 @@ TEST_F(CreateView, AMissingDescriptionGivesAViewWithTheErrorScreenAndTheRootIsRe
     EXPECT_EQ(root->GetHostView(), secondView);
     EXPECT_EQ(root->getParentComponent(), secondView);
     second->release();
-    EXPECT_EQ(root->GetHostView(), nullptr);
+    EXPECT_EQ(mController->GetRootView(), nullptr) << "the last view gone, the GUI goes";
 }
 
 TEST_F(CreateView, TheGuiBuilderHandsTheWidgetsTheControllersUndoHistory)
@@ -94,13 +94,13 @@ TEST_F(CreateView, QueuedTasksRunOnceInOrderAfterTheValuesAreSentAgain)
     mController->QueueGuiTask([&] { ran.emplace_back(1, listener.mCount); });
     mController->QueueGuiTask([&] { ran.emplace_back(2, listener.mCount); });
 
-    IPlugView* first = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* first = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[0].first, 1);
     EXPECT_EQ(ran[1].first, 2);
     EXPECT_GE(ran[0].second, 1) << "the values reach the listeners before the tasks run";
-    IPlugView* second = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* second = ctltest::CreateBuiltView(*mController);
     EXPECT_EQ(ran.size(), 2u);
     first->release();
     second->release();
@@ -110,7 +110,7 @@ TEST_F(CreateView, QueuedTasksRunOnceInOrderAfterTheValuesAreSentAgain)
 TEST_F(CreateView, ResourcesOfAnotherVersionStillBuildAndKeepTheMismatchText)
 {
     Initialize();
-    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(view, nullptr);
     auto* editor = dynamic_cast<JucedBaseView*>(view);
     ASSERT_NE(editor->GetBuilder(), nullptr);
@@ -140,7 +140,7 @@ TEST_F(CreateView, AnUnsupportedRateRestartsWithTheLatencyFlagAndAGuiWithoutTheP
     const size_t before = handler.mRestarts.size();
     EXPECT_GE(before, 1u);
 
-    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(handler.mRestarts.size(), before + 1);
     EXPECT_EQ(handler.mRestarts.back(), Vst::kLatencyChanged);
@@ -153,7 +153,7 @@ TEST_F(CreateView, ARebuildThatCannotRunLeavesTheControllerNotBusyAndTheRootInPl
 {
     Initialize();
     EXPECT_FALSE(mController->RebuildGui());
-    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(view, nullptr);
     auto* editor = dynamic_cast<JucedBaseView*>(view);
     auto* root = editor->GetRootView();
@@ -197,7 +197,7 @@ TEST_F(CreateView, InsideTheAaxWrapperTheViewCarriesTheGestureHook)
         auto* controller = new ctltest::TestController();
         NamedHost host(c.host);
         ASSERT_EQ(controller->initialize(&host), kResultOk);
-        IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+        IPlugView* view = ctltest::CreateBuiltView(*controller);
         ASSERT_NE(view, nullptr) << c.host;
         auto* notifier = dynamic_cast<AAXHostNotifier*>(view);
         EXPECT_EQ(notifier != nullptr, c.aax) << c.host;
@@ -278,7 +278,7 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
     const WrapperLib::ParamId size = first.IdOf("GUI Size");
     ASSERT_NE(size, WrapperLib::kNoParamId);
     testkit::LogCapture log("gui debug\ninternal debug\n");
-    IPlugView* view = first.createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(first);
     ASSERT_NE(view, nullptr);
     auto* editor = dynamic_cast<JucedBaseView*>(view);
     EXPECT_TRUE(log.Starting("GUI build failed").empty()) << editor->GetBuilder()->GetLastError();
@@ -297,7 +297,7 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
     view->release();
 
     SizedGuiController& second = Start();
-    IPlugView* next = second.createView(Vst::ViewType::kEditor);
+    IPlugView* next = ctltest::CreateBuiltView(second);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(ViewSize(*next), std::make_pair(400, 200)) << "the stored size wins over the display's fit";
     next->release();
@@ -306,7 +306,7 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
 TEST_F(SizedView, AHostThreadThatIsNotTheMessageThreadOpensAtTheStoredSizeAndKeepsIt)
 {
     SizedGuiController& first = Start();
-    IPlugView* view = first.createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(first);
     ASSERT_NE(view, nullptr);
     dynamic_cast<JucedBaseView*>(view)->GetBuilder()->SetResolution("50%");
     view->release();
@@ -318,16 +318,22 @@ TEST_F(SizedView, AHostThreadThatIsNotTheMessageThreadOpensAtTheStoredSizeAndKee
     IPlugView* next = nullptr;
     std::pair<int, int> opened;
     std::atomic<bool> done {false};
+    std::pair<int, int> built;
     std::thread host([&] {
         next = second.createView(Vst::ViewType::kEditor);
         if (next != nullptr)
+        {
             opened = ViewSize(*next);
+            dynamic_cast<JucedBaseView*>(next)->EnsureGui();
+            built = ViewSize(*next);
+        }
         done = true;
     });
     testkit::gui::PumpUntil([&] { return done.load(); });
     host.join();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(opened, std::make_pair(400, 200)) << "the first size the host reads is the stored one";
+    EXPECT_EQ(built, std::make_pair(400, 200));
     // Nothing posted meanwhile puts back the reference size the build started from.
     testkit::gui::PumpMessagesFor(100);
     EXPECT_EQ(ViewSize(*next), std::make_pair(400, 200));
@@ -359,7 +365,7 @@ TEST_F(SizedView, AHostThreadReleasingTheControllerDestroysItsGuiUnderTheToolkit
     {
         const size_t dependents = updates->countDependencies();
         SizedGuiController& controller = Start();
-        IPlugView* view = controller.createView(Vst::ViewType::kEditor);
+        IPlugView* view = ctltest::CreateBuiltView(controller);
         ASSERT_NE(view, nullptr);
         juce::Component* panel = dynamic_cast<JucedBaseView*>(view)->GetBuilder()->FindComponent("Panel");
         ASSERT_NE(panel, nullptr);

@@ -74,13 +74,13 @@ TEST_F(EditorAnswers, TheyAnswerOnlyWhileAViewIsOpenAndSurviveCloseAndReopen)
     EXPECT_EQ(mController->GetControllerGui(), nullptr);
     for (int round = 0; round < 2; ++round)
     {
-        IPlugView* first = mController->createView(Vst::ViewType::kEditor);
+        IPlugView* first = ctltest::CreateBuiltView(*mController);
         ASSERT_NE(first, nullptr);
         IControllerGui* answers = mController->GetControllerGui();
         ASSERT_NE(dynamic_cast<WrapperLib::EditorControllerGui*>(answers), nullptr);
         EXPECT_TRUE(answers->HasSlotGuiRoot(0));
         EXPECT_FALSE(answers->HasSlotGuiRoot(1));
-        IPlugView* second = mController->createView(Vst::ViewType::kEditor);
+        IPlugView* second = ctltest::CreateBuiltView(*mController);
         EXPECT_EQ(mController->GetControllerGui(), answers);
         // The older view going leaves the live one its answers.
         first->release();
@@ -92,7 +92,7 @@ TEST_F(EditorAnswers, TheyAnswerOnlyWhileAViewIsOpenAndSurviveCloseAndReopen)
     // A GUI set from outside is kept.
     SilentGui silent;
     mController->SetControllerGui(&silent);
-    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(*mController);
     EXPECT_EQ(mController->GetControllerGui(), &silent);
     view->release();
     EXPECT_EQ(mController->GetControllerGui(), &silent);
@@ -101,7 +101,7 @@ TEST_F(EditorAnswers, TheyAnswerOnlyWhileAViewIsOpenAndSurviveCloseAndReopen)
 
 TEST_F(EditorAnswers, RequestsShowInTheSharedPopupAndTheRatePopupHidesOnlyItself)
 {
-    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Popup(), nullptr) << mController->GetSlotGuiBuilder(0)->GetLastError();
     IControllerGui* answers = mController->GetControllerGui();
@@ -140,7 +140,7 @@ TEST_F(EditorAnswers, RequestsShowInTheSharedPopupAndTheRatePopupHidesOnlyItself
 
 TEST_F(EditorAnswers, ADelayedCallRunsOnceAndOnlyWhileItsAnswersExist)
 {
-    IPlugView* view = mController->createView(Vst::ViewType::kEditor);
+    IPlugView* view = ctltest::CreateBuiltView(*mController);
     ASSERT_NE(view, nullptr);
     int calls = 0;
     mController->GetControllerGui()->CallAfterDelay(10, [&calls] { ++calls; });

@@ -100,7 +100,7 @@ protected:
         mFolder.Write("main_gui.xml", MainGui(toolbarHolderWidth));
         mController = new PartGuiController((mFolder.Path() / "main_gui.xml").string());
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
-        mView = mController->createView(Vst::ViewType::kEditor);
+        mView = ctltest::CreateBuiltView(*mController);
         ASSERT_NE(mView, nullptr);
         ASSERT_NE(Main(), nullptr);
         ASSERT_NE(Main()->FindComponent("Slot 1 View"), nullptr) << Main()->GetLastError();

@@ -76,7 +76,7 @@ TEST(SamplesManagerAttachTests, TheSampleMissingPopupListensToTheSlotsManagers)
     slot.mSamplesManager = std::move(samples);
     EXPECT_EQ(listened->Listeners(), 0u);
 
-    Steinberg::IPlugView* view = controller->createView(Steinberg::Vst::ViewType::kEditor);
+    Steinberg::IPlugView* view = ctltest::CreateBuiltView(*controller);
     ASSERT_NE(view, nullptr);
     auto* editor = dynamic_cast<JucedBaseView*>(view);
     ASSERT_NE(editor, nullptr);
@@ -111,7 +111,7 @@ TEST(SamplesManagerAttachTests, MiniPresetManagersGetTheSamplesFolderAndTheSeque
                                                             "/samples", &manager, &actionHost, kProductInstrumentId);
     const std::string root = slot.mSamplesManager->GetSamplesRoot();
 
-    Steinberg::IPlugView* view = controller->createView(Steinberg::Vst::ViewType::kEditor);
+    Steinberg::IPlugView* view = ctltest::CreateBuiltView(*controller);
     ASSERT_NE(view, nullptr);
     auto* editor = dynamic_cast<JucedBaseView*>(view);
     ASSERT_NE(editor, nullptr);

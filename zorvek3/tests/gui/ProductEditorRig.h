@@ -118,7 +118,7 @@ protected:
 
     JuceVelmoraLib::DeclarativeUI::UIBuilder* OpenEditor()
     {
-        mView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+        mView = ctltest::CreateBuiltView(*mController);
         auto* view = dynamic_cast<WrapperLib::JucedBaseView*>(mView);
         if (view == nullptr)
             return nullptr;

@@ -64,7 +64,7 @@ protected:
     // The editor a host opens; its invitation pop-up, which every build of the GUI holds.
     MessagePopup* OpenEditor()
     {
-        mView = mController->createView(Vst::ViewType::kEditor);
+        mView = ctltest::CreateBuiltView(*mController);
         auto* view = dynamic_cast<WrapperLib::JucedBaseView*>(mView);
         if (view == nullptr || view->GetBuilder() == nullptr)
             return nullptr;

@@ -377,20 +377,32 @@ bool CFakeHostVST2::GetState(int32_t* ioSize, void* data)
             *ioSize = 0;
         return !data;
     }
-    void* chunk = nullptr;
-    const VstIntPtr length = Dispatch(effGetChunk, 0, 0, &chunk);
-    const auto size = length >= 0 ? fennick::HostedStateSize(static_cast<uint64_t>(length)) : std::nullopt;
-    if (!size || (length > 0 && !chunk))
+    std::vector<unsigned char> bytes;
+    if (data && mSizedChunk)
+        bytes = std::move(*mSizedChunk);
+    else
+    {
+        void* chunk = nullptr;
+        const VstIntPtr length = Dispatch(effGetChunk, 0, 0, &chunk);
+        if (length < 0 || (length > 0 && !chunk))
+            return false;
+        const auto* first = static_cast<const unsigned char*>(chunk);
+        bytes.assign(first, first + length);
+    }
+    mSizedChunk.reset();
+    const auto size = fennick::HostedStateSize(bytes.size());
+    if (!size)
         return false;
     if (!data)
     {
         *ioSize = *size;
+        mSizedChunk = std::move(bytes);
         return true;
     }
     if (*ioSize < *size)
         return false;
-    if (length > 0)
-        std::memcpy(data, chunk, static_cast<size_t>(length));
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
     *ioSize = *size;
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <string>
+#include <optional>
+#include <vector>
 
 class CFakeHostVST2 : public IFakeHost
 {
@@ -46,6 +48,9 @@ private:
 
     void* mModule = nullptr;
     Vst2Abi::AEffect* mEffect = nullptr;
+    // The chunk a size query read, handed to the copy that follows it: the plug-in's state may change between
+    // the two calls (an asynchronous load finishing), and the host allocated for this one.
+    std::optional<std::vector<unsigned char>> mSizedChunk;
     bool mOpen = false;
     Vst2Abi::VstTimeInfo mTimeInfo{};
     Vst2Abi::VstMidiEvent mEvent{};

@@ -336,17 +336,27 @@ bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
             *ioSize = 0;
         return !data;
     }
-    MemoryStream stream;
-    if (mLoader->Controller()->getState(&stream) != kResultOk)
-        CLOG(kCat, LogLevel::Error, "The plug-in did not write its state");
-    const auto length = static_cast<uint64_t>(stream.getSize());
+    std::vector<unsigned char> bytes;
+    if (data && mSizedState)
+        bytes = std::move(*mSizedState);
+    else
+    {
+        MemoryStream stream;
+        if (mLoader->Controller()->getState(&stream) != kResultOk)
+            CLOG(kCat, LogLevel::Error, "The plug-in did not write its state");
+        const auto* first = reinterpret_cast<const unsigned char*>(stream.getData());
+        bytes.assign(first, first + stream.getSize());
+    }
+    mSizedState.reset();
     if (!data)
     {
-        const auto size = fennick::HostedStateSize(length);
+        const auto size = fennick::HostedStateSize(bytes.size());
         *ioSize = size ? *size : 0;
+        if (size)
+            mSizedState = std::move(bytes);
         return size.has_value();
     }
-    return fennick::WriteHostedState(data, *ioSize, stream.getData(), static_cast<uint32_t>(length), ioSize);
+    return fennick::WriteHostedState(data, *ioSize, bytes.data(), static_cast<uint32_t>(bytes.size()), ioSize);
 }
 
 bool CFakeHostVST3::SetState(int32_t size, const void* data)

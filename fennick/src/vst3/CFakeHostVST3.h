@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <optional>
 
 namespace fennick::vst3
 {
@@ -73,6 +74,9 @@ private:
     bool mHasClass = false;
     bool mOffline = false;
     std::unique_ptr<fennick::vst3::CVST3Loader> mLoader;
+    // The state a size query read, handed to the copy that follows it: the plug-in's state may change between
+    // the two calls, and the host allocated for this one.
+    std::optional<std::vector<unsigned char>> mSizedState;
     std::vector<int32_t> mPositionById;
     Steinberg::IPlugView* mView = nullptr;
     fennick::vst3::CPlugFrame* mFrame = nullptr;

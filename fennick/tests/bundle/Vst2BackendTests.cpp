@@ -4,14 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
 {
 const std::string kModule = std::string(ZORVEK3_BUNDLE) + "/Contents/x86_64-linux/zorvek3_vst3.so";
 
+// A fresh instance loads its default preset on its own thread, so its state changes once shortly after it
+// starts: the state is read once its size has held over a few reads.
+void WaitForASettledState(CFakeHostVST2& host)
+{
+    int32_t last = -1;
+    int steady = 0;
+    for (int i = 0; i < 400 && steady < 5; ++i)
+    {
+        int32_t size = 0;
+        host.GetState(&size, nullptr);
+        steady = size == last ? steady + 1 : 0;
+        last = size;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
 std::vector<unsigned char> TakeState(CFakeHostVST2& host)
 {
+    WaitForASettledState(host);
     int32_t size = 0;
     EXPECT_TRUE(host.GetState(&size, nullptr));
     std::vector<unsigned char> data(static_cast<size_t>(size) + 8, 0xA5);

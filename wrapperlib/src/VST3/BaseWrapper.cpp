@@ -103,6 +103,13 @@ BaseWrapper::BaseWrapper(SVST3Config& config)
     mSetup.sampleRate = 44100.0;
 }
 
+void BaseWrapper::DetachFromController()
+{
+    const WrapperLib::ScopedMessageThreadLock toolkitLock;
+    if (mController)
+        mController->setComponentHandler(nullptr);
+}
+
 BaseWrapper::~BaseWrapper()
 {
     {

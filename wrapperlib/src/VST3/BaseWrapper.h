@@ -86,6 +86,10 @@ public:
     int32 GetParameterIndex(ParamID id) const;
 
 protected:
+    // Stops the controller calling this wrapper as its component handler, under the toolkit's lock so that a
+    // call running on the message thread (a preset load finishing) ends first. A format layer calls it first
+    // thing in its destructor, before its own part of the object goes.
+    void DetachFromController();
     // Host-facing hooks of the format layer.
     virtual bool HostAnswersProductString() = 0;
     virtual void OnBeginEdit(int32 index) = 0;

@@ -322,6 +322,7 @@ Vst2Wrapper::Vst2Wrapper(SVST3Config& config, audioMasterCallback audioMaster, V
 
 Vst2Wrapper::~Vst2Wrapper()
 {
+    DetachFromController();
     setEditor(nullptr);
     if (mNksNotifier != nullptr)
         mNksNotifier->SetVst2Channel(nullptr, nullptr);

@@ -121,11 +121,32 @@ public:
         kChildOffsets[15], kChildOffsets[16], kChildOffsets[17]};
 
     // The compressor's gain-reduction meter, cleared when the slot becomes fully bypassed.
-    static constexpr uint32_t kCompressorOutGainReductionIndex = 209;
+    static constexpr uint32_t kCompressorOutGainReductionIndex =
+        kTypeOffset[kCompressor] + dsp::Compressor::kOutGainReduction;
 
     // The parameters that "Dry_Wet_Internal" drives, in order.
-    static constexpr std::array<uint32_t, 17> kDryWetTargets = {16,  21,  80,  36,  93,  135, 146, 189, 197,
-                                                                303, 310, 338, 345, 402, 464, 497, 511};
+    static constexpr std::array<uint32_t, 17> kDryWetTargets = {
+        kTypeOffset[kReverb] + dsp::Reverb::kWet,
+        kTypeOffset[kDelay] + dsp::Delay::kWet,
+        kTypeOffset[kOctaverDelay] + dsp::OctaverDelay::kDryWet,
+        kTypeOffset[kTapeEcho] + dsp::SpaceEchoLite::kDryWet,
+        kTypeOffset[kChorus] + dsp::Chorus::kDryWet,
+        kTypeOffset[kJuno6Chorus] + dsp::Juno6Chorus::kWetMix,
+        kTypeOffset[kFlanger] + dsp::Chorus::kDryWet,
+        kTypeOffset[kPhaser] + dsp::Phaser::kGain,
+        kTypeOffset[kCompressor] + dsp::Compressor::kWet,
+        kTypeOffset[kMultibandCompressor] + dsp::MultibandCompressor::kAmount,
+        kTypeOffset[kBitCrusher] + dsp::BitCrusher::kWet,
+        kTypeOffset[kFilter] + dsp::MultiModeFilterPresetOchreFX::kWet,
+        kTypeOffset[kParamEq] + dsp::ParamEq<5>::kScale,
+        kTypeOffset[kStereoPan] + dsp::StereoPan::kAmount,
+        kTypeOffset[kDistortion] + DistoContainer<DistoDefaultFilterModes>::kDryWet,
+        kTypeOffset[kFlangerBelLite] + dsp::FlangerBelLite::kMixWet,
+        kTypeOffset[kSuperUnison] + dsp::SuperUnison::kWet};
+    // Stored states and the plug-in's parameter list bind to these positions.
+    static_assert(kCompressorOutGainReductionIndex == 209);
+    static_assert(kDryWetTargets == std::array<uint32_t, 17>{16, 21, 80, 36, 93, 135, 146, 189, 197, 303, 310, 338,
+                                                             345, 402, 464, 497, 511});
 
     explicit FXVariant(std::string name);
     ~FXVariant() override;

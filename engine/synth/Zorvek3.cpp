@@ -12,18 +12,20 @@ namespace Processor
 {
 namespace
 {
-constexpr uint32_t kSequencerBase = 3186;
+constexpr uint32_t kSequencerBase = Zorvek3::kChildOffsets[Zorvek3::kSequencer];
 constexpr uint32_t kAllChannels = 255;
 constexpr float kMinFrequency = 20.0f;
 constexpr float kMaxFrequency = 20000.0f;
 constexpr float kMasterTuneLow = 0.90909094f;
 constexpr float kMasterTuneHigh = 1.0909091f;
 // The distortion section's "DryWet", and its drive-type selector's drive parameter.
-constexpr uint32_t kDistortionDryWet = 119;
-constexpr uint32_t kDistortionDrive = 23 + 72;
-constexpr uint32_t kSlotDryWet = 520;
-constexpr uint32_t kGeneratorBipolar = 16;
-constexpr uint32_t kGeneratorScale = 17;
+constexpr uint32_t kDistortionDryWet = DistortionModule::kDryWet;
+constexpr uint32_t kDistortionDrive = DistortionModule::kDistoOffset + MainDistoVariant::kDriveIndex;
+constexpr uint32_t kSlotDryWet = FXVariant::kDryWetIndex;
+constexpr uint32_t kGeneratorBipolar = dsp::MultiPointEnvelope::kBipolar;
+constexpr uint32_t kGeneratorScale = dsp::MultiPointEnvelope::kScale;
+static_assert(kSequencerBase == 3186 && kDistortionDryWet == 119 && kDistortionDrive == 23 + 72 && kSlotDryWet == 520 &&
+              kGeneratorBipolar == 16 && kGeneratorScale == 17);
 
 // Modulation destinations of the matrix, by number.
 enum Destination : uint32_t

@@ -2,6 +2,7 @@
 
 #include "basictools/PotardMapper.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -84,6 +85,10 @@ public:
     // Turns the parameter into a stepped one with count values start, start + step, ...; the range is
     // stored lower end first; normalised 0 and its plain value, state 0.
     void SetDiscreteRange(uint32_t count, float start, float step);
+
+    // The ends of the plain range, whichever way round it is stored.
+    float Lower() const { return std::min(mMin, mMax); }
+    float Upper() const { return std::max(mMin, mMax); }
 
     // Fields, public so that modules may fill a parameter directly.
     MappingTools::PotardMapper mMapper;

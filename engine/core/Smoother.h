@@ -114,6 +114,13 @@ public:
     void SetTime(double timeSeconds) { mTime = timeSeconds; }
     void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
     void SetSamplesPerStep(uint32_t samplesPerStep) { mSamplesPerStep = samplesPerStep; }
+    // The rate and the step length, then the coefficients.
+    void Prepare(double sampleRate, uint32_t samplesPerStep)
+    {
+        SetSampleRate(sampleRate);
+        SetSamplesPerStep(samplesPerStep);
+        UpdateCoefficients();
+    }
     double GetPole() const { return mA; }
     double GetThreshold() const { return mThreshold; }
 
@@ -145,6 +152,13 @@ public:
     void ProcessBlock(float* out, uint32_t count);
 
     void SetRampLength(uint32_t samples);
+    // The ramp's length as well.
+    using SmootherLPF::Prepare;
+    void Prepare(double sampleRate, uint32_t samplesPerStep, uint32_t rampLength)
+    {
+        SetRampLength(rampLength);
+        SmootherLPF::Prepare(sampleRate, samplesPerStep);
+    }
     uint32_t GetRampLength() const { return mRampLength; }
     double GetRampValue() const { return mRampValue; }
 

@@ -155,9 +155,7 @@ void MultiDist::InitImpl(float sampleRate, int32_t maximumBlockSize)
 
     for (SmootherInterpLPF* smoother : {&mDriveSmoother, &mOutputSmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, 1);
         smoother->SetRampLength(mMaximumBlockSize);
     }
 }

@@ -208,9 +208,7 @@ void PlatePreamp::InitImpl(float sampleRate, int32_t maximumBlockSize)
 
     for (SmootherInterpLPF* smoother : {&mGainSmoother, &mAsymmetrySmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, 1);
         smoother->SetRampLength(mMaximumBlockSize);
     }
 

@@ -94,9 +94,7 @@ void Rectifier::InitImpl(float sampleRate, int32_t maximumBlockSize)
 
     for (SmootherInterpLPF* smoother : {&mGainSmoother, &mLevelSmoother, &mSlopeSmoother, &mKneeSmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, 1);
         smoother->SetRampLength(mMaximumBlockSize);
     }
     mInvMaximumBlockSize = mMaximumBlockSize > 0 ? 1.0f / static_cast<float>(mMaximumBlockSize) : 1.0f;

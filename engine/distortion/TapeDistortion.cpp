@@ -98,9 +98,7 @@ void TapeDistortion::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mDe = HighShelf(sampleRate, 0.5011872f, 1.7698644f);
     for (SmootherInterpLPF* smoother : {&mDriveSmoother, &mOutputSmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, 1);
         smoother->SetRampLength(mMaximumBlockSize);
     }
 }

@@ -92,11 +92,7 @@ void TubeScreamer808::InitImpl(float sampleRate, int32_t maximumBlockSize)
 
     const auto steps = static_cast<uint32_t>(std::max(maximumBlockSize, 1));
     for (SmootherLPF* smoother : {&mDryWetSmoother, &mDriveSmoother, &mToneSmoother, &mLevelSmoother})
-    {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(steps);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(sampleRate, steps);
 }
 
 void TubeScreamer808::ResetImpl(bool)

@@ -137,9 +137,7 @@ void Wavefolder::InitImpl(float sampleRate, int32_t maximumBlockSize)
                            mOutputRamp, mCompensationRamp, mFoldInput, mFolded);
     for (SmootherInterpLPF* smoother : {&mWetSmoother, &mDriveSmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, 1);
         smoother->SetRampLength(mMaximumBlockSize);
     }
     mOutputSmoother.SetSampleRate(sampleRate);

@@ -72,9 +72,7 @@ void Waveshaper::InitImpl(float sampleRate, int32_t maximumBlockSize)
     AllocateChannelBuffers(mMaximumBlockSize, mBlockStorage, mOutputRamp, mDriveRamp, mWetRamp, mCompensationRamp);
     for (SmootherInterpLPF* smoother : {&mDriveSmoother, &mOutputSmoother, &mWetSmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, 1);
         smoother->SetRampLength(mMaximumBlockSize);
     }
     const float c = std::tan(50.0f / sampleRate);

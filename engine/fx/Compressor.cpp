@@ -99,11 +99,7 @@ void Compressor::InitDynamics(float sampleRate, uint32_t maximumBlockSize)
     mWetSmoother.SetRampLength(maximumBlockSize);
 
     for (SmootherLPF* smoother : {&mInputGainSmoother, &mOutputGainSmoother, &mRatioSmoother, &mThresholdSmoother})
-    {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(maximumBlockSize);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(sampleRate, maximumBlockSize);
 
     const int lineSize = 5 + static_cast<int>(std::floor(sampleRate * 0.010000001f));
     for (DelayLineBase<float>* line : {&mAudioLine[0], &mAudioLine[1], &mGainLine[0], &mGainLine[1]})

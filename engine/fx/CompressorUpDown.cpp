@@ -114,9 +114,7 @@ void CompressorUpDown::InitDynamics(float sampleRate, uint32_t maximumBlockSize)
     for (SmootherLPF* smoother : {&mInputGainSmoother, &mRatioBelowSmoother, &mRatioAboveSmoother,
                                   &mThresholdBelowSmoother, &mThresholdAboveSmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(maximumBlockSize);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, maximumBlockSize);
     }
     mAmountSmoother.SetSampleRate(sampleRate);
     mAmountSmoother.SetSamplesPerStep(1);

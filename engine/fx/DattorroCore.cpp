@@ -26,16 +26,6 @@ constexpr float kTwoPi = 6.2831855f;
 
 using dsp::parameters::Linear;
 
-float Lower(const ModuleParameter& parameter)
-{
-    return std::min(parameter.mMin, parameter.mMax);
-}
-
-float Upper(const ModuleParameter& parameter)
-{
-    return std::max(parameter.mMin, parameter.mMax);
-}
-
 void SplitPosition(float position, int& whole, float& fraction)
 {
     whole = static_cast<int>(position);
@@ -92,9 +82,9 @@ void DattorroCore::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mR = mFs * kInverseReferenceRate;
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
 
-    mSizeMin = Lower(mParameters[kSize]);
-    mSizeMax = Upper(mParameters[kSize]);
-    const int excursionMargin = static_cast<int>(mFs * Upper(mParameters[kExcursion]) * 0.001f);
+    mSizeMin = mParameters[kSize].Lower();
+    mSizeMax = mParameters[kSize].Upper();
+    const int excursionMargin = static_cast<int>(mFs * mParameters[kExcursion].Upper() * 0.001f);
     // Below a maximum size of 1 the printed capacity would be shorter than the longest read.
     const float capacityScale = std::max(mSizeMax, 1.0f);
 
@@ -119,23 +109,14 @@ void DattorroCore::InitImpl(float sampleRate, int32_t maximumBlockSize)
         mTapInt[k] = static_cast<int>(mR * kTapBase[k]);
         mTapFrac[k] = 0.0f;
     }
-    mLineMemory.Add(mPredelayLine, static_cast<int>(Upper(mParameters[kPredelay]) * mFs) + 5);
+    mLineMemory.Add(mPredelayLine, static_cast<int>(mParameters[kPredelay].Upper() * mFs) + 5);
 
     UpdateCoefficients();
 
     for (SmootherLPF* smoother : {&mPredelaySmoother, &mDecaySmoother})
-    {
-        smoother->SetSampleRate(mFs);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(mFs, 1);
     for (SmootherInterpLPF* smoother : {&mSizeSmoother, &mExcursionSmoother})
-    {
-        smoother->SetSampleRate(mFs);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(mBlockSize);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(mFs, 1, mBlockSize);
 
     float* buffers[9] = {};
     AllocateChannelBuffers(mBlockSize, mBufferStorage, buffers);

@@ -14,16 +14,6 @@ namespace
 using dsp::parameters::Exponential;
 using dsp::parameters::Linear;
 
-float Lower(const ModuleParameter& parameter)
-{
-    return std::min(parameter.mMin, parameter.mMax);
-}
-
-float Upper(const ModuleParameter& parameter)
-{
-    return std::max(parameter.mMin, parameter.mMax);
-}
-
 float RateFactor(int rateType)
 {
     return rateType == 1 ? 0.6666667f : (rateType == 2 ? 1.5f : 1.0f);
@@ -97,36 +87,27 @@ void Delay::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
 
     const ModuleParameter& time = mParameters[kDelayTimeMs];
-    const float longest = std::max(Upper(time), 4000.0f) / 1000.0f;
+    const float longest = std::max(time.Upper(), 4000.0f) / 1000.0f;
     mMaximumDelay = static_cast<int>(longest * mFs);
     mLineMemory.Begin();
     mLineMemory.Add(mLeftLine, static_cast<int>(longest * mFs) + 5);
-    mLineMemory.Add(mRightLine, static_cast<int>((1.0f + Upper(mParameters[kStereoWidth])) * longest * mFs) + 5);
-    mMinimumDelay = std::max(static_cast<int>(Lower(time) * mFs / 1000.0f), 2);
+    mLineMemory.Add(mRightLine, static_cast<int>((1.0f + mParameters[kStereoWidth].Upper()) * longest * mFs) + 5);
+    mMinimumDelay = std::max(static_cast<int>(time.Lower() * mFs / 1000.0f), 2);
 
     for (SmootherLPF* smoother : {&mDelaySmoother, &mWidthSmoother})
-    {
-        smoother->SetSampleRate(mFs);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(mFs, 1);
     for (SmootherInterpLPF* smoother : {&mWetSmoother, &mPingPongWidthSmoother})
-    {
-        smoother->SetSampleRate(mFs);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(mBlockSize);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(mFs, 1, mBlockSize);
     const uint32_t stepsPerCall = mBlockSize > 0 ? mBlockSize : 1u;
     const ModuleParameter& lp = mParameters[kLPFreq];
     const ModuleParameter& hp = mParameters[kHPFreq];
     mLowpassSmoother.SetSampleRate(mFs);
     mLowpassSmoother.SetSamplesPerStep(stepsPerCall);
-    mLowpassSmoother.SetSpan(Upper(lp) - Lower(lp));
+    mLowpassSmoother.SetSpan(lp.Upper() - lp.Lower());
     mLowpassSmoother.UpdateCoefficients();
     mHighpassSmoother.SetSampleRate(mFs);
     mHighpassSmoother.SetSamplesPerStep(stepsPerCall);
-    mHighpassSmoother.SetSpan(Upper(hp) - Lower(hp));
+    mHighpassSmoother.SetSpan(hp.Upper() - hp.Lower());
     mHighpassSmoother.UpdateCoefficients();
 
     float* buffers[5] = {};

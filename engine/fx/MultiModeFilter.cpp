@@ -138,11 +138,7 @@ void MultiModeFilter::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mFrequencyMax = std::max(mParameters[kFreq].mMin, mParameters[kFreq].mMax);
 
     for (SmootherLPF* smoother : {&mFrequencySmoother, &mQSmoother, &mBellGainSmoother})
-    {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(steps);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(sampleRate, steps);
     mFadeStep = 1.0f / (static_cast<float>(kFadeBlocks) * static_cast<float>(steps) - 1.0f);
 
     // A full sweep of the comb's delay range (20 to 2000 Hz) takes 0.03 s.
@@ -153,12 +149,7 @@ void MultiModeFilter::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mCombDelaySmoother.UpdateCoefficients();
 
     for (SmootherInterpLPF* smoother : {&mGainCompensationSmoother, &mBassGainSmoother})
-    {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(steps);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(sampleRate, 1, steps);
 
     mInitialised = true;
     mFMAudioOption = GetParameterPlain(kConfFMAudioRate) > 0.5f;

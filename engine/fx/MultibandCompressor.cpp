@@ -118,9 +118,7 @@ void MultibandCompressor::InitImpl(float sampleRate, int32_t maximumBlockSize)
 
     for (SmootherInterpLPF* smoother : {&mOutputGainSmoother, &mInputGainSmoother})
     {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(sampleRate, 1);
         smoother->SetRampLength(size);
     }
 }

@@ -68,12 +68,7 @@ void OctaverDelay::InitImpl(float sampleRate, int32_t maximumBlockSize)
     const float fs = sampleRate > 0.0f ? sampleRate : 44100.0f;
     const uint32_t blockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
     for (SmootherInterpLPF* smoother : {&mWetSmoother, &mFeedbackSmoother})
-    {
-        smoother->SetSampleRate(fs);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(blockSize);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(fs, 1, blockSize);
     float* buffers[12] = {};
     AllocateChannelBuffers(blockSize, mBufferStorage, buffers);
     mWetGain = buffers[0];

@@ -107,12 +107,7 @@ void Phaser::InitImpl(float sampleRate, int32_t maximumBlockSize)
         slew.UpdateCoefficients();
     }
     for (SmootherInterpLPF* smoother : {&mGainSmoother, &mFeedbackSmoother})
-    {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(mMaxBlockSize);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(sampleRate, 1, mMaxBlockSize);
 }
 
 void Phaser::ResetImpl(bool)

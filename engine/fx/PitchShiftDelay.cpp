@@ -19,16 +19,6 @@ constexpr uint32_t kFallbackSeed = 2463534242u;
 constexpr float kSeatedHead = 1.9997358e-4f;
 constexpr float kSeatedPhase = 0.4999f;
 
-float Lower(const ModuleParameter& parameter)
-{
-    return std::min(parameter.mMin, parameter.mMax);
-}
-
-float Upper(const ModuleParameter& parameter)
-{
-    return std::max(parameter.mMin, parameter.mMax);
-}
-
 // The fractional part of a value in (-1, 2), truncated toward zero.
 float Fraction(float x)
 {
@@ -133,8 +123,8 @@ void PitchShiftDelay::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;
 
     const ModuleParameter& time = mParameters[kDelayTimeMs];
-    const float longest = std::max(Upper(time), 4000.0f) / 1000.0f + 0.02f;
-    mMinimumDelay = Lower(time) * mFs / 1000.0f;
+    const float longest = std::max(time.Upper(), 4000.0f) / 1000.0f + 0.02f;
+    mMinimumDelay = time.Lower() * mFs / 1000.0f;
     mMaximumDelay = longest * mFs;
     const int grainCapacity = static_cast<int>(std::ceil(2.0f * mFs)) + 5;
     mLineMemory.Begin();
@@ -149,11 +139,7 @@ void PitchShiftDelay::InitImpl(float sampleRate, int32_t maximumBlockSize)
     {
         voice.mCachedPitch = std::numeric_limits<float>::quiet_NaN(); // lengths depend on the rate
         for (SmootherLPF* smoother : {&voice.mPitch, &voice.mGrainLength, &voice.mCompensation, &voice.mFadeWidth})
-        {
-            smoother->SetSampleRate(mFs);
-            smoother->SetSamplesPerStep(1);
-            smoother->UpdateCoefficients();
-        }
+            smoother->Prepare(mFs, 1);
     }
     const double coefficient = 1.0 - std::exp(-5.0 / (0.5 * static_cast<double>(mFs)));
     mDelaySmoother.mCoefficient = coefficient;
@@ -177,11 +163,11 @@ void PitchShiftDelay::InitImpl(float sampleRate, int32_t maximumBlockSize)
     const ModuleParameter& lp = mParameters[kLPFreq];
     mHighpassSmoother.SetSampleRate(mFs);
     mHighpassSmoother.SetSamplesPerStep(stepsPerCall);
-    mHighpassSmoother.SetSpan(Upper(hp) - Lower(hp));
+    mHighpassSmoother.SetSpan(hp.Upper() - hp.Lower());
     mHighpassSmoother.UpdateCoefficients();
     mLowpassSmoother.SetSampleRate(mFs);
     mLowpassSmoother.SetSamplesPerStep(stepsPerCall);
-    mLowpassSmoother.SetSpan(Upper(lp) - Lower(lp));
+    mLowpassSmoother.SetSpan(lp.Upper() - lp.Lower());
     mLowpassSmoother.UpdateCoefficients();
 
     float* buffers[2] = {};

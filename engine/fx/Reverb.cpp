@@ -86,12 +86,7 @@ void Reverb::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mGainSmoother.SetSamplesPerStep(blockSize > 0 ? blockSize : 1u);
     mGainSmoother.UpdateCoefficients();
     for (SmootherInterpLPF* smoother : {&mWetAngleSmoother, &mWidthSmoother})
-    {
-        smoother->SetSampleRate(mFs);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(blockSize);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(mFs, 1, blockSize);
 
     float* buffers[7] = {};
     AllocateChannelBuffers(blockSize, mBufferStorage, buffers);

@@ -72,16 +72,6 @@ TapeTable BuildTapeTable()
 
 const TapeTable kTapeTable = BuildTapeTable();
 
-float Lower(const ModuleParameter& parameter)
-{
-    return std::min(parameter.mMin, parameter.mMax);
-}
-
-float Upper(const ModuleParameter& parameter)
-{
-    return std::max(parameter.mMin, parameter.mMax);
-}
-
 float Clamp(float x, float lo, float hi)
 {
     if (!(x >= lo))
@@ -279,10 +269,7 @@ void SpaceEchoLite::InitImpl(float sampleRate, int32_t maximumBlockSize)
     for (SmootherInterpLPF* smoother :
          {&mFeedbackSmoother, &mWidthSmoother, &mPingPongWidthSmoother, &mInputGainSmoother, &mWetSmoother})
     {
-        smoother->SetSampleRate(mRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(mBlockSize);
-        smoother->UpdateCoefficients();
+        smoother->Prepare(mRate, 1, mBlockSize);
     }
 
     mFollower.Init(mRate, maximumBlockSize);
@@ -292,11 +279,11 @@ void SpaceEchoLite::InitImpl(float sampleRate, int32_t maximumBlockSize)
     const ModuleParameter& hp = mParameters[kHPFreq];
     mLowpassSlew.SetSampleRate(mRate);
     mLowpassSlew.SetSamplesPerStep(stepsPerCall);
-    mLowpassSlew.SetSpan(Upper(lp) - Lower(lp));
+    mLowpassSlew.SetSpan(lp.Upper() - lp.Lower());
     mLowpassSlew.UpdateCoefficients();
     mHighpassSlew.SetSampleRate(mRate);
     mHighpassSlew.SetSamplesPerStep(stepsPerCall);
-    mHighpassSlew.SetSpan(Upper(hp) - Lower(hp));
+    mHighpassSlew.SetSpan(hp.Upper() - hp.Lower());
     mHighpassSlew.UpdateCoefficients();
 
     mClampLow = 0.060f * mRate;

@@ -70,12 +70,7 @@ void StereoPan::InitImpl(float sampleRate, int32_t maximumBlockSize)
         FillBlock(mSpare, mMaxBlockSize, 0.0f);
 
     for (SmootherInterpLPF* smoother : {&mLFOSmoothers[0], &mLFOSmoothers[1], &mAmountSmoother, &mPanSmoother})
-    {
-        smoother->SetSampleRate(sampleRate);
-        smoother->SetSamplesPerStep(1);
-        smoother->SetRampLength(mMaxBlockSize);
-        smoother->UpdateCoefficients();
-    }
+        smoother->Prepare(sampleRate, 1, mMaxBlockSize);
     mCutoffSmoother.SetSampleRate(sampleRate);
     mCutoffSmoother.SetSamplesPerStep(mMaxBlockSize);
     mCutoffSmoother.UpdateCoefficients();

@@ -49,21 +49,6 @@ FlangerBelLite::ThirdOrder ThirdOrderLowPass(double k, double c1, double c2, dou
     return f;
 }
 
-inline float RunFirstOrder(const FlangerBelLite::FirstOrder& f, float& s, float x)
-{
-    const float y = f.b0 * x + s;
-    s = f.b1 * x - f.a1 * y;
-    return y;
-}
-
-inline float RunSecondOrder(const FlangerBelLite::SecondOrder& f, float* s, float x)
-{
-    const float y = f.b0 * x + s[0];
-    s[0] = f.b1 * x - f.a1 * y + s[1];
-    s[1] = f.b0 * x - f.a2 * y;
-    return y;
-}
-
 inline float RunThirdOrder(const FlangerBelLite::ThirdOrder& f, float* s, float x)
 {
     const float y = f.b0 * x + s[0];
@@ -84,6 +69,7 @@ FlangerBelLite::Coefficients FlangerBelLite::ComputeCoefficients(double fs)
     const double e = 1.0 / (k1 * k1 + a0 * k1 + b0);
     c.mInputLowPass.b0 = static_cast<float>(b0 * e);
     c.mInputLowPass.b1 = static_cast<float>(2.0 * b0 * e);
+    c.mInputLowPass.b2 = c.mInputLowPass.b0;
     c.mInputLowPass.a1 = static_cast<float>((2.0 * b0 - 2.0 * k1 * k1) * e);
     c.mInputLowPass.a2 = static_cast<float>((k1 * k1 - a0 * k1 + b0) * e);
 

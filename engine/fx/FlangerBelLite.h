@@ -3,6 +3,7 @@
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/XorShiftRandom.h"
+#include "engine/fx/FilterSections.h"
 #include "engine/fx/LFOContainer.h"
 
 #include <cstdint>
@@ -36,14 +37,8 @@ public:
     static constexpr float kIdleLevel = -7.24f;
     static constexpr float kOutputOffset = 7.36f;
 
-    struct FirstOrder
-    {
-        float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
-    };
-    struct SecondOrder
-    {
-        float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    };
+    using FirstOrder = FirstOrderSection;
+    using SecondOrder = SecondOrderSection;
     struct ThirdOrder
     {
         float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;

@@ -32,21 +32,6 @@ constexpr float kModeCells = 128.0f;
 constexpr float kMsPerSecond = 999.99994f;
 constexpr float kCentreDelayMs = 3.2930934f;
 
-inline float RunFirstOrder(const Juno6Chorus::FirstOrder& f, float& s, float x)
-{
-    const float y = f.b0 * x + s;
-    s = f.b1 * x - f.a1 * y;
-    return y;
-}
-
-inline float RunSecondOrder(const Juno6Chorus::SecondOrder& f, float* s, float x)
-{
-    const float y = f.b0 * x + s[0];
-    s[0] = f.b1 * x - f.a1 * y + s[1];
-    s[1] = f.b2 * x - f.a2 * y;
-    return y;
-}
-
 inline float RunHighOrder(const Juno6Chorus::HighOrder& f, double* s, float input)
 {
     const double x = input;

@@ -3,6 +3,7 @@
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/XorShiftRandom.h"
+#include "engine/fx/FilterSections.h"
 #include "engine/fx/LFOContainer.h"
 
 #include <cstdint>
@@ -46,14 +47,8 @@ public:
         double a[6] = {};
         uint32_t mOrder = 0;
     };
-    struct FirstOrder
-    {
-        float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
-    };
-    struct SecondOrder
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    };
+    using FirstOrder = FirstOrderSection;
+    using SecondOrder = SecondOrderSection;
     struct Coefficients
     {
         FirstOrder mInputHighPass;

@@ -53,8 +53,8 @@ std::complex<double> Response(const FlangerBelLite::FirstOrder& f, std::complex<
 template <>
 std::complex<double> Response(const FlangerBelLite::SecondOrder& f, std::complex<double> z1)
 {
-    const double b0 = f.b0, b1 = f.b1, a1 = f.a1, a2 = f.a2;
-    return (b0 + b1 * z1 + b0 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
+    const double b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
+    return (b0 + b1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
 }
 
 template <>

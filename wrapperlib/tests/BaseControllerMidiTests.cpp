@@ -596,6 +596,15 @@ TEST_F(MidiMappingTest, BrowserAndHardwareGlue)
         EXPECT_FLOAT_EQ(mController->GetParamFloatValue(type), c.value) << c.name;
         EXPECT_EQ(mBrowser.mControllerName, c.name);
     }
+    // A state naming the controller chosen already selects nothing again (no port is looked up); another one
+    // is selected once, without passing through the first entry.
+    mController->SelectMidiControllerByName("Marlix 60 Pro");
+    const int selected = mOutput.mSelects;
+    mController->SelectMidiControllerByName("marlix 60 pro");
+    EXPECT_EQ(mOutput.mSelects, selected);
+    mController->SelectMidiControllerByName("Marlix Pro");
+    EXPECT_EQ(mOutput.mSelects, selected + 1);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(type), 0.5f);
     items.mTexts = saved;
 
     // A port that cannot be opened: a popup with a retry once the GUI exists.

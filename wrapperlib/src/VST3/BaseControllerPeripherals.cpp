@@ -76,21 +76,21 @@ void BaseController::SelectMidiControllerByName(const std::string& name)
 {
     const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
     if (id)
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
-
-    // The keyboard size (" 61 ") is no part of the controller type.
-    const std::string normalised = ToUpper(std::regex_replace(name, std::regex("( [1-9][1-9] )"), " "));
-    if (id)
     {
+        // The keyboard size (" 61 ") is no part of the controller type; a name not in the list selects the
+        // first entry.
+        const std::string normalised = ToUpper(std::regex_replace(name, std::regex("( [1-9][1-9] )"), " "));
         const ItemList& items = LiveDescriptor(*id).GetItemList();
+        float value = 0.0f;
         for (size_t i = 0; i < items.Size(); ++i)
             if (ToUpper(items.mTexts[i]) == normalised)
             {
-                const float value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1)
-                                                     : 0.0f;
-                SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+                value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1) : 0.0f;
                 break;
             }
+        // The controller already chosen stays as it is: its port is neither looked up nor opened again.
+        if (GetParamFloatValue(*id) != value)
+            SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
     }
     if (mPresetManager != nullptr)
         RequireBrowserController().SetMidiControllerName(name);

@@ -16,7 +16,10 @@
 #include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
+#include "jucevelmoralib/src/ALookAndFeel.h"
+#include "jucevelmoralib/src/AColour.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
@@ -367,8 +370,16 @@ void BaseController::ReleaseEditorGui()
     ClearSlotEditors();
     mEditorGui.reset();
     ++mEditorGuiGeneration;
-    if (EditorGui::BuiltCount() == 0 && JuceVelmoraLib::VelmoraImageManager::Exists())
+    if (EditorGui::BuiltCount() != 0)
+        return;
+    // No GUI of the process remains: the shared images, the look and feel, its colour table and the
+    // loaded fonts go too; the next build reads them again.
+    if (JuceVelmoraLib::VelmoraImageManager::Exists())
         JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
+    JuceVelmoraLib::ALookAndFeel::Destroy();
+    JuceVelmoraLib::AFont::Destroy();
+    JuceVelmoraLib::AColour::Destroy();
+    juce::Typeface::clearTypefaceCache();
 }
 
 std::optional<float> BaseController::StoredGuiSize() const

@@ -3,7 +3,9 @@
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
@@ -169,7 +171,7 @@ TEST_F(LazyEditor, TheStoredSizeIsTheOneToldBeforeTheBuildAndTheOneBuilt)
     view->release();
 }
 
-TEST_F(LazyEditor, TheLastViewGoneTheGuiAndTheCachedImagesGoAndTheNextOpeningBuildsAgain)
+TEST_F(LazyEditor, TheLastViewGoneTheGuiItsImagesAndTheLookAndFeelGoAndTheNextOpeningBuildsAgain)
 {
     // An image the GUI's widgets would have cached.
     const juce::File png = juce::File(juce::String((mFolder.Path() / "dot.png").string()));
@@ -194,12 +196,15 @@ TEST_F(LazyEditor, TheLastViewGoneTheGuiAndTheCachedImagesGoAndTheNextOpeningBui
         int height = 0;
         ASSERT_TRUE(images->GetImageSize(png.getFullPathName().toStdString(), width, height, true));
         EXPECT_GT(images->CachedCount(), 0u);
+        EXPECT_TRUE(JuceVelmoraLib::ALookAndFeel::Exists()) << "opening " << opening;
         ASSERT_EQ(view->removed(), kResultOk);
         view->release();
         EXPECT_EQ(panel.getComponent(), nullptr) << "opening " << opening;
         EXPECT_EQ(mController->GetUIBuilder(), nullptr) << "opening " << opening;
         EXPECT_EQ(mController->GetRootView(), nullptr) << "opening " << opening;
         EXPECT_EQ(images->CachedCount(), 0u) << "opening " << opening;
+        EXPECT_FALSE(JuceVelmoraLib::ALookAndFeel::Exists()) << "opening " << opening;
+        EXPECT_FALSE(JuceVelmoraLib::AFont::Exists()) << "opening " << opening;
     }
 }
 

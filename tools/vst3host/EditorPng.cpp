@@ -8,6 +8,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <dlfcn.h>
@@ -133,6 +134,32 @@ std::map<std::string, std::uint32_t> EditorInstance::ParameterIds() const
         ids.emplace(title, info.id);
     }
     return ids;
+}
+
+bool EditorInstance::GetState(std::string& component, std::string& controller)
+{
+    if (mComponent == nullptr || mController == nullptr)
+        return false;
+    MemoryStream componentStream;
+    MemoryStream controllerStream;
+    if (mComponent->getState(&componentStream) != kResultOk || mController->getState(&controllerStream) != kResultOk)
+        return false;
+    component.assign(componentStream.getData(), static_cast<size_t>(componentStream.getSize()));
+    controller.assign(controllerStream.getData(), static_cast<size_t>(controllerStream.getSize()));
+    return true;
+}
+
+bool EditorInstance::SetState(const std::string& component, const std::string& controller)
+{
+    if (mComponent == nullptr || mController == nullptr)
+        return false;
+    MemoryStream componentStream(const_cast<char*>(component.data()), static_cast<TSize>(component.size()));
+    MemoryStream controllerStream(const_cast<char*>(controller.data()), static_cast<TSize>(controller.size()));
+    if (mComponent->setState(&componentStream) != kResultOk)
+        return false;
+    componentStream.seek(0, IBStream::kIBSeekSet, nullptr);
+    return mController->setComponentState(&componentStream) == kResultOk &&
+           mController->setState(&controllerStream) == kResultOk;
 }
 
 int WriteViewPng(IPlugView& view, const std::string& pngPath, float scale, const std::string& page, std::string& error)

@@ -49,6 +49,11 @@ public:
     void SetParameter(std::uint32_t id, double value);
     // Every parameter's host id by its title.
     std::map<std::string, std::uint32_t> ParameterIds() const;
+    // The component's and the controller's states as a host saves them; false when either fails.
+    bool GetState(std::string& component, std::string& controller);
+    // Both states set as a host restores a project: the component's, the same to the controller, then the
+    // controller's own; false when a call fails.
+    bool SetState(const std::string& component, const std::string& controller);
 
 private:
     EditorInstance();

@@ -323,6 +323,18 @@ private:
 std::unique_ptr<HeadlessHost> HeadlessHost::Load(const std::string& bundlePath, double sampleRate, int blockSize,
                                                   std::string& error)
 {
+    juce::PluginDescription description;
+    if (!Describe(bundlePath, description, error))
+        return nullptr;
+    auto host = Create(description, sampleRate, blockSize, error);
+    if (host == nullptr)
+        if (const std::string missing = MissingBundleParts(bundlePath); !missing.empty())
+            error += " (" + missing + ")";
+    return host;
+}
+
+bool HeadlessHost::Describe(const std::string& bundlePath, juce::PluginDescription& description, std::string& error)
+{
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile(types, juce::String(bundlePath));
@@ -331,7 +343,7 @@ std::unique_ptr<HeadlessHost> HeadlessHost::Load(const std::string& bundlePath, 
         error = "No VST3 plug-in found in " + bundlePath;
         if (const std::string missing = MissingBundleParts(bundlePath); !missing.empty())
             error += ": " + missing;
-        return nullptr;
+        return false;
     }
     const juce::PluginDescription* chosen = types[0];
     for (const auto* type : types)
@@ -340,18 +352,23 @@ std::unique_ptr<HeadlessHost> HeadlessHost::Load(const std::string& bundlePath, 
             chosen = type;
             break;
         }
+    description = *chosen;
+    return true;
+}
 
+std::unique_ptr<HeadlessHost> HeadlessHost::Create(const juce::PluginDescription& description, double sampleRate,
+                                                   int blockSize, std::string& error)
+{
     std::unique_ptr<HeadlessHost> host(new HeadlessHost());
-    host->mDescription = *chosen;
+    host->mDescription = description;
     host->mSampleRate = sampleRate;
     host->mBlockSize = blockSize;
+    juce::VST3PluginFormat format;
     juce::String message;
-    host->mPlugin = format.createInstanceFromDescription(*chosen, sampleRate, blockSize, message);
+    host->mPlugin = format.createInstanceFromDescription(description, sampleRate, blockSize, message);
     if (host->mPlugin == nullptr)
     {
-        error = "Cannot create " + chosen->name.toStdString() + ": " + message.toStdString();
-        if (const std::string missing = MissingBundleParts(bundlePath); !missing.empty())
-            error += " (" + missing + ")";
+        error = "Cannot create " + description.name.toStdString() + ": " + message.toStdString();
         return nullptr;
     }
     host->mPlugin->enableAllBuses();

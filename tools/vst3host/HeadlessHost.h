@@ -57,6 +57,11 @@ public:
     // Loads the first instrument of the bundle; null with `error` set when it cannot.
     static std::unique_ptr<HeadlessHost> Load(const std::string& bundlePath, double sampleRate, int blockSize,
                                               std::string& error);
+    // The instrument the bundle describes; false with `error` set when there is none.
+    static bool Describe(const std::string& bundlePath, juce::PluginDescription& description, std::string& error);
+    // An instance of a described instrument, prepared to play; null with `error` set when it cannot start.
+    static std::unique_ptr<HeadlessHost> Create(const juce::PluginDescription& description, double sampleRate,
+                                                int blockSize, std::string& error);
     ~HeadlessHost();
 
     juce::AudioPluginInstance& Plugin() { return *mPlugin; }

@@ -47,8 +47,10 @@ public:
         if (MidiControllerBrowser* root = hardware->GetRoot())
             root->mPresetModifiedNotification();
         hardware->SendPresetModifiedState(0);
-        if (!hardware->IsFilterBrowsing() && HasPresetManager())
-            Guarded("OnPresetLoaded", [&] { hardware->ShowPreset(GetCurrentPreset(), false, false); });
+        // The display copies what it keeps: the current preset goes to it without a copy of its own.
+        const JuceVelmoraLib::IPresetManager* manager = PresetManager();
+        if (!hardware->IsFilterBrowsing() && manager != nullptr)
+            Guarded("OnPresetLoaded", [&] { hardware->ShowPreset(manager->GetCurrentPreset(), false, false); });
     }
     // An edit of the current preset: the first one lights the keyboards' modified mark.
     void OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& /*id*/, int /*part*/, int /*index*/) override

@@ -191,16 +191,15 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
     try
     {
         int32_t count = 0;
-        PresetData parsed;
         {
             std::lock_guard<std::recursive_mutex> lock(mStateMutex);
             count = ++mSetStateCount;
-            parsed = mStateData;
         }
         const std::string tmp = TmpFolderOf(mParamXML);
         DumpStreamToFile(state, "debug_setStateControllerIBStream" + std::to_string(count) + ".bin", tmp);
 
-        // Parsed aside: a state that fails leaves the last one in place.
+        // Parsed aside (reading replaces the whole record): a state that fails leaves the last one in place.
+        PresetData parsed;
         const tresult rc = readState(state, parsed);
         CLOG("state", LogLevel::Info, "[setState] Bank:", parsed.mId.mPackName, " Preset:", parsed.mId.mName);
         if (rc != kResultOk)
@@ -255,11 +254,8 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
     constexpr int kFruityLoopsHostCode = 15;
     if (!IsVst3AuWrapperHost() || mHostCode != kFruityLoopsHostCode)
         return kResultOk;
+    // Reading replaces the whole record; a state that fails leaves the last one in place.
     PresetData parsed;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
-        parsed = mComponentStateData;
-    }
     const tresult rc = readState(state, parsed);
     if (rc == kResultOk)
     {

@@ -1651,6 +1651,31 @@ void PresetBrowser::OpenLikedPage()
     EmitVoidSignal("OpenGuiPageLiked");
 }
 
+juce::Component* PresetBrowser::GetCategoryView(int category)
+{
+    using namespace SearchFilters;
+    const auto first = [this](std::initializer_list<const char*> names) -> juce::Component* {
+        for (const char* name : names)
+            if (auto* view = dynamic_cast<juce::Component*>(FindFilterView(name)))
+                return view;
+        return nullptr;
+    };
+    switch (category)
+    {
+        case Instruments: return first({"Home Instruments Filter"});
+        case Types:
+        case Subtypes: return first({"List Types Filter", "Grid Types Filter"});
+        case SoundBanks: return first({"List Packs Filter", "Grid Packs Filter"});
+        case Characteristics:
+            return first({"List Characteristics Styles Filter", "Grid Characteristics Styles Filter",
+                          "List Characteristics Genres Filter", "Grid Characteristics Genres Filter",
+                          "List Characteristics Characteristics Filter", "Grid Characteristics Characteristics Filter"});
+        case Artists: return first({"List Artists Filter"});
+        case LikedSounds: return mLikedTab;
+        default: return nullptr;
+    }
+}
+
 void PresetBrowser::EmitVoidSignal(const std::string& name)
 {
     for (auto& [signalName, signal] : mVoidSignals)

@@ -278,6 +278,7 @@ public:
     bool IsLikedSoundsTabActive() override;
     void OpenExplorePage() override;
     void OpenLikedPage() override;
+    juce::Component* GetCategoryView(int category) override;
     // The home tab is on and the home panel is showing.
     bool IsHomePanelShown() const;
 

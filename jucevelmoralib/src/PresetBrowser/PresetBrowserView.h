@@ -49,7 +49,9 @@ struct SBrowserRow
     }
 };
 
-class PresetBrowserResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
+// The presets the filters and the search selected: a sortable, selectable list that is its own row model
+// and a preset drag source.
+class PresetsResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
 {
 public:
     static constexpr const char* kDragDescription = "ROW_PRESET_DRAG";
@@ -62,12 +64,9 @@ public:
     };
 
     // Display mode: 0 the name only, 1 name and type, 2 name, type and a third column.
-    PresetBrowserResultList(const std::string& name, const ResultListStyle& style,
-                            PresetBrowserController* controller, int displayMode);
-    ~PresetBrowserResultList() override;
-    // Throws std::runtime_error when the preset manager has no browser controller.
-    static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
-                                           DeclarativeUI::SShared& context, IPresetManager* presetManager);
+    PresetsResultList(const std::string& name, const ResultListStyle& style, PresetBrowserController* controller,
+                      int displayMode);
+    ~PresetsResultList() override;
 
     std::string GetFirstPresetPath() const override;
     // The dragged rows' preset files, read now; an unreadable one is logged and left out.
@@ -84,8 +83,6 @@ public:
     float HeartCentreX() const;
     juce::Rectangle<float> FeaturedSquare(std::int32_t row) const;
     bool IsInHeartZone(int x) const;
-    // Makes the list visible and gives it the keyboard focus.
-    void ShowAndFocus();
 
     // ---- clicks, keys, menus and drags ----
     void mouseUp(const juce::MouseEvent& e) override;
@@ -141,6 +138,18 @@ private:
     DeclarativeUI::Signal<void()> mEscapePressed;
     DeclarativeUI::Signal<void()> mCreateNewPlaylist;
     DeclarativeUI::Signal<void(const std::string&)> mNbPresetsChanged;
+};
+
+// The result list as the GUI description makes it ("presetbrowserresultlist").
+class PresetBrowserResultList : public PresetsResultList
+{
+public:
+    using PresetsResultList::PresetsResultList;
+    // Throws std::runtime_error when the preset manager has no browser controller.
+    static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                           DeclarativeUI::SShared& context, IPresetManager* presetManager);
+    // Makes the list visible and gives it the keyboard focus.
+    void ShowAndFocus();
 };
 
 // The browser's search bar: a search reaches the controller's list query, and the typed text's matching

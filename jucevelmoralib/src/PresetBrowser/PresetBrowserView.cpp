@@ -1228,17 +1228,19 @@ void PresetBrowser::Bind()
     mSearchBar = Child<SmartSearchBarPresetBrowser>("searchbar");
     if (mSearchBar != nullptr)
         mSearchBar->SetController(mController);
-    mLikedTab = Child<Button>("Liked Sounds Button");
-    mAllSoundsTab = Child<Button>("All Sounds Button");
-    mSoundBanksTab = Child<Button>("Browser Sound Banks Button");
-    mHomeTab = Child<Button>("Home Page Button");
+    mLikedTab = Child<ButtonBase>("Liked Sounds Button");
+    if (mLikedTab != nullptr)
+        mLikedTab->SetAccessibilityTexts("Liked presets", "Opens the liked presets tab", "", false);
+    mAllSoundsTab = Child<ButtonBase>("All Sounds Button");
+    mSoundBanksTab = Child<ButtonBase>("Browser Sound Banks Button");
+    mHomeTab = Child<ButtonBase>("Home Page Button");
     mHomePanel = FindChild("Home Panel", true);
-    mUserFilterButton = Child<Button>("User Filter Button");
+    mUserFilterButton = Child<ButtonBase>("User Filter Button");
     mCurrentTagTitle = FindChild("Browse Panel Title Current Tag", true);
     mFilterButtons.clear();
     for (const char* button : {"Variations Filter Button", "Types Filter Button", "Characteristics Filter Button",
                                "Packs Filter Button", "Artists Filter Button"})
-        if (Button* found = Child<Button>(button))
+        if (ButtonBase* found = Child<ButtonBase>(button))
             mFilterButtons.push_back(found);
     mController->setBrowserComponent(this);
     mBound = true;
@@ -1605,7 +1607,7 @@ void PresetBrowser::OnRowsLiked(const std::map<int, SBrowserRow>& rows)
         ShowResultRows();
 }
 
-bool PresetBrowser::IsOn(Button* button) const
+bool PresetBrowser::IsOn(ButtonBase* button) const
 {
     return button != nullptr && button->GetToggleState();
 }
@@ -1736,7 +1738,7 @@ void PresetBrowser::HandleTabSwitch(int tab)
             mResultList->setVisible(visible);
         if (mSearchBar != nullptr)
             mSearchBar->setVisible(visible);
-        for (Button* button : mFilterButtons)
+        for (ButtonBase* button : mFilterButtons)
             if (button != nullptr)
                 button->setVisible(visible);
     };
@@ -1775,7 +1777,7 @@ void PresetBrowser::SetFilterVisible(int list, bool visible)
     static const char* const kFocusButtons[] = {nullptr, "Types Filter Button", "Characteristics Filter Button",
                                                 "Packs Filter Button", nullptr, "Artists Filter Button"};
     if (!visible && kFocusButtons[list] != nullptr)
-        if (Button* button = Child<Button>(kFocusButtons[list]))
+        if (ButtonBase* button = Child<ButtonBase>(kFocusButtons[list]))
         {
             button->setWantsKeyboardFocus(true);
             button->grabKeyboardFocus();

@@ -29,6 +29,7 @@ class IPresetManager;
 class MessagePopup;
 class PresetBrowserController;
 class Button;
+class ButtonBase;
 
 // One row of the browser's result list.
 struct SBrowserRow
@@ -320,7 +321,7 @@ private:
     void StorePreference(const char* key, float value);
     void ShowResultCount(int selected);
 
-    bool IsOn(Button* button) const;
+    bool IsOn(ButtonBase* button) const;
     void EmitVoidSignal(const std::string& name);
     void EmitIntSignal(const std::string& name, int32_t value);
     SmartFilledController* FilterList(int list) const;
@@ -329,14 +330,14 @@ private:
 
     PresetBrowserResultList* mResultList = nullptr;
     PresetBrowserResultListHeader* mHeader = nullptr;
-    Button* mLikedTab = nullptr;
-    Button* mAllSoundsTab = nullptr;
-    Button* mSoundBanksTab = nullptr;
-    Button* mHomeTab = nullptr;
+    ButtonBase* mLikedTab = nullptr;
+    ButtonBase* mAllSoundsTab = nullptr;
+    ButtonBase* mSoundBanksTab = nullptr;
+    ButtonBase* mHomeTab = nullptr;
     DeclarativeUI::SmartComponent* mHomePanel = nullptr;
-    Button* mUserFilterButton = nullptr;
+    ButtonBase* mUserFilterButton = nullptr;
     DeclarativeUI::SmartComponent* mCurrentTagTitle = nullptr;
-    std::vector<Button*> mFilterButtons;
+    std::vector<ButtonBase*> mFilterButtons;
     SmartSearchBarPresetBrowser* mSearchBar = nullptr;
     bool mBound = false;
     int mThirdColumn = 0;

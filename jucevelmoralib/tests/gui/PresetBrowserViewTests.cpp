@@ -477,6 +477,36 @@ TEST(PresetBrowserView, ABrowserClearsTheFilterListsMatchingFlagsAsItIsMade)
 // Once the whole GUI exists the browser shows the instrument picture, switches the hardware to filter mode,
 // disables the filter lists that are not available, stops every list computing matching names and tells
 // the description the hardware controller's name, link button and focus button once each.
+// The liked tab is named for screen readers, and it and the filter views are the views the hardware's
+// browse tree hovers and clicks.
+TEST(PresetBrowserView, TheLikedTabIsNamedAndTheBrowseTreeGetsTheCategoryViews)
+{
+    testfixtures::PresetLibraryGui library;
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(
+        R"(<ibutton title="Liked Sounds Button" x="0" y="290" w="100" h="10"/>)")))
+        << library.gui.Error();
+    auto* liked = library.gui.Find("Liked Sounds Button");
+    ASSERT_NE(liked, nullptr);
+    EXPECT_EQ(liked->getTitle(), "Liked presets");
+    EXPECT_EQ(liked->getDescription(), "Opens the liked presets tab");
+
+    auto* controller =
+        dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    ASSERT_NE(controller, nullptr);
+    const auto view = [&](const std::string& category) -> juce::Component* {
+        for (const auto& node : controller->GetBrowseRoot().mChildren)
+            if (node->mName == category)
+                return node->mView;
+        return nullptr;
+    };
+    EXPECT_EQ(view("Types"), library.gui.Find("List Types Filter"));
+    EXPECT_EQ(view("Sound Banks"), library.gui.Find("List Packs Filter"));
+    const auto& favorites = *std::find_if(controller->GetBrowseRoot().mChildren.begin(),
+                                          controller->GetBrowseRoot().mChildren.end(),
+                                          [](const auto& node) { return node->mName == "My Favorites"; });
+    EXPECT_EQ(favorites->mChildren.front()->mView, liked);
+}
+
 TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
 {
     const testkit::TempDir programData;

@@ -1211,13 +1211,56 @@ bool PresetBrowser::CreateSlot(const std::string& name)
 void PresetBrowser::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
+    for (const char* name : {"filter_button", "sort_button"})
+        if (SmartComponent* button = FindChild(name, true))
+            button->AddListener(this);
     Bind();
+}
+
+void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component == nullptr)
+        return;
+    if (component == FindChild("filter_button", true))
+    {
+        mController->RefreshPresetList(true, true);
+        return;
+    }
+    if (component == mClearSearchButton && mResultList != nullptr)
+    {
+        if (mSearchBar != nullptr)
+        {
+            mSearchBar->SetEditing(false);
+            mSearchBar->MoveCaretToEnd();
+        }
+        mResultList->setWantsKeyboardFocus(true);
+        mResultList->grabKeyboardFocus();
+    }
+}
+
+bool PresetBrowser::onEscapeKey(SmartComponent* component)
+{
+    if (component == nullptr || (component != mGridFilterPanel && component != mAnimatedFilterPanel))
+        return false;
+    for (const char* name : {"Types Filter Button", "Variations Filter Button", "Characteristics Filter Button",
+                             "Packs Filter Button", "Artists Filter Button"})
+        if (ButtonBase* button = Child<ButtonBase>(name); button != nullptr && IsOn(button))
+        {
+            button->setWantsKeyboardFocus(true);
+            button->grabKeyboardFocus();
+            break;
+        }
+    CloseAllPanels();
+    return true;
 }
 
 void PresetBrowser::Bind()
 {
     if (mController->IsBrowserOpen())
         return;
+    mClearSearchButton = FindChild("clear_searchbar_button", true);
+    if (mClearSearchButton != nullptr)
+        mClearSearchButton->AddListener(this);
     mResultList = Child<PresetBrowserResultList>("PRL Body");
     if (mResultList == nullptr)
         throw std::runtime_error("Failed to load mandatory component PRL Body");
@@ -1237,6 +1280,11 @@ void PresetBrowser::Bind()
     mHomePanel = FindChild("Home Panel", true);
     mUserFilterButton = Child<ButtonBase>("User Filter Button");
     mCurrentTagTitle = FindChild("Browse Panel Title Current Tag", true);
+    mGridFilterPanel = FindChild("Grid Filter Panel", true);
+    mAnimatedFilterPanel = FindChild("Animated Filter Panel", true);
+    for (SmartComponent* panel : {mGridFilterPanel, mAnimatedFilterPanel})
+        if (panel != nullptr)
+            panel->AddListener(this);
     mFilterButtons.clear();
     for (const char* button : {"Variations Filter Button", "Types Filter Button", "Characteristics Filter Button",
                                "Packs Filter Button", "Artists Filter Button"})

@@ -216,6 +216,11 @@ public:
     ~PresetBrowser() override;
 
     void UpdateAfterChildrenLoading() override;
+    // The "filter_button" refreshes the list; the clear-search button ends the search bar's editing and hands
+    // the keyboard to the list; Escape on a filter panel closes the panels, focusing the filter button that
+    // is on.
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    bool onEscapeKey(DeclarativeUI::SmartComponent* component) override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     // The shared component whose "bg-image" shows the instrument picture.
     static constexpr const char* kInfoPictureComponent = "Info Beauty Shot";
@@ -336,6 +341,9 @@ private:
     ButtonBase* mHomeTab = nullptr;
     DeclarativeUI::SmartComponent* mHomePanel = nullptr;
     ButtonBase* mUserFilterButton = nullptr;
+    DeclarativeUI::SmartComponent* mClearSearchButton = nullptr;
+    DeclarativeUI::SmartComponent* mGridFilterPanel = nullptr;
+    DeclarativeUI::SmartComponent* mAnimatedFilterPanel = nullptr;
     DeclarativeUI::SmartComponent* mCurrentTagTitle = nullptr;
     std::vector<ButtonBase*> mFilterButtons;
     SmartSearchBarPresetBrowser* mSearchBar = nullptr;

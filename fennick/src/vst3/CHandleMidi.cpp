@@ -38,11 +38,13 @@ void CHandleMidi::PushInputMidiEvents(CVST3Loader& loader, const AAX_CMidiStream
                 continue;
             if (kind == 0x90)
             {
+                CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kNoteOn - pitch:", int(data1));
                 e.type = Vst::Event::kNoteOnEvent;
                 e.noteOn = {channel, data1, 0.0f, data2 / 127.0f, 0, -1};
             }
             else
             {
+                CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kNoteOff - pitch:", int(data1));
                 e.type = Vst::Event::kNoteOffEvent;
                 e.noteOff = {channel, data1, data2 / 127.0f, -1, 0.0f};
             }
@@ -50,6 +52,7 @@ void CHandleMidi::PushInputMidiEvents(CVST3Loader& loader, const AAX_CMidiStream
         }
         else if (kind == 0xA0 && packet.mLength >= 3)
         {
+            CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kPolyPressure");
             e.type = Vst::Event::kPolyPressureEvent;
             e.polyPressure = {channel, data1, data2 / 127.0f, -1};
             loader.mBlockEvents.addEvent(e);
@@ -67,22 +70,33 @@ void CHandleMidi::PushInputMidiEvents(CVST3Loader& loader, const AAX_CMidiStream
                 CLOG(kMidiCat, LogLevel::Warning, "CHandleMidi::PushInputMidiEvents Param not define");
                 continue;
             }
-            loader.ConvertMidiParameter(id, data2 / 127.0, e.sampleOffset);
+            const double value = data2 / 127.0;
+            int32 index = 0;
+            if (auto* queue = loader.mInputChanges.addParameterData(static_cast<Vst::ParamID>(id), index))
+            {
+                CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kController AddPoint index ", index,
+                     " - value ", value, " timestamp ", packet.mTimestamp);
+                queue->addPoint(e.sampleOffset, value, index);
+            }
+            loader.mMidiEcho.Push({static_cast<uint32_t>(id), value});
         }
         else if (kind == 0xE0 && packet.mLength >= 3)
         {
+            CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kPitchBendStatus");
             const int32_t id = loader.MidiControllerTarget(channel, kPitchBendEntry);
             if (id >= 0)
                 loader.ConvertMidiParameter(id, ((data2 << 7) | data1) / 16383.0, e.sampleOffset);
         }
         else if (kind == 0xD0 && packet.mLength >= 2)
         {
+            CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kAfterTouchStatus");
             const int32_t id = loader.MidiControllerTarget(channel, kChannelAftertouchEntry);
             if (id >= 0)
                 loader.ConvertMidiParameter(id, data1 / 127.0, e.sampleOffset);
         }
         else if (kind == 0xC0 && packet.mLength >= 2)
         {
+            CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kProgramChangeStatus");
             // Straight into this block's changes: the render thread never writes the shared input ring.
             const int32_t id = loader.ProgramChangeTarget(channel);
             const int32_t steps = loader.mProgramChangeSteps[static_cast<size_t>(channel)].load(std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/vst3/CVST3Loader.h"
 #include "testkit/AaxRig.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,31 @@ TEST(FennickLoader, MappedControllersBecomePointsInTheirPieceAndOneEchoPerParame
     using Set = std::pair<Vst::ParamID, double>;
     EXPECT_EQ(rig.plugin.controllerSets,
               (std::vector<Set>{{10, 1.0}, {11, 8192 / 16383.0}, {12, 100 / 127.0}, {13, 1.0}}));
+}
+
+TEST(FennickLoader, EachConvertedMessageKindIsLoggedInCategoryMidi)
+{
+    testkit::LogCapture log("midi debug\n");
+    MappedRig rig;
+    rig.midi.packets = {
+        {0, 3, {0x90, 60, 100, 0}, false}, {1, 3, {0x80, 60, 0, 0}, false}, {2, 3, {0xA0, 60, 50, 0}, false},
+        {3, 3, {0xB0, 74, 64, 0}, false},  {4, 3, {0xB0, 5, 9, 0}, false},  {5, 3, {0xE0, 0, 0x40, 0}, false},
+        {6, 2, {0xD0, 100, 0, 0}, false},  {7, 2, {0xC0, 3, 0, 0}, false},
+    };
+    rig.Render(64);
+    std::vector<std::string> messages;
+    for (const auto& line : log.Lines())
+        if (line.category == "midi")
+            messages.push_back(line.message);
+    const std::string prefix = "CHandleMidi::PushInputMidiEvents ";
+    const std::vector<std::string> expected = {
+        prefix + "kNoteOn - pitch:60", prefix + "kNoteOff - pitch:60", prefix + "kPolyPressure",
+        prefix + "kController AddPoint index ", prefix + "Param not define", prefix + "kPitchBendStatus",
+        prefix + "kAfterTouchStatus", prefix + "kProgramChangeStatus"};
+    ASSERT_EQ(messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(messages[i].rfind(expected[i], 0), 0u) << messages[i];
+    EXPECT_NE(messages[3].find(" - value 0.503937 timestamp 3"), std::string::npos) << messages[3];
 }
 
 TEST(FennickLoader, PitchBendAndProgramChangeValues)

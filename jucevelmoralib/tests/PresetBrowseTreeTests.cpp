@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace presetlist
 {
@@ -135,6 +136,67 @@ TEST_F(PresetBrowseTreeTest, RebuildsNeverLeaveTheCursorOnADeletedNode)
     // An unknown category only logs.
     mController->SetCurrentFilterCategory(42);
     EXPECT_EQ(mController->GetBrowsingTexts().category, "Root");
+}
+
+// A category view of the browser: records the hovers and clicks the browse cursor sends it.
+class RecordingView : public juce::Component
+{
+public:
+    explicit RecordingView(Names& events, std::string name) : mEvents(events), mName(std::move(name)) {}
+    void mouseEnter(const juce::MouseEvent&) override { mEvents.push_back("enter " + mName); }
+    void mouseExit(const juce::MouseEvent&) override { mEvents.push_back("exit " + mName); }
+    void mouseDown(const juce::MouseEvent&) override
+    {
+        const bool hardware = getProperties()[PresetBrowserController::kHardwareClickProperty];
+        mEvents.push_back((hardware ? "hardware click " : "click ") + mName);
+    }
+
+private:
+    Names& mEvents;
+    std::string mName;
+};
+
+TEST_F(PresetBrowseTreeTest, CursorMovesAreMirroredOnTheBrowsersViews)
+{
+    Names events;
+    RecordingView types(events, "types"), liked(events, "liked"), banks(events, "banks"), off(events, "artists");
+    off.setEnabled(false);
+    FakeBrowserView browser;
+    for (const char* name : {"List Packs Filter", "Grid Types Filter"})
+        browser.Add(name);
+    browser.categoryViews = {{SearchFilters::Types, &types}, {SearchFilters::Subtypes, &types},
+                             {SearchFilters::LikedSounds, &liked}, {SearchFilters::SoundBanks, &banks},
+                             {SearchFilters::Artists, &off}};
+    mController->setBrowserComponent(&browser);
+    const auto take = [&] { return std::exchange(events, {}); };
+
+    // At the root each move hovers the highlighted category's view and un-hovers the one before; a disabled
+    // view is hovered but never clicked.
+    mController->EnterBrowsing();
+    take();
+    mController->BrowseFilter(3, 0.0f, false);
+    EXPECT_EQ(take(), (Names {"enter banks"}));
+    mController->BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(take(), (Names {"exit banks", "enter artists"}));
+    mController->ValidateFilter(true);
+    Names seen = take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "hardware click artists"), 0);
+    EXPECT_EQ(seen.front(), "exit artists");
+
+    // Entering "Liked Sounds" clicks its view as the hardware's; leaving the tree drops the hover.
+    mController->SetCurrentFilterCategory(SearchFilters::MyFavorites);
+    seen = take();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "enter liked");
+    mController->ValidateFilter(true);
+    seen = take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "hardware click liked"), 1);
+    mController->ResetBrowsing(false);
+    EXPECT_EQ(take(), (Names {"exit liked"}));
+    // A click outside the browse cursor's carries no hardware mark.
+    PresetBrowserController::ClickComponent(&liked);
+    EXPECT_EQ(take(), (Names {"click liked"}));
+    mController->ClearBrowserComponent();
 }
 
 class FakeHardwareOutput : public IHardwareOutputManager

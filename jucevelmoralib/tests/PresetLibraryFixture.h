@@ -126,6 +126,11 @@ public:
     bool IsLikedSoundsTabActive() override { return likedTab; }
     void OpenExplorePage() override { pages.push_back("explore"); }
     void OpenLikedPage() override { pages.push_back("liked"); }
+    juce::Component* GetCategoryView(int category) override
+    {
+        const auto found = categoryViews.find(category);
+        return found == categoryViews.end() ? nullptr : found->second;
+    }
 
     FakeFilterView& Add(const std::string& name)
     {
@@ -159,6 +164,7 @@ public:
     bool allSoundsTab = false;
     bool likedTab = false;
     Names pages;
+    std::map<int, juce::Component*> categoryViews;
 };
 
 struct LibraryPreset

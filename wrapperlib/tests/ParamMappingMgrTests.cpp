@@ -591,6 +591,30 @@ TEST_F(MappingFixture, ASlotSelectionSpreadsFactoryAmountsOverTheRange)
     }
 }
 
+TEST_F(MappingFixture, ASlotSelectionStartsMacroTargetsFromTheirMinimum)
+{
+    AddParameters(mParams, kInstrument, kMacros, 1);
+    ASSERT_TRUE(mManager->InitializeSlot(1, kInstrument, true));
+    mManager->SwapSlotMappings(1);
+    const ParamId cutoff = Id("Cutoff") + kParamSlotStride;
+    mManager->AssignMacroDestination(Macro(0) + kParamSlotStride, cutoff, 0);
+    auto companion = [&](const char* what) { return Id(Companion(0, 0, what)) + kParamSlotStride; };
+    mParams.SetFloat(companion("Min"), 0.25f);
+    mParams.SetFloat(companion("Max"), 0.75f);
+    // A slot selection restarts the base at the minimum, on the target itself: slot 1's Cutoff, not the id
+    // one slot further on.
+    const ParamId further = cutoff + kParamSlotStride;
+    // Slot 0 is loaded: slot 1's targets are only reached by the pass over all three slots' tables.
+    ASSERT_TRUE(mManager->InitializeSlot(0, kInstrument, true));
+    mManager->SwapSlotMappings(0);
+    mManager->SetBaseValue(cutoff, 0.6f);
+    mManager->LoadCurrentSlot(4, false, false, false, 0);
+    float base = 0.0f;
+    ASSERT_TRUE(mManager->FindBaseValue(cutoff, base));
+    EXPECT_FLOAT_EQ(base, 0.25f);
+    EXPECT_FALSE(mManager->FindBaseValue(further, base));
+}
+
 TEST_F(MappingFixture, AHardwareControlOnAMacroStartsFromTheMacrosBaseValue)
 {
     // Records what the manager writes to the hardware control, in order.

@@ -1,5 +1,7 @@
 #include "fennick/src/vst3/CVST3Loader.h"
 
+#include "fennick/src/vst3/CHandleMidi.h"
+
 #include "basictools/CLog.h"
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/Fennick_Parameters.h"
@@ -21,7 +23,6 @@ constexpr int32_t kFlagCanAutomate = 1;
 constexpr int32_t kFlagBypass = 0x10000;
 constexpr int32_t kFlagMeter = 0x800;
 constexpr int32_t kFlagProgramChange = 0x8000;
-constexpr const char* kMidiCat = "midi";
 } // namespace
 
 CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component) : mModel(model), mComponent(component)
@@ -292,90 +293,12 @@ void CVST3Loader::ConvertMidiParameter(int32_t id, double value, int32_t offset)
     mMidiEcho.Push({static_cast<uint32_t>(id), value});
 }
 
-// Note on, note off and polyphonic pressure become events at their offset in the whole block; controllers,
-// pitch bend, channel aftertouch and program changes become points of the plug-in's mapped parameters. Packets
-// of length 0, status bytes below 0x80 and system messages are dropped, data bytes masked to 7 bits.
+// The block's MIDI input node, when there is one, becomes this block's events and parameter points.
 void CVST3Loader::ConvertMidi(Fennick_AlgorithmContext* context, int32_t length)
 {
     mBlockEvents.Clear();
-    AAX_CMidiStream* stream = context->mMIDIInput ? context->mMIDIInput->GetNodeBuffer() : nullptr;
-    if (!stream || !stream->mBuffer)
-        return;
-    for (uint32_t i = 0; i < stream->mBufferSize; ++i)
-    {
-        const AAX_CMidiPacket& packet = stream->mBuffer[i];
-        if (packet.mLength == 0)
-            continue;
-        const uint8_t status = packet.mData[0];
-        const uint8_t kind = status & 0xF0;
-        const int16 channel = status & 0x0F;
-        const uint8_t data1 = packet.mLength > 1 ? packet.mData[1] & 0x7F : 0;
-        const uint8_t data2 = packet.mLength > 2 ? packet.mData[2] & 0x7F : 0;
-        Vst::Event e{};
-        e.busIndex = 0;
-        e.sampleOffset = static_cast<int32>(std::min<uint32_t>(packet.mTimestamp, uint32_t(std::max(length - 1, 0))));
-        e.flags = packet.mIsImmediate ? Vst::Event::kIsLive : 0;
-        if (kind == 0x90 || kind == 0x80)
-        {
-            if (packet.mLength < 3)
-                continue;
-            if (kind == 0x90)
-            {
-                e.type = Vst::Event::kNoteOnEvent;
-                e.noteOn = {channel, data1, 0.0f, data2 / 127.0f, 0, -1};
-            }
-            else
-            {
-                e.type = Vst::Event::kNoteOffEvent;
-                e.noteOff = {channel, data1, data2 / 127.0f, -1, 0.0f};
-            }
-            mBlockEvents.addEvent(e);
-        }
-        else if (kind == 0xA0 && packet.mLength >= 3)
-        {
-            e.type = Vst::Event::kPolyPressureEvent;
-            e.polyPressure = {channel, data1, data2 / 127.0f, -1};
-            mBlockEvents.addEvent(e);
-        }
-        else if (kind == 0xB0 && packet.mLength >= 3)
-        {
-            if (!mHasMidiTables.load(std::memory_order_acquire))
-            {
-                CLOG(kMidiCat, LogLevel::Error, "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
-                continue;
-            }
-            const int32_t id = MidiControllerTarget(channel, data1);
-            if (id < 0)
-            {
-                CLOG(kMidiCat, LogLevel::Warning, "CHandleMidi::PushInputMidiEvents Param not define");
-                continue;
-            }
-            ConvertMidiParameter(id, data2 / 127.0, e.sampleOffset);
-        }
-        else if (kind == 0xE0 && packet.mLength >= 3)
-        {
-            const int32_t id = MidiControllerTarget(channel, kPitchBendEntry);
-            if (id >= 0)
-                ConvertMidiParameter(id, ((data2 << 7) | data1) / 16383.0, e.sampleOffset);
-        }
-        else if (kind == 0xD0 && packet.mLength >= 2)
-        {
-            const int32_t id = MidiControllerTarget(channel, kChannelAftertouchEntry);
-            if (id >= 0)
-                ConvertMidiParameter(id, data1 / 127.0, e.sampleOffset);
-        }
-        else if (kind == 0xC0 && packet.mLength >= 2)
-        {
-            // Straight into this block's changes: the render thread never writes the shared input ring.
-            const int32_t id = ProgramChangeTarget(channel);
-            const int32_t steps = mProgramChangeSteps[static_cast<size_t>(channel)].load(std::memory_order_relaxed);
-            if (id < 0 || steps <= 0 || data1 > steps)
-                continue;
-            int32 index = 0;
-            if (auto* queue = mInputChanges.addParameterData(static_cast<Vst::ParamID>(id), index))
-                queue->addPoint(e.sampleOffset, static_cast<double>(data1) / steps, index);
-        }
-    }
+    const AAX_CMidiStream* stream = context->mMIDIInput ? context->mMIDIInput->GetNodeBuffer() : nullptr;
+    CHandleMidi::PushInputMidiEvents(*this, stream, length);
 }
 
 // The points of the block's changes that fall in one piece, at offsets within that piece.

@@ -84,6 +84,7 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
+    friend class CHandleMidi;
     void StopProcessing();
     void ScanParameters();
     void ConvertMidi(Fennick_AlgorithmContext* context, int32_t length);

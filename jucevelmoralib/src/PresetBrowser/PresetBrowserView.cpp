@@ -51,7 +51,7 @@ std::vector<ColumnShape> ColumnsOfMode(int mode)
 }
 } // namespace
 
-PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const ResultListStyle& style,
+PresetsResultList::PresetsResultList(const std::string& name, const ResultListStyle& style,
                                                  PresetBrowserController* controller, int displayMode)
     : ResultList(name, style, nullptr, ""), mDisplayMode(displayMode), mController(controller)
 {
@@ -81,12 +81,12 @@ PresetBrowserResultList::PresetBrowserResultList(const std::string& name, const 
     });
 }
 
-PresetBrowserResultList::~PresetBrowserResultList()
+PresetsResultList::~PresetsResultList()
 {
     DisconnectAll();
 }
 
-bool PresetBrowserResultList::CreateSignal(const std::string& name)
+bool PresetsResultList::CreateSignal(const std::string& name)
 {
     for (const char* own : {"StartDraggingPreset", "StartDraggingPresetRestricted", "StartDraggingPresetList",
                             "PresetDropped", "OpenRecommendation", "EscapePressed", "CreateNewPlaylist",
@@ -122,13 +122,13 @@ PresetBrowserResultList* PresetBrowserResultList::Create(const rapidxml::xml_nod
     return list.release();
 }
 
-void PresetBrowserResultList::SetRows(std::vector<SBrowserRow> rows)
+void PresetsResultList::SetRows(std::vector<SBrowserRow> rows)
 {
     mRows = std::move(rows);
     OnRowsChanged();
 }
 
-void PresetBrowserResultList::OnRowsChanged()
+void PresetsResultList::OnRowsChanged()
 {
     mHoveredRow = -1;
     mUpdatingRows = true;
@@ -141,18 +141,18 @@ void PresetBrowserResultList::OnRowsChanged()
         EmitCount();
 }
 
-std::string PresetBrowserResultList::CountText() const
+std::string PresetsResultList::CountText() const
 {
     const size_t n = mRows.size();
     return std::to_string(n) + " preset" + (n >= 2 ? "s" : "");
 }
 
-void PresetBrowserResultList::EmitCount()
+void PresetsResultList::EmitCount()
 {
     mNbPresetsChanged(CountText());
 }
 
-void PresetBrowserResultList::InitAfterAllGUILoaded(BasicShared& context)
+void PresetsResultList::InitAfterAllGUILoaded(BasicShared& context)
 {
     ResultList::InitAfterAllGUILoaded(context);
     if (auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context))
@@ -170,7 +170,7 @@ void PresetBrowserResultList::InitAfterAllGUILoaded(BasicShared& context)
     EmitCount();
 }
 
-void PresetBrowserResultList::focusGained(FocusChangeType cause)
+void PresetsResultList::focusGained(FocusChangeType cause)
 {
     TagsManager* tags = mController != nullptr ? mController->GetTagsManager() : nullptr;
     UpdateAccessibilityTitle(tags != nullptr ? tags->GetCurrentTagDisplayName() : std::string(), false);
@@ -180,7 +180,7 @@ void PresetBrowserResultList::focusGained(FocusChangeType cause)
         EmitCount();
 }
 
-bool PresetBrowserResultList::IsInHeartZone(int x) const
+bool PresetsResultList::IsInHeartZone(int x) const
 {
     const float c = HeartCentreX();
     const float quarter = static_cast<float>(RowHeight()) / 4.0f;
@@ -188,7 +188,7 @@ bool PresetBrowserResultList::IsInHeartZone(int x) const
     return fx > c - quarter && fx < c + quarter;
 }
 
-bool PresetBrowserResultList::IsRowClickable(std::int32_t row) const
+bool PresetsResultList::IsRowClickable(std::int32_t row) const
 {
     if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
         return false;
@@ -196,23 +196,23 @@ bool PresetBrowserResultList::IsRowClickable(std::int32_t row) const
     return r.mEnabled && r.mSelectable;
 }
 
-std::int32_t PresetBrowserResultList::GetColumnTextWidth(std::int32_t column) const
+std::int32_t PresetsResultList::GetColumnTextWidth(std::int32_t column) const
 {
     if (column < 0 || column >= static_cast<std::int32_t>(mColumns.size()))
         return 0;
     return mColumns[static_cast<size_t>(column)].mTextWidth - RowHeight();
 }
 
-std::vector<int> PresetBrowserResultList::SelectedIndices() const
+std::vector<int> PresetsResultList::SelectedIndices() const
 {
     const auto& rows = GetSelectedRows();
     return {rows.begin(), rows.end()};
 }
 
-void PresetBrowserResultList::mouseUp(const juce::MouseEvent& e)
+void PresetsResultList::mouseUp(const juce::MouseEvent& e)
 {
     Guarded("mouseUp", [&] {
-        const SafePointer<PresetBrowserResultList> self(this);
+        const SafePointer<PresetsResultList> self(this);
         if (IsDragInProgress())
         {
             mPresetDropped();
@@ -253,7 +253,7 @@ void PresetBrowserResultList::mouseUp(const juce::MouseEvent& e)
     });
 }
 
-void PresetBrowserResultList::OnRowClicked(std::int32_t clickType, std::int32_t row, int x, juce::ModifierKeys modifiers)
+void PresetsResultList::OnRowClicked(std::int32_t clickType, std::int32_t row, int x, juce::ModifierKeys modifiers)
 {
     if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
         return;
@@ -273,7 +273,7 @@ void PresetBrowserResultList::OnRowClicked(std::int32_t clickType, std::int32_t 
     ResultList::OnRowClicked(clickType, row, x, modifiers);
 }
 
-void PresetBrowserResultList::SetRowsLiked(const std::vector<int>& rows, bool liked)
+void PresetsResultList::SetRowsLiked(const std::vector<int>& rows, bool liked)
 {
     std::map<int, SBrowserRow> changed;
     for (const int index : rows)
@@ -296,7 +296,7 @@ void PresetBrowserResultList::SetRowsLiked(const std::vector<int>& rows, bool li
     }
 }
 
-std::vector<std::string> PresetBrowserResultList::AllTagNames() const
+std::vector<std::string> PresetsResultList::AllTagNames() const
 {
     std::vector<std::string> names;
     if (TagsManager* tags = mController != nullptr ? mController->GetTagsManager() : nullptr)
@@ -305,7 +305,7 @@ std::vector<std::string> PresetBrowserResultList::AllTagNames() const
     return names;
 }
 
-bool PresetBrowserResultList::ToggleTag(const std::vector<int>& rows, const std::string& tag)
+bool PresetsResultList::ToggleTag(const std::vector<int>& rows, const std::string& tag)
 {
     TagsManager* tags = mController != nullptr ? mController->GetTagsManager() : nullptr;
     const auto [carried, paths] = CollectTagsAndPaths(rows);
@@ -328,7 +328,7 @@ bool PresetBrowserResultList::ToggleTag(const std::vector<int>& rows, const std:
     return true;
 }
 
-void PresetBrowserResultList::UpdateAccessibilityTitle(const std::string& prefix, bool force)
+void PresetsResultList::UpdateAccessibilityTitle(const std::string& prefix, bool force)
 {
     const bool focused = hasKeyboardFocus(false);
     if (mSelectedRows.empty())
@@ -348,7 +348,7 @@ void PresetBrowserResultList::UpdateAccessibilityTitle(const std::string& prefix
         SetAccessibilityTexts(text, {}, {}, focused);
 }
 
-bool PresetBrowserResultList::keyPressed(const juce::KeyPress& key)
+bool PresetsResultList::keyPressed(const juce::KeyPress& key)
 {
     bool handled = false;
     bool passOn = false;
@@ -417,7 +417,7 @@ bool PresetBrowserResultList::keyPressed(const juce::KeyPress& key)
 }
 
 std::pair<std::set<std::string>, std::vector<std::string>>
-PresetBrowserResultList::CollectTagsAndPaths(const std::vector<int>& rows) const
+PresetsResultList::CollectTagsAndPaths(const std::vector<int>& rows) const
 {
     std::set<std::string> tags;
     std::vector<std::string> paths;
@@ -438,7 +438,7 @@ PresetBrowserResultList::CollectTagsAndPaths(const std::vector<int>& rows) const
     return {tags, paths};
 }
 
-PresetDataId PresetBrowserResultList::GetPresetIdAt(int index) const
+PresetDataId PresetsResultList::GetPresetIdAt(int index) const
 {
     if (mController == nullptr)
         return {};
@@ -448,7 +448,7 @@ PresetDataId PresetBrowserResultList::GetPresetIdAt(int index) const
     return entries[static_cast<size_t>(index)].mId;
 }
 
-int PresetBrowserResultList::GetCurrentPresetRow() const
+int PresetsResultList::GetCurrentPresetRow() const
 {
     if (!mRecommendationsEnabled || mController == nullptr)
         return -1;
@@ -484,7 +484,7 @@ void CollectMenuActions(juce::PopupMenu& menu, int& nextId, std::map<int, std::f
 constexpr int kFirstActionId = 10000;
 } // namespace
 
-void PresetBrowserResultList::ShowContextMenu(const juce::MouseEvent& e)
+void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
 {
     const int count = static_cast<int>(mRows.size());
     const int r = std::clamp(GetRowAtY(e.y), 0, count);
@@ -521,7 +521,7 @@ void PresetBrowserResultList::ShowContextMenu(const juce::MouseEvent& e)
         factoryTarget = factoryTarget || (id.mIsFactory && PresetBrowserController::GetPlaylistNumber(id) == 0);
     }
     const size_t n = paths.size();
-    const SafePointer<PresetBrowserResultList> safe(this);
+    const SafePointer<PresetsResultList> safe(this);
     if (mDeleteEnabled && (!factoryTarget || soundDesign))
     {
         menu.addItem("Delete Preset", [safe, n] {
@@ -589,7 +589,7 @@ void PresetBrowserResultList::ShowContextMenu(const juce::MouseEvent& e)
     auto actions = std::make_shared<std::map<int, std::function<void()>>>();
     CollectMenuActions(menu, nextId, *actions);
     runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(this),
-                     DeclarativeUI::WhileAlive(this, [targets, actions](PresetBrowserResultList& list, int result) {
+                     DeclarativeUI::WhileAlive(this, [targets, actions](PresetsResultList& list, int result) {
                          try
                          {
                              const auto action = actions->find(result);
@@ -606,14 +606,14 @@ void PresetBrowserResultList::ShowContextMenu(const juce::MouseEvent& e)
                      }));
 }
 
-void PresetBrowserResultList::HandleMenuResult(int result, const std::vector<int>& targets)
+void PresetsResultList::HandleMenuResult(int result, const std::vector<int>& targets)
 {
     const std::vector<std::string> names = AllTagNames();
     if (result >= 2 && static_cast<size_t>(result - 2) < names.size())
         ToggleTag(targets, names[static_cast<size_t>(result - 2)]);
 }
 
-void PresetBrowserResultList::ConfirmDeleteSelection(size_t count)
+void PresetsResultList::ConfirmDeleteSelection(size_t count)
 {
     if (mMessagePopup == nullptr || count == 0 || mController == nullptr)
         return;
@@ -632,7 +632,7 @@ void PresetBrowserResultList::ConfirmDeleteSelection(size_t count)
     mMessagePopup->Show();
 }
 
-void PresetBrowserResultList::StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,
+void PresetsResultList::StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,
                                             juce::Point<int> imageOffset)
 {
     const auto& rows = GetDraggedRows();
@@ -648,7 +648,7 @@ void PresetBrowserResultList::StartDragging(juce::DragAndDropContainer& containe
         mStartDraggingPresetRestricted();
 }
 
-std::vector<IPresetDragSource::DraggedPreset> PresetBrowserResultList::GetDraggedPresets() const
+std::vector<IPresetDragSource::DraggedPreset> PresetsResultList::GetDraggedPresets() const
 {
     std::vector<DraggedPreset> presets;
     for (const std::int32_t row : GetDraggedRows())
@@ -665,7 +665,7 @@ std::vector<IPresetDragSource::DraggedPreset> PresetBrowserResultList::GetDragge
     return presets;
 }
 
-std::string PresetBrowserResultList::GetFirstPresetPath() const
+std::string PresetsResultList::GetFirstPresetPath() const
 {
     for (const std::int32_t row : GetDraggedRows())
         if (row >= 0 && row < static_cast<std::int32_t>(mRows.size()))
@@ -673,7 +673,7 @@ std::string PresetBrowserResultList::GetFirstPresetPath() const
     return {};
 }
 
-float PresetBrowserResultList::HeartCentreX() const
+float PresetsResultList::HeartCentreX() const
 {
     if (mColumns.empty())
         return 0.0f;
@@ -681,7 +681,7 @@ float PresetBrowserResultList::HeartCentreX() const
     return padX + static_cast<float>(mColumns[0].mTextX - mColumns[0].mX) / 2.0f;
 }
 
-juce::Rectangle<float> PresetBrowserResultList::FeaturedSquare(std::int32_t row) const
+juce::Rectangle<float> PresetsResultList::FeaturedSquare(std::int32_t row) const
 {
     const float h = static_cast<float>(RowHeight());
     const float padX = static_cast<float>(static_cast<int>(static_cast<float>(getWidth()) * mPaddingX));
@@ -689,7 +689,7 @@ juce::Rectangle<float> PresetBrowserResultList::FeaturedSquare(std::int32_t row)
     return {padX + nameWidth - h / 2.0f - mFeaturedOffset * GetScaleFactor(), static_cast<float>(row) * h, h, h};
 }
 
-void PresetBrowserResultList::PaintComponent(juce::Graphics& g)
+void PresetsResultList::PaintComponent(juce::Graphics& g)
 {
     ResultList::PaintComponent(g);
     if (!mChildrenLoaded || mColumns.empty())
@@ -1211,13 +1211,56 @@ bool PresetBrowser::CreateSlot(const std::string& name)
 void PresetBrowser::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
+    for (const char* name : {"filter_button", "sort_button"})
+        if (SmartComponent* button = FindChild(name, true))
+            button->AddListener(this);
     Bind();
+}
+
+void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component == nullptr)
+        return;
+    if (component == FindChild("filter_button", true))
+    {
+        mController->RefreshPresetList(true, true);
+        return;
+    }
+    if (component == mClearSearchButton && mResultList != nullptr)
+    {
+        if (mSearchBar != nullptr)
+        {
+            mSearchBar->SetEditing(false);
+            mSearchBar->MoveCaretToEnd();
+        }
+        mResultList->setWantsKeyboardFocus(true);
+        mResultList->grabKeyboardFocus();
+    }
+}
+
+bool PresetBrowser::onEscapeKey(SmartComponent* component)
+{
+    if (component == nullptr || (component != mGridFilterPanel && component != mAnimatedFilterPanel))
+        return false;
+    for (const char* name : {"Types Filter Button", "Variations Filter Button", "Characteristics Filter Button",
+                             "Packs Filter Button", "Artists Filter Button"})
+        if (ButtonBase* button = Child<ButtonBase>(name); button != nullptr && IsOn(button))
+        {
+            button->setWantsKeyboardFocus(true);
+            button->grabKeyboardFocus();
+            break;
+        }
+    CloseAllPanels();
+    return true;
 }
 
 void PresetBrowser::Bind()
 {
     if (mController->IsBrowserOpen())
         return;
+    mClearSearchButton = FindChild("clear_searchbar_button", true);
+    if (mClearSearchButton != nullptr)
+        mClearSearchButton->AddListener(this);
     mResultList = Child<PresetBrowserResultList>("PRL Body");
     if (mResultList == nullptr)
         throw std::runtime_error("Failed to load mandatory component PRL Body");
@@ -1228,17 +1271,24 @@ void PresetBrowser::Bind()
     mSearchBar = Child<SmartSearchBarPresetBrowser>("searchbar");
     if (mSearchBar != nullptr)
         mSearchBar->SetController(mController);
-    mLikedTab = Child<Button>("Liked Sounds Button");
-    mAllSoundsTab = Child<Button>("All Sounds Button");
-    mSoundBanksTab = Child<Button>("Browser Sound Banks Button");
-    mHomeTab = Child<Button>("Home Page Button");
+    mLikedTab = Child<ButtonBase>("Liked Sounds Button");
+    if (mLikedTab != nullptr)
+        mLikedTab->SetAccessibilityTexts("Liked presets", "Opens the liked presets tab", "", false);
+    mAllSoundsTab = Child<ButtonBase>("All Sounds Button");
+    mSoundBanksTab = Child<ButtonBase>("Browser Sound Banks Button");
+    mHomeTab = Child<ButtonBase>("Home Page Button");
     mHomePanel = FindChild("Home Panel", true);
-    mUserFilterButton = Child<Button>("User Filter Button");
+    mUserFilterButton = Child<ButtonBase>("User Filter Button");
     mCurrentTagTitle = FindChild("Browse Panel Title Current Tag", true);
+    mGridFilterPanel = FindChild("Grid Filter Panel", true);
+    mAnimatedFilterPanel = FindChild("Animated Filter Panel", true);
+    for (SmartComponent* panel : {mGridFilterPanel, mAnimatedFilterPanel})
+        if (panel != nullptr)
+            panel->AddListener(this);
     mFilterButtons.clear();
     for (const char* button : {"Variations Filter Button", "Types Filter Button", "Characteristics Filter Button",
                                "Packs Filter Button", "Artists Filter Button"})
-        if (Button* found = Child<Button>(button))
+        if (ButtonBase* found = Child<ButtonBase>(button))
             mFilterButtons.push_back(found);
     mController->setBrowserComponent(this);
     mBound = true;
@@ -1605,7 +1655,7 @@ void PresetBrowser::OnRowsLiked(const std::map<int, SBrowserRow>& rows)
         ShowResultRows();
 }
 
-bool PresetBrowser::IsOn(Button* button) const
+bool PresetBrowser::IsOn(ButtonBase* button) const
 {
     return button != nullptr && button->GetToggleState();
 }
@@ -1649,6 +1699,31 @@ void PresetBrowser::OpenExplorePage()
 void PresetBrowser::OpenLikedPage()
 {
     EmitVoidSignal("OpenGuiPageLiked");
+}
+
+juce::Component* PresetBrowser::GetCategoryView(int category)
+{
+    using namespace SearchFilters;
+    const auto first = [this](std::initializer_list<const char*> names) -> juce::Component* {
+        for (const char* name : names)
+            if (auto* view = dynamic_cast<juce::Component*>(FindFilterView(name)))
+                return view;
+        return nullptr;
+    };
+    switch (category)
+    {
+        case Instruments: return first({"Home Instruments Filter"});
+        case Types:
+        case Subtypes: return first({"List Types Filter", "Grid Types Filter"});
+        case SoundBanks: return first({"List Packs Filter", "Grid Packs Filter"});
+        case Characteristics:
+            return first({"List Characteristics Styles Filter", "Grid Characteristics Styles Filter",
+                          "List Characteristics Genres Filter", "Grid Characteristics Genres Filter",
+                          "List Characteristics Characteristics Filter", "Grid Characteristics Characteristics Filter"});
+        case Artists: return first({"List Artists Filter"});
+        case LikedSounds: return mLikedTab;
+        default: return nullptr;
+    }
 }
 
 void PresetBrowser::EmitVoidSignal(const std::string& name)
@@ -1711,7 +1786,7 @@ void PresetBrowser::HandleTabSwitch(int tab)
             mResultList->setVisible(visible);
         if (mSearchBar != nullptr)
             mSearchBar->setVisible(visible);
-        for (Button* button : mFilterButtons)
+        for (ButtonBase* button : mFilterButtons)
             if (button != nullptr)
                 button->setVisible(visible);
     };
@@ -1750,7 +1825,7 @@ void PresetBrowser::SetFilterVisible(int list, bool visible)
     static const char* const kFocusButtons[] = {nullptr, "Types Filter Button", "Characteristics Filter Button",
                                                 "Packs Filter Button", nullptr, "Artists Filter Button"};
     if (!visible && kFocusButtons[list] != nullptr)
-        if (Button* button = Child<Button>(kFocusButtons[list]))
+        if (ButtonBase* button = Child<ButtonBase>(kFocusButtons[list]))
         {
             button->setWantsKeyboardFocus(true);
             button->grabKeyboardFocus();

@@ -29,6 +29,7 @@ class IPresetManager;
 class MessagePopup;
 class PresetBrowserController;
 class Button;
+class ButtonBase;
 
 // One row of the browser's result list.
 struct SBrowserRow
@@ -49,7 +50,9 @@ struct SBrowserRow
     }
 };
 
-class PresetBrowserResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
+// The presets the filters and the search selected: a sortable, selectable list that is its own row model
+// and a preset drag source.
+class PresetsResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
 {
 public:
     static constexpr const char* kDragDescription = "ROW_PRESET_DRAG";
@@ -62,12 +65,9 @@ public:
     };
 
     // Display mode: 0 the name only, 1 name and type, 2 name, type and a third column.
-    PresetBrowserResultList(const std::string& name, const ResultListStyle& style,
-                            PresetBrowserController* controller, int displayMode);
-    ~PresetBrowserResultList() override;
-    // Throws std::runtime_error when the preset manager has no browser controller.
-    static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
-                                           DeclarativeUI::SShared& context, IPresetManager* presetManager);
+    PresetsResultList(const std::string& name, const ResultListStyle& style, PresetBrowserController* controller,
+                      int displayMode);
+    ~PresetsResultList() override;
 
     std::string GetFirstPresetPath() const override;
     // The dragged rows' preset files, read now; an unreadable one is logged and left out.
@@ -84,8 +84,6 @@ public:
     float HeartCentreX() const;
     juce::Rectangle<float> FeaturedSquare(std::int32_t row) const;
     bool IsInHeartZone(int x) const;
-    // Makes the list visible and gives it the keyboard focus.
-    void ShowAndFocus();
 
     // ---- clicks, keys, menus and drags ----
     void mouseUp(const juce::MouseEvent& e) override;
@@ -141,6 +139,18 @@ private:
     DeclarativeUI::Signal<void()> mEscapePressed;
     DeclarativeUI::Signal<void()> mCreateNewPlaylist;
     DeclarativeUI::Signal<void(const std::string&)> mNbPresetsChanged;
+};
+
+// The result list as the GUI description makes it ("presetbrowserresultlist").
+class PresetBrowserResultList : public PresetsResultList
+{
+public:
+    using PresetsResultList::PresetsResultList;
+    // Throws std::runtime_error when the preset manager has no browser controller.
+    static PresetBrowserResultList* Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                           DeclarativeUI::SShared& context, IPresetManager* presetManager);
+    // Makes the list visible and gives it the keyboard focus.
+    void ShowAndFocus();
 };
 
 // The browser's search bar: a search reaches the controller's list query, and the typed text's matching
@@ -206,6 +216,11 @@ public:
     ~PresetBrowser() override;
 
     void UpdateAfterChildrenLoading() override;
+    // The "filter_button" refreshes the list; the clear-search button ends the search bar's editing and hands
+    // the keyboard to the list; Escape on a filter panel closes the panels, focusing the filter button that
+    // is on.
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    bool onEscapeKey(DeclarativeUI::SmartComponent* component) override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     // The shared component whose "bg-image" shows the instrument picture.
     static constexpr const char* kInfoPictureComponent = "Info Beauty Shot";
@@ -278,6 +293,7 @@ public:
     bool IsLikedSoundsTabActive() override;
     void OpenExplorePage() override;
     void OpenLikedPage() override;
+    juce::Component* GetCategoryView(int category) override;
     // The home tab is on and the home panel is showing.
     bool IsHomePanelShown() const;
 
@@ -310,7 +326,7 @@ private:
     void StorePreference(const char* key, float value);
     void ShowResultCount(int selected);
 
-    bool IsOn(Button* button) const;
+    bool IsOn(ButtonBase* button) const;
     void EmitVoidSignal(const std::string& name);
     void EmitIntSignal(const std::string& name, int32_t value);
     SmartFilledController* FilterList(int list) const;
@@ -319,14 +335,17 @@ private:
 
     PresetBrowserResultList* mResultList = nullptr;
     PresetBrowserResultListHeader* mHeader = nullptr;
-    Button* mLikedTab = nullptr;
-    Button* mAllSoundsTab = nullptr;
-    Button* mSoundBanksTab = nullptr;
-    Button* mHomeTab = nullptr;
+    ButtonBase* mLikedTab = nullptr;
+    ButtonBase* mAllSoundsTab = nullptr;
+    ButtonBase* mSoundBanksTab = nullptr;
+    ButtonBase* mHomeTab = nullptr;
     DeclarativeUI::SmartComponent* mHomePanel = nullptr;
-    Button* mUserFilterButton = nullptr;
+    ButtonBase* mUserFilterButton = nullptr;
+    DeclarativeUI::SmartComponent* mClearSearchButton = nullptr;
+    DeclarativeUI::SmartComponent* mGridFilterPanel = nullptr;
+    DeclarativeUI::SmartComponent* mAnimatedFilterPanel = nullptr;
     DeclarativeUI::SmartComponent* mCurrentTagTitle = nullptr;
-    std::vector<Button*> mFilterButtons;
+    std::vector<ButtonBase*> mFilterButtons;
     SmartSearchBarPresetBrowser* mSearchBar = nullptr;
     bool mBound = false;
     int mThirdColumn = 0;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class Component;
+}
+
 namespace JuceVelmoraLib
 {
 class SmartFilledController;
@@ -110,5 +115,8 @@ public:
     virtual bool IsLikedSoundsTabActive() { return false; }
     virtual void OpenExplorePage() {}
     virtual void OpenLikedPage() {}
+    // The view that stands for a browse category (SearchFilters::FiltersCategories) while the hardware browses
+    // the categories; null when the browser has none.
+    virtual juce::Component* GetCategoryView(int /*category*/) { return nullptr; }
 };
 } // namespace JuceVelmoraLib

@@ -212,6 +212,8 @@ struct BrowseNode
     BrowseNode* mParent = nullptr;
     std::vector<std::unique_ptr<BrowseNode>> mChildren;
     int mCategory = SearchFilters::Item;
+    // The browser's view of the category, when a browser is attached: hovered and clicked as the cursor moves.
+    juce::Component* mView = nullptr;
     int mSelectedIndex = 0;
     // The entries are the values of mList, one value child standing for the selected one.
     bool mIsList = false;
@@ -220,9 +222,11 @@ struct BrowseNode
     // 1: a list with exactly one value is entered at once; 2: one with at most one value, not applied.
     int mAutoEnter = 0;
 
-    BrowseNode* AddChild(const std::string& name, int category, SmartFilledController* list);
+    BrowseNode* AddChild(const std::string& name, int category, SmartFilledController* list,
+                         juce::Component* view = nullptr);
     BrowseNode* GetOrAddChild(const std::string& name, int category);
-    BrowseNode* AddValueChild(int category, int autoEnter, SmartFilledController* list);
+    BrowseNode* AddValueChild(int category, int autoEnter, SmartFilledController* list,
+                              juce::Component* view = nullptr);
     void Clear();
 };
 
@@ -617,6 +621,8 @@ public:
     const BrowseNode* GetCurrentBrowseNode() const { return mCurrentBrowseNode; }
     // A mouse-down and a mouse-up at (0, 0) on an enabled component.
     static void ClickComponent(juce::Component* component);
+    // Set on a view's properties while the browse cursor clicks it.
+    static constexpr const char* kHardwareClickProperty = "hardwareClick";
 
     // ---- The population. ----
     void populateDatabase();
@@ -698,6 +704,11 @@ private:
     void KeepCursorIn(BrowseNode* category);
     void RefreshBrowseHighlight();
     void LeaveBrowseNode(BrowseNode& node);
+    // The browse cursor's moves shown on the browser's views: a click marked as the hardware's, and a hover
+    // that moves from one view to the next.
+    void ClickNodeView(const BrowseNode& node);
+    void HoverBrowseView(juce::Component* view, bool hovered);
+    juce::Component* GetCategoryView(int category) const;
     void MoveSelection(int delta, int enterKind, bool wrap);
     void Enter(int kind, bool applyList);
     void ApplySelection(bool applyList);
@@ -737,6 +748,7 @@ private:
 
     IPresetManager* mPresetManager = nullptr;
     PresetBrowserControllerSeams mSeams;
+    juce::Component::SafePointer<juce::Component> mHoveredBrowseView;
     std::unique_ptr<PresetBrowserModel> mModel;
     IPopulationCompanions* mCompanions = nullptr;
     // One folder scan at a time: the population and the playlist imports.

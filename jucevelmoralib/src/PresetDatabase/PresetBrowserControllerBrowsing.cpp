@@ -4,6 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
@@ -94,12 +95,14 @@ void PresetBrowserController::SetBrowsingMode(int mode)
             hardware->SetLikedSoundsMode(mode == 1);
 }
 
-BrowseNode* BrowseNode::AddChild(const std::string& name, int category, SmartFilledController* list)
+BrowseNode* BrowseNode::AddChild(const std::string& name, int category, SmartFilledController* list,
+                                 juce::Component* view)
 {
     auto child = std::make_unique<BrowseNode>();
     child->mName = name;
     child->mCategory = category;
     child->mList = list;
+    child->mView = view;
     child->mParent = this;
     mChildren.push_back(std::move(child));
     return mChildren.back().get();
@@ -113,11 +116,12 @@ BrowseNode* BrowseNode::GetOrAddChild(const std::string& name, int category)
     return AddChild(name, category, nullptr);
 }
 
-BrowseNode* BrowseNode::AddValueChild(int category, int autoEnter, SmartFilledController* list)
+BrowseNode* BrowseNode::AddValueChild(int category, int autoEnter, SmartFilledController* list,
+                                      juce::Component* view)
 {
     mIsList = true;
     mAutoEnter = autoEnter;
-    return AddChild("", category, list);
+    return AddChild("", category, list, view);
 }
 
 void BrowseNode::Clear()
@@ -165,23 +169,26 @@ void PresetBrowserController::RebuildBrowseTree()
     mBrowseRoot.mChildren.reserve(5);
     mBrowseRoot.mName = "Root";
     mBrowseRoot.mCategory = Category::Item;
+    const auto view = [this](int category) { return GetCategoryView(category); };
     if (mVariationsController.mBrowsable && mHasVariation)
-        mBrowseRoot.AddChild("Instruments", Category::Instruments, &mVariationsController)
+        mBrowseRoot.AddChild("Instruments", Category::Instruments, &mVariationsController, view(Category::Instruments))
             ->AddValueChild(Category::Item, 0, nullptr);
     if (mTypesController.mBrowsable)
-        mBrowseRoot.AddChild("Types", Category::Types, &mTypesController)
-            ->AddValueChild(Category::Subtypes, 0, &mSubtypesController)
+        mBrowseRoot.AddChild("Types", Category::Types, &mTypesController, view(Category::Types))
+            ->AddValueChild(Category::Subtypes, 0, &mSubtypesController, view(Category::Types))
             ->AddValueChild(Category::Item, 2, nullptr);
     RefreshFavoriteCategories();
     RefreshPlaylistCategories();
     if (mCharacteristicsController.mBrowsable)
-        mBrowseRoot.AddChild("Characteristics", Category::Characteristics, &mCharacteristicsController)
+        mBrowseRoot
+            .AddChild("Characteristics", Category::Characteristics, &mCharacteristicsController,
+                      view(Category::Characteristics))
             ->AddValueChild(Category::Item, 2, nullptr);
     if (mPacksController.mBrowsable)
-        mBrowseRoot.AddChild("Sound Banks", Category::SoundBanks, &mPacksController)
+        mBrowseRoot.AddChild("Sound Banks", Category::SoundBanks, &mPacksController, view(Category::SoundBanks))
             ->AddValueChild(Category::Item, 0, nullptr);
     if (mArtistsController.mBrowsable)
-        mBrowseRoot.AddChild("Artists", Category::Artists, &mArtistsController)
+        mBrowseRoot.AddChild("Artists", Category::Artists, &mArtistsController, view(Category::Artists))
             ->AddValueChild(Category::Item, 2, nullptr);
 }
 
@@ -191,7 +198,7 @@ void PresetBrowserController::RefreshFavoriteCategories()
     const bool inside = mCurrentBrowseNode != nullptr && IsWithin(mCurrentBrowseNode, favorites);
     favorites->Clear();
     favorites->mChildren.reserve(8);
-    favorites->AddChild("Liked Sounds", Category::LikedSounds, nullptr);
+    favorites->AddChild("Liked Sounds", Category::LikedSounds, nullptr, GetCategoryView(Category::LikedSounds));
     if (mModel)
         for (const TagRecord& tag : mModel->GetTags(true))
             favorites->AddChild(tag.displayName, Category::Tag, nullptr);
@@ -222,15 +229,69 @@ void PresetBrowserController::RefreshPlaylistCategories()
 
 void PresetBrowserController::LeaveBrowseNode(BrowseNode& node)
 {
-    // The list's views no longer show a highlighted value.
+    // The list's views no longer show a highlighted value, nor the views a hover.
     if (node.mIsList && node.mList != nullptr)
         node.mList->SetFocusedIndex(-1, 0.0f);
+    HoverBrowseView(mHoveredBrowseView.getComponent(), false);
+}
+
+juce::Component* PresetBrowserController::GetCategoryView(int category) const
+{
+    return mBrowser != nullptr ? mBrowser->GetCategoryView(category) : nullptr;
+}
+
+void PresetBrowserController::ClickNodeView(const BrowseNode& node)
+{
+    juce::Component* view = node.mView;
+    if (view == nullptr || !view->isEnabled())
+        return;
+    // The view's handlers can tell the click came from the hardware.
+    view->getProperties().set(kHardwareClickProperty, true);
+    ClickComponent(view);
+    view->getProperties().remove(kHardwareClickProperty);
+}
+
+void PresetBrowserController::HoverBrowseView(juce::Component* view, bool hovered)
+{
+    juce::Component* current = mHoveredBrowseView.getComponent();
+    if (!hovered)
+    {
+        if (current == nullptr || current != view)
+            return;
+        mHoveredBrowseView = nullptr;
+        FakeMouseEventSpec spec;
+        spec.eventComponent = current;
+        current->mouseExit(MakeFakeMouseEvent(spec));
+        return;
+    }
+    if (view == current)
+        return;
+    HoverBrowseView(current, false);
+    if (view == nullptr)
+        return;
+    mHoveredBrowseView = view;
+    FakeMouseEventSpec spec;
+    spec.eventComponent = view;
+    view->mouseEnter(MakeFakeMouseEvent(spec));
 }
 
 void PresetBrowserController::RefreshBrowseHighlight()
 {
-    if (mCurrentBrowseNode != nullptr && mCurrentBrowseNode->mList != nullptr && mCurrentBrowseNode->mIsList)
-        mCurrentBrowseNode->mList->SetFocusedIndex(mCurrentBrowseNode->mSelectedIndex, mStepAccumulator);
+    BrowseNode* node = mCurrentBrowseNode;
+    if (node == nullptr)
+        return;
+    if (node->mList != nullptr && node->mIsList)
+        node->mList->SetFocusedIndex(node->mSelectedIndex, mStepAccumulator);
+    // A list node hovers its value's view while its first value is highlighted; a fixed node the view of
+    // its highlighted child.
+    const int index = node->mIsList ? (node->mSelectedIndex == 0 ? 0 : -1) : node->mSelectedIndex;
+    juce::Component* view = index >= 0 && static_cast<size_t>(index) < node->mChildren.size()
+                                ? node->mChildren[static_cast<size_t>(index)]->mView
+                                : nullptr;
+    if (view != nullptr)
+        HoverBrowseView(view, true);
+    else
+        HoverBrowseView(mHoveredBrowseView.getComponent(), false);
 }
 
 void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
@@ -292,6 +353,7 @@ void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
     }
     node.mShowingBack = false;
     node.mSelectedIndex = index;
+    ClickNodeView(node);
     RefreshBrowseHighlight();
 }
 
@@ -373,6 +435,7 @@ void PresetBrowserController::ApplySelection(bool applyList)
     if (node.mIsList || node.mSelectedIndex < 0 || static_cast<size_t>(node.mSelectedIndex) >= node.mChildren.size())
         return;
     const BrowseNode& child = *node.mChildren[static_cast<size_t>(node.mSelectedIndex)];
+    ClickNodeView(child);
     if (child.mCategory == Category::LikedSounds)
     {
         SetBrowsingMode(1);
@@ -418,6 +481,7 @@ void PresetBrowserController::GoUp(bool resetMode)
         LeaveBrowseNode(*mCurrentBrowseNode);
         BrowseNode* reached = mCurrentBrowseNode->mParent;
         mCurrentBrowseNode = reached;
+        ClickNodeView(*reached);
         ResetStepAccumulator();
         RefreshBrowseHighlight();
         // Back on a value of a list: that value is the filter again.
@@ -480,6 +544,7 @@ void PresetBrowserController::SetCurrentFilterCategory(int category)
         mCurrentBrowseNode = child;
         child->mSelectedIndex = 0;
         RefreshBrowseHighlight();
+        ClickNodeView(*child);
         const BrowsingTexts texts = GetBrowsingTexts();
         if (mSeams.announce)
             mSeams.announce("Browsing " + texts.category + ", " + texts.label);

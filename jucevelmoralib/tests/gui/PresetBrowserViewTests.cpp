@@ -3,6 +3,7 @@
 // removes its filter, a click on a row loads that row's preset, the types list carries each type's subtypes
 // list, and the home views show their lists.
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
+#include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
@@ -477,6 +478,78 @@ TEST(PresetBrowserView, ABrowserClearsTheFilterListsMatchingFlagsAsItIsMade)
 // Once the whole GUI exists the browser shows the instrument picture, switches the hardware to filter mode,
 // disables the filter lists that are not available, stops every list computing matching names and tells
 // the description the hardware controller's name, link button and focus button once each.
+// The liked tab is named for screen readers, and it and the filter views are the views the hardware's
+// browse tree hovers and clicks.
+TEST(PresetBrowserView, TheLikedTabIsNamedAndTheBrowseTreeGetsTheCategoryViews)
+{
+    testfixtures::PresetLibraryGui library;
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(
+        R"(<ibutton title="Liked Sounds Button" x="0" y="290" w="100" h="10"/>)")))
+        << library.gui.Error();
+    auto* liked = library.gui.Find("Liked Sounds Button");
+    ASSERT_NE(liked, nullptr);
+    EXPECT_EQ(liked->getTitle(), "Liked presets");
+    EXPECT_EQ(liked->getDescription(), "Opens the liked presets tab");
+
+    auto* controller =
+        dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    ASSERT_NE(controller, nullptr);
+    const auto view = [&](const std::string& category) -> juce::Component* {
+        for (const auto& node : controller->GetBrowseRoot().mChildren)
+            if (node->mName == category)
+                return node->mView;
+        return nullptr;
+    };
+    EXPECT_EQ(view("Types"), library.gui.Find("List Types Filter"));
+    EXPECT_EQ(view("Sound Banks"), library.gui.Find("List Packs Filter"));
+    const auto& favorites = *std::find_if(controller->GetBrowseRoot().mChildren.begin(),
+                                          controller->GetBrowseRoot().mChildren.end(),
+                                          [](const auto& node) { return node->mName == "My Favorites"; });
+    EXPECT_EQ(favorites->mChildren.front()->mView, liked);
+}
+
+// The clear-search button ends the search bar's editing and gives the list the keys; Escape on a filter panel
+// closes the panels and focuses the filter button that is on; Escape elsewhere is left to others.
+TEST(PresetBrowserView, TheClearSearchButtonAndEscapeOnAFilterPanelMoveTheKeyboard)
+{
+    testfixtures::PresetLibraryGui library;
+    std::vector<std::string> journal;
+    actiontest::Recorder recorder("watch", journal);
+    library.gui.mGui.mBuilder.GetContext().mActions["watch"] = &recorder;
+    const std::string children =
+        R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="290" w="200" h="10" editable="1" refresh-delay="5000"/>)"
+        R"(<ibutton title="clear_searchbar_button" x="200" y="290" w="10" h="10"/>)"
+        R"(<smartcomponent title="Grid Filter Panel" x="220" y="290" w="40" h="10"/>)"
+        R"(<ibutton title="Types Filter Button" x="270" y="290" w="10" h="10"/>)"
+        R"(<ibutton title="Packs Filter Button" x="280" y="290" w="10" h="10"/>)";
+    ASSERT_TRUE(library.gui.mGui.Build(
+        "<gui><components>" + testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children) +
+        R"(</components><actions><connect src="Browser" signal="CloseFilterPanels" dest="watch" slot="Void"/>)"
+        "</actions></gui>"))
+        << library.gui.Error();
+    testkit::gui::FocusWindow focusWindow(library.gui.mGui.mRoot);
+    auto* bar = library.gui.Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    auto* list = library.gui.Find("PRL Body");
+    auto* clear = library.gui.Find("clear_searchbar_button");
+    auto* panel = library.gui.Find("Grid Filter Panel");
+    auto* packs = library.gui.Find<JuceVelmoraLib::ButtonBase>("Packs Filter Button");
+    ASSERT_TRUE(bar && list && clear && panel && packs);
+
+    bar->SetEditing(true);
+    testkit::gui::Click(*clear, {5.0f, 5.0f});
+    EXPECT_FALSE(bar->IsEditing());
+    EXPECT_TRUE(list->hasKeyboardFocus(true));
+
+    packs->SetToggleState(true);
+    journal.clear();
+    EXPECT_TRUE(testkit::gui::PressKey(*panel, testkit::gui::MakeKey(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(packs->hasKeyboardFocus(false));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "watch.Void"), 1);
+    journal.clear();
+    testkit::gui::PressKey(*clear, testkit::gui::MakeKey(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(journal.empty());
+}
+
 TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
 {
     const testkit::TempDir programData;

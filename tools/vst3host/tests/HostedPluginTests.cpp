@@ -171,6 +171,29 @@ TEST(HostedPlugin, AFailedStateSaveKeepsTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.mDir.Path()), {}), 2);
 }
 
+namespace
+{
+// A copy of the built bundle without the folders that plug-ins running meanwhile write into (the preset
+// library with its database journal, the resources' tmp folder): a file vanishing under the copy fails it.
+void CopyBundle(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it)
+    {
+        const fs::path relative = fs::relative(it->path(), from);
+        if (relative == "Contents/preset" || relative == "Contents/resources/tmp")
+        {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory())
+            fs::create_directories(to / relative);
+        else
+            fs::copy_file(it->path(), to / relative);
+    }
+}
+} // namespace
+
 // A bundle without one of its parts is refused with the part named.
 TEST(HostedPlugin, ABundleWithoutAPartNamesIt)
 {
@@ -185,7 +208,7 @@ TEST(HostedPlugin, ABundleWithoutAPartNamesIt)
         SCOPED_TRACE(c.removed);
         testkit::TempDir dir;
         const std::filesystem::path bundle = dir.Path() / "zorvek3_vst3.vst3";
-        std::filesystem::copy(ZORVEK3_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+        CopyBundle(ZORVEK3_BUNDLE, bundle);
         EXPECT_EQ(vst3host::MissingBundleParts(bundle.string()), "");
         std::filesystem::remove_all(bundle / c.removed);
         EXPECT_NE(vst3host::MissingBundleParts(bundle.string()).find(c.named), std::string::npos);

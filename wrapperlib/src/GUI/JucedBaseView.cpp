@@ -2,6 +2,7 @@
 
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
@@ -466,8 +467,15 @@ bool JucedBaseView::EndMidiLearn()
 void JucedBaseView::OpenAboutBox()
 {
     auto* builder = GetBuilder();
-    if (auto* about = builder != nullptr ? builder->FindComponent("AboutPanel") : nullptr)
-        about->Show();
+    auto* about = builder != nullptr ? dynamic_cast<JuceVelmoraLib::DeclarativeUI::AboutPanel*>(
+                                           builder->FindComponent("AboutPanel"))
+                                     : nullptr;
+    if (about == nullptr)
+    {
+        CLOG_AT("gui", LogLevel::Error, "No component called AboutPanel");
+        return;
+    }
+    about->Show();
 }
 
 void JucedBaseView::SetListener(JuceVelmoraLib::IStandaloneHostListener* listener)

@@ -557,10 +557,14 @@ void ParamMappingMgr::ResetMacroBasesFromMinimums()
             const MappingFamily* family = FindMacroFamily(tables, macro);
             if (family == nullptr)
                 continue;
+            // Targets are made absolute as the load reads them: a family whose destinations lie in any slot
+            // stores absolute ids, one of the current slot ids within the table's slot.
+            const MappingEntry* entry = FindEntry("Macro" + std::to_string(macro + 1) + "_Mapped");
+            const int32_t dest = entry == nullptr || entry->mDestSlot == kCurrentSlot ? static_cast<int32_t>(slot)
+                                                                                       : entry->mDestSlot;
             for (size_t l = 0; l < family->mMappingParams.size(); ++l)
             {
-                const ParamId target =
-                    GetMappedTarget(family->mMappingParams[l], slot == 0 ? kAnySlot : static_cast<int32_t>(slot));
+                const ParamId target = GetMappedTarget(family->mMappingParams[l], slot == 0 ? kAnySlot : dest);
                 if (target == kNoParamId)
                     continue;
                 const ParamId minimum = at(family->mMinimums, l);

@@ -32,6 +32,8 @@
 //   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
 //                            since the last input step
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
+//   expect-menu              waits until a menu is open on the screen (a mapped override-redirect window) and
+//                            takes clicks: the toolkit's menus ignore a release in their first quarter second
 //   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
 //   measure-level MS         the output's peak over the next MS milliseconds, kept for the step below
 //   expect-level-above-measured DB
@@ -79,6 +81,8 @@ namespace
 {
 // How long a journey's wait may take on a busy machine (an edit, a level, a window).
 constexpr int kStepPatienceMs = 15000;
+// How long a menu just opened ignores clicks, with a margin.
+constexpr int kMenuReadyMs = 350;
 // How long an input's consequences may take to reach the host before a check that nothing else came.
 constexpr int kSettleMs = 500;
 
@@ -108,7 +112,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 21> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 22> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -124,6 +128,7 @@ constexpr std::array<Verb, 21> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-edits-only", 0, 0, Word::Rest},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
+                                        {"expect-menu", 0, 0, Word::Nothing},
                                         {"expect-level-above", 1, 0, Word::Nothing},
                                         {"measure-level", 1, 0, Word::Nothing},
                                         {"expect-level-above-measured", 1, 0, Word::Nothing},
@@ -811,6 +816,19 @@ std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titl
     return std::nullopt;
 }
 
+// Whether a menu is open: a mapped override-redirect window of the screen, larger than a few pixels.
+bool MenuOpen(::Display* display)
+{
+    for (const testkit::ChildWindow& window : testkit::Children(display, DefaultRootWindow(display)))
+    {
+        XWindowAttributes attributes {};
+        if (window.mapState == IsViewable && window.width > 8 && window.height > 8 &&
+            XGetWindowAttributes(display, window.window, &attributes) != 0 && attributes.override_redirect)
+            return true;
+    }
+    return false;
+}
+
 // Plays the journey's steps in order; stops at the first that fails, saying why.
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
           hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller,
@@ -907,6 +925,13 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "wait")
             frame.Pump(static_cast<int>(n[0]));
+        else if (step.verb == "expect-menu")
+        {
+            if (!frame.PumpUntil([&] { return MenuOpen(display); }, kStepPatienceMs))
+                failure = "no menu opened";
+            else
+                frame.Pump(kMenuReadyMs);
+        }
         else if (step.verb == "expect-no-edit")
         {
             const auto id = IdOf(titles, step.word);
@@ -1001,7 +1026,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             audio.MarkPeak();
             frame.Pump(static_cast<int>(n[0]));
             measured = audio.PeakDb();
-            std::printf("measured: line %d: the output's peak is %.1f dBFS\n", step.line, measured);
+            std::printf("measured: line %d: the output's peak is %.1f dBFS\n", step.line, *measured);
         }
         else if (step.verb == "expect-level-above-measured")
         {

@@ -301,7 +301,8 @@ void ArpSeq<N>::ClearSequence()
         mPlayedPitch[s] = 0.0f;
         mOctaveCache[s] = 0.0f;
         mVelocityCache[s] = 0.0f;
-        mGateCache[s] = 0.0f;
+        // The step's gate length is not cleared: its cache keeps it, else the step's next notes would end as
+        // they start.
         mSlideCache[s] = 0.0f;
     }
     mSkipDensity = true;

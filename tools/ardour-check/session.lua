@@ -13,10 +13,10 @@ local rate = 44100
 local track_name = "Bass"
 -- Edited before saving, checked after reopening; the sub-oscillator is silenced so the main one's pitch shows.
 -- The effect chain is on with a reverb in its first slot, fully wet, so the notes leave a tail (Ardour sets plain
--- values: list items by index, the mix in percent).
+-- values: list items by index, the mix in percent, the sub's level in dB).
 local edited = {
 	["Cutoff"] = 0.6,
-	["Osc303_SubOsc_Volume"] = 0.0,
+	["Sub Level"] = -70.0,
 	["Effects On"] = 1.0,
 	["FX1 Effect Type"] = 1.0,
 	["FX1 Mix"] = 100.0,

@@ -32,7 +32,13 @@
 //   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
 //                            since the last input step
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
+//   expect-menu              waits until a menu is open on the screen (a mapped override-redirect window) and
+//                            takes clicks: the toolkit's menus ignore a release in their first quarter second
 //   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
+//   measure-level MS         the output's peak over the next MS milliseconds, kept for the step below
+//   expect-level-above-measured DB
+//                            waits until the output's peak, from this step on, is DB above the one measured
+//   expect-level-below DB MS waits until the output has stayed below DB dBFS for MS milliseconds on end
 //   shot FILE.png            a picture of the editor's window, relative to the working folder
 // A TITLE followed by numbers may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit
 // and expect-edits-only take the rest of the line. Every wait is for its condition, up to a generous timeout.
@@ -75,6 +81,8 @@ namespace
 {
 // How long a journey's wait may take on a busy machine (an edit, a level, a window).
 constexpr int kStepPatienceMs = 15000;
+// How long a menu just opened ignores clicks, with a margin.
+constexpr int kMenuReadyMs = 350;
 // How long an input's consequences may take to reach the host before a check that nothing else came.
 constexpr int kSettleMs = 500;
 
@@ -104,7 +112,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 22> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -120,7 +128,11 @@ constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-edits-only", 0, 0, Word::Rest},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
+                                        {"expect-menu", 0, 0, Word::Nothing},
                                         {"expect-level-above", 1, 0, Word::Nothing},
+                                        {"measure-level", 1, 0, Word::Nothing},
+                                        {"expect-level-above-measured", 1, 0, Word::Nothing},
+                                        {"expect-level-below", 2, 0, Word::Nothing},
                                         {"shot", 0, 0, Word::One}}};
 
 std::string Trimmed(std::string text)
@@ -485,6 +497,14 @@ public:
     // The output's peak since the last mark, in dBFS.
     void MarkPeak() { mPeak.store(0.0f); }
     double PeakDb() const { return 20.0 * std::log10(std::max(1e-12, static_cast<double>(mPeak.load()))); }
+    // Blocks whose peak reaches the level count as loud; the count of blocks since the last loud one (or since
+    // this call) tells how long the output has stayed below it.
+    void WatchQuiet(double db)
+    {
+        mQuietLevel.store(static_cast<float>(std::pow(10.0, db / 20.0)));
+        mLastLoudBlock.store(mBlocks.load());
+    }
+    uint64_t QuietBlocks() const { return mBlocks.load() - mLastLoudBlock.load(); }
 
 private:
     struct Bus
@@ -554,6 +574,8 @@ private:
             while (peak > held && !mPeak.compare_exchange_weak(held, peak))
             {
             }
+            if (peak >= mQuietLevel.load())
+                mLastLoudBlock.store(mBlocks.load() + 1);
             position += kBlock;
             ++mBlocks;
 
@@ -578,6 +600,8 @@ private:
     bool mActive = false;
     std::atomic<uint64_t> mBlocks {0};
     std::atomic<float> mPeak {0.0f};
+    std::atomic<float> mQuietLevel {0.0f};
+    std::atomic<uint64_t> mLastLoudBlock {0};
     std::thread mThread;
 };
 
@@ -792,6 +816,19 @@ std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titl
     return std::nullopt;
 }
 
+// Whether a menu is open: a mapped override-redirect window of the screen, larger than a few pixels.
+bool MenuOpen(::Display* display)
+{
+    for (const testkit::ChildWindow& window : testkit::Children(display, DefaultRootWindow(display)))
+    {
+        XWindowAttributes attributes {};
+        if (window.mapState == IsViewable && window.width > 8 && window.height > 8 &&
+            XGetWindowAttributes(display, window.window, &attributes) != 0 && attributes.override_redirect)
+            return true;
+    }
+    return false;
+}
+
 // Plays the journey's steps in order; stops at the first that fails, saying why.
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
           hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller,
@@ -800,6 +837,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
     FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
     Input input(display, frame);
     size_t mark = 0;
+    std::optional<double> measured;
     for (const Step& step : steps)
     {
         const auto children = testkit::Children(display, parent);
@@ -887,6 +925,13 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "wait")
             frame.Pump(static_cast<int>(n[0]));
+        else if (step.verb == "expect-menu")
+        {
+            if (!frame.PumpUntil([&] { return MenuOpen(display); }, kStepPatienceMs))
+                failure = "no menu opened";
+            else
+                frame.Pump(kMenuReadyMs);
+        }
         else if (step.verb == "expect-no-edit")
         {
             const auto id = IdOf(titles, step.word);
@@ -975,6 +1020,33 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 std::snprintf(text, sizeof text, "the output's peak stayed at %.1f dBFS", audio.PeakDb());
                 failure = text;
             }
+        }
+        else if (step.verb == "measure-level")
+        {
+            audio.MarkPeak();
+            frame.Pump(static_cast<int>(n[0]));
+            measured = audio.PeakDb();
+            std::printf("measured: line %d: the output's peak is %.1f dBFS\n", step.line, *measured);
+        }
+        else if (step.verb == "expect-level-above-measured")
+        {
+            audio.MarkPeak();
+            if (!measured)
+                failure = "no level was measured before";
+            else if (!frame.PumpUntil([&] { return audio.PeakDb() > *measured + n[0]; }, kStepPatienceMs))
+            {
+                char text[96];
+                std::snprintf(text, sizeof text, "the output's peak stayed at %.1f dBFS, the measured one %.1f",
+                              audio.PeakDb(), *measured);
+                failure = text;
+            }
+        }
+        else if (step.verb == "expect-level-below")
+        {
+            audio.WatchQuiet(n[0]);
+            const auto blocks = static_cast<uint64_t>(std::ceil(n[1] / 1000.0 * Audio::kRate / Audio::kBlock));
+            if (!frame.PumpUntil([&] { return audio.QuietBlocks() >= blocks; }, kStepPatienceMs))
+                failure = "the output never stayed below it that long";
         }
         else if (step.verb == "shot")
         {

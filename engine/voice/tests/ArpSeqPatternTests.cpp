@@ -290,6 +290,23 @@ TEST(ArpSeqPatterns, ClearEmptiesThePatternAndDrawsNewPitches)
         EXPECT_EQ(rig.Plain(Core::kPitch1 + k), rig.core.GetPlayedPitch(k));
 }
 
+TEST(ArpSeqPatterns, ClearKeepsTheStepsGateLengths)
+{
+    PatternRig rig;
+    rig.SetActive(8, {0, 1, 2, 3});
+    for (uint32_t k = 0; k < 8; ++k)
+        rig.Set(Core::kGateLength1 + k, 0.5f);
+    rig.Block();
+    std::vector<float> before;
+    for (uint32_t k = 0; k < 8; ++k)
+        before.push_back(rig.core.GetGateCache(k));
+    ASSERT_GT(before.front(), 0.0f);
+    rig.core.SetParameter(Core::kClearSeq, 1.0f);
+    rig.Block();
+    for (uint32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(rig.core.GetGateCache(k), before[k]) << "step " << k;
+}
+
 TEST(ArpSeqPatterns, NothingIsRewrittenWhileLoading)
 {
     PatternRig rig;

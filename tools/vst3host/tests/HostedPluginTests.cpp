@@ -55,7 +55,7 @@ TEST(HostedPlugin, NotesPlayAtTheirPitch)
     auto host = LoadPlugin(48000.0, 512);
     ASSERT_NE(host, nullptr);
     ASSERT_NE(host->FindParameter("#4296"), nullptr);
-    EXPECT_EQ(host->FindParameter("#4296")->getName(64), "Osc303_SubOsc_Volume");
+    EXPECT_EQ(host->FindParameter("#4296")->getName(64), "Sub Level");
     for (const int note : {33, 45, 57, 69})
     {
         // The sub-oscillator is silenced, so the main oscillator's pitch is measured; without resonance the

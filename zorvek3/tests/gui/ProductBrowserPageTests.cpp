@@ -137,10 +137,14 @@ TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPreset
 
     // What lies over the panel (the presets button, the preset bar) and the header's controls that make room
     // for the bar (the message bar, the modulation sources, the subtitle) cover none of the panel's visible
-    // controls nor one another. The panel lies at the origin, so its controls' bounds are the root's.
+    // controls nor one another. The panel lies at the origin, so its controls' bounds are the root's; the play
+    // page covers the panel, so its controls count as the panel's.
     juce::Component* panel = mBuilder->FindComponent("Panel");
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->getPosition(), juce::Point<int>());
+    juce::Component* playPage = mBuilder->FindComponent("PlayPage");
+    ASSERT_NE(playPage, nullptr);
+    ASSERT_EQ(playPage->getBounds(), panel->getLocalBounds());
     std::vector<juce::Component*> header;
     for (const char* name : {"BrowserOpen", "ToolbarPreset", "Toolbar", "ModSources", "Subtitle"})
     {
@@ -148,7 +152,11 @@ TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPreset
         ASSERT_NE(header.back(), nullptr) << name;
         EXPECT_TRUE(header.back()->isVisible()) << name;
     }
-    std::vector<juce::Component*> others(panel->getChildren().begin(), panel->getChildren().end());
+    std::vector<juce::Component*> others;
+    for (juce::Component* child : panel->getChildren())
+        if (child != playPage)
+            others.push_back(child);
+    others.insert(others.end(), playPage->getChildren().begin(), playPage->getChildren().end());
     others.insert(others.end(), header.begin(), header.end());
     for (juce::Component* placed : header)
         for (juce::Component* other : others)

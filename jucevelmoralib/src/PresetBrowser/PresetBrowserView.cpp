@@ -20,6 +20,7 @@
 #include "jucevelmoralib/src/AColour.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -200,7 +201,13 @@ std::int32_t PresetBrowserResultList::GetColumnTextWidth(std::int32_t column) co
 {
     if (column < 0 || column >= static_cast<std::int32_t>(mColumns.size()))
         return 0;
-    return mColumns[static_cast<size_t>(column)].mTextWidth - RowHeight();
+    const ResultListColumn& c = mColumns[static_cast<size_t>(column)];
+    const std::int32_t width = c.mTextWidth - RowHeight();
+    if (column != 0)
+        return width;
+    // The name ends where the featured glyph at the column's right end begins.
+    const auto glyph = static_cast<std::int32_t>(std::floor(FeaturedSquare(0).getX()));
+    return std::max(0, std::min(width, glyph - c.mTextX));
 }
 
 std::vector<int> PresetBrowserResultList::SelectedIndices() const

@@ -1,6 +1,7 @@
 // The product's editor embedded in a real X window, as a host shows it: what OpenGL puts on the screen agrees
 // with the software picture of the same scene (the about box, the welcome box, the modulation amounts, the
-// steps and the delay display; the drive page's animated backdrop and its sine are drawn in place), and
+// steps, the drive page and the delay display; the drive page's animated backdrop and its sine are drawn in
+// place), and
 // pointer events in the order the toolkit gets them from X reach what the user clicks: the about box opens
 // and closes and the next click still works, and an entry of the tutorial list starts its tutorial.
 #include "ProductEditorRig.h"
@@ -278,6 +279,8 @@ TEST_F(ProductEditorLive, OpenGLDrawsTheBoxesThePagesAndTheDisplaysAsSoftwareDoe
     };
 
     check("the steps", {{"StepRoll", false}});
+    // The drive page's backdrop moves, its sine and knobs lie on it: their mean colours agree.
+    check("the drive page", {{"DriveVisualiser", true}, {"DriveScreen", true}, {"DriveSection", true}});
 
     // The drive page's backdrop and clipped sine: the OpenGL shader moves and shades the backdrop its own
     // way, so this asks that both are drawn in place: little of the section's plain colour shows through

@@ -13,6 +13,7 @@
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "testkit/gui/MessagePump.h"
+#include "wrapperlib/src/GUI/IEditorSnapshot.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,27 @@ TEST_F(ProductEditorLive, OpenGLDrawsTheBoxesThePagesAndTheDisplaysAsSoftwareDoe
     mController->setParamNormalized(type, 2.0 / info.stepCount);
     ClickOn(Get("FX1PageTab"));
     check("the delay display", {{"FX1 Delay", false}});
+}
+
+// Tools read the text a component shows through the view: what a shown label says, nothing for a hidden one,
+// cut to the room given, and a refusal for a name no component has.
+TEST_F(ProductEditorLive, TheViewTellsToolsTheTextAComponentShows)
+{
+    Steinberg::FUnknownPtr<WrapperLib::IEditorText> texts(mView);
+    ASSERT_TRUE(texts);
+    char text[64] = "unchanged";
+    ASSERT_EQ(texts->ReadText("AboutPanel_Name", text, sizeof text), Steinberg::kResultOk);
+    EXPECT_STREQ(text, "");
+    auto& about = Get("AboutPanel");
+    about.Show();
+    ASSERT_EQ(texts->ReadText("AboutPanel_Name", text, sizeof text), Steinberg::kResultOk);
+    EXPECT_STREQ(text, "Zorvek");
+    ASSERT_EQ(texts->ReadText("AboutPanel_Name", text, 4), Steinberg::kResultOk);
+    EXPECT_STREQ(text, "Zor");
+    about.Hide();
+    EXPECT_EQ(texts->ReadText("No Such Component", text, sizeof text), Steinberg::kInvalidArgument);
+    EXPECT_EQ(texts->ReadText("AboutPanel_Name", text, 0), Steinberg::kInvalidArgument);
+    EXPECT_EQ(texts->ReadText(nullptr, text, sizeof text), Steinberg::kInvalidArgument);
 }
 
 TEST_F(ProductEditorLive, TheClickAfterTheAboutBoxOpensOrClosesIsNotLost)

@@ -201,13 +201,18 @@ std::int32_t PresetBrowserResultList::GetColumnTextWidth(std::int32_t column) co
 {
     if (column < 0 || column >= static_cast<std::int32_t>(mColumns.size()))
         return 0;
-    const ResultListColumn& c = mColumns[static_cast<size_t>(column)];
-    const std::int32_t width = c.mTextWidth - RowHeight();
-    if (column != 0)
+    return mColumns[static_cast<size_t>(column)].mTextWidth - RowHeight();
+}
+
+std::int32_t PresetBrowserResultList::GetCellTextWidth(std::int32_t row, std::int32_t column) const
+{
+    const std::int32_t width = GetColumnTextWidth(column);
+    if (column != 0 || row < 0 || row >= static_cast<std::int32_t>(mRows.size()) ||
+        !mRows[static_cast<size_t>(row)].mFeatured)
         return width;
-    // The name ends where the featured glyph at the column's right end begins.
-    const auto glyph = static_cast<std::int32_t>(std::floor(FeaturedSquare(0).getX()));
-    return std::max(0, std::min(width, glyph - c.mTextX));
+    // A featured row's name ends where the glyph at the column's right end begins.
+    const auto glyph = static_cast<std::int32_t>(std::floor(FeaturedSquare(row).getX()));
+    return std::max(0, std::min(width, glyph - mColumns[0].mTextX));
 }
 
 std::vector<int> PresetBrowserResultList::SelectedIndices() const

@@ -32,18 +32,32 @@
 //   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
 //                            since the last input step
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
-//   expect-menu              waits until a menu is open on the screen (a mapped override-redirect window) and
-//                            takes clicks: the toolkit's menus ignore a release in their first quarter second
-//   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
 //   measure-level MS         the output's peak over the next MS milliseconds, kept for the step below
 //   expect-level-above-measured DB
 //                            waits until the output's peak, from this step on, is DB above the one measured
 //   expect-level-below DB MS waits until the output has stayed below DB dBFS for MS milliseconds on end
+//   expect-level-above DB [MS]
+//                            waits until the output's peak, from this step on, is above DB dBFS; with MS, the
+//                            peak from MS milliseconds after the last input step (a note's end) on
 //   shot FILE.png            a picture of the editor's window, relative to the working folder
-// A TITLE followed by numbers may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit
-// and expect-edits-only take the rest of the line. Every wait is for its condition, up to a generous timeout.
+//   expect-colour #RRGGBB X Y [T]
+//                            waits until the editor's pixel at a place is that colour, each channel within T
+//                            (24 unless given)
+//   expect-no-colour #RRGGBB X Y [T]
+//                            waits until the pixel there is not that colour (no channel within T of it)
+//   expect-text NAME TEXT    waits until the editor's component of that name (a label, the message bar's
+//                            "Toolbar_bottom_Description") shows the text, asked through the view's text
+//                            interface (a component not showing shows ""); in TEXT a '*' stands for any run
+//                            of characters, a '?' for one, and "" alone for the empty text
+//   expect-popup             waits until a window that was not on the screen at the last input step shows
+//                            there (a menu the input opened), and then for the first 250 ms of it, in which the
+//                            toolkit's menus ignore a button's release
+// A TITLE or NAME followed by more may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit,
+// expect-edits-only and the TEXT of expect-text take the rest of the line. Every wait is for its condition, up
+// to a generous timeout.
 
 #include "tools/vst3-editor-check/HostKit.h"
+#include "wrapperlib/src/GUI/IEditorSnapshot.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -77,14 +91,19 @@
 
 using namespace Steinberg;
 
+namespace WrapperLib
+{
+DEF_CLASS_IID(IEditorText)
+}
+
 namespace
 {
 // How long a journey's wait may take on a busy machine (an edit, a level, a window).
 constexpr int kStepPatienceMs = 15000;
-// How long a menu just opened ignores clicks, with a margin.
-constexpr int kMenuReadyMs = 350;
 // How long an input's consequences may take to reach the host before a check that nothing else came.
 constexpr int kSettleMs = 500;
+// How long after it opens a toolkit menu ignores a button's release.
+constexpr int kMenuDeafMs = 250;
 
 // ---------------------------------------------------------------------------------------------------------
 // The journey.
@@ -95,6 +114,7 @@ struct Step
     std::string verb;
     std::vector<double> numbers;
     std::string word;
+    std::string rest;
 };
 
 // The verbs, the count of numbers each takes (and how many more it may), and the word (a title, a key, a
@@ -104,6 +124,8 @@ enum class Word
     Nothing,
     One,
     Rest,
+    // One word, then the rest of the line as a second.
+    OneThenRest,
 };
 struct Verb
 {
@@ -112,7 +134,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 22> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 25> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -128,12 +150,15 @@ constexpr std::array<Verb, 22> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-edits-only", 0, 0, Word::Rest},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
-                                        {"expect-menu", 0, 0, Word::Nothing},
-                                        {"expect-level-above", 1, 0, Word::Nothing},
+                                        {"expect-level-above", 1, 1, Word::Nothing},
                                         {"measure-level", 1, 0, Word::Nothing},
                                         {"expect-level-above-measured", 1, 0, Word::Nothing},
                                         {"expect-level-below", 2, 0, Word::Nothing},
-                                        {"shot", 0, 0, Word::One}}};
+                                        {"shot", 0, 0, Word::One},
+                                        {"expect-colour", 2, 1, Word::One},
+                                        {"expect-no-colour", 2, 1, Word::One},
+                                        {"expect-text", 0, 0, Word::OneThenRest},
+                                        {"expect-popup", 0, 0, Word::Nothing}}};
 
 std::string Trimmed(std::string text)
 {
@@ -179,8 +204,14 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
             if (step.verb == v.name)
                 verb = &v;
         bool readable = verb != nullptr;
-        if (readable && verb->word == Word::One)
+        if (readable && (verb->word == Word::One || verb->word == Word::OneThenRest))
             readable = ReadWord(words, step.word);
+        if (readable && verb->word == Word::OneThenRest)
+        {
+            std::getline(words, step.rest);
+            step.rest = Trimmed(step.rest);
+            readable = !step.rest.empty();
+        }
         else if (readable && verb->word == Word::Rest)
         {
             std::getline(words, step.word);
@@ -732,6 +763,103 @@ bool Shoot(::Display* display, const testkit::ChildWindow& editor, const std::st
     return out.openedOk() && png.writeImageToStream(picture, out);
 }
 
+// The editor's pixel at a place of its window.
+std::optional<juce::Colour> PixelAt(::Display* display, const testkit::ChildWindow& editor, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= editor.width || y >= editor.height)
+        return std::nullopt;
+    XImage* image = XGetImage(display, editor.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return std::nullopt;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    const juce::Colour colour(static_cast<juce::uint8>((p & image->red_mask) >> 16),
+                              static_cast<juce::uint8>((p & image->green_mask) >> 8),
+                              static_cast<juce::uint8>(p & image->blue_mask));
+    XDestroyImage(image);
+    return colour;
+}
+
+// "#RRGGBB" as a colour.
+std::optional<juce::Colour> ReadColour(const std::string& text)
+{
+    if (text.size() != 7 || text[0] != '#' ||
+        !std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    const auto rgb = static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16));
+    return juce::Colour(0xFF000000u | rgb);
+}
+
+bool Near(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Whether text matches the pattern, where '*' stands for any run of characters and '?' for one.
+bool Matches(const std::string& text, const std::string& pattern)
+{
+    size_t t = 0;
+    size_t p = 0;
+    size_t star = std::string::npos;
+    size_t resume = 0;
+    while (t < text.size())
+    {
+        if (p < pattern.size() && pattern[p] == '*')
+        {
+            star = p++;
+            resume = t;
+        }
+        else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t]))
+        {
+            ++p;
+            ++t;
+        }
+        else if (star != std::string::npos)
+        {
+            p = star + 1;
+            t = ++resume;
+        }
+        else
+            return false;
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// The top-level windows mapped on the screen.
+std::set<::Window> ShownWindows(::Display* display)
+{
+    std::set<::Window> shown;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return shown;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            shown.insert(children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
+// The text a component of the editor shows, through the view's text interface.
+std::optional<std::string> TextOf(IPlugView& view, const std::string& component)
+{
+    FUnknownPtr<WrapperLib::IEditorText> texts(&view);
+    if (!texts)
+        return std::nullopt;
+    std::array<char, 1024> text {};
+    if (texts->ReadText(component.c_str(), text.data(), static_cast<int32>(text.size())) != kResultOk)
+        return std::nullopt;
+    return std::string(text.data());
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // What the host saw, per parameter.
 struct Seen
@@ -816,28 +944,17 @@ std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titl
     return std::nullopt;
 }
 
-// Whether a menu is open: a mapped override-redirect window of the screen, larger than a few pixels.
-bool MenuOpen(::Display* display)
-{
-    for (const testkit::ChildWindow& window : testkit::Children(display, DefaultRootWindow(display)))
-    {
-        XWindowAttributes attributes {};
-        if (window.mapState == IsViewable && window.width > 8 && window.height > 8 &&
-            XGetWindowAttributes(display, window.window, &attributes) != 0 && attributes.override_redirect)
-            return true;
-    }
-    return false;
-}
-
 // Plays the journey's steps in order; stops at the first that fails, saying why.
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
-          hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller,
+          hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView& view,
           const std::map<Vst::ParamID, std::string>& titles)
 {
     FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
     Input input(display, frame);
     size_t mark = 0;
     std::optional<double> measured;
+    std::set<::Window> windowsAtMark = ShownWindows(display);
+    auto inputTime = std::chrono::steady_clock::now();
     for (const Step& step : steps)
     {
         const auto children = testkit::Children(display, parent);
@@ -850,14 +967,21 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         const testkit::ChildWindow& editor = children[0];
         const auto& n = step.numbers;
         std::string failure;
+        // What the step saw, told with its "ok".
+        std::string seenText;
         int x = 0;
         int y = 0;
         int x2 = 0;
         int y2 = 0;
         const bool pointer = step.verb == "move" || step.verb == "click" || step.verb == "dclick" ||
                              step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" || step.verb == "key";
+        if (pointer || step.verb == "cc" || step.verb == "note" || step.verb == "noteoff")
+            inputTime = std::chrono::steady_clock::now();
         if (pointer || step.verb == "cc")
+        {
             mark = handler.Edits().size();
+            windowsAtMark = ShownWindows(display);
+        }
         if (pointer)
         {
             if (step.verb != "key")
@@ -925,13 +1049,6 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "wait")
             frame.Pump(static_cast<int>(n[0]));
-        else if (step.verb == "expect-menu")
-        {
-            if (!frame.PumpUntil([&] { return MenuOpen(display); }, kStepPatienceMs))
-                failure = "no menu opened";
-            else
-                frame.Pump(kMenuReadyMs);
-        }
         else if (step.verb == "expect-no-edit")
         {
             const auto id = IdOf(titles, step.word);
@@ -1013,6 +1130,14 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "expect-level-above")
         {
+            if (n.size() > 1)
+            {
+                const auto from = inputTime + std::chrono::milliseconds(static_cast<int64_t>(n[1]));
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    from - std::chrono::steady_clock::now());
+                if (left.count() > 0)
+                    frame.Pump(static_cast<int>(left.count()));
+            }
             audio.MarkPeak();
             if (!frame.PumpUntil([&] { return audio.PeakDb() > n[0]; }, kStepPatienceMs))
             {
@@ -1047,6 +1172,51 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             const auto blocks = static_cast<uint64_t>(std::ceil(n[1] / 1000.0 * Audio::kRate / Audio::kBlock));
             if (!frame.PumpUntil([&] { return audio.QuietBlocks() >= blocks; }, kStepPatienceMs))
                 failure = "the output never stayed below it that long";
+        else if (step.verb == "expect-colour" || step.verb == "expect-no-colour")
+        {
+            const auto colour = ReadColour(step.word);
+            const int tolerance = n.size() > 2 ? static_cast<int>(n[2]) : 24;
+            const bool wanted = step.verb == "expect-colour";
+            const int px = static_cast<int>(n[0] * editor.width);
+            const int py = static_cast<int>(n[1] * editor.height);
+            std::optional<juce::Colour> seen;
+            if (!colour)
+                failure = "a colour is written #RRGGBB";
+            else if (!frame.PumpUntil(
+                         [&] {
+                             seen = PixelAt(display, editor, px, py);
+                             return seen && Near(*seen, *colour, tolerance) == wanted;
+                         },
+                         kStepPatienceMs))
+                failure = seen ? "the pixel there stayed " + seen->toDisplayString(false).toStdString()
+                               : std::string("the place is outside the editor");
+        }
+        else if (step.verb == "expect-popup")
+        {
+            if (!frame.PumpUntil(
+                    [&] {
+                        const auto now = ShownWindows(display);
+                        return std::any_of(now.begin(), now.end(),
+                                           [&](::Window w) { return windowsAtMark.count(w) == 0; });
+                    },
+                    kStepPatienceMs))
+                failure = "no new window shows";
+            else
+                frame.Pump(kMenuDeafMs);
+        }
+        else if (step.verb == "expect-text")
+        {
+            std::optional<std::string> shown;
+            if (!frame.PumpUntil(
+                    [&] {
+                        shown = TextOf(view, step.word);
+                        return shown && Matches(*shown, step.rest == "\"\"" ? std::string() : step.rest);
+                    },
+                    kStepPatienceMs))
+                failure = shown ? "it shows \"" + *shown + "\""
+                                : "the editor has no component \"" + step.word + "\" or no text interface";
+            else
+                seenText = " (it shows \"" + *shown + "\")";
         }
         else if (step.verb == "shot")
         {
@@ -1058,7 +1228,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             std::printf("FAILED: line %d: %s: %s\n", step.line, step.text.c_str(), failure.c_str());
             return false;
         }
-        std::printf("ok: line %d: %s\n", step.line, step.text.c_str());
+        std::printf("ok: line %d: %s%s\n", step.line, step.text.c_str(), seenText.c_str());
     }
     return true;
 }
@@ -1161,7 +1331,7 @@ int main(int argc, char** argv)
                     kStepPatienceMs);
         }
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
-        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, titles);
+        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, *view, titles);
 
         if (view != nullptr)
         {

@@ -1,4 +1,5 @@
-// Memory the plug-in holds across instances and module loads: a host that adds and removes it many times.
+// Memory the plug-in holds across instances and module loads: a host that adds and removes it many times,
+// through the toolkit or reading every part of each instance itself, and one that loads the module each time.
 #include "platform/ProcessMemory.h"
 #include "platform/SharedLibrary.h"
 #include "testkit/NamedVst3Host.h"
@@ -7,6 +8,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#include <public.sdk/source/common/memorystream.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -92,6 +97,141 @@ void LoadCreateAndUnload()
     EXPECT_FALSE(platform::IsLibraryLoaded(kEngineLibrary));
 }
 
+// The module kept loaded, as a host that reads everything of an instance it adds: its controller, connected
+// and given the component's state, every parameter and value text, the program lists and their names, the
+// controllers of every MIDI channel, a few played blocks and a saved and restored state.
+class HostWithoutToolkit
+{
+public:
+    bool Open()
+    {
+        if (!mLibrary.Open(kModule))
+            return false;
+        using EntryFn = bool (*)(void*);
+        using FactoryFn = IPluginFactory* (*)();
+        const auto entry = reinterpret_cast<EntryFn>(mLibrary.FindSymbol("ModuleEntry"));
+        mExit = reinterpret_cast<bool (*)()>(mLibrary.FindSymbol("ModuleExit"));
+        const auto getFactory = reinterpret_cast<FactoryFn>(mLibrary.FindSymbol("GetPluginFactory"));
+        if (entry == nullptr || mExit == nullptr || getFactory == nullptr || !entry(mLibrary.NativeHandle()))
+            return false;
+        mFactory = getFactory();
+        return mFactory != nullptr;
+    }
+    ~HostWithoutToolkit()
+    {
+        if (mFactory != nullptr)
+            mFactory->release();
+        if (mExit != nullptr)
+            mExit();
+        mLibrary.Close();
+    }
+
+    void AddAndRemove()
+    {
+        Vst::IComponent* component = nullptr;
+        PClassInfo info {};
+        for (int32 i = 0; i < mFactory->countClasses() && component == nullptr; ++i)
+            if (mFactory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+                mFactory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
+        ASSERT_NE(component, nullptr);
+        ASSERT_EQ(component->initialize(&mHost), kResultOk);
+        TUID controllerId {};
+        Vst::IEditController* controller = nullptr;
+        const bool separate = component->getControllerClassId(controllerId) == kResultOk;
+        if (separate)
+            mFactory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+        else
+            component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+        ASSERT_NE(controller, nullptr) << (separate ? "the controller class makes no instance" : "no controller");
+        ASSERT_EQ(controller->initialize(&mHost), kResultOk);
+        FUnknownPtr<Vst::IConnectionPoint> componentPoint(component);
+        FUnknownPtr<Vst::IConnectionPoint> controllerPoint(controller);
+        if (componentPoint && controllerPoint)
+        {
+            componentPoint->connect(controllerPoint);
+            controllerPoint->connect(componentPoint);
+        }
+        {
+            MemoryStream state;
+            if (component->getState(&state) == kResultOk)
+            {
+                state.seek(0, IBStream::kIBSeekSet, nullptr);
+                controller->setComponentState(&state);
+            }
+        }
+        Vst::String128 text {};
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo parameter {};
+            if (controller->getParameterInfo(i, parameter) == kResultOk)
+                controller->getParamStringByValue(parameter.id, controller->getParamNormalized(parameter.id), text);
+        }
+        if (FUnknownPtr<Vst::IUnitInfo> units(controller); units)
+            for (int32 list = 0; list < units->getProgramListCount(); ++list)
+            {
+                Vst::ProgramListInfo programs {};
+                if (units->getProgramListInfo(list, programs) == kResultOk)
+                    for (int32 program = 0; program < programs.programCount; ++program)
+                        units->getProgramName(programs.id, program, text);
+            }
+        if (FUnknownPtr<Vst::IMidiMapping> mapping(controller); mapping)
+            for (int16 channel = 0; channel < 16; ++channel)
+                for (Vst::CtrlNumber cc = 0; cc < Vst::kCountCtrlNumber; ++cc)
+                {
+                    Vst::ParamID id = 0;
+                    mapping->getMidiControllerAssignment(0, channel, cc, id);
+                }
+        FUnknownPtr<Vst::IAudioProcessor> processor(component);
+        ASSERT_TRUE(processor);
+        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+        EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+        component->setActive(true);
+        processor->setProcessing(true);
+        std::vector<float> left(512), right(512);
+        float* channels[2] = {left.data(), right.data()};
+        for (int block = 0; block < 20; ++block)
+        {
+            Vst::AudioBusBuffers out {};
+            out.numChannels = 2;
+            out.channelBuffers32 = channels;
+            Vst::ProcessData data {};
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = 512;
+            data.numOutputs = 1;
+            data.outputs = &out;
+            processor->process(data);
+        }
+        processor->setProcessing(false);
+        component->setActive(false);
+        {
+            MemoryStream state;
+            if (component->getState(&state) == kResultOk)
+            {
+                state.seek(0, IBStream::kIBSeekSet, nullptr);
+                component->setState(&state);
+                state.seek(0, IBStream::kIBSeekSet, nullptr);
+                controller->setComponentState(&state);
+            }
+        }
+        if (componentPoint && controllerPoint)
+        {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+        controller->terminate();
+        component->terminate();
+        controller->release();
+        component->release();
+    }
+
+private:
+    platform::SharedLibrary mLibrary;
+    bool (*mExit)() = nullptr;
+    IPluginFactory* mFactory = nullptr;
+    testkit::NamedVst3Host mHost {"memory test"};
+};
+
 class PluginMemoryTest : public ::testing::Test
 {
 protected:
@@ -132,6 +272,15 @@ TEST_F(PluginMemoryTest, InstancesAddedAndRemovedHoldBoundedMemory)
     const double growth = GrowthOver([this] { AddPlayAndRemove(); });
     ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
     EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " instances added and removed grew memory by " << growth << " MB";
+}
+
+TEST_F(PluginMemoryTest, InstancesAHostReadsThroughHoldBoundedMemory)
+{
+    HostWithoutToolkit host;
+    ASSERT_TRUE(host.Open());
+    const double growth = GrowthOver([&host] { host.AddAndRemove(); });
+    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
+    EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " instances read through grew memory by " << growth << " MB";
 }
 
 TEST_F(PluginMemoryTest, ModuleLoadedAndUnloadedHoldsBoundedMemory)

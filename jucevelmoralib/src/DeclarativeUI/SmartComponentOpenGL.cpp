@@ -65,11 +65,27 @@ void SmartComponent::RepaintOpenGL()
 
 namespace
 {
+// A component's picture: the toolkit's frame buffer image, and the stencil buffer attached to it (the toolkit
+// makes its frame buffers without one, and the curves' fills clip themselves with the stencil test).
+struct Picture
+{
+    juce::Image image;
+    GLuint stencil = 0;
+};
+
+// Frees the picture's stencil when a context is current; otherwise the context's teardown frees it.
+void ReleaseStencil(Picture& picture)
+{
+    if (picture.stencil != 0 && juce::OpenGLContext::getCurrentContext() != nullptr)
+        glDeleteRenderbuffers(1, &picture.stencil);
+    picture.stencil = 0;
+}
+
 // Made and read under the message manager lock only.
-std::unordered_map<const SmartComponent*, juce::Image>& Pictures()
+std::unordered_map<const SmartComponent*, Picture>& Pictures()
 {
     // Never destroyed: components may outlive the statics at exit.
-    static auto* pictures = new std::unordered_map<const SmartComponent*, juce::Image>();
+    static auto* pictures = new std::unordered_map<const SmartComponent*, Picture>();
     return *pictures;
 }
 
@@ -87,13 +103,19 @@ void RenderOpenGLPicture(SmartComponent& component)
     const double scale = std::max(1.0, gl->getRenderingScale());
     const int width = std::max(1, juce::roundToInt(component.getWidth() * scale));
     const int height = std::max(1, juce::roundToInt(component.getHeight() * scale));
-    juce::Image& picture = Pictures()[&component];
-    if (!picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
-        picture = juce::Image(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
+    Picture& picture = Pictures()[&component];
+    const bool fresh = !picture.image.isValid() || picture.image.getWidth() != width ||
+                       picture.image.getHeight() != height;
+    if (fresh)
+    {
+        ReleaseStencil(picture);
+        picture.image = juce::Image(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
+    }
     juce::OpenGLFrameBuffer* frameBuffer =
-        picture.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(picture) : nullptr;
+        picture.image.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(picture.image) : nullptr;
     if (frameBuffer == nullptr)
     {
+        ReleaseStencil(picture);
         Pictures().erase(&component);
         return;
     }
@@ -102,13 +124,24 @@ void RenderOpenGLPicture(SmartComponent& component)
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     frameBuffer->makeCurrentRenderingTarget();
+    if (picture.stencil == 0)
+    {
+        GLint bound = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+        glGenRenderbuffers(1, &picture.stencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, picture.stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, picture.stencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bound));
+    }
     // The picture's own box on the stacks: what the component applies as its clip is the whole picture.
     const ScaleContext::Rect box(0, 0, width, height);
     context->mScissorStack.push_back(box);
     context->mViewportStack.push_back(box);
     context->ApplyClip();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glEnable(GL_LINE_SMOOTH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -124,7 +157,7 @@ void RenderOpenGLPicture(SmartComponent& component)
 juce::Image GetOpenGLPicture(const SmartComponent& component)
 {
     const auto found = Pictures().find(&component);
-    return found != Pictures().end() ? found->second : juce::Image();
+    return found != Pictures().end() ? found->second.image : juce::Image();
 }
 
 bool DrawsOpenGLPicture(const SmartComponent& component, juce::Graphics& g)
@@ -141,7 +174,11 @@ bool DrawsOpenGLPicture(const SmartComponent& component, juce::Graphics& g)
 
 void ForgetOpenGLPicture(const SmartComponent& component)
 {
-    Pictures().erase(&component);
+    const auto found = Pictures().find(&component);
+    if (found == Pictures().end())
+        return;
+    ReleaseStencil(found->second);
+    Pictures().erase(found);
 }
 
 void SmartComponent::RenderOpenGL(juce::Point<int> offset)

@@ -205,9 +205,12 @@ void MCBFileBrowser::ReadFileBrowserAttributes(const rapidxml::xml_node<char>* e
 
     if (flag("create-user-directory", false) && mUsesFactoryUserPath)
     {
-        const fs::path directory = mUsesSampleFolder
-                                       ? fs::path(mRootFolder) / "User" / (rootFolder + "/User")
-                                       : fs::path(mRootFolder) / mRootEntries[1] / "User";
+        const fs::path relative =
+            mUsesSampleFolder ? fs::path("User") / (rootFolder + "/User") : fs::path(mRootEntries[1]) / "User";
+        fs::path directory = fs::path(mRootFolder) / relative;
+        // A read-only installation keeps it under the shared data folder, as the user folder list.
+        if (!platform::CanWriteFolder(directory.string()) && !platform::VendorDataFolder().empty())
+            directory = fs::path(platform::VendorDataFolder()) / relative;
         std::error_code error;
         const bool created = fs::create_directories(directory, error);
         if (error)
@@ -323,6 +326,15 @@ void MCBFileBrowser::CreateDataTree()
         }
         else
             FB_LOG("filesystem", LogLevel::Error, "Folder ", folder, " not found on disk. Cannot create data tree");
+    }
+    // A user folder kept outside the root (a read-only installation's) is listed at the top.
+    if (!mUserDirectory.empty() && !IsInsideEntryFolder(fs::path(mUserDirectory)) &&
+        fs::is_directory(mUserDirectory, error))
+    {
+        auto node = std::make_unique<MCBFileBrowserTreeNode>(mUserDirectory, mUserDirectory, false);
+        node->mPathIsAbsolute = true;
+        work.push_back(node.get());
+        top.AddChild(std::move(node));
     }
     for (const fs::path& userFolder : mUserFolders)
     {

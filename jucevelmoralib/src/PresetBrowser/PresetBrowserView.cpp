@@ -20,6 +20,7 @@
 #include "jucevelmoralib/src/AColour.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -201,6 +202,17 @@ std::int32_t PresetsResultList::GetColumnTextWidth(std::int32_t column) const
     if (column < 0 || column >= static_cast<std::int32_t>(mColumns.size()))
         return 0;
     return mColumns[static_cast<size_t>(column)].mTextWidth - RowHeight();
+}
+
+std::int32_t PresetsResultList::GetCellTextWidth(std::int32_t row, std::int32_t column) const
+{
+    const std::int32_t width = GetColumnTextWidth(column);
+    if (column != 0 || row < 0 || row >= static_cast<std::int32_t>(mRows.size()) ||
+        !mRows[static_cast<size_t>(row)].mFeatured)
+        return width;
+    // A featured row's name ends where the glyph at the column's right end begins.
+    const auto glyph = static_cast<std::int32_t>(std::floor(FeaturedSquare(row).getX()));
+    return std::max(0, std::min(width, glyph - mColumns[0].mTextX));
 }
 
 std::vector<int> PresetsResultList::SelectedIndices() const

@@ -94,6 +94,7 @@ public:
     void OnRowClicked(std::int32_t clickType, std::int32_t row, int x, juce::ModifierKeys modifiers) override;
     bool IsRowClickable(std::int32_t row) const override;
     std::int32_t GetColumnTextWidth(std::int32_t column) const override;
+    std::int32_t GetCellTextWidth(std::int32_t row, std::int32_t column) const override;
     // Without a selection: the prefix (the shown tag), the row count and "presets found"; else the last
     // selected row's name, with ", liked" for a liked row.
     void UpdateAccessibilityTitle(const std::string& prefix, bool force) override;

@@ -455,9 +455,13 @@ TEST(MCBFileBrowser, SavesOnlyFilesAndSaveAsAsksBeforeReplacing)
         EXPECT_EQ(rig.signals, (std::vector<std::string> {"SaveFile=" + rig.Resources() + "/s/User/Sub/g.wav"}));
     }
     {
-        // A resources folder where the user folder cannot be made still builds; Save As then only logs.
+        // Where the user folder can be made neither in the resources folder nor in the shared data folder, the
+        // GUI still builds; Save As then only logs.
         FileBrowserRig rig;
         rig.folder.Write("s", "a file where the folder should be");
+        testkit::TempDir programData;
+        programData.Write("Velmora", "a file where the folder should be");
+        testkit::ScopedEnv data("ZORVEK_PROGRAMDATA", programData.Path().string());
         testkit::LogCapture log("init debug\n");
         ASSERT_TRUE(rig.Build(R"(root-folder="s" extensions=".wav" create-user-directory="1")"))
             << rig.builder.GetLastError();
@@ -503,8 +507,9 @@ TEST(MCBFileBrowser, SavesOnlyFilesAndSaveAsAsksBeforeReplacing)
     EXPECT_EQ(rig.signals, (std::vector<std::string> {"SaveFile=" + user + "/Bass.wav"}));
 }
 
-// Nothing can be written into the resources folder: the GUI builds and lists what is there, Save As only logs,
-// and the user folder list is kept under the shared data folder, so an added folder outlives the next build.
+// Nothing can be written into the resources folder: the GUI builds and lists what is there, and the user's own
+// folder and the user folder list are kept under the shared data folder, so Save As writes there, the saved file
+// is listed, and an added folder outlives the next build.
 TEST(MCBFileBrowser, AReadOnlyResourcesFolderStillBuildsTheGui)
 {
     FileBrowserRig rig;
@@ -520,12 +525,23 @@ TEST(MCBFileBrowser, AReadOnlyResourcesFolderStillBuildsTheGui)
     testkit::LogCapture log("init debug\ngui debug\n");
     ASSERT_TRUE(rig.Build(R"(root-folder="s" extensions=".wav" create-user-directory="1" user-folders-file="uf.json")"))
         << rig.builder.GetLastError();
-    EXPECT_TRUE(rig.browser->mUserDirectory.empty());
-    EXPECT_FALSE(log.Starting("[MCBFileBrowser] fb : could not create the user folder").empty());
-    EXPECT_EQ(rig.Names(), "f");
+    const fs::path user = programData.Path() / "Velmora/s/User/User";
+    EXPECT_EQ(rig.browser->mUserDirectory, user.generic_string());
+    EXPECT_TRUE(fs::is_directory(user));
+    EXPECT_TRUE(log.Starting("[MCBFileBrowser] fb : could not create the user folder").empty());
+    rig.Listen({"SaveFile"});
     rig.browser->SaveAs();
-    EXPECT_TRUE(log.Contains("User folder is none. Can't save file."));
-    EXPECT_FALSE(rig.browser->mTextInputPopup->isVisible());
+    EXPECT_TRUE(rig.browser->mTextInputPopup->isVisible());
+    EXPECT_TRUE(rig.browser->ConfirmSaveAs("Bass"));
+    EXPECT_EQ(rig.signals, (std::vector<std::string> {"SaveFile=" + user.generic_string() + "/Bass.wav"}));
+    rig.browser->mTextInputPopup->Hide();
+    // What the owner of the signal writes is listed.
+    std::ofstream(user / "Bass.wav") << "x";
+    rig.browser->RefreshData();
+    ASSERT_NE(rig.Node("Bass"), nullptr);
+    EXPECT_EQ(rig.Node("Bass")->GetFullPath(false), user.generic_string() + "/Bass.wav");
+    fs::remove(user / "Bass.wav");
+    rig.browser->RefreshData();
     const std::string a = fs::canonical(outside.Path() / "a").generic_string();
     rig.browser->AddUserFolder(a);
     EXPECT_FALSE(log.Contains("Could not open user folder list JSON file uf.json for saving"));

@@ -499,3 +499,34 @@ TEST(PresetBrowserResultList, FilterModeAndHardwareStepsHighlightTheirRow)
     f.Controller().StepPreset(1, 0.0f);
     EXPECT_EQ(f.list->GetHighlightedRow(), 3);
 }
+
+// A featured row's long name stops before the featured glyph at the right end of its column, whatever the
+// list's width and the glyph's offset; a row that is not featured, and the other columns, keep the whole width.
+TEST(PresetBrowserResultList, ALongNameEndsBeforeTheFeaturedGlyph)
+{
+    ListFixture f(1);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::SBrowserRow featured;
+    featured.mName = std::string(200, 'W');
+    featured.mFeatured = true;
+    JuceVelmoraLib::SBrowserRow plain = featured;
+    plain.mFeatured = false;
+    f.list->SetRows({featured, plain});
+    for (const auto& [width, offset] : std::vector<std::pair<int, float>> {
+             {800, 40.0f}, {800, 0.0f}, {800, 80.0f}, {500, 40.0f}, {500, 80.0f}, {240, 40.0f}, {240, 0.0f}})
+    {
+        f.list->mFeaturedOffset = offset;
+        f.list->setSize(width, f.list->getHeight());
+        const std::int32_t h = f.list->RowHeight();
+        ASSERT_GT(h, 0);
+        const auto& name = f.list->mColumns.at(0);
+        const std::int32_t text = f.list->GetCellTextWidth(0, 0);
+        EXPECT_LE(static_cast<float>(name.mTextX + text), f.list->FeaturedSquare(0).getX()) << width << " " << offset;
+        EXPECT_GT(text, 0) << width << " " << offset;
+        EXPECT_LE(text, name.mTextWidth - h) << width << " " << offset;
+        EXPECT_EQ(f.list->GetCellTextWidth(1, 0), name.mTextWidth - h) << width << " " << offset;
+        for (std::int32_t column = 1; column < static_cast<std::int32_t>(f.list->mColumns.size()); ++column)
+            EXPECT_EQ(f.list->GetCellTextWidth(0, column),
+                      f.list->mColumns[static_cast<size_t>(column)].mTextWidth - h);
+    }
+}

@@ -1,7 +1,8 @@
 #pragma once
 
 // The editor view's picture for tools: the whole GUI, or one named component of it, written as a PNG file
-// without a window or a display. Reached through the view's queryInterface.
+// without a window or a display; and the text a named component shows (a label, the message bar). Reached
+// through the view's queryInterface.
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -19,4 +20,17 @@ public:
 };
 
 DECLARE_CLASS_IID(IEditorSnapshot, 0x5A6F7276, 0x656B4544, 0x49544F52, 0x504E4701)
+
+class IEditorText : public Steinberg::FUnknown
+{
+public:
+    // Copies the text the named component shows, as UTF-8 ending in a zero, cut to fit size bytes; a component
+    // that is not showing (hidden, or on a page not shown) shows an empty text.
+    // kResultOk: copied; kInvalidArgument: no such component, or no room; kResultFalse: no GUI is built.
+    virtual Steinberg::tresult PLUGIN_API ReadText(const char* component, char* text, Steinberg::int32 size) = 0;
+
+    static const Steinberg::FUID iid;
+};
+
+DECLARE_CLASS_IID(IEditorText, 0x5A6F7276, 0x656B4544, 0x49544F52, 0x54585401)
 } // namespace WrapperLib

@@ -26,6 +26,7 @@
 
 #include <stdexcept>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -38,6 +39,7 @@
 namespace WrapperLib
 {
 DEF_CLASS_IID(IEditorSnapshot)
+DEF_CLASS_IID(IEditorText)
 
 using namespace Steinberg;
 using JuceVelmoraLib::DeclarativeUI::ViewComp;
@@ -495,6 +497,7 @@ tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
     QUERY_INTERFACE(iid, obj, IEditorSnapshot::iid, IEditorSnapshot)
+    QUERY_INTERFACE(iid, obj, IEditorText::iid, IEditorText)
     return EditorView::queryInterface(iid, obj);
 }
 
@@ -725,6 +728,24 @@ tresult PLUGIN_API JucedBaseView::WritePng(const char* path, float scale, const 
     }
     stream.flush();
     return IsGuiLoaded() ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::ReadText(const char* component, char* text, int32 size)
+{
+    if (component == nullptr || text == nullptr || size < 1)
+        return kInvalidArgument;
+    const MessageThreadScope scope;
+    auto* builder = GetBuilder();
+    if (builder == nullptr || !IsGuiLoaded() || GetRootView() == nullptr)
+        return kResultFalse;
+    const JuceVelmoraLib::DeclarativeUI::SmartComponent* found = builder->FindComponent(component);
+    if (found == nullptr)
+        return kInvalidArgument;
+    const std::string shown = found->isShowing() ? found->GetText() : std::string();
+    const size_t length = std::min(shown.size(), static_cast<size_t>(size) - 1);
+    std::copy_n(shown.data(), length, text);
+    text[length] = 0;
+    return kResultOk;
 }
 
 void JucedBaseView::FollowContentScaleWithImages()

@@ -47,6 +47,7 @@ std::unique_ptr<IWindowWatch> MakeX11WindowWatch();
 class JucedBaseView : public Steinberg::Vst::EditorView,
                       public Steinberg::IPlugViewContentScaleSupport,
                       public IEditorSnapshot,
+                      public IEditorText,
                       public JuceVelmoraLib::DeclarativeUI::BaseView,
                       public JuceVelmoraLib::StandaloneHostNotifier,
                       public IViewActionTarget::IPluginView,
@@ -85,6 +86,8 @@ public:
 
     // IEditorSnapshot
     Steinberg::tresult PLUGIN_API WritePng(const char* path, float scale, const char* page) override;
+    // IEditorText
+    Steinberg::tresult PLUGIN_API ReadText(const char* component, char* text, Steinberg::int32 size) override;
 
     // IViewActionTarget::IPluginView
     IViewActionTarget::IUIBuilder* GetUIBuilder() override;

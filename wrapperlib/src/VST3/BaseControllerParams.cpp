@@ -1051,11 +1051,19 @@ void BaseController::ForwardEdit(int source, ParamId id, BaseParameter& paramete
     }
     else if (!((roles & MappingRole::Mappable) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
     {
+        // An edit that follows the one the user's gesture holds (an effect type setting its slot's mix and
+        // switches) is a gesture of its own for the host, inside the held one.
+        const bool nestedGesture = ChangeSource::IsGuiEdit(source) && mEditedParamId != kNoParamId &&
+                                   mEditedParamId != id;
+        if (nestedGesture)
+            EditControllerEx1::beginEdit(id);
         mParamIdSentToHost = id;
         CLOG("parameters", LogLevel::Notice, "[performEdit] ", id, " ", descriptor.mName);
         const float stored = parameter.GetValue().IsFloat() ? parameter.GetValue().GetFloat() : 0.0f;
         const tresult answer = EditControllerEx1::performEdit(id, stored);
         mParamIdSentToHost = kNoParamId;
+        if (nestedGesture)
+            EditControllerEx1::endEdit(id);
         if (answer != kResultOk)
             CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " name ",
                  descriptor.mName, " value ", stored);

@@ -111,6 +111,48 @@ TEST_F(ParamBinding, ADragIsOneGestureAndOnlyChangesFromElsewhereRefreshTheKnob)
     EXPECT_FLOAT_EQ(controller.GetValue(), 0.75f);
 }
 
+// An action that follows the edited parameter (as an effect type sets its slot's mix) writes with the edit's
+// source while the knob's gesture is open: the host gets each follower's edit in a gesture of its own, inside
+// the knob's, which stays open until its release.
+TEST_F(ParamBinding, AnEditFollowingTheHeldOneIsAGestureOfItsOwn)
+{
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    const WrapperLib::ParamId mode = mController->IdOf("Mode");
+    struct Follower : WrapperLib::IParamListener
+    {
+        void ParamChangedNotification(WrapperLib::ParamId, const WrapperLib::ParamValue&, int source) override
+        {
+            controller->SetParamValue(source, mode, WrapperLib::ParamValue(1.0f));
+        }
+        WrapperLib::IParamManager* controller = nullptr;
+        WrapperLib::ParamId mode = 0;
+    } follower;
+    follower.controller = mController;
+    follower.mode = mode;
+    mController->RegisterController(cutoff, &follower);
+    auto builder = MakeBuilder(0);
+    CountingKnob knob(builder.get(), static_cast<std::int32_t>(cutoff));
+    IParameterController& controller = knob.GetParamController(static_cast<std::int32_t>(cutoff));
+
+    ASSERT_TRUE(controller.BeginEdit());
+    controller.SetValue(0.6f, false);
+    EXPECT_EQ(mHandler.mBegins, (std::vector<Steinberg::Vst::ParamID> {cutoff, mode}));
+    EXPECT_EQ(mHandler.mEnds, (std::vector<Steinberg::Vst::ParamID> {mode}));
+    // The follower hears the knob's change before the host does.
+    ASSERT_EQ(mHandler.mEdits.size(), 2u);
+    EXPECT_EQ(mHandler.mEdits[0].id, mode);
+    EXPECT_EQ(mHandler.mEdits[1].id, cutoff);
+    ASSERT_TRUE(controller.EndEdit());
+    EXPECT_EQ(mHandler.mEnds, (std::vector<Steinberg::Vst::ParamID> {mode, cutoff}));
+
+    // Out of any gesture, as from the host, the follower's edit opens none.
+    mController->setParamNormalized(mode, 0.0);
+    mController->setParamNormalized(cutoff, 0.1);
+    ctltest::PumpMessages();
+    EXPECT_EQ(mHandler.mBegins.size(), 2u);
+    mController->UnregisterController(cutoff, &follower);
+}
+
 TEST_F(ParamBinding, ValueTextsFollowItemsAndTheOwnersText)
 {
     const WrapperLib::ParamId mode = mController->IdOf("Mode");

@@ -1,6 +1,7 @@
 // The product's editor embedded in a real X window, as a host shows it: what OpenGL puts on the screen agrees
 // with the software picture of the same scene (the about box, the welcome box, the modulation amounts, the
-// steps and the delay display; the drive page's animated backdrop and its sine are drawn in place), and
+// steps, the drive page and the delay display; the drive page's animated backdrop and its sine are drawn in
+// place), and
 // pointer events in the order the toolkit gets them from X reach what the user clicks: the about box opens
 // and closes and the next click still works, and an entry of the tutorial list starts its tutorial.
 #include "ProductEditorRig.h"
@@ -12,6 +13,7 @@
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "testkit/gui/MessagePump.h"
+#include "wrapperlib/src/GUI/IEditorSnapshot.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +280,8 @@ TEST_F(ProductEditorLive, OpenGLDrawsTheBoxesThePagesAndTheDisplaysAsSoftwareDoe
     };
 
     check("the steps", {{"StepRoll", false}});
+    // The drive page's backdrop moves, its sine and knobs lie on it: their mean colours agree.
+    check("the drive page", {{"DriveVisualiser", true}, {"DriveScreen", true}, {"DriveSection", true}});
 
     // The drive page's backdrop and clipped sine: the OpenGL shader moves and shades the backdrop its own
     // way, so this asks that both are drawn in place: little of the section's plain colour shows through
@@ -333,6 +337,27 @@ TEST_F(ProductEditorLive, OpenGLDrawsTheBoxesThePagesAndTheDisplaysAsSoftwareDoe
     mController->setParamNormalized(type, 2.0 / info.stepCount);
     ClickOn(Get("FX1PageTab"));
     check("the delay display", {{"FX1 Delay", false}});
+}
+
+// Tools read the text a component shows through the view: what a shown label says, nothing for a hidden one,
+// cut to the room given, and a refusal for a name no component has.
+TEST_F(ProductEditorLive, TheViewTellsToolsTheTextAComponentShows)
+{
+    Steinberg::FUnknownPtr<WrapperLib::IEditorText> texts(mView);
+    ASSERT_TRUE(texts);
+    char text[64] = "unchanged";
+    ASSERT_EQ(texts->ReadText("AboutPanel_Name", text, sizeof text), Steinberg::kResultOk);
+    EXPECT_STREQ(text, "");
+    auto& about = Get("AboutPanel");
+    about.Show();
+    ASSERT_EQ(texts->ReadText("AboutPanel_Name", text, sizeof text), Steinberg::kResultOk);
+    EXPECT_STREQ(text, "Zorvek");
+    ASSERT_EQ(texts->ReadText("AboutPanel_Name", text, 4), Steinberg::kResultOk);
+    EXPECT_STREQ(text, "Zor");
+    about.Hide();
+    EXPECT_EQ(texts->ReadText("No Such Component", text, sizeof text), Steinberg::kInvalidArgument);
+    EXPECT_EQ(texts->ReadText("AboutPanel_Name", text, 0), Steinberg::kInvalidArgument);
+    EXPECT_EQ(texts->ReadText(nullptr, text, sizeof text), Steinberg::kInvalidArgument);
 }
 
 TEST_F(ProductEditorLive, TheClickAfterTheAboutBoxOpensOrClosesIsNotLost)

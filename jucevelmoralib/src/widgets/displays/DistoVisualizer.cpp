@@ -223,10 +223,21 @@ void DistoVisualizer::PaintOpenGL()
                 {
                     if (context != nullptr)
                         context->SetShaderTheme("common/Texture");
+                    // The picture as it is: untinted (the texture shader multiplies by the current colour,
+                    // which the last drawing left), and its colours already carry their alpha.
+                    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+                    GLint blend[4] = {};
+                    glGetIntegerv(GL_BLEND_SRC_RGB, &blend[0]);
+                    glGetIntegerv(GL_BLEND_DST_RGB, &blend[1]);
+                    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend[2]);
+                    glGetIntegerv(GL_BLEND_DST_ALPHA, &blend[3]);
+                    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
                     glActiveTexture(GL_TEXTURE0);
                     mTexture->bind();
                     Quad(0.0f, w, h);
                     mTexture->unbind();
+                    glBlendFuncSeparate(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]),
+                                        static_cast<GLenum>(blend[2]), static_cast<GLenum>(blend[3]));
                 }
                 glDisable(GL_TEXTURE_2D);
                 if (context != nullptr)

@@ -609,7 +609,8 @@ void ResultList::StartMarquee()
     for (size_t column = 0; column < mColumns.size(); ++column)
     {
         const auto col = static_cast<std::int32_t>(column);
-        mOverflow = std::min(mOverflow, GetColumnTextWidth(col) - TextWidth(font, CellText(mScrolledRow, col)));
+        mOverflow =
+            std::min(mOverflow, GetCellTextWidth(mScrolledRow, col) - TextWidth(font, CellText(mScrolledRow, col)));
     }
     if (mOverflow != 0)
     {
@@ -628,7 +629,7 @@ void ResultList::SetRowTextOffsets(std::int32_t row, std::int32_t offset)
     for (size_t column = 0; column < mColumns.size(); ++column)
     {
         const auto col = static_cast<std::int32_t>(column);
-        const std::int32_t d = GetColumnTextWidth(col) - TextWidth(font, CellText(row, col));
+        const std::int32_t d = GetCellTextWidth(row, col) - TextWidth(font, CellText(row, col));
         if (d < 1)
             mTextOffsets[column] = std::max(d, offset);
     }
@@ -802,8 +803,8 @@ void ResultList::PaintComponent(juce::Graphics& g)
         for (size_t column = 0; column < mColumns.size(); ++column)
         {
             const ResultListColumn& c = mColumns[column];
-            const int width = column == 0 ? GetColumnTextWidth(0) - (clickable ? 0 : h)
-                                          : GetColumnTextWidth(static_cast<std::int32_t>(column));
+            const int width = column == 0 ? GetCellTextWidth(r, 0) - (clickable ? 0 : h)
+                                          : GetCellTextWidth(r, static_cast<std::int32_t>(column));
             const bool ellipsis = column == 0 ? true : !mMarqueeEnabled;
             const juce::String text = juce::String::fromUTF8(CellText(r, static_cast<std::int32_t>(column)).c_str());
             g.setColour(column == 0 ? primary : secondary);

@@ -153,6 +153,11 @@ public:
     virtual void SetHighlightedRow(std::int32_t row);
     virtual void UpdateAccessibilityTitle(const std::string& text, bool flag);
     virtual std::int32_t GetColumnTextWidth(std::int32_t column) const;
+    // The width of one row's text in a column: the column's, unless something of the row takes part of it.
+    virtual std::int32_t GetCellTextWidth(std::int32_t /*row*/, std::int32_t column) const
+    {
+        return GetColumnTextWidth(column);
+    }
     virtual void CustomizeRowColours(juce::Colour& textColour, juce::Colour& secondaryColour, std::int32_t row);
     virtual void ResizeToRows();
     virtual void StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,

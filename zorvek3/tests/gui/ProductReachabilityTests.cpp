@@ -1,0 +1,131 @@
+// Every parameter a host can automate is reachable from the product's editor: the test builds the editor and
+// walks all of its components, shown or on a page a tab, a type list or a popup shows, and lists each
+// automatable parameter no control binds. A control reaches the parameters it is bound to; a modulation strip
+// reaches, through the source editor that opens on it, the amount and switch of each source on its
+// destination. The MIDI controller helpers and the program change parameters are not meant to be played.
+#include "ProductEditorRig.h"
+
+#include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/modulation/ModulationDragAndDrop.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using JuceVelmoraLib::DeclarativeUI::IViewControlled;
+
+namespace
+{
+// Parameters another page being built alongside will reach (the sub-oscillator, the sequencer beyond the
+// basics). To be emptied once that page is in.
+const std::vector<std::regex>& PendingElsewhere()
+{
+    static const std::vector<std::regex> patterns {
+        std::regex("Osc303_SubOsc_.*"),
+        std::regex("Sequencer_.*"),
+    };
+    return patterns;
+}
+
+bool IsPendingElsewhere(const std::string& name)
+{
+    for (const auto& pattern : PendingElsewhere())
+        if (std::regex_match(name, pattern))
+            return true;
+    return false;
+}
+
+// A helper a smaller than 4 x 4 pixels only follows a parameter for the actions; no one clicks it.
+bool IsHelper(const juce::Component& c) { return c.getWidth() < 4 || c.getHeight() < 4; }
+
+// The source editor opens on a strip with one amount knob and one switch per source.
+constexpr int kModSources = 3;
+
+class ProductReachability : public producttest::ProductControllerTest
+{
+protected:
+    void Walk(const juce::Component& c)
+    {
+        if (const auto* view = dynamic_cast<const IViewControlled*>(&c); view != nullptr && !IsHelper(c))
+            for (const auto& entry : view->GetEntries())
+                if (entry.mParamId >= 0)
+                    mReached.insert(entry.mParamId);
+        if (const auto* strip = dynamic_cast<const JuceVelmoraLib::ModulationDragDest*>(&c))
+        {
+            const int dest = const_cast<JuceVelmoraLib::ModulationDragDest*>(strip)->GetModulationIndex() + 1;
+            for (int src = 1; src <= kModSources; ++src)
+                for (const char* role : {"_Amount", "_Activated"})
+                    mReachedNames.insert("Modulations_Dst" + std::to_string(dest) + "_Src" + std::to_string(src) +
+                                         role);
+        }
+        for (const auto* child : c.getChildren())
+            Walk(*child);
+    }
+
+    // The automatable parameters the host lists, by name.
+    std::map<Vst::ParamID, std::string> Playable()
+    {
+        std::map<Vst::ParamID, std::string> playable;
+        for (int32 i = 0; i < mController->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (mController->getParameterInfo(i, info) != kResultOk)
+                continue;
+            if ((info.flags & Vst::ParameterInfo::kCanAutomate) == 0 ||
+                (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+                continue;
+            const auto& descriptor = mController->GetParamDescriptor(static_cast<WrapperLib::ParamId>(info.id));
+            if ((descriptor.mVstFlags & WrapperLib::VstFlags::MidiCcHelper) != 0)
+                continue;
+            playable[info.id] = descriptor.mName;
+        }
+        return playable;
+    }
+
+    std::set<std::int32_t> mReached;
+    std::set<std::string> mReachedNames;
+};
+
+// The families of names, digits folded, with their counts: what a failure prints.
+std::string Families(const std::vector<std::string>& names)
+{
+    std::map<std::string, int> families;
+    for (const auto& name : names)
+        ++families[std::regex_replace(name, std::regex("[0-9]+"), "#")];
+    std::ostringstream out;
+    for (const auto& [family, count] : families)
+        out << "  " << count << " " << family << "\n";
+    return out.str();
+}
+} // namespace
+
+TEST_F(ProductReachability, EveryAutomatableParameterHasAControl)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    juce::Component* panel = mBuilder->FindComponent("Panel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->getParentComponent(), nullptr);
+    Walk(*panel->getParentComponent());
+
+    const auto playable = Playable();
+    ASSERT_GT(playable.size(), 100u) << "the host lists too few parameters for the product";
+    std::vector<std::string> unreachable;
+    for (const auto& [id, name] : playable)
+        if (mReached.count(static_cast<std::int32_t>(id)) == 0 && mReachedNames.count(name) == 0 &&
+            !IsPendingElsewhere(name))
+            unreachable.push_back(name);
+    EXPECT_TRUE(unreachable.empty()) << unreachable.size() << " of " << playable.size()
+                                     << " automatable parameters have no control:\n"
+                                     << Families(unreachable);
+}

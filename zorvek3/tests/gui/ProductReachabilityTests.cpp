@@ -113,6 +113,7 @@ std::string Families(const std::vector<std::string>& names)
 TEST_F(ProductReachability, EveryAutomatableParameterHasAControl)
 {
     ASSERT_NE(OpenEditor(), nullptr);
+    EXPECT_EQ(mBuilder->GetLastError(), "");
     juce::Component* panel = mBuilder->FindComponent("Panel");
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->getParentComponent(), nullptr);

@@ -7,6 +7,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/modulation/ModulationDragAndDrop.h"
+#include "jucevelmoralib/src/widgets/displays/DistoVisualizer.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,14 @@ bool IsPendingElsewhere(const std::string& name)
     return false;
 }
 
-// A helper a smaller than 4 x 4 pixels only follows a parameter for the actions; no one clicks it.
-bool IsHelper(const juce::Component& c) { return c.getWidth() < 4 || c.getHeight() < 4; }
+// A helper smaller than 4 x 4 pixels only follows a parameter for the actions, and a backdrop only shows its
+// parameters: neither is a control.
+bool IsControl(const juce::Component& c)
+{
+    if (c.getWidth() < 4 || c.getHeight() < 4)
+        return false;
+    return dynamic_cast<const JuceVelmoraLib::DistoVisualizer*>(&c) == nullptr;
+}
 
 // The source editor opens on a strip with one amount knob and one switch per source.
 constexpr int kModSources = 3;
@@ -57,7 +64,7 @@ class ProductReachability : public producttest::ProductControllerTest
 protected:
     void Walk(const juce::Component& c)
     {
-        if (const auto* view = dynamic_cast<const IViewControlled*>(&c); view != nullptr && !IsHelper(c))
+        if (const auto* view = dynamic_cast<const IViewControlled*>(&c); view != nullptr && IsControl(c))
             for (const auto& entry : view->GetEntries())
                 if (entry.mParamId >= 0)
                     mReached.insert(entry.mParamId);
@@ -129,4 +136,35 @@ TEST_F(ProductReachability, EveryAutomatableParameterHasAControl)
     EXPECT_TRUE(unreachable.empty()) << unreachable.size() << " of " << playable.size()
                                      << " automatable parameters have no control:\n"
                                      << Families(unreachable);
+}
+
+// A function generator's shape is edited only through its editor, never through a host: the editor reaches
+// every point, every curve and the count of points in use.
+TEST_F(ProductReachability, EachFunctionEditorReachesItsWholeShape)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    juce::Component* panel = mBuilder->FindComponent("Panel");
+    ASSERT_NE(panel, nullptr);
+    Walk(*panel->getParentComponent());
+    std::vector<std::string> missing;
+    for (int f = 1; f <= 3; ++f)
+    {
+        const std::string prefix = "Function" + std::to_string(f) + "_";
+        std::vector<std::string> shape {prefix + "LastActivePointIndex"};
+        for (int p = 1; p <= 64; ++p)
+        {
+            shape.push_back(prefix + "PointX" + std::to_string(p));
+            shape.push_back(prefix + "PointY" + std::to_string(p));
+            if (p < 64)
+                shape.push_back(prefix + "Tension" + std::to_string(p));
+        }
+        for (const auto& name : shape)
+        {
+            const auto id = mController->IdOf(name);
+            ASSERT_NE(id, WrapperLib::kNoParamId) << name;
+            if (mReached.count(static_cast<std::int32_t>(id)) == 0)
+                missing.push_back(name);
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " shape parameters have no editor:\n" << Families(missing);
 }

@@ -33,6 +33,11 @@
 //                            since the last input step
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
+//   expect-brightness-swings R N
+//                            waits until the output's brightness (the level of its sample-to-sample change
+//                            against its own level, over windows of 2048 samples above -60 dBFS), from this
+//                            step on, has swung up and down by the ratio R at least N times in all: a sound
+//                            whose filter keeps moving, not one that only decays
 //   shot FILE.png            a picture of the editor's window, relative to the working folder
 // A TITLE followed by numbers may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit
 // and expect-edits-only take the rest of the line. Every wait is for its condition, up to a generous timeout.
@@ -104,7 +109,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 19> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -121,6 +126,7 @@ constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
                                         {"expect-level-above", 1, 0, Word::Nothing},
+                                        {"expect-brightness-swings", 2, 0, Word::Nothing},
                                         {"shot", 0, 0, Word::One}}};
 
 std::string Trimmed(std::string text)
@@ -485,6 +491,15 @@ public:
     // The output's peak since the last mark, in dBFS.
     void MarkPeak() { mPeak.store(0.0f); }
     double PeakDb() const { return 20.0 * std::log10(std::max(1e-12, static_cast<double>(mPeak.load()))); }
+    // The swings of the output's brightness by the ratio since the last mark; the audio thread starts
+    // counting afresh at the next window.
+    void MarkSwings(double ratio)
+    {
+        mSwingRatio.store(static_cast<float>(ratio));
+        mSwings.store(0);
+        mSwingMark.fetch_add(1);
+    }
+    int Swings() const { return mSwings.load(); }
 
 private:
     struct Bus
@@ -554,6 +569,7 @@ private:
             while (peak > held && !mPeak.compare_exchange_weak(held, peak))
             {
             }
+            CountSwings();
             position += kBlock;
             ++mBlocks;
 
@@ -566,6 +582,61 @@ private:
         }
     }
 
+    // Brightness of a window: the RMS of the first difference of the first output channel over its RMS. A
+    // swing is a rise from the lowest value since the last fall by the ratio, or a fall from the highest since
+    // the last rise by it. Windows quieter than -60 dBFS are left out.
+    void CountSwings()
+    {
+        if (mOutputs.empty() || mOutputs[0].pointers.empty())
+            return;
+        const float* left = mOutputs[0].pointers[0];
+        for (int32 i = 0; i < kBlock; ++i)
+        {
+            const double change = static_cast<double>(left[i]) - mLastSample;
+            mLastSample = left[i];
+            if (!std::isfinite(change))
+                continue;
+            mWindowEnergy += static_cast<double>(left[i]) * left[i];
+            mWindowChange += change * change;
+        }
+        if (++mWindowBlocks < kSwingWindowBlocks)
+            return;
+        const double rms = std::sqrt(mWindowEnergy / (kSwingWindowBlocks * kBlock));
+        const double brightness = mWindowEnergy > 0.0 ? std::sqrt(mWindowChange / mWindowEnergy) : 0.0;
+        mWindowBlocks = 0;
+        mWindowEnergy = mWindowChange = 0.0;
+        const uint32_t mark = mSwingMark.load();
+        if (mark != mSeenSwingMark)
+        {
+            mSeenSwingMark = mark;
+            mLow = mHigh = 0.0;
+            mRising = 0;
+        }
+        if (rms < 0.001 || brightness <= 0.0)
+            return;
+        const double ratio = mSwingRatio.load();
+        if (mLow == 0.0)
+        {
+            mLow = mHigh = brightness;
+            return;
+        }
+        mLow = std::min(mLow, brightness);
+        mHigh = std::max(mHigh, brightness);
+        if (mRising >= 0 && brightness > mLow * ratio)
+        {
+            mSwings.fetch_add(1);
+            mRising = -1;
+            mHigh = brightness;
+        }
+        else if (mRising <= 0 && brightness * ratio < mHigh)
+        {
+            mSwings.fetch_add(1);
+            mRising = 1;
+            mLow = brightness;
+        }
+    }
+
+    static constexpr int kSwingWindowBlocks = 8;
     Vst::IComponent& mComponent;
     Vst::IAudioProcessor& mProcessor;
     std::vector<Bus> mInputs;
@@ -578,6 +649,18 @@ private:
     bool mActive = false;
     std::atomic<uint64_t> mBlocks {0};
     std::atomic<float> mPeak {0.0f};
+    std::atomic<float> mSwingRatio {2.0f};
+    std::atomic<int> mSwings {0};
+    std::atomic<uint32_t> mSwingMark {0};
+    // The audio thread's own.
+    uint32_t mSeenSwingMark = 0;
+    double mLastSample = 0.0;
+    double mWindowEnergy = 0.0;
+    double mWindowChange = 0.0;
+    int mWindowBlocks = 0;
+    double mLow = 0.0;
+    double mHigh = 0.0;
+    int mRising = 0;
     std::thread mThread;
 };
 
@@ -974,6 +1057,18 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 char text[64];
                 std::snprintf(text, sizeof text, "the output's peak stayed at %.1f dBFS", audio.PeakDb());
                 failure = text;
+            }
+        }
+        else if (step.verb == "expect-brightness-swings")
+        {
+            if (n[0] <= 1.0 || n[1] < 1.0)
+                failure = "the ratio must be above 1 and the count at least 1";
+            else
+            {
+                audio.MarkSwings(n[0]);
+                const int wanted = static_cast<int>(n[1]);
+                if (!frame.PumpUntil([&] { return audio.Swings() >= wanted; }, kStepPatienceMs))
+                    failure = "the output's brightness swung " + std::to_string(audio.Swings()) + " times";
             }
         }
         else if (step.verb == "shot")

@@ -39,6 +39,11 @@
 //   expect-level-above DB [MS]
 //                            waits until the output's peak, from this step on, is above DB dBFS; with MS, the
 //                            peak from MS milliseconds after the last input step (a note's end) on
+//   expect-brightness-swings R N
+//                            waits until the output's brightness (the level of its sample-to-sample change
+//                            against its own level, over windows of 2048 samples above -60 dBFS), from this
+//                            step on, has swung up and down by the ratio R at least N times in all: a sound
+//                            whose filter keeps moving, not one that only decays
 //   shot FILE.png            a picture of the editor's window, relative to the working folder
 //   expect-colour #RRGGBB X Y [T]
 //                            waits until the editor's pixel at a place is that colour, each channel within T
@@ -134,7 +139,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 25> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 26> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -158,7 +163,8 @@ constexpr std::array<Verb, 25> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-colour", 2, 1, Word::One},
                                         {"expect-no-colour", 2, 1, Word::One},
                                         {"expect-text", 0, 0, Word::OneThenRest},
-                                        {"expect-popup", 0, 0, Word::Nothing}}};
+                                        {"expect-popup", 0, 0, Word::Nothing},
+                                        {"expect-brightness-swings", 2, 0, Word::Nothing}}};
 
 std::string Trimmed(std::string text)
 {
@@ -536,6 +542,15 @@ public:
         mLastLoudBlock.store(mBlocks.load());
     }
     uint64_t QuietBlocks() const { return mBlocks.load() - mLastLoudBlock.load(); }
+    // The swings of the output's brightness by the ratio since the last mark; the audio thread starts
+    // counting afresh at the next window.
+    void MarkSwings(double ratio)
+    {
+        mSwingRatio.store(static_cast<float>(ratio));
+        mSwings.store(0);
+        mSwingMark.fetch_add(1);
+    }
+    int Swings() const { return mSwings.load(); }
 
 private:
     struct Bus
@@ -607,6 +622,7 @@ private:
             }
             if (peak >= mQuietLevel.load())
                 mLastLoudBlock.store(mBlocks.load() + 1);
+            CountSwings();
             position += kBlock;
             ++mBlocks;
 
@@ -619,6 +635,61 @@ private:
         }
     }
 
+    // Brightness of a window: the RMS of the first difference of the first output channel over its RMS. A
+    // swing is a rise from the lowest value since the last fall by the ratio, or a fall from the highest since
+    // the last rise by it. Windows quieter than -60 dBFS are left out.
+    void CountSwings()
+    {
+        if (mOutputs.empty() || mOutputs[0].pointers.empty())
+            return;
+        const float* left = mOutputs[0].pointers[0];
+        for (int32 i = 0; i < kBlock; ++i)
+        {
+            const double change = static_cast<double>(left[i]) - mLastSample;
+            mLastSample = left[i];
+            if (!std::isfinite(change))
+                continue;
+            mWindowEnergy += static_cast<double>(left[i]) * left[i];
+            mWindowChange += change * change;
+        }
+        if (++mWindowBlocks < kSwingWindowBlocks)
+            return;
+        const double rms = std::sqrt(mWindowEnergy / (kSwingWindowBlocks * kBlock));
+        const double brightness = mWindowEnergy > 0.0 ? std::sqrt(mWindowChange / mWindowEnergy) : 0.0;
+        mWindowBlocks = 0;
+        mWindowEnergy = mWindowChange = 0.0;
+        const uint32_t mark = mSwingMark.load();
+        if (mark != mSeenSwingMark)
+        {
+            mSeenSwingMark = mark;
+            mLow = mHigh = 0.0;
+            mRising = 0;
+        }
+        if (rms < 0.001 || brightness <= 0.0)
+            return;
+        const double ratio = mSwingRatio.load();
+        if (mLow == 0.0)
+        {
+            mLow = mHigh = brightness;
+            return;
+        }
+        mLow = std::min(mLow, brightness);
+        mHigh = std::max(mHigh, brightness);
+        if (mRising >= 0 && brightness > mLow * ratio)
+        {
+            mSwings.fetch_add(1);
+            mRising = -1;
+            mHigh = brightness;
+        }
+        else if (mRising <= 0 && brightness * ratio < mHigh)
+        {
+            mSwings.fetch_add(1);
+            mRising = 1;
+            mLow = brightness;
+        }
+    }
+
+    static constexpr int kSwingWindowBlocks = 8;
     Vst::IComponent& mComponent;
     Vst::IAudioProcessor& mProcessor;
     std::vector<Bus> mInputs;
@@ -633,6 +704,18 @@ private:
     std::atomic<float> mPeak {0.0f};
     std::atomic<float> mQuietLevel {0.0f};
     std::atomic<uint64_t> mLastLoudBlock {0};
+    std::atomic<float> mSwingRatio {2.0f};
+    std::atomic<int> mSwings {0};
+    std::atomic<uint32_t> mSwingMark {0};
+    // The audio thread's own.
+    uint32_t mSeenSwingMark = 0;
+    double mLastSample = 0.0;
+    double mWindowEnergy = 0.0;
+    double mWindowChange = 0.0;
+    int mWindowBlocks = 0;
+    double mLow = 0.0;
+    double mHigh = 0.0;
+    int mRising = 0;
     std::thread mThread;
 };
 
@@ -1172,6 +1255,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             const auto blocks = static_cast<uint64_t>(std::ceil(n[1] / 1000.0 * Audio::kRate / Audio::kBlock));
             if (!frame.PumpUntil([&] { return audio.QuietBlocks() >= blocks; }, kStepPatienceMs))
                 failure = "the output never stayed below it that long";
+        }
         else if (step.verb == "expect-colour" || step.verb == "expect-no-colour")
         {
             const auto colour = ReadColour(step.word);
@@ -1217,6 +1301,18 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                                 : "the editor has no component \"" + step.word + "\" or no text interface";
             else
                 seenText = " (it shows \"" + *shown + "\")";
+        }
+        else if (step.verb == "expect-brightness-swings")
+        {
+            if (n[0] <= 1.0 || n[1] < 1.0)
+                failure = "the ratio must be above 1 and the count at least 1";
+            else
+            {
+                audio.MarkSwings(n[0]);
+                const int wanted = static_cast<int>(n[1]);
+                if (!frame.PumpUntil([&] { return audio.Swings() >= wanted; }, kStepPatienceMs))
+                    failure = "the output's brightness swung " + std::to_string(audio.Swings()) + " times";
+            }
         }
         else if (step.verb == "shot")
         {

@@ -234,6 +234,15 @@ int BasicMultiPointEnvelopEditor::SegmentEntry(int segment) const
 
 // ---- Attributes ----
 
+namespace
+{
+bool IsPrefixedCountName(const std::string& name)
+{
+    static const std::string suffix = "_LastActivePointIndex";
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+} // namespace
+
 void BasicMultiPointEnvelopEditor::InitParams(const std::vector<std::string>& paramNames, const Node* node,
                                               DeclarativeUI::SShared& context)
 {
@@ -248,7 +257,8 @@ void BasicMultiPointEnvelopEditor::InitParams(const std::vector<std::string>& pa
         const std::string& name = paramNames[i];
         const int entry = static_cast<int>(i);
         const auto has = [&name](const char* text) { return name.find(text) != std::string::npos; };
-        if (name == "EnvelopLastActivePointIndex")
+        // The count is also found under an instrument's own prefix ("Function1_LastActivePointIndex").
+        if (name == "EnvelopLastActivePointIndex" || IsPrefixedCountName(name))
             mCountParam = entry;
         else if (has("Edited Point"))
             mEditedPointParam = entry;

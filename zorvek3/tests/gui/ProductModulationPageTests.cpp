@@ -1,0 +1,130 @@
+// The modulation page and the settings panels in the product's editor over the real controller: the header's
+// tabs switch between the play page and the modulation page, a point added in F1's shape editor reaches the
+// engine with the new count of points, and an effect slot's settings panel opens from its "More" button and
+// shows the settings of the effect the slot holds.
+#include "ProductEditorRig.h"
+#include "wrapperlib/tests/ControllerTestHost.h"
+#include "wrapperlib/tests/HostingTestRig.h"
+#include "zorvek3/tests/gui/ProductHostBlocks.h"
+
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/MessagePump.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Steinberg;
+using JuceVelmoraLib::DeclarativeUI::SmartComponent;
+
+namespace
+{
+class ProductModulationPage : public producttest::ProductControllerTest, protected producttest::HostBlocks
+{
+protected:
+    void SetUp() override
+    {
+        ProductControllerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(OpenEditor(), nullptr);
+        ASSERT_EQ(mBuilder->GetLastError(), "");
+    }
+    SmartComponent& Find(const std::string& name)
+    {
+        SmartComponent* found = mBuilder->FindComponent(name);
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+    // A click at the centre with the pointer over the control (the test's pointer hovers nothing itself).
+    static void ClickCentre(SmartComponent& c)
+    {
+        const juce::Point<float> centre(static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f);
+        c.SetForcedHover(true);
+        testkit::gui::MouseMove(c, centre);
+        testkit::gui::Click(c, centre);
+        c.SetForcedHover(false);
+        ctltest::PumpMessages();
+    }
+    // Blocks as a host renders them, the edits the editor reported going with the next one.
+    void Render(int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (; mForwarded < mHandler.mEdits.size(); ++mForwarded)
+                mChanges.Add(mHandler.mEdits[mForwarded].id, 0, mHandler.mEdits[mForwarded].value);
+            EXPECT_EQ(mController->process(mData), kResultOk);
+            mChanges.Clear();
+            mController->GetProcessDataManager()->timerCallback();
+            ctltest::PumpMessages();
+        }
+    }
+    float EngineValue(const std::string& name)
+    {
+        const auto id = mController->IdOf(name);
+        WrapperLib::PlugInsManager* manager = mController->GetPlugInsManager();
+        float value = -1.0f;
+        manager->LockSlotForControl(true, 0);
+        manager->GetSlotHandler(0)->GetParameterValue(mController->GetParamDescriptor(id).mEngineParamIndex, &value);
+        manager->LockSlotForControl(false, 0);
+        return value;
+    }
+};
+} // namespace
+
+TEST_F(ProductModulationPage, TheHeaderTabsSwitchBetweenThePlayAndModulationPages)
+{
+    SmartComponent& voice = Find("VoiceSection");
+    SmartComponent& page = Find("ModulationPage");
+    EXPECT_TRUE(voice.isVisible());
+    EXPECT_FALSE(page.isVisible());
+    ClickCentre(Find("ModulationPageTab"));
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_FALSE(voice.isVisible());
+    EXPECT_FALSE(Find("StepsSection").isVisible());
+    ClickCentre(Find("PlayPageTab"));
+    EXPECT_FALSE(page.isVisible());
+    EXPECT_TRUE(voice.isVisible());
+    EXPECT_TRUE(Find("StepsSection").isVisible());
+}
+
+// The default shape holds three points; a click high in the middle of the editor adds a fourth, and the engine
+// gets the new point and the count (a count the editor kept to itself left the engine playing three points).
+TEST_F(ProductModulationPage, APointAddedInTheShapeEditorReachesTheEngineWithTheNewCount)
+{
+    ClickCentre(Find("ModulationPageTab"));
+    SmartComponent& shape = Find("F1Shape");
+    ASSERT_NEAR(EngineValue("Function1_LastActivePointIndex"), 2.0f / 63.0f, 1e-4f);
+    testkit::gui::Click(shape, {static_cast<float>(shape.getWidth()) / 2.0f, 20.0f});
+    Render(8);
+    EXPECT_NEAR(EngineValue("Function1_LastActivePointIndex"), 3.0f / 63.0f, 1e-4f);
+    EXPECT_NEAR(mController->getParamNormalized(mController->IdOf("Function1_LastActivePointIndex")), 3.0 / 63.0,
+                1e-4);
+    EXPECT_NEAR(EngineValue("Function1_PointX3"), 0.5f, 0.02f);
+    EXPECT_GT(EngineValue("Function1_PointY3"), 0.8f);
+}
+
+TEST_F(ProductModulationPage, AnEffectSlotsSettingsPanelShowsTheHeldEffectsSettings)
+{
+    SmartComponent& panel = Find("FX1Details");
+    EXPECT_FALSE(panel.isVisible());
+    ClickCentre(Find("FX1PageTab"));
+    ClickCentre(Find("FX1 More"));
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(Find("FX1 Details Empty").isVisible());
+    EXPECT_FALSE(Find("FX1 Details Reverb").isVisible());
+
+    // Reverb is the second entry of the slot's type list.
+    const auto type = mController->IdOf("FX1_ModuleType");
+    mController->setParamNormalized(type, 1.0 / 17.0);
+    ctltest::PumpMessages();
+    EXPECT_TRUE(Find("FX1 Details Reverb").isVisible());
+    EXPECT_FALSE(Find("FX1 Details Empty").isVisible());
+    EXPECT_FALSE(Find("FX1 Details Delay").isVisible());
+
+    ClickCentre(Find("FX1Details Close"));
+    EXPECT_FALSE(panel.isVisible());
+}

@@ -77,14 +77,14 @@ protected:
 
 TEST_F(ProductModulationPage, TheHeaderTabsSwitchBetweenThePlayAndModulationPages)
 {
-    SmartComponent& voice = Find("VoiceSection");
+    SmartComponent& voice = Find("PlayPage");
     SmartComponent& page = Find("ModulationPage");
     EXPECT_TRUE(voice.isVisible());
     EXPECT_FALSE(page.isVisible());
     ClickCentre(Find("ModulationPageTab"));
     EXPECT_TRUE(page.isVisible());
     EXPECT_FALSE(voice.isVisible());
-    EXPECT_FALSE(Find("StepsSection").isVisible());
+    EXPECT_FALSE(Find("StepsSection").isShowing());
     ClickCentre(Find("PlayPageTab"));
     EXPECT_FALSE(page.isVisible());
     EXPECT_TRUE(voice.isVisible());

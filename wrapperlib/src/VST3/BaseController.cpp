@@ -29,7 +29,7 @@
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/actions/ActionsLoader.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"

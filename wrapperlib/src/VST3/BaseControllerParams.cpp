@@ -8,7 +8,7 @@
 #include "basictools/ScopeExit.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 

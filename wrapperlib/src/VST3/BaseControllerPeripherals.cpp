@@ -172,7 +172,7 @@ std::unique_ptr<IRemoteController> BaseController::CreateRemoteController()
 
 void BaseController::HandleStandaloneHostMessage(int32_t message)
 {
-    if (message != 2)
+    if (message != JuceVelmoraLib::IStandaloneHostListener::kCreateConsole)
         return;
     // The new console takes the socket while the old one still serves; then the old one goes.
     mConsolePlayedNotes->Clear();

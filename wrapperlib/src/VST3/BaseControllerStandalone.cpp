@@ -14,6 +14,9 @@ namespace WrapperLib
 {
 namespace
 {
+using Outgoing = JuceVelmoraLib::StandaloneHostNotifier;
+using Incoming = JuceVelmoraLib::IStandaloneHostListener;
+
 // Texts go as their bytes and one zero byte; an empty text as no data.
 void SendText(JuceVelmoraLib::StandaloneHostNotifier& link, int32_t type, const std::string& text)
 {
@@ -42,19 +45,19 @@ void BaseController::OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNoti
     {
         const OutputMidiManager::StandaloneOptions options = midi->GetStandaloneOptions();
         for (const std::string& name : options.mExcludedInputs)
-            SendText(link, 5, name);
+            SendText(link, Outgoing::kExcludedMidiInput, name);
         for (const std::string& name : options.mExcludedOutputs)
-            SendText(link, 6, name);
+            SendText(link, Outgoing::kExcludedMidiOutput, name);
         if (options.mMidiOutputEnabled)
         {
             const uint8_t on = 1;
-            link.Send(4, &on, 1);
+            link.Send(Outgoing::kEnableMidiOutput, &on, 1);
         }
         if (options.mOpenAllInputs || options.mOpenAllOutputs)
         {
             const uint8_t all[2] = {static_cast<uint8_t>(options.mOpenAllInputs ? 1 : 0),
                                     static_cast<uint8_t>(options.mOpenAllOutputs ? 1 : 0)};
-            link.Send(8, all, 2);
+            link.Send(Outgoing::kOpenAllMidiPorts, all, 2);
         }
         if (!options.mOpenAllInputs)
         {
@@ -62,19 +65,19 @@ void BaseController::OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNoti
             {
                 const auto [first, second] = midi->GetCurrentPortNames();
                 if (!first.empty())
-                    SendText(link, 1, first);
+                    SendText(link, Outgoing::kMidiInputPort, first);
                 if (!second.empty() && second != first)
-                    SendText(link, 1, second);
+                    SendText(link, Outgoing::kMidiInputPort, second);
             }
             else
             {
                 for (const std::string& name : options.mInputs)
-                    SendText(link, 1, name);
+                    SendText(link, Outgoing::kMidiInputPort, name);
             }
         }
         if (!options.mOpenAllOutputs)
             for (const std::string& name : options.mOutputs)
-                SendText(link, 2, name);
+                SendText(link, Outgoing::kMidiOutputPort, name);
     }
     link.SendPendingValues();
     link.NotifySampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
@@ -86,21 +89,21 @@ void BaseController::Deliver(std::int32_t type, const void* data, std::size_t le
     {
         switch (type)
         {
-        case 0:
-        case 1:
+        case Incoming::kMidiDeviceFound:
+        case Incoming::kMidiDeviceRemoved:
         {
             const std::string name = ReadText(data, length);
             if (!name.empty())
                 OnStandaloneHostMessage(type, name);
             break;
         }
-        case 2:
-            HandleStandaloneHostMessage(2);
+        case Incoming::kCreateConsole:
+            HandleStandaloneHostMessage(Incoming::kCreateConsole);
             break;
-        case 3:
+        case Incoming::kTempo:
             ApplyStandaloneTempo(data, length);
             break;
-        case 4:
+        case Incoming::kFocusFirstStart:
             FocusFirstStartMessage();
             break;
         default:

@@ -110,7 +110,7 @@ public:
         // Only delivered, never queued: the message points at bytes of this request.
         JuceVelmoraLib::StandaloneHostNotifier* link = mController.GetStandaloneHostLink();
         if (link != nullptr && link->GetListener() != nullptr)
-            link->Send(kind, data, kind == 3 ? sizeof(StandaloneMidiMessage) : 0);
+            link->Send(kind, data, kind == JuceVelmoraLib::StandaloneHostNotifier::kMidiMessage ? sizeof(StandaloneMidiMessage) : 0);
     }
     std::optional<bool> IsLoadingPreset() override
     {

@@ -1,6 +1,7 @@
 // Host MIDI controllers: the controller-proxy ids of the parts, the host's mapping query, the controller-proxy
 // values with controller mapping and program change, the facades of MIDI learn and the hardware encoder steps.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
@@ -497,7 +498,7 @@ void BaseController::DrainControllerProxies()
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
+            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
                  error.what());
         }
     });

@@ -1,6 +1,7 @@
 // The controller's parameter face: the host's parameter values, the parameter manager operations and the
 // parameter edits (the parameter sets and their lookups are ControllerParamRegistry's).
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
@@ -315,12 +316,12 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
     }
     catch (const std::exception& error)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
              error.what());
     }
     catch (...)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n");
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n");
     }
     return kResultFalse;
 }

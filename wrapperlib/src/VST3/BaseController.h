@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -723,15 +724,18 @@ protected:
     friend class ControllerEngineSlots;
     friend class ControllerNks;
     bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
-    // The steps of performEdit, in their order.
-    bool ValidateEdit(int source, const ParamValue& value, const ParamDescriptor& descriptor) const;
-    void RecordEditUndo(int source, ParamId id, const ParamValue& oldValue, const ParamValue& value);
-    void MarkEditModified(int source, ParamId id, const ParamValue& value, const BaseParameter& parameter,
+    // The steps of performEdit, in their order; the source's path (EditPath.h) says which of them apply.
+    bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+                      const ParamDescriptor& descriptor) const;
+    void RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
+                        const ParamValue& value);
+    void MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value, const BaseParameter& parameter,
                           uint32_t slot, const ParamDescriptor& descriptor);
-    void NotifyEdit(int source, ParamId id, const ParamValue& value, BaseParameter& parameter, uint32_t slot);
-    void PropagateEditMappings(int source, ParamId id, const ParamValue& value, const ParamDescriptor& descriptor,
-                               uint32_t roles);
-    void ForwardEdit(int source, ParamId id, BaseParameter& parameter, uint32_t slot,
+    void NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
+                    uint32_t slot);
+    void PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
+                               const ParamDescriptor& descriptor, uint32_t roles);
+    void ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
                      const ParamDescriptor& descriptor, uint32_t roles);
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;

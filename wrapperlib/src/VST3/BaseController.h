@@ -97,6 +97,7 @@ class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
 class ControllerHardwareDuties;
+class ControllerStandaloneLink;
 class StaleParamNames;
 struct SampleSettings;
 class IStateServices;
@@ -574,12 +575,8 @@ public:
     // The host attached its listener: the MIDI port set-up of the current controller description, then the
     // sample-rate range.
     void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
-    // The host's messages: 0 a MIDI device arrived, 1 one left (texts read up to their size and first zero
-    // byte), 2 a new console replacing the old one, 3 tempo and external sync (5 bytes), 4 focus for the
-    // first-start message; others are ignored.
+    // The host's messages (ControllerStandaloneLink reads them).
     void Deliver(std::int32_t type, const void* data, std::size_t length) override;
-    void ApplyStandaloneTempo(const void* data, std::size_t length);
-    void FocusFirstStartMessage();
 
     // ---- callbacks for the editor, presets and MIDI output ----
     static void SetAccessibilityEnabled(bool enabled);
@@ -1129,6 +1126,11 @@ protected:
     std::shared_ptr<UndoGetter> mUndoGetter;
     // Hands the recorder the preset manager (null: none).
     void AttachUndoPresets(bool attach);
+    // The standalone host link and what it reaches of the controller.
+    class StandaloneLinkHost;
+    std::shared_ptr<StandaloneLinkHost> mStandaloneLinkHost;
+    std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
+    ControllerStandaloneLink& StandaloneLink();
     // The reserved-parameter reactions and what they reach of the controller.
     class DutiesHost;
     std::shared_ptr<DutiesHost> mDutiesHost;

@@ -330,7 +330,8 @@ void ReadNames(ParamAttributes& attributes, const BlockContext& context, ParamDe
 }
 
 // The processor instance the parameter belongs to.
-void ReadProcessorInstance(const ParamAttributes& attributes, const std::string& mainProcessorInstance, ParamDescriptor& d)
+void ReadProcessorInstance(const ParamAttributes& attributes, const std::string& mainProcessorInstance,
+                           ParamDescriptor& d)
 {
     std::string processorName;
     if (attributes.Has(kProcessorInstance))

@@ -129,7 +129,6 @@ class BaseController : public BaseControllerInitFirst,
                        public IParamManager,
                        public IParamListener,
                        public IParametersModifier,
-                       public JuceVelmoraLib::IMidiAssignmentHost,
                        public INKSHostNotifierOwner,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
@@ -490,19 +489,13 @@ public:
     // GUI thread: maps the kept controller-proxy values.
     void DrainControllerProxies();
 
-    // ---- IMidiAssignmentHost ----
-    bool IsChannelAfterTouchController(int32_t controller) override;
-    bool IsPitchBendController(int32_t controller) override;
-    bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) override;
-    bool IsMidiAssignModeOn() override { return mLearn.IsAssignModeOn(); }
-    void SetMidiAssignMode(bool on) override;
-    int32_t GetSelectedParamId() override { return MIDICCAssignmentParamChanged(); }
-    void SelectParamForAssignment(int32_t paramId, bool flag) override;
-    int32_t GetMidiAssignParamId() override;
-    int32_t GetAssignmentChangedParamId() override;
-    std::string GetAssignableParamName(int32_t paramId) override;
-    void OnMidiAssignmentsReloaded() override;
-    void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override;
+    // ---- MIDI learn (ControllerMidiLearn, the MIDI configuration manager's assignment host) ----
+    bool IsMidiAssignModeOn() const { return mLearn.IsAssignModeOn(); }
+    void SetMidiAssignMode(bool on);
+    int32_t GetMidiAssignParamId();
+    // The parameter selected for learning, -1 when none.
+    int32_t GetSelectedParamId() { return mLearn.GetSelectedParamId(); }
+    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mLearn; }
 
     // ---- hardware encoders ----
     struct EncoderStep
@@ -911,6 +904,7 @@ protected:
             return mOwner.GetReservedInternalParamId(index, 0);
         }
         const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.GetParamDescriptor(id); }
+        std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
         const ParamValue* FindValue(ParamId id) const override;
         float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
         void SetValue(int source, ParamId id, const ParamValue& value) override

@@ -20,6 +20,13 @@
 
 namespace WrapperLib
 {
+static_assert(MidiProxyLayout::kControllersPerChannel == InstrumentParamDesc::kMidiCcHelpersPerChannel);
+
+std::string IMidiLearnHost::GetAssignableName(ParamId id)
+{
+    return GetDescriptor(id).mName;
+}
+
 void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& value)
 {
     if (!value.IsFloat())

@@ -157,7 +157,11 @@ def main(argv):
     root = os.path.abspath(args.root)
 
     known = read_exceptions(args.exceptions) if args.exceptions else set()
-    found = violations(root)
+    try:
+        found = violations(root)
+    except ValueError as error:
+        print(error)
+        return 1
     failed = False
     for source, number, name, included in found:
         if (source, included) not in known:

@@ -147,8 +147,9 @@ class LayeringCheck(unittest.TestCase):
         os.makedirs(os.path.join(self.root, "wrapperlib"), exist_ok=True)
         with open(os.path.join(self.root, "wrapperlib", "layers.txt"), "w", encoding="utf-8") as out:
             out.write("Midi: Common\nCommon:\n")
-        with self.assertRaisesRegex(ValueError, "Midi sits on Common"):
-            run(self.root)
+        code, output = run(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("wrapperlib/layers.txt:1: Midi sits on Common, which has no line before it", output)
 
 
 if __name__ == "__main__":

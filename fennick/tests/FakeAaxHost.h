@@ -1,9 +1,8 @@
 #pragma once
 // A small AAX host: loads fennick.so by its path, registers it and records what it describes.
 #include "platform/aax/AaxEffectParameters.h"
+#include "platform/SharedLibrary.h"
 #include "platform/aax/AaxEntry.h"
-
-#include <dlfcn.h>
 
 #include <map>
 #include <memory>
@@ -94,26 +93,26 @@ public:
         std::vector<std::string> asserts;
     };
 
-    explicit FakeAaxHost(const std::string& modulePath) : mHandle(dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL))
+    explicit FakeAaxHost(const std::string& modulePath)
     {
-        if (!mHandle)
+        if (!mModule.Open(modulePath))
             return;
         if (auto startup = Entry<ACFStartupProc>("ACFStartup"))
             startup(&services);
     }
     ~FakeAaxHost()
     {
-        if (!mHandle)
+        if (!mModule.IsOpen())
             return;
         if (auto shutdown = Entry<ACFShutdownProc>("ACFShutdown"))
             shutdown();
-        dlclose(mHandle);
+        mModule.Close();
     }
     FakeAaxHost(const FakeAaxHost&) = delete;
     FakeAaxHost& operator=(const FakeAaxHost&) = delete;
 
-    bool Loaded() const { return mHandle != nullptr; }
-    void* Symbol(const char* name) const { return mHandle ? dlsym(mHandle, name) : nullptr; }
+    bool Loaded() const { return mModule.IsOpen(); }
+    void* Symbol(const char* name) const { return mModule.FindSymbol(name); }
     template <typename Proc>
     Proc Entry(const char* name) const
     {
@@ -138,5 +137,5 @@ public:
     Services services;
 
 private:
-    void* mHandle;
+    platform::SharedLibrary mModule;
 };

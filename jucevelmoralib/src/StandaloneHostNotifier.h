@@ -16,6 +16,13 @@ class IStandaloneHostListener
 {
 public:
     virtual ~IStandaloneHostListener() = default;
+    // The types the standalone host sends to the plug-in.
+    static constexpr std::int32_t kMidiDeviceFound = 0;
+    static constexpr std::int32_t kMidiDeviceRemoved = 1;
+    static constexpr std::int32_t kCreateConsole = 2;
+    static constexpr std::int32_t kTempo = 3;
+    static constexpr std::int32_t kFocusFirstStart = 4;
+
     // data is null when length is 0.
     virtual void Deliver(std::int32_t type, const void* data, std::size_t length) = 0;
 };
@@ -31,7 +38,15 @@ class StandaloneHostNotifier : public IStandaloneHostNotifier
 {
 public:
     static constexpr std::int32_t kOpenAudioSettings = 0;
+    static constexpr std::int32_t kMidiInputPort = 1;
+    static constexpr std::int32_t kMidiOutputPort = 2;
+    static constexpr std::int32_t kMidiMessage = 3;
+    static constexpr std::int32_t kEnableMidiOutput = 4;
+    static constexpr std::int32_t kExcludedMidiInput = 5;
+    static constexpr std::int32_t kExcludedMidiOutput = 6;
+    static constexpr std::int32_t kOpenAllMidiPorts = 8;
     static constexpr std::int32_t kRecords = 13;
+    static constexpr std::int32_t kGlobalInputMidiChannel = 14;
     static constexpr std::int32_t kValues = 16;
     static constexpr std::int32_t kSampleRateMinimum = 17;
     static constexpr std::int32_t kSampleRateMaximum = 18;

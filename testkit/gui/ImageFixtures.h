@@ -63,7 +63,7 @@ public:
     // A ".astr" strip of PNG frames with the first frame's size in its header.
     std::string WriteStrip(const std::string& name, const std::vector<juce::Image>& frames) const
     {
-        WriteBytes(mResources / name, assets::MakePngStrip(frames));
+        WriteBytes(mResources / name, JuceVelmoraLib::Filmstrip::MakePngStrip(frames));
         return name;
     }
     // Numbered frames: "meter.png" becomes meter1.png, meter2.png, ...; returns "meter.png".

@@ -8,7 +8,7 @@ std::vector<std::uint32_t> WriteImageStrip(const std::filesystem::path& file, st
                                            std::int32_t height, const std::vector<juce::MemoryBlock>& frames)
 {
     std::vector<std::uint32_t> offsets;
-    const juce::MemoryBlock bytes = assets::MakeImageStrip(width, height, frames, &offsets);
+    const juce::MemoryBlock bytes = JuceVelmoraLib::Filmstrip::MakeImageStrip(width, height, frames, &offsets);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(bytes.getData()), static_cast<std::streamsize>(bytes.getSize()));
     return out ? offsets : std::vector<std::uint32_t>();

@@ -2,7 +2,7 @@
 
 // Writes ".astr" filmstrips for tests: the header, the frame offset table, then each frame's encoded image.
 
-#include "tools/assets/ImageStrip.h"
+#include "jucevelmoralib/src/graphics/FilmstripWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,7 +18,7 @@ namespace testkit::gui
 std::vector<std::uint32_t> WriteImageStrip(const std::filesystem::path& file, std::int32_t width,
                                            std::int32_t height, const std::vector<juce::MemoryBlock>& frames);
 
-using assets::EncodeImage;
+using JuceVelmoraLib::Filmstrip::EncodeImage;
 
 // The whole file's bytes; empty when it cannot be read.
 juce::MemoryBlock ReadFileBytes(const std::filesystem::path& file);

@@ -1,6 +1,6 @@
 // The panel's backgrounds, switches, lamps, step cells and the about box's backdrop, drawn in design units
 // through a scale transform so that the 2x images carry twice the detail.
-#include "tools/assets/ImageStrip.h"
+#include "jucevelmoralib/src/graphics/FilmstripWriter.h"
 #include "tools/assets/Palette.h"
 #include "tools/assets/ProductAssets.h"
 
@@ -10,6 +10,9 @@
 
 namespace assets
 {
+using JuceVelmoraLib::Filmstrip::EncodePng;
+using JuceVelmoraLib::Filmstrip::MakePngStrip;
+
 namespace
 {
 // A Graphics drawing in design units on an image of the given scale.

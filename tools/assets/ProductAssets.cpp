@@ -1,6 +1,6 @@
 #include "tools/assets/ProductAssets.h"
 
-#include "tools/assets/ImageStrip.h"
+#include "jucevelmoralib/src/graphics/FilmstripWriter.h"
 #include "tools/assets/Palette.h"
 
 #include <cmath>
@@ -10,6 +10,9 @@
 
 namespace assets
 {
+using JuceVelmoraLib::Filmstrip::EncodePng;
+using JuceVelmoraLib::Filmstrip::MakePngStrip;
+
 namespace
 {
 // The pointer's sweep: 270 degrees centred on 12 o'clock.

@@ -55,6 +55,51 @@ RULES = [
 ]
 
 
+WRAPPERLIB_SRC = "wrapperlib/src"
+WRAPPERLIB_LAYERS = "wrapperlib/layers.txt"
+
+
+def read_wrapperlib_layers(root):
+    """What each folder of wrapperlib/src sees, from wrapperlib/layers.txt ("Folder: folders below it", lowest
+    first): the folders it names and what they see. Empty for a tree without the table."""
+    path = os.path.join(root, WRAPPERLIB_LAYERS)
+    if not os.path.isfile(path):
+        return {}
+    sees = {}
+    with open(path, encoding="utf-8") as text:
+        for number, line in enumerate(text, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            folder, _, below = line.partition(":")
+            folder = folder.strip()
+            seen = set()
+            for lower in below.split():
+                if lower not in sees:
+                    raise ValueError(f"{WRAPPERLIB_LAYERS}:{number}: {folder} sits on {lower}, which has no line before it")
+                seen |= {lower} | sees[lower]
+            sees[folder] = seen
+    return sees
+
+
+def wrapperlib_rule(sees):
+    """The rule of the wrapperlib layers: a file of a folder of wrapperlib/src includes only its own folder and
+    the folders that folder sees. A folder without a line sees no other folder; without the table the rule
+    applies to nothing."""
+    def folder_of(path):
+        if not under(path, WRAPPERLIB_SRC):
+            return None
+        parts = path[len(WRAPPERLIB_SRC) + 1:].split("/")
+        return parts[0] if len(parts) > 1 else None
+
+    def forbidden(src, dst):
+        own, other = folder_of(src), folder_of(dst)
+        return own is not None and other is not None and other != own and other not in sees.get(own, set())
+
+    return ("a wrapperlib folder includes only the folders below it in wrapperlib/layers.txt",
+            lambda src: bool(sees) and folder_of(src) is not None, forbidden)
+
+
 def source_files(root):
     for folder, subfolders, files in os.walk(root):
         rel_folder = os.path.relpath(folder, root).replace(os.sep, "/")
@@ -78,6 +123,8 @@ def resolve(root, source, included):
 
 def violations(root):
     found = []
+    rules = [(name, applies, lambda src, dst, forbidden=forbidden: forbidden(dst)) for name, applies, forbidden in RULES]
+    rules.append(wrapperlib_rule(read_wrapperlib_layers(root)))
     for source in source_files(root):
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
@@ -85,8 +132,8 @@ def violations(root):
                 if not match:
                     continue
                 target = resolve(root, source, match.group(1))
-                for name, applies, forbidden in RULES:
-                    if applies(source) and forbidden(target):
+                for name, applies, forbidden in rules:
+                    if applies(source) and forbidden(source, target):
                         found.append((source, number, name, match.group(1)))
     return found
 
@@ -110,7 +157,11 @@ def main(argv):
     root = os.path.abspath(args.root)
 
     known = read_exceptions(args.exceptions) if args.exceptions else set()
-    found = violations(root)
+    try:
+        found = violations(root)
+    except ValueError as error:
+        print(error)
+        return 1
     failed = False
     for source, number, name, included in found:
         if (source, included) not in known:

@@ -6,7 +6,7 @@
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <gtest/gtest.h>
 

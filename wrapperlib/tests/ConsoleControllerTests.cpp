@@ -1,7 +1,7 @@
 #include "ControllerTestHost.h"
 #include "ipc/src/NamedPipeClient.h"
 #include "testkit/PrivateRuntimeDir.h"
-#include "wrapperlib/src/Console/ControllerConsole.h"
+#include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/Console/RemoteController.h"

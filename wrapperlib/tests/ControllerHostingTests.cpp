@@ -7,7 +7,7 @@
 #include "testkit/CountingAllocator.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/SimulatedKeyboard.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"

@@ -1,5 +1,5 @@
 // The named positions of the reserved tables point at the names they are named after.
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,6 @@
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/HostedStateBlob.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -25,7 +23,7 @@ using EntryProc = AEffect* (*)(audioMasterCallback);
 CFakeHostVST2::CFakeHostVST2(Fennick_Parameters* model, const std::string& path) : IFakeHost(model)
 {
     CLOG("bundle", LogLevel::Info, "HOST> Load library...");
-    if (path.empty() || path.front() != '/' || !(mModule = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)))
+    if (path.empty() || path.front() != '/' || !mModule.Open(path))
     {
         CLOG("process", LogLevel::Notice, "Library not found - Path = ", path);
         return;
@@ -33,7 +31,7 @@ CFakeHostVST2::CFakeHostVST2(Fennick_Parameters* model, const std::string& path)
     CLOG("process", LogLevel::Notice, "Loaded.");
     EntryProc entry = nullptr;
     for (const char* name : {"VSTPluginMain", "main", "main_macho"})
-        if ((entry = reinterpret_cast<EntryProc>(dlsym(mModule, name))))
+        if ((entry = reinterpret_cast<EntryProc>(mModule.FindSymbol(name))))
             break;
     if (!entry)
     {
@@ -54,8 +52,7 @@ CFakeHostVST2::~CFakeHostVST2()
     if (mOpen)
         Quit();
     mEffect = nullptr;
-    if (mModule)
-        dlclose(mModule);
+    mModule.Close();
 }
 
 VstIntPtr CFakeHostVST2::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

@@ -2,6 +2,7 @@
 // The back-end for a VST2 build of the plug-in: the module's VSTPluginMain, a host callback, the bank chunk as
 // the hosted state and processReplacing per block with the block's MIDI as VST2 events.
 #include "fennick/src/IFakeHost.h"
+#include "platform/SharedLibrary.h"
 #include "platform/Vst2Abi.h"
 
 #include <atomic>
@@ -46,7 +47,7 @@ private:
     Vst2Abi::VstIntPtr Dispatch(Vst2Abi::VstInt32 opcode, Vst2Abi::VstInt32 index = 0, Vst2Abi::VstIntPtr value = 0,
                                 void* ptr = nullptr, float opt = 0.0f);
 
-    void* mModule = nullptr;
+    platform::SharedLibrary mModule;
     Vst2Abi::AEffect* mEffect = nullptr;
     // The chunk a size query read, handed to the copy that follows it: the plug-in's state may change between
     // the two calls (an asynchronous load finishing), and the host allocated for this one.

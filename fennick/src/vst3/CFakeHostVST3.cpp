@@ -12,8 +12,6 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <utf8.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -44,15 +42,14 @@ CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path)
 {
     if (path.empty() || path.front() != '/')
         return;
-    mModule = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!mModule)
+    if (!mModule.Open(path))
     {
-        CLOG(kCat, LogLevel::Error, "Cannot load ", path, ": ", dlerror());
+        CLOG(kCat, LogLevel::Error, "Cannot load ", path, ": ", mModule.ErrorText());
         return;
     }
-    if (auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(mModule, "ModuleEntry")))
-        entry(mModule);
-    auto getFactory = reinterpret_cast<GetFactoryProc>(dlsym(mModule, "GetPluginFactory"));
+    if (auto entry = reinterpret_cast<ModuleEntryProc>(mModule.FindSymbol("ModuleEntry")))
+        entry(mModule.NativeHandle());
+    auto getFactory = reinterpret_cast<GetFactoryProc>(mModule.FindSymbol("GetPluginFactory"));
     mFactory = getFactory ? getFactory() : nullptr;
     if (!mFactory)
     {
@@ -93,11 +90,11 @@ CFakeHostVST3::~CFakeHostVST3()
     mLoader.reset();
     if (mFactory)
         mFactory->release();
-    if (mModule)
+    if (mModule.IsOpen())
     {
-        if (auto exitProc = reinterpret_cast<ModuleExitProc>(dlsym(mModule, "ModuleExit")))
+        if (auto exitProc = reinterpret_cast<ModuleExitProc>(mModule.FindSymbol("ModuleExit")))
             exitProc();
-        dlclose(mModule);
+        mModule.Close();
     }
 }
 

@@ -2,6 +2,7 @@
 // The back-end for a VST3 plug-in module: loads the module, takes its audio class and drives it through a
 // CVST3Loader; the hosted state travels in the 'T303' chunk behind a 32-bit length.
 #include "fennick/src/IFakeHost.h"
+#include "platform/SharedLibrary.h"
 #include "platform/aax/AaxHostNotifier.h"
 
 #include <chrono>
@@ -66,7 +67,7 @@ private:
     void IndexParametersById();
     int32_t ListPositionOf(int32_t id) const;
 
-    void* mModule = nullptr;
+    platform::SharedLibrary mModule;
     Steinberg::IPluginFactory* mFactory = nullptr;
     std::string mVendor;
     std::string mVersion;

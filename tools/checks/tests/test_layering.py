@@ -117,6 +117,40 @@ class LayeringCheck(unittest.TestCase):
         self.assertEqual(code, 1, output)
         self.assertIn("engine/fx/Gone.cpp: wrapperlib/src/VST3/BaseController.h is listed", output)
 
+    def test_wrapperlib_folders_include_only_the_layers_below_them(self):
+        layers = "# lowest first\nParams:\nCommon: Params\nMidi: Common\nGUI: Common\nVST3: Midi GUI\n"
+        allowed = {"wrapperlib/src/Midi/Port.cpp": ["wrapperlib/src/Midi/Port.h", "wrapperlib/src/Params/ParamId.h",
+                                                    "wrapperlib/src/Common/HostFamily.h", "Port.h"],
+                   "wrapperlib/src/VST3/Base.cpp": ["wrapperlib/src/Midi/Port.h", "wrapperlib/src/Params/ParamId.h"]}
+        planted = [("wrapperlib/src/Midi/Port.cpp", "wrapperlib/src/VST3/Base.h"),
+                   ("wrapperlib/src/Midi/Port.cpp", "wrapperlib/src/GUI/View.h"),
+                   ("wrapperlib/src/Params/ParamId.h", "wrapperlib/src/Common/HostFamily.h"),
+                   ("wrapperlib/src/Params/ParamId.h", "../Midi/Port.h"),
+                   ("wrapperlib/src/Unlisted/Thing.cpp", "wrapperlib/src/Params/ParamId.h")]
+        for source, included in [(None, None)] + planted:
+            with self.subTest(source=source, include=included), tempfile.TemporaryDirectory() as root:
+                write_tree(root, allowed)
+                with open(os.path.join(root, "wrapperlib", "layers.txt"), "w", encoding="utf-8") as out:
+                    out.write(layers)
+                if source is None:
+                    code, output = run(root)
+                    self.assertEqual(code, 0, output)
+                    continue
+                write_tree(root, {source: [included]})
+                code, output = run(root)
+                self.assertEqual(code, 1, output)
+                self.assertEqual(len(output.splitlines()), 1, output)
+                self.assertTrue(output.startswith(f"{source}:"), output)
+                self.assertIn("wrapperlib/layers.txt", output)
+
+    def test_a_wrapperlib_layer_on_an_unlisted_one_is_an_error(self):
+        os.makedirs(os.path.join(self.root, "wrapperlib"), exist_ok=True)
+        with open(os.path.join(self.root, "wrapperlib", "layers.txt"), "w", encoding="utf-8") as out:
+            out.write("Midi: Common\nCommon:\n")
+        code, output = run(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("wrapperlib/layers.txt:1: Midi sits on Common, which has no line before it", output)
+
 
 if __name__ == "__main__":
     unittest.main()

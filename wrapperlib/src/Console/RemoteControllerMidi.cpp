@@ -4,6 +4,8 @@
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/Console/RemoteController.h"
 
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
+
 #include <cctype>
 #include <stdexcept>
 
@@ -84,7 +86,7 @@ std::string RemoteController::SendMidiBytes(const std::vector<uint8_t>& bytes)
         if (mHost->HasStandaloneHostLink())
         {
             const StandaloneMidiMessage message {length, bytes.data() + position};
-            mHost->SendStandaloneHostMessage(3, &message);
+            mHost->SendStandaloneHostMessage(JuceVelmoraLib::StandaloneHostNotifier::kMidiMessage, &message);
         }
         position += length;
     }

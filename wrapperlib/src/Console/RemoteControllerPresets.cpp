@@ -15,7 +15,7 @@
 #include "wrapperlib/src/Console/ConsoleWriteRule.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
 #include "wrapperlib/src/Console/RemoteController.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

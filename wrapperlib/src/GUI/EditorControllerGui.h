@@ -10,6 +10,7 @@
 
 namespace JuceVelmoraLib
 {
+class IMidiAssignmentHost;
 class StandaloneHostNotifier;
 namespace DeclarativeUI
 {
@@ -36,6 +37,8 @@ public:
     virtual bool OnUnsupportedSampleRateOk() = 0;
     // The standalone host attached its listener to the view's notifier: the set-up messages follow.
     virtual void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& /*link*/) {}
+    // Where the view ends a MIDI learn; null without one.
+    virtual JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() { return nullptr; }
 };
 
 class EditorControllerGui : public IControllerGui

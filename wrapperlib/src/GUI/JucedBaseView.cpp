@@ -458,7 +458,8 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
 
 bool JucedBaseView::EndMidiLearn()
 {
-    auto* host = dynamic_cast<JuceVelmoraLib::IMidiAssignmentHost*>(getController());
+    auto* gui = dynamic_cast<IEditorGuiHost*>(getController());
+    JuceVelmoraLib::IMidiAssignmentHost* host = gui != nullptr ? gui->GetMidiAssignmentHost() : nullptr;
     if (host == nullptr || !host->IsMidiAssignModeOn())
         return false;
     host->SelectParamForAssignment(-1, false);

@@ -332,6 +332,30 @@ private:
     void WriteDestinationValues(const DestinationRecordList& records, ParamId target, float base, float total);
     bool IsSourceParam(ParamId id) const { return FindSource(id) != nullptr; }
     uint64_t MappingCount(ParamId id) const;
+    // What one LoadCurrentSlot carries through its steps; mSlot is the slot it loads.
+    struct SlotLoad
+    {
+        bool mDefaults;
+        bool mMacroDefaults;
+        bool mHardwareOdd;
+        int32_t mSlotArgument;
+        std::optional<int32_t> mMacro;
+        uint32_t mSlot;
+    };
+    // The steps of LoadCurrentSlot: each family's positions, then the loaded targets and their labels.
+    void LoadFamily(const SlotLoad& load, const std::string& familyName, MappingFamily& family,
+                    std::vector<Pending>& pending);
+    // The target the mapping parameter stores (kNoParamId for none); a malformed one is unmapped.
+    ParamId ReadStoredTarget(const std::string& familyName, MappingFamily& family, size_t position,
+                             const ParamInterface& parameter, int32_t destSlot, const SlotLoad& load);
+    // The hardware, plain and macro families' defaults; false when the position is left as it is.
+    bool ApplyLoadDefaults(const SlotLoad& load, const std::string& familyName, MappingFamily& family,
+                           const MappingEntry& entry, const MappingPage& destinations, int32_t instrument,
+                           size_t position, int32_t destSlot, ParamId& target);
+    // Listens to a loaded target; false (unmapped) when it does not exist.
+    bool ListenToLoadedTarget(MappingFamily& family, size_t position, int32_t destSlot, ParamId target);
+    void ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending);
+    void RefreshLoadedLabels(const SlotMapping& tables, const std::vector<Pending>& pending);
     void ApplyMacroDefaults(MappingFamily& family, const MappingEntry& entry, size_t position, int32_t destSlot,
                             ParamId& target);
     void PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,

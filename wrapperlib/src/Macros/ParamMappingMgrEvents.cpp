@@ -606,233 +606,262 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
         } restore {mWorkingSlot, savedWorking, macro.has_value()};
         if (mWorkingSlot >= kControllerSlotCount)
             return;
-        const uint32_t s = mWorkingSlot;
-        SlotMapping& tables = mCurrent[s];
+        const SlotLoad load {defaults, macroDefaults, hardwareOdd, slot, macro, mWorkingSlot};
+        SlotMapping& tables = mCurrent[load.mSlot];
         ClearWidgetTexts(tables);
         std::vector<Pending> pending;
-
         for (auto& [familyName, family] : tables.mFamilies)
-        {
-            const MappingEntry* entry = FindEntry(familyName);
-            if (entry == nullptr)
-            {
-                CLOG("parameters", LogLevel::Notice, "Can't find mapping family ", familyName);
-                continue;
-            }
-            const int32_t d = entry->mDestSlot == kCurrentSlot ? static_cast<int32_t>(s) : entry->mDestSlot;
-            const int32_t instrument = d >= 0 && d < static_cast<int32_t>(kControllerSlotCount)
-                                           ? mCurrent[static_cast<size_t>(d)].mInstrument
-                                           : 0;
-            const uint32_t page = GetCurrentMappingPage(entry->mKind);
-            if (page >= entry->mPages.size())
-            {
-                // Per-instrument pages are indexed by instrument identifier.
-                std::string where;
-                if (entry->mKind == MappingEntry::PerInstrument)
-                {
-                    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetName(page);
-                    where = " in instrument " + (name.empty() ? std::to_string(page) : name);
-                }
-                else if (entry->mKind == MappingEntry::PerSlot)
-                    where = " in slot " + std::to_string(page);
-                CLOG("parameters", LogLevel::Error, "No mapping for param ", familyName, where);
-                continue;
-            }
-            const MappingPage& destinations = entry->mPages[page];
-            const bool special = familyName == kHardwareFamilyName || familyName == kPlainFamilyName;
-            uint64_t run = 0;
-            for (size_t i = 0; i < family.mMappingParams.size(); ++i)
-            {
-                const ParamId mappingParam = family.mMappingParams[i];
-                const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
-                run = (owner == kNoParamId || i == 0 || family.mSources[i - 1] != owner) ? 0 : run + 1;
-                const ParamInterface* parameter = Param(mappingParam);
-                if (parameter == nullptr)
-                    continue;
-                ParamId target = kNoParamId;
-                const auto stored = ReadMappingValue(parameter->GetValue());
-                if (!stored)
-                {
-                    CLOG("parameters", LogLevel::Error, "Mapping parameter ", parameter->GetName(), " holds ",
-                         parameter->GetValue().GetLength(), " bytes instead of 4; unmapped");
-                    SetMapping(mappingParam, kAnySlot, kNoParamId, &family, i);
-                }
-                else if (*stored == -1)
-                    family.mTargets[i] = kNoParamId;
-                else
-                {
-                    const int64_t offset = d == kAnySlot ? 0 : static_cast<int64_t>(std::max(0, d)) * kParamSlotStride;
-                    const auto absolute = AbsoluteMappedId(*stored, offset);
-                    if (!absolute)
-                    {
-                        const uint64_t shown = (static_cast<uint64_t>(static_cast<uint32_t>(*stored)) & 0x7FFFFFFFu) +
-                                               static_cast<uint64_t>(offset);
-                        CLOG("common", LogLevel::Error, "Incorrect mapped id ", shown, " on slot ", s,
-                             " mapping_family ", familyName, " idx ", i);
-                        SetMapping(mappingParam, d, kNoParamId, &family, i);
-                    }
-                    else
-                    {
-                        target = *absolute;
-                        const ParamId repaired = RepairStoredTarget(target, d, s, slot);
-                        if (repaired != target)
-                        {
-                            target = repaired;
-                            SetMapping(mappingParam, d, target, &family, i);
-                        }
-                        family.mTargets[i] = target;
-                    }
-                }
+            LoadFamily(load, familyName, family, pending);
 
-                const bool hold = defaults || (hardwareOdd && (i % 2) == 1);
-                if (familyName == kHardwareFamilyName && !macro)
-                {
-                    if (hold && i < destinations.size())
-                    {
-                        const std::string& name = destinations[i].mName;
-                        if (const auto resolved = ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), name))
-                        {
-                            target = *resolved;
-                            SetMapping(mappingParam, d, target, &family, i);
-                            if (mHost != nullptr && owner != kNoParamId)
-                                mHost->StorePresetValue(owner, Value(target));
-                        }
-                        else if (!name.empty() && name != "-")
-                            CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", name,
-                                 "' in slot ", d);
-                    }
-                    else if (!hold && target != kNoParamId)
-                        SetMapping(mappingParam, d, target, &family, i);
-                }
-                else if (familyName == kPlainFamilyName && !macro)
-                {
-                    if (hold)
-                    {
-                        target = kNoParamId;
-                        if (entry->mDefaultMapping && i < destinations.size())
-                        {
-                            const ResolvedDestination resolved = ResolveMappingDestination(
-                                destinations[i], static_cast<uint32_t>(std::max(0, d)),
-                                [&](const std::string& n) {
-                                    return ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), n);
-                                },
-                                mParams);
-                            if (const auto id =
-                                    ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), resolved.mName))
-                                target = *id;
-                            else if (!resolved.mName.empty() && resolved.mName != "-")
-                                CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '",
-                                     resolved.mName, "' in slot ", d);
-                            SetMapping(mappingParam, d, target, &family, i);
-                        }
-                        else
-                            continue;
-                    }
-                    else if (target != kNoParamId)
-                    {
-                        const ParamDescriptor* descriptor = Descriptor(target);
-                        const bool known = descriptor != nullptr &&
-                                           std::any_of(destinations.begin(), destinations.end(),
-                                                       [&](const MappingDestination& destination) {
-                                                           return destination.mName == descriptor->mName;
-                                                       });
-                        if (descriptor != nullptr && !known)
-                            family.mCustomTargets.insert(descriptor->mName);
-                    }
-                }
-                else if (!special || macro)
-                {
-                    if (macroDefaults || (macro && *macro == entry->mIndex))
-                        ApplyMacroDefaults(family, *entry, i, d, target);
-                }
-
-                if (target == kNoParamId)
-                    continue;
-                if (Param(target) == nullptr)
-                {
-                    CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target));
-                    SetMapping(mappingParam, d, kNoParamId, &family, i);
-                    continue;
-                }
-                try
-                {
-                    ListenToTarget(target);
-                }
-                catch (const std::exception& error)
-                {
-                    CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target), " (",
-                         error.what(), ")");
-                    SetMapping(mappingParam, d, kNoParamId, &family, i);
-                    continue;
-                }
-                pending.push_back({owner, target, run});
-            }
-        }
-
-        DropCycles(s);
+        DropCycles(load.mSlot);
         if (source == kSlotSelection)
             ResetMacroBasesFromMinimums();
-
-        std::set<ParamId> applied;
-        for (const Pending& entry : pending)
-        {
-            if (entry.mSource == kNoParamId)
-                continue;
-            ParamId mappingParam = kNoParamId;
-            DestinationRecord record;
-            DestinationLocation location;
-            const bool found = GetDestinationRecord(entry.mSource, entry.mRun, mappingParam, record, location);
-            if (found && record.mAmount != kNoParamId && GetMappedTarget(mappingParam, kAnySlot) == kNoParamId)
-                ResetDestinationCompanions(record);
-            if (!applied.insert(entry.mTarget).second)
-                continue;
-            const float current = Value(entry.mTarget);
-            if (found && record.mMinimum != kNoParamId && record.mMaximum != kNoParamId)
-            {
-                const float lo = Value(record.mMinimum);
-                const float hi = Value(record.mMaximum);
-                if (lo >= 0.0f && lo <= 1.0f && hi >= 0.0f && hi <= 1.0f)
-                    OnSourceValueChanged(source, entry.mTarget, current);
-                else
-                    ApplyBaseValue(source, entry.mTarget, lo);
-            }
-            else if (MappingCount(entry.mTarget) < 2)
-                OnSourceValueChanged(source, entry.mTarget, current);
-            else
-            {
-                // A macro target: the record's source and the sources that drive it start from its base value.
-                if (found && record.mSource != kNoParamId)
-                {
-                    const float base = GetOrAddBaseValue(entry.mTarget, current);
-                    Write(kWriteCompanion, record.mSource, base);
-                    for (ParamId driver : GetSourcesMappedTo(record.mSource))
-                        Write(kWriteCompanion, driver, base);
-                }
-                SetMacroValue(entry.mTarget, current);
-            }
-            UpdateMappingLabels(entry.mSource, entry.mTarget, static_cast<int64_t>(entry.mRun));
-        }
-
-        std::set<ParamId> labelled;
-        for (const Pending& entry : pending)
-            if (entry.mSource != kNoParamId)
-                labelled.insert(entry.mSource);
-        for (ParamId labelledSource : labelled)
-            RefreshDisplayNames(labelledSource);
-        for (ParamId nameParam : tables.mMacroNames)
-            if (nameParam != kNoParamId)
-                OnMacroNameChanged(nameParam);
-
-        if (const auto it = tables.mFamilies.find(kHardwareFamilyName); it != tables.mFamilies.end())
-            for (ParamId owner : it->second.mSources)
-            {
-                ParamId target = kNoParamId;
-                if (owner != kNoParamId && GetParamMapping(owner, target))
-                    Write(kWriteEffective, owner, Value(target));
-            }
+        ApplyLoadedTargets(source, pending);
+        RefreshLoadedLabels(tables, pending);
         RefreshMappingIndicators();
         MarkAudioViewDirty();
     });
+}
+
+void ParamMappingMgr::LoadFamily(const SlotLoad& load, const std::string& familyName, MappingFamily& family,
+                                 std::vector<Pending>& pending)
+{
+    const uint32_t s = load.mSlot;
+    const MappingEntry* entry = FindEntry(familyName);
+    if (entry == nullptr)
+    {
+        CLOG("parameters", LogLevel::Notice, "Can't find mapping family ", familyName);
+        return;
+    }
+    const int32_t d = entry->mDestSlot == kCurrentSlot ? static_cast<int32_t>(s) : entry->mDestSlot;
+    const uint32_t page = GetCurrentMappingPage(entry->mKind);
+    if (page >= entry->mPages.size())
+    {
+        // Per-instrument pages are indexed by instrument identifier.
+        std::string where;
+        if (entry->mKind == MappingEntry::PerInstrument)
+        {
+            const std::string name = JuceVelmoraLib::InstrumentCatalog::GetName(page);
+            where = " in instrument " + (name.empty() ? std::to_string(page) : name);
+        }
+        else if (entry->mKind == MappingEntry::PerSlot)
+            where = " in slot " + std::to_string(page);
+        CLOG("parameters", LogLevel::Error, "No mapping for param ", familyName, where);
+        return;
+    }
+    const int32_t instrument =
+        d >= 0 && d < static_cast<int32_t>(kControllerSlotCount) ? mCurrent[static_cast<size_t>(d)].mInstrument : 0;
+    const MappingPage& destinations = entry->mPages[page];
+    uint64_t run = 0;
+    for (size_t i = 0; i < family.mMappingParams.size(); ++i)
+    {
+        const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
+        run = (owner == kNoParamId || i == 0 || family.mSources[i - 1] != owner) ? 0 : run + 1;
+        const ParamInterface* parameter = Param(family.mMappingParams[i]);
+        if (parameter == nullptr)
+            continue;
+        ParamId target = ReadStoredTarget(familyName, family, i, *parameter, d, load);
+        if (!ApplyLoadDefaults(load, familyName, family, *entry, destinations, instrument, i, d, target))
+            continue;
+        if (ListenToLoadedTarget(family, i, d, target))
+            pending.push_back({owner, target, run});
+    }
+}
+
+ParamId ParamMappingMgr::ReadStoredTarget(const std::string& familyName, MappingFamily& family, size_t i,
+                                          const ParamInterface& parameter, int32_t d, const SlotLoad& load)
+{
+    const ParamId mappingParam = family.mMappingParams[i];
+    const uint32_t s = load.mSlot;
+    ParamId target = kNoParamId;
+    const auto stored = ReadMappingValue(parameter.GetValue());
+    if (!stored)
+    {
+        CLOG("parameters", LogLevel::Error, "Mapping parameter ", parameter.GetName(), " holds ",
+             parameter.GetValue().GetLength(), " bytes instead of 4; unmapped");
+        SetMapping(mappingParam, kAnySlot, kNoParamId, &family, i);
+    }
+    else if (*stored == -1)
+        family.mTargets[i] = kNoParamId;
+    else
+    {
+        const int64_t offset = d == kAnySlot ? 0 : static_cast<int64_t>(std::max(0, d)) * kParamSlotStride;
+        const auto absolute = AbsoluteMappedId(*stored, offset);
+        if (!absolute)
+        {
+            const uint64_t shown = (static_cast<uint64_t>(static_cast<uint32_t>(*stored)) & 0x7FFFFFFFu) +
+                                   static_cast<uint64_t>(offset);
+            CLOG("common", LogLevel::Error, "Incorrect mapped id ", shown, " on slot ", s,
+                 " mapping_family ", familyName, " idx ", i);
+            SetMapping(mappingParam, d, kNoParamId, &family, i);
+        }
+        else
+        {
+            target = *absolute;
+            const ParamId repaired = RepairStoredTarget(target, d, s, load.mSlotArgument);
+            if (repaired != target)
+            {
+                target = repaired;
+                SetMapping(mappingParam, d, target, &family, i);
+            }
+            family.mTargets[i] = target;
+        }
+    }
+    return target;
+}
+
+bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string& familyName, MappingFamily& family,
+                                        const MappingEntry& entry, const MappingPage& destinations, int32_t instrument,
+                                        size_t i, int32_t d, ParamId& target)
+{
+    const ParamId mappingParam = family.mMappingParams[i];
+    const ParamId owner = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
+    const bool special = familyName == kHardwareFamilyName || familyName == kPlainFamilyName;
+    const bool hold = load.mDefaults || (load.mHardwareOdd && (i % 2) == 1);
+    if (familyName == kHardwareFamilyName && !load.mMacro)
+    {
+        if (hold && i < destinations.size())
+        {
+            const std::string& name = destinations[i].mName;
+            if (const auto resolved = ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), name))
+            {
+                target = *resolved;
+                SetMapping(mappingParam, d, target, &family, i);
+                if (mHost != nullptr && owner != kNoParamId)
+                    mHost->StorePresetValue(owner, Value(target));
+            }
+            else if (!name.empty() && name != "-")
+                CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", name,
+                     "' in slot ", d);
+        }
+        else if (!hold && target != kNoParamId)
+            SetMapping(mappingParam, d, target, &family, i);
+    }
+    else if (familyName == kPlainFamilyName && !load.mMacro)
+    {
+        if (hold)
+        {
+            target = kNoParamId;
+            if (!entry.mDefaultMapping || i >= destinations.size())
+                return false;
+            const ResolvedDestination resolved = ResolveMappingDestination(
+                destinations[i], static_cast<uint32_t>(std::max(0, d)),
+                [&](const std::string& n) { return ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), n); },
+                mParams);
+            if (const auto id = ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), resolved.mName))
+                target = *id;
+            else if (!resolved.mName.empty() && resolved.mName != "-")
+                CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", resolved.mName,
+                     "' in slot ", d);
+            SetMapping(mappingParam, d, target, &family, i);
+        }
+        else if (target != kNoParamId)
+        {
+            const ParamDescriptor* descriptor = Descriptor(target);
+            const bool known = descriptor != nullptr &&
+                               std::any_of(destinations.begin(), destinations.end(),
+                                           [&](const MappingDestination& destination) {
+                                               return destination.mName == descriptor->mName;
+                                           });
+            if (descriptor != nullptr && !known)
+                family.mCustomTargets.insert(descriptor->mName);
+        }
+    }
+    else if (!special || load.mMacro)
+    {
+        if (load.mMacroDefaults || (load.mMacro && *load.mMacro == entry.mIndex))
+            ApplyMacroDefaults(family, entry, i, d, target);
+    }
+    return true;
+}
+
+bool ParamMappingMgr::ListenToLoadedTarget(MappingFamily& family, size_t i, int32_t d, ParamId target)
+{
+    if (target == kNoParamId)
+        return false;
+    const ParamId mappingParam = family.mMappingParams[i];
+    if (Param(target) == nullptr)
+    {
+        CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target));
+        SetMapping(mappingParam, d, kNoParamId, &family, i);
+        return false;
+    }
+    try
+    {
+        ListenToTarget(target);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target), " (",
+             error.what(), ")");
+        SetMapping(mappingParam, d, kNoParamId, &family, i);
+        return false;
+    }
+    return true;
+}
+
+void ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending)
+{
+    std::set<ParamId> applied;
+    for (const Pending& entry : pending)
+    {
+        if (entry.mSource == kNoParamId)
+            continue;
+        ParamId mappingParam = kNoParamId;
+        DestinationRecord record;
+        DestinationLocation location;
+        const bool found = GetDestinationRecord(entry.mSource, entry.mRun, mappingParam, record, location);
+        if (found && record.mAmount != kNoParamId && GetMappedTarget(mappingParam, kAnySlot) == kNoParamId)
+            ResetDestinationCompanions(record);
+        if (!applied.insert(entry.mTarget).second)
+            continue;
+        const float current = Value(entry.mTarget);
+        if (found && record.mMinimum != kNoParamId && record.mMaximum != kNoParamId)
+        {
+            const float lo = Value(record.mMinimum);
+            const float hi = Value(record.mMaximum);
+            if (lo >= 0.0f && lo <= 1.0f && hi >= 0.0f && hi <= 1.0f)
+                OnSourceValueChanged(source, entry.mTarget, current);
+            else
+                ApplyBaseValue(source, entry.mTarget, lo);
+        }
+        else if (MappingCount(entry.mTarget) < 2)
+            OnSourceValueChanged(source, entry.mTarget, current);
+        else
+        {
+            // A macro target: the record's source and the sources that drive it start from its base value.
+            if (found && record.mSource != kNoParamId)
+            {
+                const float base = GetOrAddBaseValue(entry.mTarget, current);
+                Write(kWriteCompanion, record.mSource, base);
+                for (ParamId driver : GetSourcesMappedTo(record.mSource))
+                    Write(kWriteCompanion, driver, base);
+            }
+            SetMacroValue(entry.mTarget, current);
+        }
+        UpdateMappingLabels(entry.mSource, entry.mTarget, static_cast<int64_t>(entry.mRun));
+    }
+}
+
+void ParamMappingMgr::RefreshLoadedLabels(const SlotMapping& tables, const std::vector<Pending>& pending)
+{
+    std::set<ParamId> labelled;
+    for (const Pending& entry : pending)
+        if (entry.mSource != kNoParamId)
+            labelled.insert(entry.mSource);
+    for (ParamId labelledSource : labelled)
+        RefreshDisplayNames(labelledSource);
+    for (ParamId nameParam : tables.mMacroNames)
+        if (nameParam != kNoParamId)
+            OnMacroNameChanged(nameParam);
+
+    if (const auto it = tables.mFamilies.find(kHardwareFamilyName); it != tables.mFamilies.end())
+        for (ParamId owner : it->second.mSources)
+        {
+            ParamId target = kNoParamId;
+            if (owner != kNoParamId && GetParamMapping(owner, target))
+                Write(kWriteEffective, owner, Value(target));
+        }
 }
 
 bool ParamMappingMgr::ClearSlot(uint32_t slot, bool reapplyMacros)

@@ -1,6 +1,6 @@
 #pragma once
 // The single-producer ring of the audio path, counting the pushes it refuses for the consumer to report.
-#include "wrapperlib/src/VelmoraProcessor/SpscRing.h"
+#include "wrapperlib/src/Common/SpscRing.h"
 
 #include <atomic>
 #include <cstddef>

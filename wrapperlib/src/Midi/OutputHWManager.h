@@ -7,7 +7,7 @@
 #include "wrapperlib/src/Midi/IHardwareHost.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Midi/MXE3Browser.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include <juce_events/juce_events.h>
 

@@ -303,29 +303,13 @@ bool IsStudioOne(const std::string& hostName)
 {
     return hostName.rfind("Studio One", 0) == 0;
 }
-} // namespace
 
-ContentLoader::AudioSampleSerializer& ContentLoader::GetAudioSampleSerializer()
+// Names and texts; the full name becomes the node of the attributes' messages.
+void ReadNames(ParamAttributes& attributes, const BlockContext& context, ParamDescriptor& d)
 {
-    static AudioSampleSerializer serializer;
-    return serializer;
-}
-
-void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& element, Constants& constants,
-                                 bool vstList, const std::string& hostName, const BlockContext* block,
-                                 const std::string& mainProcessorInstance, bool allowAssignableInternal,
-                                 bool midiAssignableByDefault)
-{
-    ParamDescriptor& d = descriptor;
-    d = ParamDescriptor();
-    const BlockContext& context = block ? *block : BlockContext::Top();
-    ParamAttributes attributes(element, constants);
-
-    // Names and texts.
     const std::string rawName = attributes.Required(kName);
     d.mName = JoinPrefix(context.mNamePrefix, rawName, context.mSeparator);
     attributes.mNodeName = d.mName;
-    const std::string& name = d.mName;
 
     std::string displayName = attributes.Has(kDisplayName) ? attributes.BlockIndexed(kDisplayName) : rawName;
     if (!context.mDisplayNamePrefix.empty())
@@ -343,8 +327,12 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
         d.mGroupName = context.mGroupDefault;
     if (attributes.Has(kTextDesc))
         d.mTextDescription = attributes.Raw(kTextDesc);
+}
 
-    // Processor.
+// The processor instance the parameter belongs to.
+void ReadProcessorInstance(const ParamAttributes& attributes, const std::string& mainProcessorInstance,
+                           ParamDescriptor& d)
+{
     std::string processorName;
     if (attributes.Has(kProcessorInstance))
         processorName = attributes.Raw(kProcessorInstance);
@@ -356,8 +344,11 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
     if (processor.mName.empty())
         THROW_CEXCEPTION("Processor name not defined " + processorName);
     d.mProcessorInstance = processor.mId;
+}
 
-    // Transmission.
+// Whether and under which name the engine receives the parameter.
+void ReadTransmission(const ParamAttributes& attributes, const BlockContext& context, ParamDescriptor& d)
+{
     if (attributes.Has(kTransmittedToProcessor) && !attributes.Bool(kTransmittedToProcessor))
     {
         d.mTransmission = Transmission::NotTransmitted;
@@ -379,8 +370,12 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
         if (attributes.Has(kUpdatePresetChangeFromEngine))
             d.mUpdatePresetChangeFromEngine = attributes.Bool(kUpdatePresetChangeFromEngine);
     }
+}
 
-    // Pre-processor routing.
+// Routing to the pre-processor and the slot transitions.
+void ReadPreProcessorRouting(const ParamAttributes& attributes, ParamDescriptor& d)
+{
+    const std::string& name = d.mName;
     const bool notTransmitted = d.mTransmission == Transmission::NotTransmitted;
     if (attributes.Has(kPreprocessor))
     {
@@ -414,11 +409,12 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
             THROW_CEXCEPTION(name + ": `trigger_transition=\"1\"` requires to be sent to processor or preprocessor");
         d.mTriggerTransition = attributes.Bool(kTriggerTransition);
     }
+}
 
-    // Data or items.
-    if (!ReadParamData(attributes, d, vstList) && HasItemChildren(element))
-        ReadParamItems(element, constants, d);
-
+// Single id, host order and host automation (the last two for host parameters only).
+void ReadHostFacts(const ParamAttributes& attributes, bool vstList, ParamDescriptor& d)
+{
+    const std::string& name = d.mName;
     if (attributes.Has(kSingleId))
         d.mSingleId = std::stoi(attributes.BlockIndexed(kSingleId, -1));
     if (attributes.Has(kHostOrder))
@@ -436,8 +432,13 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
             THROW_CEXCEPTION("Internal parameter " + name + " can't have a host automation flag.");
         d.mHostAutomation = attributes.Bool(kHostAutomation);
     }
+}
 
-    // MIDI assignment.
+// MIDI assignment: host parameters, and internal ones where the list allows it.
+void ReadMidiAssignment(const ParamAttributes& attributes, bool vstList, bool allowAssignableInternal,
+                        bool midiAssignableByDefault, ParamDescriptor& d)
+{
+    const std::string& name = d.mName;
     if (vstList || allowAssignableInternal)
     {
         const bool assignable = attributes.Has(kMidiAssignable) ? attributes.Bool(kMidiAssignable)
@@ -452,22 +453,12 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
     }
     if (attributes.Has(kMidiPrefixName))
         d.mMidiPrefixName = attributes.Raw(kMidiPrefixName);
+}
 
-    ReadMappingRoles(attributes, d);
-
-    // Value mapping.
-    MappingAttributes mapping;
-    mapping.mElementName = std::string(xml_tools::NameOf(element));
-    mapping.mMapping = attributes.Get(kMapping);
-    mapping.mMin = attributes.Get(kMappingMin);
-    mapping.mMax = attributes.Get(kMappingMax);
-    mapping.mPrecision = attributes.Get(kMappingPrecision);
-    mapping.mPrecisionFineTune = attributes.Get(kMappingPrecisionFinetune);
-    mapping.mFlipped = attributes.Get(kMappingFlipped);
-    mapping.mTable = attributes.Get(kMappingTable);
-    ReadParamMapping(element, mapping, d, constants);
-
-    // Default and reset values.
+// Default and reset values.
+void ReadDefaults(const ParamAttributes& attributes, ParamDescriptor& d)
+{
+    const std::string& name = d.mName;
     if (attributes.Has(kDefaultValNorm) && attributes.Has(kDefaultValNormEval))
         THROW_CEXCEPTION("Param " + name + ": can't have both defaultvalnorm and defaultvalnormeval.");
     if (attributes.Has(kDefaultValMapped) && (attributes.Has(kDefaultValNorm) || attributes.Has(kDefaultValNormEval)))
@@ -488,8 +479,12 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
         d.mResetable = attributes.Bool(kResetable);
     if (attributes.Has(kResetValNorm))
         d.mResetValue = attributes.Float(kResetValNorm);
+}
 
-    // VST flags.
+// The VST flags, exclusive of one another; internal parameters have none.
+void ReadVstFlags(const ParamAttributes& attributes, bool vstList, const std::string& hostName, ParamDescriptor& d)
+{
+    const std::string& name = d.mName;
     int flagCount = 0;
     for (int flag : {kVstNoFlag, kBypass, kMidiCc, kIsMeterValue, kIsProgramChange})
         flagCount += attributes.Has(flag) ? 1 : 0;
@@ -548,8 +543,11 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
         const std::string unit = attributes.Raw(kUnit);
         d.mUnit = unit == "noUnit" ? std::string() : unit;
     }
+}
 
-    // Persistence.
+// Where the value is saved and how its changes count.
+void ReadPersistence(const ParamAttributes& attributes, ParamDescriptor& d)
+{
     if (attributes.Has(kSavedInPrefFile))
     {
         if (attributes.ConstantBool(kSavedInPrefFile))
@@ -593,8 +591,12 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
         d.mEngineListener = attributes.Bool(kEngineListener);
     if (attributes.Has(kCanLoseMessageFromProcessor))
         d.mCanLoseMessageFromProcessor = attributes.Bool(kCanLoseMessageFromProcessor);
+}
 
-    // Optimised save and load.
+// Optimised save and load, stream values and the mono hiding.
+void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
+{
+    const std::string& name = d.mName;
     const bool ignoredOnLoad = (d.mFlags & ParamFlags::IgnoreOnLoad) != 0;
     const std::string loadConflict =
         name + ": Can't have " + Name(kOptimizeLoad) + " and " + Name(kIgnoreOnLoad) + " on a parameter.";
@@ -632,15 +634,19 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
     }
     if (attributes.Has(kHideOnMono))
         SetBit(d.mFlags, ParamFlags::HideOnMono, attributes.Bool(kHideOnMono));
+}
 
-    // Audio samples.
+// Audio sample objects and paths, the RPN scale and the MIDI flags.
+void ReadSampleAndMidiOptions(const ParamAttributes& attributes, ParamDescriptor& d)
+{
+    const std::string& name = d.mName;
     if (attributes.Has(kIsAudioSampleObject) && attributes.Bool(kIsAudioSampleObject))
     {
         d.mFlags |= ParamFlags::AudioSampleObject | ParamFlags::VariableSize;
         if (d.mTransmission != Transmission::NotTransmitted)
             THROW_CEXCEPTION(name + ": audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"");
         const bool hasPath = attributes.Has(kDefaultSamplePath);
-        const AudioSampleSerializer& serializer = GetAudioSampleSerializer();
+        const ContentLoader::AudioSampleSerializer& serializer = ContentLoader::GetAudioSampleSerializer();
         if (!serializer)
             THROW_CEXCEPTION(name + ": audio sample objects are not available.");
         const std::string bytes =
@@ -667,6 +673,55 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
         SetBit(d.mFlags, ParamFlags::RealtimeMidi, attributes.ConstantBool(kRealtimeMidi));
     if (attributes.Has(kParamTransferTarget))
         SetBit(d.mFlags, ParamFlags::ParamTransferTarget, attributes.ConstantBool(kParamTransferTarget));
+}
+
+// The value-mapping attributes of the element.
+ContentLoader::MappingAttributes MappingAttributesOf(const Node& element, const ParamAttributes& attributes)
+{
+    ContentLoader::MappingAttributes mapping;
+    mapping.mElementName = std::string(xml_tools::NameOf(element));
+    mapping.mMapping = attributes.Get(kMapping);
+    mapping.mMin = attributes.Get(kMappingMin);
+    mapping.mMax = attributes.Get(kMappingMax);
+    mapping.mPrecision = attributes.Get(kMappingPrecision);
+    mapping.mPrecisionFineTune = attributes.Get(kMappingPrecisionFinetune);
+    mapping.mFlipped = attributes.Get(kMappingFlipped);
+    mapping.mTable = attributes.Get(kMappingTable);
+    return mapping;
+}
+} // namespace
+
+ContentLoader::AudioSampleSerializer& ContentLoader::GetAudioSampleSerializer()
+{
+    static AudioSampleSerializer serializer;
+    return serializer;
+}
+
+void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& element, Constants& constants,
+                                 bool vstList, const std::string& hostName, const BlockContext* block,
+                                 const std::string& mainProcessorInstance, bool allowAssignableInternal,
+                                 bool midiAssignableByDefault)
+{
+    ParamDescriptor& d = descriptor;
+    d = ParamDescriptor();
+    const BlockContext& context = block ? *block : BlockContext::Top();
+    ParamAttributes attributes(element, constants);
+
+    ReadNames(attributes, context, d);
+    ReadProcessorInstance(attributes, mainProcessorInstance, d);
+    ReadTransmission(attributes, context, d);
+    ReadPreProcessorRouting(attributes, d);
+    if (!ReadParamData(attributes, d, vstList) && HasItemChildren(element))
+        ReadParamItems(element, constants, d);
+    ReadHostFacts(attributes, vstList, d);
+    ReadMidiAssignment(attributes, vstList, allowAssignableInternal, midiAssignableByDefault, d);
+    ReadMappingRoles(attributes, d);
+    ReadParamMapping(element, MappingAttributesOf(element, attributes), d, constants);
+    ReadDefaults(attributes, d);
+    ReadVstFlags(attributes, vstList, hostName, d);
+    ReadPersistence(attributes, d);
+    ReadSaveLoadOptions(attributes, d);
+    ReadSampleAndMidiOptions(attributes, d);
 }
 
 void ContentLoader::MakeProgramChangeDescriptor(ParamDescriptor& descriptor, InstrumentParamDesc& list, int n)

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/debug/ScopedTimer.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <juce_events/juce_events.h>
 

@@ -168,7 +168,7 @@ public:
     void OnBrowserControllerCreated(JuceVelmoraLib::PresetBrowserController& browser) override;
     // The playlist store and the tags manager, on a browser whose database is open.
     void OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& browser) override;
-    JuceVelmoraLib::PlaylistController* GetPlaylistController() const { return mPlaylists.get(); }
+    JuceVelmoraLib::PlaylistController* GetPlaylistController() const override { return mPlaylists.get(); }
     JuceVelmoraLib::TagsManager* GetTagsManager() const { return mTags.get(); }
 
     // ---- the loads ----

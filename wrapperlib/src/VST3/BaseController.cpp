@@ -1,5 +1,6 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
 
 #include "basictools/CException.h"
@@ -29,7 +30,7 @@
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/actions/ActionsLoader.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -100,14 +101,14 @@ bool FileExists(const std::string& path)
 void LogMissingFile(int line, const char* label, const std::string& file, const char* member,
                     const std::string& value)
 {
-    CLOG("description", LogLevel::Error, "Condition failed  => fileStatus\nin file : BaseController:", line,
+    CLOG("description", LogLevel::Error, "Condition failed  => fileStatus\nin file : ", SourceFileName(__FILE__), ':', line,
          "\n[XML] File not found, unlock and exit.\n[LOG] ## ", label, " = ", file, "\n[LOG] ## ", member, " = ",
          value, "\n");
 }
 
 void LogAssert(int line, const std::string& text)
 {
-    CLOG("internal", LogLevel::Error, "assert fail  => ", text, "\nat file : BaseController:", line, "\n");
+    CLOG("internal", LogLevel::Error, "assert fail  => ", text, "\nat file : ", SourceFileName(__FILE__), ':', line, "\n");
 }
 
 std::string ToUtf8(const Vst::String128 text)

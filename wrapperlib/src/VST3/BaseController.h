@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -27,11 +28,11 @@
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
-#include "wrapperlib/src/VST3/HostFamily.h"
+#include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/IBaseController.h"
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
@@ -96,6 +97,7 @@ class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
 class ControllerHardwareDuties;
+class ControllerStandaloneLink;
 class StaleParamNames;
 struct SampleSettings;
 class IStateServices;
@@ -127,7 +129,6 @@ class BaseController : public BaseControllerInitFirst,
                        public IParamManager,
                        public IParamListener,
                        public IParametersModifier,
-                       public JuceVelmoraLib::IMidiAssignmentHost,
                        public INKSHostNotifierOwner,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
@@ -488,19 +489,13 @@ public:
     // GUI thread: maps the kept controller-proxy values.
     void DrainControllerProxies();
 
-    // ---- IMidiAssignmentHost ----
-    bool IsChannelAfterTouchController(int32_t controller) override;
-    bool IsPitchBendController(int32_t controller) override;
-    bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) override;
-    bool IsMidiAssignModeOn() override { return mLearn.IsAssignModeOn(); }
-    void SetMidiAssignMode(bool on) override;
-    int32_t GetSelectedParamId() override { return MIDICCAssignmentParamChanged(); }
-    void SelectParamForAssignment(int32_t paramId, bool flag) override;
-    int32_t GetMidiAssignParamId() override;
-    int32_t GetAssignmentChangedParamId() override;
-    std::string GetAssignableParamName(int32_t paramId) override;
-    void OnMidiAssignmentsReloaded() override;
-    void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override;
+    // ---- MIDI learn (ControllerMidiLearn, the MIDI configuration manager's assignment host) ----
+    bool IsMidiAssignModeOn() const { return mLearn.IsAssignModeOn(); }
+    void SetMidiAssignMode(bool on);
+    int32_t GetMidiAssignParamId();
+    // The parameter selected for learning, -1 when none.
+    int32_t GetSelectedParamId() { return mLearn.GetSelectedParamId(); }
+    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mLearn; }
 
     // ---- hardware encoders ----
     struct EncoderStep
@@ -573,12 +568,8 @@ public:
     // The host attached its listener: the MIDI port set-up of the current controller description, then the
     // sample-rate range.
     void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
-    // The host's messages: 0 a MIDI device arrived, 1 one left (texts read up to their size and first zero
-    // byte), 2 a new console replacing the old one, 3 tempo and external sync (5 bytes), 4 focus for the
-    // first-start message; others are ignored.
+    // The host's messages (ControllerStandaloneLink reads them).
     void Deliver(std::int32_t type, const void* data, std::size_t length) override;
-    void ApplyStandaloneTempo(const void* data, std::size_t length);
-    void FocusFirstStartMessage();
 
     // ---- callbacks for the editor, presets and MIDI output ----
     static void SetAccessibilityEnabled(bool enabled);
@@ -723,15 +714,18 @@ protected:
     friend class ControllerEngineSlots;
     friend class ControllerNks;
     bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
-    // The steps of performEdit, in their order.
-    bool ValidateEdit(int source, const ParamValue& value, const ParamDescriptor& descriptor) const;
-    void RecordEditUndo(int source, ParamId id, const ParamValue& oldValue, const ParamValue& value);
-    void MarkEditModified(int source, ParamId id, const ParamValue& value, const BaseParameter& parameter,
+    // The steps of performEdit, in their order; the source's path (EditPath.h) says which of them apply.
+    bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+                      const ParamDescriptor& descriptor) const;
+    void RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
+                        const ParamValue& value);
+    void MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value, const BaseParameter& parameter,
                           uint32_t slot, const ParamDescriptor& descriptor);
-    void NotifyEdit(int source, ParamId id, const ParamValue& value, BaseParameter& parameter, uint32_t slot);
-    void PropagateEditMappings(int source, ParamId id, const ParamValue& value, const ParamDescriptor& descriptor,
-                               uint32_t roles);
-    void ForwardEdit(int source, ParamId id, BaseParameter& parameter, uint32_t slot,
+    void NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
+                    uint32_t slot);
+    void PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
+                               const ParamDescriptor& descriptor, uint32_t roles);
+    void ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
                      const ParamDescriptor& descriptor, uint32_t roles);
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
@@ -910,6 +904,7 @@ protected:
             return mOwner.GetReservedInternalParamId(index, 0);
         }
         const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.GetParamDescriptor(id); }
+        std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
         const ParamValue* FindValue(ParamId id) const override;
         float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
         void SetValue(int source, ParamId id, const ParamValue& value) override
@@ -1125,6 +1120,11 @@ protected:
     std::shared_ptr<UndoGetter> mUndoGetter;
     // Hands the recorder the preset manager (null: none).
     void AttachUndoPresets(bool attach);
+    // The standalone host link and what it reaches of the controller.
+    class StandaloneLinkHost;
+    std::shared_ptr<StandaloneLinkHost> mStandaloneLinkHost;
+    std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
+    ControllerStandaloneLink& StandaloneLink();
     // The reserved-parameter reactions and what they reach of the controller.
     class DutiesHost;
     std::shared_ptr<DutiesHost> mDutiesHost;

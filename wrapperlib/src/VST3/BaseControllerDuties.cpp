@@ -13,7 +13,7 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <jucevelmoralib/src/DeclarativeUI/UIBuilder.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>

@@ -1,6 +1,7 @@
 // Host MIDI controllers: the controller-proxy ids of the parts, the host's mapping query, the controller-proxy
 // values with controller mapping and program change, the facades of MIDI learn and the hardware encoder steps.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
@@ -9,7 +10,7 @@
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -28,10 +29,9 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr int32_t kControllersPerChannel = InstrumentParamDesc::kMidiCcHelpersPerChannel;
-constexpr int32_t kProxyChannels = 16;
-constexpr int32_t kAfterTouch = 128;
-constexpr int32_t kPitchBend = 129;
+constexpr int32_t kControllersPerChannel = MidiProxyLayout::kControllersPerChannel;
+constexpr int32_t kAfterTouch = MidiProxyLayout::kAfterTouch;
+constexpr int32_t kPitchBend = MidiProxyLayout::kPitchBend;
 constexpr float kEncoderCentre = 64.0f / 127.0f;
 
 bool IsRpnController(int32_t k)
@@ -71,7 +71,7 @@ void BaseController::LoadMidiConfigurations(int32_t instrumentId)
 {
     JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig;
     if (config == mOwnedMidiConfig.get())
-        config->SetAssignmentHost(this);
+        config->SetAssignmentHost(&mLearn);
     if (!config->LoadAllMIDIConfigs(true))
         CLOG("midi", LogLevel::Error, "Some MIDI configuration files were refused");
     config->SetReady(true);
@@ -497,7 +497,7 @@ void BaseController::DrainControllerProxies()
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
+            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
                  error.what());
         }
     });
@@ -578,55 +578,15 @@ void BaseController::MidiLearnHost::NotifyHostAssignmentsChanged()
         mOwner.componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
 }
 
-// ---- what the configuration manager asks of the controller ----
-bool BaseController::IsChannelAfterTouchController(int32_t controller)
-{
-    return controller == kAfterTouch;
-}
-
-bool BaseController::IsPitchBendController(int32_t controller)
-{
-    return controller == kPitchBend;
-}
-
-bool BaseController::CheckMidiLayout(int32_t channels, int32_t controllersPerChannel)
-{
-    return channels == kProxyChannels && controllersPerChannel == kControllersPerChannel;
-}
-
+// ---- MIDI learn's facade ----
 void BaseController::SetMidiAssignMode(bool on)
 {
     mLearn.SetAssignMode(on);
 }
 
-void BaseController::SelectParamForAssignment(int32_t paramId, bool flag)
-{
-    mLearn.SelectParamForAssignment(paramId, flag);
-}
-
 int32_t BaseController::GetMidiAssignParamId()
 {
     return mLearn.GetAssignParamId();
-}
-
-int32_t BaseController::GetAssignmentChangedParamId()
-{
-    return mLearn.GetAssignmentChangedParamId();
-}
-
-std::string BaseController::GetAssignableParamName(int32_t paramId)
-{
-    return LiveDescriptor(static_cast<ParamId>(paramId)).mName;
-}
-
-void BaseController::OnMidiAssignmentsReloaded()
-{
-    mLearn.OnAssignmentsReloaded();
-}
-
-void BaseController::OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values)
-{
-    mLearn.OnParamAssignmentChanged(values);
 }
 
 // ---------------------------------------------------------------------------------------------------------

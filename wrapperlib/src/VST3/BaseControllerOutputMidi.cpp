@@ -2,6 +2,8 @@
 // hardware controller.
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
+
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
@@ -10,7 +12,7 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <algorithm>
 #include <array>
@@ -203,15 +205,16 @@ void BaseController::ChooseConnectedController()
 
 void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& text)
 {
-    if (kind == 2)
+    using Incoming = JuceVelmoraLib::IStandaloneHostListener;
+    if (kind == Incoming::kCreateConsole)
         return HandleStandaloneHostMessage(kind);
     if (mOutputMidiManager == nullptr)
         return;
     try
     {
-        if (kind == 1)
+        if (kind == Incoming::kMidiDeviceRemoved)
             return mOutputMidiManager->CloseControllerForInput(text);
-        if (kind != 0 || !mOutputMidiManager->SelectControllerForDevice(text))
+        if (kind != Incoming::kMidiDeviceFound || !mOutputMidiManager->SelectControllerForDevice(text))
             return;
         // "MIDI Controller" shows the controller the device chose.
         const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);

@@ -1,6 +1,7 @@
 // The controller's parameter face: the host's parameter values, the parameter manager operations and the
 // parameter edits (the parameter sets and their lookups are ControllerParamRegistry's).
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
@@ -8,7 +9,7 @@
 #include "basictools/ScopeExit.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -315,12 +316,12 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
     }
     catch (const std::exception& error)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n",
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
              error.what());
     }
     catch (...)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseControllerMidi:", __LINE__, "\n");
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n");
     }
     return kResultFalse;
 }
@@ -842,25 +843,26 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
 {
     if (parameter == nullptr)
         return false;
-    const bool ownGesture = source == ChangeSource::OneShot && !IsInternalParam(id) && id < kParamSlotStride;
+    const EditPath& path = EditPathOf(source);
+    const bool ownGesture = path.mOwnGesture && !IsInternalParam(id) && id < kParamSlotStride;
     if (ownGesture)
         beginEdit(id);
 
     // Validation comes before the undo hand-off: a refused value leaves no undo step.
     const ParamDescriptor& descriptor = LiveDescriptor(id);
-    if (!ValidateEdit(source, value, descriptor))
+    if (!ValidateEdit(path, source, value, descriptor))
     {
         if (ownGesture)
             endEdit(id);
         return false;
     }
-    RecordEditUndo(source, id, parameter->GetValue(), value);
+    RecordEditUndo(path, source, id, parameter->GetValue(), value);
 
-    if (source == ChangeSource::Engine && mHostFamily == HostFamily::ProTools &&
+    if (path.mStopsAtProToolsProgramChange && mHostFamily == HostFamily::ProTools &&
         (descriptor.mVstFlags & VstFlags::ProgramChange))
         return true;
 
-    if (source == ChangeSource::Host && !IsInternalParam(id) && mParamIdAutomation == kNoParamId)
+    if (path.mIsHostAutomation && !IsInternalParam(id) && mParamIdAutomation == kNoParamId)
     {
         CLOG("parameters", LogLevel::Info, "Set mParamIdAutomation to ", id);
         mParamIdAutomation = id;
@@ -868,32 +870,33 @@ bool BaseController::performEdit(int source, ParamId id, const ParamValue& value
     struct AutomationGuard
     {
         BaseController& controller;
-        int source;
+        const EditPath& path;
         ParamId id;
         ~AutomationGuard()
         {
-            if (source == ChangeSource::Host && id == controller.mParamIdAutomation)
+            if (path.mIsHostAutomation && id == controller.mParamIdAutomation)
             {
                 CLOG("parameters", LogLevel::Info, "Reset mParamIdAutomation to -1");
                 controller.mParamIdAutomation = kNoParamId;
             }
         }
-    } guard {*this, source, id};
+    } guard {*this, path, id};
 
-    MarkEditModified(source, id, value, *parameter, slot, descriptor);
-    NotifyEdit(source, id, value, *parameter, slot);
+    MarkEditModified(path, id, value, *parameter, slot, descriptor);
+    NotifyEdit(path, source, id, value, *parameter, slot);
     // A notification only ends here, after the follow-ups and before the mappings.
-    if (source == ChangeSource::NotifyOnly)
+    if (path.mNotifyOnly)
         return false;
     const uint32_t roles = descriptor.mMappingRoles.Load();
-    PropagateEditMappings(source, id, value, descriptor, roles);
-    ForwardEdit(source, id, *parameter, slot, descriptor, roles);
+    PropagateEditMappings(path, source, id, value, descriptor, roles);
+    ForwardEdit(path, id, *parameter, slot, descriptor, roles);
     if (ownGesture)
         endEdit(id);
     return true;
 }
 
-bool BaseController::ValidateEdit(int source, const ParamValue& value, const ParamDescriptor& descriptor) const
+bool BaseController::ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+                                  const ParamDescriptor& descriptor) const
 {
     const ParamValue& reference = descriptor.mDefaultValue;
     const bool sameKind = reference.IsFloat() == value.IsFloat();
@@ -908,7 +911,7 @@ bool BaseController::ValidateEdit(int source, const ParamValue& value, const Par
         return false;
     }
     // Stream parameters carry an engine buffer address; only the stream binding may write them.
-    if (descriptor.mIsStream && source != ChangeSource::Engine)
+    if (descriptor.mIsStream && !path.mWritesStreams)
     {
         CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ", source);
         return false;
@@ -916,19 +919,19 @@ bool BaseController::ValidateEdit(int source, const ParamValue& value, const Par
     return true;
 }
 
-void BaseController::RecordEditUndo(int source, ParamId id, const ParamValue& oldValue, const ParamValue& value)
+void BaseController::RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
+                                    const ParamValue& value)
 {
-    if (source != ChangeSource::Silent && source != ChangeSource::PresetLoad && source != ChangeSource::Bookkeeping)
+    if (path.mRecordsUndo)
         AddParameterUndoableChange(source, id, oldValue, value, false);
 }
 
-void BaseController::MarkEditModified(int source, ParamId id, const ParamValue& value,
+void BaseController::MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value,
                                       const BaseParameter& parameter, uint32_t slot,
                                       const ParamDescriptor& descriptor)
 {
-    if (mPresetManager == nullptr || source == ChangeSource::Silent || source == ChangeSource::PresetLoad ||
-        source == ChangeSource::Bookkeeping ||
-        (source == ChangeSource::Engine && !descriptor.mUpdatePresetChangeFromEngine))
+    if (mPresetManager == nullptr || path.mMarksModified == EditPath::Modified::Never ||
+        (path.mMarksModified == EditPath::Modified::WhenDescriptorAsks && !descriptor.mUpdatePresetChangeFromEngine))
         return;
     const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
     bool building = false;
@@ -937,22 +940,17 @@ void BaseController::MarkEditModified(int source, ParamId id, const ParamValue& 
     const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
     if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
         !mPresetManager->IsPresetLoading() && !building && !mappingEdit &&
-        (parameter.GetValue() != value || source == ChangeSource::Host))
+        (parameter.GetValue() != value || path.mMarksUnchanged))
         mPresetManager->MarkPresetModified(id, slot, descriptor.mSingleId);
 }
 
-void BaseController::NotifyEdit(int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
-                                uint32_t slot)
+void BaseController::NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value,
+                                BaseParameter& parameter, uint32_t slot)
 {
-    if (source == ChangeSource::NotifyOnly)
-    {
+    if (path.mNotifyOnly)
         parameter.NotifyListeners(value, source);
-    }
     else
-    {
-        const bool notify = source != ChangeSource::Silent && source != ChangeSource::PresetLoad;
-        parameter.SetValue(ParamValue(value), source, notify ? NotifyMode::Always : NotifyMode::Never);
-    }
+        parameter.SetValue(ParamValue(value), source, path.mNotifiesListeners ? NotifyMode::Always : NotifyMode::Never);
 
     if (mMappingMgr == nullptr || !mMappingMgr->SlotMappingFlag(slot, 0))
     {
@@ -964,7 +962,7 @@ void BaseController::NotifyEdit(int source, ParamId id, const ParamValue& value,
     }
 
     // A new MIDI channel from the GUI silences the engine and releases the on-screen keys.
-    if (ChangeSource::IsGuiEdit(source))
+    if (path.mIsGuiEdit)
     {
         const auto channel = GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0);
         if (channel && *channel == id)
@@ -982,11 +980,10 @@ void BaseController::NotifyEdit(int source, ParamId id, const ParamValue& value,
     }
 }
 
-void BaseController::PropagateEditMappings(int source, ParamId id, const ParamValue& value,
+void BaseController::PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
                                            const ParamDescriptor& descriptor, uint32_t roles)
 {
-    if (roles == 0 || mMappingMgr == nullptr || source == ChangeSource::Silent ||
-        source == ChangeSource::PresetLoad || source == ChangeSource::Bookkeeping || source == ChangeSource::Mapping)
+    if (roles == 0 || mMappingMgr == nullptr || !path.mPropagatesMappings)
         return;
     if (roles & MappingRole::Mappable)
     {
@@ -1012,15 +1009,14 @@ void BaseController::PropagateEditMappings(int source, ParamId id, const ParamVa
         mMappingMgr->OnMacroNameChanged(id);
 }
 
-void BaseController::ForwardEdit(int source, ParamId id, BaseParameter& parameter, uint32_t slot,
+void BaseController::ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
                                  const ParamDescriptor& descriptor, uint32_t roles)
 {
-    bool forwardWanted = source == ChangeSource::Internal || ChangeSource::IsPluginSideEdit(source);
+    bool forwardWanted = path.mForwards;
     if (mHostFamily == HostFamily::FlStudio)
     {
-        if (source == ChangeSource::Midi)
-            forwardWanted = true;
-        if (source == ChangeSource::Host && !(descriptor.mVstFlags & VstFlags::CanAutomate))
+        forwardWanted = path.mForwardsUnderFlStudio;
+        if (path.mIsHostAutomation && !(descriptor.mVstFlags & VstFlags::CanAutomate))
             for (size_t entry = 0; entry < kProxyEntriesPerName; ++entry)
             {
                 const ReservedParamIds& ids = mRegistry.GetReservedIds(false);
@@ -1033,7 +1029,7 @@ void BaseController::ForwardEdit(int source, ParamId id, BaseParameter& paramete
     const bool forward = (mIsInitialized && !mIsTerminating.load() && forwardWanted) ||
                          (descriptor.mFlags & ParamFlags::AudioSamplePath);
 
-    if ((forward || source == ChangeSource::Engine) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
+    if ((forward || path.mStoresPreferences) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
         mIsInitialized)
         StoreSlotPreferences(slot, id);
     if (!forward)

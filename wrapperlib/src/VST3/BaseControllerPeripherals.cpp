@@ -9,13 +9,13 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
-#include "wrapperlib/src/Console/ControllerConsole.h"
+#include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Console/IRemoteController.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 #include "wrapperlib/src/actions/EngineCache.h"
@@ -172,7 +172,7 @@ std::unique_ptr<IRemoteController> BaseController::CreateRemoteController()
 
 void BaseController::HandleStandaloneHostMessage(int32_t message)
 {
-    if (message != 2)
+    if (message != JuceVelmoraLib::IStandaloneHostListener::kCreateConsole)
         return;
     // The new console takes the socket while the old one still serves; then the old one goes.
     mConsolePlayedNotes->Clear();

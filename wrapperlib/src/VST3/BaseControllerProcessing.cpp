@@ -1,5 +1,6 @@
 // The audio entry of the controller and the creation of its engine.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
@@ -365,7 +366,7 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseController:", __LINE__, "\n",
+            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
                  error.what());
         }
     }
@@ -636,10 +637,10 @@ void BaseController::DrainAudioNotices()
     if (mOversizeBlockSeen.exchange(false) && !mOversizeBlockLogged.exchange(true))
         CLOG("process", LogLevel::Error, "host block above the announced maximum block size: output silenced");
     if (const int errors = mProcessErrors.exchange(0))
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseController:", __LINE__,
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
              "\nError in BaseController process : ", errors, " block(s) failed");
     if (mProcessUnknownError.exchange(false))
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : BaseController:", __LINE__,
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
              "\nUnknown error in BaseController process");
 }
 

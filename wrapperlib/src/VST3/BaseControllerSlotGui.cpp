@@ -18,7 +18,7 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <juce_opengl/juce_opengl.h>
 

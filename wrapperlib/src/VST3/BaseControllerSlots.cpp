@@ -4,7 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include "basictools/CException.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/StateServices.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <filesystem>
 

@@ -1,10 +1,12 @@
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 namespace WrapperLib
@@ -59,6 +61,63 @@ void ControllerHardwareDuties::ParamChangedNotification(ParamId id, const ParamV
     }
 }
 
+// The duties in the order a change looks for its own: the first entry whose reserved id (or range of ids, or
+// browsing role) is the changed parameter takes it.
+std::span<const ControllerHardwareDuties::DutyEntry> ControllerHardwareDuties::Duties()
+{
+    using D = ControllerHardwareDuties;
+    static constexpr DutyEntry duties[] = {
+        {Table::Internal, ReservedInternalIndex::MidiChannel, 1, &D::OnMidiChannel},
+        {Table::Internal, ReservedInternalIndex::GlobalInputMidiChannel, 1, &D::OnGlobalInputMidiChannel},
+        {Table::Instrument, ReservedIndex::MidiControllerLock, 1, &D::OnMidiControllerLock},
+        {Table::Internal, ReservedInternalIndex::MidiController, 1, &D::OnMidiController},
+        {Table::Internal, ReservedInternalIndex::EnableAccessibility, 1, &D::OnEnableAccessibility},
+        {Table::Instrument, ReservedIndex::GuiSize, 1, &D::OnGuiSize},
+        {Table::Instrument, ReservedIndex::AntiAliasing, 1, &D::OnAntiAliasing},
+        {Table::Instrument, ReservedIndex::FrameLimiter, 1, &D::OnFrameLimiter},
+        {Table::Vst, ReservedVstIndex::SelectPresetTimeout, 1, &D::OnSelectPresetTimeout},
+        {Table::Browsing, kBrowsePreset, 1, &D::OnBrowsePreset},
+        {Table::Browsing, kValidatePreset, 1, &D::OnValidatePreset},
+        {Table::Browsing, kBrowseFilter, 1, &D::OnBrowseFilter},
+        {Table::Browsing, kValidateFilter, 1, &D::OnValidateFilter},
+        {Table::Vst, ReservedVstIndex::SelectMultiFilter, 1, &D::OnSelectMultiFilter},
+        {Table::Vst, ReservedVstIndex::SelectMarlixMk2Filter, 1, &D::OnSelectStoredFilter},
+        {Table::Vst, ReservedVstIndex::PreviousPreset, 1, &D::OnPreviousPreset},
+        {Table::Vst, ReservedVstIndex::NextPreset, 1, &D::OnNextPreset},
+        {Table::Vst, ReservedVstIndex::HwControllerShift, 1, &D::OnShift},
+        {Table::Vst, ReservedVstIndex::OctMinus, 1, &D::OnOctaveMinus},
+        {Table::Vst, ReservedVstIndex::OctPlus, 1, &D::OnOctavePlus},
+        {Table::Instrument, ReservedIndex::TransposeMinus, 1, &D::OnTransposeMinus},
+        {Table::Instrument, ReservedIndex::TransposePlus, 1, &D::OnTransposePlus},
+        {Table::Instrument, ReservedIndex::ControllerTabSelect1, 3, &D::OnControllerTab},
+        {Table::Instrument, ReservedIndex::MapControllerTab, 1, &D::OnMapControllerTabChange},
+        {Table::Vst, ReservedVstIndex::ClearFilters, 1, &D::OnClearFilters},
+        {Table::Vst, ReservedVstIndex::ActiveFilterPreset, 1, &D::OnActiveFilterPreset},
+        {Table::Vst, ReservedVstIndex::ActiveFilterCategory, 1, &D::OnActiveFilterCategory},
+        {Table::Vst, ReservedVstIndex::BrowseBack, 1, &D::OnBrowseBack},
+        {Table::Vst, ReservedVstIndex::HardwareDisplayControl1, 8, &D::OnDisplayButton},
+        {Table::Vst, ReservedVstIndex::HardwareSaveControl, 1, &D::OnSaveButton},
+        {Table::Vst, ReservedVstIndex::HardwareUndoControl, 1, &D::OnUndoButton},
+        {Table::Vst, ReservedVstIndex::HardwareRedoControl, 1, &D::OnRedoButton},
+        {Table::Vst, ReservedVstIndex::HardwareBackControl, 1, &D::OnBackButton},
+        {Table::Vst, ReservedVstIndex::SendValuesToMidiController, 1, &D::OnSendValuesToController},
+        {Table::Internal, ReservedInternalIndex::MidiTakeOverMode, 1, &D::OnMidiTakeOverMode},
+    };
+    return duties;
+}
+
+std::optional<ParamId> ControllerHardwareDuties::ReservedId(Table table, int index) const
+{
+    switch (table)
+    {
+    case Table::Vst: return mHost.VstId(index);
+    case Table::Internal: return mHost.InternalId(index);
+    case Table::Instrument: return mHost.InstrumentId(index);
+    case Table::Browsing: break;
+    }
+    return std::nullopt;
+}
+
 void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int source)
 {
     if (source == ChangeSource::NotifyOnly)
@@ -79,355 +138,461 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
         return;
     }
 
+    const std::array<bool, kBrowsingRoles> roles = BrowsingRoles(id);
+    const Change change {id, v, source, 0};
+    for (const DutyEntry& entry : Duties())
+    {
+        int offset = 0;
+        if (entry.mTable == Table::Browsing)
+        {
+            if (!roles[static_cast<size_t>(entry.mIndex)])
+                continue;
+        }
+        else
+        {
+            const std::optional<ParamId> reserved = ReservedId(entry.mTable, entry.mIndex);
+            if (!reserved || id < *reserved || id - *reserved >= static_cast<ParamId>(entry.mCount))
+                continue;
+            offset = static_cast<int>(id - *reserved);
+        }
+        Change taken = change;
+        taken.mOffset = offset;
+        if (!(this->*entry.mDuty)(taken))
+            return;
+        break;
+    }
+    Tail(id, v, source);
+}
+
+std::array<bool, ControllerHardwareDuties::kBrowsingRoles> ControllerHardwareDuties::BrowsingRoles(ParamId id)
+{
     const auto browseFilter = mHost.VstId(ReservedVstIndex::BrowseFilter);
     const auto browsePreset = mHost.VstId(ReservedVstIndex::BrowsePreset);
     const auto validateFilter = mHost.VstId(ReservedVstIndex::ValidateFilter);
     const auto validatePreset = mHost.VstId(ReservedVstIndex::ValidatePreset);
+    std::array<bool, kBrowsingRoles> roles {};
+    roles[kBrowseFilter] = Is(id, browseFilter);
+    roles[kBrowsePreset] = Is(id, browsePreset);
+    roles[kValidateFilter] = Is(id, validateFilter);
+    roles[kValidatePreset] = Is(id, validatePreset);
     // The keyboard's one encoder browses presets, or filters while shift is held.
-    bool asBrowseFilter = Is(id, browseFilter);
-    bool asBrowsePreset = Is(id, browsePreset);
-    bool asValidateFilter = Is(id, validateFilter);
-    bool asValidatePreset = Is(id, validatePreset);
     if ((mHost.GetCurrentControllerFlags() & HardwareControllerFlags::FixBrowsingParams) &&
-        (asBrowseFilter || asBrowsePreset || asValidateFilter || asValidatePreset))
+        (roles[kBrowseFilter] || roles[kBrowsePreset] || roles[kValidateFilter] || roles[kValidatePreset]))
     {
         const bool shift = RequireBrowser().IsShiftHeld();
-        asBrowseFilter = shift ? (asBrowseFilter || asBrowsePreset) : false;
-        asValidateFilter = shift ? (asValidateFilter || asValidatePreset) : false;
-        asBrowsePreset = shift ? false : (Is(id, browseFilter) || Is(id, browsePreset));
-        asValidatePreset = shift ? false : (Is(id, validateFilter) || Is(id, validatePreset));
+        const bool browse = roles[kBrowseFilter] || roles[kBrowsePreset];
+        const bool validate = roles[kValidateFilter] || roles[kValidatePreset];
+        roles[kBrowseFilter] = shift && browse;
+        roles[kValidateFilter] = shift && validate;
+        roles[kBrowsePreset] = !shift && browse;
+        roles[kValidatePreset] = !shift && validate;
     }
+    return roles;
+}
 
-    auto items = [&](ParamId which) { return mHost.GetItemTexts(which).size(); };
-    auto itemIndex = [&](ParamId which, float x) { return ItemIndex(items(which), x); };
-    auto blocked = [&] { return IsHardwareNavigationBlocked(source); };
-    const bool midi = source == ChangeSource::Midi;
+int ControllerHardwareDuties::ItemIndexOf(ParamId id, float value) const
+{
+    return ItemIndex(mHost.GetItemTexts(id).size(), value);
+}
 
-    if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiChannel)))
+IHardwareNavigationBrowser& ControllerHardwareDuties::WaitingBrowser()
+{
+    IHardwareNavigationBrowser& browser = RequireBrowser();
+    browser.WaitForDatabasePopulation();
+    return browser;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The duties: each answers whether the tail follows.
+bool ControllerHardwareDuties::OnMidiChannel(const Change& c)
+{
+    const int index = ItemIndexOf(c.mId, c.mValue);
+    if (index != mCachedMidiChannel)
     {
-        const int index = itemIndex(id, v);
-        if (index == mCachedMidiChannel)
-            return;
         mCachedMidiChannel = index;
         mHost.RestartComponent(kRestartMidiAssignments);
-        return;
     }
-    if (Is(id, mHost.InternalId(ReservedInternalIndex::GlobalInputMidiChannel)))
+    return false;
+}
+
+bool ControllerHardwareDuties::OnGlobalInputMidiChannel(const Change& c)
+{
+    mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kGlobalInputMidiChannel,
+                               std::string(1, static_cast<char>(ItemIndexOf(c.mId, c.mValue))), true);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnMidiControllerLock(const Change& c)
+{
+    if (c.mSource == ChangeSource::Internal || !mHost.HasMidiOutput())
+        return true;
+    if (c.mValue > 0.5f)
     {
-        mHost.NotifyStandaloneHost(14, std::string(1, static_cast<char>(itemIndex(id, v))), true);
+        mHost.SelectMidiControllerByName(mHost.GetCurrentControllerName());
+        mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
+        mHost.SendSoftConnectActiveAndRefreshParts();
     }
-    else if (Is(id, mHost.InstrumentId(ReservedIndex::MidiControllerLock)))
+    else
     {
-        if (source != ChangeSource::Internal && mHost.HasMidiOutput())
-        {
-            if (v > 0.5f)
-            {
-                mHost.SelectMidiControllerByName(mHost.GetCurrentControllerName());
-                mHost.SetPresetBrowsingMode(mHost.IsBrowsingHandlerActive() ? 2 : 0);
-                mHost.SendSoftConnectActiveAndRefreshParts();
-            }
-            else
-            {
-                // The port lock goes 50 ms later.
-                mHost.StartPortUnlock();
-            }
-        }
+        // The port lock goes 50 ms later.
+        mHost.StartPortUnlock();
     }
-    else if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiController)))
+    return true;
+}
+
+bool ControllerHardwareDuties::OnMidiController(const Change& c)
+{
+    OnMidiControllerChanged(c.mId, c.mValue, c.mSource);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnEnableAccessibility(const Change& c)
+{
+    if (c.mSource != ChangeSource::Internal)
+        mHost.SetAccessibility(c.mValue > 0.5f);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnGuiSize(const Change& c)
+{
+    if (c.mSource != ChangeSource::Internal)
+        return false;
+    const std::vector<std::string> texts = mHost.GetItemTexts(c.mId);
+    if (!texts.empty())
+        mHost.SetGuiSize(texts[static_cast<size_t>(ItemIndex(texts.size(), c.mValue))]);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnAntiAliasing(const Change& c)
+{
+    if (c.mSource != ChangeSource::Internal)
+        return false;
+    mHost.SetAntiAliasing(c.mValue >= 0.5f);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnFrameLimiter(const Change& c)
+{
+    if (c.mSource != ChangeSource::Internal)
+        return false;
+    mHost.SetFrameLimit(std::max(1, ItemIndexOf(c.mId, c.mValue)));
+    return true;
+}
+
+bool ControllerHardwareDuties::OnSelectPresetTimeout(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    if (c.mValue == kEncoderCentre || c.mValue == 0.0f)
+        return false;
+    const int steps = std::clamp(static_cast<int>(std::lround(127.0 * c.mValue)) - 64, -1, 1);
+    browser.MoveHighlightAndValidate(steps);
+    mHost.SetValue(ChangeSource::Internal, c.mId, ParamValue(kEncoderCentre));
+    return true;
+}
+
+bool ControllerHardwareDuties::OnBrowsePreset(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    const HardwareStep step = mHost.EncoderSteps(c.mId, c.mValue);
+    if (!step.IsMove())
+        return false;
+    if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesBrowse(step))
+        return false;
+    BrowseBrowserPreset(step);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnValidatePreset(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    const bool pressed = mHost.ButtonValue(c.mId, c.mValue) >= 0.5f;
+    if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesValidate(pressed))
+        return false;
+    if (mHost.HasHardware())
+        mHost.HardwareValidatePreset(pressed);
+    else
+        ValidateBrowserPreset(pressed);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnBrowseFilter(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    BrowseBrowserFilter(mHost.EncoderSteps(c.mId, c.mValue), true);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnValidateFilter(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    ValidateBrowserFilter(mHost.ButtonValue(c.mId, c.mValue) >= 0.5f);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnSelectMultiFilter(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    const bool pressed = c.mValue >= 0.5f;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    if (!browser.SelectMultiFilter(pressed) && pressed)
+        mHost.SetValue(ChangeSource::Internal, c.mId, ParamValue(0.0f));
+    return true;
+}
+
+bool ControllerHardwareDuties::OnSelectStoredFilter(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    const int k = std::clamp(static_cast<int>(std::floor(128.0 * c.mValue)), 0, 127);
+    if (k % 2 == 1)
     {
-        OnMidiControllerChanged(id, v, source);
+        const int number = k / 2 + 1;
+        browser.ResetFiltersAndLoadHighlighted();
+        mHost.RecordUsageEvent("Snapshot", number);
+        int display = 0;
+        if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
+            display = ItemIndexOf(*shown, mHost.GetFloat(*shown));
+        browser.SelectStoredFilter(number, display);
     }
-    else if (Is(id, mHost.InternalId(ReservedInternalIndex::EnableAccessibility)))
+    return true;
+}
+
+bool ControllerHardwareDuties::OnPreviousPreset(const Change& c)
+{
+    return StepPreset(c, false);
+}
+
+bool ControllerHardwareDuties::OnNextPreset(const Change& c)
+{
+    return StepPreset(c, true);
+}
+
+bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    if (next)
+        browser.SetNextHeld(c.mValue > 0.0f);
+    else
+        browser.SetPreviousHeld(c.mValue > 0.0f);
+    if (c.mValue == 0.0f)
+        return false;
+    mHost.RecordUsageEvent(next ? "Next" : "Previous", 1);
+    const bool filtering =
+        mHost.HasMidiOutput() && (mHost.GetCurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
+    if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
+        mHost.SetAndNotify(ChangeSource::Internal, c.mId, 0.0f);
+    if (next)
+        browser.NextPreset(!filtering);
+    else
+        browser.PreviousPreset(!filtering);
+    mHost.SendBrowsingStateToHardware();
+    return true;
+}
+
+bool ControllerHardwareDuties::OnShift(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    mHost.LogMidiShift(c.mValue);
+    if (c.mValue != 0.0f)
     {
-        if (source != ChangeSource::Internal)
-            mHost.SetAccessibility(v > 0.5f);
+        browser.SetShiftHeld(true);
+        return true;
     }
-    else if (Is(id, mHost.InstrumentId(ReservedIndex::GuiSize)))
+    browser.SetShiftHeld(false);
+    browser.RefreshView();
+    if (mHost.HasHardware())
+        mHost.RedrawBrowserScreen();
+    return true;
+}
+
+bool ControllerHardwareDuties::OnOctaveMinus(const Change& c)
+{
+    return StepOctaveOrTranspose(c, -1, false, "Oct Minus");
+}
+
+bool ControllerHardwareDuties::OnOctavePlus(const Change& c)
+{
+    return StepOctaveOrTranspose(c, 1, false, "Oct Plus");
+}
+
+bool ControllerHardwareDuties::OnTransposeMinus(const Change& c)
+{
+    return StepOctaveOrTranspose(c, -1, true, "Transpose Minus");
+}
+
+bool ControllerHardwareDuties::OnTransposePlus(const Change& c)
+{
+    return StepOctaveOrTranspose(c, 1, true, "Transpose Plus");
+}
+
+bool ControllerHardwareDuties::StepOctaveOrTranspose(const Change& c, int steps, bool transpose, const char* event)
+{
+    if (c.mSource != ChangeSource::Midi || c.mValue <= 0.0f)
+        return false;
+    mHost.RecordUsageEvent(event, 1);
+    OnOctaveOrTranspose(steps, transpose);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnControllerTab(const Change& c)
+{
+    if (c.mSource != ChangeSource::Midi)
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    if (c.mValue > 0.0f)
     {
-        if (source != ChangeSource::Internal)
-            return;
-        const std::vector<std::string> texts = mHost.GetItemTexts(id);
-        if (!texts.empty())
-            mHost.SetGuiSize(texts[static_cast<size_t>(ItemIndex(texts.size(), v))]);
+        static const char* const kNames[] = {"Live", "Part 1", "Part 2"};
+        mHost.Announce(std::string("Select ") + kNames[c.mOffset]);
+        mHost.RecordUsageEventText("Pressed", kNames[c.mOffset]);
     }
-    else if (Is(id, mHost.InstrumentId(ReservedIndex::AntiAliasing)))
+    browser.SetTabHeld(c.mOffset, c.mValue > 0.0f);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnMapControllerTabChange(const Change& c)
+{
+    if (c.mSource != ChangeSource::Midi)
+        return false;
+    OnMapControllerTab(c.mValue);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnClearFilters(const Change& c)
+{
+    if (c.mSource != ChangeSource::Midi)
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    if (c.mValue >= 0.5f)
     {
-        if (source != ChangeSource::Internal)
-            return;
-        mHost.SetAntiAliasing(v >= 0.5f);
+        mHost.RecordUsageEvent("Clear Filter", 1);
+        browser.ClearFilters();
     }
-    else if (Is(id, mHost.InstrumentId(ReservedIndex::FrameLimiter)))
+    return true;
+}
+
+bool ControllerHardwareDuties::OnActiveFilterPreset(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    mActiveFilterPreset = c.mValue >= 0.5f;
+    if (mActiveFilterPreset)
     {
-        if (source != ChangeSource::Internal)
-            return;
-        mHost.SetFrameLimit(std::max(1, itemIndex(id, v)));
+        mHost.RecordUsageEvent("Active Filter Preset", 1);
+        const JuceVelmoraLib::PresetDataId loaded = browser.ResetFiltersAndLoadHighlighted();
+        if (mHost.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
+            mHost.ShowPresetAsCurrent(loaded);
     }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::SelectPresetTimeout)))
+    return true;
+}
+
+bool ControllerHardwareDuties::OnActiveFilterCategory(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    mActiveFilterCategory = c.mValue >= 0.5f;
+    if (mActiveFilterCategory)
     {
-        if (blocked())
-            return;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        if (v == kEncoderCentre || v == 0.0f)
-            return;
-        const int steps = std::clamp(static_cast<int>(std::lround(127.0 * v)) - 64, -1, 1);
-        browser.MoveHighlightAndValidate(steps);
-        mHost.SetValue(ChangeSource::Internal, id, ParamValue(kEncoderCentre));
+        mHost.RecordUsageEvent("Active Filter Category", 1);
+        browser.SwitchToCategoryBrowsing();
+        if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
+            mHost.SetValue(ChangeSource::Internal, *shown, ParamValue(0.0f));
     }
-    else if (asBrowsePreset)
-    {
-        if (blocked())
-            return;
-        const HardwareStep step = mHost.EncoderSteps(id, v);
-        if (!step.IsMove())
-            return;
-        if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesBrowse(step))
-            return;
-        BrowseBrowserPreset(step);
-    }
-    else if (asValidatePreset)
-    {
-        if (blocked())
-            return;
-        const bool pressed = mHost.ButtonValue(id, v) >= 0.5f;
-        if (mHost.HasHardware() && mHost.IsHardwareAttached() && mHost.ScreenTakesValidate(pressed))
-            return;
-        if (mHost.HasHardware())
-            mHost.HardwareValidatePreset(pressed);
-        else
-            ValidateBrowserPreset(pressed);
-    }
-    else if (asBrowseFilter)
-    {
-        if (blocked())
-            return;
-        BrowseBrowserFilter(mHost.EncoderSteps(id, v), true);
-    }
-    else if (asValidateFilter)
-    {
-        if (blocked())
-            return;
-        ValidateBrowserFilter(mHost.ButtonValue(id, v) >= 0.5f);
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::SelectMultiFilter)))
-    {
-        if (blocked())
-            return;
-        const bool pressed = v >= 0.5f;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        if (!browser.SelectMultiFilter(pressed) && pressed)
-            mHost.SetValue(ChangeSource::Internal, id, ParamValue(0.0f));
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::SelectMarlixMk2Filter)))
-    {
-        if (blocked())
-            return;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        const int k = std::clamp(static_cast<int>(std::floor(128.0 * v)), 0, 127);
-        if (k % 2 == 1)
-        {
-            const int number = k / 2 + 1;
-            browser.ResetFiltersAndLoadHighlighted();
-            mHost.RecordUsageEvent("Snapshot", number);
-            int display = 0;
-            if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
-                display = itemIndex(*shown, mHost.GetFloat(*shown));
-            browser.SelectStoredFilter(number, display);
-        }
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::PreviousPreset)) || Is(id, mHost.VstId(ReservedVstIndex::NextPreset)))
-    {
-        if (blocked())
-            return;
-        const bool next = Is(id, mHost.VstId(ReservedVstIndex::NextPreset));
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        if (next)
-            browser.SetNextHeld(v > 0.0f);
-        else
-            browser.SetPreviousHeld(v > 0.0f);
-        if (v == 0.0f)
-            return;
-        mHost.RecordUsageEvent(next ? "Next" : "Previous", 1);
-        const bool filtering =
-            mHost.HasMidiOutput() && (mHost.GetCurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
-        if (filtering && browser.IsShiftHeld() && id != kNoParamId)
-            mHost.SetAndNotify(ChangeSource::Internal, id, 0.0f);
-        if (next)
-            browser.NextPreset(!filtering);
-        else
-            browser.PreviousPreset(!filtering);
-        mHost.SendBrowsingStateToHardware();
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::HwControllerShift)))
-    {
-        if (blocked())
-            return;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        mHost.LogMidiShift(v);
-        if (v != 0.0f)
-        {
-            browser.SetShiftHeld(true);
-        }
-        else
-        {
-            browser.SetShiftHeld(false);
-            browser.RefreshView();
-            if (mHost.HasHardware())
-                mHost.RedrawBrowserScreen();
-        }
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::OctMinus)) || Is(id, mHost.VstId(ReservedVstIndex::OctPlus)))
-    {
-        if (!midi || v <= 0.0f)
-            return;
-        const bool plus = Is(id, mHost.VstId(ReservedVstIndex::OctPlus));
-        mHost.RecordUsageEvent(plus ? "Oct Plus" : "Oct Minus", 1);
-        OnOctaveOrTranspose(plus ? 1 : -1, false);
-    }
-    else if (Is(id, mHost.InstrumentId(ReservedIndex::TransposeMinus)) ||
-             Is(id, mHost.InstrumentId(ReservedIndex::TransposePlus)))
-    {
-        if (!midi || v <= 0.0f)
-            return;
-        const bool plus = Is(id, mHost.InstrumentId(ReservedIndex::TransposePlus));
-        mHost.RecordUsageEvent(plus ? "Transpose Plus" : "Transpose Minus", 1);
-        OnOctaveOrTranspose(plus ? 1 : -1, true);
-    }
-    else if (const auto tab = mHost.InstrumentId(ReservedIndex::ControllerTabSelect1); tab && id >= *tab && id - *tab < 3)
-    {
-        if (!midi)
-            return;
-        const int t = static_cast<int>(id - *tab);
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        if (v > 0.0f)
-        {
-            static const char* const kNames[] = {"Live", "Part 1", "Part 2"};
-            mHost.Announce(std::string("Select ") + kNames[t]);
-            mHost.RecordUsageEventText("Pressed", kNames[t]);
-        }
-        browser.SetTabHeld(t, v > 0.0f);
-    }
-    else if (Is(id, mHost.InstrumentId(ReservedIndex::MapControllerTab)))
-    {
-        if (!midi)
-            return;
-        OnMapControllerTab(v);
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::ClearFilters)))
-    {
-        if (!midi)
-            return;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        if (v >= 0.5f)
-        {
-            mHost.RecordUsageEvent("Clear Filter", 1);
-            browser.ClearFilters();
-        }
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::ActiveFilterPreset)))
-    {
-        if (blocked())
-            return;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        mActiveFilterPreset = v >= 0.5f;
-        if (mActiveFilterPreset)
-        {
-            mHost.RecordUsageEvent("Active Filter Preset", 1);
-            const JuceVelmoraLib::PresetDataId loaded = browser.ResetFiltersAndLoadHighlighted();
-            if (mHost.HasHardware() && loaded.mInstrumentId != 0 && !browser.IsPlaylistMode())
-                mHost.ShowPresetAsCurrent(loaded);
-        }
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::ActiveFilterCategory)))
-    {
-        if (blocked())
-            return;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        mActiveFilterCategory = v >= 0.5f;
-        if (mActiveFilterCategory)
-        {
-            mHost.RecordUsageEvent("Active Filter Category", 1);
-            browser.SwitchToCategoryBrowsing();
-            if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
-                mHost.SetValue(ChangeSource::Internal, *shown, ParamValue(0.0f));
-        }
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::BrowseBack)))
-    {
-        if (blocked())
-            return;
-        IHardwareNavigationBrowser& browser = RequireBrowser();
-        browser.WaitForDatabasePopulation();
-        if (v >= 0.5f)
-            browser.GoBackOneLevel();
-    }
-    else if (const auto display = mHost.VstId(ReservedVstIndex::HardwareDisplayControl1); display && id >= *display && id - *display < 8)
-    {
-        if (!midi)
-            return;
-        if (mHost.HasPresetManager())
-            RequireBrowser().WaitForDatabasePopulation();
-        if (mHost.HasHardware())
-            mHost.OnDisplayButton(static_cast<int>(id - *display), v > 0.5f);
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::HardwareSaveControl)))
-    {
-        const bool pressed = mHost.IsCurrentPresetSavable() && v > 0.5f;
-        if (mHost.HasHardware())
-            mHost.SetSaveButtonState(pressed);
-        if (midi && pressed)
-            mHost.RunToolbarSave();
-        else
-            return;
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::HardwareUndoControl)) || Is(id, mHost.VstId(ReservedVstIndex::HardwareRedoControl)))
-    {
-        const bool undo = Is(id, mHost.VstId(ReservedVstIndex::HardwareUndoControl));
-        const bool pressed = v > 0.5f;
-        if (mHost.HasHardware())
-        {
-            if (undo)
-                mHost.SetUndoButtonState(pressed);
-            else
-                mHost.SetRedoButtonState(pressed);
-        }
-        if (pressed || !midi)
-            return;
-        if (undo)
-            mHost.Undo();
-        else
-            mHost.Redo();
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::HardwareBackControl)))
-    {
-        if (!midi)
-            return;
-        if (mHost.HasHardware())
-            mHost.OnBackButton(v > 0.5f);
-    }
-    else if (Is(id, mHost.VstId(ReservedVstIndex::SendValuesToMidiController)))
-    {
-        if (!midi || v < 0.5f)
-            return;
-        if (mHost.HasPresetManager())
-            RequireBrowser().WaitForDatabasePopulation();
-        mHost.SendCurrentValuesToController();
-    }
-    else if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiTakeOverMode)))
-    {
-        const int index = itemIndex(id, v);
-        if (index <= 2)
-            mHost.SetTakeOverMode(index);
-    }
-    Tail(id, v, source);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnBrowseBack(const Change& c)
+{
+    if (IsHardwareNavigationBlocked(c.mSource))
+        return false;
+    IHardwareNavigationBrowser& browser = WaitingBrowser();
+    if (c.mValue >= 0.5f)
+        browser.GoBackOneLevel();
+    return true;
+}
+
+bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
+{
+    if (c.mSource != ChangeSource::Midi)
+        return false;
+    if (mHost.HasPresetManager())
+        RequireBrowser().WaitForDatabasePopulation();
+    if (mHost.HasHardware())
+        mHost.OnDisplayButton(c.mOffset, c.mValue > 0.5f);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnSaveButton(const Change& c)
+{
+    const bool pressed = mHost.IsCurrentPresetSavable() && c.mValue > 0.5f;
+    if (mHost.HasHardware())
+        mHost.SetSaveButtonState(pressed);
+    if (c.mSource != ChangeSource::Midi || !pressed)
+        return false;
+    mHost.RunToolbarSave();
+    return true;
+}
+
+bool ControllerHardwareDuties::OnUndoButton(const Change& c)
+{
+    const bool pressed = c.mValue > 0.5f;
+    if (mHost.HasHardware())
+        mHost.SetUndoButtonState(pressed);
+    if (pressed || c.mSource != ChangeSource::Midi)
+        return false;
+    mHost.Undo();
+    return true;
+}
+
+bool ControllerHardwareDuties::OnRedoButton(const Change& c)
+{
+    const bool pressed = c.mValue > 0.5f;
+    if (mHost.HasHardware())
+        mHost.SetRedoButtonState(pressed);
+    if (pressed || c.mSource != ChangeSource::Midi)
+        return false;
+    mHost.Redo();
+    return true;
+}
+
+bool ControllerHardwareDuties::OnBackButton(const Change& c)
+{
+    if (c.mSource != ChangeSource::Midi)
+        return false;
+    if (mHost.HasHardware())
+        mHost.OnBackButton(c.mValue > 0.5f);
+    return true;
+}
+
+bool ControllerHardwareDuties::OnSendValuesToController(const Change& c)
+{
+    if (c.mSource != ChangeSource::Midi || c.mValue < 0.5f)
+        return false;
+    if (mHost.HasPresetManager())
+        RequireBrowser().WaitForDatabasePopulation();
+    mHost.SendCurrentValuesToController();
+    return true;
+}
+
+bool ControllerHardwareDuties::OnMidiTakeOverMode(const Change& c)
+{
+    const int index = ItemIndexOf(c.mId, c.mValue);
+    if (index <= 2)
+        mHost.SetTakeOverMode(index);
+    return true;
 }
 
 bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
@@ -496,9 +661,9 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
         mHost.SelectMidiConfigForController(name);
     const auto [first, second] = mHost.GetCurrentPortNames();
     if (!first.empty() && source != ChangeSource::Host)
-        mHost.NotifyStandaloneHost(1, first + std::string(1, '\0'), false);
+        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'), false);
     if (!second.empty() && second != first)
-        mHost.NotifyStandaloneHost(1, second + std::string(1, '\0'), false);
+        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, second + std::string(1, '\0'), false);
     if (!mHost.HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();

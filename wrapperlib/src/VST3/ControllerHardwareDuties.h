@@ -7,11 +7,13 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,83 @@ public:
     static float ItemValue(size_t items, int index);
 
 private:
+    // One change as the dispatch hands it to a duty; mOffset is the position inside a reserved range.
+    struct Change
+    {
+        ParamId mId;
+        float mValue;
+        int mSource;
+        int mOffset;
+    };
+    // A duty answers whether the shared tail (MPE, multi-core, latency, streamer ...) follows.
+    using Duty = bool (ControllerHardwareDuties::*)(const Change&);
+    // Where an entry's reserved id comes from; Browsing entries match a role of the browsing parameters.
+    enum class Table
+    {
+        Vst,
+        Internal,
+        Instrument,
+        Browsing
+    };
+    struct DutyEntry
+    {
+        Table mTable;
+        int mIndex;
+        int mCount;
+        Duty mDuty;
+    };
+    static constexpr int kBrowsePreset = 0;
+    static constexpr int kValidatePreset = 1;
+    static constexpr int kBrowseFilter = 2;
+    static constexpr int kValidateFilter = 3;
+    static constexpr size_t kBrowsingRoles = 4;
+
+    static std::span<const DutyEntry> Duties();
+    std::optional<ParamId> ReservedId(Table table, int index) const;
+    // The roles of the four browsing parameters; a keyboard with fixed browsing parameters swaps them by
+    // the shift state.
+    std::array<bool, kBrowsingRoles> BrowsingRoles(ParamId id);
+    int ItemIndexOf(ParamId id, float value) const;
+    IHardwareNavigationBrowser& WaitingBrowser();
+
+    bool OnMidiChannel(const Change& c);
+    bool OnGlobalInputMidiChannel(const Change& c);
+    bool OnMidiControllerLock(const Change& c);
+    bool OnMidiController(const Change& c);
+    bool OnEnableAccessibility(const Change& c);
+    bool OnGuiSize(const Change& c);
+    bool OnAntiAliasing(const Change& c);
+    bool OnFrameLimiter(const Change& c);
+    bool OnSelectPresetTimeout(const Change& c);
+    bool OnBrowsePreset(const Change& c);
+    bool OnValidatePreset(const Change& c);
+    bool OnBrowseFilter(const Change& c);
+    bool OnValidateFilter(const Change& c);
+    bool OnSelectMultiFilter(const Change& c);
+    bool OnSelectStoredFilter(const Change& c);
+    bool OnPreviousPreset(const Change& c);
+    bool OnNextPreset(const Change& c);
+    bool StepPreset(const Change& c, bool next);
+    bool OnShift(const Change& c);
+    bool OnOctaveMinus(const Change& c);
+    bool OnOctavePlus(const Change& c);
+    bool OnTransposeMinus(const Change& c);
+    bool OnTransposePlus(const Change& c);
+    bool StepOctaveOrTranspose(const Change& c, int steps, bool transpose, const char* event);
+    bool OnControllerTab(const Change& c);
+    bool OnMapControllerTabChange(const Change& c);
+    bool OnClearFilters(const Change& c);
+    bool OnActiveFilterPreset(const Change& c);
+    bool OnActiveFilterCategory(const Change& c);
+    bool OnBrowseBack(const Change& c);
+    bool OnDisplayButton(const Change& c);
+    bool OnSaveButton(const Change& c);
+    bool OnUndoButton(const Change& c);
+    bool OnRedoButton(const Change& c);
+    bool OnBackButton(const Change& c);
+    bool OnSendValuesToController(const Change& c);
+    bool OnMidiTakeOverMode(const Change& c);
+
     void Dispatch(ParamId id, const ParamValue& value, int source);
     bool Tail(ParamId id, float v, int source);
     void OnMidiControllerChanged(ParamId id, float v, int source);

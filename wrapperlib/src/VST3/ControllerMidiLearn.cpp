@@ -9,7 +9,7 @@
 #include "wrapperlib/src/Params/ChangeSource.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,13 @@
 
 namespace WrapperLib
 {
+static_assert(MidiProxyLayout::kControllersPerChannel == InstrumentParamDesc::kMidiCcHelpersPerChannel);
+
+std::string IMidiLearnHost::GetAssignableName(ParamId id)
+{
+    return GetDescriptor(id).mName;
+}
+
 void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& value)
 {
     if (!value.IsFloat())

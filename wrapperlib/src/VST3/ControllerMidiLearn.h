@@ -1,7 +1,8 @@
 #pragma once
 // The controller's MIDI learn: the assign mode, the parameter selected for learning, learning a controller for
-// it, the assignments' type, range and options, and the MPE settings read from the reserved parameters. It
-// reaches the controller only through IMidiLearnHost.
+// it, the assignments' type, range and options, and the MPE settings read from the reserved parameters. It is
+// the MIDI configuration manager's assignment host and reaches the controller only through IMidiLearnHost.
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
@@ -11,17 +12,22 @@
 #include <optional>
 #include <string>
 
-namespace JuceVelmoraLib
-{
-class IMidiConfigManager;
-}
-
 namespace WrapperLib
 {
 class ControllerMidiMapping;
 class IOutputMidiManager;
 class IParamMappingMgr;
 struct ParamDescriptor;
+
+// The layout of the controller-proxy parameters: per channel the 128 controllers, then channel aftertouch and
+// pitch bend.
+namespace MidiProxyLayout
+{
+inline constexpr int32_t kChannels = 16;
+inline constexpr int32_t kControllersPerChannel = 130;
+inline constexpr int32_t kAfterTouch = 128;
+inline constexpr int32_t kPitchBend = 129;
+} // namespace MidiProxyLayout
 
 // What MIDI learn needs of the controller.
 class IMidiLearnHost
@@ -35,6 +41,8 @@ public:
     virtual std::optional<ParamId> GetReservedId(int index) const = 0;
     virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
     virtual const ParamDescriptor& GetDescriptor(ParamId id) = 0;
+    // The name a MIDI assignment shows for the parameter.
+    virtual std::string GetAssignableName(ParamId id);
     // The parameter's current value; nullptr when it does not exist.
     virtual const ParamValue* FindValue(ParamId id) const = 0;
     virtual float GetFloatValue(ParamId id) const = 0;
@@ -46,7 +54,7 @@ public:
     virtual void NotifyHostAssignmentsChanged() = 0;
 };
 
-class ControllerMidiLearn
+class ControllerMidiLearn : public JuceVelmoraLib::IMidiAssignmentHost
 {
 public:
     ControllerMidiLearn(IMidiLearnHost& host, ControllerMidiMapping& mapping) : mHost(host), mMapping(mapping) {}
@@ -63,7 +71,7 @@ public:
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle);
     void ClearSelection();
     // The parameter selected for learning, -1 when none.
-    int32_t GetSelectedParamId();
+    int32_t GetSelectedParamId() override;
     void LearnController(int32_t controller, int32_t channel);
     bool AssignController(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
     void DeleteConfig(const std::string& name);
@@ -72,11 +80,35 @@ public:
     bool SetAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part);
 
     void SetAssignMode(bool on);
-    void SelectParamForAssignment(int32_t paramId, bool flag);
+    void SelectParamForAssignment(int32_t paramId, bool flag) override;
     int32_t GetAssignParamId();
-    int32_t GetAssignmentChangedParamId();
+    int32_t GetAssignmentChangedParamId() override;
     void OnAssignmentsReloaded();
     void OnParamAssignmentChanged(const std::array<int32_t, 6>& values);
+
+    // ---- what the MIDI configuration manager asks ----
+    bool IsChannelAfterTouchController(int32_t controller) override
+    {
+        return controller == MidiProxyLayout::kAfterTouch;
+    }
+    bool IsPitchBendController(int32_t controller) override { return controller == MidiProxyLayout::kPitchBend; }
+    bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) override
+    {
+        return channels == MidiProxyLayout::kChannels &&
+               controllersPerChannel == MidiProxyLayout::kControllersPerChannel;
+    }
+    bool IsMidiAssignModeOn() override { return IsAssignModeOn(); }
+    void SetMidiAssignMode(bool on) override { SetAssignMode(on); }
+    int32_t GetMidiAssignParamId() override { return GetAssignParamId(); }
+    std::string GetAssignableParamName(int32_t paramId) override
+    {
+        return mHost.GetAssignableName(static_cast<ParamId>(paramId));
+    }
+    void OnMidiAssignmentsReloaded() override { OnAssignmentsReloaded(); }
+    void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override
+    {
+        OnParamAssignmentChanged(values);
+    }
 
 private:
     IMidiLearnHost& mHost;

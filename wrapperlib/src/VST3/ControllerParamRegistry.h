@@ -3,7 +3,7 @@
 // container), the descriptors of the slots' instruments, and every lookup by id through a slot view.
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 
 #include <public.sdk/source/vst/vstparameters.h>

@@ -6,7 +6,7 @@
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/ParamValue.h"
-#include "wrapperlib/src/VST3/HostFamily.h"
+#include "wrapperlib/src/Common/HostFamily.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,17 @@
 #pragma once
 
+#include <string_view>
+
 namespace WrapperLib
 {
+// A source file's name without its folders and extension, as assertion lines name it ("at file : Name:line").
+constexpr std::string_view SourceFileName(std::string_view path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
 // Logs an exception caught at a host entry point: "assert fail  => false", then the file name and line,
 // in category "internal" at level error. Never throws.
 void LogEntryPointException(const char* file, int line) noexcept;

@@ -11,7 +11,7 @@
 #include "wrapperlib/src/VelmoraProcessor/EngineMidiInput.h"
 #include "wrapperlib/src/VelmoraProcessor/MessagePool.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
-#include "wrapperlib/src/VelmoraProcessor/SpscRing.h"
+#include "wrapperlib/src/Common/SpscRing.h"
 
 #include "platform/runloop/LoopTicker.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "wrapperlib/src/VST3/HostFamily.h"
+#include "wrapperlib/src/Common/HostFamily.h"
 
 namespace WrapperLib
 {

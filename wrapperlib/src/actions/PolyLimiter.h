@@ -1,7 +1,7 @@
 #pragma once
 // Action "poly_limiter": per instrument and mode a voice budget; keeps the polyphony and unison selections of
 // the slot within the maximum voice count and shows the effective voice count on a display parameter.
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/actions/ActionCommon.h"
 
 #include <array>

@@ -4,8 +4,8 @@
 // a scripted menu runner, and the arrow is painted headless.
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
-#include "wrapperlib/src/Macros/MacroContentPanel.h"
-#include "wrapperlib/src/Macros/ParamSelector.h"
+#include "wrapperlib/src/GUI/MacroContentPanel.h"
+#include "wrapperlib/src/GUI/ParamSelector.h"
 
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/MessagePump.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include <gtest/gtest.h>
 

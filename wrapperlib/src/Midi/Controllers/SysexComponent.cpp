@@ -7,7 +7,7 @@
 #include "wrapperlib/src/Midi/HardwareDisplayPayloads.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3Format.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include <cstdio>
 

@@ -10,6 +10,7 @@
 namespace JuceVelmoraLib
 {
 class IPresetBrowserController;
+class PlaylistController;
 class PresetData;
 } // namespace JuceVelmoraLib
 
@@ -38,6 +39,8 @@ public:
 
     // The preset browser controller; null until the GUI side creates it.
     virtual JuceVelmoraLib::IPresetBrowserController* GetBrowserController() { return nullptr; }
+    // The playlists of the preset browser; null for a manager without them.
+    virtual JuceVelmoraLib::PlaylistController* GetPlaylistController() const { return nullptr; }
     // The current preset is a multi preset.
     virtual bool IsMultiPreset() const { return false; }
     // The instrument of each part record of the current preset (index 0 for part 1); empty for a preset

@@ -1,13 +1,14 @@
 #pragma once
 
-// Writes ".astr" filmstrips: the header, the table of frame offsets, then each frame's encoded image.
+// Writes ".astr" filmstrips (the layout of Filmstrip.h): the header, the table of frame offsets, then each
+// frame's encoded image.
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace assets
+namespace JuceVelmoraLib::Filmstrip
 {
 // The strip's bytes with the given frame size in its header (whatever the frames' own sizes) and the encoded
 // frames (whole PNG, JPEG or GIF files) laid out in order behind the table; the reserved word is 0. offsets, when
@@ -21,4 +22,4 @@ juce::MemoryBlock MakePngStrip(const std::vector<juce::Image>& frames);
 // The image encoded by the format (juce::PNGImageFormat, juce::JPEGImageFormat).
 juce::MemoryBlock EncodeImage(const juce::Image& image, juce::ImageFileFormat& format);
 juce::MemoryBlock EncodePng(const juce::Image& image);
-} // namespace assets
+} // namespace JuceVelmoraLib::Filmstrip

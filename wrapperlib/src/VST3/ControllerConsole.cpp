@@ -1,4 +1,4 @@
-#include "wrapperlib/src/Console/ControllerConsole.h"
+#include "wrapperlib/src/VST3/ControllerConsole.h"
 
 #include "basictools/Resources.h"
 #include "generated/ProductInfo.h"
@@ -12,10 +12,10 @@
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "wrapperlib/src/Preset/PresetManager.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/BaseController.h"
-#include "wrapperlib/src/VST3/PresetManagerLink.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <filesystem>
 
@@ -110,7 +110,7 @@ public:
         // Only delivered, never queued: the message points at bytes of this request.
         JuceVelmoraLib::StandaloneHostNotifier* link = mController.GetStandaloneHostLink();
         if (link != nullptr && link->GetListener() != nullptr)
-            link->Send(kind, data, kind == 3 ? sizeof(StandaloneMidiMessage) : 0);
+            link->Send(kind, data, kind == JuceVelmoraLib::StandaloneHostNotifier::kMidiMessage ? sizeof(StandaloneMidiMessage) : 0);
     }
     std::optional<bool> IsLoadingPreset() override
     {
@@ -132,8 +132,8 @@ public:
     }
     JuceVelmoraLib::PlaylistController* GetPlaylistController() override
     {
-        auto* manager = dynamic_cast<PresetManager*>(mController.GetPresetManagerLink());
-        return manager != nullptr ? manager->GetPlaylistController() : nullptr;
+        const IPresetManagerLink* presets = mController.GetPresetManagerLink();
+        return presets != nullptr ? presets->GetPlaylistController() : nullptr;
     }
     JuceVelmoraLib::DeclarativeUI::SShared* GetGuiRegistry() override
     {

@@ -1,6 +1,6 @@
-#include "tools/assets/ImageStrip.h"
+#include "jucevelmoralib/src/graphics/FilmstripWriter.h"
 
-namespace assets
+namespace JuceVelmoraLib::Filmstrip
 {
 namespace
 {
@@ -54,4 +54,4 @@ juce::MemoryBlock EncodePng(const juce::Image& image)
     juce::PNGImageFormat png;
     return EncodeImage(image, png);
 }
-} // namespace assets
+} // namespace JuceVelmoraLib::Filmstrip

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/Macros/ParamSelector.h"
+#include "wrapperlib/src/GUI/ParamSelector.h"
 
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/VST3/ReservedParamIds.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 

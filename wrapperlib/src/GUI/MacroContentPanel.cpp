@@ -1,4 +1,4 @@
-#include "wrapperlib/src/Macros/MacroContentPanel.h"
+#include "wrapperlib/src/GUI/MacroContentPanel.h"
 
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Params/IParamManager.h"

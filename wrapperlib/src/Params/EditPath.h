@@ -1,0 +1,86 @@
+#pragma once
+// What an edit does on its way through the controller, by its change source: one named path per source.
+#include "wrapperlib/src/Params/ChangeSource.h"
+
+namespace WrapperLib
+{
+struct EditPath
+{
+    enum class Modified
+    {
+        Never,
+        Always,
+        // Only a parameter whose description asks for it (engine read-backs).
+        WhenDescriptorAsks,
+    };
+
+    const char* mName = "";
+    // Wraps itself in a host gesture (begin and end edit).
+    bool mOwnGesture = false;
+    // May write a stream parameter (the engine's buffer address).
+    bool mWritesStreams = false;
+    bool mRecordsUndo = true;
+    // The host's automation: tracked as the automated parameter while it runs.
+    bool mIsHostAutomation = false;
+    Modified mMarksModified = Modified::Always;
+    // Marks the preset modified even when the value is unchanged.
+    bool mMarksUnchanged = false;
+    // The listeners hear the value and the edit ends there, before the mappings.
+    bool mNotifyOnly = false;
+    // The value is set with its listeners notified.
+    bool mNotifiesListeners = true;
+    bool mIsGuiEdit = false;
+    bool mPropagatesMappings = true;
+    // The host and the engine learn of the edit.
+    bool mForwards = false;
+    // Under FL Studio the host learns of it as well.
+    bool mForwardsUnderFlStudio = false;
+    // Stored in the slot's preference file even when not forwarded.
+    bool mStoresPreferences = false;
+    // A program-change parameter stops here under Pro Tools.
+    bool mStopsAtProToolsProgramChange = false;
+};
+
+namespace EditPaths
+{
+using M = EditPath::Modified;
+inline constexpr EditPath kHost {.mName = "host", .mIsHostAutomation = true, .mMarksUnchanged = true};
+inline constexpr EditPath kSilent {.mName = "silent", .mRecordsUndo = false, .mMarksModified = M::Never,
+                                   .mNotifiesListeners = false, .mPropagatesMappings = false};
+inline constexpr EditPath kInternal {.mName = "internal", .mForwards = true, .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kEngine {.mName = "engine", .mWritesStreams = true, .mMarksModified = M::WhenDescriptorAsks,
+                                   .mStoresPreferences = true, .mStopsAtProToolsProgramChange = true};
+inline constexpr EditPath kPresetLoad {.mName = "preset load", .mRecordsUndo = false, .mMarksModified = M::Never,
+                                       .mNotifiesListeners = false, .mPropagatesMappings = false};
+inline constexpr EditPath kMidi {.mName = "MIDI", .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kNotifyOnly {.mName = "notification", .mNotifyOnly = true};
+inline constexpr EditPath kBookkeeping {.mName = "bookkeeping", .mRecordsUndo = false, .mMarksModified = M::Never,
+                                        .mPropagatesMappings = false};
+inline constexpr EditPath kMapping {.mName = "mapping", .mPropagatesMappings = false, .mForwards = true,
+                                    .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kOneShot {.mName = "one-shot", .mOwnGesture = true, .mForwards = true,
+                                    .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kGui {.mName = "GUI", .mIsGuiEdit = true, .mForwards = true, .mForwardsUnderFlStudio = true};
+// A source without a name of its own (7, negative ones).
+inline constexpr EditPath kOther {.mName = "other"};
+} // namespace EditPaths
+
+// The path of an edit of the source: GUI edits are 11 and above (RPN and NRPN values among them).
+constexpr const EditPath& EditPathOf(int source)
+{
+    switch (source)
+    {
+    case ChangeSource::Host: return EditPaths::kHost;
+    case ChangeSource::Silent: return EditPaths::kSilent;
+    case ChangeSource::Internal: return EditPaths::kInternal;
+    case ChangeSource::Engine: return EditPaths::kEngine;
+    case ChangeSource::PresetLoad: return EditPaths::kPresetLoad;
+    case ChangeSource::Midi: return EditPaths::kMidi;
+    case ChangeSource::NotifyOnly: return EditPaths::kNotifyOnly;
+    case ChangeSource::Bookkeeping: return EditPaths::kBookkeeping;
+    case ChangeSource::Mapping: return EditPaths::kMapping;
+    case ChangeSource::OneShot: return EditPaths::kOneShot;
+    default: return ChangeSource::IsGuiEdit(source) ? EditPaths::kGui : EditPaths::kOther;
+    }
+}
+} // namespace WrapperLib

@@ -1,0 +1,136 @@
+#include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
+
+#include <cstring>
+#include <exception>
+
+namespace WrapperLib
+{
+namespace
+{
+using Outgoing = JuceVelmoraLib::StandaloneHostNotifier;
+using Incoming = JuceVelmoraLib::IStandaloneHostListener;
+
+// Texts go as their bytes and one zero byte; an empty text as no data.
+void SendText(JuceVelmoraLib::StandaloneHostNotifier& link, int32_t type, const std::string& text)
+{
+    if (text.empty())
+    {
+        link.Send(type, nullptr, 0);
+        return;
+    }
+    link.Send(type, text.c_str(), text.size() + 1);
+}
+
+// A text read up to its size and its first zero byte.
+std::string ReadText(const void* data, std::size_t size)
+{
+    if (data == nullptr)
+        return {};
+    const auto* bytes = static_cast<const char*>(data);
+    const void* end = std::memchr(bytes, 0, size);
+    return std::string(bytes, end != nullptr ? static_cast<const char*>(end) - bytes : size);
+}
+
+void SendPortSetUp(JuceVelmoraLib::StandaloneHostNotifier& link, const OutputMidiManager& midi)
+{
+    const OutputMidiManager::StandaloneOptions options = midi.GetStandaloneOptions();
+    for (const std::string& name : options.mExcludedInputs)
+        SendText(link, Outgoing::kExcludedMidiInput, name);
+    for (const std::string& name : options.mExcludedOutputs)
+        SendText(link, Outgoing::kExcludedMidiOutput, name);
+    if (options.mMidiOutputEnabled)
+    {
+        const uint8_t on = 1;
+        link.Send(Outgoing::kEnableMidiOutput, &on, 1);
+    }
+    if (options.mOpenAllInputs || options.mOpenAllOutputs)
+    {
+        const uint8_t all[2] = {static_cast<uint8_t>(options.mOpenAllInputs ? 1 : 0),
+                                static_cast<uint8_t>(options.mOpenAllOutputs ? 1 : 0)};
+        link.Send(Outgoing::kOpenAllMidiPorts, all, 2);
+    }
+    if (!options.mOpenAllInputs)
+    {
+        if (options.mInputs.empty())
+        {
+            const auto [first, second] = midi.GetCurrentPortNames();
+            if (!first.empty())
+                SendText(link, Outgoing::kMidiInputPort, first);
+            if (!second.empty() && second != first)
+                SendText(link, Outgoing::kMidiInputPort, second);
+        }
+        else
+        {
+            for (const std::string& name : options.mInputs)
+                SendText(link, Outgoing::kMidiInputPort, name);
+        }
+    }
+    if (!options.mOpenAllOutputs)
+        for (const std::string& name : options.mOutputs)
+            SendText(link, Outgoing::kMidiOutputPort, name);
+}
+} // namespace
+
+void ControllerStandaloneLink::SendSetUp(JuceVelmoraLib::StandaloneHostNotifier& link)
+{
+    if (const OutputMidiManager* midi = mHost.GetOutputMidiManager())
+        SendPortSetUp(link, *midi);
+    link.SendPendingValues();
+    const auto [minimum, maximum] = mHost.GetSampleRateRange();
+    link.NotifySampleRateRange(minimum, maximum);
+}
+
+void ControllerStandaloneLink::Deliver(int32_t type, const void* data, size_t length)
+{
+    try
+    {
+        switch (type)
+        {
+        case Incoming::kMidiDeviceFound:
+        case Incoming::kMidiDeviceRemoved:
+        {
+            const std::string name = ReadText(data, length);
+            if (name.empty())
+                break;
+            if (type == Incoming::kMidiDeviceFound)
+                mHost.OnMidiDeviceFound(name);
+            else
+                mHost.OnMidiDeviceRemoved(name);
+            break;
+        }
+        case Incoming::kCreateConsole:
+            mHost.CreateConsole();
+            break;
+        case Incoming::kTempo:
+            ReadTempo(data, length);
+            break;
+        case Incoming::kFocusFirstStart:
+            mHost.FocusFirstStartMessage();
+            break;
+        default:
+            break;
+        }
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught in standalone host message ", type, " :", error.what());
+    }
+}
+
+void ControllerStandaloneLink::ReadTempo(const void* data, size_t length)
+{
+    // A 32-bit tempo and the external-sync byte.
+    if (data == nullptr || length < 5)
+    {
+        CLOG("midi", LogLevel::Warning, "standalone tempo message of ", length, " bytes ignored");
+        return;
+    }
+    float tempo = 0.0f;
+    std::memcpy(&tempo, data, sizeof(tempo));
+    mHost.SetTempo(tempo, static_cast<const uint8_t*>(data)[4] != 0);
+}
+} // namespace WrapperLib

@@ -33,7 +33,12 @@
 //                            since the last input step
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
-//   shot FILE.png            a picture of the editor's window, relative to the working folder
+//   shot FILE.png            a picture of the editor's window (the part of it on the screen and inside its
+//                            parent), relative to the working folder
+//   expect-size W H          waits until the editor's window is W x H pixels
+//   expect-like FILE.png [S] waits until the part of the editor's window on the screen looks like the same part
+//                            of the picture FILE (relative to the journey's folder): at most the share S (0.002
+//                            unless given) of its pixels differ, by more than 16 in a channel
 // A TITLE followed by numbers may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit
 // and expect-edits-only take the rest of the line. Every wait is for its condition, up to a generous timeout.
 
@@ -104,7 +109,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 20> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -121,7 +126,9 @@ constexpr std::array<Verb, 18> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
                                         {"expect-level-above", 1, 0, Word::Nothing},
-                                        {"shot", 0, 0, Word::One}}};
+                                        {"shot", 0, 0, Word::One},
+                                        {"expect-size", 2, 0, Word::Nothing},
+                                        {"expect-like", 0, 1, Word::One}}};
 
 std::string Trimmed(std::string text)
 {
@@ -194,6 +201,8 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
                          path.c_str(), line, text.c_str());
             return std::nullopt;
         }
+        if (step.verb == "expect-like")
+            step.word = (std::filesystem::absolute(path).parent_path() / step.word).lexically_normal().string();
         steps.push_back(step);
     }
     return steps;
@@ -679,18 +688,41 @@ private:
     hostkit::Frame& mFrame;
 };
 
-// The editor's window as a PNG picture.
-bool Shoot(::Display* display, const testkit::ChildWindow& editor, const std::string& file)
+// The part of the editor's window that can be read: inside its parent and on the screen (a large editor in a
+// small host window shows its top left corner), from the window's origin.
+juce::Rectangle<int> VisiblePart(::Display* display, ::Window parent, const testkit::ChildWindow& editor)
 {
-    XImage* image = XGetImage(display, editor.window, 0, 0, static_cast<unsigned>(editor.width),
-                              static_cast<unsigned>(editor.height), AllPlanes, ZPixmap);
+    XWindowAttributes inParent {};
+    XWindowAttributes parentAttributes {};
+    if (XGetWindowAttributes(display, editor.window, &inParent) == 0 ||
+        XGetWindowAttributes(display, parent, &parentAttributes) == 0)
+        return {};
+    int screenX = 0;
+    int screenY = 0;
+    ::Window unused = 0;
+    XTranslateCoordinates(display, editor.window, DefaultRootWindow(display), 0, 0, &screenX, &screenY, &unused);
+    const int screen = DefaultScreen(display);
+    const int width = std::min({editor.width, parentAttributes.width - inParent.x, DisplayWidth(display, screen) - screenX});
+    const int height =
+        std::min({editor.height, parentAttributes.height - inParent.y, DisplayHeight(display, screen) - screenY});
+    return {0, 0, std::max(width, 0), std::max(height, 0)};
+}
+
+// What the visible part of the editor's window shows; a null image when it cannot be read.
+juce::Image Grab(::Display* display, ::Window parent, const testkit::ChildWindow& editor)
+{
+    const juce::Rectangle<int> part = VisiblePart(display, parent, editor);
+    if (part.isEmpty())
+        return {};
+    XImage* image = XGetImage(display, editor.window, 0, 0, static_cast<unsigned>(part.getWidth()),
+                              static_cast<unsigned>(part.getHeight()), AllPlanes, ZPixmap);
     if (image == nullptr)
-        return false;
-    juce::Image picture(juce::Image::RGB, editor.width, editor.height, false, juce::SoftwareImageType());
+        return {};
+    juce::Image picture(juce::Image::RGB, part.getWidth(), part.getHeight(), false, juce::SoftwareImageType());
     {
         juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < editor.height; ++y)
-            for (int x = 0; x < editor.width; ++x)
+        for (int y = 0; y < part.getHeight(); ++y)
+            for (int x = 0; x < part.getWidth(); ++x)
             {
                 const unsigned long p = XGetPixel(image, x, y);
                 pixels.setPixelColour(x, y,
@@ -700,6 +732,39 @@ bool Shoot(::Display* display, const testkit::ChildWindow& editor, const std::st
             }
     }
     XDestroyImage(image);
+    return picture;
+}
+
+// The share of the shown pixels that differ from the same pixels of the picture by more than the tolerance in a
+// channel; 1 when the picture is smaller than what is shown.
+double DifferingShare(const juce::Image& shown, const juce::Image& picture)
+{
+    if (!shown.isValid() || !picture.isValid() || picture.getWidth() < shown.getWidth() ||
+        picture.getHeight() < shown.getHeight())
+        return 1.0;
+    constexpr int kChannelTolerance = 16;
+    const juce::Image::BitmapData a(shown, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(picture, juce::Image::BitmapData::readOnly);
+    long differing = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+        {
+            const juce::Colour p = a.getPixelColour(x, y);
+            const juce::Colour q = b.getPixelColour(x, y);
+            if (std::abs(p.getRed() - q.getRed()) > kChannelTolerance ||
+                std::abs(p.getGreen() - q.getGreen()) > kChannelTolerance ||
+                std::abs(p.getBlue() - q.getBlue()) > kChannelTolerance)
+                ++differing;
+        }
+    return static_cast<double>(differing) / (static_cast<double>(shown.getWidth()) * shown.getHeight());
+}
+
+// The editor's window as a PNG picture.
+bool Shoot(::Display* display, ::Window parent, const testkit::ChildWindow& editor, const std::string& file)
+{
+    const juce::Image picture = Grab(display, parent, editor);
+    if (!picture.isValid())
+        return false;
     const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile(file);
     target.getParentDirectory().createDirectory();
     target.deleteFile();
@@ -978,8 +1043,43 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "shot")
         {
-            if (!Shoot(display, editor, step.word))
+            if (!Shoot(display, parent, editor, step.word))
                 failure = "the picture could not be written";
+        }
+        else if (step.verb == "expect-size")
+        {
+            int width = 0;
+            int height = 0;
+            const bool sized = frame.PumpUntil(
+                [&] {
+                    const auto now = testkit::Children(display, parent);
+                    width = now.size() == 1 ? now[0].width : 0;
+                    height = now.size() == 1 ? now[0].height : 0;
+                    return width == static_cast<int>(n[0]) && height == static_cast<int>(n[1]);
+                },
+                kStepPatienceMs);
+            if (!sized)
+                failure = "the editor's window is " + std::to_string(width) + " x " + std::to_string(height);
+        }
+        else if (step.verb == "expect-like")
+        {
+            const juce::Image picture = juce::ImageFileFormat::loadFrom(juce::File(juce::String::fromUTF8(step.word.c_str())));
+            const double allowed = n.empty() ? 0.002 : n[0];
+            double share = 1.0;
+            if (!picture.isValid())
+                failure = "cannot read the picture " + step.word;
+            else if (!frame.PumpUntil(
+                         [&] {
+                             const auto now = testkit::Children(display, parent);
+                             share = now.size() == 1 ? DifferingShare(Grab(display, parent, now[0]), picture) : 1.0;
+                             return share <= allowed;
+                         },
+                         kStepPatienceMs))
+            {
+                char text[96];
+                std::snprintf(text, sizeof text, "%.4f of the shown pixels differ from the picture", share);
+                failure = text;
+            }
         }
         if (!failure.empty())
         {

@@ -32,7 +32,7 @@ SCALED_ATTRIBUTES = frozenset(
         # Widget lengths multiplied by the scale factor (or relative to the declared size).
         "row-height", "scrollbar-width", "item-h", "item-height", "item-spacing", "item-rounded-corners-size",
         "item-text-x-pos", "tag-icon-x", "padding", "knob-size", "sidechain-knob-size", "space-between-knobs",
-        "margin", "bg-margin",
+        "margin", "bg-margin", "featured-icon-middle-offset-x",
     ]
 )
 # Comma lists of lengths ("c" centres a region and stays).
@@ -49,8 +49,9 @@ LAYOUT_VARIABLES = ("THIS_W", "THIS_H", "FILL", "PXB", "PXE", "PXC", "PYB", "PYE
 
 _NUMBER = re.compile(r"^\s*([+-]?(?:\d+\.?\d*|\.\d+))\s*$")
 _VARIABLE = re.compile(r"\b(" + "|".join(LAYOUT_VARIABLES) + r")\b")
-_TOKEN = re.compile(r"<!--.*?-->|<!\[CDATA\[.*?\]\]>|<\?.*?\?>|<!.*?>|</\s*([^\s>]+)\s*>|<([^\s/>!?]+)((?:[^>\"']|\"[^\"]*\"|'[^']*')*?)(/?)>",
-                    re.S)
+# Comments, CDATA, declarations, end tags (group 1) and start tags (name, attributes, "/" of an empty element).
+_TOKEN = re.compile(r"<!--.*?-->|<!\[CDATA\[.*?\]\]>|<\?.*?\?>|<!.*?>|</\s*([^\s>]+)\s*>"
+                    r"|<([^\s/>!?]+)((?:[^>\"']|\"[^\"]*\"|'[^']*')*?)(/?)>", re.S)
 _ATTRIBUTE = re.compile(r"(\s+)([^\s=/>]+)(\s*=\s*)(\"([^\"]*)\"|'([^']*)')")
 
 

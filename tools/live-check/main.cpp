@@ -6,7 +6,9 @@
 // it prints the edits and gestures the host received, per parameter.
 //
 // A journey is a text file of steps, one a line; blank lines and lines starting with '#' are skipped. X and Y
-// are fractions of the editor's width and height (0.5 0.5 is its centre).
+// are fractions of the editor's width and height (0.5 0.5 is its centre). The editor opens at its 100 % size.
+//   window-at-top            (only as the first step) the host window opens at the screen's top left, not where
+//                            the window manager puts it
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -35,7 +37,8 @@
 //   expect-level-above DB    waits until the output's peak, from this step on, is above DB dBFS
 //   shot FILE.png            a picture of the editor's window (the part of it on the screen and inside its
 //                            parent), relative to the working folder
-//   expect-size W H          waits until the editor's window is W x H pixels
+//   expect-size W H          waits until the editor last asked its host for a size of W x H pixels (its window
+//                            may be cut to the free height of a smaller display)
 //   expect-like FILE.png [S] waits until the part of the editor's window on the screen looks like the same part
 //                            of the picture FILE (relative to the journey's folder): at most the share S (0.002
 //                            unless given) of its pixels differ, by more than 16 in a channel
@@ -63,6 +66,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -109,7 +113,8 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 20> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 21> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+                                        {"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -199,6 +204,11 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
         {
             std::fprintf(stderr, "%s:%d: cannot read the step \"%s\" (see the step list in the tool's source)\n",
                          path.c_str(), line, text.c_str());
+            return std::nullopt;
+        }
+        if (readable && step.verb == "window-at-top" && !steps.empty())
+        {
+            std::fprintf(stderr, "%s:%d: \"window-at-top\" can only be the first step\n", path.c_str(), line);
             return std::nullopt;
         }
         if (step.verb == "expect-like")
@@ -1052,14 +1062,13 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             int height = 0;
             const bool sized = frame.PumpUntil(
                 [&] {
-                    const auto now = testkit::Children(display, parent);
-                    width = now.size() == 1 ? now[0].width : 0;
-                    height = now.size() == 1 ? now[0].height : 0;
+                    width = frame.mSizes.empty() ? 0 : frame.mSizes.back().getWidth();
+                    height = frame.mSizes.empty() ? 0 : frame.mSizes.back().getHeight();
                     return width == static_cast<int>(n[0]) && height == static_cast<int>(n[1]);
                 },
                 kStepPatienceMs);
             if (!sized)
-                failure = "the editor's window is " + std::to_string(width) + " x " + std::to_string(height);
+                failure = "the editor last asked for " + std::to_string(width) + " x " + std::to_string(height);
         }
         else if (step.verb == "expect-like")
         {
@@ -1089,6 +1098,27 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         std::printf("ok: line %d: %s\n", step.line, step.text.c_str());
     }
     return true;
+}
+
+// The "GUI Size" value of the editor's 100 % size (one item per resolution of the bundle's GUI, in order): the
+// journeys' places and pointer distances are those of that size. None when the GUI has no such size.
+std::optional<double> HundredPercentGuiSize(const std::filesystem::path& bundle)
+{
+    std::ifstream in(bundle / "Contents" / "resources" / "gui_xml" / "zorvek3-resolutions.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    for (size_t at = text.find("<r "); at != std::string::npos; at = text.find("<r ", at + 1))
+    {
+        const size_t name = text.find("name=\"", at);
+        const size_t end = name == std::string::npos ? name : text.find('"', name + 6);
+        if (end == std::string::npos)
+            break;
+        names.push_back(text.substr(name + 6, end - name - 6));
+    }
+    const auto found = std::find(names.begin(), names.end(), "100%");
+    if (found == names.end() || names.size() < 2)
+        return std::nullopt;
+    return static_cast<double>(found - names.begin()) / static_cast<double>(names.size() - 1);
 }
 
 } // namespace
@@ -1126,7 +1156,7 @@ int main(int argc, char** argv)
         const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
         std::error_code ignored;
         std::filesystem::remove(preferences, ignored);
-        const hostkit::StoredPreferences stored(preferences, std::nullopt);
+        const hostkit::StoredPreferences stored(preferences, HundredPercentGuiSize(bundle));
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
         {
@@ -1165,6 +1195,13 @@ int main(int argc, char** argv)
         hostkit::Frame frame;
         const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
         XStoreName(display, parent, "zorvek_live_check");
+        // Asked for, at the screen's top left: a large editor then has the display's height below it.
+        if (!steps->empty() && steps->front().verb == "window-at-top")
+        {
+            XSizeHints placement {};
+            placement.flags = USPosition;
+            XSetWMNormalHints(display, parent, &placement);
+        }
         XMapWindow(display, parent);
         XSync(display, False);
         const bool mapped = hostkit::WaitUntil(

@@ -12,7 +12,9 @@ order stay. A plain number is multiplied ("14" -> "28"); an expression is wrappe
 "2*(97+(i-1)*63)"), and the layout variables it reads (which already hold lengths in the new units) are divided
 back ("FILL-10" -> "2*((FILL/2)-10)").
 
-    gui_units.py --factor 2 FILE...    rewrites the files in place, naming each one it changed
+    gui_units.py --factor 2 FILE...    rewrites the files in place, naming each one it changed and each element
+                                      that takes a length from a default (it stays the same number, so a smaller
+                                      length)
 """
 import argparse
 import re
@@ -44,6 +46,16 @@ SCALED_LOOK_CONSTANTS = frozenset(["popupmenu-item-height"])
 UNTOUCHED_SECTIONS = frozenset(["resolutions", "constants"])
 # Values the builder reads as words, not lengths.
 KEYWORDS = frozenset(["scale", "c"])
+# Lengths that widgets take from a default when the attribute is absent: the default stays the same number, so
+# in the new units it is a smaller length. Such elements are named, to be given the attribute in the old units
+# before the conversion.
+DEFAULTED_LENGTHS = {
+    "label": "text-fontsize", "button": "text-fontsize", "ibutton": "text-fontsize",
+    "buttoncontrolled": "text-fontsize", "textbox": "text-fontsize", "autoscroll-label": "text-fontsize",
+    "combobox": "text-fontsize", "browsercombobox": "text-fontsize", "paramtext": "text-fontsize",
+    "zoomablecomponent": "scrollbar-width", "presetbrowserresultlist": "featured-icon-middle-offset-x",
+    "presetbrowserresultlistheader": "featured-icon-middle-offset-x",
+}
 # The layout variables of a component's expressions, set from components already laid out.
 LAYOUT_VARIABLES = ("THIS_W", "THIS_H", "FILL", "PXB", "PXE", "PXC", "PYB", "PYE", "PYC", "PW", "PH")
 
@@ -79,8 +91,11 @@ def scale_list(text, factor):
 class Converter:
     def __init__(self, factor):
         self.factor = factor
+        # Elements that take a defaulted length: (line, what).
+        self.notes = []
 
     def convert_text(self, source):
+        self.notes = []
         out = []
         stack = []
         position = 0
@@ -98,6 +113,7 @@ class Converter:
                 continue
             path = stack + [name]
             section = path[1] if len(path) >= 2 else None
+            self.note_defaults(source, token.start(), section, name, attributes)
             attributes = self.convert_attributes(section, attributes)
             out.append("<" + name + attributes + empty + ">")
             if not empty:
@@ -115,6 +131,18 @@ class Converter:
                 return attributes
             return self.rewrite(attributes, lambda attribute: attribute == "value")
         return self.rewrite(attributes, lambda attribute: attribute in SCALED_ATTRIBUTES or attribute in SCALED_LISTS)
+
+    def note_defaults(self, source, start, section, name, attributes):
+        wanted = DEFAULTED_LENGTHS.get(name)
+        if wanted is None or section is None or section in UNTOUCHED_SECTIONS or section == "lookandfeel":
+            return
+        names = dict((m.group(2), m.group(5) if m.group(5) is not None else m.group(6))
+                     for m in _ATTRIBUTE.finditer(attributes))
+        # A style may give it; a text widget may have its size as "fontsize".
+        if wanted in names or "predefined-style" in names or (wanted == "text-fontsize" and "fontsize" in names):
+            return
+        line = source.count("\n", 0, start) + 1
+        self.notes.append((line, '<%s title="%s"> has no %s' % (name, names.get("title", ""), wanted)))
 
     def rewrite(self, attributes, chosen):
         def replace(match):
@@ -152,6 +180,9 @@ def main(argv):
             print("gui_units.py: cannot read " + name + ": " + str(error), file=sys.stderr)
             return 2
         result = converter.convert_text(source)
+        for line, what in converter.notes:
+            print("%s:%d: %s: its default is now a smaller length (give it in the old units first)"
+                  % (name, line, what), file=sys.stderr)
         if result == source:
             continue
         with open(name, "w", encoding="utf-8", newline="") as f:

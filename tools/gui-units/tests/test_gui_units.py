@@ -121,6 +121,17 @@ class Files(unittest.TestCase):
                 self.assertEqual(f.read(), in_components('<label title="A" x="2" y="4" w="6" h="8"/>')
                                  .replace('w="100" h="50"', 'w="200" h="100"'))
 
+    def test_elements_that_take_a_defaulted_length_are_named(self):
+        converter = gui_units.Converter(2)
+        converter.convert_text(in_components(
+            '<label title="A" x="1" y="2" w="3" h="4"/>\n'
+            '    <label title="B" x="1" y="2" w="3" h="4" text-fontsize="14"/>\n'
+            '    <label title="C" x="1" y="2" w="3" h="4" predefined-style="S"/>\n'
+            '    <zoomablecomponent title="Z" x="1" y="2" w="3" h="4"/>\n'
+            '    <smartcomponent title="P" x="1" y="2" w="3" h="4"/>'))
+        self.assertEqual(converter.notes, [(3, '<label title="A"> has no text-fontsize'),
+                                           (6, '<zoomablecomponent title="Z"> has no scrollbar-width')])
+
     def test_the_command_refuses_a_missing_file_and_a_bad_factor(self):
         for arguments in (["--factor", "2", "/nonexistent/gui.xml"], ["--factor", "0", SCRIPT]):
             with self.subTest(arguments=arguments):

@@ -304,6 +304,10 @@ int main(int argc, char** argv)
                children[0].height == size.getHeight();
     });
     Check(embedded, "one viewable child window of getSize's size");
+    if (!embedded)
+        for (const auto& child : testkit::Children(display, parent))
+            std::printf("note: getSize gave %d x %d, a child window is %d x %d\n", size.getWidth(), size.getHeight(),
+                        child.width, child.height);
     std::vector<testkit::ChildWindow> drawn;
     frame.PumpUntil([&] {
         drawn = testkit::Children(display, parent);

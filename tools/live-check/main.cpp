@@ -6,7 +6,9 @@
 // it prints the edits and gestures the host received, per parameter.
 //
 // A journey is a text file of steps, one a line; blank lines and lines starting with '#' are skipped. X and Y
-// are fractions of the editor's width and height (0.5 0.5 is its centre).
+// are fractions of the editor's width and height (0.5 0.5 is its centre). The editor opens at its 100 % size.
+//   window-at-top            (only as the first step) the host window opens at the screen's top left, not where
+//                            the window manager puts it
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -44,7 +46,13 @@
 //                            against its own level, over windows of 2048 samples above -60 dBFS), from this
 //                            step on, has swung up and down by the ratio R at least N times in all: a sound
 //                            whose filter keeps moving, not one that only decays
-//   shot FILE.png            a picture of the editor's window, relative to the working folder
+//   shot FILE.png            a picture of the editor's window (the part of it on the screen and inside its
+//                            parent), relative to the working folder
+//   expect-size W H          waits until the editor last asked its host for a size of W x H pixels (its window
+//                            may be cut to the free height of a smaller display)
+//   expect-like FILE.png [S] waits until the part of the editor's window on the screen looks like the same part
+//                            of the picture FILE (relative to the journey's folder): at most the share S (0.002
+//                            unless given) of its pixels differ, by more than 16 in a channel
 //   expect-colour #RRGGBB X Y [T]
 //                            waits until the editor's pixel at a place is that colour, each channel within T
 //                            (24 unless given)
@@ -83,6 +91,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -139,7 +148,8 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 26> kVerbs {{{"move", 2, 0, Word::Nothing},
+constexpr std::array<Verb, 29> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+                                        {"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
                                         {"rclick", 2, 0, Word::Nothing},
@@ -164,7 +174,9 @@ constexpr std::array<Verb, 26> kVerbs {{{"move", 2, 0, Word::Nothing},
                                         {"expect-no-colour", 2, 1, Word::One},
                                         {"expect-text", 0, 0, Word::OneThenRest},
                                         {"expect-popup", 0, 0, Word::Nothing},
-                                        {"expect-brightness-swings", 2, 0, Word::Nothing}}};
+                                        {"expect-brightness-swings", 2, 0, Word::Nothing},
+                                        {"expect-size", 2, 0, Word::Nothing},
+                                        {"expect-like", 0, 1, Word::One}}};
 
 std::string Trimmed(std::string text)
 {
@@ -243,6 +255,13 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
                          path.c_str(), line, text.c_str());
             return std::nullopt;
         }
+        if (readable && step.verb == "window-at-top" && !steps.empty())
+        {
+            std::fprintf(stderr, "%s:%d: \"window-at-top\" can only be the first step\n", path.c_str(), line);
+            return std::nullopt;
+        }
+        if (step.verb == "expect-like")
+            step.word = (std::filesystem::absolute(path).parent_path() / step.word).lexically_normal().string();
         steps.push_back(step);
     }
     return steps;
@@ -817,18 +836,41 @@ private:
     hostkit::Frame& mFrame;
 };
 
-// The editor's window as a PNG picture.
-bool Shoot(::Display* display, const testkit::ChildWindow& editor, const std::string& file)
+// The part of the editor's window that can be read: inside its parent and on the screen (a large editor in a
+// small host window shows its top left corner), from the window's origin.
+juce::Rectangle<int> VisiblePart(::Display* display, ::Window parent, const testkit::ChildWindow& editor)
 {
-    XImage* image = XGetImage(display, editor.window, 0, 0, static_cast<unsigned>(editor.width),
-                              static_cast<unsigned>(editor.height), AllPlanes, ZPixmap);
+    XWindowAttributes inParent {};
+    XWindowAttributes parentAttributes {};
+    if (XGetWindowAttributes(display, editor.window, &inParent) == 0 ||
+        XGetWindowAttributes(display, parent, &parentAttributes) == 0)
+        return {};
+    int screenX = 0;
+    int screenY = 0;
+    ::Window unused = 0;
+    XTranslateCoordinates(display, editor.window, DefaultRootWindow(display), 0, 0, &screenX, &screenY, &unused);
+    const int screen = DefaultScreen(display);
+    const int width = std::min({editor.width, parentAttributes.width - inParent.x, DisplayWidth(display, screen) - screenX});
+    const int height =
+        std::min({editor.height, parentAttributes.height - inParent.y, DisplayHeight(display, screen) - screenY});
+    return {0, 0, std::max(width, 0), std::max(height, 0)};
+}
+
+// What the visible part of the editor's window shows; a null image when it cannot be read.
+juce::Image Grab(::Display* display, ::Window parent, const testkit::ChildWindow& editor)
+{
+    const juce::Rectangle<int> part = VisiblePart(display, parent, editor);
+    if (part.isEmpty())
+        return {};
+    XImage* image = XGetImage(display, editor.window, 0, 0, static_cast<unsigned>(part.getWidth()),
+                              static_cast<unsigned>(part.getHeight()), AllPlanes, ZPixmap);
     if (image == nullptr)
-        return false;
-    juce::Image picture(juce::Image::RGB, editor.width, editor.height, false, juce::SoftwareImageType());
+        return {};
+    juce::Image picture(juce::Image::RGB, part.getWidth(), part.getHeight(), false, juce::SoftwareImageType());
     {
         juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < editor.height; ++y)
-            for (int x = 0; x < editor.width; ++x)
+        for (int y = 0; y < part.getHeight(); ++y)
+            for (int x = 0; x < part.getWidth(); ++x)
             {
                 const unsigned long p = XGetPixel(image, x, y);
                 pixels.setPixelColour(x, y,
@@ -838,6 +880,39 @@ bool Shoot(::Display* display, const testkit::ChildWindow& editor, const std::st
             }
     }
     XDestroyImage(image);
+    return picture;
+}
+
+// The share of the shown pixels that differ from the same pixels of the picture by more than the tolerance in a
+// channel; 1 when the picture is smaller than what is shown.
+double DifferingShare(const juce::Image& shown, const juce::Image& picture)
+{
+    if (!shown.isValid() || !picture.isValid() || picture.getWidth() < shown.getWidth() ||
+        picture.getHeight() < shown.getHeight())
+        return 1.0;
+    constexpr int kChannelTolerance = 16;
+    const juce::Image::BitmapData a(shown, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(picture, juce::Image::BitmapData::readOnly);
+    long differing = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+        {
+            const juce::Colour p = a.getPixelColour(x, y);
+            const juce::Colour q = b.getPixelColour(x, y);
+            if (std::abs(p.getRed() - q.getRed()) > kChannelTolerance ||
+                std::abs(p.getGreen() - q.getGreen()) > kChannelTolerance ||
+                std::abs(p.getBlue() - q.getBlue()) > kChannelTolerance)
+                ++differing;
+        }
+    return static_cast<double>(differing) / (static_cast<double>(shown.getWidth()) * shown.getHeight());
+}
+
+// The editor's window as a PNG picture.
+bool Shoot(::Display* display, ::Window parent, const testkit::ChildWindow& editor, const std::string& file)
+{
+    const juce::Image picture = Grab(display, parent, editor);
+    if (!picture.isValid())
+        return false;
     const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile(file);
     target.getParentDirectory().createDirectory();
     target.deleteFile();
@@ -1316,8 +1391,42 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "shot")
         {
-            if (!Shoot(display, editor, step.word))
+            if (!Shoot(display, parent, editor, step.word))
                 failure = "the picture could not be written";
+        }
+        else if (step.verb == "expect-size")
+        {
+            int width = 0;
+            int height = 0;
+            const bool sized = frame.PumpUntil(
+                [&] {
+                    width = frame.mSizes.empty() ? 0 : frame.mSizes.back().getWidth();
+                    height = frame.mSizes.empty() ? 0 : frame.mSizes.back().getHeight();
+                    return width == static_cast<int>(n[0]) && height == static_cast<int>(n[1]);
+                },
+                kStepPatienceMs);
+            if (!sized)
+                failure = "the editor last asked for " + std::to_string(width) + " x " + std::to_string(height);
+        }
+        else if (step.verb == "expect-like")
+        {
+            const juce::Image picture = juce::ImageFileFormat::loadFrom(juce::File(juce::String::fromUTF8(step.word.c_str())));
+            const double allowed = n.empty() ? 0.002 : n[0];
+            double share = 1.0;
+            if (!picture.isValid())
+                failure = "cannot read the picture " + step.word;
+            else if (!frame.PumpUntil(
+                         [&] {
+                             const auto now = testkit::Children(display, parent);
+                             share = now.size() == 1 ? DifferingShare(Grab(display, parent, now[0]), picture) : 1.0;
+                             return share <= allowed;
+                         },
+                         kStepPatienceMs))
+            {
+                char text[96];
+                std::snprintf(text, sizeof text, "%.4f of the shown pixels differ from the picture", share);
+                failure = text;
+            }
         }
         if (!failure.empty())
         {
@@ -1327,6 +1436,27 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         std::printf("ok: line %d: %s%s\n", step.line, step.text.c_str(), seenText.c_str());
     }
     return true;
+}
+
+// The "GUI Size" value of the editor's 100 % size (one item per resolution of the bundle's GUI, in order): the
+// journeys' places and pointer distances are those of that size. None when the GUI has no such size.
+std::optional<double> HundredPercentGuiSize(const std::filesystem::path& bundle)
+{
+    std::ifstream in(bundle / "Contents" / "resources" / "gui_xml" / "zorvek3-resolutions.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    for (size_t at = text.find("<r "); at != std::string::npos; at = text.find("<r ", at + 1))
+    {
+        const size_t name = text.find("name=\"", at);
+        const size_t end = name == std::string::npos ? name : text.find('"', name + 6);
+        if (end == std::string::npos)
+            break;
+        names.push_back(text.substr(name + 6, end - name - 6));
+    }
+    const auto found = std::find(names.begin(), names.end(), "100%");
+    if (found == names.end() || names.size() < 2)
+        return std::nullopt;
+    return static_cast<double>(found - names.begin()) / static_cast<double>(names.size() - 1);
 }
 
 } // namespace
@@ -1364,7 +1494,7 @@ int main(int argc, char** argv)
         const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
         std::error_code ignored;
         std::filesystem::remove(preferences, ignored);
-        const hostkit::StoredPreferences stored(preferences, std::nullopt);
+        const hostkit::StoredPreferences stored(preferences, HundredPercentGuiSize(bundle));
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
         {
@@ -1403,6 +1533,13 @@ int main(int argc, char** argv)
         hostkit::Frame frame;
         const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
         XStoreName(display, parent, "zorvek_live_check");
+        // Asked for, at the screen's top left: a large editor then has the display's height below it.
+        if (!steps->empty() && steps->front().verb == "window-at-top")
+        {
+            XSizeHints placement {};
+            placement.flags = USPosition;
+            XSetWMNormalHints(display, parent, &placement);
+        }
         XMapWindow(display, parent);
         XSync(display, False);
         const bool mapped = hostkit::WaitUntil(

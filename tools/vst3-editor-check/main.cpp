@@ -272,7 +272,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
+    // As large as the screen: the editor opens at the largest size that fits the display.
+    const int screen = DefaultScreen(display);
+    const ::Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                            static_cast<unsigned>(DisplayHeight(display, screen)), 0, 0, 0);
     XMapWindow(display, parent);
     XSync(display, False);
 
@@ -300,6 +304,10 @@ int main(int argc, char** argv)
                children[0].height == size.getHeight();
     });
     Check(embedded, "one viewable child window of getSize's size");
+    if (!embedded)
+        for (const auto& child : testkit::Children(display, parent))
+            std::printf("note: getSize gave %d x %d, a child window is %d x %d\n", size.getWidth(), size.getHeight(),
+                        child.width, child.height);
     std::vector<testkit::ChildWindow> drawn;
     frame.PumpUntil([&] {
         drawn = testkit::Children(display, parent);

@@ -396,9 +396,11 @@ void SimpleFilledComponent::SetItemCount(size_t count)
     {
         auto button = std::make_unique<EditableButton>(getName().toStdString() + " filters button " + std::to_string(i),
                                                        false);
+        // In the list's scale context before its font is set: the item's texts then follow the GUI's zoom.
+        addAndMakeVisible(*button);
+        button->SetScaleContextFromParent();
         ConfigureItemButton(*button);
         button->setVisible(true);
-        addAndMakeVisible(*button);
         mItems.push_back(std::move(button));
     }
     if (mAttributes.mSeparator && mItemsPerRow > 0)

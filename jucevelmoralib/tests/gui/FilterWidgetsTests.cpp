@@ -2,6 +2,7 @@
 // list's slots, signals, paging, layout and keyboard moves, the views bound to a filter list, the debounced
 // search bar and the active filter chips.
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
+#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
@@ -370,6 +371,20 @@ TEST(SimpleFilledComponent, ItemsTakeTheDeclaredBorderThickness)
         for (size_t i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(f.list->GetItemButton(i)->BorderStroke().GetThickness(), 3.0f) << layout << " " << i;
     }
+}
+
+TEST(SimpleFilledComponent, ItemTextsFollowTheZoomOfTheGui)
+{
+    JuceVelmoraLib::ScaleContext context;
+    ListFixture f(R"(item-h="20" text-fontsize="20")");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.list->SetScaleContext(&context);
+    f.list->FillNames(Names(2), false, true);
+    const float full = f.list->GetItemButton(1)->TextElement().GetFontSize();
+    EXPECT_GT(full, 0.0f);
+    // The GUI shown at half its description's size: the items' texts too.
+    context.mScaleFactor = 0.5f;
+    EXPECT_FLOAT_EQ(f.list->GetItemButton(1)->TextElement().GetFontSize(), 0.5f * full);
 }
 
 TEST(SimpleFilledComponent, RequiresAnItemHeight)

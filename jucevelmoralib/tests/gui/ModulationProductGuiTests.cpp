@@ -53,7 +53,7 @@ std::map<std::string, std::int32_t> EngineParameters()
 
 struct ProductBlock
 {
-    ProductBlock() : gui(1200, 760)
+    ProductBlock() : gui(2400, 1520)
     {
         for (const auto& [name, id] : EngineParameters())
             gui.AddParameter(name, id, name.find("_Activated") != std::string::npos ? 1.0f : 0.5f);

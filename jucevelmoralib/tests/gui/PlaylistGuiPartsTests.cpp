@@ -56,7 +56,7 @@ TEST(PlaylistGuiParts, TheProductPartsBuildAndShowANewPlaylist)
     browser->SetPlaylist(store.get());
     const std::string parts = ComponentsOf("gui_xml/gui-playlists.xml");
     ASSERT_FALSE(parts.empty());
-    auto gui = std::make_unique<testkit::gui::GuiFromXml>(1200, 800);
+    auto gui = std::make_unique<testkit::gui::GuiFromXml>(2400, 1600);
     // The parts use the product's icon font.
     std::filesystem::create_directories(gui->mFolder.Path() / "fonts");
     std::filesystem::copy_file(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "fonts/Velmora.ttf",

@@ -64,7 +64,7 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
 {
     const std::string block = BrowserPageBlock();
     ASSERT_FALSE(block.empty());
-    testkit::gui::WidgetFromXml gui(1200, 760);
+    testkit::gui::WidgetFromXml gui(2400, 1520);
     CopyResources(gui);
     consoletest::ConsolePresetLibrary library(12, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets);
     gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
@@ -111,7 +111,7 @@ TEST(ProductBrowserPageBlock, WithoutABrowserControllerThePageIsLeftOut)
 {
     const std::string block = BrowserPageBlock();
     ASSERT_FALSE(block.empty());
-    testkit::gui::WidgetFromXml gui(1200, 760);
+    testkit::gui::WidgetFromXml gui(2400, 1520);
     CopyResources(gui);
     ASSERT_TRUE(gui.Build(testfixtures::MessagePopupElement() + block +
                           R"(<label title="AfterThePage" x="0" y="0" w="10" h="10"/>)"))

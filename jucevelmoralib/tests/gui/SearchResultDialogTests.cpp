@@ -203,7 +203,7 @@ TEST(SearchResultDialog, TheProductDescriptionOfThePresetControlsBuilds)
     std::filesystem::copy_file(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "fonts/Velmora.ttf",
                                library.gui.mGui.mFolder.Path() / "fonts/Velmora.ttf");
     ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() +
-                                  R"(<smartcomponent title="Panel" x="0" y="0" w="1200" h="760" check-bounds="0">)" +
+                                  R"(<smartcomponent title="Panel" x="0" y="0" w="2400" h="1520" check-bounds="0">)" +
                                   text.substr(begin + 12, end - begin - 12) + "</smartcomponent>"))
         << library.gui.Error();
     auto* toolbar = library.gui.Find<JuceVelmoraLib::BrowserToolbarPreset>("ToolbarPreset");

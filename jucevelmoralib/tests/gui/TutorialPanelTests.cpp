@@ -83,7 +83,7 @@ protected:
     {
         const std::string description = std::string(R"(<gui><components>
             <tuto-list title="Tuto_List" x="0" y="0" w="300" h="10">)") + kStyles + R"(</tuto-list>
-            <smartcomponent title="Tutorial_Main" x="200" y="0" w="400" h="400">
+            <smartcomponent title="Tutorial_Main" x="200" y="0" w="800" h="400">
               <tuto_text_display title="Tutorial_TextDisplay" x="0" y="0" w="200" h="10">)" + kStyles + R"(
               </tuto_text_display>
               )" + TextBoxPart() + R"(
@@ -151,7 +151,7 @@ protected:
     }
 
     testkit::TempDir dir;
-    testkit::gui::GuiFromXml gui {600, 400};
+    testkit::gui::GuiFromXml gui {1000, 400};
     StubFocus focus;
     std::unique_ptr<std::string> element;
     std::unique_ptr<rapidxml::xml_document<char>> document;

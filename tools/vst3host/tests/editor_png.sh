@@ -19,15 +19,17 @@ unset WAYLAND_DISPLAY
 if "$host" --plugin "$bundle" --editor-png none.png --page NoSuchPage > /dev/null 2>&1; then
   echo "an unknown page must fail"; exit 1
 fi
-# Opened with a stored smaller "GUI Size" (the first and second of three items): the whole panel in the smaller
-# picture.
+# Opened with a stored smaller "GUI Size" (its first and second items, one per resolution): the whole panel in the
+# smaller picture.
+sizes=$(/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; print(len(E.parse(sys.argv[1]).findall(".//r")))' \
+  "$bundle/Contents/resources/gui_xml/zorvek3-resolutions.xml")
 stored() {
   mkdir -p "$bundle/Contents/resources/tmp"
   printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="%s"/>\n</rootnode>\n' \
     "$1" > "$bundle/Contents/resources/tmp/plugin.pref.xml"
 }
 stored 0.000000 && "$host" --plugin "$bundle" --editor-png small70.png > /dev/null
-stored 0.500000 && "$host" --plugin "$bundle" --editor-png small85.png > /dev/null
+stored "$(/usr/bin/python3 -c "print(f'{1 / ($sizes - 1):f}')")" && "$host" --plugin "$bundle" --editor-png small85.png > /dev/null
 rm -f "$bundle/Contents/resources/tmp/plugin.pref.xml"
 /usr/bin/python3 - <<'PY'
 from PIL import Image
@@ -37,7 +39,9 @@ assert two.size == (2 * one.size[0], 2 * one.size[1]), (one.size, two.size)
 assert len(set(one.getdata())) > 4, "the picture is of one colour"
 assert voice.size[0] < one.size[0] and voice.size[1] < one.size[1], voice.size
 # An effect slot's page, hidden behind the drive page, is pictured too.
-assert effect.size == (540, 190) and len(set(effect.getdata())) > 4, effect.size
+# At the 1200 x 760 size the page is 540 x 190; without a stored size the editor has its largest one.
+factor = one.size[0] / 1200
+assert effect.size == (round(540 * factor), round(190 * factor)) and len(set(effect.getdata())) > 4, effect.size
 from PIL import ImageChops, ImageStat
 previous = one.size
 for name in ("small85.png", "small70.png"):

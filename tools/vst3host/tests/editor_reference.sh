@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The installed bundle's editor pictured page by page at scale 1 and 2 and compared with the reference pictures
-# beside this script, pixel by pixel within a tolerance; with --regenerate the pictures replace the references.
+# The installed bundle's editor pictured page by page at its 100 % size (and the whole panel at 200 %) at scale 1
+# and 2, compared with the reference pictures beside this script, pixel by pixel within a tolerance; with
+# --regenerate the pictures replace the references.
 # Usage: editor_reference.sh [--regenerate] WORKDIR INSTALL_SCRIPT BUILD_DIR HOST_PROGRAM REFERENCE_DIR
 set -euo pipefail
 regenerate=0
@@ -17,20 +18,41 @@ picture() { # NAME SCALE [PAGE]
   "$host" "${args[@]}" > /dev/null 2> "$work/host.log" || { grep -v "^ALSA" "$work/host.log"; echo "picturing $1 at scale $2 failed"; exit 1; }
 }
 prefs="$bundle/Contents/resources/tmp/plugin.pref.xml"
+mkdir -p "$(dirname "$prefs")"
+# The "GUI Size" value of a resolution (one item per resolution, in order), empty when there is none of that name.
+size_value() {
+  /usr/bin/python3 - "$bundle/Contents/resources/gui_xml/zorvek3-resolutions.xml" "$1" <<'PY'
+import sys, xml.etree.ElementTree as E
+names = [r.get("name") for r in E.parse(sys.argv[1]).findall(".//r")]
+print(f"{names.index(sys.argv[2]) / (len(names) - 1):f}" if sys.argv[2] in names and len(names) > 1 else "")
+PY
+}
+# The stored preferences: the GUI size, and for a returning user the tutorials' invitation already seen.
+stored() { # SIZE first|returning
+  {
+    printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="%s"/>\n' "$(size_value "$1")"
+    [[ "$2" == first ]] || printf '\t<guiStr name="StartTutoOnLaunch" value="0.000000"/>\n\t<guiStr name="StartNewsTuto" value="1.000000"/>\n'
+    printf '</rootnode>\n'
+  } > "$prefs"
+}
 # A first start: the panel under the tutorials' invitation.
 for scale in 1 2; do
-  rm -f "$prefs"
+  stored 100% first
   picture Welcome "$scale"
 done
 # A returning user: the whole panel, the four effect slots' pages (hidden behind the drive page), the sequencer
-# and modulation pages, the tutorials list, the about box and the preset browser.
-mkdir -p "$(dirname "$prefs")"
-printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<guiStr name="StartTutoOnLaunch" value="0.000000"/>\n\t<guiStr name="StartNewsTuto" value="1.000000"/>\n</rootnode>\n' > "$prefs"
+# and modulation pages, the tutorials list, the about box and the preset browser; and the whole panel at the
+# largest size.
 for scale in 1 2; do
+  stored 100% returning
   picture Panel "$scale"
   for page in FX1Section FX2Section FX3Section FX4Section SequencerPage ModulationPage TutorialsPage AboutPanel BrowserPage; do
     picture "$page" "$scale" "$page"
   done
+  if [[ -n "$(size_value 200%)" ]]; then
+    stored 200% returning
+    picture Panel200 "$scale"
+  fi
 done
 if [[ $regenerate -eq 1 ]]; then
   rm -f "$reference"/*.png

@@ -89,7 +89,28 @@ std::pair<int, int> EditorGui::PlannedSize(const std::string& descriptionFile, s
     if (root == nullptr)
         return {kFallbackWidth, kFallbackHeight};
     std::vector<PlannedResolution> list;
-    if (const xml_tools::Node* resolutions = root->first_node("resolutions"))
+    const xml_tools::Node* resolutions = root->first_node("resolutions");
+    // As the builder reads it: an included file's resolutions take the section's place.
+    std::unique_ptr<xml_tools::XmlDocument> included;
+    if (const xml_tools::Node* file = resolutions != nullptr ? resolutions->first_node("xmlfile") : nullptr)
+    {
+        const xml_tools::Attribute* name = file->first_attribute("filename");
+        try
+        {
+            if (name != nullptr)
+                xml_tools::LoadXmlFromFile(std::filesystem::path(descriptionFile).parent_path() /
+                                               std::string(xml_tools::ValueOf(*name)),
+                                           included);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("gui", LogLevel::Warning, "GUI resolutions file unreadable for its size: ", e.what());
+            included.reset();
+        }
+        resolutions = included != nullptr && included->mRoot != nullptr ? included->mRoot->first_node("resolutions")
+                                                                         : nullptr;
+    }
+    if (resolutions != nullptr)
         for (const xml_tools::Node* entry = resolutions->first_node("r"); entry != nullptr;
              entry = entry->next_sibling("r"))
         {

@@ -307,7 +307,7 @@ TEST_F(ProductEditorLive, OpenGLDrawsTheBoxesThePagesAndTheDisplaysAsSoftwareDoe
         EXPECT_LT(share(software, backdrop, plainSection), 0.2);
         const juce::Rectangle<int> sine = BoundsInRoot(Get("DriveScreen"));
         EXPECT_GT(share(screen, sine, orange), 0.5 * share(software, sine, orange)) << "the drive's sine is not drawn";
-        EXPECT_GT(share(software, sine, orange), 0.02);
+        EXPECT_GT(share(software, sine, orange), 0.008);
     }
 
     auto& about = Get("AboutPanel");

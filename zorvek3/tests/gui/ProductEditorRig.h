@@ -5,6 +5,7 @@
 
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/TempDir.h"
@@ -123,6 +124,12 @@ protected:
         if (view == nullptr)
             return nullptr;
         mBuilder = view->GetBuilder();
+        // At its 100 % size, whatever the test display fits: the tests' places and sizes are those of 100 %.
+        if (mBuilder != nullptr && view->GetRootView() != nullptr)
+        {
+            mBuilder->SetResolution("100%");
+            view->GetRootView()->LayoutHost();
+        }
         return mBuilder;
     }
     WrapperLib::JucedBaseView* EditorView() const { return dynamic_cast<WrapperLib::JucedBaseView*>(mView); }

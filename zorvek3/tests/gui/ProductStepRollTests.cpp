@@ -283,7 +283,7 @@ TEST_F(ProductStepRoll, EveryResolutionPaintsTheEditorWithItsImagesWithoutAWarni
     ASSERT_NE(OpenRoll(), nullptr);
     const std::vector<JuceVelmoraLib::DeclarativeUI::ResolutionEntry> resolutions =
         mBuilder->GetContext().mResolutions;
-    ASSERT_EQ(resolutions.size(), 3u);
+    ASSERT_EQ(resolutions.size(), 6u);
     juce::Component* root = mBuilder->FindComponent("View Component");
     ASSERT_NE(root, nullptr);
     for (const auto& resolution : resolutions)
@@ -480,6 +480,8 @@ TEST_F(ProductStepRoll, EveryParameterBoundTabGroupHasOneItemPerPage)
 {
     Render(2);
     ASSERT_NE(OpenRoll(), nullptr);
+    // The cases' lengths are those of the description's own size, at scale 1.
+    mBuilder->SetResolution("200%");
     int checked = 0;
     for (const auto& [title, action] : mBuilder->GetContext().mActions)
         if (auto* group = dynamic_cast<JuceVelmoraLib::TabbedGroupControlled*>(action))
@@ -503,6 +505,8 @@ TEST_F(ProductStepRoll, TheEffectScreensComputeTheirGeometryFromTheInstrumentsPa
 {
     Render(2);
     ASSERT_NE(OpenRoll(), nullptr);
+    // The cases' lengths are those of the description's own size, at scale 1.
+    mBuilder->SetResolution("200%");
     int checked = 0;
     const std::vector<kxtest::GeometryCase> cases = kxtest::ScreenGeometryCases();
     for (const auto& c : cases)
@@ -682,7 +686,8 @@ TEST_F(ProductStepRoll, TheEditorHasItsLookAndFeelAndTheComponentsTheCodeLooksUp
     }
     EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->findColour(juce::PopupMenu::textColourId).getARGB(),
               0xFFE8E2D0u);
-    EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->GetConstant("popupmenu-item-height"), 26.0f);
+    // In the description's units: the menus' font is 26 pixels high at 100 %.
+    EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->GetConstant("popupmenu-item-height"), 52.0f);
 
     for (const char* name : {"MessagePopup", "TextInputPopup", "ProgressBarPopup", "AboutPanel", "AboutPanel_Content"})
     {

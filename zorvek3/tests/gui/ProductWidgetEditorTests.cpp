@@ -91,22 +91,23 @@ TEST_F(ProductWidgetEditor, AnAltClickedKnobIsPreviewedBoundToItsParameterAndFol
     ASSERT_NE(cutoff, WrapperLib::kNoParamId);
     SmartComponent& preview = advanced.GetPreviewer();
     Shown shown = ShownIn(preview, "Cutoff");
+    // The preview builds the element as written: in the description's units, twice the 100 % pixels.
     ASSERT_NE(shown.component, nullptr) << preview.GetText();
-    EXPECT_EQ(shown.component->getWidth(), 72);
+    EXPECT_EQ(shown.component->getWidth(), 144);
     EXPECT_EQ(shown.param, "FilterEnv303_Cutoff");
     EXPECT_NEAR(shown.value, mController->getParamNormalized(cutoff), 1e-4);
 
     // The edited text, taken with Return, rebuilds the preview; the GUI and its file stay as they were.
     std::string edited = advanced.GetComponentText();
-    const size_t width = edited.find(R"(w="72")");
+    const size_t width = edited.find(R"(w="144")");
     ASSERT_NE(width, std::string::npos) << edited;
-    edited.replace(width, 6, R"(w="96")");
+    edited.replace(width, 7, R"(w="192")");
     juce::TextEditor& editor = advanced.GetComponentEditor().GetEditor();
     editor.setText(edited);
     advanced.textEditorReturnKeyPressed(editor);
     shown = ShownIn(preview, "Cutoff");
     ASSERT_NE(shown.component, nullptr) << preview.GetText();
-    EXPECT_EQ(shown.component->getWidth(), 96);
+    EXPECT_EQ(shown.component->getWidth(), 192);
     EXPECT_EQ(shown.param, "FilterEnv303_Cutoff");
     EXPECT_EQ(knob->getWidth(), 72);
     EXPECT_EQ(xml_tools::ReadWholeFile(description), before);

@@ -91,7 +91,9 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
     const float scale = GetScaleFactor();
-    const float gs = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    // The lengths below are the roll's at 100 %; the GUI description's units are those of its 200 % size.
+    constexpr float kUnitsPerLength = 2.0f;
+    const float gs = kUnitsPerLength * (std::isfinite(scale) && scale > 0.0f ? scale : 1.0f);
     const int R = static_cast<int>(mRows);
     const int S = static_cast<int>(mSteps);
     const float cw = w / static_cast<float>(S);

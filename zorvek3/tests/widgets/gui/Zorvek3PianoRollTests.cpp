@@ -126,8 +126,9 @@ TEST(Zorvek3PianoRollTests, ARefreshedStepGivesItsVelocityToTheWholeColumn)
 TEST(Zorvek3PianoRollTests, DrawStepsHidesNotesButKeepsCellsAndMarkers)
 {
     Rig rig;
-    // 4 steps of 100 pixels, 2 rows of 50 pixels, at scale 1: cells from x + 12, y + 4, 76 x 42.
-    Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, R"(track-length-color="FFFF0000" color-key-rows="1")", 400, 100);
+    // 4 steps of 200 pixels, 2 rows of 100 pixels, at scale 1 (the description's units, twice the roll's 100 %
+    // lengths): cells from x + 24, y + 8, 152 x 84.
+    Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, R"(track-length-color="FFFF0000" color-key-rows="1")", 800, 200);
     rig.Role("StepState_S1").value = 1.0f;
     rig.Role("Pitch_S1_I0").value = 0.0f; // index 0: the bottom row
     rig.Role("Velocity_S1_I0").value = 0.5f;
@@ -137,31 +138,31 @@ TEST(Zorvek3PianoRollTests, DrawStepsHidesNotesButKeepsCellsAndMarkers)
     juce::Image image = gui::PaintComponent(roll);
     const auto at = [&](float x, float y) { return gui::PixelAt(image, x, y); };
     // Row 1 with offset 0 is a black-key row; row 0 is not.
-    EXPECT_EQ(at(50.0f, 25.0f), juce::Colour(Zorvek3PianoRoll::kCellColour));
-    EXPECT_EQ(at(50.0f, 75.0f), juce::Colour(Zorvek3PianoRoll::kBlackKeyCellColour));
+    EXPECT_EQ(at(100.0f, 50.0f), juce::Colour(Zorvek3PianoRoll::kCellColour));
+    EXPECT_EQ(at(100.0f, 150.0f), juce::Colour(Zorvek3PianoRoll::kBlackKeyCellColour));
     // The note in row 1, step 1: body, outline and accent.
-    EXPECT_EQ(at(150.0f, 75.0f), juce::Colour(Zorvek3PianoRoll::kAccentColour));
-    EXPECT_EQ(at(112.5f, 75.0f), juce::Colour(Zorvek3PianoRoll::kOutlineColour));
+    EXPECT_EQ(at(300.0f, 150.0f), juce::Colour(Zorvek3PianoRoll::kAccentColour));
+    EXPECT_EQ(at(225.0f, 150.0f), juce::Colour(Zorvek3PianoRoll::kOutlineColour));
     // The marker after three steps, the rest dimmed.
-    EXPECT_EQ(at(302.0f, 50.0f), juce::Colour(0xFFFF0000u));
-    EXPECT_EQ(at(350.0f, 75.0f), juce::Colour(0xFF404040u));
+    EXPECT_EQ(at(604.0f, 100.0f), juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(at(700.0f, 150.0f), juce::Colour(0xFF404040u));
     SignalSlotEntry slot;
     ASSERT_TRUE(roll.GetSlot("DrawSteps", slot));
     (*slot.GetSlotCallable<void(std::int32_t)>())(0);
     image = gui::PaintComponent(roll);
-    EXPECT_EQ(at(150.0f, 75.0f), juce::Colour(Zorvek3PianoRoll::kBlackKeyCellColour));
-    EXPECT_EQ(at(302.0f, 50.0f), juce::Colour(0xFFFF0000u));
-    // A length at the right edge puts the marker at w - 6 - 1.
+    EXPECT_EQ(at(300.0f, 150.0f), juce::Colour(Zorvek3PianoRoll::kBlackKeyCellColour));
+    EXPECT_EQ(at(604.0f, 100.0f), juce::Colour(0xFFFF0000u));
+    // A length at the right edge puts the marker at w - 12 - 1.
     rig.Role("TrackLength").value = 1.0f;
     rig.Changed("TrackLength");
     image = gui::PaintComponent(roll);
-    EXPECT_EQ(at(395.0f, 50.0f), juce::Colour(0xFFFF0000u));
-    EXPECT_NE(at(392.0f, 50.0f), juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(at(790.0f, 100.0f), juce::Colour(0xFFFF0000u));
+    EXPECT_NE(at(784.0f, 100.0f), juce::Colour(0xFFFF0000u));
     roll.SetEditedNote(-1, -1);
     rig.Role("OnOff").value = 0.0f;
     rig.Changed("OnOff");
     image = gui::PaintComponent(roll);
-    EXPECT_EQ(at(50.0f, 25.0f), juce::Colour(0xFF404040u));
+    EXPECT_EQ(at(100.0f, 50.0f), juce::Colour(0xFF404040u));
 }
 
 TEST(Zorvek3PianoRollTests, ANoteDrawnWithTheMouseSetsTheStepParameters)
@@ -180,21 +181,21 @@ TEST(Zorvek3PianoRollTests, ANoteDrawnWithTheMouseSetsTheStepParameters)
 TEST(Zorvek3PianoRollTests, ThePlayingStepIsLitAndAWaitingPatternAsksForAKey)
 {
     Rig rig;
-    // 4 steps of 100 pixels: the playing column is lit from x + 6 to x + 94, also above the cells (y < 4).
-    Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, R"(steps-color="FFF0A040")", 400, 100);
+    // 4 steps of 200 pixels: the playing column is lit from x + 12 to x + 188, also above the cells (y < 8).
+    Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, R"(steps-color="FFF0A040")", 800, 200);
     // The whole pattern in use: no column dimmed past its end.
     rig.Role("TrackLength").value = 1.0f;
     rig.Changed("TrackLength");
     // Lit: the column's edge, left of its cells, differs from the roll's own picture there.
     juce::Image reference;
     const auto lit = [&](const juce::Image& image, int step) {
-        const float x = static_cast<float>(step * 100 + 8);
-        return gui::PixelAt(image, x, 2.0f) != gui::PixelAt(reference, x, 2.0f);
+        const float x = static_cast<float>(step * 200 + 16);
+        return gui::PixelAt(image, x, 4.0f) != gui::PixelAt(reference, x, 4.0f);
     };
     const auto hintPixels = [](const juce::Image& a, const juce::Image& b) {
         int differing = 0;
-        for (int y = 78; y < 98; ++y)
-            for (int x = 0; x < 400; ++x)
+        for (int y = 156; y < 196; ++y)
+            for (int x = 0; x < 800; ++x)
                 differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
         return differing;
     };
@@ -205,7 +206,7 @@ TEST(Zorvek3PianoRollTests, ThePlayingStepIsLitAndAWaitingPatternAsksForAKey)
     EXPECT_EQ(roll.PlayingStep(), -1);
     // No column is lit: every column's edge has the first one's colour.
     for (int step = 1; step < 4; ++step)
-        EXPECT_EQ(gui::PixelAt(waiting, static_cast<float>(step * 100 + 8), 2.0f), gui::PixelAt(waiting, 8.0f, 2.0f))
+        EXPECT_EQ(gui::PixelAt(waiting, static_cast<float>(step * 200 + 16), 4.0f), gui::PixelAt(waiting, 16.0f, 4.0f))
             << step;
 
     // Playing step 2 (the position parameter spans the sequencer's 64 positions): that column is lit, the

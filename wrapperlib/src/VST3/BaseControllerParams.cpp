@@ -1049,7 +1049,7 @@ void BaseController::ForwardEdit(const EditPath& path, ParamId id, BaseParameter
     {
         // An edit that follows the one the user's gesture holds (an effect type setting its slot's mix and
         // switches) is a gesture of its own for the host, inside the held one.
-        const bool nestedGesture = ChangeSource::IsGuiEdit(source) && mEditedParamId != kNoParamId &&
+        const bool nestedGesture = path.mIsGuiEdit && mEditedParamId != kNoParamId &&
                                    mEditedParamId != id;
         if (nestedGesture)
             EditControllerEx1::beginEdit(id);

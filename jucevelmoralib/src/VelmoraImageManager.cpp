@@ -4,7 +4,7 @@
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
 #include "jucevelmoralib/src/VelmoraImageManagerDecoder.h"
-#include "jucevelmoralib/src/graphics/Filmstrip.h"
+#include "jucevelmoralib/src/graphics/ImageStripFile.h"
 #include "platform/KnownFolders.h"
 
 #include <algorithm>
@@ -535,14 +535,14 @@ std::optional<VelmoraImageManager::ImageSize> VelmoraImageManager::ReadImageFile
         return ImageSize {int(LittleEndian16(header + 6)), int(LittleEndian16(header + 8))};
     if (std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(header + 12, "IHDR", 4) == 0)
         return ImageSize {int(BigEndian32(header + 16)), int(BigEndian32(header + 20))};
-    if (std::memcmp(header, Filmstrip::kMagic, 4) == 0)
+    if (std::memcmp(header, ImageStripFile::kMagic, 4) == 0)
         return ImageSize {int(LittleEndian32(header + 12)), int(LittleEndian32(header + 16))};
     return std::nullopt;
 }
 
 juce::Image VelmoraImageManager::ReadStripFrame(const std::string& path, std::uint32_t index)
 {
-    return Filmstrip::ReadFrame(path, index);
+    return ImageStripFile::ReadFrame(path, index);
 }
 
 bool ValidateConfigName(const std::string& name, std::size_t maxLength, std::string& message)

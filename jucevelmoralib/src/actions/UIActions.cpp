@@ -55,7 +55,7 @@ DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<
         case TagKey("groupvoicemanager"): return GroupVoiceManager::Create(element, title, presets, context).release();
         case TagKey("view_linked"):
         case TagKey("view_linked_controlled"):
-            return ViewLinked::Create(element, tag, title, presets, context).release();
+            return ViewLinked::CreateVL(element, tag, title, presets, context).release();
         case TagKey("modulationmanager"): return ModulationManager::Create(element, title, context).release();
         case TagKey("localpresetmanager"):
             return LocalPresetManager::Create(element, title, context, presets).release();

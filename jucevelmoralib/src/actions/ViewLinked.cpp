@@ -44,8 +44,8 @@ bool Equal(float a, float b)
 }
 } // namespace
 
-std::unique_ptr<ViewLinked> ViewLinked::Create(const Node* element, const std::string& tag, const std::string& title,
-                                               IPresetManager* presets, SShared& context)
+std::unique_ptr<ViewLinked> ViewLinked::CreateVL(const Node* element, const std::string& tag, const std::string& title,
+                                                 IPresetManager* presets, SShared& context)
 {
     if (element == nullptr)
         throw std::runtime_error(std::string("Rapid xml node must not be null : ") + __FILE__ + ":" +

@@ -51,9 +51,9 @@ public:
     };
 
     // "view_linked" or "view_linked_controlled"; configuration errors throw.
-    static std::unique_ptr<ViewLinked> Create(const rapidxml::xml_node<char>* element, const std::string& tag,
-                                              const std::string& title, IPresetManager* presets,
-                                              DeclarativeUI::SShared& context);
+    static std::unique_ptr<ViewLinked> CreateVL(const rapidxml::xml_node<char>* element, const std::string& tag,
+                                                const std::string& title, IPresetManager* presets,
+                                                DeclarativeUI::SShared& context);
 
     ViewLinked(const std::string& name, IPresetManager* presets, DeclarativeUI::IParameterControllerGenerator* generator,
                const std::vector<std::int32_t>& paramIds, SynchronousMode mode);

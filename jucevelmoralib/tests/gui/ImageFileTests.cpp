@@ -2,7 +2,7 @@
 // that end early.
 
 #include "jucevelmoralib/src/VelmoraImageManager.h"
-#include "jucevelmoralib/src/graphics/Filmstrip.h"
+#include "jucevelmoralib/src/graphics/ImageStripFile.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"

@@ -58,7 +58,7 @@ protected:
         std::string children;
         for (const std::string& name : stlutils::Split(params, ",", false))
             children += "<multiple_params param=\"" + name + "\"/>";
-        return ViewLinked::Create(Parse("<" + tag + " " + attributes + ">" + children + "</" + tag + ">"), tag, "vl",
+        return ViewLinked::CreateVL(Parse("<" + tag + " " + attributes + ">" + children + "</" + tag + ">"), tag, "vl",
                                   &presets, context);
     }
 

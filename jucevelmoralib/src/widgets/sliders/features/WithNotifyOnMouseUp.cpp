@@ -28,7 +28,7 @@ bool WithNotifyOnMouseUp::HandleMouseEvent(int kind, const juce::MouseEvent&, st
     }
     if (kind == SliderMouseDoubleClick)
     {
-        const float reset = slider.GetParamController(paramId).GetDefaultValue();
+        const float reset = slider.GetParamDefaultValue(paramId);
         slider.SetValue(slider.mReverse ? 1.0f - reset : reset, secondary, slider.GetMapperFor(secondary, true), false);
     }
     return false;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace JuceVelmoraLib::Filmstrip
+namespace JuceVelmoraLib::ImageStripFile
 {
 inline constexpr char kMagic[4] = {'A', 'S', 'T', 'R'};
 inline constexpr std::int64_t kHeaderSize = 20;
@@ -20,4 +20,4 @@ inline constexpr std::int64_t kHeaderSize = 20;
 // header or an index beyond the frame count logs an error in "gui"; a file that is not a strip, or a frame no
 // decoder recognises, gives a null image silently. Never throws.
 juce::Image ReadFrame(const std::string& path, std::uint32_t index);
-} // namespace JuceVelmoraLib::Filmstrip
+} // namespace JuceVelmoraLib::ImageStripFile

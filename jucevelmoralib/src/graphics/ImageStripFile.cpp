@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/graphics/Filmstrip.h"
+#include "jucevelmoralib/src/graphics/ImageStripFile.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/VelmoraImageManagerDecoder.h"
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-namespace JuceVelmoraLib::Filmstrip
+namespace JuceVelmoraLib::ImageStripFile
 {
 namespace
 {
@@ -79,4 +79,4 @@ juce::Image ReadFrame(const std::string& path, std::uint32_t index)
         return Truncated(path);
     return DecodeFrame(stream, *count, std::int64_t(*offset));
 }
-} // namespace JuceVelmoraLib::Filmstrip
+} // namespace JuceVelmoraLib::ImageStripFile

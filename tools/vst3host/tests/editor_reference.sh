@@ -23,12 +23,12 @@ for scale in 1 2; do
   picture Welcome "$scale"
 done
 # A returning user: the whole panel, the four effect slots' pages (hidden behind the drive page), the tutorials
-# list, the sequencer page, the about box and the preset browser.
+# list, the sequencer page and its "More" panel, the about box and the preset browser.
 mkdir -p "$(dirname "$prefs")"
 printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<guiStr name="StartTutoOnLaunch" value="0.000000"/>\n\t<guiStr name="StartNewsTuto" value="1.000000"/>\n</rootnode>\n' > "$prefs"
 for scale in 1 2; do
   picture Panel "$scale"
-  for page in FX1Section FX2Section FX3Section FX4Section SequencerPage TutorialsPage AboutPanel BrowserPage; do
+  for page in FX1Section FX2Section FX3Section FX4Section SequencerPage SeqMorePanel TutorialsPage AboutPanel BrowserPage; do
     picture "$page" "$scale" "$page"
   done
 done

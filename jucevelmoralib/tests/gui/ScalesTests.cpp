@@ -131,6 +131,24 @@ TEST(ScalesTests, TheMaskShowsOnTheButtonsWithCAlwaysOn)
     EXPECT_EQ(f.S().Mask(), 2739);
 }
 
+TEST(ScalesTests, AClickOnANoteWritesTheMaskInOneGesture)
+{
+    Chooser f;
+    ASSERT_TRUE(f.BuildChooser({}, 0)) << f.Error();
+    f.SetMask(0);
+    f.mParameters.mJournal.clear();
+    f.ClickButton(2);
+    std::vector<std::string> edits;
+    for (const std::string& line : f.mParameters.mJournal)
+        if (line.rfind("select", 0) != 0)
+            edits.push_back(line);
+    ASSERT_EQ(edits.size(), 3u) << ::testing::PrintToString(f.mParameters.mJournal);
+    EXPECT_EQ(edits[0], "begin mask");
+    EXPECT_EQ(edits[1].rfind("set mask", 0), 0u) << edits[1];
+    EXPECT_EQ(edits[2], "end mask");
+    EXPECT_NEAR(f.Parameter(kMask).value, 5.0f / 4095.0f, 1e-6);
+}
+
 TEST(ScalesTests, PresetScalesSetButtonsAndWeights)
 {
     Chooser f;

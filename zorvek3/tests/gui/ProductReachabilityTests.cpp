@@ -28,24 +28,6 @@ using JuceVelmoraLib::DeclarativeUI::IViewControlled;
 
 namespace
 {
-// Parameters another page being built alongside will reach (the sub-oscillator, the sequencer beyond the
-// basics). To be emptied once that page is in.
-const std::vector<std::regex>& PendingElsewhere()
-{
-    static const std::vector<std::regex> patterns {
-        std::regex("Sequencer_.*"),
-    };
-    return patterns;
-}
-
-bool IsPendingElsewhere(const std::string& name)
-{
-    for (const auto& pattern : PendingElsewhere())
-        if (std::regex_match(name, pattern))
-            return true;
-    return false;
-}
-
 // A helper smaller than 4 x 4 pixels only follows a parameter for the actions, and a backdrop only shows its
 // parameters: neither is a control.
 bool IsControl(const juce::Component& c)
@@ -129,8 +111,7 @@ TEST_F(ProductReachability, EveryAutomatableParameterHasAControl)
     ASSERT_GT(playable.size(), 100u) << "the host lists too few parameters for the product";
     std::vector<std::string> unreachable;
     for (const auto& [id, name] : playable)
-        if (mReached.count(static_cast<std::int32_t>(id)) == 0 && mReachedNames.count(name) == 0 &&
-            !IsPendingElsewhere(name))
+        if (mReached.count(static_cast<std::int32_t>(id)) == 0 && mReachedNames.count(name) == 0)
             unreachable.push_back(name);
     EXPECT_TRUE(unreachable.empty()) << unreachable.size() << " of " << playable.size()
                                      << " automatable parameters have no control:\n"

@@ -206,6 +206,130 @@ TEST_F(ProductSequencerPage, AChoicePickedInAMenuIsOneGestureOfItsItem)
     }
 }
 
+TEST_F(ProductSequencerPage, TheMorePanelOpensOverTheMiddleRowAndEachOfItsControlsMovesItsParameterInOneGesture)
+{
+    ClickOn("SequencerPageTab");
+    EXPECT_FALSE(Visible("SeqMorePanel"));
+    ClickOn("SeqMoreOpen");
+    ASSERT_TRUE(Visible("SeqMorePanel"));
+
+    // The switches: one click, one gesture, one edit to the other state.
+    struct Switch
+    {
+        const char* title;
+        const char* param;
+    };
+    for (const Switch& c : {Switch {"SeqHold", "Sequencer_ArpSeq_Hold"},
+                            Switch {"SeqRepeatedKeys", "Sequencer_ArpSeq_AllowDuplicatedNotes"}})
+    {
+        SCOPED_TRACE(c.title);
+        const ParamId id = Id(c.param);
+        const double before = Value(c.param);
+        const Marks m = Mark();
+        ClickOn(c.title);
+        EXPECT_EQ(Count(mHandler.mBegins, m.begins, id), 1);
+        EXPECT_EQ(Count(mHandler.mEnds, m.ends, id), 1);
+        const auto edits = EditsOf(m, id);
+        ASSERT_EQ(edits.size(), 1u);
+        EXPECT_NEAR(edits.front(), 1.0 - before, 1e-6);
+    }
+
+    // The menus: the item picked is the value, in one gesture.
+    struct Choice
+    {
+        const char* title;
+        const char* param;
+        const char* item;
+        double value;
+    };
+    const Choice choices[] = {
+        {"SeqScale", "Sequencer_ArpSeq_PitchScale", "Minor Pentatonic", 11.0 / 24.0},
+        {"SeqScale", "Sequencer_ArpSeq_PitchScale", "User", 1.0},
+        {"SeqRealign", "Sequencer_ArpSeq_Realign", "Off", 0.0},
+        {"SeqRealign", "Sequencer_ArpSeq_Realign", "32", 2.0 / 16.0},
+        {"SeqDivider1", "Sequencer_ArpSeq_ClockDivider1", "2", 1.0 / 15.0},
+        {"SeqDivider8", "Sequencer_ArpSeq_ClockDivider8", "16", 1.0},
+    };
+    testkit::gui::ScriptedModalRunner runner;
+    for (const Choice& c : choices)
+    {
+        SCOPED_TRACE(std::string(c.title) + " " + c.item);
+        auto* box = Find(c.title);
+        ASSERT_NE(box, nullptr);
+        const size_t menus = runner.mMenus.size();
+        testkit::gui::MouseDown(*box, {5.0f, 5.0f});
+        testkit::gui::MouseUp(*box, {5.0f, 5.0f});
+        ASSERT_GT(runner.mMenus.size(), menus) << "the menu opens";
+        const auto items = testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
+        const auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.mText == c.item; });
+        ASSERT_NE(item, items.end());
+        const ParamId id = Id(c.param);
+        const Marks m = Mark();
+        runner.AnswerMenu(item->mId);
+        EXPECT_EQ(Count(mHandler.mBegins, m.begins, id), 1);
+        EXPECT_EQ(Count(mHandler.mEnds, m.ends, id), 1);
+        EXPECT_NEAR(Value(c.param), c.value, 1e-4);
+    }
+
+    // A note of the user scale: one click writes the scale with C and that note.
+    {
+        const ParamId scale = Id("Sequencer_ArpSeq_UserScale");
+        const Marks m = Mark();
+        ClickOn("SeqUserScale_D");
+        EXPECT_EQ(Count(mHandler.mBegins, m.begins, scale), 1);
+        EXPECT_EQ(Count(mHandler.mEnds, m.ends, scale), 1);
+        EXPECT_NEAR(Value("Sequencer_ArpSeq_UserScale"), 5.0 / 4095.0, 1e-6);
+    }
+
+    // The knob: a drag down is one gesture that lowers the share of the key's velocity.
+    auto* knob = Find("SeqKeyVelocity");
+    ASSERT_NE(knob, nullptr);
+    const ParamId velocity = Id("Sequencer_ArpSeq_VelocityAmount");
+    const Marks m = Mark();
+    const auto centre = knob->getLocalBounds().getCentre().toFloat();
+    testkit::gui::Drag(*knob, centre, centre.translated(0.0f, 400.0f), 8);
+    EXPECT_EQ(Count(mHandler.mBegins, m.begins, velocity), 1);
+    EXPECT_EQ(Count(mHandler.mEnds, m.ends, velocity), 1);
+    EXPECT_LT(Value("Sequencer_ArpSeq_VelocityAmount"), 0.1);
+
+    ClickOn("SeqMoreClose");
+    EXPECT_FALSE(Visible("SeqMorePanel"));
+    EXPECT_TRUE(Visible("SeqPolymetrySection")) << "the middle row is back";
+    ClickOn("SeqMoreOpen");
+    EXPECT_TRUE(Visible("SeqMorePanel"));
+    ClickOn("SeqMoreOpen");
+    EXPECT_FALSE(Visible("SeqMorePanel")) << "the button closes it again";
+}
+
+// Values the sequencer sets itself or only reports are kept from hosts' automation lists, yet keep their place.
+TEST_F(ProductSequencerPage, ValuesTheSequencerSetsItselfAreNotOfferedForAutomation)
+{
+    // The flags the host reads for a parameter; -1, and a failure, when the host does not list it.
+    const auto flagsOf = [this](const char* name) {
+        const auto id = static_cast<Vst::ParamID>(Id(name));
+        for (int32 i = 0; i < mController->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (mController->getParameterInfo(i, info) == kResultOk && info.id == id)
+                return info.flags;
+        }
+        ADD_FAILURE() << "the host does not list it";
+        return int32 {-1};
+    };
+    for (const char* name : {"Sequencer_ArpSeq_MidiSync", "Sequencer_ArpSeq_RateSynced", "Sequencer_ArpSeq_ArpSeqMode",
+                             "Sequencer_ArpSeq_PolyRhythm", "Sequencer_ArpSeq_SeqLength1", "Sequencer_ArpSeq_GateStartOut",
+                             "Sequencer_PolyMetrySeqLengthState", "Sequencer_OutputPitch", "Sequencer_Vibrato_Waveform"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(flagsOf(name) & Vst::ParameterInfo::kCanAutomate, 0);
+    }
+    for (const char* name : {"Sequencer_RateSynced", "Sequencer_ArpSeq_Hold", "Sequencer_ArpSeq_ClockDivider4"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_NE(flagsOf(name) & Vst::ParameterInfo::kCanAutomate, 0);
+    }
+}
+
 TEST_F(ProductSequencerPage, ThePatternToolsActOnAPressAndTheHostSeesThePatternTheyMade)
 {
     // A four-step loop holding the notes 1, 2, 3, 4 (of thirteen items 0 to 12).

@@ -181,7 +181,11 @@ std::uint16_t Scales::Mask() const
 
 void Scales::WriteMask()
 {
+    // One edit, one gesture, so that hosts record it.
+    IParameterController& controller = GetParamController(RoleId(kUserScaleData));
+    controller.BeginEdit();
     SetValueOf(RoleId(kUserScaleData), static_cast<float>(Mask()) / 4095.0f, true);
+    controller.EndEdit();
 }
 
 const NamedScale* Scales::ChosenScale()

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 
 using namespace JuceVelmoraLib;
@@ -165,6 +167,42 @@ TEST(PresetArchiveRoundTrip, FloatsUseEightSignificantDigitsInDefaultNotation)
         record.mParamValues["P"] = c.value;
         const std::string text = PresetArchive::Write(record);
         EXPECT_NE(text.find(std::string(" 1 P ") + c.text + " "), std::string::npos) << c.text << "\n" << text;
+    }
+}
+
+// Every written value comes back bit for bit, and each text reads as the stock stream reading reads it.
+TEST(PresetArchiveRoundTrip, FloatsReadBackBitForBitAsTheStreamReadsThem)
+{
+    const float values[] = {0.12345678f, -0.5f, 1.0f / 3.0f, 123456.78f, 1e-10f, 0.0f, -0.0f, 1.0f,
+                            std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(), 1e-40f,
+                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 0.1f, 16777217.0f};
+    for (const float value : values)
+    {
+        PresetData record;
+        record.mParamValues["P"] = value;
+        PresetData read;
+        ASSERT_TRUE(PresetArchive::Read(PresetArchive::Write(record), read)) << value;
+        ASSERT_EQ(read.mParamValues.count("P"), 1u);
+        EXPECT_EQ(std::signbit(read.mParamValues.at("P")), std::signbit(value)) << value;
+        EXPECT_EQ(read.mParamValues.at("P"), value) << value;
+    }
+    const std::string texts[] = {"1e-45", "1e-50", "+0.25", "5", "1E3", ".5", "0.999999999999", "3.4028235e38"};
+    for (const std::string& text : texts)
+    {
+        PresetData record;
+        record.mParamValues["P"] = 0.75f;
+        std::string archive = PresetArchive::Write(record);
+        const size_t at = archive.find(" 1 P 0.75 ");
+        ASSERT_NE(at, std::string::npos);
+        archive.replace(at + 5, 4, text);
+        std::istringstream stock(text);
+        stock.imbue(std::locale::classic());
+        float expected = 0.0f;
+        stock >> expected;
+        PresetData read;
+        ASSERT_EQ(PresetArchive::Read(archive, read), !stock.fail()) << text;
+        if (!stock.fail())
+            EXPECT_EQ(read.mParamValues.at("P"), expected) << text;
     }
 }
 

@@ -7,7 +7,9 @@
 #include <boost/archive/impl/text_iarchive_impl.ipp>
 #include <boost/archive/impl/text_oarchive_impl.ipp>
 
+#include <charconv>
 #include <ios>
+#include <sstream>
 #include <limits>
 
 namespace JuceVelmoraLib
@@ -86,6 +88,44 @@ void PresetIArchive::load(boost::serialization::collection_size_type& count)
     if (value > Remaining())
         ThrowStreamError();
     count = boost::serialization::collection_size_type(value);
+}
+void PresetIArchive::load(float& value)
+{
+    std::streambuf* buffer = is.rdbuf();
+    if (buffer == nullptr || !is.good())
+        ThrowStreamError();
+    using Traits = std::char_traits<char>;
+    Traits::int_type c = buffer->sgetc();
+    while (c != Traits::eof() && (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v'))
+        c = buffer->snextc();
+    // Digits, signs, point and exponent only: "nan", "inf" and hexadecimal forms stay refused.
+    char token[64];
+    std::size_t length = 0;
+    while (c != Traits::eof() && length < sizeof token)
+    {
+        const char ch = Traits::to_char_type(c);
+        if (!((ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.' || ch == 'e' || ch == 'E'))
+            break;
+        token[length++] = ch;
+        c = buffer->snextc();
+    }
+    if (length == 0 || length == sizeof token)
+        ThrowStreamError();
+    float parsed = 0.0f;
+    const auto [end, error] = std::from_chars(token, token + length, parsed);
+    if (error != std::errc() || end != token + length)
+    {
+        // Rare forms (a leading plus, a value beyond the float range, a dangling exponent): the stock
+        // reading decides.
+        std::istringstream single(std::string(token, length));
+        single.imbue(std::locale::classic());
+        single >> parsed;
+        if (single.fail() || single.peek() != Traits::eof())
+            ThrowStreamError();
+    }
+    if (c == Traits::eof())
+        is.setstate(std::ios_base::eofbit);
+    value = parsed;
 }
 } // namespace JuceVelmoraLib
 

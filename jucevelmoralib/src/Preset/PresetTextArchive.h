@@ -40,6 +40,9 @@ public:
     using boost::archive::text_iarchive_impl<PresetIArchive>::load;
     void load(std::string& text);
     void load(boost::serialization::collection_size_type& count);
+    // A number in the form the writer gives it, read without the stream's locale machinery; what the stock
+    // reader refuses is refused.
+    void load(float& value);
 
     friend class boost::archive::load_access;
 

@@ -15,6 +15,16 @@
 
 namespace WrapperLib
 {
+// A preset's identity and parts without its values: what the keyboards show of it.
+inline JuceVelmoraLib::PresetData PresetWithoutValues(const JuceVelmoraLib::PresetData& preset)
+{
+    JuceVelmoraLib::PresetData shown;
+    shown.mId = preset.mId;
+    shown.mChildren = preset.mChildren;
+    shown.mChildrenOfChildren = preset.mChildrenOfChildren;
+    return shown;
+}
+
 struct ParamDescriptor;
 class IParamListener;
 
@@ -121,6 +131,7 @@ public:
 
     // ---- Preset manager. ----
     virtual bool HasPresetManager() const { return false; }
+    // The current preset's identity and parts; its values may be left out (nothing here reads them).
     virtual JuceVelmoraLib::PresetData GetCurrentPreset() const { return {}; }
     virtual bool IsPresetModified() const { return false; }
     virtual bool CanSaveCurrentPreset() const { return false; }

@@ -35,7 +35,7 @@ OutputHWManager::OutputHWManager(IHardwareHost* host, Clock clock)
 {
     mLastTooltipTick = Now();
     if (mHost != nullptr && mHost->HasPresetManager())
-        mDisplayedPreset = mHost->GetCurrentPreset();
+        mDisplayedPreset = PresetWithoutValues(mHost->GetCurrentPreset());
     mEssentialBrowser = std::make_unique<MXE3Browser>(*this, mHost);
 }
 
@@ -191,8 +191,9 @@ void OutputHWManager::ShowPreset(const JuceVelmoraLib::PresetData& preset, bool 
 {
     if (mRoot != nullptr && !mRoot->AllowsPresetDisplay())
         return;
+    // The display keeps the identity and parts; the values are never shown.
     if (&preset != &mDisplayedPreset)
-        mDisplayedPreset = preset;
+        mDisplayedPreset = PresetWithoutValues(preset);
     if (isCurrent)
         mBrowsing = false;
     else if (mHost != nullptr && mHost->HasPresetManager())

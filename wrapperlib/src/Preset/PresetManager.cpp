@@ -812,18 +812,23 @@ bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& 
 
     mStep2Pending.store(true);
     lock.unlock();
-    auto load = std::make_shared<PendingPresetLoad>();
-    load->mPreset = preset;
-    load->mRequest = request;
-    load->mLoadMode = loadMode;
     // A state restore runs both steps on its own thread; a posted step 2 would leave the faded-out slot
     // silent until the message thread got to it.
     if (!IsRestoringState() && !CanRunStep2Here())
     {
+        auto load = std::make_shared<PendingPresetLoad>();
+        load->mPreset = preset;
+        load->mRequest = request;
+        load->mLoadMode = loadMode;
         PostStep2(std::move(load));
         return true;
     }
-    return RunStep2(*load);
+    // Run at once: step 2 reads the caller's record, no copy of it.
+    PendingPresetLoad load;
+    load.mRecord = &preset;
+    load.mRequest = request;
+    load.mLoadMode = loadMode;
+    return RunStep2(load);
 }
 
 void PresetManager::PostStep2(std::shared_ptr<PendingPresetLoad> load)
@@ -898,7 +903,11 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     if (mStep2Running.load())
     {
         // Another step 2 is running: this one comes back later rather than leave its pending mark.
-        PostStep2(std::make_shared<PendingPresetLoad>(load));
+        auto later = std::make_shared<PendingPresetLoad>();
+        later->mPreset = load.Preset();
+        later->mRequest = load.mRequest;
+        later->mLoadMode = load.mLoadMode;
+        PostStep2(std::move(later));
         return false;
     }
     const PresetLoader* loader = GetPresetLoader();
@@ -911,7 +920,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
     if (mStep2Running.exchange(true))
         return false;
 
-    PresetData& preset = load.mPreset;
+    const PresetData& preset = load.Preset();
     const unsigned part = load.mRequest.mPart;
     const bool shadow = load.mLoadMode == PresetLoadRequest::kLoadInteractive;
     JuceVelmoraLib::Performance::ScopedTimer timer(("Load '" + preset.mId.mName + "' Step 2").c_str(),

@@ -184,8 +184,11 @@ public:
     struct PendingPresetLoad
     {
         JuceVelmoraLib::PresetData mPreset;
+        // The caller's record when step 2 runs at once; mPreset stays empty then.
+        JuceVelmoraLib::PresetData* mRecord = nullptr;
         JuceVelmoraLib::PresetLoadRequest mRequest;
         int32_t mLoadMode = 0;
+        JuceVelmoraLib::PresetData& Preset() { return mRecord != nullptr ? *mRecord : mPreset; }
     };
     // Step 2 (message thread); answers the result of the engines taking the values.
     bool RunStep2(PendingPresetLoad& load);

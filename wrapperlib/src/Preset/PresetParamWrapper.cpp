@@ -443,6 +443,18 @@ bool PresetParamWrapper::ConvertToCurrentParameterSet(PresetData& preset)
 
 // ---------------------------------------------------------------------------------------------------------
 // Applying a record
+namespace
+{
+// The record's key of a descriptor: its name in slot 0 (no copy), the prefixed name in the parts.
+const std::string& SlotKey(uint32_t slot, const ParamDescriptor& d, std::string& prefixed)
+{
+    if (slot == 0)
+        return d.mName;
+    prefixed = InstrumentParamDesc::MakeSlotParamName(slot, d.mName);
+    return prefixed;
+}
+} // namespace
+
 bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int table)
 {
     if (JuceVelmoraLib::IsMultiInstrumentId(preset.mId.mInstrumentId) &&
@@ -467,6 +479,7 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
 
     if (mGroupMask.load() == 0 || mHost == nullptr)
         return true;
+    std::string slotKey;
     for (const uint32_t slot : slots)
     {
         InstrumentParamDesc* desc = SlotDescriptors(slot, table);
@@ -481,14 +494,14 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
             const ParamDescriptor& d = desc->mInternalParamDescriptors[i];
             if (InGroup(d.mFlags, true))
                 WriteDescriptorValue(preset, MakeParamId(slot, static_cast<uint32_t>(i), true), d,
-                                     InstrumentParamDesc::MakeSlotParamName(slot, d.mName), table);
+                                     SlotKey(slot, d, slotKey), table);
         }
         for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
         {
             const ParamDescriptor& d = desc->mVstParamDescriptors[i];
             if (InGroup(d.mFlags, true))
                 WriteDescriptorValue(preset, MakeParamId(slot, static_cast<uint32_t>(i), false), d,
-                                     InstrumentParamDesc::MakeSlotParamName(slot, d.mName), table);
+                                     SlotKey(slot, d, slotKey), table);
         }
     }
     return true;

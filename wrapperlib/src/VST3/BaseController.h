@@ -747,7 +747,9 @@ protected:
     std::atomic<bool> mIsTerminating {false};
 
     JuceVelmoraLib::PresetData mDefaultPreset;
+    // The last state received; its values go to the apply step, its identity stays.
     JuceVelmoraLib::PresetData mStateData;
+    bool mStateDataPending = false;
     JuceVelmoraLib::PresetData mComponentStateData;
     // The controller's performance recorder; declared before everything that reports to it.
     std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;

@@ -130,7 +130,7 @@ public:
     JuceVelmoraLib::PresetData GetCurrentPreset() const override
     {
         JuceVelmoraLib::IPresetManager* manager = PresetManager();
-        return manager != nullptr ? manager->GetCurrentPreset() : JuceVelmoraLib::PresetData();
+        return manager != nullptr ? PresetWithoutValues(manager->GetCurrentPreset()) : JuceVelmoraLib::PresetData();
     }
     bool IsPresetModified() const override
     {

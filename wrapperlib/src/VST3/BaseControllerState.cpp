@@ -212,6 +212,7 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         {
             std::lock_guard<std::recursive_mutex> lock(mStateMutex);
             mStateData = std::move(parsed);
+            mStateDataPending = true;
             mStateReceived = true;
             DumpPresetDataToFile(mStateData, "debug_setStateController" + std::to_string(count) + ".bin", tmp);
             if (mComponentStateData.mId.mRuntimeFlag1)
@@ -326,16 +327,22 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
 
 void BaseController::ApplyStoredState()
 {
+    PresetData record;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        // A second message for the same state finds it applied already.
+        if (!mStateDataPending)
+            return;
+        mStateDataPending = false;
+        record = std::move(mStateData);
+        mStateData = PresetData();
+        mStateData.mId = record.mId;
+    }
     // Edits the host made before the state must not land on top of it later.
     ApplyHostEdits(std::numeric_limits<size_t>::max());
     IParamMappingMgr* mapping = GetParamMappingMgr();
     if (mapping != nullptr)
         mapping->SetStateLoading(true);
-    PresetData record;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
-        record = mStateData;
-    }
     setStateFromPresetData(record, true);
 
     if (!IsStandaloneHost())

@@ -4,7 +4,7 @@
 
 #include "jucevelmoralib/src/CaseChecker.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>

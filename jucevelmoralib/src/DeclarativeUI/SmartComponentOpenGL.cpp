@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 
 #include <juce_opengl/juce_opengl.h>
 

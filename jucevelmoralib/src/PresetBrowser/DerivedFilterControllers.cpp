@@ -1,9 +1,9 @@
 // The filter lists with an order, grouping, counts or condition of their own: types and subtypes (a pair),
 // characteristics by characteristic type, banks, sound designers and instrument variations.
-#include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
+#include "jucevelmoralib/src/PresetDatabase/SmartFilledController.h"
 
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 
 #include <algorithm>
 #include <cstdlib>

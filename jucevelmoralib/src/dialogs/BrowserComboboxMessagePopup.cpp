@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/dialogs/BrowserComboboxMessagePopup.h"
 
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
-#include "jucevelmoralib/src/PresetBrowser/NameCharacters.h"
+#include "jucevelmoralib/src/Utils/NameCharacters.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorWindow.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorController.h"
 #include "jucevelmoralib/src/Tutorials/TutoZoneSelection.h"
 

@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/actions/Easing.h"
 

@@ -1,7 +1,7 @@
 #include "BuilderFixture.h"
 
 #include "basictools/xml_tools.h"
-#include "jucevelmoralib/src/Builder/ComponentTemplates.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentTemplates.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"

@@ -4,7 +4,6 @@
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
-#include "jucevelmoralib/src/debug/DebugWindow.h"
 
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
@@ -79,7 +78,7 @@ public:
         std::optional<juce::Rectangle<int>> toolBounds;
         if (UIBuilder* builder = mView->GetBuilder(); builder != nullptr && builder->GetDebugWindow() != nullptr)
         {
-            toolBounds = builder->GetDebugWindow()->getBounds();
+            toolBounds = builder->GetDebugToolBounds();
             builder->CloseDebugToolWindow();
         }
         mView->Rebuild();
@@ -88,8 +87,7 @@ public:
         if (UIBuilder* builder = mView->GetBuilder())
         {
             builder->OpenDebugToolWindow(false);
-            if (builder->GetDebugWindow() != nullptr)
-                builder->GetDebugWindow()->setBounds(*toolBounds);
+            builder->SetDebugToolBounds(*toolBounds);
         }
         mView->grabKeyboardFocus();
     }

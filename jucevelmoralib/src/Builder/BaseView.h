@@ -4,6 +4,7 @@
 // host's window. It keeps the builder, paints an error screen over a failed build and, for the developer,
 // copies edited GUI description files into place before a rebuild ("xml_files.txt").
 
+#include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace JuceVelmoraLib::DeclarativeUI
 class UIBuilder;
 class ViewComp;
 
-class BaseView : public SmartComponent
+class BaseView : public SmartComponent, public IHostView
 {
 public:
     static constexpr const char* kName = "JUCE_BASE_VIEW";
@@ -32,7 +33,7 @@ public:
     // Copies the listed GUI files over their destinations (developer "debug" mode only).
     void CopyXmlFiles();
     // Copies the files, then rebuilds after the delay on the message thread.
-    void RequestRebuild(int delayMilliseconds);
+    void RequestRebuild(int delayMilliseconds) override;
     // The error screen, painted while the GUI is not loaded.
     void PaintOverlay(juce::Graphics& g) override;
     void UpdateAfterScaleChange() override;

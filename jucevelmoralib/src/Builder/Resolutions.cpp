@@ -3,7 +3,7 @@
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 

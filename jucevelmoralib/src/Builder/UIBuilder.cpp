@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ColorSelector.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
@@ -24,7 +24,7 @@
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"
-#include "jucevelmoralib/src/debug/ScopedTimer.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "platform/KnownFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -749,14 +749,5 @@ void UIBuilder::MultiConnect(const Node* element)
 {
     BuildContextTargets targets(mContext);
     MultiConnectElement(targets, element);
-}
-
-// ---- Developer modes ----
-
-bool IsModeEnabled(const std::string& mode)
-{
-    const std::string path = platform::ProgramDataFolder() + "/Velmora/" + mode + "mode.txt";
-    std::ifstream stream(path);
-    return stream.is_open() && stream.good();
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

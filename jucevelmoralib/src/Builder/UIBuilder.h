@@ -5,9 +5,12 @@
 // file: constants and built-in macros, look and feel, resolutions, predefined styles, shared components,
 // templates, components, actions. The first error ends the build and becomes the last error. GUI thread only.
 
+#include "jucevelmoralib/src/DeclarativeUI/DeveloperModes.h"
+#include "jucevelmoralib/src/DeclarativeUI/IGuiBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 
+#include <juce_graphics/juce_graphics.h>
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
@@ -55,15 +58,7 @@ class DebugWindow;
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
-// One listed skin.
-struct SkinRecord
-{
-    std::string mName;
-    std::string mDisplayName;
-    std::string mSubskinFile;
-};
-
-class UIBuilder : public IParameterControllerGenerator
+class UIBuilder : public IParameterControllerGenerator, public IGuiBuilder
 {
 public:
     using Node = rapidxml::xml_node<char>;
@@ -80,7 +75,7 @@ public:
     std::int32_t GetOptions() const { return mOptions; }
     void SetTimingListener(Performance::IPerformanceManager* listener) { mTimingListener = listener; }
 
-    virtual IPresetManager* GetPresetManager() { return mPresetManager; }
+    IPresetManager* GetPresetManager() override { return mPresetManager; }
 
     // Builds the view from the main file (or the alternative file when not empty); true when every section
     // succeeded. A components element, when given, replaces the file's "components" section.
@@ -91,7 +86,7 @@ public:
 
     // Resolutions.
     virtual void UpdateRootCompSize();
-    virtual void SetResolution(const std::string& name);
+    void SetResolution(const std::string& name) override;
     virtual void SelectImageSetForResolution();
     bool SetNextResolution();
     bool SetPreviousResolution();
@@ -101,7 +96,7 @@ public:
     // Skins.
     virtual std::string GetSkinsFolder() { return "gui_xml/skins/"; }
     void PrepareSkins();
-    const std::vector<SkinRecord>& GetSkins() const { return mSkins; }
+    const std::vector<SkinRecord>& GetSkins() const override { return mSkins; }
 
     // Product hooks.
     virtual bool BuildCustomSharedComponent(const Node* element);
@@ -187,7 +182,7 @@ public:
     TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
     ParamTooltipManager* GetParamTooltipManager() const { return mParamTooltipManager.get(); }
     Tooltip* GetTooltip() const { return mTooltip.get(); }
-    SShared& GetContext() { return mContext; }
+    SShared& GetContext() override { return mContext; }
     const SShared& GetContext() const { return mContext; }
     const std::string& GetLastError() const { return mLastError; }
     // The owner's own verdict on a finished build (a resources version that does not match).
@@ -196,10 +191,10 @@ public:
     std::int32_t GetBuilderIndex() const { return mContext.mBuilderIndex; }
     // The tutorial engine of the GUI ("tuto_action"); none when the description declares none or its
     // catalogue could not be read.
-    TutorialAction* GetTutorialAction() const { return mTutorialAction; }
+    TutorialAction* GetTutorialAction() const override { return mTutorialAction; }
     // The widgets of "sample-missing-popup" and "tuto_zones_selection", the last one built; null without one.
     SampleMissingPopup* GetSampleMissingPopup() const { return mSampleMissingPopup; }
-    TutoZoneSelection* GetTutorialZoneSelection() const { return mTutorialZoneSelection; }
+    TutoZoneSelection* GetTutorialZoneSelection() const override { return mTutorialZoneSelection; }
 
     // The display scale under the root component (2 on a high-density display); empty without a display.
     // Replaceable for tests; by default the toolkit's display list.
@@ -220,14 +215,19 @@ public:
     void RebindParamController(IParameterController& controller, std::int32_t paramId,
                                IViewControlled* view) override;
     UIBuilder* GetUIBuilder() override { return this; }
+    IGuiBuilder* GetGuiBuilder() override { return this; }
     // The id of the parameter named by the element's attribute; -1 for an unknown name.
     std::int32_t ReadParamAttribute(const Node* element, const std::string& attributeName);
 
     // The developer's debug tool window, at most one: opening it installs its listener on every built
     // component; its close button removes the listener and deletes it.
-    void OpenDebugToolWindow(bool openWidgetEditor);
+    void OpenDebugToolWindow(bool openWidgetEditor) override;
     void CloseDebugToolWindow();
     Debug::DebugWindow* GetDebugWindow() const { return mDebugWindow.get(); }
+    // The open debug tool window's bounds, none without one; SetDebugToolBounds moves an open one. The
+    // debug tool's part of the builder is debug/UIBuilderDebugTool.cpp, beside the tool.
+    std::optional<juce::Rectangle<int>> GetDebugToolBounds() const;
+    void SetDebugToolBounds(juce::Rectangle<int> bounds);
     // Moves the debug listener (or none) onto every built component and hands it the root's host view.
     void SetDebugToolListener(Debug::DebugController* listener);
 
@@ -317,6 +317,7 @@ private:
     std::shared_ptr<Debug::DebugWindow> mDebugWindow;
 };
 
-// Whether the developer-mode marker file of the mode ("debug", "tutoeditor", "nks2") can be opened.
-bool IsModeEnabled(const std::string& mode);
+// Reads the "template" and "template-xml-file" children of a "templates" element into the context's
+// template table (a repeated id keeps the first definition).
+void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder& builder);
 } // namespace JuceVelmoraLib::DeclarativeUI

@@ -35,6 +35,40 @@ std::string WithSlashes(std::string text)
 }
 } // namespace
 
+void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder& builder)
+{
+    SShared& context = builder.GetContext();
+    for (const rapidxml::xml_node<char>* child = templates->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        const std::string_view name = xml_tools::NameOf(*child);
+        if (name == "template")
+        {
+            const std::string id = XMLUtils::GetRequiredStringAttribute(context, "id", child, nullptr, "");
+            const size_t colon = id.find(':');
+            if (colon == std::string::npos)
+            {
+                context.mComponentTemplates.try_emplace(id, child, context, templates);
+                continue;
+            }
+            const std::string ownId = id.substr(0, colon);
+            const std::string baseId = id.substr(colon + 1);
+            const auto base = context.mComponentTemplates.find(baseId);
+            if (base == context.mComponentTemplates.end())
+                THROW_CEXCEPTION("template: trying to inherit from undefined template \"" + baseId + "\"");
+            if (context.mComponentTemplates.count(ownId) == 0)
+                context.mComponentTemplates.try_emplace(ownId,
+                                                        ComponentTemplateDefinition(base->second, child, context,
+                                                                                    templates));
+        }
+        else if (name == "template-xml-file")
+            builder.BuildTemplateXmlFileNode(child);
+        else
+            THROW_CEXCEPTION("templates can only have template children");
+    }
+}
+
 std::unique_ptr<UIBuilder::Document> UIBuilder::ReadGUIFile(const std::string& fullPath, std::int32_t& syntaxVersion)
 {
     std::unique_ptr<Document> reader;

@@ -6,8 +6,8 @@
 #include "jucevelmoralib/src/Builder/BaseView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"

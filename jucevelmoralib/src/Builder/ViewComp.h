@@ -4,7 +4,8 @@
 // owns the tree's scale context and OpenGL context, runs one render pass per frame, keeps its height within
 // the display and reports a failed build when it is placed in its host view.
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -23,16 +24,10 @@ namespace JuceVelmoraLib::DeclarativeUI
 {
 class BaseView;
 
-// Draws behind the component tree in every frame (render thread, context current); while one is set the
-// view asks for frames at its frame rate.
-class IRenderDelegate
-{
-public:
-    virtual ~IRenderDelegate() = default;
-    virtual void RenderBackground() = 0;
-};
-
-class ViewComp : public SmartComponent, public juce::DragAndDropContainer, public juce::OpenGLRenderer
+class ViewComp : public SmartComponent,
+                 public IRootView,
+                 public juce::DragAndDropContainer,
+                 public juce::OpenGLRenderer
 {
 public:
     static constexpr std::uint32_t kBackgroundColour = 0xEE2A2A2Au;
@@ -71,9 +66,9 @@ public:
     int GetFrameRate() const { return mFrameRate; }
     void SetMultisampling(bool on);
     void SetRenderDelegate(IRenderDelegate* delegate);
-    IRenderDelegate* GetRenderDelegate() const { return mRenderDelegate; }
+    IRenderDelegate* GetRenderDelegate() const override { return mRenderDelegate; }
     // Set by each completed render pass, cleared when the context closes.
-    bool IsGLReady() const { return mGLReady.load(); }
+    bool IsGLReady() const override { return mGLReady.load(); }
     // Completed render passes.
     std::int64_t GetRenderPassCount() const { return mRenderPasses.load(); }
     juce::OpenGLContext* GetOpenGLContext() const { return mGLContext.get(); }
@@ -85,11 +80,12 @@ public:
     void OpenReinstallPage();
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
     ScaleContext& GetOwnScaleContext() { return *mOwnScaleContext; }
-    int GetRequestedHeight() const { return mRequestedHeight; }
+    int GetRequestedHeight() const override { return mRequestedHeight; }
     float GetReferenceWidth() const { return mReferenceWidth; }
 
     // The changing-resolution flag the builder sets while it switches resolution.
     bool mChangingResolution = false;
+    bool IsChangingResolution() const override { return mChangingResolution; }
 
     // juce::OpenGLRenderer, on the render thread.
     void newOpenGLContextCreated() override;

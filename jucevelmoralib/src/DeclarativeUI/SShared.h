@@ -4,7 +4,7 @@
 // description. It holds the constants, the predefined styles, the component templates, the tables of named
 // components and actions, the resolution state and the owner's settings. GUI thread only.
 
-#include "jucevelmoralib/src/Builder/ComponentTemplates.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentTemplates.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 
 #include <rapidxml/rapidxml.hpp>

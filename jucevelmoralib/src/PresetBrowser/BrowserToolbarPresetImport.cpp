@@ -13,7 +13,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/windows/TopLevelComponent.h"
 

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 
 #include "basictools/CException.h"

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

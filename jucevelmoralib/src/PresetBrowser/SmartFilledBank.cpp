@@ -9,9 +9,9 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetSaveInfo.h"
 #include "jucevelmoralib/src/Preset/PresetVocabulary.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "basictools/CLog.h"
 #include "generated/ProductInfo.h"
-#include "jucevelmoralib/src/CaseChecker.h"
+#include "jucevelmoralib/src/Utils/CaseChecker.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 

@@ -6,7 +6,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/Preset/IPresetDragSource.h"
-#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
+#include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Json/TagFile.h"

@@ -4,7 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 

@@ -1,7 +1,7 @@
 // The flex container: row and column layouts from the description, the space-evenly spread, hidden children,
 // self-sizing along the length axis and its eased animation on an injected clock.
 #include "jucevelmoralib/src/Builder/ViewComp.h"
-#include "jucevelmoralib/src/actions/Easing.h"
+#include "jucevelmoralib/src/Utils/Easing.h"
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 
 #include "testkit/gui/WidgetFromXml.h"

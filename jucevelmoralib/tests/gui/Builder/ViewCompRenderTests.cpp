@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 
 #include "testkit/gui/MessagePump.h"
 

@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "basictools/Resources.h"

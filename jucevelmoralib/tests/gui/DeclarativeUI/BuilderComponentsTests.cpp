@@ -1,6 +1,6 @@
 // The builder's own small components: the CPU meter's percentage text, the about box's build texts and its
 // click-to-close content, and the developer colour selector's list, keys and colour file.
-#include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
+#include "jucevelmoralib/src/widgets/windows/AboutPanel.h"
 #include "jucevelmoralib/src/DeclarativeUI/ColorSelector.h"
 #include "jucevelmoralib/src/DeclarativeUI/CpuMeter.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"

@@ -1,7 +1,7 @@
 // The drawing canvas: the uniform sink keeps each uniform's kind, the software back end flips y and paints a
 // curve strip where its vertices say, the function tracer shader compiles and links under Mesa, and the same
 // strip drawn through the OpenGL back end lands within 2 pixels of the software picture.
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 
 #include "basictools/Resources.h"

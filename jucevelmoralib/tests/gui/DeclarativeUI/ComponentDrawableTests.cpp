@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/ADrawable.h"
 #include "jucevelmoralib/tests/DrawableFixtures.h"
 #include "jucevelmoralib/tests/gui/DrawableCanvas.h"

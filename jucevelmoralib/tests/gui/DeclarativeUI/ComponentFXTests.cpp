@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
-#include "jucevelmoralib/src/graphics/StateColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
+#include "jucevelmoralib/src/DeclarativeUI/StateColour.h"
 #include "jucevelmoralib/tests/DescriptionNodes.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"

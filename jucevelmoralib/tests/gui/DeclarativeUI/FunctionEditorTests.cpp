@@ -3,10 +3,10 @@
 // the runner, Delete over a selection holding pinned ends, loop and sustain indices, shifting, grid choices,
 // the pencil's cells, a zero-size editor, and the curve painted in software, through OpenGL and as a uniform
 // table. Also the drawn shapes of the model.
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/buttons/CopyBlockComponent.h"
 #include "jucevelmoralib/src/widgets/curves/FunctionEditor.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 
 #include "MessagePopupFixture.h"
 

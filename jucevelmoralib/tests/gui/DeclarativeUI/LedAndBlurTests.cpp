@@ -1,7 +1,7 @@
 // The lamp and the blurable panel: the lamp's blank start, inner disc alpha and image check; the blur's
 // amounts, its frozen look, the clicks and children it gives back, the software blur without a context, and
 // the blur shaders compiled, linked and drawn under Mesa; the view adapter's context announcement.
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "jucevelmoralib/src/widgets/misc/Led.h"
 

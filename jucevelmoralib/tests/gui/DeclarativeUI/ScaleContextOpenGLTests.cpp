@@ -1,6 +1,6 @@
 // The scale context and the glow on a real OpenGL context: theme programs compiled once and cached, the
 // framebuffer snapshot, and the two-pass blur spreading what it is given.
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/GlowBlur.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 

@@ -1,7 +1,7 @@
 // The bar and curve-slope slider views built from descriptions: attribute reading and its errors, the track
 // geometry, the painted bar, centre line, shadows and fade at scale 1 and 2, the feature primitives, the hover
 // zones, and degenerate sizes.
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/sliders/views/CurveSlopeSlider.h"
 #include "jucevelmoralib/src/widgets/sliders/views/SoftBar.h"
 

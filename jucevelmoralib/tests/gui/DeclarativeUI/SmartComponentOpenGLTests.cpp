@@ -1,7 +1,7 @@
 // The OpenGL walk of a component tree on a real context (clip boxes from the bottom-left, rotation inside a
 // model-view push, scale without translation, everything undone after the child, the overlay colour), and the
 // snapshot rules that need no context.
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/TextDrawable.h"
 #include "jucevelmoralib/tests/DrawableFixtures.h"
 #include "testkit/ExceptionMessage.h"

@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/Tutorials/ITutoPanelViews.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/actions/MultipleStepComponentAnimator.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "ActionTestSupport.h"

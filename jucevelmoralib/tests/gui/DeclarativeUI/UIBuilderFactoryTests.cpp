@@ -5,9 +5,9 @@
 #include "jucevelmoralib/src/DeclarativeUI/ParamChangedNotifier.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/Tutorials/TutoZoneSelection.h"
-#include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 #include "testkit/gui/GuiFromXml.h"
 
 #include <gtest/gtest.h>

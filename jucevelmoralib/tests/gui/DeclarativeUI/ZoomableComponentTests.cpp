@@ -3,7 +3,7 @@
 // "IsScrolling", edge auto-scrolling, headers on an edge, finite geometry for empty attachments, the clip
 // pushed around its OpenGL rendering (also on a real context) and the context and scale broadcasts handed on
 // to the attached component.
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "testkit/gui/GLRenderProbe.h"

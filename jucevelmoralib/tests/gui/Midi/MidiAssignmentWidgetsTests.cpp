@@ -3,7 +3,7 @@
 // widgets move them and edit their ranges; the toolbar menu saves, imports, exports and switches
 // configurations; the learn overlay of a bound widget shows its frame and colours.
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "jucevelmoralib/src/widgets/midi/MidiAssignmentResultList.h"

@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserItem.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBDispatcher.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "testkit/LogCapture.h"

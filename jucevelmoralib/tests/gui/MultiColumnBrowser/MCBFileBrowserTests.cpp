@@ -3,8 +3,8 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowserItem.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBFileBrowser.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 
 #include "testkit/ImmutableFolder.h"
 #include "testkit/ScopedEnv.h"

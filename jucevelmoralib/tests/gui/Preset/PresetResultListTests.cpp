@@ -6,8 +6,8 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 

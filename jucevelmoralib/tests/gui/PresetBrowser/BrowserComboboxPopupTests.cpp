@@ -2,7 +2,7 @@
 // accept action, and the combo box's own binding of its children and its text commits.
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
-#include "jucevelmoralib/src/dialogs/BrowserComboboxMessagePopup.h"
+#include "jucevelmoralib/src/PresetBrowser/BrowserComboboxMessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "basictools/Resources.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "ActionTestSupport.h"

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetMultiLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"

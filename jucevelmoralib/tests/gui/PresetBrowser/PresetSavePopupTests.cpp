@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/PresetBrowser/BrowserCombobox.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistLivePanel.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 
 #include "../BrowserTestSupport.h"
 #include "MessagePopupFixture.h"

@@ -1,8 +1,8 @@
 // The new-bank prompt on the GUI's shared popups: the text-input popup titled and restricted as the prompt
 // asks, a refused name reported in the message popup with the prompt kept open, and Cancel closing it.
 #include "jucevelmoralib/src/PresetDatabase/PopupPrompts.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

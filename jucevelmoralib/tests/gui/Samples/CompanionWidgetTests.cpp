@@ -2,8 +2,8 @@
 // circular bar's required sizes, the shadower's relative sizes and visibility, the glower's outline and relative
 // size, the spinner's turn and the parameter label's truncated value; and the dynamic list's copies of each kind.
 #include "jucevelmoralib/src/Samples/ParamLabel.h"
-#include "jucevelmoralib/src/Samples/Spinner.h"
-#include "jucevelmoralib/src/dialogs/StatusBars.h"
+#include "jucevelmoralib/src/widgets/misc/Spinner.h"
+#include "jucevelmoralib/src/widgets/dialogs/StatusBars.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/containers/DynaList.h"
 #include "jucevelmoralib/src/widgets/displays/Glower.h"

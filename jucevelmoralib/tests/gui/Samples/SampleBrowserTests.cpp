@@ -5,7 +5,7 @@
 
 #include "MessagePopupFixture.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalSlotEntry.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/tests/SamplesManagerFakes.h"

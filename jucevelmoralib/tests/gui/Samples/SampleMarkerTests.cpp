@@ -3,8 +3,8 @@
 // activation, hit testing with its tie-breaks, the colours and the picture in software and with OpenGL.
 #include "jucevelmoralib/src/Samples/SampleMarker.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/Attributes/AttributeTable.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"

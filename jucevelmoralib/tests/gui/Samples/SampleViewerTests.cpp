@@ -3,7 +3,7 @@
 // from OpenGL under Mesa (the filled band and the bars).
 #include "jucevelmoralib/src/Samples/SampleViewer.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "SampleGuiFixture.h"
 #include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"

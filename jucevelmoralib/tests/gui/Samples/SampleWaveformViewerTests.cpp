@@ -3,7 +3,7 @@
 // its picture in software and read back from OpenGL under Mesa.
 #include "jucevelmoralib/src/Samples/SampleWaveformViewer.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/Samples/SndfileWrapper.h"
 #include "SampleGuiFixture.h"
 #include "testkit/LogCapture.h"

@@ -1,6 +1,6 @@
 // The time ruler: its tick intervals and labels, a huge maximum painted in bounded time, zooming and
 // scrolling through its own bounds with the published window, and the attribute refusals.
-#include "jucevelmoralib/src/Samples/TimeRuler.h"
+#include "jucevelmoralib/src/widgets/rulers/TimeRuler.h"
 
 #include "testkit/gui/FakeGuiServices.h"
 #include "testkit/gui/InputEvents.h"

@@ -4,7 +4,7 @@
 #include "TutoEditorRig.h"
 
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorWindow.h"
-#include "jucevelmoralib/src/dialogs/VelmoraDialog.h"
+#include "jucevelmoralib/src/widgets/dialogs/VelmoraDialog.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/gui/MessagePump.h"

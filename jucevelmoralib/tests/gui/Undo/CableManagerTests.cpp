@@ -2,7 +2,7 @@
 // hidden sockets (kept while a load applies values), values without a socket, the destruction of a manager mid-drag, description errors and a
 // rope that stays finite under the default physics.
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
-#include "jucevelmoralib/src/graphics/CableStyle.h"
+#include "jucevelmoralib/src/widgets/cables/CableStyle.h"
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 

@@ -8,8 +8,8 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "../BrowserTestSupport.h"

@@ -9,8 +9,8 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetDatabase/DefaultTags.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "FakePresetDragSource.h"

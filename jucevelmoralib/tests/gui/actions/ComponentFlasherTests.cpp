@@ -1,6 +1,6 @@
 // The component flasher: phase steps and amounts, per-component colours, attributes changed meanwhile, the
 // slots, a single-component flash, painted colours, and its configuration errors.
-#include "jucevelmoralib/src/actions/ComponentFlasher.h"
+#include "jucevelmoralib/src/widgets/misc/ComponentFlasher.h"
 #include "jucevelmoralib/src/actions/UIActions.h"
 
 #include "ActionTestSupport.h"

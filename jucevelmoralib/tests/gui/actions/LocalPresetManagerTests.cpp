@@ -2,7 +2,7 @@
 // loading every kind of value as one undo step, names that would leave the User folder, path values that
 // would leave the samples folder, a write that throws during a load, a save that fails half-way, removal,
 // and malformed files.
-#include "jucevelmoralib/src/actions/LocalPresetManager.h"
+#include "jucevelmoralib/src/widgets/curves/LocalPresetManager.h"
 
 #include "ActionTestSupport.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"

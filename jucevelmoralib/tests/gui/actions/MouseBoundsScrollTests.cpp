@@ -4,8 +4,8 @@
 #include "jucevelmoralib/src/actions/MouseBoundsScroll.h"
 
 #include "ActionTestSupport.h"
-#include "jucevelmoralib/src/Samples/TimeRuler.h"
-#include "jucevelmoralib/src/actions/IMouseBoundsScrollComp.h"
+#include "jucevelmoralib/src/widgets/rulers/TimeRuler.h"
+#include "jucevelmoralib/src/DeclarativeUI/IMouseBoundsScrollComp.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/gui/InputEvents.h"
 

@@ -1,7 +1,7 @@
 // Image files as the image manager reads them: header sizes against python3-pil's, ".astr" strips, and files
 // that end early.
 
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/Filmstrip.h"
 
 #include "testkit/LogCapture.h"

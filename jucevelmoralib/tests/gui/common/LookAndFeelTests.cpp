@@ -1,7 +1,7 @@
 // The look and feel read from XML (settings, colours, included files) and what it draws, painted into images.
 
 #include "jucevelmoralib/src/ALookAndFeel.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 
 #include "basictools/Resources.h"

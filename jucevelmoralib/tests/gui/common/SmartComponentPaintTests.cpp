@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
 
 #include "jucevelmoralib/tests/DescriptionNodes.h"

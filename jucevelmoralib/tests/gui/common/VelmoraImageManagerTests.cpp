@@ -1,7 +1,7 @@
 // Image names as the image manager resolves them: frame selectors, strips and numbered files, the "__SIZE__"
 // and "__SHARED__" variables, sizes, drawables and their tinted copies.
 
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include "basictools/Resources.h"
 #include "testkit/LogCapture.h"

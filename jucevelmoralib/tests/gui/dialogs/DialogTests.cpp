@@ -1,8 +1,8 @@
 // The dialog window and the OK/Cancel dialog: button and row layout, the modal run through the dialog runner
 // (scripted headless, the toolkit's own under the virtual display) with its result and collected values, the
 // owner destroyed while the dialog is open, the name check of "Ok", and the two GUI tags.
-#include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
-#include "jucevelmoralib/src/dialogs/VelmoraDialog.h"
+#include "jucevelmoralib/src/widgets/dialogs/OkCancelDialog.h"
+#include "jucevelmoralib/src/widgets/dialogs/VelmoraDialog.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/gui/GuiFromXml.h"

@@ -1,6 +1,6 @@
 // Standard MIDI files read into the free piano roll, from files written by JUCE and by hand: the notes taken,
 // the octave fitting, and every refused file showing its message and leaving the roll as it was.
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/rolls/FreePianoRoll.h"
 
 #include "MessagePopupFixture.h"

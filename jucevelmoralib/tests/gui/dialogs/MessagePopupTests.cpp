@@ -1,7 +1,7 @@
 // The shared message popup built from its authored element: kinds, buttons and their actions, the check box,
 // the height fitted to the message, the naming rules and the lookup by other widgets.
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

@@ -1,8 +1,8 @@
 // The long-task popup: its progress bar child, and "Cancel", which flags, calls the task back and hides.
-#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
-#include "jucevelmoralib/src/dialogs/ProgressBarPopup.h"
-#include "jucevelmoralib/src/dialogs/StatusBars.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
+#include "jucevelmoralib/src/widgets/dialogs/ProgressBarPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/StatusBars.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "MessagePopupFixture.h"

@@ -1,7 +1,7 @@
 // The sample-missing popup built from its authored element: rows follow the managers' reports, the layout
 // scales with the width, Locate relinks every slot of the same missing file, and Reimport copies only into a
 // folder inside the samples root and never over a different file.
-#include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

@@ -1,8 +1,8 @@
 // The shared text prompt built from its authored element: "Ok" hands on the trimmed text and Return the text
 // as typed, each closing only when the accept action agrees; "Cancel" and Escape; the delayed edit start; the
 // focus handed back after a relayout while shown.
-#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 

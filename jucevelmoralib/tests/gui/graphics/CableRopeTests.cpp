@@ -1,5 +1,5 @@
-#include "jucevelmoralib/src/graphics/CableRope.h"
-#include "jucevelmoralib/src/graphics/CableStyle.h"
+#include "jucevelmoralib/src/widgets/cables/CableRope.h"
+#include "jucevelmoralib/src/widgets/cables/CableStyle.h"
 #include "testkit/gui/PaintProbe.h"
 
 #include <gtest/gtest.h>

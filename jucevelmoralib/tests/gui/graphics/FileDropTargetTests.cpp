@@ -1,6 +1,6 @@
 // The file drop target: paths accepted by kind, count and pattern, the drag feedback and the four signals of a
 // drop, the overlay variant, and the pattern attributes' errors.
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 #include "jucevelmoralib/src/widgets/files/FileDropTarget.h"
 
 #include "testkit/TempDir.h"

@@ -1,6 +1,6 @@
 // Components drawn in the OpenGL pass: a component's software picture through its frame buffer, repainted
 // only where invalidated and remade on resize; the animated image uploading each image once.
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 
 #include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"

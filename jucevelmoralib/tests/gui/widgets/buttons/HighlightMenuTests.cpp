@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/widgets/buttons/HighlightMenu.h"
 
 #include "MessagePopupFixture.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "testkit/gui/InputEvents.h"

@@ -3,8 +3,8 @@
 // alpha hit test, the disabled veil and the load errors.
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
-#include "jucevelmoralib/src/graphics/IComponentFX.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
+#include "jucevelmoralib/src/DeclarativeUI/IComponentFX.h"
 
 #include "testkit/gui/ImageStripWriter.h"
 #include "testkit/gui/InputEvents.h"

@@ -7,9 +7,9 @@
 
 #include "MessagePopupFixture.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalSlotEntry.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/InputEvents.h"

@@ -2,7 +2,7 @@
 // the eased level and the outline and glow painted in software.
 #include "jucevelmoralib/src/widgets/displays/CircularBandsViewer.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 
 #include "testkit/gui/GLRenderProbe.h"

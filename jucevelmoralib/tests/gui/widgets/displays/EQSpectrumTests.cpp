@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/widgets/displays/StreamRegistry.h"
 
 #include "testkit/LogCapture.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 
 #include "testkit/gui/GLRenderProbe.h"

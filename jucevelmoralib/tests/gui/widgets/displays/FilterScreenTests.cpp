@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/widgets/displays/FormantAndPhaserScreens.h"
 #include "jucevelmoralib/src/widgets/displays/SurgeonAndClusterScreens.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 
 #include "testkit/LogCapture.h"

@@ -2,7 +2,7 @@
 // columns read and only those recomputed, the band and line positions of each value type, the tracer's
 // slots, creation errors, a key that names no stream, and the envelope follower's threshold line.
 #include "jucevelmoralib/src/widgets/displays/StreamFeedbackTracer.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/tests/FakeAudioStream.h"
 

@@ -3,7 +3,7 @@
 // listed folder, and user curves kept under the ProgramData stand-in when the bundle cannot be written.
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
 
-#include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
+#include "jucevelmoralib/src/widgets/dialogs/OkCancelDialog.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/legacy/DeprecatedVelocityCurveEditor.h"
 

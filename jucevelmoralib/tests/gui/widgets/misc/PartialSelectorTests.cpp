@@ -3,7 +3,7 @@
 // remembered colours of the alpha mode, blinking on the timer with the flasher, and description errors.
 #include "jucevelmoralib/src/widgets/misc/PartialSelector.h"
 
-#include "jucevelmoralib/src/actions/ComponentFlasher.h"
+#include "jucevelmoralib/src/widgets/misc/ComponentFlasher.h"
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/gui/ImageFixtures.h"

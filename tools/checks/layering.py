@@ -25,6 +25,39 @@ def under(path, *prefixes):
     return any(path == p or path.startswith(p + "/") for p in prefixes)
 
 
+# The folders of jucevelmoralib/src from the bottom up ("." for the files directly in src/): a folder includes
+# only those before it. The build's layers (jucevelmoralib/CMakeLists.txt) group these folders in the same
+# order; docs/ui-layers.md draws them.
+UI_FOLDERS = [
+    "Midi",
+    "Utils", "Undo", "Playlists",
+    "Attributes", "graphics", ".", "DeclarativeUI",
+    "Preset", "widgets", "actions", "Samples", "modulation",
+    "PresetDatabase", "Json", "UserPresets",
+    "SoundDesign", "Tutorials", "PresetBrowser", "MultiColumnBrowser",
+    "Builder", "BasicUI", "debug",
+]
+UI_SOURCE = "jucevelmoralib/src"
+
+
+def ui_folder(path):
+    """The folder of jucevelmoralib/src a path lies in, or None outside it."""
+    if not under(path, UI_SOURCE):
+        return None
+    parts = path[len(UI_SOURCE) + 1:].split("/")
+    return parts[0] if len(parts) > 1 else "."
+
+
+def ui_rank(path):
+    folder = ui_folder(path)
+    return UI_FOLDERS.index(folder) if folder in UI_FOLDERS else len(UI_FOLDERS)
+
+
+def ui_upward(source):
+    rank = ui_rank(source)
+    return lambda dst: ui_folder(dst) is not None and ui_rank(dst) > rank
+
+
 def is_base_controller(target):
     return target.split("/")[-1] == "BaseController.h"
 
@@ -49,6 +82,9 @@ RULES = [
     ("the VST3 layer installs presets through a factory and includes nothing of Preset/",
      lambda src: under(src, "wrapperlib/src/VST3"),
      lambda dst: under(dst, "wrapperlib/src/Preset")),
+    ("a folder of the UI library includes only the folders below it",
+     lambda src: ui_folder(src) is not None,
+     None),
     ("only tests reach a tests/ folder",
      lambda src: not has_component(src, "tests"),
      lambda dst: has_component(dst, "tests")),
@@ -86,6 +122,8 @@ def violations(root):
                     continue
                 target = resolve(root, source, match.group(1))
                 for name, applies, forbidden in RULES:
+                    if forbidden is None:
+                        forbidden = ui_upward(source)
                     if applies(source) and forbidden(target):
                         found.append((source, number, name, match.group(1)))
     return found

@@ -1,7 +1,7 @@
 #pragma once
 // A console over a fake controller, a stand-in GUI message thread and a real client on the socket.
 #include "ipc/src/NamedPipeClient.h"
-#include "jucevelmoralib/src/debug/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "testkit/PrivateRuntimeDir.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"
 #include "wrapperlib/src/Console/MessageThreadRunner.h"

@@ -1,6 +1,6 @@
 // One 25 ms physics tick of 16 patch cables under the default physics, goal under 0.5 ms.
 
-#include "jucevelmoralib/src/graphics/CableRope.h"
+#include "jucevelmoralib/src/widgets/cables/CableRope.h"
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // A shadowed widget's paint: the first one renders its effects, later ones blit the cached images.
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 #include "jucevelmoralib/src/graphics/ShadowEffect.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/ALookAndFeel.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 
 namespace JuceVelmoraLib

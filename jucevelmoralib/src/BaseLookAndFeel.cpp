@@ -4,7 +4,7 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "basictools/XMLReader.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 

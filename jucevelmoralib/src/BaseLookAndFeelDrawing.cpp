@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 
 #include <algorithm>
 #include <cmath>

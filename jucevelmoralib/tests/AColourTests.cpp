@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"

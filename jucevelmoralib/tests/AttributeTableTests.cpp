@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
+#include "jucevelmoralib/src/Attributes/AttributeTable.h"
 
 #include <gtest/gtest.h>
 

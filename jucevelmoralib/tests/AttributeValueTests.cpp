@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/DeclarativeUI/AttributeValue.h"
+#include "jucevelmoralib/src/Attributes/AttributeValue.h"
 
 #include <gtest/gtest.h>
 

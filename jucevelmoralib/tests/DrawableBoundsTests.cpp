@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/FilledDrawable.h"
 #include "jucevelmoralib/src/graphics/StrokeDrawable.h"
 #include "jucevelmoralib/tests/DrawableFixtures.h"

@@ -1,6 +1,6 @@
 // The easing curves: their names, the branches of the split curves, the ends of every curve and the overshoot
 // of the back and elastic curves.
-#include "jucevelmoralib/src/actions/Easing.h"
+#include "jucevelmoralib/src/Utils/Easing.h"
 
 #include <gtest/gtest.h>
 

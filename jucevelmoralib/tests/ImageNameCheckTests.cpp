@@ -1,7 +1,7 @@
 // The letter-case check of resource paths and the small text checks beside the image manager.
 
-#include "jucevelmoralib/src/CaseChecker.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/Utils/CaseChecker.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"

@@ -1,7 +1,7 @@
 // The instrument catalogue, its id tables, variation slots and part naming; the preset vocabulary.
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 
 #include <gtest/gtest.h>
 

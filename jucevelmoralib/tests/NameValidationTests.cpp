@@ -1,5 +1,5 @@
 // Names typed for banks, playlists, songs, tags and presets; their messages; links; case-insensitive order.
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

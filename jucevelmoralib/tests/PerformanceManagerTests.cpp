@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/debug/PerformanceManagerImpl.h"
+#include "jucevelmoralib/src/Utils/PerformanceManagerImpl.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"

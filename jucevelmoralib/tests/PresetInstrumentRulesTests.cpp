@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
 
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
-#include "jucevelmoralib/src/PresetDatabase/IPresetDatabase.h"
+#include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"

@@ -3,7 +3,7 @@
 #include "PresetLibraryFixture.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 
 namespace presetlist
 {

@@ -2,9 +2,9 @@
 // resolving findings, and the general rules over a preset that passes them, changed one way at a time.
 #include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
 
-#include "jucevelmoralib/src/CaseChecker.h"
+#include "jucevelmoralib/src/Utils/CaseChecker.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>

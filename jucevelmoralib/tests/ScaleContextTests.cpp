@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "jucevelmoralib/src/debug/IPerformanceManager.h"
-#include "jucevelmoralib/src/debug/ScopedTimer.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
 
 #include <gtest/gtest.h>
 

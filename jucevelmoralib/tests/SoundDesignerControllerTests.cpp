@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/tests/PresetLibraryFixture.h"
 #include "testkit/SoundDesignerLibrary.h"

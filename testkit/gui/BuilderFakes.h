@@ -5,7 +5,7 @@
 // components for chosen tags before the tag factory knows them.
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "testkit/gui/FakeParameterController.h"

@@ -4,7 +4,7 @@
 // as ".astr" files or as numbered PNG frames (name + N + extension), and solid or drawn frames to put in them.
 // The image manager is made fresh for the fixture and destroyed with it.
 
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include "basictools/Resources.h"
 #include "testkit/TempDir.h"

@@ -25,6 +25,39 @@ def under(path, *prefixes):
     return any(path == p or path.startswith(p + "/") for p in prefixes)
 
 
+# The folders of jucevelmoralib/src from the bottom up ("." for the files directly in src/): a folder includes
+# only those before it. The build's layers (jucevelmoralib/CMakeLists.txt) group these folders in the same
+# order; docs/ui-layers.md draws them.
+UI_FOLDERS = [
+    "Midi",
+    "Utils", "Undo", "Playlists",
+    "Attributes", "graphics", ".", "DeclarativeUI",
+    "Preset", "widgets", "actions", "Samples", "modulation",
+    "PresetDatabase", "Json", "UserPresets",
+    "SoundDesign", "Tutorials", "PresetBrowser", "MultiColumnBrowser",
+    "Builder", "BasicUI", "debug",
+]
+UI_SOURCE = "jucevelmoralib/src"
+
+
+def ui_folder(path):
+    """The folder of jucevelmoralib/src a path lies in, or None outside it."""
+    if not under(path, UI_SOURCE):
+        return None
+    parts = path[len(UI_SOURCE) + 1:].split("/")
+    return parts[0] if len(parts) > 1 else "."
+
+
+def ui_rank(path):
+    folder = ui_folder(path)
+    return UI_FOLDERS.index(folder) if folder in UI_FOLDERS else len(UI_FOLDERS)
+
+
+def ui_upward(source):
+    rank = ui_rank(source)
+    return lambda dst: ui_folder(dst) is not None and ui_rank(dst) > rank
+
+
 def is_base_controller(target):
     return target.split("/")[-1] == "BaseController.h"
 
@@ -49,6 +82,9 @@ RULES = [
     ("the VST3 layer installs presets through a factory and includes nothing of Preset/",
      lambda src: under(src, "wrapperlib/src/VST3"),
      lambda dst: under(dst, "wrapperlib/src/Preset")),
+    ("a folder of the UI library includes only the folders below it",
+     lambda src: ui_folder(src) is not None,
+     None),
     ("only tests reach a tests/ folder",
      lambda src: not has_component(src, "tests"),
      lambda dst: has_component(dst, "tests")),
@@ -123,7 +159,9 @@ def resolve(root, source, included):
 
 def violations(root):
     found = []
-    rules = [(name, applies, lambda src, dst, forbidden=forbidden: forbidden(dst)) for name, applies, forbidden in RULES]
+    # A rule without its own test forbids what lies above the source's folder of the UI library.
+    rules = [(name, applies, lambda src, dst, forbidden=forbidden: (forbidden or ui_upward(src))(dst))
+             for name, applies, forbidden in RULES]
     rules.append(wrapperlib_rule(read_wrapperlib_layers(root)))
     for source in source_files(root):
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:

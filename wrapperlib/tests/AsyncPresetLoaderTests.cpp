@@ -2,7 +2,7 @@
 
 #include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Preset/AsyncPresetLoader.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"

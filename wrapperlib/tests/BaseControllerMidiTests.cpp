@@ -6,7 +6,7 @@
 #include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"

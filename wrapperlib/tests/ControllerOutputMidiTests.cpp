@@ -3,7 +3,7 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/SimulatedKeyboard.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"

@@ -3,7 +3,7 @@
 
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Midi/HardwareDisplayPayloads.h"
 
 #include <gtest/gtest.h>

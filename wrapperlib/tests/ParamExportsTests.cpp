@@ -3,7 +3,7 @@
 #include "ControllerTestHost.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/NksParameterPages.h"

@@ -3,7 +3,7 @@
 
 #include "basictools/CException.h"
 #include "testkit/LogCapture.h"
-#include "jucevelmoralib/src/debug/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
 

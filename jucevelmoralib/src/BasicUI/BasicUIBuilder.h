@@ -7,7 +7,7 @@
 // the managers it listens to. GUI thread only.
 
 #include "jucevelmoralib/src/BasicUI/BasicServices.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/BasicUI/WidgetPreviewBuilder.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 
 #include "basictools/CException.h"

@@ -5,7 +5,6 @@
 #include "basictools/CLog.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 namespace JuceVelmoraLib::DeclarativeUI
@@ -114,40 +113,6 @@ ComponentTemplateDefinition::ComponentTemplateDefinition(const ComponentTemplate
         if (child->type() == rapidxml::node_element)
             THROW_CEXCEPTION(
                 "Template: defining extra XML nodes is not supported when inheriting from a base template.");
-}
-
-void ReadComponentTemplates(const Node* templates, UIBuilder& builder)
-{
-    SShared& context = builder.GetContext();
-    for (const Node* child = templates->first_node(); child != nullptr; child = child->next_sibling())
-    {
-        if (child->type() != rapidxml::node_element)
-            continue;
-        const std::string_view name = NameOf(*child);
-        if (name == "template")
-        {
-            const std::string id = XMLUtils::GetRequiredStringAttribute(context, "id", child, nullptr, "");
-            const size_t colon = id.find(':');
-            if (colon == std::string::npos)
-            {
-                context.mComponentTemplates.try_emplace(id, child, context, templates);
-                continue;
-            }
-            const std::string ownId = id.substr(0, colon);
-            const std::string baseId = id.substr(colon + 1);
-            const auto base = context.mComponentTemplates.find(baseId);
-            if (base == context.mComponentTemplates.end())
-                THROW_CEXCEPTION("template: trying to inherit from undefined template \"" + baseId + "\"");
-            if (context.mComponentTemplates.count(ownId) == 0)
-                context.mComponentTemplates.try_emplace(ownId,
-                                                        ComponentTemplateDefinition(base->second, child, context,
-                                                                                    templates));
-        }
-        else if (name == "template-xml-file")
-            builder.BuildTemplateXmlFileNode(child);
-        else
-            THROW_CEXCEPTION("templates can only have template children");
-    }
 }
 
 void CollectTemplateInstanceAttributes(TemplateInstanceState& state, const Node* element)

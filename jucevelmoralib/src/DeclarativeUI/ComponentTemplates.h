@@ -2,7 +2,7 @@
 
 // Component templates: named fragments of the GUI description with typed arguments, instantiated by an
 // element named "template:" + id. The definitions point into documents the builder keeps loaded while it
-// builds; instantiation binds the arguments as constants of the build context and restores them after.
+// builds (Builder/UIBuilder.h reads them); instantiation binds the arguments as constants of the build context and restores them after.
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -14,7 +14,6 @@
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class SShared;
-class UIBuilder;
 
 enum class TemplateAttributeType
 {
@@ -69,10 +68,6 @@ struct TemplateInstanceState
     std::unordered_map<std::string, std::string> mArguments;
     std::vector<NamedValue> mShadowed;
 };
-
-// Reads the "template" and "template-xml-file" children of a "templates" element into the context's
-// template table (a repeated id keeps the first definition).
-void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder& builder);
 
 // Adds the element's attributes, except "id" and "predefined-style", to the instance's arguments.
 void CollectTemplateInstanceAttributes(TemplateInstanceState& state, const rapidxml::xml_node<char>* element);

@@ -19,6 +19,7 @@ class MidiAssignable;
 namespace DeclarativeUI
 {
 class IViewControlled;
+class IGuiBuilder;
 class SmartComponent;
 class UIBuilder;
 } // namespace DeclarativeUI
@@ -113,6 +114,8 @@ public:
                                        IViewControlled* view) = 0;
     virtual void OnParamControllerDiagnostic(const std::string& /*text*/) {}
     virtual UIBuilder* GetUIBuilder() { return nullptr; }
+    // The same builder through the face the widgets see.
+    virtual IGuiBuilder* GetGuiBuilder() { return nullptr; }
     // The plug-in's undo history, through which a widget groups several writes into one step; null without one.
     virtual IUndoSystem* GetUndoSystem() { return nullptr; }
 };

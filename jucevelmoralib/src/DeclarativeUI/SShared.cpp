@@ -3,7 +3,7 @@
 #include "basictools/CException.h"
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"

@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 // effects and extended painting bounds, and the input handling that turns mouse and key events into listener
 // calls, signals and "gui_event" log lines.
 
-#include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
+#include "jucevelmoralib/src/Attributes/AttributeTable.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/graphics/ADrawable.h"

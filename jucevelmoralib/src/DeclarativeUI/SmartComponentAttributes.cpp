@@ -2,12 +2,12 @@
 // fitting to text, look and feel and effects.
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
 #include "jucevelmoralib/src/graphics/DrawableLine.h"
 

@@ -5,10 +5,10 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -297,7 +297,7 @@ juce::Image SmartComponent::CreateSnapshot()
     juce::Graphics g(result);
 
     ScaleContext* context = FindScaleContext();
-    auto* root = context != nullptr ? dynamic_cast<ViewComp*>(context->mOwner) : nullptr;
+    auto* root = context != nullptr ? dynamic_cast<IRootView*>(context->mOwner) : nullptr;
     juce::OpenGLContext* gl = context != nullptr ? context->mGLContext : nullptr;
     // The passes run on the render thread while this thread waits; a context that never rendered a frame
     // may have no thread to run them.
@@ -311,7 +311,7 @@ juce::Image SmartComponent::CreateSnapshot()
 
     const int width = getWidth();
     const int height = getHeight();
-    const bool background = root == this && root->GetRenderDelegate() != nullptr;
+    const bool background = context->mOwner == this && root->GetRenderDelegate() != nullptr;
     const auto pass = [&](bool backgroundPass) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -323,7 +323,7 @@ juce::Image SmartComponent::CreateSnapshot()
         if (backgroundPass)
             root->GetRenderDelegate()->RenderBackground();
         else if (isVisible())
-            RenderOpenGL({0, std::max(0, root->getHeight() - height)});
+            RenderOpenGL({0, std::max(0, context->mOwner->getHeight() - height)});
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         context->ReadSnapshot();

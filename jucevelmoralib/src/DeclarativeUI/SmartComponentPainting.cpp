@@ -9,8 +9,8 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 
-#include "jucevelmoralib/src/VelmoraImageManager.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
 #include "jucevelmoralib/src/graphics/DrawableLine.h"
 

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include "basictools/CLog.h"
 

@@ -1,8 +1,8 @@
 // The built-in signals and slots of a smart component, created on first request, and its attribute slots.
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
-#include "jucevelmoralib/src/AColour.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowserItem.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"

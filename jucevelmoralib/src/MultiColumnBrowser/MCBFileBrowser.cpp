@@ -5,10 +5,10 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "basictools/AtomicFile.h"

@@ -5,9 +5,9 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
-#include "jucevelmoralib/src/PresetDatabase/IPresetDatabase.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 
 #include "basictools/CException.h"

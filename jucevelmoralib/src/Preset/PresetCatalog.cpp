@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 
 namespace JuceVelmoraLib::PresetCatalog
 {

@@ -3,8 +3,8 @@
 #include "basictools/ScopeExit.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"

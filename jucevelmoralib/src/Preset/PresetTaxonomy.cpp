@@ -1,7 +1,7 @@
 // Conversion of the legacy taxonomy of preset identities.
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 
 #include <algorithm>
 #include <set>

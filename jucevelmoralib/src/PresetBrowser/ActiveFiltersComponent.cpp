@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
-#include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserFilters.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 

@@ -6,7 +6,7 @@
 // panels and hands the keyboard to the search bar.
 
 #include "jucevelmoralib/src/PresetBrowser/SimpleFilledComponent.h"
-#include "jucevelmoralib/src/PresetBrowser/SmartFilledView.h"
+#include "jucevelmoralib/src/PresetDatabase/SmartFilledView.h"
 
 namespace JuceVelmoraLib
 {

@@ -2,10 +2,10 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
-#include "jucevelmoralib/src/PresetBrowser/NameCharacters.h"
+#include "jucevelmoralib/src/DeclarativeUI/FakeMouseEvent.h"
+#include "jucevelmoralib/src/Utils/NameCharacters.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"

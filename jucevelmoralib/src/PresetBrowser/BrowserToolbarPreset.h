@@ -15,7 +15,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetBrowser/SavePopupListener.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
-#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
+#include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
 
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>
@@ -42,7 +42,7 @@ namespace JuceVelmoraLib
 namespace DeclarativeUI
 {
 class SShared;
-class UIBuilder;
+class IGuiBuilder;
 } // namespace DeclarativeUI
 class ATopLevelComponent;
 class Button;
@@ -188,7 +188,7 @@ public:
 
     // ---- attributes and parts the factory and the tests set ----
     PresetPopupMenu& GetPresetPopupMenu() { return mPresetPopupMenu; }
-    void SetUIBuilder(DeclarativeUI::UIBuilder* builder) { mUIBuilder = builder; }
+    void SetUIBuilder(DeclarativeUI::IGuiBuilder* builder) { mUIBuilder = builder; }
     // The settings menu's developer entries: the sound design manager (replacing an open one) and the tutorial
     // editor (at most one).
     void OpenSoundDesignerWindow();
@@ -257,7 +257,7 @@ protected:
     std::string mImagesFolder;
     std::string mPresetBackgroundFolder;
     PresetPopupMenu mPresetPopupMenu;
-    DeclarativeUI::UIBuilder* mUIBuilder = nullptr;
+    DeclarativeUI::IGuiBuilder* mUIBuilder = nullptr;
     int mHostFamily = 0;
     Clock mClock;
     // What the run of the import dialog under way has done so far (playlist imports finish later).
@@ -318,9 +318,9 @@ public:
 // unreadable attribute.
 BrowserToolbarPreset* CreateBrowserToolbarPreset(const rapidxml::xml_node<char>* element, const std::string& name,
                                                  IPresetManager* manager, DeclarativeUI::SShared& context,
-                                                 DeclarativeUI::UIBuilder* builder);
+                                                 DeclarativeUI::IGuiBuilder* builder);
 BrowserToolbarPreset* CreateSimpleBrowserToolbarPreset(const rapidxml::xml_node<char>* element,
                                                        const std::string& name, IPresetManager* manager,
                                                        DeclarativeUI::SShared& context,
-                                                       DeclarativeUI::UIBuilder* builder);
+                                                       DeclarativeUI::IGuiBuilder* builder);
 } // namespace JuceVelmoraLib

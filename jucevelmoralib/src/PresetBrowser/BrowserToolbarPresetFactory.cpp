@@ -3,9 +3,9 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 #include "basictools/CLog.h"
@@ -153,7 +153,7 @@ bool ReadBool(const Node* element, const char* name, bool defaultValue, Declarat
 
 template <class Toolbar>
 Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetManager* manager,
-                       DeclarativeUI::SShared& context, DeclarativeUI::UIBuilder* builder)
+                       DeclarativeUI::SShared& context, DeclarativeUI::IGuiBuilder* builder)
 {
     const std::string extension = ReadString(element, "extension", context);
     const std::string backupExtension = ReadString(element, "backup-extension", context);
@@ -196,14 +196,14 @@ Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetMana
 
 BrowserToolbarPreset* CreateBrowserToolbarPreset(const Node* element, const std::string& name,
                                                  IPresetManager* manager, DeclarativeUI::SShared& context,
-                                                 DeclarativeUI::UIBuilder* builder)
+                                                 DeclarativeUI::IGuiBuilder* builder)
 {
     return CreateToolbar<BrowserToolbarPreset>(element, name, manager, context, builder);
 }
 
 BrowserToolbarPreset* CreateSimpleBrowserToolbarPreset(const Node* element, const std::string& name,
                                                        IPresetManager* manager, DeclarativeUI::SShared& context,
-                                                       DeclarativeUI::UIBuilder* builder)
+                                                       DeclarativeUI::IGuiBuilder* builder)
 {
     auto* toolbar = CreateToolbar<SimpleBrowserToolbarPreset>(element, name, manager, context, builder);
     toolbar->mFilterMode = 0;

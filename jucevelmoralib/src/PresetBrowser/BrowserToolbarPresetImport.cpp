@@ -10,10 +10,10 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/windows/TopLevelComponent.h"
 

@@ -3,19 +3,20 @@
 // still exists.
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
 
-#include "jucevelmoralib/src/AColour.h"
-#include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/DeveloperModes.h"
+#include "jucevelmoralib/src/DeclarativeUI/IGuiBuilder.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerWindow.h"
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorWindow.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 #include "basictools/CLog.h"
@@ -277,7 +278,7 @@ void BrowserToolbarPreset::SwitchTheme(const std::string& identifier)
     if (mPresetManager)
         mPresetManager->SetSlotValue("__SKIN__", identifier, true,
                                      static_cast<uint32_t>(mUIBuilder->GetContext().mBuilderIndex));
-    if (auto* base = findParentComponentOfClass<DeclarativeUI::BaseView>())
+    if (auto* base = findParentComponentOfClass<DeclarativeUI::IHostView>())
         base->RequestRebuild(200);
 }
 
@@ -357,7 +358,7 @@ void BrowserToolbarPreset::OpenTutorialEditor()
 
 void BrowserToolbarPreset::ReloadGuiAfterModeChange()
 {
-    if (auto* base = findParentComponentOfClass<DeclarativeUI::BaseView>())
+    if (auto* base = findParentComponentOfClass<DeclarativeUI::IHostView>())
         base->RequestRebuild(200);
 }
 

@@ -6,7 +6,7 @@
 // and only reports that a drag entered it.
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetDragSource.h"
+#include "jucevelmoralib/src/Preset/IPresetDragSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserUtils.h"
 
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include "basictools/CLog.h"
 

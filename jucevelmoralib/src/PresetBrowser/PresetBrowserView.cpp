@@ -11,13 +11,13 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 
 #include <algorithm>
 #include <cmath>

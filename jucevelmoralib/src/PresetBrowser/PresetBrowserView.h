@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/DropPresetComponent.h"
-#include "jucevelmoralib/src/PresetBrowser/SmartFilledView.h"
+#include "jucevelmoralib/src/PresetDatabase/SmartFilledView.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"

@@ -5,9 +5,9 @@
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
 #include "basictools/CLog.h"

@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include "basictools/CLog.h"

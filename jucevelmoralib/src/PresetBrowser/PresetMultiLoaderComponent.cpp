@@ -6,10 +6,10 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 
 #include "basictools/CException.h"

@@ -14,7 +14,7 @@
 #include "jucevelmoralib/src/Preset/PresetMultiLoaderGroupSearch.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetSavePopup.h"
 #include "jucevelmoralib/src/PresetBrowser/SavePopupListener.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -8,7 +8,7 @@
 
 #include "jucevelmoralib/src/PresetBrowser/SavePopupListener.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetSaveAsHelper.h"
-#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
+#include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
 #include "jucevelmoralib/src/widgets/windows/TopLevelComponent.h"
 
 #include <juce_events/juce_events.h>

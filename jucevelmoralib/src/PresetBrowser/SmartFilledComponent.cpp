@@ -1,11 +1,11 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
-#include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
+#include "jucevelmoralib/src/PresetDatabase/SmartFilledController.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "basictools/CLog.h"

@@ -7,7 +7,7 @@
 // list of the browser.
 
 #include "jucevelmoralib/src/PresetBrowser/SimpleFilledComponent.h"
-#include "jucevelmoralib/src/PresetBrowser/SmartFilledView.h"
+#include "jucevelmoralib/src/PresetDatabase/SmartFilledView.h"
 
 #include <string>
 #include <vector>

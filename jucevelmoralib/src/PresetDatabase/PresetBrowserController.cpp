@@ -7,8 +7,8 @@
 #include "basictools/Resources.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "platform/ThreadInfo.h"
 

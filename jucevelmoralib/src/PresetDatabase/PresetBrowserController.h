@@ -4,9 +4,9 @@
 // descriptions, status bookkeeping) on a thread of its own, stoppable at every file and batch.
 #include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
-#include "jucevelmoralib/src/PresetBrowser/PresetBrowserFilters.h"
-#include "jucevelmoralib/src/PresetBrowser/SmartFilledController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserFilters.h"
+#include "jucevelmoralib/src/PresetDatabase/SmartFilledController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetSaveInfo.h"
 

@@ -5,9 +5,9 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include <algorithm>
 #include <optional>

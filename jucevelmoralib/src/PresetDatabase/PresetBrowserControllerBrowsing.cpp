@@ -4,7 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
+#include "jucevelmoralib/src/DeclarativeUI/FakeMouseEvent.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"

@@ -1,11 +1,8 @@
-// The browser's filter categories, the return to filter browsing and the result-list choices kept as
-// preferences.
+// The browser's filter categories and the return to filter browsing.
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
-#include "jucevelmoralib/src/PresetBrowser/PresetsResultListHeader.h"
-#include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 namespace JuceVelmoraLib
 {
@@ -56,38 +53,5 @@ PresetDataId PresetBrowserController::SwitchToFilterMode(bool closePanels)
         mBrowser->OnSwitchedToFilterMode();
     }
     return id;
-}
-
-void PresetBrowserController::RestoreResultListHeader(PresetsResultListHeader& header)
-{
-    const auto stored = [this](const char* key, float& value) {
-        return mPresetManager != nullptr && GetPreferenceValue(*mPresetManager, key, value, 0);
-    };
-    float third = 0.0f;
-    if (header.mColumns.size() >= 3)
-    {
-        ResultListColumn& column = header.mColumns[2];
-        int alternative = stored("Pref_presetbrowserresultlist_column2_type", third) ? static_cast<int>(third) : 0;
-        if (alternative < 0 || static_cast<size_t>(alternative) >= column.mOptions.size())
-            alternative = 0;
-        column.mOptionIndex = static_cast<std::uint64_t>(alternative);
-        column.mTitle = column.mOptions[static_cast<size_t>(alternative)];
-        // The rows show the stored column without a new sort.
-        if (mBrowser)
-            mBrowser->OnThirdColumnRestored(alternative);
-    }
-    float favorites = 0.0f;
-    if (stored("Pref_presetbrowserresultlist_favorites", favorites) && header.GetFavoritesButton() != nullptr)
-    {
-        header.GetFavoritesButton()->SetToggleState(favorites > 0.0f);
-        header.NotifyFavoritesFirst(favorites > 0.0f, false);
-    }
-    float featured = 1.0f;
-    stored("Pref_presetbrowserresultlist_featured", featured);
-    if (header.GetFeaturedButton() != nullptr)
-    {
-        header.GetFeaturedButton()->SetToggleState(featured > 0.0f);
-        header.NotifyFeatured(featured > 0.0f, false);
-    }
 }
 } // namespace JuceVelmoraLib

@@ -6,7 +6,7 @@
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>

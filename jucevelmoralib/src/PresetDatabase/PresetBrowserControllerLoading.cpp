@@ -2,7 +2,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"

@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 
 namespace JuceVelmoraLib
 {

@@ -5,8 +5,8 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/DeclarativeUI/FakeMouseEvent.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "basictools/CException.h"
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetDatabaseSchema.h"
 #include "platform/Clock.h"
 #include "platform/FileLock.h"

@@ -4,7 +4,7 @@
 // featured, tag and playlist tables. Every value reaches SQLite as a bound value.
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
-#include "jucevelmoralib/src/PresetDatabase/IPresetDatabase.h"
+#include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/PresetDatabase/DefaultTags.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/RowValues.h"
 
 #include <cstdlib>

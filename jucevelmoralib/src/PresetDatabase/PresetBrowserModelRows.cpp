@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/RowValues.h"
 
 #include <sys/stat.h>

@@ -3,9 +3,9 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetDatabaseSchema.h"
-#include "jucevelmoralib/src/PresetDatabase/PresetVocabulary.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 
 #include <algorithm>
 #include <cstdlib>

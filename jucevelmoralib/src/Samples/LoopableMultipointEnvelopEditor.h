@@ -5,7 +5,7 @@
 // point. Two pins sit on the loop's points and the band between them is the loop. Point edits, pin drags and
 // parameter changes keep the loop on the same points and within its rules.
 
-#include "jucevelmoralib/src/Samples/LooperPin.h"
+#include "jucevelmoralib/src/widgets/curves/LooperPin.h"
 #include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
 
 #include <memory>

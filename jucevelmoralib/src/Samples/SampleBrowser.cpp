@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/Samples/SampleTreeFiles.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 
 #include <filesystem>
 #include <memory>

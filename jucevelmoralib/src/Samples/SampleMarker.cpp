@@ -1,12 +1,12 @@
 #include "jucevelmoralib/src/Samples/SampleMarker.h"
 
 #include "basictools/CException.h"
-#include "jucevelmoralib/src/AColour.h"
-#include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/Attributes/AttributeTable.h"
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 

@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
 #include "jucevelmoralib/src/Samples/SampleReduction.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
-#include "jucevelmoralib/src/graphics/StateColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/StateColour.h"
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -11,7 +11,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/Preset/PresetBank.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <filesystem>
 #include <set>

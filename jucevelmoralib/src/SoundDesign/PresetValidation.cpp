@@ -2,9 +2,9 @@
 
 #include "basictools/CLog.h"
 #include "generated/ProductInfo.h"
-#include "jucevelmoralib/src/CaseChecker.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Utils/CaseChecker.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "basictools/stlutils.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <algorithm>
 #include <locale>

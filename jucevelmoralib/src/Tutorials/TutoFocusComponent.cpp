@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/Tutorials/TutoFocusComponent.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Tutorials/TutoFocusGeometry.h"

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/Tutorials/ITutoFocusView.h"
 #include "jucevelmoralib/src/Tutorials/TutorialRecords.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/Tutorials/TutoTextStyles.h"
 
 #include "basictools/xml_tools.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/AFont.h"

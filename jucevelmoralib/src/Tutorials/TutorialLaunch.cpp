@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "jucevelmoralib/src/Tutorials/ITutoPanelViews.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
 
 #include <stdexcept>

@@ -4,8 +4,8 @@
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 
 #include <juce_events/juce_events.h>

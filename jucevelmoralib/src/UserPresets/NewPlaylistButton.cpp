@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 #include "jucevelmoralib/src/UserPresets/UserPresetsViewBase.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/dialogs/TextInputPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 
 #include "basictools/CLog.h"
 

@@ -5,8 +5,8 @@
 // presets dropped on the button become a new playlist's content.
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetDragSource.h"
-#include "jucevelmoralib/src/dialogs/PopupsHelper.h"
+#include "jucevelmoralib/src/Preset/IPresetDragSource.h"
+#include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 #include <string>

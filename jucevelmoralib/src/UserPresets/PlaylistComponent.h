@@ -5,7 +5,7 @@
 // store, which writes it, refreshes the playlist and tells the view to rebuild its rows. Presets dragged from
 // another preset source can be dropped into a song; the view's own entries can be dragged to other targets.
 
-#include "jucevelmoralib/src/PresetBrowser/IPresetDragSource.h"
+#include "jucevelmoralib/src/Preset/IPresetDragSource.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/UserPresetsViewBase.h"
 

@@ -5,7 +5,7 @@
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/ConfinedFiles.h"
 #include "ziptool/src/CheckedUnzip.h"
 

@@ -3,7 +3,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Json/TagFile.h"
 #include "jucevelmoralib/src/PresetDatabase/DefaultTags.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 

@@ -2,7 +2,7 @@
 
 #include "jucevelmoralib/src/Json/TagFile.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
-#include "jucevelmoralib/src/PresetDatabase/NameValidation.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"

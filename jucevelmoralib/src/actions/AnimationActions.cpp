@@ -2,7 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/actions/ABComparison.h"
-#include "jucevelmoralib/src/actions/ComponentFlasher.h"
+#include "jucevelmoralib/src/widgets/misc/ComponentFlasher.h"
 #include "jucevelmoralib/src/actions/EnvelopePanels.h"
 #include "jucevelmoralib/src/actions/FrameAnimation.h"
 #include "jucevelmoralib/src/actions/FunctionGenerator.h"

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/actions/Easing.h"
+#include "jucevelmoralib/src/Utils/Easing.h"
 
 #include <array>
 #include <cmath>

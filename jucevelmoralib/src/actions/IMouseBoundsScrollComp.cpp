@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/actions/IMouseBoundsScrollComp.h"
+#include "jucevelmoralib/src/DeclarativeUI/IMouseBoundsScrollComp.h"
 
 namespace JuceVelmoraLib
 {

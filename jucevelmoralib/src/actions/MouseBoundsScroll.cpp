@@ -2,9 +2,9 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/Samples/TimeRuler.h"
+#include "jucevelmoralib/src/widgets/rulers/TimeRuler.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/actions/IMouseBoundsScrollComp.h"
+#include "jucevelmoralib/src/DeclarativeUI/IMouseBoundsScrollComp.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"

@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
-#include "jucevelmoralib/src/actions/Easing.h"
+#include "jucevelmoralib/src/Utils/Easing.h"
 
 #include <juce_events/juce_events.h>
 #include <rapidxml/rapidxml.hpp>

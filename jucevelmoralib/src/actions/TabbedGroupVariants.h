@@ -4,7 +4,7 @@
 // while the previous one slides out, with easing and a motion blur on blurable components; the resizable groups
 // fit a base component (the frame around the pages) to the active page. GUI thread only.
 
-#include "jucevelmoralib/src/actions/Easing.h"
+#include "jucevelmoralib/src/Utils/Easing.h"
 #include "jucevelmoralib/src/actions/TabbedGroup.h"
 
 #include <juce_events/juce_events.h>

@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/actions/GroupDispatcher.h"
 #include "jucevelmoralib/src/actions/GroupVoiceManager.h"
 #include "jucevelmoralib/src/actions/LinkedComponentParamDispatcher.h"
-#include "jucevelmoralib/src/actions/LocalPresetManager.h"
+#include "jucevelmoralib/src/widgets/curves/LocalPresetManager.h"
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 #include "jucevelmoralib/src/actions/ModulationManager.h"
 #include "jucevelmoralib/src/actions/MouseBoundsScroll.h"

@@ -2,7 +2,7 @@
 
 #include "jucevelmoralib/src/debug/ComponentAttributeEditor.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
 namespace JuceVelmoraLib::Debug

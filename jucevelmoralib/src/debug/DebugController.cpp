@@ -2,8 +2,8 @@
 
 #include "jucevelmoralib/src/debug/DebugController.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/BaseView.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/debug/ComponentAttributeEditor.h"
 #include "jucevelmoralib/src/debug/WidgetEditorWindow.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"

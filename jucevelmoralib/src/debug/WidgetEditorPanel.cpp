@@ -2,7 +2,7 @@
 
 #include "jucevelmoralib/src/debug/WidgetEditorPanel.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/debug/WidgetEditorWindow.h"

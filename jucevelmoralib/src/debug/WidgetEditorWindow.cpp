@@ -3,7 +3,7 @@
 #include "jucevelmoralib/src/debug/WidgetEditorWindow.h"
 
 #include "jucevelmoralib/src/BasicUI/BasicUIBuilder.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/debug/WidgetEditor.h"
 #include "jucevelmoralib/src/debug/WidgetEditorPanel.h"
 

@@ -2,7 +2,7 @@
 
 #include "jucevelmoralib/src/debug/WidgetTemplateCatalog.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 

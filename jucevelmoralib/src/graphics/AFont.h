@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basictools/CSingleton.h"
-#include "jucevelmoralib/src/CaseChecker.h"
+#include "jucevelmoralib/src/Utils/CaseChecker.h"
 
 #include <juce_graphics/juce_graphics.h>
 

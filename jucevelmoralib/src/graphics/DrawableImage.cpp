@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
 
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 namespace JuceVelmoraLib
 {

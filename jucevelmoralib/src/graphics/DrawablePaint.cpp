@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/graphics/DrawablePaint.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/FilledDrawable.h"
 #include "jucevelmoralib/src/graphics/StrokeDrawable.h"

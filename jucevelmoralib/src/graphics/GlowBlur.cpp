@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/graphics/GlowBlur.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 
 namespace JuceVelmoraLib

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/graphics/Gradient.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include "basictools/ArithmeticExpression.h"

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/graphics/IDrawable.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <cfloat>

@@ -3,7 +3,7 @@
 // The interface of every drawable: a parent chain from which unset properties are inherited, bounds that are
 // absolute or relative to a reference size handed down by the owner, and a per-class attribute table.
 
-#include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
+#include "jucevelmoralib/src/Attributes/AttributeTable.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 
 #include <juce_graphics/juce_graphics.h>

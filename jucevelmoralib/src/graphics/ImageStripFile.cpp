@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/graphics/ImageStripFile.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/VelmoraImageManagerDecoder.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
 
 #include <cstring>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <algorithm>

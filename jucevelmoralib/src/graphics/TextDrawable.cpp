@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/graphics/TextDrawable.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/DrawableFlags.h"

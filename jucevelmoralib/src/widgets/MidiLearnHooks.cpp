@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
 
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 namespace JuceVelmoraLib::MidiLearnHooks
 {

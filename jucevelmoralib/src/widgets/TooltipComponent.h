@@ -6,7 +6,7 @@
 // developer marker "tooltipmode.txt" each bubble also shows the message's two annotations.
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 
 #include <juce_events/juce_events.h>
 

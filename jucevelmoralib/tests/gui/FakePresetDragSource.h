@@ -1,7 +1,7 @@
 #pragma once
 // A component presets are dragged from, as the browser's result list is: its drag carries the given file paths
 // with empty preset records.
-#include "jucevelmoralib/src/PresetBrowser/IPresetDragSource.h"
+#include "jucevelmoralib/src/Preset/IPresetDragSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

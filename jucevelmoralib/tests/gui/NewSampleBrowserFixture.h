@@ -7,7 +7,7 @@
 
 #include "jucevelmoralib/tests/SamplesManagerFakes.h"
 #include "jucevelmoralib/src/Samples/NewSampleBrowser.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "MessagePopupFixture.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/FakeParameterController.h"

@@ -6,7 +6,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/tests/SoundFileFixtures.h"
 #include "MessagePopupFixture.h"
 #include "testkit/TempDir.h"

@@ -4,7 +4,7 @@
 
 #include "kxcommon/tests/gui/ScreenRig.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/gui/GLRenderProbe.h"

@@ -5,7 +5,7 @@
 
 #include "kxcommon/tests/gui/ScreenRig.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 
 #include "testkit/gui/GLRenderProbe.h"

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "testkit/TempDir.h"
 #include "tools/assets/Palette.h"
 #include "tools/assets/ProductAssets.h"

@@ -1,6 +1,6 @@
 // "is_loading_preset", "logs" and "perf": the preset loader's state, log levels and the performance recorder.
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/debug/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "ipc/src/NamedPipeServer.h"
 #include "wrapperlib/src/Console/ConsoleNumbers.h"
 #include "wrapperlib/src/Console/ConsoleWriteRule.h"

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"

@@ -3,7 +3,7 @@
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 
 namespace WrapperLib
 {

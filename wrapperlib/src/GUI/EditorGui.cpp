@@ -2,7 +2,7 @@
 
 #include "wrapperlib/src/GUI/EditorGui.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include "basictools/CLog.h"

@@ -2,9 +2,9 @@
 
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/AboutPanel.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/widgets/windows/AboutPanel.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
@@ -13,8 +13,8 @@
 #include "platform/runloop/HostRunLoop.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"

@@ -6,7 +6,7 @@
 // whether the host's window is viewable (without a host window or a peer the watch rests). A host's content
 // scale factor magnifies the root view inside it.
 
-#include "jucevelmoralib/src/DeclarativeUI/BaseView.h"
+#include "jucevelmoralib/src/Builder/BaseView.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"

@@ -4,7 +4,7 @@
 // widget gets a JucedGuiParamController, a widget switching parameter is rebound in place, and the list of
 // all parameters can be written to "param.txt" on the desktop for those who map MIDI controllers.
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 
 #include <cstdint>
 #include <functional>

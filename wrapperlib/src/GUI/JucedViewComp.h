@@ -4,7 +4,7 @@
 // files connect to, keeps the GUI's height within the screen below the editor, follows the display's scale,
 // announces the instrument splash while a slot loads, and detects the host application it runs in.
 
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "wrapperlib/src/GUI/IViewActionTarget.h"
 
 #include <juce_events/juce_events.h>

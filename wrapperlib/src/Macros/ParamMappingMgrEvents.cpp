@@ -4,7 +4,7 @@
 #include "basictools/CTiming.h"
 #include "basictools/Versions.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"

@@ -4,7 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/src/Midi/Controllers/SysexUIBuilder.h"
 #include "wrapperlib/src/Midi/HardwareDisplayPayloads.h"

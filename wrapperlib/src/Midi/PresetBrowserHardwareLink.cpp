@@ -2,7 +2,7 @@
 // collect its population (and load its filter lists) once.
 #include "wrapperlib/src/Midi/PresetBrowserHardwareLink.h"
 
-#include "jucevelmoralib/src/PresetBrowser/SmartFilledView.h"
+#include "jucevelmoralib/src/PresetDatabase/SmartFilledView.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 

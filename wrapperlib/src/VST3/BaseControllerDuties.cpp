@@ -15,7 +15,7 @@
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
-#include <jucevelmoralib/src/DeclarativeUI/UIBuilder.h>
+#include <jucevelmoralib/src/Builder/UIBuilder.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 namespace WrapperLib

@@ -2,7 +2,7 @@
 
 #include "wrapperlib/src/VST3/BaseController.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "generated/ProductInfo.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
@@ -10,15 +10,15 @@
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/dialogs/SampleMissingPopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
-#include "jucevelmoralib/src/AColour.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "basictools/CLog.h"

@@ -3,7 +3,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/ParamExports.h"
 

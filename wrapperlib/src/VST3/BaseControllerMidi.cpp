@@ -6,7 +6,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"

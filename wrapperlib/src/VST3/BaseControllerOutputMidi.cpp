@@ -7,7 +7,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/ChangeSource.h"

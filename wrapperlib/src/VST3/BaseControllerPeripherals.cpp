@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "wrapperlib/src/Console/PlayedNoteSet.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"

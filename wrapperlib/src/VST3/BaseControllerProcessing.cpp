@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
-#include "jucevelmoralib/src/debug/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"

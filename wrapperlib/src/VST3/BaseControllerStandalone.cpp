@@ -3,7 +3,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"

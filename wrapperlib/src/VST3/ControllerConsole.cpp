@@ -3,7 +3,7 @@
 #include "basictools/Resources.h"
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/Console/IConsoleHost.h"

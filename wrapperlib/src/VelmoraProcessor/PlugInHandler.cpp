@@ -2,7 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/debug/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/VelmoraProcessor/EngineBlockCalls.h"
 

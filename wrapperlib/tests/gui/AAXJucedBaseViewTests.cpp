@@ -6,7 +6,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "testkit/gui/FakeParameterController.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // tooltips hidden at once with the bar's parameter display ended.
 #include "wrapperlib/src/GUI/ControllerGuiTargets.h"
 
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"

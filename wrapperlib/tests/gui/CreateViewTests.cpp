@@ -4,13 +4,13 @@
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "generated/ProductInfo.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"

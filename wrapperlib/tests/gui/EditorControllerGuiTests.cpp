@@ -2,8 +2,8 @@
 // GUI's shared popup, tooltips hidden, standalone notices through the view, and delayed calls.
 #include "wrapperlib/tests/ControllerTestHost.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/tests/gui/MessagePopupFixture.h"
 #include "testkit/gui/MessagePump.h"

@@ -2,7 +2,7 @@
 // announced by the root, and keys that are no shortcut left unhandled.
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"

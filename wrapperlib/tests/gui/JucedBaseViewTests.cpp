@@ -4,7 +4,7 @@
 // removal.
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "platform/runloop/EmbedPlatformType.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 

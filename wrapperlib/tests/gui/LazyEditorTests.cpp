@@ -2,9 +2,9 @@
 // or only its size, builds nothing, and the size it reads is the one the built GUI opens at.
 #include "wrapperlib/tests/ControllerTestHost.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"

@@ -6,10 +6,10 @@
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "basictools/Resources.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
-#include "jucevelmoralib/src/PresetBrowser/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"

@@ -4,7 +4,7 @@
 #include "wrapperlib/tests/ActionsFixture.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"

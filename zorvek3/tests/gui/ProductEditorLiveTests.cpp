@@ -7,8 +7,8 @@
 #include "ProductEditorRig.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Tutorials/TutoListComponent.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"

@@ -4,8 +4,8 @@
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 
 #include "basictools/Resources.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/TempDir.h"

@@ -4,7 +4,7 @@
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorController.h"
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorWindow.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
-#include "jucevelmoralib/src/dialogs/VelmoraDialog.h"
+#include "jucevelmoralib/src/widgets/dialogs/VelmoraDialog.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"

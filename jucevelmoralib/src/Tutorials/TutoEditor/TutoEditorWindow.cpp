@@ -1,6 +1,8 @@
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorWindow.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/DeveloperModes.h"
+#include "jucevelmoralib/src/DeclarativeUI/IGuiBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoEditorController.h"
 #include "jucevelmoralib/src/Tutorials/TutoZoneSelection.h"
 
@@ -233,7 +235,7 @@ TutoEditorOpener::~TutoEditorOpener()
     Close();
 }
 
-bool TutoEditorOpener::Open(IPresetManager* presetManager, DeclarativeUI::UIBuilder* builder)
+bool TutoEditorOpener::Open(IPresetManager* presetManager, DeclarativeUI::IGuiBuilder* builder)
 {
     if (mWindow != nullptr || builder == nullptr)
         return false;

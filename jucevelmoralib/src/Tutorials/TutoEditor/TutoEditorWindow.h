@@ -18,7 +18,7 @@ namespace JuceVelmoraLib
 class IPresetManager;
 namespace DeclarativeUI
 {
-class UIBuilder;
+class IGuiBuilder;
 }
 } // namespace JuceVelmoraLib
 
@@ -125,7 +125,7 @@ public:
     ~TutoEditorOpener();
 
     // Nothing when a window is open already, without a main display or without a builder.
-    bool Open(IPresetManager* presetManager, DeclarativeUI::UIBuilder* builder);
+    bool Open(IPresetManager* presetManager, DeclarativeUI::IGuiBuilder* builder);
     void Close();
     TutoEditorWindow* GetWindow() const { return mWindow.get(); }
 
@@ -135,7 +135,7 @@ private:
     // The builder's editor listener: every named component of the GUI tells it its clicks.
     void AttachListener(TutoEditorController* listener);
 
-    DeclarativeUI::UIBuilder* mBuilder = nullptr;
+    DeclarativeUI::IGuiBuilder* mBuilder = nullptr;
     TutoEditorController* mListener = nullptr;
     std::unique_ptr<TutoEditorWindow> mWindow;
 };

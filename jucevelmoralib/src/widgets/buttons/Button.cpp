@@ -1,11 +1,11 @@
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
-#include "jucevelmoralib/src/graphics/IComponentFX.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
+#include "jucevelmoralib/src/DeclarativeUI/IComponentFX.h"
 
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"

@@ -1,7 +1,7 @@
 // The XML button's mouse handling, hit test, disabled veil, state images, icon layout and switch drawing.
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
-#include "jucevelmoralib/src/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/ShadowEffect.h"
 
 #include <algorithm>

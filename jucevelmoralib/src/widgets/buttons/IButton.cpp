@@ -4,8 +4,8 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/graphics/ComponentFXStack.h"
-#include "jucevelmoralib/src/graphics/IComponentFX.h"
+#include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
+#include "jucevelmoralib/src/DeclarativeUI/IComponentFX.h"
 
 #include "basictools/CException.h"
 

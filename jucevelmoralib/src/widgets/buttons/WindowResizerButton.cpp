@@ -1,8 +1,8 @@
 #include "jucevelmoralib/src/widgets/buttons/WindowResizerButton.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
+#include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <climits>
@@ -38,14 +38,14 @@ void IWindowResizer::Resize(ScaleContext* context, bool grow)
     // Rounded down before the sign, so that on and off again restore the size.
     const int dw = static_cast<int>(std::floor(static_cast<double>(mWidthResize) * scale));
     const int dh = static_cast<int>(std::floor(static_cast<double>(mHeightResize) * scale));
-    auto* root = context != nullptr ? dynamic_cast<DeclarativeUI::ViewComp*>(context->mOwner) : nullptr;
+    auto* root = context != nullptr ? dynamic_cast<DeclarativeUI::IRootView*>(context->mOwner) : nullptr;
     if (root == nullptr)
     {
         mPending = true;
         startTimer(kRetryMs);
         return;
     }
-    root->SetSize(root->getWidth() + sign * dw, std::max(root->GetRequestedHeight(), 0) + sign * dh);
+    root->SetSize(context->mOwner->getWidth() + sign * dw, std::max(root->GetRequestedHeight(), 0) + sign * dh);
     mPending = false;
 }
 

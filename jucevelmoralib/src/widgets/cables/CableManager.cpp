@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/graphics/CableStyle.h"
+#include "jucevelmoralib/src/widgets/cables/CableStyle.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 
 #include "basictools/CException.h"

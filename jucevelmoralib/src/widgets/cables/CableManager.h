@@ -7,7 +7,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/graphics/CableRope.h"
+#include "jucevelmoralib/src/widgets/cables/CableRope.h"
 
 #include <juce_events/juce_events.h>
 

@@ -4,8 +4,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/Samples/Spinner.h"
-#include "jucevelmoralib/src/dialogs/StatusBars.h"
+#include "jucevelmoralib/src/widgets/misc/Spinner.h"
+#include "jucevelmoralib/src/widgets/dialogs/StatusBars.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/displays/Shadower.h"
 

@@ -1,9 +1,9 @@
 #include "jucevelmoralib/src/widgets/containers/Flex.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/DeclarativeUI/ViewComp.h"
+#include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/actions/Easing.h"
+#include "jucevelmoralib/src/Utils/Easing.h"
 
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
@@ -393,7 +393,7 @@ void Flex::UpdateLayout()
         {
             const auto* root = mRootView;
             const bool instant = mAnimationDurationMs <= 0 || mAnimationFramesPerSecond <= 0;
-            if (mAnimateResize && root != nullptr && !root->mChangingResolution && !instant)
+            if (mAnimateResize && root != nullptr && !root->IsChangingResolution() && !instant)
             {
                 mAnimating = true;
                 mProgress = 0.0;
@@ -484,7 +484,7 @@ void Flex::InitAfterAllGUILoaded(BasicShared& context)
     ApplyAxisRule();
     mInitialised = true;
     if (auto* shared = dynamic_cast<SShared*>(&context))
-        mRootView = dynamic_cast<ViewComp*>(shared->mRootComponent);
+        mRootView = dynamic_cast<IRootView*>(shared->mRootComponent);
     UpdateLayout();
 }
 

@@ -22,7 +22,7 @@ struct BasicShared;
 namespace JuceVelmoraLib::DeclarativeUI
 {
 class SShared;
-class ViewComp;
+class IRootView;
 
 class Flex : public SmartComponent, public juce::Timer
 {
@@ -88,7 +88,7 @@ public:
     // Marks the container built without a builder (code-made containers).
     void MarkInitialised() { mInitialised = true; }
     // The GUI's root view, whose resolution switch sets lengths at once; null animates never.
-    void SetRootView(ViewComp* root) { mRootView = root; }
+    void SetRootView(IRootView* root) { mRootView = root; }
 
     // Milliseconds of a steady clock; tests replace it.
     std::function<std::int64_t()> mClock;
@@ -154,6 +154,6 @@ private:
     int mDelta = 0;
     std::int64_t mLastTick = 0;
     bool mGrowing = false;
-    ViewComp* mRootView = nullptr;
+    IRootView* mRootView = nullptr;
 };
 } // namespace JuceVelmoraLib::DeclarativeUI

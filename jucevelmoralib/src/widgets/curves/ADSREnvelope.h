@@ -8,7 +8,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/actions/IMouseBoundsScrollComp.h"
+#include "jucevelmoralib/src/DeclarativeUI/IMouseBoundsScrollComp.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/widgets/curves/BendableSegment.h"
 #include "jucevelmoralib/src/widgets/curves/DraggablePoint.h"

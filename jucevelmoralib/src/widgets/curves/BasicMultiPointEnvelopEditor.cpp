@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"

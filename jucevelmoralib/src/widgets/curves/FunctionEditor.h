@@ -10,7 +10,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/Samples/LooperPin.h"
+#include "jucevelmoralib/src/widgets/curves/LooperPin.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/widgets/curves/FunctionPoints.h"
 

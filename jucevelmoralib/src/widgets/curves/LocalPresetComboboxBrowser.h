@@ -8,7 +8,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
-#include "jucevelmoralib/src/actions/LocalPresetManager.h"
+#include "jucevelmoralib/src/widgets/curves/LocalPresetManager.h"
 #include "jucevelmoralib/src/widgets/combos/ComboboxView.h"
 
 #include <rapidxml/rapidxml.hpp>

@@ -7,7 +7,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/actions/IMouseBoundsScrollComp.h"
+#include "jucevelmoralib/src/DeclarativeUI/IMouseBoundsScrollComp.h"
 #include "jucevelmoralib/src/widgets/curves/DraggablePoint.h"
 #include "jucevelmoralib/src/widgets/curves/RandomnessMarker.h"
 

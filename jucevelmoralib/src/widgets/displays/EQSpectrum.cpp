@@ -1,9 +1,9 @@
 #include "jucevelmoralib/src/widgets/displays/EQSpectrum.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/actions/Easing.h"
+#include "jucevelmoralib/src/Utils/Easing.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"

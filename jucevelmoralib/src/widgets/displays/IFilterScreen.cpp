@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/widgets/displays/IFilterScreen.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/graphics/GlowBlur.h"

@@ -5,7 +5,7 @@
 // around it; one of the filters is highlighted while it is edited. Horizontal drags edit the rate,
 // vertical drags the jitter.
 
-#include "jucevelmoralib/src/graphics/StateColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/StateColour.h"
 #include "jucevelmoralib/src/widgets/displays/Spectrum.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // its area with its background colour, leaving holes over every highlight container that has a region and is
 // on screen, and over a fixed list of LEDs. There is one per GUI, named "Highlight Overlay".
 
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
-#include "jucevelmoralib/src/dialogs/OkCancelDialog.h"
+#include "jucevelmoralib/src/widgets/dialogs/OkCancelDialog.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/legacy/DeprecatedVelocityCurveEditor.h"

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/lists/ResultListHeader.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"

@@ -1,7 +1,7 @@
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 
 #include <cmath>

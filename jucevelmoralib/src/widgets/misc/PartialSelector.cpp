@@ -1,10 +1,10 @@
 #include "jucevelmoralib/src/widgets/misc/PartialSelector.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/actions/ComponentFlasher.h"
+#include "jucevelmoralib/src/widgets/misc/ComponentFlasher.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"

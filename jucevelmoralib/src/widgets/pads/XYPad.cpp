@@ -4,8 +4,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/PairGesture.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
-#include "jucevelmoralib/src/PresetBrowser/FakeMouseEvent.h"
+#include "jucevelmoralib/src/DeclarativeUI/IGuiBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/FakeMouseEvent.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -578,7 +578,7 @@ VocalFilterComponentXY* VocalFilterComponentXY::Create(const rapidxml::xml_node<
                                   __LINE__);
     auto pad = std::make_unique<VocalFilterComponentXY>(name, record.mGenerator, ids);
     if (auto* generator = record.mGenerator)
-        if (DeclarativeUI::UIBuilder* builder = generator->GetUIBuilder(); builder != nullptr)
+        if (DeclarativeUI::IGuiBuilder* builder = generator->GetGuiBuilder(); builder != nullptr)
             if (IPresetManager* presets = builder->GetPresetManager())
                 pad->mIsPresetLoading = [presets] { return presets->IsPresetLoading(); };
     VocalFilterComponentXY* raw = pad.get();

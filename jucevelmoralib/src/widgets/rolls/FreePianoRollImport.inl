@@ -1,7 +1,7 @@
 // The free piano roll's import of standard MIDI files. Part of the roll's one translation unit
 // (FreePianoRoll.cpp).
 
-#include "jucevelmoralib/src/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

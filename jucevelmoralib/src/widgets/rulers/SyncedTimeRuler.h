@@ -5,7 +5,7 @@
 // switches between these divisions and the free time of its base with its first parameter.
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
-#include "jucevelmoralib/src/Samples/TimeRuler.h"
+#include "jucevelmoralib/src/widgets/rulers/TimeRuler.h"
 
 #include <array>
 #include <string>

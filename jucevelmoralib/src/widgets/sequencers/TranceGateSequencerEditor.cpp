@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/sequencers/TranceGateSequencerEditor.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/RequireParameter.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"

@@ -2,7 +2,8 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/DeclarativeUI/SnapshotPainting.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/IGuiBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/buttons/WindowResizerButton.h"
 
@@ -85,7 +86,7 @@ std::optional<int> ScreenRoomBelow(const juce::Component& component)
 
 // ---- ScaleCornerComponent ----
 
-ScaleCornerComponent::ScaleCornerComponent(const std::string& name, DeclarativeUI::UIBuilder* builder)
+ScaleCornerComponent::ScaleCornerComponent(const std::string& name, DeclarativeUI::IGuiBuilder* builder)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mBuilder(builder)
 {
     setMouseCursor(juce::MouseCursor::BottomRightCornerResizeCursor);
@@ -95,7 +96,7 @@ ScaleCornerComponent::~ScaleCornerComponent() = default;
 
 ScaleCornerComponent* ScaleCornerComponent::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                                    DeclarativeUI::SShared& context,
-                                                   DeclarativeUI::UIBuilder* builder)
+                                                   DeclarativeUI::IGuiBuilder* builder)
 {
     auto handle = std::make_unique<ScaleCornerComponent>(name, builder);
     const std::string list = XMLUtils::GetOptionalStringAttribute(context, "resizers", element, nullptr, "");

@@ -20,7 +20,7 @@ namespace JuceVelmoraLib
 {
 namespace DeclarativeUI
 {
-class UIBuilder;
+class IGuiBuilder;
 }
 class IWindowResizer;
 
@@ -46,11 +46,11 @@ class ScaleCornerComponent : public DeclarativeUI::SmartComponent, public Declar
 public:
     static constexpr float kDefaultMinScale = 0.25f;
 
-    ScaleCornerComponent(const std::string& name, DeclarativeUI::UIBuilder* builder);
+    ScaleCornerComponent(const std::string& name, DeclarativeUI::IGuiBuilder* builder);
     ~ScaleCornerComponent() override;
 
     static ScaleCornerComponent* Create(const rapidxml::xml_node<char>* element, const std::string& name,
-                                        DeclarativeUI::SShared& context, DeclarativeUI::UIBuilder* builder);
+                                        DeclarativeUI::SShared& context, DeclarativeUI::IGuiBuilder* builder);
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
@@ -76,7 +76,7 @@ private:
     DeclarativeUI::SmartComponent* GetSmartParent() const;
 
     std::vector<IWindowResizer*> mResizers;
-    DeclarativeUI::UIBuilder* mBuilder = nullptr;
+    DeclarativeUI::IGuiBuilder* mBuilder = nullptr;
     SizeLimits mLimits;
     juce::Rectangle<float> mDragStartBounds;
     float mReferenceWidth = 0.0f;

@@ -9,7 +9,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ReferencePosition.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
-#include "jucevelmoralib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 
 #include <rapidxml/rapidxml.hpp>
 

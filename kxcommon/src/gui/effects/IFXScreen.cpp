@@ -1,9 +1,9 @@
 #include "kxcommon/src/gui/effects/IFXScreen.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
-#include "jucevelmoralib/src/DeclarativeUI/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"

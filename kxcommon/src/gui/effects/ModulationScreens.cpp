@@ -1,6 +1,6 @@
 #include "kxcommon/src/gui/effects/ModulationScreens.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"

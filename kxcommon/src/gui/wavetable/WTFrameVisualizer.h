@@ -8,7 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
-#include "jucevelmoralib/src/graphics/StateColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/StateColour.h"
 
 #include <rapidxml/rapidxml.hpp>
 

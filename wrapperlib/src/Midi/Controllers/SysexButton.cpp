@@ -1,7 +1,7 @@
 #include "wrapperlib/src/Midi/Controllers/SysexButton.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "wrapperlib/src/Midi/Controllers/SysexUIBuilderUtils.h"
 
 namespace WrapperLib

@@ -4,7 +4,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/xml_tools.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ControlElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"

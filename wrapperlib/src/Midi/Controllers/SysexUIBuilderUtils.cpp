@@ -1,7 +1,7 @@
 #include "wrapperlib/src/Midi/Controllers/SysexUIBuilderUtils.h"
 
 #include "basictools/CException.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <fcntl.h>

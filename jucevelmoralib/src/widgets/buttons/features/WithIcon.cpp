@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/buttons/features/WithIcon.h"
 
-#include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
+#include "jucevelmoralib/src/Attributes/AttributeTable.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/ADrawable.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/sliders/features/FeatureReader.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 
 #include "basictools/xml_tools.h"
 

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/sliders/features/WithFaderRandom.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/widgets/sliders/SliderNumbers.h"
 #include "jucevelmoralib/src/widgets/sliders/features/FeatureReader.h"
 

@@ -4,7 +4,7 @@
 // "shadow-radius", "shadow-offset") bound to one ShadowEffect member. Group setters write without comparing
 // and do not repaint.
 
-#include "jucevelmoralib/src/DeclarativeUI/AttributeTable.h"
+#include "jucevelmoralib/src/Attributes/AttributeTable.h"
 #include "jucevelmoralib/src/graphics/ShadowEffect.h"
 
 #include <rapidxml/rapidxml.hpp>

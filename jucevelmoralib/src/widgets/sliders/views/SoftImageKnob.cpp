@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/sliders/views/SoftImageKnob.h"
 
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/sliders/SliderImageNames.h"
 

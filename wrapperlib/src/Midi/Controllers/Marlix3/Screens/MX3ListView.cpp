@@ -1,7 +1,7 @@
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ListView.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/PresetDatabase/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
 
 #include <algorithm>

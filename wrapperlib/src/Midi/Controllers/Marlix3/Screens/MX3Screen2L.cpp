@@ -1,7 +1,7 @@
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3Screen2L.h"
 
 #include "basictools/CLog.h"
-#include "jucevelmoralib/src/AColour.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "wrapperlib/src/Midi/Controllers/SysexUIBuilderUtils.h"
 #include "wrapperlib/src/Midi/HardwareDisplayPayloads.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"

@@ -1,0 +1,753 @@
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/stlutils.h"
+#include "basictools/xml_tools.h"
+#include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/DeclarativeUI/ColorSelector.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/ALookAndFeel.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
+#include "jucevelmoralib/src/DeclarativeUI/Signals.h"
+#include "jucevelmoralib/src/DeclarativeUI/Slots.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
+#include "jucevelmoralib/src/Tutorials/TutorialAction.h"
+#include "jucevelmoralib/src/actions/Layout.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/widgets/MessageManager.h"
+#include "jucevelmoralib/src/widgets/Tooltip.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
+#include "platform/KnownFolders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+namespace JuceVelmoraLib::DeclarativeUI
+{
+namespace
+{
+using xml_tools::NameOf;
+using xml_tools::ValueOf;
+using Performance::ScopedTimer;
+
+const UIBuilder::Node* FirstChild(const UIBuilder::Node* element, const char* name)
+{
+    return element != nullptr ? element->first_node(name) : nullptr;
+}
+
+std::string OwnText(const UIBuilder::Node* element, std::string_view name)
+{
+    const auto* attribute = XMLUtils::FindAttribute(name, element, nullptr);
+    return attribute != nullptr ? std::string(ValueOf(*attribute)) : std::string();
+}
+
+// The system tick counter in 100 ns units.
+std::int64_t Ticks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
+// Elements inside "components" that their parent widget reads.
+bool IsReadByParent(std::string_view tag)
+{
+    for (const std::string_view name : {"graphics", "multiple_params", "input-submenu", "output-submenu", "submenu",
+                                        "signals", "point", "content", "lookandfeel", "project-save-popup"})
+        if (tag == name)
+            return true;
+    return false;
+}
+
+// The generated files whose actions a slot builder does not build.
+bool IsGeneratedFile(std::string_view file)
+{
+    for (const std::string_view name :
+         {"gui_xml/gui-preset-info-generated.xml", "gui_xml/gui-side-panel-generated.xml",
+          "gui_xml/gui-about-generated.xml", "gui_xml/KX7-tutorial-generated.xml", "gui_xml/gui-tuto-generated.xml",
+          "gui_xml/gui-preset-browser-generated.xml", "gui_xml/gui-preset-browser-common-generated.xml",
+          "gui_xml/gui-preset-browser-with-info-generated.xml", "gui_xml/gui-toolbar-generated.xml",
+          "gui_xml/gui-bottom-toolbar-generated.xml", "gui_xml/gui-preset-browser-common-overriden.xml",
+          "gui_xml/gui-preset-browser-with-info-overriden.xml", "gui_xml/gui-preset-info-overriden.xml"})
+        if (file == name)
+            return true;
+    return false;
+}
+
+std::string Spaces(int depth)
+{
+    return std::string(static_cast<size_t>(std::max(depth, 0)) * 4, ' ');
+}
+} // namespace
+
+UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager,
+                     SmartComponent* root, std::int32_t builderIndex)
+    : mRoot(root), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager),
+      mAccessibilityLayers(std::make_unique<AccessibilityLayersManager>())
+{
+    ResetLayoutVariables();
+    mContext.mRootComponent = root;
+    mContext.mMidiConfigManager = midiAssignmentManager;
+    mContext.mBuilderIndex = builderIndex;
+    mContext.mParamControllerGenerator = this;
+    mContext.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    mContext.mParamIdLookup = [this](const std::string& context, const std::string& name, bool& flag)
+    { return GetParamId(context, name, flag); };
+    mContext.mStandaloneHost = juce::JUCEApplicationBase::isStandaloneApp();
+    SetOptions(mOptions);
+    // The plug-in's MIDI mapping: 16 channels of 130 controllers.
+    if (mMidiAssignmentManager != nullptr && !mMidiAssignmentManager->IsConfigLinked(16, 130))
+        THROW_CEXCEPTION("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side");
+    mContext.mComponents["View Component"] = root;
+    VelmoraImageManager::GetInstance()->InitSharedPath();
+}
+
+UIBuilder::~UIBuilder()
+{
+    // Actions first, while the tables that name them still exist.
+    mAccessibilityLayers->ReleaseLayers(mContext);
+    mLayouts.clear();
+    mContext.mActions.clear();
+    mOwnedActions.clear();
+}
+
+void UIBuilder::SetOptions(std::int32_t options)
+{
+    mOptions = options;
+    mContext.mStrictParamIds = (options & 2) != 0;
+    mContext.mRecordUsedComponents = (options & 4) != 0;
+}
+
+bool UIBuilder::BuildUI(const std::string& mainFile, const std::string& instrumentFolderName,
+                        const std::string& alternativeFile, bool addResourceFolders, const Node* componentsElement)
+{
+    bool result = false;
+    {
+        ScopedTimer timer("UIBuilder::BuildUI", mTimingListener, LogLevel::Notice);
+        mMainFile = mainFile;
+        mInstrumentFolder = instrumentFolderName;
+        if (!std::ifstream(mainFile).is_open())
+        {
+            mLastError = "[XML] File not existing " + mainFile;
+            CLOG_AT("gui", LogLevel::Error, mLastError);
+        }
+        else
+        {
+            CLOG("gui", LogLevel::Notice, "[XML] Parse file ", mainFile);
+            if (addResourceFolders)
+            {
+                auto* resources = Velmora::Resources::GetInstance();
+                if (instrumentFolderName.empty())
+                    resources->AddNewResourcesPath(stlutils::GetParentFolder(mainFile));
+                else
+                {
+                    const std::string base = stlutils::GetParentFolder(
+                        stlutils::GetParentFolder(stlutils::GetParentFolder(mainFile)));
+                    const std::string first = base + "/" + instrumentFolderName + "/resources";
+                    std::string dataParent;
+                    const bool isData = Velmora::Resources::FindDataFolderParent(base, dataParent);
+                    const std::string second =
+                        isData ? first
+                               : stlutils::GetParentFolder(dataParent) + "/" + instrumentFolderName + "/resources";
+                    CLOG("init", LogLevel::Notice, "[BuildUI Slot] Tonarium : instrument_resources_path : ", second);
+                    resources->AddNewResourcesPath(second);
+                    resources->AddNewResourcesPath(first);
+                }
+            }
+            BeforeBuild();
+            result = alternativeFile.empty() ? BuildUIFromXML(mainFile, componentsElement)
+                                             : UIBuilder::BuildUIFromXML(alternativeFile, nullptr);
+        }
+        WriteUsedComponents();
+        ClearBuildDocuments();
+    }
+    return result;
+}
+
+void UIBuilder::ClearBuildDocuments()
+{
+    // The style table points into these documents: it empties with them.
+    mContext.mPredefinedStyles.clear();
+    mStyleDocuments.clear();
+    mMergedStyleDocuments.clear();
+    mTemplateDocuments.clear();
+}
+
+bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsElement)
+{
+    bool result = true;
+    mCurrentFile = file;
+    try
+    {
+        std::unique_ptr<Document> parsed;
+        std::string text = xml_tools::ReadWholeFile(std::filesystem::path(file));
+        if (!text.empty())
+        {
+            std::string sourceName = file;
+            std::replace(sourceName.begin(), sourceName.end(), '\\', '/');
+            parsed = std::make_unique<Document>(std::move(text), false, sourceName);
+        }
+        const Node* root = parsed != nullptr ? parsed->mRoot : nullptr;
+        if (root != nullptr && root->type() != rapidxml::node_element)
+            root = nullptr;
+        if (root == nullptr)
+        {
+            CLOG_AT("gui", LogLevel::Error, " Error on opening XML document ", mMainFile);
+            THROW_CEXCEPTION("Node (rootnode) required not defined ");
+        }
+
+        mContext.mSyntaxVersion =
+            XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", root, nullptr, 1, INT_MAX);
+        mContext.mDollarSyntax = mContext.mSyntaxVersion >= 2;
+
+        PrepareSkins();
+        result &= BuildConstantsAndMacrosNode(FirstChild(root, "constants"), true);
+        if (mContext.mBuilderIndex == 0)
+            result &= BuildLookAndFeelNode(FirstChild(root, "lookandfeel"), true);
+        result &= BuildResolutionsNode(FirstChild(root, "resolutions"));
+        result &= BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
+        result &= BuildSharedComponentsNode(FirstChild(root, "sharedcomponents"));
+        if (const Node* templates = FirstChild(root, "templates"))
+            ReadComponentTemplates(templates, *this);
+
+        {
+            ScopedTimer timer("BuildComponentsNode", mTimingListener, LogLevel::Info);
+            const Node* components = componentsElement != nullptr ? componentsElement : FirstChild(root, "components");
+            if (components == nullptr)
+                THROW_CEXCEPTION("Node (components) required not defined ");
+            if (mRoot != nullptr && mRoot->getParentComponent() == nullptr)
+            {
+                if (mRoot->getWidth() != 0)
+                    mContext.mDoubleConstants["PW"] = mRoot->getWidth();
+                if (mRoot->getHeight() != 0)
+                    mContext.mDoubleConstants["PH"] = mRoot->getHeight();
+            }
+            if (mRoot != nullptr && components->first_attribute() != nullptr)
+                SmartComponent::GetSmartComponentAttribute(components, *mRoot, mContext);
+            result &= BuildComponentsNode(components, mRoot, 0);
+        }
+        if (componentsElement == nullptr)
+            if (const Node* actions = FirstChild(root, "actions"))
+                result &= BuildActionsNode(actions);
+        mContext.mComponentTemplates.clear();
+
+        if (mHasMessageManager && componentsElement == nullptr)
+        {
+            SmartComponent* parent = mMessageManagerParent.empty() ? mRoot : FindComponent(mMessageManagerParent);
+            if (!mMessageManagerParent.empty() && parent == nullptr)
+                THROW_CEXCEPTION("Couldn't find component " + mMessageManagerParent + " (parent of messagemanager)");
+            if (parent != nullptr && mOwnedMessageManager != nullptr)
+            {
+                SmartComponent* bar = mOwnedMessageManager.release();
+                bar->setVisible(true);
+                parent->addAndMakeVisible(bar);
+                parent->AddNamedChild(bar);
+                bar->UpdateAfterChildrenLoading();
+            }
+        }
+
+        {
+            ScopedTimer timer("InitAfterAllGUILoaded", mTimingListener, LogLevel::Info);
+            for (const auto& entry : mContext.mComponents)
+                if (entry.second != nullptr)
+                    entry.second->InitAfterAllGUILoaded(mContext);
+            for (const auto& entry : mContext.mActions)
+                if (entry.second != nullptr)
+                    entry.second->onAllGUILoaded();
+            mAccessibilityLayers->BuildLayers(mContext);
+        }
+        {
+            ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener,
+                              LogLevel::Info);
+            for (const auto& entry : mContext.mComponents)
+                if (entry.second != nullptr)
+                    entry.second->InitAsynchronouslyAtTheEnd();
+        }
+        ReportTimings();
+    }
+    catch (const std::exception& e)
+    {
+        if (std::string_view(e.what()) == "expected element name")
+            CLOG_AT("gui", LogLevel::Error,
+                    " Error parsing the XML document, you might have too many closing brackets ", mMainFile);
+        mLastError = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : " + e.what();
+        CLOG_AT("gui", LogLevel::Error, mLastError);
+        result = false;
+    }
+    catch (...)
+    {
+        mLastError = "[XML] Error on parse file " + RelativeToResources(mCurrentFile);
+        CLOG_AT("gui", LogLevel::Error, mLastError);
+        result = false;
+    }
+    mCurrentFile.clear();
+    return result;
+}
+
+std::string UIBuilder::RelativeToResources(const std::string& path) const
+{
+    std::string text = path;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::string folder = mContext.mResourcesFolder;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (folder.empty())
+        return text;
+    const std::filesystem::path relative =
+        std::filesystem::path(text).lexically_normal().lexically_relative(std::filesystem::path(folder).lexically_normal());
+    if (relative.empty())
+        return text;
+    return relative.generic_string();
+}
+
+void UIBuilder::ReportTimings()
+{
+    std::int64_t sum = 0;
+    for (const auto* times : {&mComponentTimes, &mSharedComponentTimes})
+        for (const auto& [name, micros] : *times)
+        {
+            CLOG("timing", LogLevel::Debug, "[", name, "] BuildUI Loading time : ", micros / 1000, " ms.");
+            sum += micros;
+        }
+    CLOG("timing", LogLevel::Info, "[CONSTANTS] BuildUI Loading time : ", mConstantsTime / 1000, " ms.");
+    CLOG("timing", LogLevel::Info, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", sum / 1000, " ms.");
+    CLOG("timing", LogLevel::Info, "[IMAGES] BuildUI Loading time : ",
+         VelmoraImageManager::GetInstance()->GetLoadTime() / 1000, " ms.");
+    CLOG("timing", LogLevel::Info, "[XML] Parse file OK. (", mContext.mComponents.size(), " Components)");
+}
+
+void UIBuilder::AddComponentTime(const std::string& tag, std::int64_t ticks)
+{
+    mComponentTimes[tag] += static_cast<std::int32_t>(ticks / 10);
+}
+
+void UIBuilder::WriteUsedComponents()
+{
+    if (!mContext.mRecordUsedComponents)
+        return;
+    const std::string path = stlutils::GetParentFolder(mMainFile) + "/usedcomponents_" +
+                             stlutils::RemoveExtension(stlutils::GetFileName(mMainFile)) + ".csv";
+    CLOG("description", LogLevel::Notice, "Record all used components on file ", path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& name : mContext.mUsedComponentNames)
+        out << name << ',';
+}
+
+SmartComponent* UIBuilder::FindComponent(const std::string& name) const
+{
+    const auto found = mContext.mComponents.find(name);
+    return found != mContext.mComponents.end() ? found->second : nullptr;
+}
+
+bool UIBuilder::BuildCustomSharedComponent(const Node*)
+{
+    return true;
+}
+
+SmartComponent* UIBuilder::CreateCustomComponentWithChildren(const Node*, const std::string&, bool& buildChildren)
+{
+    buildChildren = true;
+    return nullptr;
+}
+
+SmartComponent* UIBuilder::CreateCustomComponent(const Node*, const std::string&)
+{
+    return nullptr;
+}
+
+std::uint32_t UIBuilder::GetParamId(const std::string&, const std::string& name, bool&)
+{
+    return static_cast<std::uint32_t>(std::stoi(name));
+}
+
+std::string UIBuilder::GetProductName(std::string& out)
+{
+    out = std::string(ProductInfo::kProductName) + " " + ProductInfo::kVersion;
+    return out;
+}
+
+bool UIBuilder::BuildLookAndFeelNode(const Node* element, bool)
+{
+    return ALookAndFeel::GetInstance()->InitFromXMLWithDefaults(element, mContext);
+}
+
+ISmartComponentListener* UIBuilder::CreateCustomAction(const Node*, const std::string&)
+{
+    return nullptr;
+}
+
+// ---- Shared components ----
+
+void UIBuilder::ResetTooltips()
+{
+    mContext.mTextTooltipManager = nullptr;
+    mContext.mParamTooltipManager = nullptr;
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+    mTooltip.reset();
+}
+
+bool UIBuilder::BuildSharedComponentsNode(const Node* element)
+{
+    ScopedTimer timer("UIBuilder::BuildSharedComponentsNode", mTimingListener, LogLevel::Info);
+    mHasMessageManager = false;
+    mMessageManagerParent.clear();
+    mColorSelector.reset();
+    // The memories of an earlier build go; their listeners are told.
+    mContext.mSampleMemories.clear();
+    ResetTooltips();
+    // A bar never placed goes with its entry; a placed one belongs to the component tree.
+    if (mOwnedMessageManager != nullptr)
+    {
+        const auto entry = mContext.mComponents.find(MessageManager::kName);
+        if (entry != mContext.mComponents.end() && entry->second == mOwnedMessageManager.get())
+            mContext.mComponents.erase(entry);
+        if (mContext.mMessageManager == mOwnedMessageManager.get())
+            mContext.mMessageManager = nullptr;
+        mOwnedMessageManager.reset();
+    }
+    if (element != nullptr)
+        UIBuilderUtils::BuildArrayNode(
+            element, mContext, [this](const Node* child) { BuildSharedComponent(child); }, 0);
+    return true;
+}
+
+void UIBuilder::BuildSharedComponent(const Node* element)
+{
+    const std::string name(NameOf(*element));
+    if (mContext.mRecordUsedComponents)
+        mContext.mUsedComponentNames.insert(name);
+    const std::int64_t start = Ticks();
+    if (name == "text_tooltip")
+    {
+        // Replaces the text manager of an earlier "messagemanager"; its bubble goes after it.
+        mTextTooltipManager.reset();
+        mTooltip = std::make_unique<Tooltip>();
+        mTextTooltipManager = std::make_unique<TextTooltipManager>(mTooltip.get());
+        mContext.mTextTooltipManager = mTextTooltipManager.get();
+    }
+    else if (name == "messagemanager")
+    {
+        if (mTextTooltipManager != nullptr)
+            THROW_CEXCEPTION("Can't have both \"text_tooltip\" and \"messagemanager\".");
+        mHasMessageManager = true;
+        std::unique_ptr<MessageManager> bar(MessageManager::Create(element, MessageManager::kName, mContext));
+        // The bar draws at the GUI's scale before it joins the tree.
+        if (mRoot != nullptr)
+            if (ScaleContext* scale = mRoot->FindScaleContext())
+                bar->SetScaleContext(scale);
+        mContext.mMessageManager = bar.get();
+        // The newest bar answers the name, never one an earlier build made.
+        mContext.mComponents[MessageManager::kName] = bar.get();
+        mOwnedMessageManager = std::move(bar);
+        if (XMLUtils::FindAttribute("parent", element, nullptr) != nullptr)
+            mMessageManagerParent = OwnText(element, "parent");
+        mParamTooltipManager = std::make_unique<ParamTooltipManager>(mContext.mMessageManager);
+        mContext.mParamTooltipManager = mParamTooltipManager.get();
+        mTextTooltipManager = std::make_unique<TextTooltipManager>(mContext.mMessageManager);
+        mContext.mTextTooltipManager = mTextTooltipManager.get();
+    }
+    else if (name == "predef-xml-file")
+        BuildPredefXmlFileNode(element);
+    else if (name == "predefined-style")
+        AddPredefinedStyle(element);
+    else if (name == "template-xml-file")
+        BuildTemplateXmlFileNode(element);
+    else if (name == "color_selector")
+    {
+        mColorSelector = std::make_unique<ColorSelector>();
+        mColorSelector->AddColour(0xFFFF0000u, "MyColor");
+        mColorSelector->SetCurrentIndex(0);
+        mColorSelector->Open();
+    }
+    else if (name == "multi_sample_memory")
+        mContext.mSampleMemories.push_back(MultiSampleMemory::Create(element, mContext));
+    else if (name == "swappable_sample_memory")
+        mContext.mSampleMemories.push_back(SwappableSampleMemory::Create(element, mContext));
+    else if (name == "dialog_midi_assign")
+    {
+        // Accepted; its object joins with the widgets that make it.
+    }
+    else if (!BuildCustomSharedComponent(element))
+        THROW_CEXCEPTION("sharedcomponent - Node not existing " + name);
+    mSharedComponentTimes[name] += static_cast<std::int32_t>((Ticks() - start) / 10);
+}
+
+MultiSampleMemory* UIBuilder::GetSampleMemory(const Node* element)
+{
+    const Node* style = mContext.GetPredefinedStyleNode(element);
+    const int index = XMLUtils::GetRequiredAttributeWithMax<int>("memory-index", element, style,
+                                                                 mContext.mDoubleConstants, "", INT_MAX);
+    return mContext.FindSampleMemory(index);
+}
+
+// ---- Components ----
+
+bool UIBuilder::BuildComponentsNode(const Node* element, SmartComponent* parent, int depth)
+{
+    auto& constants = mContext.mDoubleConstants;
+    const auto setParentSize = [&constants, parent]
+    {
+        if (parent == nullptr)
+            return;
+        constants["PW"] = parent->getWidth();
+        constants["PH"] = parent->getHeight();
+    };
+    setParentSize();
+    UIBuilderUtils::BuildArrayNode(
+        element, mContext,
+        [&](const Node* child)
+        {
+            const std::string_view name = NameOf(*child);
+            if (name == "components")
+                BuildComponentsNode(child, parent, depth);
+            else if (name != "params")
+                BuildComponentNode(child, parent, depth);
+            setParentSize();
+            if (parent == nullptr || parent->GetLastNamedChild().empty())
+                return;
+            if (const SmartComponent* previous = parent->FindChild(parent->GetLastNamedChild(), false))
+            {
+                const juce::Rectangle<int> bounds = previous->getBounds();
+                constants["PXB"] = bounds.getX();
+                constants["PXE"] = bounds.getRight();
+                constants["PXC"] = bounds.getCentreX();
+                constants["PYB"] = bounds.getY();
+                constants["PYE"] = bounds.getBottom();
+                constants["PYC"] = bounds.getCentreY();
+            }
+        },
+        UIBuilderUtils::kDefineDoubles | UIBuilderUtils::kTimeTitled);
+    return true;
+}
+
+void UIBuilder::BuildComponentNode(const Node* element, SmartComponent* parent, int depth)
+{
+    std::string tag(NameOf(*element));
+    if (tag == "component")
+    {
+        const Node* style = mContext.GetPredefinedStyleNode(element);
+        tag = XMLUtils::GetOptionalStringAttribute(mContext, "component", element, style, "smartcomponent");
+        if (tag.empty())
+            THROW_CEXCEPTION("Use of generic component tag <component/> but \" component\" attribute is left empty.");
+    }
+    if (mContext.mRecordUsedComponents)
+        mContext.mUsedComponentNames.insert(tag);
+    if (IsReadByParent(tag))
+        return;
+    if (tag == "xmlfile_component")
+    {
+        BuildXMLFileComponentNode(parent, depth, element);
+        return;
+    }
+
+    const std::int64_t start = Ticks();
+    const auto* titleAttribute = XMLUtils::FindAttribute("title", element, nullptr);
+    if (titleAttribute == nullptr)
+        THROW_CEXCEPTION(tag + ": Attribute (title) required not defined. Parent: " +
+                         (parent != nullptr ? parent->GetNameUtf8() : std::string()));
+    const std::string title = mContext.SubstituteConstants(std::string(ValueOf(*titleAttribute)));
+    bool buildChildren = true;
+    SmartComponent* component = CreateComponent(element, tag, title, buildChildren);
+    if (component == nullptr)
+        THROW_CEXCEPTION("[XML] " + Spaces(depth) + "(" + std::to_string(depth) + ") Node not existing " + tag +
+                         " title = " + title);
+    AddBuiltComponent(parent, component, element);
+    AddComponentTime(tag, Ticks() - start);
+    if (buildChildren && !BuildComponentsNode(element, component, depth + 1))
+        THROW_CEXCEPTION("[XML] Error to build children of node " + tag + " title = " + title);
+    const std::int64_t beforeUpdate = Ticks();
+    component->UpdateAfterChildrenLoading();
+    AddComponentTime(tag, Ticks() - beforeUpdate);
+}
+
+void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node* element)
+{
+    std::unique_ptr<SmartComponent> owned(component);
+    const std::string name = component->GetNameUtf8();
+    if (parent != nullptr)
+    {
+        component->setVisible(true);
+        parent->addAndMakeVisible(component);
+        component->SetScaleContextFromParent();
+    }
+    ResetLayoutVariables();
+    SmartComponent::GetSmartComponentAttribute(element, *component, mContext);
+    if (parent != nullptr)
+    {
+        parent->AddNamedChild(owned.release());
+        component = parent->FindChild(name, false);
+    }
+    if (!mContext.mComponents.emplace(name, component).second)
+        THROW_CEXCEPTION("Component " + name + " already found.");
+    if (mTextTooltipManager != nullptr && !component->mTooltipText.empty())
+        mTextTooltipManager->Watch(*component, component);
+    // Without a parent nothing owns the component; the table keeps it for the build only.
+    if (owned != nullptr)
+        mUnparented.push_back(std::move(owned));
+}
+
+void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, const Node* element)
+{
+    const std::string title = XMLUtils::GetRequiredStringAttribute(mContext, "title", element, nullptr, "");
+    for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling())
+        if (child->type() == rapidxml::node_element)
+            THROW_CEXCEPTION("XML File component " + title + " Should not have children");
+    const std::string timerName = "XML File component " + title;
+    ScopedTimer timer(timerName.c_str(), mTimingListener, LogLevel::Info);
+    const std::string file = XMLUtils::GetRequiredStringAttribute(mContext, "filename", element, nullptr, "");
+    const auto addEmpty = [&]
+    {
+        auto empty = std::make_unique<SmartComponent>(title);
+        if (parent != nullptr)
+            parent->AddNamedChild(empty.release());
+    };
+    if (mContext.mBuilderIndex != 0 &&
+        (file == "gui_xml/gui-tuto-instrument-view-generated.xml" || file == "gui_xml/gui-macro-generated.xml"))
+    {
+        addEmpty();
+        return;
+    }
+    CLOG("gui", LogLevel::Info, "Read xmlfilecomponent ", file);
+    ParseIncludedFile(file,
+                      [&](const Node* root)
+                      {
+                          BuildConstantsAndMacrosNode(root->first_node("constants"), false);
+                          const Node* styles = root->first_node("predefined-styles");
+                          BuildPredefinedStylesNode(styles);
+                          const Node* templates = root->first_node("templates");
+                          if (templates != nullptr)
+                              ReadComponentTemplates(templates, *this);
+                          if (const Node* components = root->first_node("components"))
+                          {
+                              if (components->first_attribute() != nullptr)
+                              {
+                                  auto* wrapper = new SmartComponent(title);
+                                  AddBuiltComponent(parent, wrapper, components);
+                                  BuildComponentsNode(components, wrapper, depth);
+                                  wrapper->UpdateAfterChildrenLoading();
+                              }
+                              else
+                                  BuildComponentsNode(components, parent, depth);
+                          }
+                          if (styles != nullptr)
+                              RemovePredefinedStyles(styles);
+                          if (const Node* actions = root->first_node("actions"))
+                          {
+                              if (mContext.mBuilderIndex != 0 && IsGeneratedFile(file))
+                              {
+                                  addEmpty();
+                                  return;
+                              }
+                              BuildActionsNode(actions);
+                          }
+                          if (templates != nullptr)
+                              for (const Node* child = templates->first_node("template"); child != nullptr;
+                                   child = child->next_sibling("template"))
+                              {
+                                  const std::string id =
+                                      XMLUtils::GetRequiredStringAttribute(mContext, "id", child, nullptr, "");
+                                  mContext.mComponentTemplates.erase(id.substr(0, id.find(':')));
+                              }
+                      });
+}
+
+SmartComponent* UIBuilder::GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
+                                                  const std::string& attributeName, const std::string& label,
+                                                  bool required)
+{
+    if (attribute == nullptr)
+    {
+        if (required)
+            THROW_CEXCEPTION("Attribute (" + attributeName + ") required not defined");
+        return nullptr;
+    }
+    const std::string name = mContext.SubstituteConstants(std::string(ValueOf(*attribute)));
+    SmartComponent* component = FindComponent(name);
+    if (component == nullptr)
+        THROW_CEXCEPTION("Widget (" + name + ") not found on node " + label);
+    return component;
+}
+
+// ---- Actions ----
+
+bool UIBuilder::BuildActionsNode(const Node* element)
+{
+    mLayouts.clear();
+    UIBuilderUtils::BuildArrayNode(
+        element, mContext,
+        [this](const Node* child)
+        {
+            const std::string name(NameOf(*child));
+            if (name == "actions")
+            {
+                BuildActionsNode(child);
+                return;
+            }
+            if (mContext.mRecordUsedComponents)
+                mContext.mUsedComponentNames.insert(name);
+            const std::int64_t start = Ticks();
+            if (name == "connect")
+                Connect(child);
+            else if (name == "multi_connect")
+                MultiConnect(child);
+            else
+            {
+                const std::string title =
+                    XMLUtils::GetOptionalStringAttribute(mContext, "title", child, nullptr, std::string());
+                CLOG("gui", LogLevel::Notice, "[XML] Add actions ", name, " (", title, ")");
+                if (TagKey(name) == TagKey("accessibilitylayer"))
+                {
+                    mAccessibilityLayers->ReadLayer(child, title, mContext, std::string(), 0);
+                    return;
+                }
+                // Held until the builder owns it, so a refused title frees it.
+                std::unique_ptr<ISmartComponentListener> action(CreateAction(child, name, title));
+                if (action == nullptr)
+                {
+                    if (name == "tuto_action")
+                        return;
+                    THROW_CEXCEPTION("Actions - Node not existing " + name + " title = " + title);
+                }
+                if (mContext.mComponents.count(title) != 0)
+                    THROW_CEXCEPTION("Name already used for component " + title + ".");
+                if (!mContext.mActions.emplace(title, action.get()).second)
+                    THROW_CEXCEPTION("ComponentListener " + title + " already found.");
+                mOwnedActions.push_back(std::move(action));
+                if (TagKey(name) == TagKey("layout") || TagKey(name) == TagKey("animated-layout"))
+                    if (auto* layout = dynamic_cast<Layout*>(mOwnedActions.back().get()))
+                        mLayouts.push_back(layout);
+                if (name == "tuto_action")
+                    if (auto* tutorials = dynamic_cast<TutorialAction*>(mOwnedActions.back().get()))
+                        mTutorialAction = tutorials;
+            }
+            AddComponentTime(name, Ticks() - start);
+        },
+        UIBuilderUtils::kDefineDoubles);
+    return true;
+}
+
+void UIBuilder::Connect(const Node* element)
+{
+    BuildContextTargets targets(mContext);
+    ConnectElement(targets, element);
+}
+
+void UIBuilder::MultiConnect(const Node* element)
+{
+    BuildContextTargets targets(mContext);
+    MultiConnectElement(targets, element);
+}
+} // namespace JuceVelmoraLib::DeclarativeUI

@@ -1,0 +1,581 @@
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/stlutils.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
+#include "jucevelmoralib/src/graphics/ImageStripFile.h"
+#include "platform/KnownFolders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+const juce::Image& NullImage()
+{
+    static const juce::Image image;
+    return image;
+}
+
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+bool PathExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+std::string WorkingFolder()
+{
+    std::error_code error;
+    return std::filesystem::current_path(error).generic_string();
+}
+
+juce::File FileOf(const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
+}
+
+bool HasFrameSelector(const std::string& name)
+{
+    return !name.empty() && name.back() == ']' && name.find('[') != std::string::npos;
+}
+
+std::string WithoutFrameSelector(const std::string& name)
+{
+    return HasFrameSelector(name) ? name.substr(0, name.rfind('[')) : name;
+}
+
+// Whether the file exists, as a path from the working folder or in the resource folders; logs no miss.
+bool FileIsFound(const std::string& path)
+{
+    if (IsAbsolutePath(path) || PathExists(path))
+        return PathExists(path);
+    std::string folder;
+    return Velmora::Resources::GetInstance()->FindFile(path, folder, false);
+}
+
+// As the toolkit's ImageCache::getFromFile (same cache key), but decoded by a decoder that survives truncated
+// and corrupt files.
+juce::Image LoadThroughImageCache(const juce::File& file)
+{
+    const juce::int64 key = file.hashCode64();
+    juce::Image image = juce::ImageCache::getFromHashCode(key);
+    if (image.isNull())
+    {
+        image = ImageDecoder::DecodeFile(file);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache(image, key);
+    }
+    return image;
+}
+
+class ElapsedMicroseconds
+{
+public:
+    std::int64_t Get() const
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mStart)
+            .count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+};
+
+std::uint32_t BigEndian16(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[0]) << 8 | std::uint32_t(bytes[1]);
+}
+
+std::uint32_t LittleEndian16(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[0]);
+}
+
+std::uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return BigEndian16(bytes) << 16 | BigEndian16(bytes + 2);
+}
+
+std::uint32_t LittleEndian32(const unsigned char* bytes)
+{
+    return LittleEndian16(bytes + 2) << 16 | LittleEndian16(bytes);
+}
+
+bool IsStartOfFrame(unsigned char marker)
+{
+    switch (marker)
+    {
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Walks the JPEG segments from offset 2 to the first start-of-frame segment.
+std::optional<VelmoraImageManager::ImageSize> ReadJpegSize(std::ifstream& file, std::int64_t fileSize)
+{
+    std::int64_t offset = 2;
+    for (;;)
+    {
+        unsigned char segment[12];
+        if (fileSize - offset < 12 || !file.seekg(offset) || !file.read(reinterpret_cast<char*>(segment), 12) ||
+            segment[0] != 0xFF)
+            return std::nullopt;
+        if (IsStartOfFrame(segment[1]))
+            return VelmoraImageManager::ImageSize {int(BigEndian16(segment + 7)), int(BigEndian16(segment + 5))};
+        offset += 2 + BigEndian16(segment + 2);
+    }
+}
+} // namespace
+
+VelmoraImageManager::VelmoraImageManager() = default;
+
+VelmoraImageManager::~VelmoraImageManager() = default;
+
+std::string VelmoraImageManager::Substitute(const std::string& name) const
+{
+    return mVariables.empty() ? name : stlutils::ResolveConstant(name, mVariables);
+}
+
+void VelmoraImageManager::SetVariable(const std::string& name, const std::string& value)
+{
+    mVariables[name] = value;
+}
+
+std::string VelmoraImageManager::NumberedFile(const std::string& name, int frame)
+{
+    return stlutils::RemoveExtension(name) + std::to_string(frame) + stlutils::GetExtension(name);
+}
+
+void VelmoraImageManager::AddLoadTime(std::int64_t microseconds)
+{
+    const std::int64_t total = std::int64_t(mLoadTime) + microseconds;
+    mLoadTime = std::int32_t(std::min<std::int64_t>(total, INT32_MAX));
+}
+
+std::string VelmoraImageManager::GetImagePath(const std::string& name)
+{
+    if (name.empty())
+        return {};
+    std::string path = WithoutFrameSelector(Substitute(name));
+    if (IsAbsolutePath(path))
+        return path;
+    if (!PathExists(path))
+    {
+        std::string folder;
+        if (!Velmora::Resources::GetInstance()->FindFile(path, folder, true))
+            return path;
+        path = folder + path;
+    }
+    return IsAbsolutePath(path) ? path : WorkingFolder() + "/" + path;
+}
+
+bool VelmoraImageManager::ResolveImageFile(const std::string& name, std::string& out, bool allowStrip, bool warn)
+{
+    Velmora::Resources& resources = *Velmora::Resources::GetInstance();
+    const std::string working = Substitute(name);
+    std::string folder;
+    std::string found;
+    if (allowStrip)
+    {
+        const std::string strip = GetStripFilePath(working);
+        const std::string firstFrame = NumberedFile(working, 1);
+        if (stlutils::GetExtension(working) == ".astr" && resources.FindFile(strip, folder, false))
+            found = strip;
+        else if (resources.FindFile(firstFrame, folder, warn))
+            found = firstFrame;
+    }
+    if (found.empty())
+    {
+        const std::string file = WithoutFrameSelector(working);
+        if (!resources.FindFile(file, folder, warn))
+            return false;
+        found = file;
+    }
+    if (!IsAbsolutePath(folder + found))
+        folder = WorkingFolder() + "/" + folder;
+    out = folder + name;
+    CheckPath(folder + found);
+    return true;
+}
+
+bool VelmoraImageManager::GetStripFrameSize(const std::string& name, int frame, int& width, int& height)
+{
+    const std::string strip = GetStripFilePath(name);
+    std::optional<ImageSize> size;
+    if (stlutils::GetExtension(name) == ".astr" || FileIsFound(strip))
+        size = ReadImageFileSize(GetImagePath(strip));
+    else
+        size = ReadImageFileSize(GetImagePath(NumberedFile(name, frame)));
+    if (!size)
+        return false;
+    width = size->width;
+    height = size->height;
+    return true;
+}
+
+bool VelmoraImageManager::GetImageSize(const std::string& path, int& width, int& height, bool useCache)
+{
+    if (useCache)
+    {
+        const auto found = mImages.find(path);
+        if (found != mImages.end())
+        {
+            width = found->second.width;
+            height = found->second.height;
+            return true;
+        }
+    }
+    const std::optional<ImageSize> size = ReadImageFileSize(path);
+    if (!size)
+        return false;
+    width = size->width;
+    height = size->height;
+    if (useCache)
+    {
+        ImageEntry& entry = mImages[path];
+        entry.width = width;
+        entry.height = height;
+    }
+    return true;
+}
+
+juce::Image VelmoraImageManager::LoadImage(const std::string& name)
+{
+    CLOG("gui", LogLevel::Info, "[VelmoraImageManager] Load image from file ", name);
+    const std::string path = GetImagePath(name);
+    if (path.empty())
+        return {};
+    if (name.back() != ']')
+    {
+        const ElapsedMicroseconds elapsed;
+        juce::Image image = LoadThroughImageCache(FileOf(path));
+        AddLoadTime(elapsed.Get());
+        if (image.isNull())
+            CLOG_AT("gui", LogLevel::Error, "image was not found : ", path, "(", name, ")");
+        return image;
+    }
+    const std::size_t open = name.rfind('[');
+    if (open == std::string::npos)
+    {
+        CLOG("gui", LogLevel::Error,
+             "[VelmoraImageManager] Cannot load specific image from strip file defined as \"", name,
+             "\" : missing [ ");
+        return {};
+    }
+    int frame = 0;
+    const char* digits = name.data() + open + 1;
+    const auto [end, error] = std::from_chars(digits, name.data() + name.size(), frame);
+    if (error != std::errc() || end == digits)
+    {
+        CLOG("gui", LogLevel::Error, "[VelmoraImageManager] Cannot load specific image from strip file defined as ",
+             name);
+        return {};
+    }
+    // The frame's own loads count their time.
+    return GetImageFromStrip(name.substr(0, open), frame);
+}
+
+juce::Image VelmoraImageManager::LoadStripFrame(const std::string& stripName, int index)
+{
+    CLOG("gui", LogLevel::Info, "[VelmoraImageManager] Load image from strip file ", stripName);
+    const std::string path = GetImagePath(stripName);
+    if (path.empty())
+        return {};
+    const ElapsedMicroseconds elapsed;
+    const juce::int64 key = juce::String::fromUTF8((path + ":" + std::to_string(index)).c_str()).hashCode64();
+    juce::Image frame = juce::ImageCache::getFromHashCode(key);
+    if (frame.isNull())
+    {
+        frame = ReadStripFrame(path, std::uint32_t(index));
+        if (frame.isValid())
+            juce::ImageCache::addImageToCache(frame, key);
+    }
+    AddLoadTime(elapsed.Get());
+    return frame;
+}
+
+juce::Drawable* VelmoraImageManager::GetDrawable(const std::string& name)
+{
+    const auto found = mDrawables.find(name);
+    if (found != mDrawables.end())
+        return found->second.get();
+    const std::string path = GetImagePath(name);
+    if (path.empty())
+        return nullptr;
+    try
+    {
+        std::unique_ptr<juce::Drawable> drawable;
+        if (const std::unique_ptr<juce::XmlElement> svg = juce::parseXMLIfTagMatches(FileOf(path), "svg"))
+            drawable = juce::Drawable::createFromSVG(*svg);
+        return mDrawables.emplace(name, std::move(drawable)).first->second.get();
+    }
+    catch (const std::exception&)
+    {
+        CLOG_AT("gui", LogLevel::Error, "drawable image was not found : ", name);
+        return nullptr;
+    }
+}
+
+juce::Drawable* VelmoraImageManager::GetTintedDrawable(const std::string& name, juce::Colour colour)
+{
+    const auto key = std::make_pair(name, colour.getARGB());
+    const auto found = mTintedDrawables.find(key);
+    if (found != mTintedDrawables.end())
+        return found->second.get();
+    juce::Drawable* shared = GetDrawable(name);
+    if (shared == nullptr)
+        return nullptr;
+    std::unique_ptr<juce::Drawable> tinted = shared->createCopy();
+    tinted->replaceColour(juce::Colour(0xFF000000u), colour);
+    return mTintedDrawables.emplace(key, std::move(tinted)).first->second.get();
+}
+
+const juce::Image& VelmoraImageManager::FindImage(const std::string& name) const
+{
+    const auto found = mImages.find(name);
+    return found != mImages.end() ? found->second.image : NullImage();
+}
+
+const juce::Image& VelmoraImageManager::GetImageFromStrip(const std::string& name, int frame)
+{
+    if (mStrips.count(name) == 0)
+        ReloadImageStrip(name);
+    const auto entry = mStrips.find(name);
+    if (entry == mStrips.end())
+        return NullImage();
+    StripEntry& strip = entry->second;
+    if (const auto cut = strip.frames.find(frame); cut != strip.frames.end())
+        return cut->second;
+
+    const std::string stripFile = GetStripFilePath(strip.path);
+    std::string tried;
+    juce::Image image;
+    if (stlutils::GetExtension(strip.path) == ".astr" || FileIsFound(stripFile))
+    {
+        tried = stripFile;
+        image = LoadStripFrame(stripFile, frame - 1);
+    }
+    else
+    {
+        tried = NumberedFile(strip.path, frame);
+        image = LoadImage(tried);
+    }
+    if (image.isNull())
+    {
+        CLOG_AT("gui", LogLevel::Error, "image was not found : ", tried, "(", name, ")");
+        return NullImage();
+    }
+    return strip.frames[frame] = image;
+}
+
+void VelmoraImageManager::SetSizeVariable(const std::string& value)
+{
+    SetVariable("__SIZE__", value);
+    if (value == mSizeValue)
+        return;
+    mSizeValue = value;
+    ReloadAllImages();
+}
+
+void VelmoraImageManager::InitSharedPath()
+{
+    const std::string resources = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    std::string candidate = resources.empty() ? std::string() : resources + "../Shared";
+    if (candidate.empty() || !PathExists(candidate))
+    {
+        const std::string programData = platform::ProgramDataFolder();
+        candidate = programData.empty() ? std::string() : programData + "/Velmora/Shared";
+        if (candidate.empty() || !PathExists(candidate))
+        {
+            std::string folder = resources;
+            while (folder.size() > 1 && folder.back() == '/')
+                folder.pop_back();
+            candidate = folder + "/Shared";
+        }
+    }
+    if (candidate == mSharedPath)
+        return;
+    mSharedPath = candidate;
+    SetVariable("__SHARED__", candidate);
+}
+
+void VelmoraImageManager::ReloadImage(const std::string& name)
+{
+    if (name.empty())
+        return;
+    const std::string substituted = Substitute(name);
+    try
+    {
+        juce::Image image = LoadImage(substituted);
+        ImageEntry& entry = mImages[name];
+        entry.width = image.isValid() ? image.getWidth() : 0;
+        entry.height = image.isValid() ? image.getHeight() : 0;
+        entry.image = std::move(image);
+    }
+    catch (const std::exception&)
+    {
+        CLOG_AT("gui", LogLevel::Error, "image was not found : ", substituted, "(", name, ")");
+    }
+}
+
+void VelmoraImageManager::ReloadImageStrip(const std::string& name)
+{
+    try
+    {
+        StripEntry& entry = mStrips[name];
+        entry.path = Substitute(name);
+        entry.frames.clear();
+    }
+    catch (const std::exception&)
+    {
+        CLOG_AT("gui", LogLevel::Error, "image was not found : ", Substitute(name), "(", name, ")");
+    }
+}
+
+void VelmoraImageManager::ReloadAllImages()
+{
+    const auto usesVariable = [](const std::string& name)
+    { return name.find("__SIZE__") != std::string::npos || name.find("__SHARED__") != std::string::npos; };
+    for (auto& [name, entry] : mImages)
+    {
+        if (entry.image.isNull() || !usesVariable(name))
+            continue;
+        entry.image = LoadImage(Substitute(name));
+        entry.width = entry.image.isValid() ? entry.image.getWidth() : 0;
+        entry.height = entry.image.isValid() ? entry.image.getHeight() : 0;
+    }
+    for (auto& [name, strip] : mStrips)
+    {
+        if (!usesVariable(name))
+            continue;
+        strip.path = Substitute(name);
+        strip.frames.clear();
+    }
+    juce::ImageCache::releaseUnusedImages();
+}
+
+void VelmoraImageManager::RemoveImagesWithFileName(const std::string& path)
+{
+    const std::string fileName = stlutils::GetFileName(path);
+    for (auto it = mImages.begin(); it != mImages.end();)
+        it = stlutils::GetFileName(it->first) == fileName ? mImages.erase(it) : std::next(it);
+}
+
+void VelmoraImageManager::Clear()
+{
+    mLoadTime = 0;
+    mImages.clear();
+    mStrips.clear();
+    CaseChecker::Clear();
+}
+
+std::string VelmoraImageManager::GetStripFilePath(const std::string& name) const
+{
+    if (stlutils::GetExtension(name) == ".astr")
+        return Substitute(name);
+    std::string strip = stlutils::RemoveExtension(name);
+    while (!strip.empty() && (strip.back() == '/' || strip.back() == '\\'))
+        strip.pop_back();
+    return Substitute(strip + ".astr");
+}
+
+bool VelmoraImageManager::IsFullyTransparent(const juce::Image& image)
+{
+    if (image.isNull())
+        return true;
+    if (!image.hasAlphaChannel())
+        return image.getWidth() == 0 || image.getHeight() == 0;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
+std::optional<VelmoraImageManager::ImageSize> VelmoraImageManager::ReadImageFileSize(const std::string& path)
+{
+    if (path.size() > 3 && path.compare(path.size() - 4, 4, ".svg") == 0)
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    file.seekg(0, std::ios::end);
+    const std::int64_t fileSize = file.tellg();
+    unsigned char header[24];
+    if (fileSize < 24 || !file.seekg(0) || !file.read(reinterpret_cast<char*>(header), 24))
+        return std::nullopt;
+    if (header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF)
+        return ReadJpegSize(file, fileSize);
+    if (std::memcmp(header, "GIF", 3) == 0)
+        return ImageSize {int(LittleEndian16(header + 6)), int(LittleEndian16(header + 8))};
+    if (std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(header + 12, "IHDR", 4) == 0)
+        return ImageSize {int(BigEndian32(header + 16)), int(BigEndian32(header + 20))};
+    if (std::memcmp(header, ImageStripFile::kMagic, 4) == 0)
+        return ImageSize {int(LittleEndian32(header + 12)), int(LittleEndian32(header + 16))};
+    return std::nullopt;
+}
+
+juce::Image VelmoraImageManager::ReadStripFrame(const std::string& path, std::uint32_t index)
+{
+    return ImageStripFile::ReadFrame(path, index);
+}
+
+bool ValidateConfigName(const std::string& name, std::size_t maxLength, std::string& message)
+{
+    static constexpr std::string_view allowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+    if (std::size_t(juce::String::fromUTF8(name.data(), int(name.size())).length()) > maxLength)
+    {
+        message = "The name's length cannot exceed " + std::to_string(maxLength) + " characters";
+        return false;
+    }
+    if (name.empty())
+    {
+        message = "Please enter a name for this config";
+        return false;
+    }
+    if (name.find_first_not_of(allowed) != std::string::npos)
+    {
+        message = "Please use alphanumeric characters or any of ' _-.&(){}[]'";
+        return false;
+    }
+    return true;
+}
+
+bool IsIntegerText(const std::string& text)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
+        return false;
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    if (text[0] == '+' && text.size() > 1 && text[1] == '-')
+        return false;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+} // namespace JuceVelmoraLib

@@ -1,0 +1,253 @@
+#include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <csetjmp>
+// clang-format off: jpeglib.h needs the declarations of stdio.h first.
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+#include <png.h>
+
+namespace JuceVelmoraLib::ImageDecoder
+{
+namespace
+{
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// A header announcing more is taken for corrupt rather than allocated for.
+bool IsPlausibleSize(std::uint64_t width, std::uint64_t height)
+{
+    return width > 0 && height > 0 && width <= 16384 && height <= 16384 && width * height <= (1u << 26);
+}
+
+std::uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
+           std::uint32_t(bytes[3]);
+}
+
+// Every chunk lies inside the data, up to and including "IEND".
+bool PngIsComplete(const unsigned char* data, std::size_t size)
+{
+    std::size_t at = sizeof(kPngSignature);
+    while (size - at >= 12)
+    {
+        const std::size_t length = BigEndian32(data + at);
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        if (length > size - at - 12)
+            return false;
+        at += 12 + length;
+        if (end)
+            return true;
+    }
+    return false;
+}
+
+// The block structure lies inside the data, up to and including the trailer.
+bool GifIsComplete(const unsigned char* data, std::size_t size)
+{
+    const auto colourTable = [](unsigned char flags) -> std::size_t
+    { return (flags & 0x80) != 0 ? 3u * (std::size_t(1) << ((flags & 7) + 1)) : 0u; };
+    const auto skipSubBlocks = [&](std::size_t& at)
+    {
+        while (at < size)
+        {
+            const std::size_t length = data[at++];
+            if (length == 0)
+                return true;
+            at += length;
+        }
+        return false;
+    };
+    if (size < 13)
+        return false;
+    std::size_t at = 13 + colourTable(data[10]);
+    while (at < size)
+    {
+        switch (data[at++])
+        {
+        case 0x3B:
+            return true;
+        case 0x21:
+            ++at;
+            if (!skipSubBlocks(at))
+                return false;
+            break;
+        case 0x2C:
+            at += 9;
+            if (at > size)
+                return false;
+            at += colourTable(data[at - 1]) + 1;
+            if (!skipSubBlocks(at))
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// Straight BGRA rows into a premultiplied ARGB image.
+juce::Image FromBgraRows(const unsigned char* pixels, int width, int height, std::size_t stride)
+{
+    juce::Image image(juce::Image::ARGB, width, height, false);
+    const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        const unsigned char* row = pixels + std::size_t(y) * stride;
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned char* p = row + 4 * std::size_t(x);
+            auto* out = reinterpret_cast<juce::PixelARGB*>(bitmap.getPixelPointer(x, y));
+            out->setARGB(p[3], p[2], p[1], p[0]);
+            out->premultiply();
+        }
+    }
+    return image;
+}
+
+juce::Image DecodePng(const unsigned char* data, std::size_t size)
+{
+    if (!PngIsComplete(data, size))
+        return {};
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, data, size) == 0)
+        return {};
+    png.format = PNG_FORMAT_BGRA;
+    if (!IsPlausibleSize(png.width, png.height))
+    {
+        png_image_free(&png);
+        return {};
+    }
+    const std::size_t stride = PNG_IMAGE_ROW_STRIDE(png);
+    std::vector<unsigned char> pixels(stride * png.height);
+    if (png_image_finish_read(&png, nullptr, pixels.data(), png_int_32(stride), nullptr) == 0)
+    {
+        png_image_free(&png);
+        return {};
+    }
+    return FromBgraRows(pixels.data(), int(png.width), int(png.height), stride);
+}
+
+struct JpegErrors
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// Data that ends early is a failure, not a picture padded with grey.
+void JpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        JpegFail(info);
+}
+
+void JpegQuiet(j_common_ptr)
+{
+}
+
+// Decodes into pixels (BGRA rows); false on any libjpeg error. Only plain C state lives in this frame, since
+// an error leaves it through longjmp.
+bool ReadJpeg(const unsigned char* data, std::size_t size, std::vector<unsigned char>& pixels, int& width,
+              int& height)
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JpegFail;
+    errors.manager.emit_message = JpegMessage;
+    errors.manager.output_message = JpegQuiet;
+    if (setjmp(errors.jump) != 0)
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    if (!IsPlausibleSize(info.output_width, info.output_height))
+        JpegFail(reinterpret_cast<j_common_ptr>(&info));
+    width = int(info.output_width);
+    height = int(info.output_height);
+    pixels.resize(4 * std::size_t(width) * std::size_t(height));
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = pixels.data() + 4 * std::size_t(width) * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+juce::Image DecodeJpeg(const unsigned char* data, std::size_t size)
+{
+    std::vector<unsigned char> pixels;
+    int width = 0;
+    int height = 0;
+    if (!ReadJpeg(data, size, pixels, width, height))
+        return {};
+    return FromBgraRows(pixels.data(), width, height, 4 * std::size_t(width));
+}
+
+juce::Image DecodeGif(const unsigned char* data, std::size_t size)
+{
+    if (!GifIsComplete(data, size) || !IsPlausibleSize(std::uint32_t(data[6]) | std::uint32_t(data[7]) << 8,
+                                                       std::uint32_t(data[8]) | std::uint32_t(data[9]) << 8))
+        return {};
+    juce::MemoryInputStream stream(data, size, false);
+    return juce::GIFImageFormat().decodeImage(stream);
+}
+} // namespace
+
+Format Recognise(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (size >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0)
+        return Format::Png;
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return Format::Jpeg;
+    if (size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0)
+        return Format::Gif;
+    return Format::Unknown;
+}
+
+juce::Image Decode(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    switch (Recognise(data, size))
+    {
+    case Format::Png:
+        return DecodePng(bytes, size);
+    case Format::Jpeg:
+        return DecodeJpeg(bytes, size);
+    case Format::Gif:
+        return DecodeGif(bytes, size);
+    case Format::Unknown:
+        break;
+    }
+    return {};
+}
+
+juce::Image DecodeFile(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    return Decode(bytes.getData(), bytes.getSize());
+}
+} // namespace JuceVelmoraLib::ImageDecoder

@@ -1,0 +1,343 @@
+// The root view and its host: height kept within the display, the report of a failed build (pop-up or
+// asynchronous alert), the error screen, the driver version check, the rendering switch on a real context
+// and the developer's GUI file copies.
+#include "jucevelmoralib/src/Builder/BaseView.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/widgets/buttons/IButton.h"
+
+#include "basictools/Resources.h"
+#include "testkit/ScopedEnv.h"
+#include "testkit/TempDir.h"
+#include "testkit/gui/MessagePump.h"
+#include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/ScriptedModalRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace JuceVelmoraLib::DeclarativeUI;
+namespace fs = std::filesystem;
+
+namespace
+{
+struct FakeDisplay : IDisplayQuery
+{
+    std::optional<juce::Rectangle<int>> GetUserAreaAt(juce::Point<int>) const override { return mArea; }
+    float GetLargestDisplayScale() const override { return 1.0f; }
+    std::optional<juce::Rectangle<int>> mArea;
+};
+
+struct FakeLauncher : IUrlLauncher
+{
+    bool Launch(const std::string& address) override
+    {
+        mLaunched.push_back(address);
+        return true;
+    }
+    std::vector<std::string> mLaunched;
+};
+
+// A real message popup with a title, a message and two buttons, built by hand.
+struct ErrorPopup
+{
+    explicit ErrorPopup(SmartComponent& parent)
+    {
+        popup->setSize(200, 100);
+        for (const char* child : {"MessagePopup Title", "MessagePopup Message"})
+        {
+            auto* part = new SmartComponent(child);
+            part->setBounds(0, 0, 200, 30);
+            popup->addChildComponent(part);
+            popup->AddNamedChild(part);
+        }
+        for (const char* child : {"MessagePopup Buttons 1", "MessagePopup Buttons 2"})
+        {
+            auto* button = new JuceVelmoraLib::IButton(child);
+            button->setBounds(0, 70, 50, 20);
+            popup->addChildComponent(button);
+            popup->AddNamedChild(button);
+        }
+        parent.addChildComponent(popup);
+        parent.AddNamedChild(popup);
+        popup->UpdateAfterChildrenLoading();
+    }
+    JuceVelmoraLib::MessagePopup* popup = new JuceVelmoraLib::MessagePopup("MessagePopup");
+};
+
+// A builder whose build failed: its description file does not exist.
+std::unique_ptr<UIBuilder> FailedBuilder()
+{
+    auto builder = std::make_unique<UIBuilder>(nullptr, nullptr, nullptr, 0);
+    builder->BuildUIFromXML("/nonexistent/gui.xml", nullptr);
+    builder->GetContext().AddStringConstant("ResourcesUrl", "https://example.org/reinstall", true);
+    return builder;
+}
+
+class ViewCompTest : public testing::Test
+{
+protected:
+    FakeDisplay mDisplay;
+    testkit::gui::ScriptedModalRunner mRunner;
+    FakeLauncher mLauncher;
+    ScopedGuiServices mServices {GuiServices {&mDisplay, nullptr, &mLauncher, &mRunner, nullptr}};
+};
+} // namespace
+
+TEST_F(ViewCompTest, HeightStaysWithinTheDisplayAndAtLeastOne)
+{
+    struct Case
+    {
+        std::optional<juce::Rectangle<int>> area;
+        int y;
+        bool hosted;
+        int requested;
+        int expected;
+    };
+    const Case cases[] = {
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, false, 600, 600},
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, false, 5000, 1080},
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 100, false, 5000, 980},
+        // A parent stands for a window frame: two borders and a caption less.
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, true, 5000, 1080 - 32},
+        // Placed below the user area.
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 3000, false, 600, 1},
+        {std::nullopt, 0, false, 5000, 5000},
+    };
+    for (const Case& c : cases)
+    {
+        mDisplay.mArea = c.area;
+        ViewComp view("root");
+        juce::Component parent;
+        if (c.hosted)
+            parent.addChildComponent(view);
+        view.setTopLeftPosition(0, c.y);
+        view.SetSize(800, c.requested);
+        EXPECT_EQ(view.getHeight(), c.expected) << "requested " << c.requested << " at y " << c.y;
+        EXPECT_EQ(view.GetRequestedHeight(), c.requested);
+        EXPECT_EQ(view.getWidth(), 800);
+    }
+}
+
+TEST_F(ViewCompTest, HostTakesTheRootViewsSize)
+{
+    ViewComp view("root");
+    BaseView host(nullptr, &view, true);
+    view.AttachToHost(&host);
+    view.SetSize(640, 480);
+    EXPECT_EQ(view.getParentComponent(), &host);
+    EXPECT_EQ(host.getBounds(), juce::Rectangle<int>(0, 0, 640, 480));
+    EXPECT_TRUE(host.IsGuiLoaded());
+    EXPECT_TRUE(mRunner.mMessageBoxes.empty());
+}
+
+TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheErrorScreen)
+{
+    auto builder = FailedBuilder();
+    ASSERT_FALSE(builder->GetLastError().empty());
+    ViewComp view("root");
+    view.setSize(400, 400);
+    BaseView host(builder.get(), &view, true);
+    host.setSize(400, 400);
+    view.AttachToHost(&host);
+    EXPECT_TRUE(mRunner.mMessageBoxes.empty()) << "shown from the message queue, not inside the call";
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !mRunner.mMessageBoxes.empty(); }));
+
+    ASSERT_EQ(mRunner.mMessageBoxes.size(), 1u);
+    const auto& box = mRunner.mMessageBoxes[0];
+    EXPECT_EQ(box.mTitle, "Error while loading the plugin interface");
+    EXPECT_EQ(box.mMessage, "Something went wrong, we strongly recommend you to reinstall the product.");
+    EXPECT_EQ(box.mButtons, (std::vector<std::string> {"Reinstall", "Cancel"}));
+    EXPECT_FALSE(host.IsGuiLoaded());
+
+    // The error screen: a dimmed view with an opaque black box in the middle, outlined in white.
+    const juce::Image picture = testkit::gui::PaintComponent(host);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 200, 260).getARGB(), 0xFF000000u);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 100, 200).getARGB(), 0xFFFFFFFFu);
+    // Outside the box the view shows dimmed by half.
+    EXPECT_LT(testkit::gui::PixelAt(picture, 20, 20).getRed(), 0x18);
+
+    box.mOnResult(0);
+    EXPECT_TRUE(mLauncher.mLaunched.empty());
+    box.mOnResult(1);
+    EXPECT_EQ(mLauncher.mLaunched, std::vector<std::string> {"https://example.org/reinstall"});
+}
+
+TEST_F(ViewCompTest, FailedBuildWithPopupShowsTheErrorThere)
+{
+    auto builder = FailedBuilder();
+    ViewComp view("root");
+    auto* page = new SmartComponent("page");
+    view.AddNamedChild(page);
+    view.addChildComponent(page);
+    ErrorPopup made(*page);
+    JuceVelmoraLib::MessagePopup* popup = made.popup;
+    BaseView host(builder.get(), &view, false);
+    view.AttachToHost(&host);
+
+    EXPECT_TRUE(mRunner.mMessageBoxes.empty());
+    EXPECT_EQ(view.GetMessagePopup(), popup);
+    EXPECT_EQ(popup->mTitleElement->GetText(), "Error");
+    EXPECT_EQ(popup->mMessageElement->GetText(), "Error on GUI loading: " + builder->GetLastError());
+    EXPECT_EQ(popup->mButtons[0].button->GetText(), "Ok");
+    EXPECT_TRUE(popup->mButtons[0].button->isVisible());
+    EXPECT_EQ(popup->mButtons[1].button->GetText(), "Reinstall");
+    EXPECT_TRUE(popup->mButtons[1].button->isVisible());
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(host.IsGuiLoaded());
+    popup->OnButtonClicked(popup->mButtons[0].button);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(mLauncher.mLaunched.empty());
+    popup->OnButtonClicked(popup->mButtons[1].button);
+    EXPECT_EQ(mLauncher.mLaunched, std::vector<std::string> {"https://example.org/reinstall"});
+}
+
+TEST_F(ViewCompTest, ReinstallRefusesAnAddressThatIsNoWebOrMailAddress)
+{
+    auto builder = std::make_unique<UIBuilder>(nullptr, nullptr, nullptr, 0);
+    builder->GetContext().AddStringConstant("ResourcesUrl", "file:///etc/passwd", true);
+    ViewComp view("root");
+    BaseView host(builder.get(), &view, true);
+    view.AttachToHost(&host);
+    view.OpenReinstallPage();
+    EXPECT_TRUE(mLauncher.mLaunched.empty());
+}
+
+TEST_F(ViewCompTest, DriverVersionDecidesBetweenOpenGLAndSoftware)
+{
+    struct Case
+    {
+        const char* version;
+        bool keepsContext;
+    };
+    const Case cases[] = {{"1.4 Mesa", false}, {nullptr, false}, {"3.1 Mesa 22.3.6", true}};
+    for (const Case& c : cases)
+    {
+        ViewComp view("root");
+        BaseView host(nullptr, &view, true);
+        view.AttachToHost(&host);
+        view.SetSize(100, 100);
+        view.InitOpenGL();
+        ASSERT_NE(view.GetOpenGLContext(), nullptr);
+        EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());
+        view.HandleDriverVersion(c.version);
+        EXPECT_EQ(view.GetOpenGLContext() != nullptr, c.keepsContext) << (c.version ? c.version : "null");
+        EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());
+        EXPECT_EQ(host.GetOpenGLVersion(), c.version ? c.version : "");
+    }
+}
+
+TEST_F(ViewCompTest, RenderingSwitchStopsAndResumesFramesOnARealContext)
+{
+    mDisplay.mArea = juce::Rectangle<int>(0, 0, 4000, 4000);
+    ViewComp view("root");
+    BaseView host(nullptr, &view, true);
+    view.AttachToHost(&host);
+    view.SetSize(120, 80);
+    host.addToDesktop(0);
+    host.setVisible(true);
+    view.InitOpenGL();
+    if (!testkit::gui::PumpUntil([&] { return view.IsGLReady(); }, 10000))
+        GTEST_SKIP() << "no OpenGL context rendered on the test display";
+    EXPECT_FALSE(host.PaintsInSoftware());
+
+    SignalSlotEntry entry;
+    ASSERT_TRUE(view.GetSlot("SetOpenGLRendering", entry));
+    const auto* slot = entry.GetSlotCallable<void(int32_t)>();
+    ASSERT_NE(slot, nullptr);
+    (*slot)(1);
+    EXPECT_FALSE(view.IsRenderingEnabled());
+    testkit::gui::PumpMessagesFor(100);
+    const auto stopped = view.GetRenderPassCount();
+    for (int i = 0; i < 5; ++i)
+    {
+        view.GetOpenGLContext()->triggerRepaint();
+        testkit::gui::PumpMessagesFor(20);
+    }
+    EXPECT_EQ(view.GetRenderPassCount(), stopped);
+
+    (*slot)(0);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return view.GetRenderPassCount() > stopped; }, 5000));
+    view.ReleaseOpenGLContext();
+    EXPECT_TRUE(host.PaintsInSoftware());
+}
+
+namespace
+{
+class XmlFilesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mResources = mDir.Path() / "resources";
+        fs::create_directories(mResources / "tmp");
+        Velmora::Resources::GetInstance()->SetResourcesFolder(mResources.string() + "/");
+    }
+    void EnableDebugMode() { mDir.Write("programdata/Velmora/debugmode.txt", "1"); }
+    void WriteList(const std::string& text) { mDir.Write("resources/tmp/xml_files.txt", text); }
+    std::string Res(const std::string& relative) const { return (mResources / relative).string(); }
+
+    testkit::TempDir mDir;
+    fs::path mResources;
+    testkit::ScopedEnv mProgramData {"ZORVEK_PROGRAMDATA", (mDir.Path() / "programdata").string()};
+};
+} // namespace
+
+TEST_F(XmlFilesTest, CopiesOnlyRegularFilesInsideTheResourcesFolderInDebugMode)
+{
+    mDir.Write("resources/src/gui.xml", "new");
+    mDir.Write("resources/gui_xml/gui.xml", "old");
+    mDir.Write("outside.xml", "secret");
+    fs::create_symlink(mDir.Path() / "outside.xml", mResources / "src" / "link.xml");
+    WriteList(Res("src/gui.xml") + ";" + Res("gui_xml/gui.xml") + "\n" +
+              "no separator line\n" +
+              (mDir.Path() / "outside.xml").string() + ";" + Res("gui_xml/stolen.xml") + "\n" +
+              Res("src/link.xml") + ";" + Res("gui_xml/linked.xml") + "\n" +
+              Res("src/gui.xml") + ";" + (mDir.Path() / "escaped.xml").string() + "\n" +
+              Res("src/gui.xml") + ";" + Res("gui_xml/../../escaped2.xml") + "\r\n");
+
+    {
+        BaseView view(nullptr, nullptr, true);
+        EXPECT_EQ(view.GetXmlCopyList().size(), 3u);
+        view.CopyXmlFiles();
+        EXPECT_EQ(testkit::ReadFile(mResources / "gui_xml/gui.xml"), "old") << "copied outside debug mode";
+    }
+
+    EnableDebugMode();
+    BaseView view(nullptr, nullptr, true);
+    view.CopyXmlFiles();
+    EXPECT_EQ(testkit::ReadFile(mResources / "gui_xml/gui.xml"), "new");
+    EXPECT_FALSE(fs::exists(mResources / "gui_xml/stolen.xml"));
+    EXPECT_FALSE(fs::exists(mResources / "gui_xml/linked.xml"));
+    EXPECT_FALSE(fs::exists(mDir.Path() / "escaped.xml"));
+    EXPECT_FALSE(fs::exists(mDir.Path() / "escaped2.xml"));
+    EXPECT_FALSE(fs::exists(mResources / "gui_xml/gui.xml.copying"));
+}
+
+TEST_F(XmlFilesTest, RebuildRequestCopiesThenRebuildsOnce)
+{
+    struct CountingView : BaseView
+    {
+        CountingView() : BaseView(nullptr, nullptr, true) {}
+        bool Rebuild() override
+        {
+            ++mRebuilds;
+            return true;
+        }
+        int mRebuilds = 0;
+    };
+    EnableDebugMode();
+    mDir.Write("resources/src/a.xml", "edited");
+    WriteList(Res("src/a.xml") + ";" + Res("a.xml") + "\n");
+    CountingView view;
+    view.RequestRebuild(5);
+    EXPECT_EQ(testkit::ReadFile(mResources / "a.xml"), "edited");
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return view.mRebuilds == 1; }));
+    testkit::gui::PumpMessagesFor(30);
+    EXPECT_EQ(view.mRebuilds, 1);
+}

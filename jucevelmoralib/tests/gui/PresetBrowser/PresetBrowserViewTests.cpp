@@ -1,0 +1,610 @@
+// The preset browser view over a real populated library, built from a description: its result list shows
+// the library, a click on a bank narrows it, the search bar's delayed search narrows it further, a chip
+// removes its filter, a click on a row loads that row's preset, the types list carries each type's subtypes
+// list, and the home views show their lists.
+#include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
+#include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
+#include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
+
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
+
+#include "ActionTestSupport.h"
+#include "FilledListItems.h"
+#include "MessagePopupFixture.h"
+#include "PresetLibraryGui.h"
+#include "testkit/ConsolePresetLibrary.h"
+#include "testkit/ScopedEnv.h"
+#include "testkit/gui/FocusWindow.h"
+#include "testkit/gui/ImageFixtures.h"
+#include "testkit/gui/InputEvents.h"
+#include "testkit/gui/WidgetFromXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+using JuceVelmoraLib::PresetBrowser;
+using JuceVelmoraLib::SmartFilledComponent;
+
+namespace
+{
+constexpr const char* kListStyle = R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
+                                   R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
+                                   R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
+                                   R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
+
+std::set<std::string> RowBanks(PresetBrowser& browser)
+{
+    std::set<std::string> banks;
+    for (const auto& entry : browser.GetController()->GetModel().GetResultList())
+        banks.insert(entry.mId.mPackName);
+    return banks;
+}
+} // namespace
+
+TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
+{
+    consoletest::ConsolePresetLibrary library(12, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(800, 600);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    const bool built = gui.Build(
+        testfixtures::MessagePopupElement() +
+        R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+        R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="200" h="24" editable="1" refresh-delay="5000"/>)"
+        R"(<activefilterscomponent title="Active Filters" x="0" y="30" w="800" h="20" item-h="20"/>)"
+        R"(<smartfilledcomponent title="List Packs Filter" x="0" y="60" w="800" h="20" item-h="20" elem-by-row="4"/>)"
+        R"(<smartfilledcomponent title="List Types Filter" x="0" y="90" w="800" h="20" item-h="20"/>)"
+        R"(<presetbrowserresultlist title="PRL Body" x="0" y="120" w="800" h="400" )" +
+        std::string(kListStyle) + "/></presetbrowser>");
+    ASSERT_TRUE(built) << gui.Error();
+    auto* browser = gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.RefreshPresetList(true, true);
+    ASSERT_NE(browser->GetResultList(), nullptr);
+    EXPECT_EQ(browser->GetResultList()->GetRowCount(), 12);
+
+    // A click on the bank item narrows the list to that bank.
+    controller.UpdateSmartFilledControllers(false);
+    auto* packs = gui.Find<SmartFilledComponent>("List Packs Filter");
+    ASSERT_NE(packs, nullptr);
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*packs, "Bank 3"));
+    EXPECT_EQ(RowBanks(*browser), (std::set<std::string> {"Bank 3"}));
+    EXPECT_EQ(browser->GetResultList()->GetRowCount(), 1);
+
+    // The chip of the bank removes its filter.
+    auto* chips = gui.Find<JuceVelmoraLib::ActiveFiltersComponent>("Active Filters");
+    ASSERT_NE(chips, nullptr);
+    ASSERT_GE(chips->GetItemCount(), 1u);
+    EXPECT_EQ(chips->GetItemButton(0)->GetText(), "Bank 3");
+    // Leaving the chips with Tab or past their ends hands the keyboard to the search bar.
+    testkit::gui::FocusWindow focusWindow(gui.mGui.mRoot);
+    auto* searchBar = gui.Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    ASSERT_NE(searchBar, nullptr);
+    for (const int key : {juce::KeyPress::tabKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey})
+    {
+        chips->GetItemButton(0)->setWantsKeyboardFocus(true);
+        chips->GetItemButton(0)->grabKeyboardFocus();
+        ASSERT_TRUE(chips->GetItemButton(0)->hasKeyboardFocus(false));
+        chips->SetFocusedIndex(0);
+        EXPECT_TRUE(testkit::gui::PressKey(*chips, testkit::gui::MakeKey(key))) << key;
+        EXPECT_TRUE(searchBar->hasKeyboardFocus(true)) << key;
+    }
+    // With Shift the arrow is the list's own move.
+    chips->GetItemButton(0)->grabKeyboardFocus();
+    testkit::gui::PressKey(*chips, testkit::gui::MakeKey(juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier));
+    EXPECT_FALSE(searchBar->hasKeyboardFocus(true));
+
+    // Enter on the chip of the bank removes its filter.
+    chips->GetItemButton(0)->SetForcedHover(true);
+    testkit::gui::PressKey(*chips->GetItemButton(0), testkit::gui::MakeKey(juce::KeyPress::returnKey));
+    EXPECT_EQ(browser->GetResultList()->GetRowCount(), 12);
+
+    // The delayed search narrows the list to the names holding the text.
+    auto* bar = gui.Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    ASSERT_NE(bar, nullptr);
+    bar->GetEditor().setText("Preset 1", false);
+    bar->timerCallback(JuceVelmoraLib::SmartSearchBar::kSearchTimer);
+    const int rows = browser->GetResultList()->GetRowCount();
+    EXPECT_GE(rows, 3);  // Preset 1, 10, 11
+    EXPECT_LT(rows, 12);
+    for (int i = 0; i < rows; ++i)
+        EXPECT_NE(browser->GetResultList()->GetText(i, 0).find("Preset 1"), std::string::npos);
+
+    // A click on a row makes its preset the current one.
+    browser->OnListRowClicked(0, 1);
+    EXPECT_EQ(controller.GetModel().GetCurrentIndex(), 0);
+}
+
+namespace
+{
+struct BrowserFixture
+{
+    explicit BrowserFixture(int presets) : library(presets, ZORVEK_SQLITE_SHIM)
+    {
+        gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+        built = gui.Build(testfixtures::MessagePopupElement() +
+                          R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+                          R"(<smartfilledcomponent title="List Packs Filter" x="0" y="0" w="800" h="20" item-h="20"/>)"
+                          R"(<smartfilledcomponent title="List Types Filter" x="0" y="30" w="800" h="20" item-h="20"/>)"
+                          R"(<presetbrowserresultlist title="PRL Body" x="0" y="60" w="800" h="400" )" +
+                          std::string(kListStyle) + "/></presetbrowser>");
+        browser = gui.Find<PresetBrowser>("Browser");
+        if (browser != nullptr)
+            browser->GetController()->RefreshPresetList(true, true);
+    }
+    const std::vector<JuceVelmoraLib::PresetListEntry>& Entries()
+    {
+        return browser->GetController()->GetModel().GetResultList();
+    }
+    consoletest::ConsolePresetLibrary library;
+    testkit::gui::WidgetFromXml gui {800, 600};
+    bool built = false;
+    PresetBrowser* browser = nullptr;
+};
+} // namespace
+
+TEST(PresetBrowserView, HeaderChoicesSortTheListAndChooseTheThirdColumn)
+{
+    BrowserFixture f(6);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.browser->OnSortChanged(0, 0, false);
+    ASSERT_EQ(f.Entries().size(), 6u);
+    EXPECT_GT(f.Entries().front().mId.mName, f.Entries().back().mId.mName);
+    f.browser->OnSortChanged(0, 0, true);
+    EXPECT_LT(f.Entries().front().mId.mName, f.Entries().back().mId.mName);
+
+    // Sorting by the third column, then choosing BANK for it, sorts by bank and shows the bank.
+    f.browser->OnSortChanged(2, 0, true);
+    EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.sortColumn, 3);
+    EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.secondSortColumn, 1);
+    f.browser->OnColumnChoiceChanged(2, 1, true);
+    EXPECT_EQ(f.browser->GetController()->GetModel().mListFilter.sortColumn, 5);
+    for (int i = 0; i < f.browser->GetResultList()->GetRowCount(); ++i)
+        EXPECT_EQ(f.browser->GetResultList()->GetText(i, 2), f.Entries()[static_cast<size_t>(i)].mId.mPackName);
+
+    f.browser->OnFavoritesFirstToggled(true, true);
+    f.browser->OnSortChanged(1, 0, true);
+    EXPECT_FALSE(f.browser->GetController()->GetModel().mListFilter.favouritesFirst);
+}
+
+TEST(PresetBrowserView, SlotsLoadSelectAndScrollToTheCurrentPreset)
+{
+    BrowserFixture f(5);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    using JuceVelmoraLib::DeclarativeUI::SignalSlotEntry;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(f.browser->GetSlot("SetSelectedPreset", entry));
+    (*entry.GetSlotCallable<void(const std::string&, int32_t)>())("ignored", 3);
+    EXPECT_EQ(f.browser->GetController()->GetModel().GetCurrentIndex(), 3);
+    f.browser->SelectRow(-1, false);
+    ASSERT_TRUE(f.browser->GetSlot("ScrollToCurrentPresetOnResultList", entry));
+    (*entry.GetSlotCallable<void()>())();
+    EXPECT_EQ(f.browser->GetResultList()->GetSelectedRows(), std::vector<std::int32_t> {3});
+    for (const char* signal : {"OpenGuiPageLibrary", "SetBankName", "ShowHideBanksPanel", "NewPresetToDisplay"})
+        EXPECT_TRUE(f.browser->GetSignal(signal, entry)) << signal;
+}
+
+TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
+{
+    BrowserFixture f(3);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    ASSERT_EQ(f.Entries().size(), 3u);
+    const std::string gone = f.Entries()[1].mFilePath;
+    ASSERT_TRUE(std::filesystem::remove(gone));
+    std::map<int, JuceVelmoraLib::SBrowserRow> liked;
+    for (int row : {0, 1})
+    {
+        liked[row] = f.browser->GetResultList()->GetRows()[static_cast<size_t>(row)];
+        liked[row].mLiked = true;
+    }
+    f.browser->OnRowsLiked(liked);
+    f.browser->GetController()->RefreshPresetList(true, true);
+    for (const auto& entry : f.Entries())
+        EXPECT_EQ(entry.mId.mFavorite, entry.mFilePath != gone && entry.mFilePath == f.Entries()[0].mFilePath)
+            << entry.mFilePath;
+}
+
+// The encoder's browse tree over the browser's own views: each move of the cursor hovers the highlighted item
+// of the category's view and no other, entering a bank selects it there and narrows the rows, leaving the bank
+// clears it, and a category the cursor leaves keeps no hovered item.
+TEST(PresetBrowserView, EncoderBrowsingShowsOnTheFilterViews)
+{
+    BrowserFixture f(12);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    JuceVelmoraLib::PresetBrowserController& controller = *f.browser->GetController();
+    controller.UpdateSmartFilledControllers(false);
+    auto* packs = f.gui.Find<SmartFilledComponent>("List Packs Filter");
+    auto* types = f.gui.Find<SmartFilledComponent>("List Types Filter");
+    ASSERT_NE(packs, nullptr);
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(packs->GetItemCount(), 12u);
+    const auto hovered = [](SmartFilledComponent& view) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < view.GetItemCount(); ++i)
+            if (view.GetItemButton(i)->IsHovered())
+                names.push_back(view.GetItemButton(i)->GetText());
+        return names;
+    };
+
+    // The first turn lands on the types, hovering the first type.
+    EXPECT_EQ(controller.BrowseFilter(1, 0.0f, false).label, "Bass");
+    EXPECT_EQ(hovered(*types), std::vector<std::string> {"Bass"});
+
+    controller.BrowseSoundBanks();
+    JuceVelmoraLib::BrowsingTexts texts = controller.GetBrowsingTexts();
+    EXPECT_EQ(texts.category, "Sound Banks");
+    EXPECT_EQ(hovered(*packs), std::vector<std::string> {texts.label});
+    EXPECT_TRUE(hovered(*types).empty());
+    texts = controller.BrowseFilter(2, 0.0f, false);
+    EXPECT_EQ(hovered(*packs), std::vector<std::string> {texts.label});
+    EXPECT_EQ(packs->GetItemButton(2)->GetText(), texts.label);
+
+    const std::string bank = texts.label;
+    controller.ValidateFilter(true);
+    EXPECT_TRUE(packs->IsItemSelected(bank));
+    EXPECT_EQ(RowBanks(*f.browser), (std::set<std::string> {bank}));
+    EXPECT_EQ(f.browser->GetResultList()->GetRowCount(), 1);
+
+    controller.LeaveBrowsing();
+    EXPECT_FALSE(packs->IsItemSelected(bank));
+    EXPECT_EQ(f.browser->GetResultList()->GetRowCount(), 12);
+    ASSERT_EQ(controller.GetBrowsingTexts().category, "Sound Banks");
+    EXPECT_EQ(hovered(*packs).size(), 1u);
+
+    // Leaving the tree, or moving back past the first type, leaves no item hovered.
+    controller.ResetBrowsing(false);
+    EXPECT_TRUE(hovered(*packs).empty());
+    controller.BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(hovered(*types), std::vector<std::string> {"Bass"});
+    controller.BrowseFilter(-1, 0.0f, false);
+    EXPECT_EQ(controller.GetCurrentBrowseNode(), nullptr);
+    EXPECT_TRUE(hovered(*types).empty());
+}
+
+TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
+{
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(400, 200);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="200" bg-color="0xFF000000" )"
+                          R"(text-color="0xFFFFFFFF" )" + std::string(kListStyle) + "/>"))
+        << gui.Error();
+    // The glyphs come from the product's icon font.
+    const std::string previous = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    Velmora::Resources::GetInstance()->SetResourcesFolder(ZORVEK_RESOURCES_DIR "/");
+    JuceVelmoraLib::AFont::Destroy();
+    auto* list = gui.Find<JuceVelmoraLib::PresetBrowserResultList>("L");
+    ASSERT_NE(list, nullptr);
+    std::vector<JuceVelmoraLib::SBrowserRow> rows(3);
+    rows[0].mName = "Liked";
+    rows[0].mLiked = true;
+    rows[1].mName = "Plain";
+    rows[2].mName = "Featured";
+    rows[2].mFeatured = true;
+    list->SetRows(rows);
+    juce::Image image(juce::Image::ARGB, list->getWidth(), list->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        list->PaintComponent(g);
+    }
+    const int h = list->RowHeight();
+    ASSERT_GT(h, 0);
+    const auto lit = [&](juce::Rectangle<float> area) {
+        int count = 0;
+        for (int y = static_cast<int>(area.getY()); y < static_cast<int>(area.getBottom()); ++y)
+            for (int x = std::max(0, static_cast<int>(area.getX())); x < static_cast<int>(area.getRight()); ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+        return count;
+    };
+    const auto heart = [&](int row) {
+        return juce::Rectangle<float>(list->HeartCentreX() - h / 4.0f, static_cast<float>(row * h), h / 2.0f,
+                                      static_cast<float>(h));
+    };
+    EXPECT_GT(lit(heart(0)), 0);
+    EXPECT_EQ(lit(heart(1)), 0);
+    EXPECT_EQ(lit(heart(2)), 0);
+    EXPECT_GT(lit(list->FeaturedSquare(2)), lit(list->FeaturedSquare(1)));
+    JuceVelmoraLib::AFont::Destroy();
+    Velmora::Resources::GetInstance()->SetResourcesFolder(previous);
+}
+
+TEST(PresetBrowserView, RequiresItsResultList)
+{
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(800, 600);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    EXPECT_FALSE(gui.Build(testfixtures::MessagePopupElement() + R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600"/>)"));
+    EXPECT_NE(gui.Error().find("Failed to load mandatory component PRL Body"), std::string::npos) << gui.Error();
+}
+
+TEST(PresetBrowserView, TypeItemsCarryTheirSubtypesListAndTheKeyboardMovesBetweenTheTwo)
+{
+    testfixtures::PresetLibraryGui library;
+    const std::string children =
+        R"(<smartfilledtypes title="Grid Types Filter" x="0" y="40" w="600" h="100" item-h="100" elem-by-row="1" )"
+        R"(display-title-out-of-element="1" title-bounds="10,0,200,30"/>)";
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children)))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.UpdateSmartFilledControllers(false);
+    auto* types = library.gui.Find<JuceVelmoraLib::SmartFilledTypes>("Grid Types Filter");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->GetController(), &controller.GetTypesList());
+    const int index = testfixtures::ItemIndexNamed(*types, "Bass");
+    ASSERT_GE(index, 0) << ::testing::PrintToString(testfixtures::ItemTexts(*types));
+    JuceVelmoraLib::EditableButton& bass = *types->GetItemButton(static_cast<size_t>(index));
+
+    // The type's title, and below it the panel of its subtypes, bound to the subtypes list.
+    JuceVelmoraLib::DeclarativeUI::SmartComponent* title = types->FindItemTitle(bass);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetText(), "Bass");
+    EXPECT_EQ(title->getBounds(), juce::Rectangle<int>(bass.getX() + 10, bass.getY(), 200, 30));
+    SmartFilledComponent* subtypes = types->FindSubtypesList(bass);
+    JuceVelmoraLib::ZoomableComponent* panel = types->FindSubtypesPanel(bass);
+    ASSERT_NE(subtypes, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(subtypes->getName(), "Grid Types Filter subtypes filter Bass");
+    EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(bass.getX() + 10, bass.getY() + 50, 750, 40));
+    EXPECT_EQ(subtypes->getWidth(), 735);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(subtypes->GetController(), &controller.GetSubtypesList());
+    const std::vector<std::string> shown = testfixtures::ItemTexts(*subtypes);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Sub Bass"), shown.end()) << ::testing::PrintToString(shown);
+
+    // Refreshing the item again keeps the one list in its panel, registered once under its type.
+    controller.UpdateSmartFilledControllers(false);
+    types->UpdateItem(index);
+    EXPECT_EQ(types->FindSubtypesList(bass), subtypes);
+    EXPECT_NE(subtypes->getParentComponent(), nullptr);
+    int registered = 0;
+    for (const auto& entry : controller.GetSubtypesList().GetTypeViews())
+        if (entry.type == "Bass")
+        {
+            ++registered;
+            EXPECT_EQ(entry.view, subtypes);
+        }
+    EXPECT_EQ(registered, 1);
+
+    // The arrow keys go from the type into its subtypes; Tab comes back to the type.
+    juce::Component& root = library.gui.mGui.mRoot;
+    testkit::gui::FocusWindow focusWindow(root);
+    bass.setWantsKeyboardFocus(true);
+    bass.grabKeyboardFocus();
+    EXPECT_EQ(types->mCurrentTypeIndex, index);
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::rightKey), types));
+    ASSERT_GT(subtypes->GetItemCount(), 0u);
+    EXPECT_TRUE(subtypes->GetItemButton(0)->hasKeyboardFocus(false));
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::tabKey), types));
+    EXPECT_TRUE(bass.hasKeyboardFocus(false));
+    EXPECT_TRUE(testkit::gui::DeliverKey(testkit::gui::MakeKey(juce::KeyPress::leftKey), types));
+    EXPECT_TRUE(subtypes->GetItemButton(subtypes->GetItemCount() - 1)->hasKeyboardFocus(false));
+
+    // A click on a subtype selects it in the subtypes list, and the panel keeps its list.
+    EXPECT_TRUE(testfixtures::ClickItemNamed(*subtypes, "Sub Bass"));
+    EXPECT_EQ(controller.GetSubtypesList().GetSelectedItems(), std::vector<std::string> {"Sub Bass"});
+    EXPECT_EQ(types->FindSubtypesList(bass), subtypes);
+
+    // The browsing cursor on the type hovers its title.
+    types->FocusItem(index);
+    EXPECT_TRUE(title->IsHovered());
+    types->FocusItem(-1);
+    EXPECT_FALSE(title->IsHovered());
+
+    // Items given other types drop their old titles and panels; the subtypes list forgets the old lists.
+    static_cast<JuceVelmoraLib::ISmartFilledView&>(*types).FillNames({"Lead", "Bass"});
+    JuceVelmoraLib::EditableButton& moved = *types->GetItemButton(1);
+    ASSERT_NE(types->FindItemTitle(*types->GetItemButton(0)), nullptr);
+    EXPECT_EQ(types->FindItemTitle(*types->GetItemButton(0))->GetText(), "Lead");
+    SmartFilledComponent* again = types->FindSubtypesList(moved);
+    ASSERT_NE(again, nullptr);
+    int bassViews = 0;
+    for (const auto& entry : controller.GetSubtypesList().GetTypeViews())
+        if (entry.view != nullptr && entry.type == "Bass")
+        {
+            ++bassViews;
+            EXPECT_EQ(entry.view, again);
+        }
+    EXPECT_EQ(bassViews, 1);
+    controller.GetSubtypesList().RefreshViews();
+    EXPECT_EQ(testfixtures::ItemTexts(*again), shown);
+}
+
+TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
+{
+    testfixtures::PresetLibraryGui library;
+    std::string children;
+    int y = 40;
+    for (const char* name : {"Home Types Filter", "Home Designers Filter", "Home Instruments Filter", "Home Banks Filter"})
+    {
+        children += std::string(R"(<smartfilledcomponent title=")") + name + R"(" x="0" y=")" + std::to_string(y) +
+                    R"(" w="600" h="20" item-h="20"/>)";
+        y += 30;
+    }
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children)))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    const std::pair<const char*, JuceVelmoraLib::SmartFilledController*> homes[] = {
+        {"Home Types Filter", &controller.GetTypesList()},
+        {"Home Designers Filter", &controller.GetDesignersList()},
+        {"Home Instruments Filter", &controller.GetVariationsList()},
+        {"Home Banks Filter", &controller.GetPacksList()},
+    };
+    for (const auto& [name, list] : homes)
+    {
+        auto* view = library.gui.Find<SmartFilledComponent>(name);
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->GetController(), list) << name;
+        if (std::string(name) != "Home Banks Filter")
+        {
+            EXPECT_EQ(list->GetMainView(), view) << name;
+            EXPECT_EQ(testfixtures::ItemTexts(*view), list->GetItems()) << name;
+        }
+    }
+    EXPECT_EQ(testfixtures::ItemTexts(*library.gui.Find<SmartFilledComponent>("Home Types Filter")),
+              std::vector<std::string> {"Bass"});
+}
+
+TEST(PresetBrowserView, ABrowserClearsTheFilterListsMatchingFlagsAsItIsMade)
+{
+    testfixtures::PresetLibraryGui library;
+    auto* controller =
+        dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    ASSERT_NE(controller, nullptr);
+    const std::initializer_list<JuceVelmoraLib::SmartFilledController*> lists {
+        &controller->GetTypesList(),     &controller->GetCharacteristicsList(), &controller->GetPacksList(),
+        &controller->GetVariationsList(), &controller->GetDesignersList(),       &controller->GetArtistsList()};
+    for (JuceVelmoraLib::SmartFilledController* list : lists)
+        list->mMatching = true;
+    const PresetBrowser browser("Browser", &library.Manager());
+    for (JuceVelmoraLib::SmartFilledController* list : lists)
+        EXPECT_FALSE(list->mMatching) << list->GetDisplayName();
+}
+
+// Once the whole GUI exists the browser shows the instrument picture, switches the hardware to filter mode,
+// disables the filter lists that are not available, stops every list computing matching names and tells
+// the description the hardware controller's name, link button and focus button once each.
+// The liked tab is named for screen readers, and it and the filter views are the views the hardware's
+// browse tree hovers and clicks.
+TEST(PresetBrowserView, TheLikedTabIsNamedAndTheBrowseTreeGetsTheCategoryViews)
+{
+    testfixtures::PresetLibraryGui library;
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(
+        R"(<ibutton title="Liked Sounds Button" x="0" y="290" w="100" h="10"/>)")))
+        << library.gui.Error();
+    auto* liked = library.gui.Find("Liked Sounds Button");
+    ASSERT_NE(liked, nullptr);
+    EXPECT_EQ(liked->getTitle(), "Liked presets");
+    EXPECT_EQ(liked->getDescription(), "Opens the liked presets tab");
+
+    auto* controller =
+        dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    ASSERT_NE(controller, nullptr);
+    const auto view = [&](const std::string& category) -> juce::Component* {
+        for (const auto& node : controller->GetBrowseRoot().mChildren)
+            if (node->mName == category)
+                return node->mView;
+        return nullptr;
+    };
+    EXPECT_EQ(view("Types"), library.gui.Find("List Types Filter"));
+    EXPECT_EQ(view("Sound Banks"), library.gui.Find("List Packs Filter"));
+    const auto& favorites = *std::find_if(controller->GetBrowseRoot().mChildren.begin(),
+                                          controller->GetBrowseRoot().mChildren.end(),
+                                          [](const auto& node) { return node->mName == "My Favorites"; });
+    EXPECT_EQ(favorites->mChildren.front()->mView, liked);
+}
+
+// The clear-search button ends the search bar's editing and gives the list the keys; Escape on a filter panel
+// closes the panels and focuses the filter button that is on; Escape elsewhere is left to others.
+TEST(PresetBrowserView, TheClearSearchButtonAndEscapeOnAFilterPanelMoveTheKeyboard)
+{
+    testfixtures::PresetLibraryGui library;
+    std::vector<std::string> journal;
+    actiontest::Recorder recorder("watch", journal);
+    library.gui.mGui.mBuilder.GetContext().mActions["watch"] = &recorder;
+    const std::string children =
+        R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="290" w="200" h="10" editable="1" refresh-delay="5000"/>)"
+        R"(<ibutton title="clear_searchbar_button" x="200" y="290" w="10" h="10"/>)"
+        R"(<smartcomponent title="Grid Filter Panel" x="220" y="290" w="40" h="10"/>)"
+        R"(<ibutton title="Types Filter Button" x="270" y="290" w="10" h="10"/>)"
+        R"(<ibutton title="Packs Filter Button" x="280" y="290" w="10" h="10"/>)";
+    ASSERT_TRUE(library.gui.mGui.Build(
+        "<gui><components>" + testfixtures::MessagePopupElement() + testfixtures::BrowserElement(children) +
+        R"(</components><actions><connect src="Browser" signal="CloseFilterPanels" dest="watch" slot="Void"/>)"
+        "</actions></gui>"))
+        << library.gui.Error();
+    testkit::gui::FocusWindow focusWindow(library.gui.mGui.mRoot);
+    auto* bar = library.gui.Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    auto* list = library.gui.Find("PRL Body");
+    auto* clear = library.gui.Find("clear_searchbar_button");
+    auto* panel = library.gui.Find("Grid Filter Panel");
+    auto* packs = library.gui.Find<JuceVelmoraLib::ButtonBase>("Packs Filter Button");
+    ASSERT_TRUE(bar && list && clear && panel && packs);
+
+    bar->SetEditing(true);
+    testkit::gui::Click(*clear, {5.0f, 5.0f});
+    EXPECT_FALSE(bar->IsEditing());
+    EXPECT_TRUE(list->hasKeyboardFocus(true));
+
+    packs->SetToggleState(true);
+    journal.clear();
+    EXPECT_TRUE(testkit::gui::PressKey(*panel, testkit::gui::MakeKey(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(packs->hasKeyboardFocus(false));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "watch.Void"), 1);
+    journal.clear();
+    testkit::gui::PressKey(*clear, testkit::gui::MakeKey(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
+{
+    const testkit::TempDir programData;
+    const testkit::ScopedEnv programDataEnv("ZORVEK_PROGRAMDATA", programData.Path().string());
+    // The next tests get an image manager without the size and the shared folder, however this one ends.
+    const testkit::gui::ImageFixtures freshImages;
+    std::vector<std::string> journal;
+    actiontest::Recorder recorder("watch", journal);
+    {
+        testfixtures::PresetLibraryGui library;
+        auto& images = *JuceVelmoraLib::VelmoraImageManager::GetInstance();
+        images.SetSizeVariable("2x");
+        const std::filesystem::path picture =
+            programData.Path() / "Velmora/Shared/images/kx8_images/bmp/2x/instruments/Zorvek.png";
+        std::filesystem::create_directories(picture.parent_path());
+        juce::Image pixels(juce::Image::ARGB, 4, 4, true);
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream(pixels, png);
+        std::ofstream(picture, std::ios::binary)
+            .write(static_cast<const char*>(png.getData()), static_cast<std::streamsize>(png.getDataSize()));
+        images.InitSharedPath();
+
+        auto* controller = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+            library.Manager().FindPresetBrowserController());
+        ASSERT_NE(controller, nullptr);
+        controller->GetTypesList().mAvailable = false;
+        controller->mHardwareController = {"Pellix 61", true, 2};
+        library.gui.mGui.mBuilder.GetContext().mActions["watch"] = &recorder;
+        std::string connections;
+        for (const auto& [signal, slot] : std::vector<std::pair<std::string, std::string>> {
+                 {"ChangeMidiController", "Str"}, {"ShowLinkMidiControllerBtn", "Int"}, {"ChangeMidiFocusBtnState", "Int"}})
+            connections += R"(<connect src="Browser" signal=")" + signal + R"(" dest="watch" slot=")" + slot + R"("/>)";
+        ASSERT_TRUE(library.gui.mGui.Build(
+            "<gui><components>" + testfixtures::MessagePopupElement() +
+            R"(<smartcomponent title="Info Beauty Shot" x="0" y="300" w="40" h="40"/>)" + testfixtures::BrowserElement() +
+            "</components><actions>" + connections + "</actions></gui>"))
+            << library.gui.Error();
+
+        const std::string shown = library.gui.Find("Info Beauty Shot")->GetImagePath("bg-image");
+        EXPECT_EQ(shown, PresetBrowser::kInfoPicturePath);
+        EXPECT_EQ(images.GetImagePath(shown), picture.string());
+        ASSERT_FALSE(library.Manager().mHardwareFilterModes.empty());
+        EXPECT_EQ(library.Manager().mHardwareFilterModes.back(), 1.0f);
+        EXPECT_FALSE(library.gui.Find("List Types Filter")->isVisible());
+        EXPECT_TRUE(library.gui.Find("List Packs Filter")->isVisible());
+        for (JuceVelmoraLib::SmartFilledController* list : std::initializer_list<JuceVelmoraLib::SmartFilledController*> {
+                 &controller->GetTypesList(), &controller->GetCharacteristicsList(), &controller->GetPacksList(), &controller->GetVariationsList(),
+              &controller->GetDesignersList(), &controller->GetArtistsList()})
+            EXPECT_FALSE(list->mMatching) << list->GetDisplayName();
+        EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 61", "watch.Int 1", "watch.Int 2"}));
+
+        // A controller chosen later reaches the description too.
+        journal.clear();
+        controller->SetMidiControllerName("Pellix 49");
+        EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 49"}));
+        EXPECT_EQ(controller->mHardwareController.mMidiControllerName, "Pellix 49");
+    }
+}

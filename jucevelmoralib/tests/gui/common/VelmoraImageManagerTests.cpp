@@ -1,0 +1,281 @@
+// Image names as the image manager resolves them: frame selectors, strips and numbered files, the "__SIZE__"
+// and "__SHARED__" variables, sizes, drawables and their tinted copies.
+
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+
+#include "basictools/Resources.h"
+#include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
+#include "testkit/gui/ImageStripWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+using JuceVelmoraLib::VelmoraImageManager;
+namespace fs = std::filesystem;
+
+juce::Image Solid(juce::Colour colour, int width = 6, int height = 4)
+{
+    juce::Image image(juce::Image::ARGB, width, height, false);
+    image.clear(image.getBounds(), colour);
+    return image;
+}
+
+juce::MemoryBlock Png(juce::Colour colour, int width = 6, int height = 4)
+{
+    juce::PNGImageFormat png;
+    return testkit::gui::EncodeImage(Solid(colour, width, height), png);
+}
+
+void WritePng(const fs::path& path, juce::Colour colour, int width = 6, int height = 4)
+{
+    fs::create_directories(path.parent_path());
+    const juce::MemoryBlock bytes = Png(colour, width, height);
+    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(bytes.getData()), std::streamsize(bytes.getSize()));
+}
+
+void WriteStrip(const fs::path& path, std::initializer_list<juce::Colour> colours)
+{
+    fs::create_directories(path.parent_path());
+    std::vector<juce::MemoryBlock> frames;
+    for (const juce::Colour colour : colours)
+        frames.push_back(Png(colour));
+    testkit::gui::WriteImageStrip(path, 6, 4, frames);
+}
+
+juce::Colour Centre(const juce::Image& image)
+{
+    return image.isValid() ? image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2) : juce::Colour();
+}
+
+// A fresh manager over a fresh resources folder; the manager is destroyed again afterwards.
+class ImageManagerTest : public ::testing::Test
+{
+protected:
+    ImageManagerTest()
+    {
+        VelmoraImageManager::Destroy();
+        juce::ImageCache::releaseUnusedImages();
+        fs::create_directories(mResources);
+        Velmora::Resources::GetInstance()->AddNewResourcesPath(mResources.string());
+    }
+    ~ImageManagerTest() override
+    {
+        VelmoraImageManager::Destroy();
+        juce::ImageCache::releaseUnusedImages();
+    }
+
+    VelmoraImageManager& Images() { return *VelmoraImageManager::GetInstance(); }
+    std::string Absolute(const std::string& relative) const { return (mDir.Path() / relative).string(); }
+
+    testkit::LogCapture mLog {"gui debug\n"};
+    testkit::TempDir mDir;
+    fs::path mResources = mDir.Path() / "product" / "resources";
+};
+} // namespace
+
+TEST_F(ImageManagerTest, FrameSelectorsPickStripFramesOrNumberedFiles)
+{
+    WriteStrip(Absolute("meter.astr"), {juce::Colours::red, juce::Colours::green, juce::Colours::blue});
+    WritePng(Absolute("knob.png"), juce::Colours::white);
+    WritePng(Absolute("knob2.png"), juce::Colours::yellow);
+    WritePng(Absolute("dial2.png"), juce::Colours::yellow);
+    WriteStrip(Absolute("dial.astr"), {juce::Colours::red, juce::Colours::blue});
+
+    EXPECT_EQ(Centre(Images().LoadImage(Absolute("meter.astr[3]"))), juce::Colours::blue);
+    EXPECT_EQ(Centre(Images().LoadImage(Absolute("knob.png[2]"))), juce::Colours::yellow);
+    // A strip beside the image wins over the numbered file.
+    EXPECT_EQ(Centre(Images().LoadImage(Absolute("dial.png[2]"))), juce::Colours::blue);
+    EXPECT_EQ(Centre(Images().LoadImage(Absolute("knob.png"))), juce::Colours::white);
+
+    mLog.Clear();
+    EXPECT_TRUE(Images().LoadImage(Absolute("knob.png]")).isNull());
+    EXPECT_TRUE(mLog.Contains("Cannot load specific image from strip file defined as \"" + Absolute("knob.png]") +
+                              "\" : missing [ "));
+    mLog.Clear();
+    EXPECT_TRUE(Images().LoadImage(Absolute("knob.png[x]")).isNull());
+    EXPECT_TRUE(mLog.Contains("[VelmoraImageManager] Cannot load specific image from strip file defined as " +
+                              Absolute("knob.png[x]")));
+}
+
+TEST_F(ImageManagerTest, AMissingFrameIsLoggedAndTriedAgainNextTime)
+{
+    WritePng(Absolute("led1.png"), juce::Colours::red);
+    const std::string name = Absolute("led.png");
+    EXPECT_EQ(Centre(Images().GetImageFromStrip(name, 1)), juce::Colours::red);
+
+    mLog.Clear();
+    EXPECT_TRUE(Images().GetImageFromStrip(name, 2).isNull());
+    EXPECT_TRUE(mLog.Contains("image was not found : " + Absolute("led2.png") + "(" + name + ")"));
+    WritePng(Absolute("led2.png"), juce::Colours::green);
+    EXPECT_EQ(Centre(Images().GetImageFromStrip(name, 2)), juce::Colours::green);
+
+    // A cut frame is kept, even when its file changes; reloading the strip forgets it.
+    WritePng(Absolute("led1.png"), juce::Colours::blue);
+    juce::ImageCache::releaseUnusedImages();
+    EXPECT_EQ(Centre(Images().GetImageFromStrip(name, 1)), juce::Colours::red);
+    Images().ReloadImageStrip(name);
+    juce::ImageCache::releaseUnusedImages();
+    EXPECT_EQ(Centre(Images().GetImageFromStrip(name, 1)), juce::Colours::blue);
+}
+
+TEST_F(ImageManagerTest, SizeVariableReloadsWhatUsesIt)
+{
+    WritePng(mResources / "images/1x/knob.png", juce::Colours::red);
+    WritePng(mResources / "images/2x/knob.png", juce::Colours::blue, 12, 8);
+    WriteStrip(mResources / "images/1x/meter.astr", {juce::Colours::red});
+    WriteStrip(mResources / "images/2x/meter.astr", {juce::Colours::blue});
+    WritePng(mResources / "images/fixed.png", juce::Colours::green);
+
+    Images().SetSizeVariable("1x");
+    const std::string knob = "images/__SIZE__/knob.png";
+    Images().ReloadImage(knob);
+    Images().ReloadImage("images/fixed.png");
+    EXPECT_EQ(Centre(Images().FindImage(knob)), juce::Colours::red);
+    EXPECT_EQ(Centre(Images().GetImageFromStrip("images/__SIZE__/meter.astr", 1)), juce::Colours::red);
+    EXPECT_EQ(Images().GetImagePath(knob), (mResources / "images/1x/knob.png").string());
+
+    std::string found;
+    ASSERT_TRUE(Images().ResolveImageFile(knob, found, false, true));
+    EXPECT_EQ(found, (mResources / knob).string());
+
+    mLog.Clear();
+    Images().SetSizeVariable("1x");
+    EXPECT_TRUE(mLog.Starting("[VelmoraImageManager] Load image").empty());
+
+    Images().SetSizeVariable("2x");
+    EXPECT_EQ(Centre(Images().FindImage(knob)), juce::Colours::blue);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(Images().GetImageSize(knob, width, height, true));
+    EXPECT_EQ(width, 12);
+    EXPECT_EQ(height, 8);
+    EXPECT_EQ(Centre(Images().GetImageFromStrip("images/__SIZE__/meter.astr", 1)), juce::Colours::blue);
+    // Names without a variable are not loaded again.
+    EXPECT_EQ(mLog.Starting("[VelmoraImageManager] Load image from file images/fixed.png").size(), 0u);
+}
+
+TEST_F(ImageManagerTest, SharedFolderIsBesideTheResourcesElseInProgramData)
+{
+    WritePng(mResources / "../Shared/logo.png", juce::Colours::green);
+    Images().InitSharedPath();
+    EXPECT_EQ(Images().GetSharedPath(), mResources.string() + "/../Shared");
+    Images().ReloadImage("__SHARED__/logo.png");
+    EXPECT_EQ(Centre(Images().FindImage("__SHARED__/logo.png")), juce::Colours::green);
+
+    // Resources with no Shared folder beside them: the ProgramData stand-in's, else the resources' own.
+    const testkit::TempDir programData;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("ZORVEK_PROGRAMDATA", programData.Path().c_str(), 1);
+    const fs::path lone = mDir.Path() / "lone" / "resources";
+    fs::create_directories(lone);
+    Velmora::Resources::GetInstance()->AddNewResourcesPath(lone.string());
+    Images().InitSharedPath();
+    EXPECT_EQ(Images().GetSharedPath(), lone.string() + "/Shared");
+    fs::create_directories(programData.Path() / "Velmora/Shared");
+    Images().InitSharedPath();
+    EXPECT_EQ(Images().GetSharedPath(), (programData.Path() / "Velmora/Shared").string());
+    if (previous != nullptr)
+        ::setenv("ZORVEK_PROGRAMDATA", kept.c_str(), 1);
+    else
+        ::unsetenv("ZORVEK_PROGRAMDATA");
+}
+
+TEST_F(ImageManagerTest, SizesComeFromHeadersAndTheCache)
+{
+    WriteStrip(Absolute("strip.astr"), {juce::Colours::red, juce::Colours::red});
+    WritePng(Absolute("pad1.png"), juce::Colours::red, 9, 5);
+    WritePng(Absolute("pad2.png"), juce::Colours::red, 11, 7);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(Images().GetStripFrameSize(Absolute("strip.astr"), 2, width, height));
+    EXPECT_EQ(width, 6);
+    ASSERT_TRUE(Images().GetStripFrameSize(Absolute("strip.png"), 1, width, height));
+    EXPECT_EQ(width, 6);
+    ASSERT_TRUE(Images().GetStripFrameSize(Absolute("pad.png"), 2, width, height));
+    EXPECT_EQ(width, 11);
+    EXPECT_EQ(height, 7);
+    EXPECT_FALSE(Images().GetStripFrameSize(Absolute("pad.png"), 3, width, height));
+
+    // The cache keeps the first size it read.
+    const std::string pad = Absolute("pad1.png");
+    ASSERT_TRUE(Images().GetImageSize(pad, width, height, true));
+    WritePng(pad, juce::Colours::red, 3, 3);
+    ASSERT_TRUE(Images().GetImageSize(pad, width, height, true));
+    EXPECT_EQ(width, 9);
+    ASSERT_TRUE(Images().GetImageSize(pad, width, height, false));
+    EXPECT_EQ(width, 3);
+    Images().RemoveImagesWithFileName("/elsewhere/pad1.png");
+    ASSERT_TRUE(Images().GetImageSize(pad, width, height, true));
+    EXPECT_EQ(width, 3);
+
+    EXPECT_EQ(Images().GetStripFilePath("dir/knob.png"), "dir/knob.astr");
+    EXPECT_EQ(Images().GetStripFilePath("dir/knob/"), "dir/knob.astr");
+    EXPECT_TRUE(VelmoraImageManager::IsFullyTransparent(juce::Image()));
+    EXPECT_TRUE(VelmoraImageManager::IsFullyTransparent(Solid(juce::Colours::transparentBlack)));
+    juce::Image dot = Solid(juce::Colours::transparentBlack);
+    dot.setPixelAt(5, 3, juce::Colour(0x01000000u));
+    EXPECT_FALSE(VelmoraImageManager::IsFullyTransparent(dot));
+}
+
+TEST_F(ImageManagerTest, DrawablesAreParsedOnceAndTintedOnCopies)
+{
+    WritePng(Absolute("picture.png"), juce::Colours::red);
+    EXPECT_EQ(Images().GetDrawable(Absolute("picture.png")), nullptr);
+    // Stored as an empty entry: the file is not read again.
+    std::ofstream(Absolute("picture.png"), std::ios::trunc)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+    EXPECT_EQ(Images().GetDrawable(Absolute("picture.png")), nullptr);
+
+    // Left half red, right half black.
+    std::ofstream(Absolute("icon.svg"))
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+           "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#FF0000\"/>"
+           "<rect x=\"10\" y=\"0\" width=\"10\" height=\"10\" fill=\"#000000\"/></svg>";
+    const std::string icon = Absolute("icon.svg");
+    juce::Drawable* shared = Images().GetDrawable(icon);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(Images().GetDrawable(icon), shared);
+
+    const auto paint = [](juce::Drawable& drawable)
+    {
+        juce::Image image(juce::Image::ARGB, 20, 10, true);
+        juce::Graphics g(image);
+        drawable.draw(g, 1.0f);
+        return std::make_pair(image.getPixelAt(4, 5), image.getPixelAt(15, 5));
+    };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        juce::Drawable* tinted = Images().GetTintedDrawable(icon, juce::Colours::red);
+        ASSERT_NE(tinted, nullptr);
+        EXPECT_NE(tinted, shared);
+        const auto [left, right] = paint(*tinted);
+        EXPECT_EQ(left, juce::Colours::red);
+        EXPECT_EQ(right, juce::Colours::red);
+        const auto [sharedLeft, sharedRight] = paint(*shared);
+        EXPECT_EQ(sharedLeft, juce::Colours::red);
+        EXPECT_EQ(sharedRight, juce::Colours::black);
+    }
+    EXPECT_EQ(paint(*Images().GetTintedDrawable(icon, juce::Colours::blue)).second, juce::Colours::blue);
+    EXPECT_EQ(Images().GetTintedDrawable(Absolute("missing.svg"), juce::Colours::blue), nullptr);
+}
+
+TEST_F(ImageManagerTest, ClearForgetsImagesAndLoadTime)
+{
+    WritePng(Absolute("a.png"), juce::Colours::red, 1000, 1000);
+    Images().ReloadImage(Absolute("a.png"));
+    Images().GetImageFromStrip(Absolute("a.png"), 1);
+    EXPECT_TRUE(Images().FindImage(Absolute("a.png")).isValid());
+    EXPECT_GT(Images().GetLoadTime(), 0);
+    Images().Clear();
+    EXPECT_TRUE(Images().FindImage(Absolute("a.png")).isNull());
+    EXPECT_EQ(Images().GetLoadTime(), 0);
+}

@@ -232,6 +232,9 @@ TutoEditorOpener::TutoEditorOpener()
 
 TutoEditorOpener::~TutoEditorOpener()
 {
+    // The view destroys its builder before the components holding this opener, so the builder is not asked
+    // again: the window's controller leaves the components it watches as it goes.
+    mBuilder = nullptr;
     Close();
 }
 

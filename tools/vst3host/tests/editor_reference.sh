@@ -41,12 +41,13 @@ for scale in 1 2; do
   picture Welcome "$scale"
 done
 # A returning user: the whole panel, the four effect slots' pages (hidden behind the drive page), the sequencer
-# page and its "More" panel, the modulation page, the tutorials list, the about box and the preset browser; and
-# the whole panel at the largest size.
+# page and its "More" panel, the modulation page, the voice's, the drive's, the first slot's and the modulation
+# slots' "More" panels, the tutorials list, the about box and the preset browser; and the whole panel at the
+# largest size.
 for scale in 1 2; do
   stored 100% returning
   picture Panel "$scale"
-  for page in FX1Section FX2Section FX3Section FX4Section SequencerPage SeqMorePanel ModulationPage TutorialsPage AboutPanel BrowserPage; do
+  for page in FX1Section FX2Section FX3Section FX4Section SequencerPage SeqMorePanel ModulationPage VoiceDetails DriveDetails FX1Details ModSlotsDetails TutorialsPage AboutPanel BrowserPage; do
     picture "$page" "$scale" "$page"
   done
   if [[ -n "$(size_value 200%)" ]]; then

@@ -4,6 +4,7 @@
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
 
+#include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <array>
@@ -32,6 +33,27 @@ struct HostBlocks
     }
     HostBlocks(const HostBlocks&) = delete;
     HostBlocks& operator=(const HostBlocks&) = delete;
+
+    // Blocks as a host renders them: the edits the plug-in reported since the last block (and the host's own,
+    // added to mChanges) go with the next one, and its events once; the engine's answers are drained and the
+    // messages left for the message thread run after each. The left channel of the blocks is returned.
+    template <class Controller, class Edits>
+    std::vector<float> RenderBlocks(Controller& controller, const Edits& edits, int blocks)
+    {
+        std::vector<float> left;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (; mForwarded < edits.size(); ++mForwarded)
+                mChanges.Add(edits[mForwarded].id, 0, edits[mForwarded].value);
+            EXPECT_EQ(controller.process(mData), Steinberg::kResultOk);
+            mChanges.Clear();
+            mEvents.Clear();
+            left.insert(left.end(), mOut[0].begin(), mOut[0].end());
+            controller.GetProcessDataManager()->timerCallback();
+            ctltest::PumpMessages();
+        }
+        return left;
+    }
 
     std::array<std::vector<float>, 2> mOut;
     float* mPointers[2] {};

@@ -46,20 +46,7 @@ protected:
         ASSERT_NE(mResonance, WrapperLib::kNoParamId);
     }
 
-    // Blocks as a host renders them: the edits the plug-in reported since the last block go with the next one,
-    // and the messages left for the message thread run after each.
-    void Render(int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (; mForwarded < mHandler.mEdits.size(); ++mForwarded)
-                mChanges.Add(mHandler.mEdits[mForwarded].id, 0, mHandler.mEdits[mForwarded].value);
-            EXPECT_EQ(mController->process(mData), kResultOk);
-            mChanges.Clear();
-            mController->GetProcessDataManager()->timerCallback();
-            ctltest::PumpMessages();
-        }
-    }
+    void Render(int blocks) { RenderBlocks(*mController, mHandler.mEdits, blocks); }
     // A MIDI controller as the host hands it to the plug-in: a change of the controller's proxy parameter,
     // which the plug-in's MIDI mapping names, in the next block.
     void SendController(int32 controller, int value)

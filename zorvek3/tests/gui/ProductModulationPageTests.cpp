@@ -49,19 +49,7 @@ protected:
         c.SetForcedHover(false);
         ctltest::PumpMessages();
     }
-    // Blocks as a host renders them, the edits the editor reported going with the next one.
-    void Render(int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (; mForwarded < mHandler.mEdits.size(); ++mForwarded)
-                mChanges.Add(mHandler.mEdits[mForwarded].id, 0, mHandler.mEdits[mForwarded].value);
-            EXPECT_EQ(mController->process(mData), kResultOk);
-            mChanges.Clear();
-            mController->GetProcessDataManager()->timerCallback();
-            ctltest::PumpMessages();
-        }
-    }
+    void Render(int blocks) { RenderBlocks(*mController, mHandler.mEdits, blocks); }
     float EngineValue(const std::string& name)
     {
         const auto id = mController->IdOf(name);

@@ -102,24 +102,7 @@ protected:
         mController->setComponentHandler(&mLog);
     }
 
-    // Blocks as a host renders them: the plug-in's reported edits and the host's own go with the next block; the
-    // engine's answers are drained and the message thread's work runs after each. The left channel is returned.
-    std::vector<float> Render(int blocks)
-    {
-        std::vector<float> left;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (; mForwarded < mLog.mEdits.size(); ++mForwarded)
-                mChanges.Add(mLog.mEdits[mForwarded].id, 0, mLog.mEdits[mForwarded].value);
-            EXPECT_EQ(mController->process(mData), kResultOk);
-            mChanges.Clear();
-            mEvents.Clear();
-            left.insert(left.end(), mOut[0].begin(), mOut[0].end());
-            mController->GetProcessDataManager()->timerCallback();
-            ctltest::PumpMessages();
-        }
-        return left;
-    }
+    std::vector<float> Render(int blocks) { return RenderBlocks(*mController, mLog.mEdits, blocks); }
     void HostSets(const std::string& name, double value)
     {
         const ParamId id = Id(name);

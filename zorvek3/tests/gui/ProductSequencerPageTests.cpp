@@ -37,23 +37,8 @@ protected:
         mController->SetGuiVisible(true);
     }
 
-    // Blocks as a host renders them, the editor's edits going with the next one; the left channel's RMS.
-    double Render(int blocks)
-    {
-        std::vector<float> left;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (; mForwarded < mHandler.mEdits.size(); ++mForwarded)
-                mChanges.Add(mHandler.mEdits[mForwarded].id, 0, mHandler.mEdits[mForwarded].value);
-            EXPECT_EQ(mController->process(mData), kResultOk);
-            mChanges.Clear();
-            mEvents.Clear();
-            left.insert(left.end(), mOut[0].begin(), mOut[0].end());
-            mController->GetProcessDataManager()->timerCallback();
-            ctltest::PumpMessages();
-        }
-        return testkit::Rms(left);
-    }
+    // The left channel's RMS over blocks rendered as a host renders them.
+    double Render(int blocks) { return testkit::Rms(RenderBlocks(*mController, mHandler.mEdits, blocks)); }
     void HostSets(const std::string& name, double value)
     {
         const ParamId id = Id(name);

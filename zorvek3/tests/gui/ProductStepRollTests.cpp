@@ -63,21 +63,7 @@ namespace
 class ProductStepRoll : public producttest::ProductControllerTest, protected producttest::HostBlocks
 {
 protected:
-    // Blocks rendered as a host renders them: the edits the plug-in reported since the last block, and the
-    // host's own, go with the next one; the messages left for the message thread run after each.
-    void Render(int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (; mForwarded < mHandler.mEdits.size(); ++mForwarded)
-                mChanges.Add(mHandler.mEdits[mForwarded].id, 0, mHandler.mEdits[mForwarded].value);
-            EXPECT_EQ(mController->process(mData), kResultOk);
-            mChanges.Clear();
-            // The drain of the engine's output, as its timer would run it.
-            mController->GetProcessDataManager()->timerCallback();
-            ctltest::PumpMessages();
-        }
-    }
+    void Render(int blocks) { RenderBlocks(*mController, mHandler.mEdits, blocks); }
     void HostSets(ParamId id, double value)
     {
         mController->setParamNormalized(id, value);

@@ -82,9 +82,6 @@ RULES = [
     ("the VST3 layer installs presets through a factory and includes nothing of Preset/",
      lambda src: under(src, "wrapperlib/src/VST3"),
      lambda dst: under(dst, "wrapperlib/src/Preset")),
-    ("a folder of the UI library includes only the folders below it",
-     lambda src: ui_folder(src) is not None,
-     None),
     ("only tests reach a tests/ folder",
      lambda src: not has_component(src, "tests"),
      lambda dst: has_component(dst, "tests")),
@@ -159,9 +156,10 @@ def resolve(root, source, included):
 
 def violations(root):
     found = []
-    # A rule without its own test forbids what lies above the source's folder of the UI library.
-    rules = [(name, applies, lambda src, dst, forbidden=forbidden: (forbidden or ui_upward(src))(dst))
-             for name, applies, forbidden in RULES]
+    rules = [(name, applies, lambda src, dst, forbidden=forbidden: forbidden(dst)) for name, applies, forbidden in RULES]
+    # The layers: what a source may see depends on its own folder.
+    rules.append(("a folder of the UI library includes only the folders below it",
+                  lambda src: ui_folder(src) is not None, lambda src, dst: ui_upward(src)(dst)))
     rules.append(wrapperlib_rule(read_wrapperlib_layers(root)))
     for source in source_files(root):
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:

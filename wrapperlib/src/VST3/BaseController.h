@@ -847,6 +847,8 @@ protected:
     ParamId mParamIdAutomation = kNoParamId;
     ParamId mParamIdSentToHost = kNoParamId;
     ParamId mEditedParamId = kNoParamId;
+    // Every gesture begun on the host and not yet ended; a widget editing two parameters holds two.
+    std::vector<ParamId> mOpenHostGestures;
     int32_t mInputMidiChannel = 0;
 
     // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.

@@ -13,6 +13,7 @@
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -1099,19 +1100,32 @@ void BaseController::BeginEdit(ParamId hostId)
         CLOG("parameters", LogLevel::Error, "[BeginEdit] Currently editing param ", mEditedParamId,
              " while receiving another param ", hostId);
     mEditedParamId = hostId;
+    // A gesture the host already holds open is not begun twice.
+    if (std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), hostId) != mOpenHostGestures.end())
+        return;
     CLOG("parameters", LogLevel::Notice, "[BeginEdit] ", hostId);
+    mOpenHostGestures.push_back(hostId);
     beginEdit(hostId);
 }
 
 void BaseController::EndEdit(ParamId hostId)
 {
-    if (IsInternalParam(hostId) || hostId > 999999 || mEditedParamId == kNoParamId)
+    if (IsInternalParam(hostId) || hostId > 999999)
         return;
-    if (hostId != mEditedParamId)
+    // The gestures of a two-parameter widget overlap: each one the host holds open is ended by its own end,
+    // whichever of them is the edited one.
+    const auto open = std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), hostId);
+    if (mEditedParamId == kNoParamId && open == mOpenHostGestures.end())
+        return;
+    if (mEditedParamId != kNoParamId && hostId != mEditedParamId)
         CLOG("parameters", LogLevel::Error, "[EndEdit] Trying to end parameter ", hostId,
              " while the edited parameter is ", mEditedParamId);
     CLOG("parameters", LogLevel::Notice, "[EndEdit] ", hostId);
-    endEdit(hostId);
+    if (open != mOpenHostGestures.end())
+    {
+        mOpenHostGestures.erase(open);
+        endEdit(hostId);
+    }
     mEditedParamId = kNoParamId;
 }
 

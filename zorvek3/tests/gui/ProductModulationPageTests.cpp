@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace Steinberg;
@@ -115,4 +116,26 @@ TEST_F(ProductModulationPage, AnEffectSlotsSettingsPanelShowsTheHeldEffectsSetti
 
     ClickCentre(Find("FX1Details Close"));
     EXPECT_FALSE(panel.isVisible());
+}
+
+// A point added by a click and then dragged: every gesture the host saw begin is ended by the release, so the
+// host's automation of the point is not left in touch.
+TEST_F(ProductModulationPage, APointDragInTheShapeEditorEndsEveryGestureItBegins)
+{
+    ClickCentre(Find("ModulationPageTab"));
+    SmartComponent& shape = Find("F1Shape");
+    const float w = static_cast<float>(shape.getWidth());
+    testkit::gui::Click(shape, {w / 2.0f, 20.0f});
+    ctltest::PumpMessages();
+    testkit::gui::Drag(shape, {w / 2.0f, 20.0f}, {w / 2.0f + 10.0f, 40.0f});
+    ctltest::PumpMessages();
+    Render(8);
+    std::map<Steinberg::Vst::ParamID, int> open;
+    for (const auto id : mHandler.mBegins)
+        ++open[id];
+    for (const auto id : mHandler.mEnds)
+        --open[id];
+    for (const auto& [id, count] : open)
+        EXPECT_EQ(count, 0) << mController->GetParamDescriptor(id).mName;
+    EXPECT_FALSE(mHandler.mBegins.empty());
 }

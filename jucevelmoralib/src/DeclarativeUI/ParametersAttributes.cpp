@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ControlElements.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include "basictools/CException.h"
@@ -125,8 +126,9 @@ void ReadMultipleParamsChildren(const Node* node, const std::string& componentNa
                                 std::vector<std::int32_t>& ids, std::vector<std::string>& titles, bool ownChildren)
 {
     const size_t titlesBefore = titles.size();
-    XMLUtils::ForEachExpandedChild(
-        node, context, "",
+    // Control-flow elements ("for", "if", templates) expand here as they do anywhere in a description.
+    UIBuilderUtils::BuildArrayNode(
+        node, context,
         [&](const Node* child)
         {
             const std::string_view childName(child->name(), child->name_size());
@@ -141,7 +143,7 @@ void ReadMultipleParamsChildren(const Node* node, const std::string& componentNa
             else if (childName == "params")
                 ForEachMultipleParams(child, componentName, context, ids, titles);
         },
-        false);
+        0);
 }
 } // namespace
 

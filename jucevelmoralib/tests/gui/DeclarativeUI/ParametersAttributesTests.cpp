@@ -118,6 +118,20 @@ TEST_F(ParamAttributes, ElementTitlesReplaceTheStylesDefaultsInPlace)
     EXPECT_EQ(record.mParamIds, (std::vector<std::int32_t> {5, 50, 7}));
 }
 
+// A list written with a loop and a condition gives the same ids as one written out (a loop was skipped
+// without a word, leaving the widget with no parameters).
+TEST_F(ParamAttributes, LoopsAndConditionsInsideTheListExpand)
+{
+    context.mDollarSyntax = true;
+    const auto record = Read(R"(<knob><for src="i" from="1" to="4">)"
+                             R"(<multiple_params title="Gate ${i}" param="Step${i} Gate"/></for>)"
+                             R"(<if constant="0"><multiple_params title="Never" param="Cutoff"/></if>)"
+                             R"(<if constant="1"><multiple_params title="Tone" param="Resonance"/></if></knob>)");
+    EXPECT_EQ(record.mParamIds, (std::vector<std::int32_t> {101, 102, 103, 104, 6}));
+    EXPECT_EQ(record.mParamNames[2], "Gate 3");
+    EXPECT_EQ(record.mParamId, 101);
+}
+
 TEST_F(ParamAttributes, ViewAttributesRebindAndTheTooltipManagerWatchesOnce)
 {
     struct Widget : SmartComponent, IViewControlled

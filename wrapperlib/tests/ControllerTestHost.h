@@ -220,6 +220,7 @@ public:
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override
     {
         mBegins.push_back(id);
+        mGestureOrder.push_back({id, true});
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
@@ -230,6 +231,7 @@ public:
     Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override
     {
         mEnds.push_back(id);
+        mGestureOrder.push_back({id, false});
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
@@ -254,6 +256,8 @@ public:
     std::vector<Steinberg::Vst::ParamID> mBegins;
     std::vector<Edit> mEdits;
     std::vector<Steinberg::Vst::ParamID> mEnds;
+    // Begins (true) and ends (false) in the order the host received them.
+    std::vector<std::pair<Steinberg::Vst::ParamID, bool>> mGestureOrder;
     std::vector<Steinberg::int32> mRestarts;
 };
 

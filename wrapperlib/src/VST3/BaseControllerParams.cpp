@@ -1050,8 +1050,9 @@ void BaseController::ForwardEdit(const EditPath& path, ParamId id, BaseParameter
     {
         // An edit that follows the one the user's gesture holds (an effect type setting its slot's mix and
         // switches) is a gesture of its own for the host, inside the held one.
-        const bool nestedGesture = path.mIsGuiEdit && mEditedParamId != kNoParamId &&
-                                   mEditedParamId != id;
+        const bool nestedGesture = path.mIsGuiEdit && mEditedParamId != kNoParamId && mEditedParamId != id &&
+                                   std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), id) ==
+                                       mOpenHostGestures.end();
         if (nestedGesture)
             EditControllerEx1::beginEdit(id);
         mParamIdSentToHost = id;

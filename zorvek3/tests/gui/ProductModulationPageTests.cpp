@@ -130,12 +130,17 @@ TEST_F(ProductModulationPage, APointDragInTheShapeEditorEndsEveryGestureItBegins
     testkit::gui::Drag(shape, {w / 2.0f, 20.0f}, {w / 2.0f + 10.0f, 40.0f});
     ctltest::PumpMessages();
     Render(8);
+    // Per parameter, in the order the host saw them: no begin inside an open gesture, no end without one.
     std::map<Steinberg::Vst::ParamID, int> open;
-    for (const auto id : mHandler.mBegins)
-        ++open[id];
-    for (const auto id : mHandler.mEnds)
-        --open[id];
-    for (const auto& [id, count] : open)
-        EXPECT_EQ(count, 0) << mController->GetParamDescriptor(id).mName;
+    for (const auto& [id, begin] : mHandler.mGestureOrder)
+    {
+        int& depth = open[id];
+        if (begin)
+            EXPECT_EQ(depth++, 0) << "begun twice: " << mController->GetParamDescriptor(id).mName;
+        else
+            EXPECT_EQ(depth--, 1) << "ended unopened: " << mController->GetParamDescriptor(id).mName;
+    }
+    for (const auto& [id, depth] : open)
+        EXPECT_EQ(depth, 0) << "left open: " << mController->GetParamDescriptor(id).mName;
     EXPECT_FALSE(mHandler.mBegins.empty());
 }

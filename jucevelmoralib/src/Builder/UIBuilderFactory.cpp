@@ -41,6 +41,7 @@
 #include "jucevelmoralib/src/widgets/displays/LfoShapeScreen.h"
 #include "jucevelmoralib/src/widgets/displays/LoFiFilterScreen.h"
 #include "jucevelmoralib/src/widgets/displays/MultiBandEQ.h"
+#include "jucevelmoralib/src/widgets/displays/OpenGLOscilloscope.h"
 #include "jucevelmoralib/src/widgets/displays/Oscilloscope.h"
 #include "jucevelmoralib/src/widgets/displays/ShapeScreens.h"
 #include "jucevelmoralib/src/widgets/displays/Spectrum.h"
@@ -65,6 +66,7 @@
 #include "jucevelmoralib/src/modulation/ModulationWidgets.h"
 #include "jucevelmoralib/src/widgets/DoubleSlider.h"
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
+#include "jucevelmoralib/src/widgets/OpenGLSlider.h"
 #include "jucevelmoralib/src/widgets/Joystick.h"
 #include "jucevelmoralib/src/Samples/LoopableMultipointEnvelopEditor.h"
 #include "jucevelmoralib/src/Samples/RavuzarWaveDrawer.h"
@@ -264,6 +266,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("double_knob"): return DoubleSlider::Create(element, title, mContext);
             case TagKey("double_fader"): return DoubleSlider::Create(element, title, mContext);
             case TagKey("hoverable_knob"): return HoverableSlider::Create(element, title, mContext);
+            case TagKey("opengl_knob"): buildChildren = false; return OpenGLSlider::Create(element, title, mContext);
             case TagKey("joystick"): return Joystick::Create(element, title, mContext);
             case TagKey("multisegment"): return BasicMultiPointEnvelopEditor::Create(element, title, mContext);
             case TagKey("regen-drawing_multisegment"): return RegenDrawingMultiSegment::Create(element, title, mContext);
@@ -330,6 +333,7 @@ SmartComponent* UIBuilder::CreateComponent(const Node* element, const std::strin
             case TagKey("liveclock"): return LiveClock::Create(element, title, mContext);
             case TagKey("spectrum"): return Spectrum::Create(element, title, mContext);
             case TagKey("oscilloscope"): return Oscilloscope::Create(element, title, mContext);
+            case TagKey("opengl_oscilloscope"): return OpenGLOscilloscope::Create(element, title, mContext);
             case TagKey("streamfeedbacktracer"): return StreamFeedbackTracer::Create(element, title, mContext);
             case TagKey("env-follower-visualizer"): return EnvFollowerVisualizer::Create(element, title, mContext);
             case TagKey("feedbacktracer"): return FeedbackTracer::Create(element, title, mContext);

@@ -393,8 +393,8 @@ std::optional<T> GetPrefixedOptionalValueWithMax(std::string_view name, std::str
     const Attribute* attribute = FindPrefixedAttribute(name, prefix, element, fallback);
     if (attribute == nullptr)
         return std::nullopt;
-    const std::string fullName = std::string(prefix) + std::string(name);
-    return CheckedValue<T>(Evaluate(*attribute, constants), fullName, max, nullptr);
+    // The message names the attribute without its prefix.
+    return CheckedValue<T>(Evaluate(*attribute, constants), name, max, nullptr);
 }
 
 double GetAttributeWithMax(std::string_view name, const Node* element, const Node* fallback, double defaultValue,
@@ -447,6 +447,8 @@ template std::optional<int> GetOptionalValueWithMax<int>(std::string_view, const
                                                          const DoubleConstants&, int);
 template std::optional<float> GetOptionalValueWithMax<float>(std::string_view, const Node*, const Node*,
                                                              const DoubleConstants&, float);
+template std::optional<int> GetPrefixedOptionalValueWithMax<int>(std::string_view, std::string_view, const Node*,
+                                                                 const Node*, const DoubleConstants&, int);
 template std::optional<float> GetPrefixedOptionalValueWithMax<float>(std::string_view, std::string_view, const Node*,
                                                                      const Node*, const DoubleConstants&, float);
 template std::optional<double> GetPrefixedOptionalValueWithMax<double>(std::string_view, std::string_view, const Node*,

@@ -230,8 +230,8 @@ void TextDrawable::InitFromXML(const Node* node, const Node* style, const BasicS
     if (multiLine || fitted)
         mLayoutMode = multiLine.value_or(false) ? MultiLine : (fitted.value_or(false) ? Fitted : SingleLine);
 
-    mFittedMaxLines = XMLUtils::GetOptionalValueWithMax<int>(std::string(prefix) + "text-fitted-max-lines", node,
-                                                             style, context.mDoubleConstants, INT_MAX);
+    mFittedMaxLines = XMLUtils::GetPrefixedOptionalValueWithMax<int>("text-fitted-max-lines", prefix, node, style,
+                                                                     context.mDoubleConstants, INT_MAX);
     mFittedMaxAmount = number("text-fitted-max-amount");
     mAutoReduceFontSize = boolean("text-auto-reduce-fontsize");
 

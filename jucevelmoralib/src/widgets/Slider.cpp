@@ -88,7 +88,7 @@ void TimerReset::timerCallback()
     }
 }
 
-SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& context)
+SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& context, bool knobNeedsImage)
 {
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto& constants = context.mDoubleConstants;
@@ -159,7 +159,7 @@ SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& co
                     s.mImageNb = *frames;
         }
     }
-    if (s.mImage.empty() || (find("image-nb") == nullptr && s.mImageNb == 0))
+    if (knobNeedsImage && (s.mImage.empty() || (find("image-nb") == nullptr && s.mImageNb == 0)))
         if (s.mStyle == kRotaryKnob)
             THROW_CEXCEPTION("Attribute (image-nb) required not defined");
     s.mShowGhost = boolean("show-ghost", false);

@@ -95,7 +95,9 @@ public:
     // The "knob" and "fader" elements. Throws CException on a bad description.
     static Slider* Create(const rapidxml::xml_node<char>* node, const std::string& title,
                           DeclarativeUI::SShared& context);
-    static SliderSettings ReadSettings(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context);
+    // A knob drawn by its own code (knobNeedsImage false) may have no image strip.
+    static SliderSettings ReadSettings(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
+                                       bool knobNeedsImage = true);
 
     // The displayed value of a parameter value: snapped to the discrete steps, mirrored when reversed.
     float DiscretizeValue(float value) const;

@@ -57,6 +57,7 @@ public:
 
     void SetClock(Clock clock);
     void SetZoom(float zoom) { mZoom = zoom; }
+    float GetZoom() const { return mZoom; }
     bool HasStream() const { return !mStream.expired(); }
     float GetSampleRate() const { return mSampleRate; }
     float GetPeriod() const { return mPeriod; }

@@ -348,7 +348,7 @@ DestinationEditorWithMatrix::DestinationEditorWithMatrix(const std::string& name
       ModulationMatrixParamController(context.mParamControllerGenerator, this, parameters, mDestCount, mSrcCount)
 {
     if (DeclaredId(kFirstAmount) == -1)
-        THROW_CEXCEPTION("(" + name + ") : requires a multiple-param with title \"first-amount\"");
+        THROW_CEXCEPTION(name + ": Missing required parameter first-amount.");
     const auto* style = context.GetPredefinedStyleNode(node);
     if (XMLUtils::GetOptionalBoolAttribute("allow-hiding-dests", node, style, false, context.mDoubleConstants))
     {

@@ -103,8 +103,8 @@ ModulationSlotsParamController::Layout ModulationSlotsParamController::MakeLayou
         static_cast<int>(layout.mSupported.size()), layout.mSupported, layout.mIds, layout.mNames, owner);
     for (size_t i = 0; i < declaredOrder.size(); ++i)
         if (declaredOrder[i] == -1)
-            THROW_CEXCEPTION("(" + (owner != nullptr ? owner->GetNameUtf8() : std::string()) +
-                             ") : requires a multiple-param with title \"" + layout.mSupported[i] + "\"");
+            THROW_CEXCEPTION((owner != nullptr ? owner->GetNameUtf8() : std::string()) +
+                             ": Missing required parameter " + layout.mSupported[i] + ".");
     const std::uint32_t offset = three ? S : 0;
     const std::uint32_t stride = three ? 3 : 2;
     static const char* const kKinds[] = {"-INTERNAL-amount-", "-INTERNAL-src-", "-INTERNAL-bypass-"};

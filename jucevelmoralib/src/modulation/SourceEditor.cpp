@@ -772,7 +772,7 @@ SourceEditorWithMatrix::SourceEditorWithMatrix(const std::string& name, const ra
                                    parameters.mParamIds, parameters.mParamNames)
 {
     if (Declared(kFirstAmount) == -1)
-        THROW_CEXCEPTION("(" + name + ") : requires a multiple-param with title \"first-amount\"");
+        THROW_CEXCEPTION(name + ": Missing required parameter first-amount.");
     if (Declared(kCurrentModDest) != -1)
     {
         const int count = GetParamController(Declared(kCurrentModDest)).GetItemCount();

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucevelmoralib/src/DeclarativeUI/RequireParameter.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -23,8 +24,7 @@ HighlightMenu::HighlightMenu(const std::string& name, DeclarativeUI::IParameterC
       ISmartComponentListener(name), mTargetName(targetName)
 {
     for (size_t i = 0; i < kRoles.size(); ++i)
-        if (mParamIds[i] == -1)
-            throw Velmora::CException("HighlightMenu " + name + ": missing parameter " + kRoles[i], __FILE__, __LINE__);
+        DeclarativeUI::RequireParameter(*this, static_cast<int>(i), kRoles[i]);
     RegisterSignal<void()>("RemoveAll", &mRemoveAll);
 }
 

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/curves/RhythmicPatternEditor.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucevelmoralib/src/DeclarativeUI/RequireParameter.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 
@@ -40,10 +41,10 @@ RhythmicPatternEditor::RhythmicPatternEditor(const std::string& name,
       ISmartComponentListener(name + "_Listener")
 {
     const std::string prefix = "[RhythmicPatternEditor] " + name;
-    if (mParamIds[kPattern] == -1)
-        THROW_CEXCEPTION(prefix + ": needs a pattern parameter");
+    DeclarativeUI::RequireParameter(*this, kPattern, RoleNames()[kPattern]);
+    // An unbound length would otherwise be looked up as id -1, which is the pattern's entry.
     if (mParamIds[kLength] == -1)
-        THROW_CEXCEPTION(prefix + ": needs a length parameter");
+        THROW_CEXCEPTION("An IViewControlled does not have its IParameterController param_id -1");
     if (GetParamController(mParamIds[kPattern]).GetMaxDataSize() == 0)
         THROW_CEXCEPTION(prefix + ": needs to have a data parameter");
     IParameterController& length = GetParamController(mParamIds[kLength]);

@@ -491,7 +491,10 @@ TEST(ModulationEditors, BadDescriptionsFailTheBuildWithTheirTexts)
              kColours + R"(">)" + params + "</source-editor-with-matrix>",
          "[SourceEditorBase] max-knob-per-row must be at least 1"},
         {R"(<destination-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" dest-names="a"/>)",
-         "requires a multiple-param with title \"first-amount\""},
+         "E: Missing required parameter first-amount."},
+        {std::string(R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-colors=")") +
+             kColours + R"("/>)",
+         "E: Missing required parameter first-amount."},
         {R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-colors="FFFF0000">)" + params +
              "</source-editor-with-matrix>",
          "[SourceEditorBase] must define a color for each source through the attribute src-colors"},

@@ -104,3 +104,15 @@ TEST(HighlightMenu, TheHoverParameterFollowsTheTarget)
     missing.Choose(HighlightMenu::ShowTips);
     EXPECT_FLOAT_EQ(missing.gui.Parameter(1).value, 1.0f) << "works without a target";
 }
+
+TEST(HighlightMenu, RefusesAMissingTipParameter)
+{
+    testkit::gui::WidgetFromXml gui {400, 300};
+    gui.AddParameter("On", 1);
+    gui.AddParameter("Hover", 3);
+    EXPECT_FALSE(gui.Build(testfixtures::MessagePopupElement() +
+                           R"(<highlightmenu title="h" x="0" y="0" w="20" h="20" button="Target">)"
+                           R"(<multiple_params param="On" title="highlight-on"/>)"
+                           R"(<multiple_params param="Hover" title="highlight-hover"/></highlightmenu>)"));
+    EXPECT_NE(gui.Error().find("h: Missing required parameter highlight-edit."), std::string::npos) << gui.Error();
+}

@@ -105,3 +105,27 @@ TEST(RhythmicPatternEditor, ConstructionChecks)
     EXPECT_FALSE(plain.built);
     EXPECT_NE(plain.gui.Error().find("needs to have a data parameter"), std::string::npos);
 }
+
+TEST(RhythmicPatternEditor, RefusesAnUnboundRole)
+{
+    const struct
+    {
+        const char* mBound;
+        const char* mExpected;
+    } cases[] = {
+        {R"(<multiple_params title="length" param="Len"/>)", "r: Missing required parameter pattern."},
+        {R"(<multiple_params title="pattern" param="Pat"/>)",
+         "An IViewControlled does not have its IParameterController param_id -1"},
+    };
+    for (const auto& c : cases)
+    {
+        gui::WidgetFromXml gui {200, 100};
+        auto& pattern = gui.AddParameter("Pat", 1);
+        pattern.dataSize = 17;
+        pattern.data.assign(17, '\0');
+        gui.AddParameter("Len", 2).items = {"4", "8"};
+        EXPECT_FALSE(gui.Build(std::string(R"(<rhythmic-pattern-editor title="r" x="0" y="0" w="100" h="10">)") +
+                               c.mBound + "</rhythmic-pattern-editor>"));
+        EXPECT_NE(gui.Error().find(c.mExpected), std::string::npos) << gui.Error();
+    }
+}

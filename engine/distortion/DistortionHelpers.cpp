@@ -1,5 +1,6 @@
 #include "engine/distortion/DistortionHelpers.h"
 
+#include <bit>
 #include <cstring>
 
 namespace dsp
@@ -7,6 +8,20 @@ namespace dsp
 void DbToGainBlock(uint32_t groups, float* dst, const float* src) noexcept
 {
     const uint32_t count = groups * 4u;
+    if (count == 0)
+        return;
+    // A settled ramp holds one value (compared by its bits): its gain is computed once.
+    const auto first = std::bit_cast<uint32_t>(src[0]);
+    uint32_t same = 1;
+    while (same < count && std::bit_cast<uint32_t>(src[same]) == first)
+        ++same;
+    if (same == count)
+    {
+        const float gain = CephesExp(src[0] * 0.115129255f);
+        for (uint32_t i = 0; i < count; ++i)
+            dst[i] = gain;
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         dst[i] = CephesExp(src[i] * 0.115129255f);
 }

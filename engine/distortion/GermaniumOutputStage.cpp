@@ -2,6 +2,8 @@
 
 #include "engine/distortion/CircuitMath.h"
 
+#include <algorithm>
+
 namespace Processor
 {
 namespace
@@ -43,6 +45,7 @@ void GermaniumOutputStage::SampleRateSetup(float fs, int32_t samplesPerCall)
     G[16] = -9.416606e-6f * fs * fs;
     G[17] = 1.22049e-4f * fs + 3.2402596f;
     G[18] = 1.22049e-4f * fs;
+    std::copy(mG, mG + 19, mGd);
 }
 
 void GermaniumOutputStage::UpdateControl()
@@ -154,7 +157,8 @@ void GermaniumOutputStage::Reset()
 
 void GermaniumOutputStage::Process(const float* xIn, const float* zIn, float* yOut)
 {
-    const float* G = mG;
+    // Every G in the step multiplies a double.
+    const double* G = mGd;
     const double* J = mJ;
     // The states stay in registers for the block (UpdateControl leaves them alone).
     double X[12];

@@ -53,6 +53,7 @@ void GrampianStageA::SetSampleRate(float fs, int32_t count)
     A[19] = 0.0045454544f * A[18];
     A[20] = A[14] * A[11];
     A[21] = A[14] - 1000.0f * (1.0f - A[3]) - 248.22295f;
+    std::copy(A, A + 22, mAd);
 }
 
 void GrampianStageA::UpdateCoefficients()
@@ -146,16 +147,16 @@ inline float GrampianStageA::Step(float in)
     mCounter = (mCounter + 1) & 3;
 
     const double x = in;
-    const double v = (Si - Sh) * A[3];
-    const double b = ((Sh - Si) * A[4] + A[5] * v) * A[12];
+    const double v = (Si - Sh) * mAd[3];
+    const double b = ((Sh - Si) * mAd[4] + mAd[5] * v) * mAd[12];
     const double e = Sg * K[2] + K[3] * Sf;
-    const double p1 = (A[13] * e + b) * K[8];
-    const double p2 = ((K[4] * p1 + e) * A[8] + (Sd - Se) * A[7]) * K[12];
-    const double m = ((K[9] * p2 + p1) * K[4] + e) * A[13] + b;
-    const double p3 = ((Sb - Sc) * A[1] + A[11] * m) * K[16];
+    const double p1 = (mAd[13] * e + b) * K[8];
+    const double p2 = ((K[4] * p1 + e) * mAd[8] + (Sd - Se) * mAd[7]) * K[12];
+    const double m = ((K[9] * p2 + p1) * K[4] + e) * mAd[13] + b;
+    const double p3 = ((Sb - Sc) * mAd[1] + mAd[11] * m) * K[16];
     const double p4 = (K[14] * p3 + p2) * K[20];
     const double z = ((K[19] * p4 + p3) * K[23] + m + v) * 22.492128372192383;
-    const double E = A[9] * Sa;
+    const double E = mAd[9] * Sa;
     const float G = Omega(34.03675842285156 * (z * K[27] + E - (K[19] * p4 + p3)) + x * K[29] + K[30]);
     const double H = G * K[28] - 7.969812941155396e-6;
     const float I = Omega(x * K[25] - 494826.8241882324 * H + z + K[26]);
@@ -166,16 +167,16 @@ inline float GrampianStageA::Step(float in)
     Sd = x * K[13] + K[14] * (Sb - x) + s * K[15] + p2;
     Se = Sb - x;
     const double Lq = K[9] * Sd + K[10] * Sb + s * K[11] + p1;
-    const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * A[13] + A[14] * s + b;
+    const double u = (0.004545454401522875 * Sb + K[4] * Lq + e) * mAd[13] + mAd[14] * s + b;
     Sh = u;
     Sf = Lq;
     Sg = K[4] * Lq + e;
     const double g = (Sl - Sj) * K[1];
-    Sk = (Sk - Sl + g) * A[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
+    Sk = (Sk - Sl + g) * mAd[1] * K[5] + 0.9887171387672424 * s * K[7] + K[6];
     Sj = Sk - 8.0;
-    Sa = A[10] * H + E;
+    Sa = mAd[10] * H + E;
     Sl = K[1] * Sj + g;
-    Si = 1000.0 * s * A[3] + (u - 1000.0 * s) + v;
+    Si = 1000.0 * s * mAd[3] + (u - 1000.0 * s) + v;
     return static_cast<float>(Sl);
 }
 
@@ -311,6 +312,7 @@ void GrampianStageC::SetSampleRate(float fs, int32_t count)
     const float w = (C[23] + 270.43268f) * C[22] - 8.685259e-6f;
     C[26] = FastLn(-0.0019916778f * f) - 22.492128f * w * (C[17] * C[19] + C[16]) - 0.0004799224f * f;
     C[27] = -22.492128f * C[22] * (C[17] * C[19] + C[16]);
+    std::copy(C, C + 28, mCd);
 }
 
 void GrampianStageC::Reset()
@@ -324,27 +326,27 @@ void GrampianStageC::Reset()
 
 inline float GrampianStageC::Step(float xa, float xb, float& H)
 {
-    const double e = (C[3] * U[5] + U[4]) * C[9];
-    const double a2 = C[12] * e + C[13] * U[5];
-    const double g = (C[4] * a2 + U[3]) * C[15];
-    const double l = (C[5] * g + U[2]) * C[18];
-    const double m = (((C[17] * l + g) * C[13] + a2) * C[11] + e) * 30.048076629638672;
+    const double e = (mCd[3] * U[5] + U[4]) * mCd[9];
+    const double a2 = mCd[12] * e + mCd[13] * U[5];
+    const double g = (mCd[4] * a2 + U[3]) * mCd[15];
+    const double l = (mCd[5] * g + U[2]) * mCd[18];
+    const double m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
     const float o = 1000.0f * xa + 1500.0f * xb;
     const float r =
-        Omega(22.492128372192383 * (U[1] - g - C[17] * l) + C[27] * m + D(C[25]) * o + C[26]);
+        Omega(22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m + mCd[25] * o + mCd[26]);
     const float t = r * C[24] - 2.133735e-5f;
-    const float u = Omega(D(C[21]) * o - (300480.7662963867 * t - 270.43268966674805) + m + C[23]);
-    U[1] = (D(C[8]) * t + U[1]) * C[7];
+    const float u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
+    U[1] = (mCd[8] * t + U[1]) * mCd[7];
     H = u * C[22] - 8.685259e-6f;
-    const double o2 = D(C[20]) * o + D(C[19]) * H + l;
-    const double h2 = D(C[16]) * H + C[17] * o2 + g;
-    const double f2 = D(C[14]) * H + C[13] * h2 + a2;
-    const double e2 = (f2 - 1500.0 * H) * C[10] + C[11] * f2 + e;
-    const double y = C[2] * f2 + C[1] * e2 + U[5];
-    U[4] = (e2 - y) * C[3];
-    U[2] = (o2 - h2) * C[5];
-    U[3] = (h2 - o2) * C[3];
-    U[5] = (y - e2) * C[1];
+    const double o2 = mCd[20] * o + mCd[19] * H + l;
+    const double h2 = mCd[16] * H + mCd[17] * o2 + g;
+    const double f2 = mCd[14] * H + mCd[13] * h2 + a2;
+    const double e2 = (f2 - 1500.0 * H) * mCd[10] + mCd[11] * f2 + e;
+    const double y = mCd[2] * f2 + mCd[1] * e2 + U[5];
+    U[4] = (e2 - y) * mCd[3];
+    U[2] = (o2 - h2) * mCd[5];
+    U[3] = (h2 - o2) * mCd[3];
+    U[5] = (y - e2) * mCd[1];
     return static_cast<float>(y);
 }
 

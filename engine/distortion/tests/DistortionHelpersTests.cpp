@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -79,6 +80,30 @@ TEST(DbToGainBlock, MatchesTheExponentialWithinTwoUlp)
     EXPECT_EQ(inPlace[2], dsp::CephesExp(88.3762589f)); // saturates at the clamp
     EXPECT_TRUE(std::isfinite(inPlace[2]));
     EXPECT_NEAR(inPlace[3], 0.5f, 1e-6f);
+}
+
+TEST(DbToGainBlock, FlatBlocksGiveEachSampleItsOwnGain)
+{
+    // Flat (computed once), flat but for the last sample, and signed zeros that compare equal but differ in
+    // their bits: every entry as the per-sample conversion gives it, in place as well.
+    const std::vector<std::vector<float>> blocks = {
+        std::vector<float>(16, -7.25f),
+        {3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, std::nextafter(3.0f, 4.0f)},
+        {0.0f, -0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& db : blocks)
+    {
+        std::vector<float> gain(db.size(), -1.0f);
+        dsp::DbToGainBlock(static_cast<uint32_t>(db.size() / 4), gain.data(), db.data());
+        std::vector<float> inPlace = db;
+        dsp::DbToGainBlock(static_cast<uint32_t>(db.size() / 4), inPlace.data(), inPlace.data());
+        for (std::size_t i = 0; i < db.size(); ++i)
+        {
+            const float expected = dsp::CephesExp(db[i] * 0.115129255f);
+            EXPECT_EQ(std::bit_cast<uint32_t>(gain[i]), std::bit_cast<uint32_t>(expected)) << i;
+            EXPECT_EQ(std::bit_cast<uint32_t>(inPlace[i]), std::bit_cast<uint32_t>(expected)) << i;
+        }
+    }
 }
 
 TEST(CrossfadeBuffers, ConstantEndsCopyEverySampleAndMixesWriteWholeGroups)

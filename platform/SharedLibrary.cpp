@@ -91,6 +91,15 @@ std::string ModuleFileOf(const void* address)
     return name;
 }
 
+bool KeepLoadedUntilExit(const void* address)
+{
+    const std::string file = ModuleFileOf(address);
+    if (file.empty())
+        return false;
+    // The reference this takes is never given back.
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 std::string ExecutableFile()
 {
     char buffer[PATH_MAX];

@@ -35,6 +35,9 @@ bool IsLibraryLoaded(const std::string& absolutePath);
 
 // Full path of the shared object (or executable) that contains the given address; empty when unknown.
 std::string ModuleFileOf(const void* address);
+// Keeps the shared object that contains the address mapped until the process ends, whoever closes it later;
+// false when the address lies in no loaded object.
+bool KeepLoadedUntilExit(const void* address);
 // Full path of the running executable; empty when unknown.
 std::string ExecutableFile();
 } // namespace platform

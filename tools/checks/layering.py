@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks that every #include of the tree follows the layers: each library reaches only the ones below it.
+It also stops a call of dlopen or dlsym outside platform/.
 
     layering.py [--root DIR] [--exceptions FILE]
 
 Prints one line per forbidden include ("file:line: rule: include") and exits 1 when there is one. An
-exceptions file lists known violations, one "file: include" a line ("#" starts a comment); a listed
+exceptions file lists known violations, one "file: include" (or "file: dlsym") a line ("#" starts a comment); a listed
 violation is not reported, and a listed one that no longer occurs is an error, so the list only shrinks.
 """
 import argparse
@@ -15,6 +16,9 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx", ".mm")
 SKIPPED_FOLDERS = {".git", ".ci", "resources"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+# A call of the dynamic loader; only platform/ makes one (platform::SharedLibrary for everything else).
+LOADER_CALL = re.compile(r'\b(dlopen|dlsym)\s*\(')
+LOADER_RULE = "only platform/ calls the dynamic loader"
 
 
 def has_component(path, name):
@@ -164,6 +168,9 @@ def violations(root):
     for source in source_files(root):
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
+                call = LOADER_CALL.search(line)
+                if call and not under(source, "platform") and not line.lstrip().startswith("//"):
+                    found.append((source, number, LOADER_RULE, call.group(1)))
                 match = INCLUDE.match(line)
                 if not match:
                     continue
@@ -201,7 +208,8 @@ def main(argv):
     failed = False
     for source, number, name, included in found:
         if (source, included) not in known:
-            print(f"{source}:{number}: {name}: #include {included}")
+            shown = f"{included}()" if name == LOADER_RULE else f"#include {included}"
+            print(f"{source}:{number}: {name}: {shown}")
             failed = True
     for source, included in sorted(known - {(s, i) for s, _, _, i in found}):
         print(f"{args.exceptions}: {source}: {included} is listed as a known exception but no longer occurs")

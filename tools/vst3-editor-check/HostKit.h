@@ -3,13 +3,14 @@
 // component handler that records every edit, the host frame that is also the run loop, the bundle's stored
 // preferences for the run, and waits for a condition.
 
+#include "platform/SharedLibrary.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -269,16 +270,17 @@ public:
     bool Load(const std::filesystem::path& bundle)
     {
         const std::filesystem::path library = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
-        mModule = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (mModule == nullptr)
-            return Fail("cannot load " + library.string() + ": " + dlerror());
+        if (!mModule.Open(std::filesystem::absolute(library).string()))
+            return Fail("cannot load " + library.string() + ": " + mModule.ErrorText());
         using EntryFunction = bool (*)(void*);
         using FactoryFunction = IPluginFactory* (*)();
-        auto moduleEntry = reinterpret_cast<EntryFunction>(dlsym(mModule, "ModuleEntry"));
-        mModuleExit = reinterpret_cast<bool (*)()>(dlsym(mModule, "ModuleExit"));
-        auto getFactory = reinterpret_cast<FactoryFunction>(dlsym(mModule, "GetPluginFactory"));
-        if (moduleEntry == nullptr || getFactory == nullptr || !moduleEntry(mModule))
+        auto moduleEntry = reinterpret_cast<EntryFunction>(mModule.FindSymbol("ModuleEntry"));
+        mModuleExit = reinterpret_cast<bool (*)()>(mModule.FindSymbol("ModuleExit"));
+        auto getFactory = reinterpret_cast<FactoryFunction>(mModule.FindSymbol("GetPluginFactory"));
+        if (moduleEntry == nullptr || getFactory == nullptr || !moduleEntry(mModule.NativeHandle()))
             return Fail("the bundle has no usable entry points");
+        // The module's toolkit may outlive its exit: it stays mapped.
+        platform::KeepLoadedUntilExit(reinterpret_cast<const void*>(getFactory));
         mEntered = true;
         IPluginFactory* factory = getFactory();
         for (int32 i = 0; factory != nullptr && i < factory->countClasses() && mComponent == nullptr; ++i)
@@ -322,7 +324,7 @@ public:
         mEntered = false;
     }
 
-    void* Module() const { return mModule; }
+    const platform::SharedLibrary& Module() const { return mModule; }
     Vst::IComponent* Component() const { return mComponent; }
     Vst::IEditController* Controller() const { return mController; }
     const std::string& Error() const { return mError; }
@@ -351,7 +353,7 @@ private:
         return false;
     }
 
-    void* mModule = nullptr;
+    platform::SharedLibrary mModule;
     bool (*mModuleExit)() = nullptr;
     bool mEntered = false;
     Vst::HostApplication mHost;

@@ -14,7 +14,6 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 #include <poll.h>
 
@@ -81,10 +80,10 @@ Vst2Abi::VstIntPtr Vst2Host(Vst2Abi::AEffect*, Vst2Abi::VstInt32 opcode, Vst2Abi
 
 // The module's VST2 entry opens its editor in the window: one viewable child of the rectangle's size, served by
 // the plug-in's own thread (a VST2 host offers no run loop), and nothing left after closing.
-void CheckVst2Editor(void* module, ::Display* display, ::Window parent)
+void CheckVst2Editor(const platform::SharedLibrary& module, ::Display* display, ::Window parent)
 {
     using Vst2Main = Vst2Abi::AEffect* (*)(Vst2Abi::audioMasterCallback);
-    auto entry = reinterpret_cast<Vst2Main>(dlsym(module, "VSTPluginMain"));
+    auto entry = reinterpret_cast<Vst2Main>(module.FindSymbol("VSTPluginMain"));
     Vst2Abi::AEffect* effect = entry != nullptr ? entry(&Vst2Host) : nullptr;
     Check(effect != nullptr && effect->magic == Vst2Abi::kEffectMagic &&
               (effect->flags & Vst2Abi::effFlagsHasEditor) != 0,
@@ -262,7 +261,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", plugin.Error().c_str());
         return 2;
     }
-    void* module = plugin.Module();
+    const platform::SharedLibrary& module = plugin.Module();
     Vst::IComponent* component = plugin.Component();
     Vst::IEditController* controller = plugin.Controller();
 

@@ -11,8 +11,6 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <filesystem>
 
@@ -31,22 +29,23 @@ std::unique_ptr<BundleModule> BundleModule::Load(const std::string& bundlePath, 
     const std::filesystem::path library = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
     std::unique_ptr<BundleModule> module(new BundleModule());
     module->mBundlePath = bundle.string();
-    module->mHandle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module->mHandle == nullptr)
+    if (!module->mLibrary.Open(library.string()))
     {
-        error = "cannot load " + library.string() + ": " + dlerror();
+        error = "cannot load " + library.string() + ": " + module->mLibrary.ErrorText();
         if (const std::string missing = MissingBundleParts(bundle.string()); !missing.empty())
             error += " (" + missing + ")";
         return nullptr;
     }
-    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module->mHandle, "ModuleEntry"));
-    auto factory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module->mHandle, "GetPluginFactory"));
-    if (entry == nullptr || factory == nullptr || !entry(module->mHandle))
+    auto entry = reinterpret_cast<bool (*)(void*)>(module->mLibrary.FindSymbol("ModuleEntry"));
+    auto factory = reinterpret_cast<IPluginFactory* (*)()>(module->mLibrary.FindSymbol("GetPluginFactory"));
+    if (entry == nullptr || factory == nullptr || !entry(module->mLibrary.NativeHandle()))
     {
         error = "the bundle has no usable entry points";
         return nullptr;
     }
-    module->mExit = reinterpret_cast<bool (*)()>(dlsym(module->mHandle, "ModuleExit"));
+    // The module's toolkit may outlive its exit: it stays mapped.
+    platform::KeepLoadedUntilExit(reinterpret_cast<const void*>(factory));
+    module->mExit = reinterpret_cast<bool (*)()>(module->mLibrary.FindSymbol("ModuleExit"));
     module->mFactory = factory();
     return module;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The editor of a VST3 bundle without a window or a display: the bundle's module loaded by its own entry
 // points, an instance of its instrument with its controller, and the editor view pictured to a PNG file.
+#include "platform/SharedLibrary.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,7 +34,7 @@ public:
 private:
     std::string mBundlePath;
     BundleModule() = default;
-    void* mHandle = nullptr;
+    platform::SharedLibrary mLibrary;
     bool (*mExit)() = nullptr;
     Steinberg::IPluginFactory* mFactory = nullptr;
 };

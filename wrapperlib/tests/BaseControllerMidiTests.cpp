@@ -289,7 +289,7 @@ TEST_F(MidiMappingTest, MappingQueryAnswersInstrumentTablesThenProxies)
     for (const Case& c : cases)
     {
         Vst::ParamID id = 0;
-        EXPECT_EQ(mController->getMidiControllerAssignment(0, c.channel, c.controller, id), c.answer)
+        EXPECT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, c.channel, c.controller, id), c.answer)
             << c.channel << "/" << c.controller;
         if (c.answer == kResultOk)
             EXPECT_EQ(id, c.id) << c.channel << "/" << c.controller;
@@ -297,8 +297,8 @@ TEST_F(MidiMappingTest, MappingQueryAnswersInstrumentTablesThenProxies)
     // A global input channel other than the asked one answers nothing.
     mController->mInputMidiChannel = 3;
     Vst::ParamID id = 0;
-    EXPECT_EQ(mController->getMidiControllerAssignment(0, 0, 7, id), kResultFalse);
-    EXPECT_EQ(mController->getMidiControllerAssignment(0, 2, 7, id), kResultOk);
+    EXPECT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, 0, 7, id), kResultFalse);
+    EXPECT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, 2, 7, id), kResultOk);
 }
 
 TEST_F(MidiMappingTest, HostControllerReachesTheAssignedParameter)

@@ -166,10 +166,10 @@ TEST_F(NksControllerTest, MetadataOfTheDescriptionRoundTripsWithPerformancePageA
     // Page order follows the controller list (74 before 71); channel 1 is not on the page.
     const std::vector<nks::PerformanceEntry> expected {{static_cast<int32_t>(cutoff), "Cutoff"},
                                                        {static_cast<int32_t>(mode), "Mode"}};
-    EXPECT_EQ(mController->BuildNksPerformancePage(), expected);
+    EXPECT_EQ(mController->GetNks().BuildPerformancePage(), expected);
 
     wrappertest::TestStream stream;
-    ASSERT_EQ(mController->writeNksMetadata(&stream), 0);
+    ASSERT_EQ(mController->GetNks().WriteMetadata(&stream), 0);
     const std::optional<nks::Metadata> metadata = ReadBack(stream);
     ASSERT_TRUE(metadata);
     ASSERT_EQ(metadata->mPerformance.size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(NksControllerTest, MetadataOfTheDescriptionRoundTripsWithPerformancePageA
 
     // Without a configuration manager the page is empty.
     mController->SetMidiConfigManager(nullptr);
-    EXPECT_TRUE(mController->BuildNksPerformancePage().empty());
+    EXPECT_TRUE(mController->GetNks().BuildPerformancePage().empty());
 }
 
 TEST_F(NksControllerTest, SectionsBecomeUnitsOfTheirParameters)
@@ -220,7 +220,7 @@ TEST_F(NksControllerTest, AShortWriteIsAFailure)
     testkit::LogCapture log("parameters info\n");
     wrappertest::TestStream stream;
     stream.mMaxWrite = 3;
-    EXPECT_EQ(mController->writeNksMetadata(&stream), 1);
+    EXPECT_EQ(mController->GetNks().WriteMetadata(&stream), 1);
     EXPECT_FALSE(log.Starting("[NKS] Failed to write").empty());
 }
 
@@ -230,7 +230,7 @@ TEST_F(NksControllerTest, LightGuideSendsKeyColoursThroughTheNotifier)
     mController->GetNKSHostNotifier()->SetVst3HostInterface(&host);
 
     // The fixture declares no split parameters: a refresh sends 16 to every key.
-    mController->UpdateNksKeyLightGuide(kNoParamId);
+    mController->GetNks().UpdateKeyLightGuide(kNoParamId);
     ASSERT_EQ(host.mMessages.size(), 128u);
     for (size_t key = 0; key < 128; ++key)
     {
@@ -262,15 +262,15 @@ TEST_F(NksControllerTest, ColourTimerRefreshesTheKeysOnceAfterItsDelay)
     };
 
     // A second editor replaces the first editor's timer: one refresh only.
-    mController->StartNksColorTimer();
-    mController->StartNksColorTimer();
-    EXPECT_TRUE(mController->IsNksColorTimerRunning());
+    mController->GetNks().StartColorTimer();
+    mController->GetNks().StartColorTimer();
+    EXPECT_TRUE(mController->GetNks().IsColorTimerRunning());
     EXPECT_TRUE(host.mMessages.empty());
-    pumpFor(std::chrono::seconds(3), [&] { return !mController->IsNksColorTimerRunning(); });
-    EXPECT_FALSE(mController->IsNksColorTimerRunning());
+    pumpFor(std::chrono::seconds(3), [&] { return !mController->GetNks().IsColorTimerRunning(); });
+    EXPECT_FALSE(mController->GetNks().IsColorTimerRunning());
     EXPECT_EQ(host.mMessages.size(), 128u);
 
-    pumpFor(std::chrono::milliseconds(2 * BaseController::kNksColorTimerMs), [] { return false; });
+    pumpFor(std::chrono::milliseconds(2 * ControllerNks::kColorTimerMs), [] { return false; });
     EXPECT_EQ(host.mMessages.size(), 128u);
 }
 
@@ -390,7 +390,7 @@ TEST(NksPages, StripNamePrefixAndSectionPrefix)
     for (const Case& c : cases)
     {
         std::string name = c.name;
-        BaseController::StripNamePrefix(name, c.prefix);
+        NksPages::StripNamePrefix(name, c.prefix);
         EXPECT_EQ(name, c.expected) << c.name << " / " << c.prefix;
     }
 

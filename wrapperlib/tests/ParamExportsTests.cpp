@@ -165,23 +165,23 @@ TEST_F(ControllerExportsTest, TheNamesOfTheSlotsInstrumentGoToTheDesktopOrAGiven
 {
     const std::string stem = JuceVelmoraLib::InstrumentCatalog::GetResourceName(
         static_cast<uint32_t>(mController->GetSlotInstrumentId(0)));
-    ASSERT_TRUE(mController->ExportParamNames({}, 0));
+    ASSERT_TRUE(mController->GetNks().ExportParamNames({}, 0));
     const std::string text = ReadAll(mDesktop.Path() / (stem + "_ParamNames.xml"));
     EXPECT_EQ(text.rfind("<rootnode>\n<vst>\n<param name=\"Cutoff\" display_name=\"", 0), 0u) << text.substr(0, 80);
     EXPECT_NE(text.find("<internal>\n<param name=\"PresetLoading\""), std::string::npos);
     EXPECT_EQ(text.find("MIDI_CC"), std::string::npos) << "controller helpers are left out";
 
-    EXPECT_TRUE(mController->ExportParamNames((mDesktop.Path() / "given.xml").string(), 0));
+    EXPECT_TRUE(mController->GetNks().ExportParamNames((mDesktop.Path() / "given.xml").string(), 0));
     EXPECT_EQ(ReadAll(mDesktop.Path() / "given.xml"), text);
-    EXPECT_FALSE(mController->ExportParamNames({}, 3));
-    EXPECT_FALSE(mController->ExportParamNames("relative.xml", 0));
+    EXPECT_FALSE(mController->GetNks().ExportParamNames({}, 3));
+    EXPECT_FALSE(mController->GetNks().ExportParamNames("relative.xml", 0));
 
     // A link planted at the export's name is not followed.
     const fs::path victim = mDesktop.Path() / "victim.txt";
     std::ofstream(victim) << "keep";
     fs::remove(mDesktop.Path() / (stem + "_ParamNames.xml"));
     fs::create_symlink(victim, mDesktop.Path() / (stem + "_ParamNames.xml"));
-    EXPECT_FALSE(mController->ExportParamNames({}, 0));
+    EXPECT_FALSE(mController->GetNks().ExportParamNames({}, 0));
     EXPECT_EQ(ReadAll(victim), "keep");
 }
 
@@ -194,7 +194,7 @@ TEST_F(ControllerExportsTest, TheOutlineIsWrittenAndShownAndAnUnwritableTargetSh
     const fs::path file = mDesktop.Path() / (JuceVelmoraLib::InstrumentCatalog::GetName(
                                                  static_cast<uint32_t>(mController->GetSlotInstrumentId(0))) +
                                              "_NKS2.txt");
-    mController->ExportNKS2Text();
+    mController->GetNks().ExportNks2Text();
     const std::string text = ReadAll(file);
     EXPECT_EQ(text.rfind("# PERFORMANCE\n# GROUPS\n# Master\n=== Main\n----- ", 0), 0u) << text.substr(0, 80);
     ASSERT_EQ(runner.mMenus.size(), 1u);
@@ -204,7 +204,7 @@ TEST_F(ControllerExportsTest, TheOutlineIsWrittenAndShownAndAnUnwritableTargetSh
 
     fs::remove(file);
     fs::create_directory(file);
-    mController->ExportNKS2Text();
+    mController->GetNks().ExportNks2Text();
     ASSERT_EQ(runner.mMenus.size(), 2u);
     EXPECT_EQ(runner.mMenus[1].getNumItems(), 0);
 }

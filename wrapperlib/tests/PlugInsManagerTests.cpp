@@ -1,10 +1,9 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
+#include "platform/SharedLibrary.h"
 #include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
@@ -209,21 +208,9 @@ TEST(PlugInsManager, ControlLockMakesTheAudioSideSkipUntilReleased)
 }
 
 #ifdef ZORVEK_PROCESSOR_LIBRARY
-namespace
-{
-bool LibraryIsLoaded(const char* path)
-{
-    void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
-    dlclose(handle);
-    return true;
-}
-} // namespace
-
 TEST(PlugInsManager, RealLibraryEnginesFillTheCacheAndTheLibraryIsReleasedAtTeardown)
 {
-    ASSERT_FALSE(LibraryIsLoaded(ZORVEK_PROCESSOR_LIBRARY));
+    ASSERT_FALSE(platform::IsLibraryLoaded(ZORVEK_PROCESSOR_LIBRARY));
     {
         ProcessorDescriptors::GetInstance()->TruncateTo(0);
         ProcessorDescriptors::GetInstance()->AddDescriptor(ZORVEK_PROCESSOR_LIBRARY, "Main", true);
@@ -231,7 +218,7 @@ TEST(PlugInsManager, RealLibraryEnginesFillTheCacheAndTheLibraryIsReleasedAtTear
         PlugInsManager manager;
         ASSERT_TRUE(manager.Init(&host, nullptr));
         ASSERT_TRUE(manager.LoadPlugInsFactories());
-        EXPECT_TRUE(LibraryIsLoaded(ZORVEK_PROCESSOR_LIBRARY));
+        EXPECT_TRUE(platform::IsLibraryLoaded(ZORVEK_PROCESSOR_LIBRARY));
         PlugInHandler* handler = manager.GetSlotHandler(0);
         ASSERT_NE(handler, nullptr);
         EXPECT_TRUE(handler->IsInitialized());
@@ -246,7 +233,7 @@ TEST(PlugInsManager, RealLibraryEnginesFillTheCacheAndTheLibraryIsReleasedAtTear
         EXPECT_EQ(manager.GetCachedEngineCount(0), 3u);
         manager.AddToCacheOrDestroy(std::move(prepared));
     }
-    EXPECT_FALSE(LibraryIsLoaded(ZORVEK_PROCESSOR_LIBRARY));
+    EXPECT_FALSE(platform::IsLibraryLoaded(ZORVEK_PROCESSOR_LIBRARY));
     ProcessorDescriptors::GetInstance()->TruncateTo(0);
 }
 #endif

@@ -108,6 +108,19 @@ class LayeringCheck(unittest.TestCase):
                 self.assertIn(rule, lines[0])
                 self.assertIn(included, lines[0])
 
+    def test_a_loader_call_outside_platform_fails_and_platform_may_call_it(self):
+        for name in ("dlopen", "dlsym"):
+            with self.subTest(call=name), tempfile.TemporaryDirectory() as root:
+                write_tree(root, ALLOWED)
+                for path in ("platform/SharedLibrary.cpp", "tools/vst3host/EditorPng.cpp"):
+                    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(root, path), "a", encoding="utf-8") as out:
+                        out.write(f"    void* handle = {name}(path, 0);\n// {name}( in a comment\n")
+                code, output = run(root)
+                self.assertEqual(code, 1, output)
+                self.assertEqual(output.splitlines(),
+                                 [f"tools/vst3host/EditorPng.cpp:1: only platform/ calls the dynamic loader: {name}()"])
+
     def test_build_folders_are_not_read(self):
         write_tree(self.root, {"build/engine/core/Generated.cpp": ["wrapperlib/src/VST3/BaseController.h"],
                                "out/CMakeCache.txt": [], "out/engine/core/Other.cpp": ["tools/x.h"]})

@@ -373,19 +373,19 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
     {
         addRef();
-        *obj = static_cast<Vst::IMidiMapping*>(this);
+        *obj = static_cast<Vst::IMidiMapping*>(&mMidiMappingFace);
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))
     {
         addRef();
-        *obj = static_cast<nks::INKS1Plugin*>(this);
+        *obj = &mNks.QueryFace();
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
     {
         addRef();
-        *obj = static_cast<nks::INKSMetadataPlugin*>(this);
+        *obj = &mNks.MetadataFace();
         return kResultOk;
     }
     return SingleComponentEffect::queryInterface(iid, obj);
@@ -840,7 +840,7 @@ void BaseController::BuildUnitsAndProgramLists()
         }
         addProgramList(list);
     }
-    AddNksUnits();
+    mNks.AddUnits();
 }
 
 void BaseController::ClearUnitsAndProgramLists()

@@ -124,14 +124,11 @@ public:
 
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
-                       public Steinberg::Vst::IMidiMapping,
                        public IBaseController,
                        public IParamManager,
                        public IParamListener,
                        public IParametersModifier,
                        public INKSHostNotifierOwner,
-                       public nks::INKS1Plugin,
-                       public nks::INKSMetadataPlugin,
                        public IEditorGuiHost,
                        public JuceVelmoraLib::IStandaloneHostListener
 {
@@ -179,10 +176,8 @@ public:
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
 
-    // ---- IMidiMapping ----
-    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
-                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
-                                                              Steinberg::Vst::ParamID& id) override;
+    // ---- IMidiMapping (a face of its own, queried like the others) ----
+    Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
 
     // ---- IBaseController ----
     void InitResourcePaths(const std::string& moduleName) override;
@@ -401,8 +396,6 @@ public:
     bool IsPlainVst3Host() const;
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
-    // The units of the NKS sections and groups, from unit id 17 on.
-    void AddNksUnits();
     virtual void ClearUnitsAndProgramLists();
     // Starts the preset database from the GUI description's "database" element; false without a readable
     // description (then no browser controller is made).
@@ -598,38 +591,8 @@ public:
 
     // ---- NKS ----
     NKSHostNotifier* GetNKSHostNotifier() override { return &mNks.GetNotifier(); }
-    Steinberg::int32 PLUGIN_API nksQuery(Steinberg::int32 code, Steinberg::int32 size, void* data) override;
-    Steinberg::int32 PLUGIN_API writeNksMetadata(Steinberg::IBStream* stream) override;
-    // Up to eight parameters from the "Brevik 3" configuration; empty without a configuration manager.
-    std::vector<nks::PerformanceEntry> BuildNksPerformancePage() const;
-    // Sections and groups of slot 0's exported parameters.
-    std::vector<nks::Section> BuildNksParameterPages() const;
-    static void StripNamePrefix(std::string& name, const std::string& prefix);
-    // Writes the names of every parameter of the slot's instrument (slots 0 to 2) to path, or with an empty
-    // path to the desktop as "<instrument>_ParamNames.xml"; false when nothing could be written.
-    bool ExportParamNames(const std::string& path, uint32_t slot);
-    // Writes the NKS outline of slot 0 to the desktop as "<instrument>_NKS2.txt" and shows it as a menu at the
-    // pointer (empty when the file could not be written).
-    virtual void ExportNKS2Text();
-    // Sends the key colours for a change of a keyboard-layout parameter (kNoParamId: all of them).
-    void UpdateNksKeyLightGuide(ParamId id);
-    // Refreshes the hardware-related reserved parameters (kNoParamId: all of them).
-    void HandleHardwareControllerParams(ParamId id);
-
-    // One tick, then it stops itself and refreshes every hardware parameter.
-    class NKSColorUpdaterTimer : public juce::Timer
-    {
-    public:
-        explicit NKSColorUpdaterTimer(BaseController& owner) : mOwner(owner) {}
-        void timerCallback() override;
-
-    private:
-        BaseController& mOwner;
-    };
-    static constexpr int kNksColorTimerMs = 500;
-    // Replaces any earlier colour timer with a new one started now (the editor opening in an NKS host).
-    void StartNksColorTimer();
-    bool IsNksColorTimerRunning() const { return mNks.IsColorTimerRunning(); }
+    // The NKS faces, the metadata, the key light guide and the parameter exports.
+    ControllerNks& GetNks() { return mNks; }
 
     // ---- test and diagnostics view ----
     bool IsInitialized() const { return mIsInitialized; }
@@ -894,6 +857,26 @@ protected:
     // Controller proxies between the threads, MPE, RPN and the encoders.
     ControllerMidiMapping mMidi;
 
+    // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
+    class MidiMappingFace : public Steinberg::Vst::IMidiMapping
+    {
+    public:
+        explicit MidiMappingFace(BaseController& owner) : mOwner(owner) {}
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+        {
+            return mOwner.queryInterface(iid, obj);
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
+        Steinberg::uint32 PLUGIN_API release() override { return mOwner.release(); }
+        Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                                  Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                                  Steinberg::Vst::ParamID& id) override;
+
+    private:
+        BaseController& mOwner;
+    };
+    MidiMappingFace mMidiMappingFace {*this};
+
     // What MIDI learn reads of the controller.
     class MidiLearnHost : public IMidiLearnHost
     {
@@ -928,7 +911,7 @@ protected:
     MidiLearnHost mLearnHost {*this};
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {mLearnHost, mMidi};
-    ControllerNks mNks {*this};
+    ControllerNks mNks {*this, static_cast<Steinberg::Vst::IEditController&>(*this)};
     std::unique_ptr<IRemoteController> mRemoteController;
     std::shared_ptr<PlayedNoteSet> mConsolePlayedNotes;
     std::shared_ptr<StaleParamNames> mConsoleStaleNames;

@@ -460,7 +460,7 @@ public:
 
     void SetMultiCore(bool on) override { mOwner.mMultiCore.store(on); }
     void SendNksKeyState(int note, bool pressed) override { mOwner.mNks.GetNotifier().NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0); }
-    void UpdateNksKeyLightGuide(ParamId id) override { mOwner.UpdateNksKeyLightGuide(id); }
+    void UpdateNksKeyLightGuide(ParamId id) override { mOwner.mNks.UpdateKeyLightGuide(id); }
     void SetPlayedNote(int note, bool on) override
     {
         if (mOwner.mConsoleExists.load(std::memory_order_relaxed))

@@ -184,16 +184,17 @@ void BaseController::SetMpeSettings(bool enabled, int32_t globalChannel, int32_t
     mMidi.SetMpe({enabled, globalChannel, slideController, noteChannels});
 }
 
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                               Vst::CtrlNumber controller, Vst::ParamID& id)
+tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                                               Vst::CtrlNumber controller,
+                                                                               Vst::ParamID& id)
 {
-    const ControllerMidiMapping::MpeSettings& mpe = mMidi.GetMpe();
-    if (!mpe.mEnabled && mInputMidiChannel != 0 && mInputMidiChannel != channel + 1)
+    const ControllerMidiMapping::MpeSettings& mpe = mOwner.mMidi.GetMpe();
+    if (!mpe.mEnabled && mOwner.mInputMidiChannel != 0 && mOwner.mInputMidiChannel != channel + 1)
         return kResultFalse;
     if (channel < 0 || channel > 15)
         return kResultFalse;
     InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    const int32_t instrument = mRegistry.Slots()[0].mInstrumentId;
+    const int32_t instrument = mOwner.mRegistry.Slots()[0].mInstrumentId;
     if (busIndex == 0)
     {
         if (mpe.mEnabled)
@@ -224,7 +225,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
     }
     if (controller < 0 || controller > kPitchBend)
         return kResultFalse;
-    const int32_t first = FirstControllerProxy();
+    const int32_t first = mOwner.FirstControllerProxy();
     if (first < 0)
         return kResultFalse;
     const auto proxy = static_cast<Vst::ParamID>(first + channel * kControllersPerChannel + controller);
@@ -232,15 +233,15 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
 
     // A multi-part instrument keeps the assignments of its parts' saved, unmappable parameters away from
     // the host.
-    if (mPresetManager != nullptr && (instrument == 1 || instrument == 50 || instrument == 60) &&
-        !mPresetManager->IsMultiPreset() && mMidiConfig != nullptr)
+    if (mOwner.mPresetManager != nullptr && (instrument == 1 || instrument == 50 || instrument == 60) &&
+        !mOwner.mPresetManager->IsMultiPreset() && mOwner.mMidiConfig != nullptr)
     {
-        const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig->GetPublishedAssignment(controller, channel);
+        const JuceVelmoraLib::MidiAssignment assignment = mOwner.mMidiConfig->GetPublishedAssignment(controller, channel);
         if (assignment.mFound && assignment.mParamId >= 0 &&
             (static_cast<uint32_t>(assignment.mParamId) & kInternalParamBit) == 0 &&
-            static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mLearn.IsAssignModeOn())
+            static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mOwner.mLearn.IsAssignModeOn())
         {
-            const ParamDescriptor& descriptor = LiveDescriptor(static_cast<ParamId>(assignment.mParamId));
+            const ParamDescriptor& descriptor = mOwner.LiveDescriptor(static_cast<ParamId>(assignment.mParamId));
             if (!(descriptor.mMappingRoles & MappingRole::Mappable) && (descriptor.mFlags & ParamFlags::SavedInPreset))
                 return kResultFalse;
         }

@@ -5,13 +5,23 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/NksParameterPages.h"
+#include "wrapperlib/src/VST3/ParamExports.h"
 
 #include <juce_core/juce_core.h>
 #include <public.sdk/source/vst/vstparameters.h>
 
 #include <algorithm>
+
+namespace nks
+{
+DEF_CLASS_IID(INKS1Plugin)
+DEF_CLASS_IID(INKSMetadataPlugin)
+} // namespace nks
 
 namespace WrapperLib
 {
@@ -145,21 +155,75 @@ void ControllerNks::UpdateKeyLightGuide(ParamId id)
         if (colours[key])
             mNotifier.NotifyHostPair20(static_cast<uint8_t>(key), *colours[key]);
 }
-// One tick, then it stops itself and refreshes every hardware parameter.
-class ControllerNks::ColorTimer : public BaseController::NKSColorUpdaterTimer
+bool ControllerNks::ExportParamNames(const std::string& path, uint32_t slot) const
+{
+    if (slot > 2)
+        return false;
+    const int32_t instrument = mOwner.GetSlotInstrumentId(slot);
+    const InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument);
+    if (description == nullptr)
+        return false;
+    const std::optional<std::string> target = ParamExports::ResolveExportPath(
+        path, JuceVelmoraLib::InstrumentCatalog::GetResourceName(static_cast<uint32_t>(instrument)) + "_ParamNames.xml");
+    return target && ParamExports::WriteExportFile(*target, ParamExports::FormatParamNames(
+                                                                description->mVstParamDescriptors,
+                                                                description->mInternalParamDescriptors));
+}
+
+void ControllerNks::ExportNks2Text() const
+{
+    const auto instrument = static_cast<uint32_t>(mOwner.GetSlotInstrumentId(0));
+    const std::optional<std::string> target =
+        ParamExports::ResolveExportPath({}, JuceVelmoraLib::InstrumentCatalog::GetName(instrument) + "_NKS2.txt");
+    juce::PopupMenu menu;
+    if (target)
+    {
+        juce::PopupMenu outline;
+        const std::string text = ParamExports::FormatNks2(BuildPerformancePage(), BuildParameterPages(), outline);
+        if (ParamExports::WriteExportFile(*target, text))
+            menu = outline;
+    }
+    const auto show = [menu] {
+        JuceVelmoraLib::DeclarativeUI::IModalRunner* runner = JuceVelmoraLib::DeclarativeUI::GetGuiServices().mModalRunner;
+        if (runner == nullptr)
+            return;
+        const juce::Point<int> at =
+            juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        // The chosen item is only shown, never acted on.
+        runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}), [](int) {});
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        show();
+    else
+        juce::MessageManager::callAsync(show);
+}
+
+// One tick, then it stops itself and sends every key colour.
+class ControllerNks::ColorTimer : public juce::Timer
 {
 public:
-    using NKSColorUpdaterTimer::NKSColorUpdaterTimer;
+    explicit ColorTimer(ControllerNks& part) : mPart(part) {}
+    void timerCallback() override
+    {
+        stopTimer();
+        mPart.UpdateKeyLightGuide(kNoParamId);
+    }
+
+private:
+    ControllerNks& mPart;
 };
 
-ControllerNks::ControllerNks(BaseController& owner) : mOwner(owner) {}
+ControllerNks::ControllerNks(BaseController& owner, FUnknown& identity)
+    : mOwner(owner), mQueryFace(*this, identity), mMetadataFace(*this, identity)
+{
+}
 
 ControllerNks::~ControllerNks() = default;
 
 void ControllerNks::StartColorTimer()
 {
-    mColorTimer = std::make_unique<ColorTimer>(mOwner);
-    mColorTimer->startTimer(BaseController::kNksColorTimerMs);
+    mColorTimer = std::make_unique<ColorTimer>(*this);
+    mColorTimer->startTimer(kColorTimerMs);
 }
 
 bool ControllerNks::IsColorTimerRunning() const

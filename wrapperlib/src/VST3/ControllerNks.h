@@ -2,12 +2,14 @@
 // The controller's NKS faces: vendor queries, the parameter metadata with its performance page, groups and
 // attributes, the units of the groups, and the key colours of the light guide with their one-shot timer.
 #include "platform/NksMetadata.h"
+#include "platform/NksPluginInterfaces.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 
 #include <pluginterfaces/base/ibstream.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace WrapperLib
@@ -17,28 +19,87 @@ class BaseController;
 class ControllerNks
 {
 public:
-    explicit ControllerNks(BaseController& owner);
+    // identity is the controller as a host holds it: the faces this part hands out count their references there
+    // and answer its other faces.
+    ControllerNks(BaseController& owner, Steinberg::FUnknown& identity);
     ~ControllerNks();
     ControllerNks(const ControllerNks&) = delete;
     ControllerNks& operator=(const ControllerNks&) = delete;
 
     NKSHostNotifier& GetNotifier() { return mNotifier; }
+    // The faces an NKS host queries the controller for.
+    nks::INKS1Plugin& QueryFace() { return mQueryFace; }
+    nks::INKSMetadataPlugin& MetadataFace() { return mMetadataFace; }
+    // One vendor query of the host: 1 when understood.
     Steinberg::int32 Query(Steinberg::int32 code, Steinberg::int32 size, void* data);
+    // The serialised metadata to the stream: 0 on success, 1 on failure.
     Steinberg::int32 WriteMetadata(Steinberg::IBStream* stream);
+    // Up to eight parameters from the "Brevik 3" configuration; empty without a configuration manager.
     std::vector<nks::PerformanceEntry> BuildPerformancePage() const;
+    // Sections and groups of slot 0's exported parameters.
     std::vector<nks::Section> BuildParameterPages() const;
+    // The units of the sections and groups, from unit id 17 on.
     void AddUnits();
+    // Sends the key colours for a change of a keyboard-layout parameter (kNoParamId: all of them).
     void UpdateKeyLightGuide(ParamId id);
+    // Writes the names of every parameter of the slot's instrument (slots 0 to 2) to path, or with an empty
+    // path to the desktop as "<instrument>_ParamNames.xml"; false when nothing could be written.
+    bool ExportParamNames(const std::string& path, uint32_t slot) const;
+    // Writes the outline of slot 0 to the desktop as "<instrument>_NKS2.txt" and shows it as a menu at the
+    // pointer (empty when the file could not be written).
+    void ExportNks2Text() const;
 
+    // One tick after it starts, every key colour is sent again; a new start replaces the running timer.
+    static constexpr int kColorTimerMs = 500;
     void StartColorTimer();
     bool IsColorTimerRunning() const;
     void StopColorTimer();
 
 private:
     class ColorTimer;
+    class QueryFaceImpl : public nks::INKS1Plugin
+    {
+    public:
+        QueryFaceImpl(ControllerNks& part, Steinberg::FUnknown& owner) : mPart(part), mOwner(owner) {}
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+        {
+            return mOwner.queryInterface(iid, obj);
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
+        Steinberg::uint32 PLUGIN_API release() override { return mOwner.release(); }
+        Steinberg::int32 PLUGIN_API nksQuery(Steinberg::int32 code, Steinberg::int32 size, void* data) override
+        {
+            return mPart.Query(code, size, data);
+        }
+
+    private:
+        ControllerNks& mPart;
+        Steinberg::FUnknown& mOwner;
+    };
+    class MetadataFaceImpl : public nks::INKSMetadataPlugin
+    {
+    public:
+        MetadataFaceImpl(ControllerNks& part, Steinberg::FUnknown& owner) : mPart(part), mOwner(owner) {}
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+        {
+            return mOwner.queryInterface(iid, obj);
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
+        Steinberg::uint32 PLUGIN_API release() override { return mOwner.release(); }
+        Steinberg::int32 PLUGIN_API writeNksMetadata(Steinberg::IBStream* stream) override
+        {
+            return mPart.WriteMetadata(stream);
+        }
+
+    private:
+        ControllerNks& mPart;
+        Steinberg::FUnknown& mOwner;
+    };
 
     BaseController& mOwner;
     NKSHostNotifier mNotifier;
+    QueryFaceImpl mQueryFace;
+    MetadataFaceImpl mMetadataFace;
     std::unique_ptr<ColorTimer> mColorTimer;
 };
 } // namespace WrapperLib

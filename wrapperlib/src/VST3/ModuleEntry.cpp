@@ -4,8 +4,6 @@
 #include "platform/SharedLibrary.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 namespace WrapperLib
@@ -31,8 +29,7 @@ void KeepLoadedForLiveInstances()
     const int live = BaseControllerInitFirst::LiveCount();
     if (live == 0)
         return;
-    const std::string self = platform::ModuleFileOf(reinterpret_cast<const void*>(&KeepLoadedForLiveInstances));
-    if (self.empty() || dlopen(self.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr)
+    if (!platform::KeepLoadedUntilExit(reinterpret_cast<const void*>(&KeepLoadedForLiveInstances)))
     {
         CLOG("internal", LogLevel::Warning,
              "module exit with " + std::to_string(live) + " instance(s) still alive; the module cannot be kept loaded");

@@ -523,6 +523,19 @@ TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)
     flags = mManager->ComputeSlotLoadFlags(preset, 1, 2);
     EXPECT_FALSE(flags.mDefaults);
     EXPECT_FALSE(flags.mMacros);
+    // Slot 0 of a part selection: only a multi converted from a single keeps its defaults.
+    struct Case
+    {
+        bool mFlag2, mFlag3, mDefaults;
+    };
+    for (const Case& c : {Case {false, false, false}, Case {true, false, true}, Case {false, true, true}})
+    {
+        preset.mId.mRuntimeFlag2 = c.mFlag2;
+        preset.mId.mRuntimeFlag3 = c.mFlag3;
+        flags = mManager->ComputeSlotLoadFlags(preset, 1, 0);
+        EXPECT_EQ(flags.mDefaults, c.mDefaults) << c.mFlag2 << c.mFlag3;
+    }
+    preset.mId.mRuntimeFlag2 = preset.mId.mRuntimeFlag3 = false;
 
     // SelectSlot on a single preset without macro data takes the default (none here) for every macro.
     mManager->AssignMacroDestination(Macro(0), Id("Drive"), 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 using namespace mappingtest;
@@ -673,4 +674,38 @@ TEST_F(PerInstrumentMappingFixture, AnInstrumentWithoutAPageIsNamedInTheLine)
     mManager->LoadCurrentSlot(2, false, false, false, 0);
     // The rig's instrument is not in the catalogue: the line names it by its number.
     EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(kInstrument)), 1u);
+}
+
+TEST_F(MappingFixture, ARangeUpdateOverSwitchesMovesTheMacroToWhereEverySwitchKeepsItsState)
+{
+    mManager->AssignMacroDestination(Macro(0), Id("Switch"), 0);
+    ASSERT_EQ(Target(0, 0), Id("Switch"));
+    struct Case
+    {
+        const char* mName;
+        float mSwitch;
+        std::array<float, 3> mY;
+        float mMacro;
+        float mLastY;
+    };
+    // Three active points at x = 0, 0.5 and 1.
+    const Case cases[] = {
+        {"on in the upper half", 1.0f, {0.0f, 1.0f, 1.0f}, 0.5f, 1.0f},
+        {"off in the lower half", 0.0f, {0.0f, 1.0f, 1.0f}, 0.0f, 1.0f},
+        {"never on: the macro goes to 1 and the curve ends on", 1.0f, {0.0f, 0.0f, 0.0f}, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        mParams.SetFloat(Id("Switch"), c.mSwitch);
+        mParams.SetFloat(Id(Companion(0, 0, "Points")), 0.5f);
+        for (uint32_t p = 0; p < 3; ++p)
+        {
+            mParams.SetFloat(Id(Companion(0, 0, "X" + std::to_string(p))), 0.5f * static_cast<float>(p));
+            mParams.SetFloat(Id(Companion(0, 0, "Y" + std::to_string(p))), c.mY[p]);
+        }
+        mManager->UpdateMappingRange(ParamMappingMgr::kWriteMapping, 0, 0);
+        EXPECT_FLOAT_EQ(Float(MacroName(0)), c.mMacro) << c.mName;
+        EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Y2")), c.mLastY) << c.mName;
+        EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Amount")), 1.0f) << c.mName;
+    }
 }

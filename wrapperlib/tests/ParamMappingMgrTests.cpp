@@ -143,8 +143,13 @@ TEST_F(MappingFixture, AssignmentAndRemovalAreSingleUndoSteps)
 TEST_F(MappingFixture, ATargetBelongsToOneMacroDestinationAtATime)
 {
     mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 1);
+    mParams.SetFloat(Id(Companion(0, 1, "Max")), 0.6f);
+    mParams.SetFloat(Id(Companion(0, 1, "Amount")), 0.3f);
     mManager->AssignMacroDestination(Macro(1), Id("Cutoff"), 0);
     EXPECT_EQ(Target(0, 1), kNoParamId);
+    // The other destination is unassigned in full: back to a straight full-range curve.
+    EXPECT_FLOAT_EQ(Float(Companion(0, 1, "Max")), 1.0f);
+    EXPECT_FLOAT_EQ(Float(Companion(0, 1, "Amount")), 1.0f);
     EXPECT_EQ(Target(1, 0), Id("Cutoff"));
     EXPECT_EQ(mManager->GetSourcesMappedTo(Id("Cutoff")), std::vector<ParamId>{Macro(1)});
 }

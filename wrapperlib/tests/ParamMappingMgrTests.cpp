@@ -714,3 +714,38 @@ TEST_F(MappingFixture, ARangeUpdateOverSwitchesMovesTheMacroToWhereEverySwitchKe
         EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Amount")), 1.0f) << c.mName;
     }
 }
+
+namespace
+{
+// Macro families declared in the file: a part stores its targets relative to its own slot.
+class FileMacroFamiliesFixture : public MappingFixture
+{
+protected:
+    std::string MappingText() const override
+    {
+        return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff"/></param>)"
+               R"(<param name="Macro1_Mapped" dest_slot="current"><dest name="Cutoff"/></param>)"
+               R"(<param name="Macro2_Mapped" dest_slot="current"><dest name="Reso"/></param></rootnode>)";
+    }
+};
+} // namespace
+
+TEST_F(FileMacroFamiliesFixture, APartMacroIsRepairedOnItsOwnSlotsTarget)
+{
+    AddParameters(mParams, kInstrument, kMacros, 1);
+    ASSERT_TRUE(mManager->InitializeSlot(1, kInstrument, true));
+    mManager->SwapSlotMappings(1);
+    const ParamId cutoff = Id("Cutoff") + kParamSlotStride;
+    const ParamId mapping = Id(Mapping(0, 0)) + kParamSlotStride;
+    mManager->AssignMacroDestination(Macro(0) + kParamSlotStride, cutoff, 0);
+    ASSERT_EQ(mManager->GetMappedTarget(mapping, kAnySlot), Id("Cutoff"));
+    ASSERT_EQ(mManager->GetMappedTarget(mapping, 1), cutoff);
+
+    mParams.SetFloat(Id(Companion(0, 0, "Min")) + kParamSlotStride, -0.1f);
+    EXPECT_TRUE(mManager->UnmapRemapMacro(1, 0));
+    EXPECT_EQ(mManager->GetMappedTarget(mapping, 1), cutoff);
+    // The repair re-adds the part's parameter, not the main one of the same index.
+    EXPECT_TRUE(mManager->IsListened(cutoff));
+    EXPECT_FALSE(mManager->IsListened(Id("Cutoff")));
+    EXPECT_FLOAT_EQ(mParams.Float(Id(Companion(0, 0, "Min")) + kParamSlotStride), 0.0f);
+}

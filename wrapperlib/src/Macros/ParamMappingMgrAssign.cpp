@@ -162,7 +162,8 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
                             position += family.mSources[j] == other ? 1 : 0;
                         if (other != kNoParamId && FindSource(other) != nullptr)
                             AssignMacroDestination(other, kNoParamId, position);
-                        else
+                        // A destination outside the working slot's tables is only unmapped.
+                        if (GetMappedTarget(family.mMappingParams[i], family.mDestSlot) == target)
                             SetMapping(family.mMappingParams[i], kAnySlot, kNoParamId, &family, i);
                     }
                 }

@@ -150,3 +150,33 @@ TEST_F(MappingIndicators, AControlWithMidiControllersShowsItsProxysDestination)
         EXPECT_EQ(mSelector.mIntercepts, c.clickable && c.assigned != kNoParamId) << c.name;
     }
 }
+
+TEST_F(MappingIndicators, AnUnassignableControlWithoutTargetTakesTheFirstFreeAssignableSource)
+{
+    InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kProxyInstrument);
+    ParamDescriptor& knob = desc.mVstParamDescriptors[ProxyInstrument()["HwKnob"]];
+    ParamDescriptor& proxy = desc.mVstParamDescriptors[ProxyInstrument()["Proxy"]];
+    struct Restore
+    {
+        ParamDescriptor& mKnob;
+        ParamDescriptor& mProxy;
+        uint32_t mKnobRoles = mKnob.mMappingRoles.Load();
+        int32_t mProxySlot = mProxy.mMappedSlot;
+        ~Restore()
+        {
+            mKnob.mMappingRoles = mKnobRoles;
+            mProxy.mMappedSlot = mProxySlot;
+        }
+    } restore {knob, proxy};
+    knob.mMappingRoles = MappingRole::Mappable;
+
+    // The free source must belong to the current slot.
+    EXPECT_EQ(mManager->SetAssignSource(Id("HwKnob")), kNoParamId);
+    proxy.mMappedSlot = 0;
+    EXPECT_EQ(mManager->SetAssignSource(Id("HwKnob")), Id("Proxy"));
+    ParamId target = kNoParamId;
+    ASSERT_TRUE(mManager->GetParamMapping(Id("HwKnob"), target));
+    EXPECT_EQ(target, Id("Proxy"));
+    // Once mapped, the control hands over its target.
+    EXPECT_EQ(mManager->SetAssignSource(Id("HwKnob")), Id("Proxy"));
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 using namespace mappingtest;
@@ -142,8 +143,13 @@ TEST_F(MappingFixture, AssignmentAndRemovalAreSingleUndoSteps)
 TEST_F(MappingFixture, ATargetBelongsToOneMacroDestinationAtATime)
 {
     mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 1);
+    mParams.SetFloat(Id(Companion(0, 1, "Max")), 0.6f);
+    mParams.SetFloat(Id(Companion(0, 1, "Amount")), 0.3f);
     mManager->AssignMacroDestination(Macro(1), Id("Cutoff"), 0);
     EXPECT_EQ(Target(0, 1), kNoParamId);
+    // The other destination is unassigned in full: back to a straight full-range curve.
+    EXPECT_FLOAT_EQ(Float(Companion(0, 1, "Max")), 1.0f);
+    EXPECT_FLOAT_EQ(Float(Companion(0, 1, "Amount")), 1.0f);
     EXPECT_EQ(Target(1, 0), Id("Cutoff"));
     EXPECT_EQ(mManager->GetSourcesMappedTo(Id("Cutoff")), std::vector<ParamId>{Macro(1)});
 }
@@ -523,6 +529,19 @@ TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)
     flags = mManager->ComputeSlotLoadFlags(preset, 1, 2);
     EXPECT_FALSE(flags.mDefaults);
     EXPECT_FALSE(flags.mMacros);
+    // Slot 0 of a part selection: only a multi converted from a single keeps its defaults.
+    struct Case
+    {
+        bool mFlag2, mFlag3, mDefaults;
+    };
+    for (const Case& c : {Case {false, false, false}, Case {true, false, true}, Case {false, true, true}})
+    {
+        preset.mId.mRuntimeFlag2 = c.mFlag2;
+        preset.mId.mRuntimeFlag3 = c.mFlag3;
+        flags = mManager->ComputeSlotLoadFlags(preset, 1, 0);
+        EXPECT_EQ(flags.mDefaults, c.mDefaults) << c.mFlag2 << c.mFlag3;
+    }
+    preset.mId.mRuntimeFlag2 = preset.mId.mRuntimeFlag3 = false;
 
     // SelectSlot on a single preset without macro data takes the default (none here) for every macro.
     mManager->AssignMacroDestination(Macro(0), Id("Drive"), 0);
@@ -660,4 +679,73 @@ TEST_F(PerInstrumentMappingFixture, AnInstrumentWithoutAPageIsNamedInTheLine)
     mManager->LoadCurrentSlot(2, false, false, false, 0);
     // The rig's instrument is not in the catalogue: the line names it by its number.
     EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(kInstrument)), 1u);
+}
+
+TEST_F(MappingFixture, ARangeUpdateOverSwitchesMovesTheMacroToWhereEverySwitchKeepsItsState)
+{
+    mManager->AssignMacroDestination(Macro(0), Id("Switch"), 0);
+    ASSERT_EQ(Target(0, 0), Id("Switch"));
+    struct Case
+    {
+        const char* mName;
+        float mSwitch;
+        std::array<float, 3> mY;
+        float mMacro;
+        float mLastY;
+    };
+    // Three active points at x = 0, 0.5 and 1.
+    const Case cases[] = {
+        {"on in the upper half", 1.0f, {0.0f, 1.0f, 1.0f}, 0.5f, 1.0f},
+        {"off in the lower half", 0.0f, {0.0f, 1.0f, 1.0f}, 0.0f, 1.0f},
+        {"never on: the macro goes to 1 and the curve ends on", 1.0f, {0.0f, 0.0f, 0.0f}, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        mParams.SetFloat(Id("Switch"), c.mSwitch);
+        mParams.SetFloat(Id(Companion(0, 0, "Points")), 0.5f);
+        for (uint32_t p = 0; p < 3; ++p)
+        {
+            mParams.SetFloat(Id(Companion(0, 0, "X" + std::to_string(p))), 0.5f * static_cast<float>(p));
+            mParams.SetFloat(Id(Companion(0, 0, "Y" + std::to_string(p))), c.mY[p]);
+        }
+        mManager->UpdateMappingRange(ParamMappingMgr::kWriteMapping, 0, 0);
+        EXPECT_FLOAT_EQ(Float(MacroName(0)), c.mMacro) << c.mName;
+        EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Y2")), c.mLastY) << c.mName;
+        EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Amount")), 1.0f) << c.mName;
+    }
+}
+
+namespace
+{
+// Macro families declared in the file: a part stores its targets relative to its own slot.
+class FileMacroFamiliesFixture : public MappingFixture
+{
+protected:
+    std::string MappingText() const override
+    {
+        return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff"/></param>)"
+               R"(<param name="Macro1_Mapped" dest_slot="current"><dest name="Cutoff"/></param>)"
+               R"(<param name="Macro2_Mapped" dest_slot="current"><dest name="Reso"/></param></rootnode>)";
+    }
+};
+} // namespace
+
+TEST_F(FileMacroFamiliesFixture, APartMacroIsRepairedOnItsOwnSlotsTarget)
+{
+    AddParameters(mParams, kInstrument, kMacros, 1);
+    ASSERT_TRUE(mManager->InitializeSlot(1, kInstrument, true));
+    mManager->SwapSlotMappings(1);
+    const ParamId cutoff = Id("Cutoff") + kParamSlotStride;
+    const ParamId mapping = Id(Mapping(0, 0)) + kParamSlotStride;
+    mManager->AssignMacroDestination(Macro(0) + kParamSlotStride, cutoff, 0);
+    ASSERT_EQ(mManager->GetMappedTarget(mapping, kAnySlot), Id("Cutoff"));
+    ASSERT_EQ(mManager->GetMappedTarget(mapping, 1), cutoff);
+
+    mParams.SetFloat(Id(Companion(0, 0, "Min")) + kParamSlotStride, -0.1f);
+    EXPECT_TRUE(mManager->UnmapRemapMacro(1, 0));
+    EXPECT_EQ(mManager->GetMappedTarget(mapping, 1), cutoff);
+    // The repair re-adds the part's parameter, not the main one of the same index.
+    EXPECT_TRUE(mManager->IsListened(cutoff));
+    EXPECT_FALSE(mManager->IsListened(Id("Cutoff")));
+    EXPECT_FLOAT_EQ(mParams.Float(Id(Companion(0, 0, "Min")) + kParamSlotStride), 0.0f);
 }

@@ -165,6 +165,8 @@ public:
     void OnMacroNameChanged(ParamId id) override;
     void UpdateMappingRange(int source, int32_t macro, size_t position);
     bool InsertEnvelopePoint(const MappingEnvelope& envelope, float x, float y);
+    void UpdateSwitchRange(const MappingFamily& family, int32_t slot, size_t position);
+    std::optional<ParamId> FindFreeAssignableSource(ParamId source) const;
     float ComputeDestinationOffset(const DestinationRecord& record, ParamId target) const;
     float SumDestinationOffsets(const DestinationRecordList& records, ParamId target) const;
     void ResetDestinationCompanions(const DestinationRecord& record);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace WrapperLib
 {
@@ -93,7 +94,7 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
     const ParamId previous = GetMappedTarget(mappingParam, destSlot);
 
     JuceVelmoraLib::IUndoSystem* undo = mHost != nullptr ? mHost->GetUndoSystem() : nullptr;
-    if (undo != nullptr && !undo->IsPerforming() && target != previous)
+    if (undo != nullptr && undo->IsEnabled() && !undo->IsPerforming() && target != previous)
     {
         std::weak_ptr<int> alive = mAlive;
         const ParamDescriptor* descriptor = Descriptor(source);
@@ -152,11 +153,18 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
                     {
                         if (&family == location.mFamily && i == location.mPosition)
                             continue;
-                        if (GetMappedTarget(family.mMappingParams[i], kAnySlot) != target)
+                        if (GetMappedTarget(family.mMappingParams[i], family.mDestSlot) != target)
                             continue;
+                        // Unassigned in full: its companions and labels follow.
                         const ParamId other = i < family.mSources.size() ? family.mSources[i] : kNoParamId;
-                        SetMapping(family.mMappingParams[i], kAnySlot, kNoParamId, &family, i);
-                        (void)other;
+                        int64_t position = 0;
+                        for (size_t j = 0; j < i; ++j)
+                            position += family.mSources[j] == other ? 1 : 0;
+                        if (other != kNoParamId && FindSource(other) != nullptr)
+                            AssignMacroDestination(other, kNoParamId, position);
+                        // A destination outside the working slot's tables is only unmapped.
+                        if (GetMappedTarget(family.mMappingParams[i], family.mDestSlot) == target)
+                            SetMapping(family.mMappingParams[i], kAnySlot, kNoParamId, &family, i);
                     }
                 }
             const float value = Value(target);
@@ -193,6 +201,11 @@ ParamId ParamMappingMgr::SetAssignSource(ParamId source)
             mAssignSource = source;
         else if (GetParamMappingEntry(source, target, 0))
             mAssignSource = target;
+        else if (const auto free = FindFreeAssignableSource(source))
+        {
+            mAssignSource = *free;
+            AssignMacroDestination(source, *free, 0);
+        }
     }
     else
     {
@@ -206,6 +219,27 @@ ParamId ParamMappingMgr::SetAssignSource(ParamId source)
         Write(kWriteMapping, *id, mapped ? IdToFloat(target) : -1.0f);
     }
     return mAssignSource;
+}
+
+std::optional<ParamId> ParamMappingMgr::FindFreeAssignableSource(ParamId source) const
+{
+    const uint32_t slot = GetParamSlot(source);
+    if (slot >= kControllerSlotCount)
+        return std::nullopt;
+    // Lowest id first, so the choice does not depend on the table's order.
+    std::set<ParamId> candidates;
+    for (const auto& [id, info] : mCurrent[slot].mSources)
+    {
+        const ParamDescriptor* descriptor = Descriptor(id);
+        ParamId target = kNoParamId;
+        if (id != source && descriptor != nullptr && (descriptor->mMappingRoles.Load() & MappingRole::Mappable) &&
+            (descriptor->mMappingRoles.Load() & MappingRole::MapAssignable) &&
+            descriptor->mMappedSlot == static_cast<int32_t>(mCurrentSlot) && !GetParamMappingEntry(id, target, 0))
+            candidates.insert(id);
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    return *candidates.begin();
 }
 
 void ParamMappingMgr::AssignTargetToEditedMacro(ParamId target)

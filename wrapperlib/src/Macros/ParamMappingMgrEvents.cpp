@@ -265,7 +265,9 @@ ParamMappingMgr::SlotLoadFlags ParamMappingMgr::ComputeSlotLoadFlags(const JuceV
     }
     if (id.mMode == JuceVelmoraLib::PresetDataId::eMode_Multi)
     {
-        if (part != 0 && ((slot != 0 && part != slot) || slot == 0))
+        // Slot 0 of a multi converted from a single keeps its defaults.
+        const bool converted = id.mRuntimeFlag2 || id.mRuntimeFlag3;
+        if (part != 0 && ((slot != 0 && part != slot) || (slot == 0 && !converted)))
         {
             flags.mDefaults = false;
             flags.mMacros = false;

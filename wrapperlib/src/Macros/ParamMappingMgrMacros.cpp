@@ -115,7 +115,7 @@ bool ParamMappingMgr::UnmapRemapMacro(uint32_t slot, int32_t macro)
     bool repaired = false;
     for (size_t i = 0; i < family->mMappingParams.size(); ++i)
     {
-        const ParamId target = GetMappedTarget(family->mMappingParams[i], kAnySlot);
+        const ParamId target = GetMappedTarget(family->mMappingParams[i], family->mDestSlot);
         if (target == kNoParamId)
             continue;
         const float before = Value(target);

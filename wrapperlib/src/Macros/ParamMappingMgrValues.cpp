@@ -841,7 +841,9 @@ void ParamMappingMgr::UpdateMappingRange(int, int32_t macro, size_t position)
     if (found == Working().mFamilies.end() || position >= found->second.mMappingParams.size())
         return;
     MappingFamily& family = found->second;
-    const ParamId target = GetMappedTarget(family.mMappingParams[position], kAnySlot);
+    // Stored ids are read in the family's destination slot (relative ids in a part's own slot).
+    const int32_t slot = family.mDestSlot;
+    const ParamId target = GetMappedTarget(family.mMappingParams[position], slot);
     if (target == kNoParamId)
         return;
     auto isSwitch = [&](ParamId id) {
@@ -852,7 +854,7 @@ void ParamMappingMgr::UpdateMappingRange(int, int32_t macro, size_t position)
     bool allSwitches = true;
     for (size_t i = 0; i < family.mMappingParams.size() && i < kMaxDestinationRecords; ++i)
     {
-        const ParamId other = GetMappedTarget(family.mMappingParams[i], kAnySlot);
+        const ParamId other = GetMappedTarget(family.mMappingParams[i], slot);
         if (other == kNoParamId)
             continue;
         ++mapped;
@@ -867,6 +869,7 @@ void ParamMappingMgr::UpdateMappingRange(int, int32_t macro, size_t position)
         Write(kWriteCompanion, minimum, 0.0f);
         Write(kWriteCompanion, maximum, 1.0f);
         Write(kWriteCompanion, amount, 1.0f);
+        UpdateSwitchRange(family, slot, position);
         return;
     }
     const float total = Value(At(family.mTotalValues, position));
@@ -923,6 +926,55 @@ void ParamMappingMgr::UpdateMappingRange(int, int32_t macro, size_t position)
         }
     }
     ApplyBaseValue(kWriteMapping, target, lo);
+}
+
+void ParamMappingMgr::UpdateSwitchRange(const MappingFamily& family, int32_t slot, size_t position)
+{
+    // The source positions at which every switch keeps its current value.
+    std::vector<std::pair<float, float>> ranges {{0.0f, 1.0f}};
+    auto activePoints = [&](const MappingEnvelope& envelope) -> uint32_t {
+        const uint32_t n = std::min(envelope.mXCount, envelope.mYCount);
+        if (n == 0 || envelope.mPointCount == kNoParamId)
+            return 0;
+        const float scaled = static_cast<float>(n) * Value(envelope.mPointCount);
+        return (scaled > 0.0f ? std::min(static_cast<uint32_t>(scaled), n - 1) : 0) + 1;
+    };
+    const size_t count = std::min({family.mMappingParams.size(), family.mEnvelopes.size(), kMaxDestinationRecords});
+    for (size_t h = 0; h < count; ++h)
+    {
+        const ParamId target = GetMappedTarget(family.mMappingParams[h], slot);
+        if (target == kNoParamId)
+            continue;
+        const float state = Value(target);
+        const MappingEnvelope& envelope = family.mEnvelopes[h];
+        const uint32_t points = activePoints(envelope);
+        std::vector<std::pair<float, float>> kept;
+        for (uint32_t k = 0; k + 1 < points; ++k)
+        {
+            if (Value(envelope.mY[k]) != state)
+                continue;
+            const float x0 = Value(envelope.mX[k]);
+            const float x1 = Value(envelope.mX[k + 1]);
+            for (const auto& [lo, hi] : ranges)
+                if (std::max(lo, x0) < std::min(hi, x1))
+                    kept.emplace_back(std::max(lo, x0), std::min(hi, x1));
+        }
+        ranges = std::move(kept);
+    }
+    const ParamId owner = At(family.mSources, position);
+    if (!ranges.empty())
+    {
+        Write(kWriteCompanion, owner, ranges.front().first);
+        return;
+    }
+    Write(kWriteCompanion, owner, 1.0f);
+    for (size_t h = 0; h <= position && h < count; ++h)
+    {
+        const ParamId target = GetMappedTarget(family.mMappingParams[h], slot);
+        const uint32_t points = activePoints(family.mEnvelopes[h]);
+        if (target != kNoParamId && points > 0)
+            Write(kWriteCompanion, family.mEnvelopes[h].mY[points - 1], Value(target));
+    }
 }
 
 bool ParamMappingMgr::InsertEnvelopePoint(const MappingEnvelope& envelope, float x, float y)

@@ -50,6 +50,19 @@ void ContainerIdIndex::Rebuild(const Vst::ParameterContainer& container)
     }
 }
 
+namespace
+{
+// The container's own list, read without the reference count round trip its getParameterByIndex makes.
+struct ContainerList : Vst::ParameterContainer
+{
+    static Vst::Parameter* At(const Vst::ParameterContainer& container, int32 position)
+    {
+        const auto* list = container.*(&ContainerList::params);
+        return list != nullptr ? (*list)[static_cast<size_t>(position)].get() : nullptr;
+    }
+};
+} // namespace
+
 Vst::Parameter* ContainerIdIndex::Find(const Vst::ParameterContainer& container, Vst::ParamID id) const
 {
     if (id < mPositions.size())
@@ -57,7 +70,7 @@ Vst::Parameter* ContainerIdIndex::Find(const Vst::ParameterContainer& container,
         const int32 position = mPositions[id];
         if (position >= 0 && position < container.getParameterCount())
         {
-            Vst::Parameter* parameter = container.getParameterByIndex(position);
+            Vst::Parameter* parameter = ContainerList::At(container, position);
             if (parameter != nullptr && parameter->getInfo().id == id)
                 return parameter;
         }

@@ -544,11 +544,14 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
             const bool shadow = IsShadow(table);
             mHost->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
                                           mHost->GetSlotRecord(0, shadow).mInstrumentId);
-            // Slot 0's keys are the descriptors' names: one walk of the record finds them all.
-            MatchRecordValues(preset, *desc, internalValues, vstValues);
         }
+        // Slot 0's keys are the descriptors' names: one walk of the record finds them all. Values written
+        // through the manager reach listeners, which may change records: those are looked up one by one.
+        const bool walked = slot == 0 && mApplyOrigin.load() != kApplyThroughManager;
+        if (walked)
+            MatchRecordValues(preset, *desc, internalValues, vstValues);
         const auto stored = [&](std::vector<RecordValue>& values, size_t i, const ParamDescriptor& d) {
-            return slot == 0 ? values[i] : FindRecordValue(preset, d, SlotKey(slot, d, slotKey));
+            return walked ? values[i] : FindRecordValue(preset, d, SlotKey(slot, d, slotKey));
         };
         for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
         {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -204,6 +205,56 @@ TEST(PresetArchiveRoundTrip, FloatsReadBackBitForBitAsTheStreamReadsThem)
         if (!stock.fail())
             EXPECT_EQ(read.mParamValues.at("P"), expected) << text;
     }
+}
+
+// The maps' pairs are read as the library's own reader reads them: the pair's class header once per archive
+// (here in the metadata, not again in the text values), the first of two equal keys kept, keys in any order,
+// counts and lengths in the stream's forms.
+TEST(PresetArchiveRoundTrip, MapsReadAsTheLibraryReadsThem)
+{
+    PresetData record;
+    record.mId.mType = "Bass";
+    record.mParamValues["Cutoff"] = 0.5f;
+    record.mStringValues["Text"] = "a b";
+    const std::string text = PresetArchive::Write(record);
+    const std::string numbers = " 1 0 0 0 6 Cutoff 0.5 ";
+    const std::string texts = " 1 0 4 Text 3 a b";
+    ASSERT_NE(text.find(numbers), std::string::npos) << text;
+    ASSERT_NE(text.find(texts), std::string::npos) << text;
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string changed = text;
+        changed.replace(changed.find(from), from.size(), to);
+        return changed;
+    };
+    const struct
+    {
+        const char* name;
+        std::string archive;
+        std::map<std::string, float> values;
+        std::map<std::string, std::string> strings;
+    } cases[] = {
+        {"as written", text, {{"Cutoff", 0.5f}}, {{"Text", "a b"}}},
+        {"an equal key keeps the first", with(numbers, " 2 0 0 0 6 Cutoff 0.5 6 Cutoff 0.25 "), {{"Cutoff", 0.5f}},
+         {{"Text", "a b"}}},
+        {"keys out of order", with(numbers, " 2 0 0 0 1 B 0.5 1 A 0.25 "), {{"A", 0.25f}, {"B", 0.5f}},
+         {{"Text", "a b"}}},
+        {"lengths and counts with a plus", with(texts, " +2 0 +4 Text 3 a b 1 K +1 v"), {{"Cutoff", 0.5f}},
+         {{"K", "v"}, {"Text", "a b"}}},
+        {"no text values", with(texts, " 0 0"), {{"Cutoff", 0.5f}}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        PresetData read;
+        ASSERT_TRUE(PresetArchive::Read(c.archive, read)) << c.name << "\n" << c.archive;
+        EXPECT_EQ(read.mParamValues, c.values) << c.name;
+        EXPECT_EQ(read.mStringValues, c.strings) << c.name;
+        EXPECT_EQ(read.mId.mType, "Bass") << c.name;
+    }
+    // Pairs written as tracked objects come from no preset writer: refused whole.
+    PresetData untouched;
+    untouched.mId.mName = "Current";
+    EXPECT_FALSE(PresetArchive::Read(with(numbers, " 1 0 1 0 0 6 Cutoff 0.5 "), untouched));
+    EXPECT_EQ(untouched.mId.mName, "Current");
 }
 
 TEST(PresetArchiveRoundTrip, NonFiniteValuesAreWrittenAsZeroAndZeroedInTheRecord)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 using namespace WrapperLib;
@@ -146,6 +147,35 @@ TEST(PlugInHandler, LearnsTheParametersAndTheDescription)
     EXPECT_EQ(handler.GetFeedbackBuffers()[1][4095], 0.0f);
     EXPECT_EQ(factory.mLast->mHandler, &handler);
     EXPECT_EQ(handler.GetProcessorNumber(), 7);
+}
+
+// Handlers whose processors list the same parameters share one copy of the tables; one that differs in a
+// single field keeps its own, and each answers from its own processor's list.
+TEST(PlugInHandler, HandlersOfEqualParameterListsShareTheirTables)
+{
+    Config config = Params(3);
+    config.params[1].valueCount = 5;
+    Factory factory(config);
+    Config other = config;
+    other.params[1].valueCount = 6;
+    Factory otherFactory(other);
+    auto first = std::make_unique<PlugInHandler>("Zorvek", 0, &factory, nullptr);
+    PlugInHandler second("Zorvek", 0, &factory, nullptr);
+    PlugInHandler third("Zorvek", 0, &otherFactory, nullptr);
+    ASSERT_TRUE(first->Initialize(false));
+    ASSERT_TRUE(second.Initialize(false));
+    ASSERT_TRUE(third.Initialize(false));
+    EXPECT_EQ(&first->GetParameterInfos(0), &second.GetParameterInfos(0));
+    EXPECT_NE(&first->GetParameterInfos(0), &third.GetParameterInfos(0));
+    EXPECT_EQ(second.GetProcessorValueCount(1), 5);
+    EXPECT_EQ(third.GetProcessorValueCount(1), 6);
+    // The shared set outlives the handler that built it, and goes with the last one.
+    first.reset();
+    EXPECT_EQ(second.FindParameterIdByName("p2"), 2);
+    EXPECT_EQ(second.GetParameterInfos(0).size(), 3u);
+    ASSERT_TRUE(second.Terminate());
+    EXPECT_TRUE(second.GetParameterInfos(0).empty());
+    EXPECT_EQ(third.GetParameterInfos(0).size(), 3u);
 }
 
 TEST(PlugInHandler, DescriptionIsCopiedByInterfaceVersion)

@@ -12,6 +12,8 @@
 #include <boost/serialization/version.hpp>
 
 #include <cerrno>
+#include <iterator>
+#include <typeinfo>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -51,6 +53,46 @@ void load(PresetIArchive& archive, std::vector<T, Allocator>& list, const unsign
         T item {};
         archive >> boost::serialization::make_nvp("item", item);
         list.push_back(std::move(item));
+    }
+}
+
+// Maps keyed by text are read pair by pair without the library's per-object dispatch and without copying
+// each key into the map: the same tokens in the same order (count, item version, the pair's class header
+// before the first pair of the archive, then key and value of each pair). Found by argument-dependent lookup
+// in preference to the library's own map reader.
+template <class V, class Compare, class Allocator>
+void load(PresetIArchive& archive, std::map<std::string, V, Compare, Allocator>& map, const unsigned int /*version*/)
+{
+    boost::serialization::collection_size_type count;
+    archive >> BOOST_SERIALIZATION_NVP(count);
+    if (archive.get_library_version() > boost::serialization::library_version_type(3))
+    {
+        boost::serialization::item_version_type itemVersion(0);
+        archive >> BOOST_SERIALIZATION_NVP(itemVersion);
+    }
+    map.clear();
+    if (count == 0)
+        return;
+    using Pair = typename std::map<std::string, V, Compare, Allocator>::value_type;
+    if (archive.HeaderDue(typeid(Pair)))
+    {
+        boost::archive::tracking_type tracking(false);
+        boost::archive::version_type version(0);
+        archive >> tracking >> version;
+        // A pair is tracked only by a writer that also wrote pairs through pointers: no preset writer does.
+        if (tracking)
+            boost::serialization::throw_exception(
+                boost::archive::archive_exception(boost::archive::archive_exception::unsupported_version));
+    }
+    auto hint = map.begin();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::string key;
+        V value {};
+        archive >> boost::serialization::make_nvp("first", key);
+        archive >> boost::serialization::make_nvp("second", value);
+        // A key read twice keeps its first value, as the library's reader does.
+        hint = std::next(map.emplace_hint(hint, std::move(key), std::move(value)));
     }
 }
 

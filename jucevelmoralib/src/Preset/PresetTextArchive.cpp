@@ -58,10 +58,39 @@ namespace
 }
 } // namespace
 
+void PresetIArchive::ReadSize(std::size_t& value)
+{
+    std::streambuf* buffer = is.rdbuf();
+    if (buffer == nullptr || !is.good())
+        ThrowStreamError();
+    using Traits = std::char_traits<char>;
+    Traits::int_type c = buffer->sgetc();
+    while (c != Traits::eof() && (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v'))
+        c = buffer->snextc();
+    // A sign or anything else but a digit: the stock reading decides, from the same place.
+    if (c == Traits::eof() || c < '0' || c > '9')
+    {
+        boost::archive::basic_text_iprimitive<std::istream>::load(value);
+        return;
+    }
+    std::size_t parsed = 0;
+    while (c != Traits::eof() && c >= '0' && c <= '9')
+    {
+        const auto digit = static_cast<std::size_t>(c - '0');
+        if (parsed > (std::numeric_limits<std::size_t>::max() - digit) / 10)
+            ThrowStreamError(); // the stock reading fails on a value out of range
+        parsed = parsed * 10 + digit;
+        c = buffer->snextc();
+    }
+    if (c == Traits::eof())
+        is.setstate(std::ios_base::eofbit);
+    value = parsed;
+}
+
 void PresetIArchive::load(std::string& text)
 {
     std::size_t size = 0;
-    boost::archive::basic_text_iprimitive<std::istream>::load(size);
+    ReadSize(size);
     // One separating blank, then the bytes.
     if (size >= Remaining())
     {
@@ -83,7 +112,7 @@ void PresetIArchive::load(std::string& text)
 void PresetIArchive::load(boost::serialization::collection_size_type& count)
 {
     std::size_t value = 0;
-    boost::archive::basic_text_iprimitive<std::istream>::load(value);
+    ReadSize(value);
     // Every element takes at least one character.
     if (value > Remaining())
         ThrowStreamError();

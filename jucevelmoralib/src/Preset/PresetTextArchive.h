@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <istream>
 #include <ostream>
+#include <set>
 #include <string>
+#include <typeindex>
 
 namespace JuceVelmoraLib
 {
@@ -44,9 +46,17 @@ public:
     // reader refuses is refused.
     void load(float& value);
 
+    // True the first time in this archive that a class's header (tracking level and version) is due: a reader
+    // that loads a class's objects itself, without the library, reads that header then.
+    bool HeaderDue(std::type_index type) { return mHeadersRead.insert(type).second; }
+
     friend class boost::archive::load_access;
 
 private:
     std::size_t Remaining();
+    // An unsigned count or length, read as the stock stream reading reads it.
+    void ReadSize(std::size_t& value);
+
+    std::set<std::type_index> mHeadersRead;
 };
 } // namespace JuceVelmoraLib

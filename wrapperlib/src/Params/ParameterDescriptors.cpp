@@ -4,6 +4,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -116,6 +117,27 @@ std::optional<uint32_t> InstrumentParamDesc::FindParamIndexByName(const std::str
     if (it == mParamNameIndex.end())
         return std::nullopt;
     return it->second;
+}
+
+std::shared_ptr<const std::vector<uint32_t>> InstrumentParamDesc::NameOrder() const
+{
+    std::lock_guard<std::mutex> lock(mNameOrder->mLock);
+    NameOrderCache& cache = *mNameOrder;
+    if (cache.mOrder != nullptr && cache.mVstCount == mVstParamDescriptors.size() &&
+        cache.mInternalCount == mInternalParamDescriptors.size())
+        return cache.mOrder;
+    auto order = std::make_shared<std::vector<uint32_t>>();
+    order->reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
+    for (uint32_t i = 0; i < mInternalParamDescriptors.size(); ++i)
+        order->push_back(i | kInternalParamBit);
+    for (uint32_t i = 0; i < mVstParamDescriptors.size(); ++i)
+        order->push_back(i);
+    std::sort(order->begin(), order->end(),
+              [this](uint32_t a, uint32_t b) { return GetDescriptor(a).mName < GetDescriptor(b).mName; });
+    cache.mVstCount = mVstParamDescriptors.size();
+    cache.mInternalCount = mInternalParamDescriptors.size();
+    cache.mOrder = std::move(order);
+    return cache.mOrder;
 }
 
 void InstrumentParamDesc::AddParamName(const std::string& name, uint32_t index)

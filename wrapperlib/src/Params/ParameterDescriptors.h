@@ -198,6 +198,9 @@ public:
     bool IsReservedParamIndex(uint32_t index) const;
 
     std::optional<uint32_t> FindParamIndexByName(const std::string& name) const;
+    // Every descriptor's index (internal bit included) in the order of their names, the order of a preset
+    // record's maps; built on first use and again after descriptors were added.
+    std::shared_ptr<const std::vector<uint32_t>> NameOrder() const;
     // A name already present throws CException "<name>: duplicate parameter name.".
     void AddParamName(const std::string& name, uint32_t index);
     void AddDescriptor(std::vector<ParamDescriptor>& target, const ParamDescriptor& descriptor, uint32_t index);
@@ -244,6 +247,15 @@ public:
     std::map<int32_t, uint32_t> mEngineIndexToParam;
 
 private:
+    struct NameOrderCache
+    {
+        std::mutex mLock;
+        size_t mVstCount = 0;
+        size_t mInternalCount = 0;
+        std::shared_ptr<const std::vector<uint32_t>> mOrder;
+    };
+    std::unique_ptr<NameOrderCache> mNameOrder = std::make_unique<NameOrderCache>();
+
     template <class Descriptor>
     void AddDescriptorImpl(std::vector<ParamDescriptor>& target, Descriptor&& descriptor, uint32_t index);
     void Repoint(const ParamDescriptor* oldBegin, size_t count, ParamDescriptor* newBegin);

@@ -272,11 +272,27 @@ void PresetParamWrapper::ApplyParameter(const PresetData& preset, PresetParamId 
     const ParamDescriptor* d = FindDescriptor(id, table);
     if (d == nullptr)
         return;
-    WriteDescriptorValue(preset, id, *d, InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), d->mName), table);
+    const std::string key = InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), d->mName);
+    WriteDescriptorValue(preset, id, *d, key, FindRecordValue(preset, *d, key), table);
+}
+
+PresetParamWrapper::RecordValue PresetParamWrapper::FindRecordValue(const PresetData& preset,
+                                                                    const ParamDescriptor& d,
+                                                                    const std::string& key) const
+{
+    RecordValue found;
+    if (d.mDefaultValue.IsFloat())
+    {
+        if (const auto it = preset.mParamValues.find(key); it != preset.mParamValues.end())
+            found.mNumber = &it->second;
+    }
+    else if (const auto it = preset.mStringValues.find(key); it != preset.mStringValues.end())
+        found.mText = &it->second;
+    return found;
 }
 
 void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId id, const ParamDescriptor& d,
-                                              const std::string& key, int table)
+                                              const std::string& key, const RecordValue& stored, int table)
 {
     const bool normalTable = !IsShadow(table);
     const bool optimizeLoad = normalTable && HasFlag(d, ParamFlags::OptimizeLoad);
@@ -288,11 +304,12 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
         float v = DefaultFloat(d);
         if (HasFlag(d, ParamFlags::ResetOnLoad))
             v = d.mResetValue;
-        else if (const auto it = preset.mParamValues.find(key); it != preset.mParamValues.end())
+        else if (stored.mNumber != nullptr)
         {
             // A stored value that is not a number takes the default; others stay within the normalised range.
-            v = std::isfinite(it->second) ? std::clamp(it->second, 0.0f, 1.0f) : DefaultFloat(d);
-            if (!std::isfinite(it->second))
+            const float number = *stored.mNumber;
+            v = std::isfinite(number) ? std::clamp(number, 0.0f, 1.0f) : DefaultFloat(d);
+            if (!std::isfinite(number))
                 CLOG("preset", LogLevel::Warning, "Non-finite value for parameter ", key, " in preset: ",
                      preset.mId.mName, ", default used");
         }
@@ -305,31 +322,30 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
     {
         const size_t size = DataSize(d);
         const bool variable = HasFlag(d, ParamFlags::VariableSize);
-        const auto it = preset.mStringValues.find(key);
-        if (HasFlag(d, ParamFlags::ResetOnLoad) || it == preset.mStringValues.end())
+        if (HasFlag(d, ParamFlags::ResetOnLoad) || stored.mText == nullptr)
             value = d.mDefaultValue;
         else
         {
-            const std::string& stored = it->second;
-            if (stored.empty())
+            const std::string& text = *stored.mText;
+            if (text.empty())
                 value = ParamValue(nullptr, size);
-            else if (variable && stored.size() > kMaxVariableDataSize)
+            else if (variable && text.size() > kMaxVariableDataSize)
             {
                 CLOG("preset", LogLevel::Error, "Data too long for parameter ", key, " in preset: ", preset.mId.mName,
                      ", in bank: ", preset.mId.mPackName, ", limit:", kMaxVariableDataSize,
-                     ", received: ", stored.size(), "; default used");
+                     ", received: ", text.size(), "; default used");
                 value = d.mDefaultValue;
             }
-            else if (stored.size() == size || variable)
-                value = ParamValue(stored.data(), stored.size());
+            else if (text.size() == size || variable)
+                value = ParamValue(text.data(), text.size());
             else
             {
                 CLOG("preset", LogLevel::Error,
-                     stored.size() > size ? "Data size too big for parameter " : "Unexpected data size for parameter ",
+                     text.size() > size ? "Data size too big for parameter " : "Unexpected data size for parameter ",
                      key, " in preset: ", preset.mId.mName, ", in bank: ", preset.mId.mPackName, ", expected:", size,
-                     ", received: ", stored.size());
+                     ", received: ", text.size());
                 std::vector<uint8_t> bytes(size, 0);
-                std::memcpy(bytes.data(), stored.data(), std::min(size, stored.size()));
+                std::memcpy(bytes.data(), text.data(), std::min(size, text.size()));
                 value = ParamValue(bytes.data(), bytes.size());
             }
         }
@@ -453,7 +469,45 @@ const std::string& SlotKey(uint32_t slot, const ParamDescriptor& d, std::string&
     prefixed = InstrumentParamDesc::MakeSlotParamName(slot, d.mName);
     return prefixed;
 }
+
+// Walks a record's map and the descriptors in name order side by side, handing each descriptor of the kind
+// that the map holds its entry under the descriptor's own name.
+template <class Map, class Found>
+void WalkInNameOrder(const Map& values, const InstrumentParamDesc& desc, const std::vector<uint32_t>& order,
+                     bool numbers, Found&& found)
+{
+    auto entry = values.begin();
+    for (const uint32_t index : order)
+    {
+        if (entry == values.end())
+            return;
+        const ParamDescriptor& d = desc.GetDescriptor(index);
+        if (d.mDefaultValue.IsFloat() != numbers)
+            continue;
+        int compared = entry->first.compare(d.mName);
+        while (compared < 0 && ++entry != values.end())
+            compared = entry->first.compare(d.mName);
+        if (compared == 0)
+            found(index, entry->second);
+    }
+}
 } // namespace
+
+void PresetParamWrapper::MatchRecordValues(const PresetData& preset, const InstrumentParamDesc& desc,
+                                           std::vector<RecordValue>& internalValues,
+                                           std::vector<RecordValue>& vstValues) const
+{
+    internalValues.assign(desc.mInternalParamDescriptors.size(), RecordValue {});
+    vstValues.assign(desc.mVstParamDescriptors.size(), RecordValue {});
+    const std::shared_ptr<const std::vector<uint32_t>> order = desc.NameOrder();
+    const auto slotOf = [&](uint32_t index) -> RecordValue& {
+        return (index & kInternalParamBit) != 0 ? internalValues[index & ~kInternalParamBit] : vstValues[index];
+    };
+    WalkInNameOrder(preset.mParamValues, desc, *order, true,
+                    [&](uint32_t index, const float& number) { slotOf(index).mNumber = &number; });
+    WalkInNameOrder(preset.mStringValues, desc, *order, false,
+                    [&](uint32_t index, const std::string& text) { slotOf(index).mText = &text; });
+}
 
 bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int table)
 {
@@ -480,6 +534,8 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
     if (mGroupMask.load() == 0 || mHost == nullptr)
         return true;
     std::string slotKey;
+    std::vector<RecordValue> internalValues;
+    std::vector<RecordValue> vstValues;
     for (const uint32_t slot : slots)
     {
         InstrumentParamDesc* desc = SlotDescriptors(slot, table);
@@ -489,19 +545,27 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
             mHost->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
                                           mHost->GetSlotRecord(0, shadow).mInstrumentId);
         }
+        // Slot 0's keys are the descriptors' names: one walk of the record finds them all. Values written
+        // through the manager reach listeners, which may change records: those are looked up one by one.
+        const bool walked = slot == 0 && mApplyOrigin.load() != kApplyThroughManager;
+        if (walked)
+            MatchRecordValues(preset, *desc, internalValues, vstValues);
+        const auto stored = [&](std::vector<RecordValue>& values, size_t i, const ParamDescriptor& d) {
+            return walked ? values[i] : FindRecordValue(preset, d, SlotKey(slot, d, slotKey));
+        };
         for (size_t i = 0; i < desc->mInternalParamDescriptors.size(); ++i)
         {
             const ParamDescriptor& d = desc->mInternalParamDescriptors[i];
             if (InGroup(d.mFlags, true))
                 WriteDescriptorValue(preset, MakeParamId(slot, static_cast<uint32_t>(i), true), d,
-                                     SlotKey(slot, d, slotKey), table);
+                                     SlotKey(slot, d, slotKey), stored(internalValues, i, d), table);
         }
         for (size_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
         {
             const ParamDescriptor& d = desc->mVstParamDescriptors[i];
             if (InGroup(d.mFlags, true))
                 WriteDescriptorValue(preset, MakeParamId(slot, static_cast<uint32_t>(i), false), d,
-                                     SlotKey(slot, d, slotKey), table);
+                                     SlotKey(slot, d, slotKey), stored(vstValues, i, d), table);
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -63,8 +64,20 @@ private:
     bool InGroup(uint32_t flags, bool forApply) const;
     void ConvertVersionedValue(JuceVelmoraLib::PresetData& preset, const ParamDescriptor& descriptor,
                                const std::string& key, uint32_t slot) const;
+    // The record's value of a descriptor, if it holds one (the number or the text, by the descriptor's kind).
+    struct RecordValue
+    {
+        const float* mNumber = nullptr;
+        const std::string* mText = nullptr;
+    };
+    RecordValue FindRecordValue(const JuceVelmoraLib::PresetData& preset, const ParamDescriptor& descriptor,
+                                const std::string& key) const;
+    // The record's values of every descriptor of a slot-0 instrument, by descriptor index.
+    void MatchRecordValues(const JuceVelmoraLib::PresetData& preset, const InstrumentParamDesc& desc,
+                           std::vector<RecordValue>& internalValues, std::vector<RecordValue>& vstValues) const;
     void WriteDescriptorValue(const JuceVelmoraLib::PresetData& preset, ParamId id,
-                              const ParamDescriptor& descriptor, const std::string& key, int table);
+                              const ParamDescriptor& descriptor, const std::string& key, const RecordValue& stored,
+                              int table);
     bool UserChangedMacro() const;
 
     IPresetHost* mHost = nullptr;

@@ -34,33 +34,47 @@ std::vector<size_t> ListingOrder(const std::vector<ParamDescriptor>& descriptors
 
 using namespace Steinberg;
 
+namespace
+{
+// The container's own list, read without the reference count round trip its getParameterByIndex makes.
+struct ContainerList : Vst::ParameterContainer
+{
+    static Vst::Parameter* At(const Vst::ParameterContainer& container, int32 position)
+    {
+        const auto* list = container.*(&ContainerList::params);
+        return list != nullptr ? (*list)[static_cast<size_t>(position)].get() : nullptr;
+    }
+};
+} // namespace
+
 void ContainerIdIndex::Rebuild(const Vst::ParameterContainer& container)
 {
-    mPositions.clear();
+    mEntries.clear();
     for (int32 i = 0; i < container.getParameterCount(); ++i)
     {
-        const Vst::ParamID id = container.getParameterByIndex(i)->getInfo().id;
+        Vst::Parameter* parameter = ContainerList::At(container, i);
+        if (parameter == nullptr)
+            continue;
+        const Vst::ParamID id = parameter->getInfo().id;
         // Ids far past the count stay out of the table: the container finds them.
         if (id > static_cast<Vst::ParamID>(4 * container.getParameterCount() + 1024))
             continue;
-        if (id >= mPositions.size())
-            mPositions.resize(static_cast<size_t>(id) + 1, -1);
+        if (id >= mEntries.size())
+            mEntries.resize(static_cast<size_t>(id) + 1);
         // The last parameter of an id wins, as in the container's own lookup.
-        mPositions[id] = i;
+        mEntries[id] = Entry {i, IPtr<Vst::Parameter>(parameter)};
     }
 }
 
 Vst::Parameter* ContainerIdIndex::Find(const Vst::ParameterContainer& container, Vst::ParamID id) const
 {
-    if (id < mPositions.size())
+    if (id < mEntries.size())
     {
-        const int32 position = mPositions[id];
-        if (position >= 0 && position < container.getParameterCount())
-        {
-            Vst::Parameter* parameter = container.getParameterByIndex(position);
-            if (parameter != nullptr && parameter->getInfo().id == id)
-                return parameter;
-        }
+        const Entry& entry = mEntries[id];
+        // The same object at the same place: its id is the one it was listed under.
+        if (entry.mPosition >= 0 && entry.mPosition < container.getParameterCount() &&
+            ContainerList::At(container, entry.mPosition) == entry.mParameter.get())
+            return entry.mParameter.get();
     }
     return container.getParameter(id);
 }

@@ -21,8 +21,10 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
-// The positions of a parameter container's parameters by id. A position that no longer holds its id (the
-// container changed since the last rebuild) is looked up in the container itself, so a lookup never goes stale.
+// The positions of a parameter container's parameters by id. A position that no longer holds the parameter
+// found there at the last rebuild (the container changed since) is looked up in the container itself, so a
+// lookup never goes stale. The index holds a reference to each parameter it lists, so that no other parameter
+// can take the address of one the container dropped.
 class ContainerIdIndex
 {
 public:
@@ -31,7 +33,12 @@ public:
                                     Steinberg::Vst::ParamID id) const;
 
 private:
-    std::vector<int32_t> mPositions;
+    struct Entry
+    {
+        int32_t mPosition = -1;
+        Steinberg::IPtr<Steinberg::Vst::Parameter> mParameter;
+    };
+    std::vector<Entry> mEntries;
 };
 
 struct SlotRecord

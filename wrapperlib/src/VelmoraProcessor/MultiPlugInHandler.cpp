@@ -21,11 +21,11 @@ bool MultiPlugInHandler::Initialize(bool legacy)
     if (!mProcessor)
         CLOG("process", LogLevel::Error, "Processor has not been initialized");
     else
-        result = Init(*mProcessor, mRebufferizer, 0, legacy, mParameters, mNames);
+        result = Init(*mProcessor, mRebufferizer, 0, legacy);
 
     if (mActive && mPreProcessor != nullptr)
     {
-        mPreProcessor->SetParameterIdOffset(static_cast<int32_t>(mParameters.size()));
+        mPreProcessor->SetParameterIdOffset(static_cast<int32_t>(Parameters().size()));
         result = mPreProcessor->Initialize(legacy) && result;
     }
 
@@ -52,7 +52,7 @@ const PlugInHandler::ParameterTable& MultiPlugInHandler::GetParameterInfos(int32
 {
     if (processorIndex == 1)
         return mPreProcessor != nullptr ? mPreProcessor->GetParameterInfos(1) : mEmptyTable;
-    return mParameters;
+    return Parameters();
 }
 
 bool MultiPlugInHandler::ProcessPreProcessor(Processor::ProcessData& data)

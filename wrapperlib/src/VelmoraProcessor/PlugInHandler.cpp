@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 namespace WrapperLib
@@ -34,7 +35,56 @@ void CopyBody(const Processor::Info& from, Processor::Info& to)
     to.mBufferSize = from.mBufferSize;
     to.mVersion = from.mVersion;
 }
+bool SameInfo(const Processor::ParameterInfo& a, const Processor::ParameterInfo& b)
+{
+    return std::memcmp(a.mName, b.mName, sizeof a.mName) == 0 && a.mReserved1 == b.mReserved1 &&
+           a.mReserved2 == b.mReserved2 && a.mAttribute == b.mAttribute && a.mReserved3 == b.mReserved3 &&
+           a.mKind == b.mKind && a.mDataSize == b.mDataSize;
+}
+
+const std::shared_ptr<const PlugInHandler::ProcessorTables>& EmptyTables()
+{
+    static const auto empty = std::make_shared<const PlugInHandler::ProcessorTables>();
+    return empty;
+}
+
+// The table sets in use: a set equal to one of them is shared instead of kept twice. A set is freed with its
+// last handler; the list keeps only a weak reference.
+std::shared_ptr<const PlugInHandler::ProcessorTables> ShareTables(PlugInHandler::ProcessorTables&& built)
+{
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<const PlugInHandler::ProcessorTables>> inUse;
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto it = inUse.begin(); it != inUse.end();)
+    {
+        std::shared_ptr<const PlugInHandler::ProcessorTables> held = it->lock();
+        if (held == nullptr)
+        {
+            it = inUse.erase(it);
+            continue;
+        }
+        if (*held == built)
+            return held;
+        ++it;
+    }
+    std::shared_ptr<const PlugInHandler::ProcessorTables> made(new PlugInHandler::ProcessorTables(std::move(built)));
+    inUse.push_back(made);
+    return made;
+}
 } // namespace
+
+bool PlugInHandler::ProcessorTables::operator==(const ProcessorTables& other) const
+{
+    if (mNames != other.mNames || mParameters.size() != other.mParameters.size())
+        return false;
+    for (const auto& [id, info] : mParameters)
+    {
+        const auto found = other.mParameters.find(id);
+        if (found == other.mParameters.end() || !SameInfo(info, found->second))
+            return false;
+    }
+    return true;
+}
 
 PlugInHandler::PlugInHandler(std::string name, int32_t processorNumber, Processor::IProcessorFactory* factory,
                              PerformanceRecorder* recorder)
@@ -44,6 +94,7 @@ PlugInHandler::PlugInHandler(std::string name, int32_t processorNumber, Processo
       mAsyncLoadLabel(mName + ": async load duration"),
       mClock(&SteadyNanoseconds)
 {
+    mTables = EmptyTables();
     if (factory != nullptr)
         mProcessor.reset(factory->CreateProcessor());
 }
@@ -55,8 +106,7 @@ PlugInHandler::~PlugInHandler()
         PlugInHandler::Terminate();
         CLOG("process", LogLevel::Info, "Dtor (call terminate) for plugins ", mName, "...");
     }
-    mParameters.clear();
-    mNames.clear();
+    mTables.reset();
     mProcessor.reset();
 }
 
@@ -118,11 +168,11 @@ bool PlugInHandler::Initialize(bool legacy)
         CLOG("process", LogLevel::Error, "Processor has not been initialized");
         return false;
     }
-    return Init(*mProcessor, mRebufferizer, 0, legacy, mParameters, mNames);
+    return Init(*mProcessor, mRebufferizer, 0, legacy);
 }
 
 bool PlugInHandler::Init(Processor::IProcessor_V9& processor, Rebufferizer& rebufferizer, int32_t parameterIdOffset,
-                         bool legacy, ParameterTable& parameterTable, NameTable& nameTable)
+                         bool legacy)
 {
     if (!processor.Init(this))
     {
@@ -130,8 +180,10 @@ bool PlugInHandler::Init(Processor::IProcessor_V9& processor, Rebufferizer& rebu
         return false;
     }
 
-    parameterTable.clear();
-    nameTable.clear();
+    mTables = EmptyTables();
+    ProcessorTables built;
+    ParameterTable& parameterTable = built.mParameters;
+    NameTable& nameTable = built.mNames;
     const Processor::Info* body = processor.GetInfo();
     const uint32_t count = body != nullptr ? body->mParameterNumber : 0;
     parameterTable.reserve(count);
@@ -146,6 +198,7 @@ bool PlugInHandler::Init(Processor::IProcessor_V9& processor, Rebufferizer& rebu
         if (!processor.GetParameterInfo(index, &rawId, &info))
         {
             CLOG("process", LogLevel::Error, "ERROR : Processor Parameters info can not be accessed for idx ", index);
+            mTables = ShareTables(std::move(built));
             return false;
         }
         if (info.mAttribute != 0)
@@ -166,6 +219,7 @@ bool PlugInHandler::Init(Processor::IProcessor_V9& processor, Rebufferizer& rebu
             CLOG("process", LogLevel::Error, "Duplicate param id: ", id, " for param: ", name, ", idx: ", index);
     }
 
+    mTables = ShareTables(std::move(built));
     if (duplicateName)
         throw Velmora::CException("[PluginHandler] Duplicate param name found in processor during initialisation",
                                   "Velmora::WrapperLib::PlugInHandler::Init", __LINE__);
@@ -271,7 +325,7 @@ void PlugInHandler::WriteDescriptionBack()
 
 const PlugInHandler::ParameterTable& PlugInHandler::GetParameterInfos(int32_t) const
 {
-    return mParameters;
+    return Parameters();
 }
 
 bool PlugInHandler::Process(Processor::ProcessData& data)
@@ -340,8 +394,7 @@ bool PlugInHandler::Terminate()
     }
     if (mProcessor && !mProcessor->Terminate())
         return false;
-    mParameters.clear();
-    mNames.clear();
+    mTables = EmptyTables();
     mInitialized = false;
     return true;
 }
@@ -430,8 +483,8 @@ const PlugInHandler::SharedParameterMap& PlugInHandler::GetSharedParameters() co
 
 std::optional<int32_t> PlugInHandler::FindParameterIdByName(const std::string& name) const
 {
-    const auto found = mNames.find(name);
-    if (found == mNames.end())
+    const auto found = Names().find(name);
+    if (found == Names().end())
         return std::nullopt;
     return found->second;
 }
@@ -440,8 +493,8 @@ int PlugInHandler::GetProcessorValueCount(int32_t engineId) const
 {
     if (mNoValueCounts)
         return 0;
-    const auto found = mParameters.find(engineId);
-    return found == mParameters.end() ? 0 : found->second.mAttribute;
+    const auto found = Parameters().find(engineId);
+    return found == Parameters().end() ? 0 : found->second.mAttribute;
 }
 
 bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& descriptor, float value,

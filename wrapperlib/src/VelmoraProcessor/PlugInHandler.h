@@ -85,9 +85,19 @@ public:
     virtual void AddTransitionTriggerParameter(int32_t engineId);
     virtual const SharedParameterMap& GetSharedParameters() const;
 
+    // The parameter tables a processor lists; immutable once built, so handlers whose processors list the same
+    // parameters share one copy.
+    struct ProcessorTables
+    {
+        ParameterTable mParameters;
+        NameTable mNames;
+
+        bool operator==(const ProcessorTables& other) const;
+    };
+
     // Learns the processor's parameters into the tables (ids shifted by the offset) and its description.
     bool Init(Processor::IProcessor_V9& processor, Rebufferizer& rebufferizer, int32_t parameterIdOffset,
-              bool legacy, ParameterTable& parameterTable, NameTable& nameTable);
+              bool legacy);
 
     std::optional<int32_t> FindParameterIdByName(const std::string& name) const;
     int GetProcessorValueCount(int32_t engineId) const;
@@ -122,8 +132,10 @@ protected:
     std::unique_ptr<Processor::IProcessor_V9> mProcessor;
     std::string mName;
     int32_t mProcessorNumber;
-    ParameterTable mParameters;
-    NameTable mNames;
+    const ParameterTable& Parameters() const { return mTables->mParameters; }
+    const NameTable& Names() const { return mTables->mNames; }
+    // Empty until Init; shared through a process-wide table of the sets in use.
+    std::shared_ptr<const ProcessorTables> mTables;
     bool mNoValueCounts = true;
     bool mInitialized = false;
     Processor::Info_V6 mInfo;

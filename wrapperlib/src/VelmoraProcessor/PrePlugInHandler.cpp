@@ -11,7 +11,7 @@ bool PrePlugInHandler::Initialize(bool legacy)
         CLOG("process", LogLevel::Error, "Processor has not been initialized");
         return false;
     }
-    const bool result = Init(*mProcessor, mRebufferizer, mParameterIdOffset, legacy, mParameters, mNames);
+    const bool result = Init(*mProcessor, mRebufferizer, mParameterIdOffset, legacy);
     mPresetLoadingId = FindParameterIdByName("PresetLoading");
     return result;
 }

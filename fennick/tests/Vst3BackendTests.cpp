@@ -332,3 +332,26 @@ TEST(FennickVst3Backend, LoadingNamesAMissingLibraryAndAModuleWithoutFactory)
         }
     }
 }
+
+// The processing set-up takes the AAX host's rate: without a controller 44100 with a warning, and a failing
+// answer is reported as a failed check.
+TEST(FennickVst3Backend, TheSetUpSaysWhereItsRateComesFrom)
+{
+    struct FailingRate : LatencyController
+    {
+        AAX_Result GetSampleRate(float* rate) const override
+        {
+            *rate = 96000.0f;
+            return AAX_ERROR_NULL_OBJECT;
+        }
+    } failing;
+    {
+        testkit::LogCapture log("warning notice\nfakehost info\n");
+        ModuleInstance withoutController;
+        EXPECT_FALSE(log.Containing("Setup hard-coded to 44100").empty());
+        EXPECT_TRUE(log.Containing("res == AAX_SUCCESS").empty());
+    }
+    testkit::LogCapture log("warning notice\nfakehost info\n");
+    ModuleInstance withFailingController(&failing);
+    EXPECT_FALSE(log.Containing("assert fail  => res == AAX_SUCCESS").empty());
+}

@@ -149,10 +149,7 @@ void CFakeHostVST3::Setup()
 {
     if (!mLoader)
         return;
-    float rate = 44100.0f;
-    if (AAX_IController* controller = mDataModel->Controller())
-        controller->GetSampleRate(&rate);
-    mLoader->SetupProcessing(rate, mOffline);
+    mLoader->SetupProcessing(HostSampleRate("CFakeHostVST3.cpp:" + std::to_string(__LINE__)), mOffline);
 }
 
 void CFakeHostVST3::Quit()

@@ -46,6 +46,10 @@ public:
     virtual const std::string& GetBypassParameterIDText() { return mEmptyID; }
 
 protected:
+    // The AAX host's sample rate; 44100 with a warning when there is no AAX controller. A failing answer is
+    // reported as a failed check and the value read is used anyway. `where` prefixes the lines ("file:line").
+    float HostSampleRate(const std::string& where) const;
+
     Fennick_Parameters* mDataModel;
     std::string mEmptyID;
 };

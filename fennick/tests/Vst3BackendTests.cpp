@@ -1,10 +1,12 @@
 // The VST3 back-end against the small test module, installed where the wrapper looks for the plug-in.
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/Fennick_Parameters.h"
+#include "fennick/src/vst3/CFakeHostVST3.h"
 #include "fennick/tests/InstalledBundle.h"
 #include "fennick/tests/fixtures/TestVst3Probe.h"
 #include "testkit/AaxChunkRecord.h"
 #include "testkit/AaxRig.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +296,62 @@ TEST(FennickVst3Backend, ASideInputBusReadsSilenceUnderTheStereoLayout)
     EXPECT_EQ(record.silentAuxBlocks.load(), silent + 2);
     EXPECT_EQ(record.lifecycleFaults.load(), faults);
     EXPECT_EQ(instance.context.left[3], 0.5f);
+}
+
+// Loading says what it found: the library, then a module without a factory is named as invalid and every later
+// answer is neutral.
+TEST(FennickVst3Backend, LoadingNamesAMissingLibraryAndAModuleWithoutFactory)
+{
+    struct Case
+    {
+        std::string path;
+        const char* load; // the "process" line
+        bool invalid;
+    };
+    const Case cases[] = {{"/nonexistent/zorvek.so", "Library not found - Path = /nonexistent/zorvek.so", true},
+                          {FENNICK_TEST_VST2, "Loaded.", true},
+                          {FENNICK_TEST_VST3, "Loaded.", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        testkit::LogCapture log("bundle info\nprocess notice\nfakehost info\n");
+        {
+            CFakeHostVST3 host(nullptr, c.path);
+            EXPECT_EQ(log.Starting("Load Bundle " + c.path).size(), 1u);
+            EXPECT_EQ(log.Starting(c.load).size(), 1u);
+            const auto invalid = log.Containing("Invalid Module " + c.path);
+            EXPECT_EQ(invalid.size(), c.invalid ? 1u : 0u);
+            if (!invalid.empty())
+                EXPECT_EQ(invalid.front().level, "error");
+            if (c.invalid)
+            {
+                host.Init();
+                EXPECT_EQ(host.GetParameterCount(), -1);
+                EXPECT_EQ(host.GetVendorName(), "");
+            }
+        }
+    }
+}
+
+// The processing set-up takes the AAX host's rate: without a controller 44100 with a warning, and a failing
+// answer is reported as a failed check.
+TEST(FennickVst3Backend, TheSetUpSaysWhereItsRateComesFrom)
+{
+    struct FailingRate : LatencyController
+    {
+        AAX_Result GetSampleRate(float* rate) const override
+        {
+            *rate = 96000.0f;
+            return AAX_ERROR_NULL_OBJECT;
+        }
+    } failing;
+    {
+        testkit::LogCapture log("warning notice\nfakehost info\n");
+        ModuleInstance withoutController;
+        EXPECT_FALSE(log.Containing("Setup hard-coded to 44100").empty());
+        EXPECT_TRUE(log.Containing("res == AAX_SUCCESS").empty());
+    }
+    testkit::LogCapture log("warning notice\nfakehost info\n");
+    ModuleInstance withFailingController(&failing);
+    EXPECT_FALSE(log.Containing("assert fail  => res == AAX_SUCCESS").empty());
 }

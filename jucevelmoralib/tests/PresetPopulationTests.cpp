@@ -366,6 +366,29 @@ TEST_F(PopulationTest, TheShippedFactoryBankFillsTheFeaturedTable)
     EXPECT_TRUE(log.Containing("not found in db").empty());
 }
 
+// A run stopped during its scan has not seen the listed presets: it neither reports them missing nor clears
+// the featured rows of the last complete run.
+TEST_F(PopulationTest, AStoppedRunLeavesTheFeaturedListAlone)
+{
+    fs::copy(fs::path(ZORVEK_RESOURCES_DIR) / "presets", Root(), fs::copy_options::recursive);
+    for (const bool indexedBefore : {false, true})
+    {
+        SCOPED_TRACE(indexedBefore ? "after a complete run" : "on a fresh database");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(DbPath() + suffix);
+        if (indexedBefore)
+            Run();
+        testkit::LogCapture log("database debug\n");
+        auto stopped = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        stopped->Open(DbPath(), {"Zorvek"});
+        mOnRead = [&] { stopped->mStopPopulation = true; };
+        stopped->Start(false);
+        mOnRead = nullptr;
+        EXPECT_TRUE(log.Containing("not found in db").empty());
+        EXPECT_EQ(Count(*stopped, "SELECT COUNT(*) FROM Featured WHERE instrument_key = 87"), indexedBefore ? 4 : 0);
+    }
+}
+
 // The database's folder lies on a full file system: the browser is not started and the log says why, instead
 // of a failing statement on a missing table for every later query.
 TEST_F(PopulationTest, AFullDiskIsNamedWhenTheDatabaseCannotBeCreated)

@@ -64,9 +64,9 @@ TEST(PresetTaxonomy, LegacyTypesConvert)
     PresetDataId derive;
     derive.mType = "Keys";
     derive.mSubtype = "Sub Bass";
-    EXPECT_TRUE(derive.DeriveTypeFromSubtype());
+    EXPECT_TRUE(derive.ForceTypeFromSubtype());
     EXPECT_EQ(derive.mType, "Bass");
-    EXPECT_FALSE(derive.DeriveTypeFromSubtype());
+    EXPECT_FALSE(derive.ForceTypeFromSubtype());
     types = saved;
     categories = savedCategories;
 }

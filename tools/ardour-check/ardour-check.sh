@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed plug-in in a real DAW: Ardour's headless Lua session (Dummy backend) adds it on a MIDI track,
 # plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
-# the reverb's tail and a restored state; the factory presets are listed and one loads. Exits 77 (skipped)
+# the reverb's tail and a restored state; the reload logs no warning of the plug-in's; the factory presets are
+# listed and one loads. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
 # Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME
 set -euo pipefail
@@ -32,16 +33,44 @@ run_session() {
   grep '^ardour-check:' "$work/$1.log" || true
 }
 run_session create
+# The plug-in's own log during the reload, every category at its default level (warning), one file per instance.
+log_conf="$bundle/Contents/x86_64-linux/log.conf"
+printf 'OutputFile %s/plugin.log\nExtendedFilename 0\nLogRotate 50\n' "$work" > "$log_conf"
 run_session reopen
+rm -f "$log_conf"
+# The plug-in's log takes over the process's standard output: what Ardour printed after that is in it too.
+cat "$work/reopen.log" "$work"/plugin_[0-9]*.log > "$work/reopen-all.log"
+# A line of the plug-in's log is "| time | thread | category | level | message".
+if awk -F'|' '/^\|/ { level = $5; gsub(/ /, "", level); if (level ~ /^(warning|error|except|assert)$/) { print; bad = 1 } }
+    END { exit bad ? 0 : 1 }' "$work"/plugin_[0-9]*.log; then
+  echo "the plug-in logged the lines above while Ardour reloaded the session"
+  exit 1
+fi
 # Ardour names the plug-in in what it reports about it: a parameter id the reopened plug-in does not know, a
-# state chunk it refused. Ardour's own "Ignored automation data for non-automatable parameter" lines are not
-# about the plug-in: they stand for the controls past Ardour's limit of automatable ones
-# ("limit-n-automatables", 512), whose empty automation lists it saves and then declines to read back.
-if grep -F "VST3<$plugin>" "$work/reopen.log"; then
+# state chunk it refused.
+if grep -F "VST3<$plugin>" "$work/reopen-all.log"; then
   echo "Ardour reported on the reopened plug-in (above)"
   exit 1
 fi
-echo "Ardour declined the automation lists of $(grep -c 'Ignored automation data' "$work/reopen.log" || true) controls past its limit"
+# Ardour's own "Ignored automation data for non-automatable parameter" lines are not about the plug-in: Ardour
+# makes only the first 513 of the plug-in's automatable parameters automatable ("limit-n-automatables", 512),
+# saves an empty automation list for every control and declines to read back those of the others. With the
+# limit off the same reload logs none.
+capped=$(grep -c 'Ignored automation data' "$work/reopen-all.log" || true)
+cat > "$HOME/.config/ardour7/config" <<'CONFIG'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour><Config><Option name="limit-n-automatables" value="0"/></Config></Ardour>
+CONFIG
+mkdir -p "$work/export-uncapped"
+timeout --kill-after=10 300 "$lua_session" "$here/session.lua" reopen "$work/session" "$work/export-uncapped" "$plugin" \
+  > "$work/reopen-uncapped.log" 2>&1 || { echo "Ardour's session failed (reopen, no limit):"; tail -n 40 "$work/reopen-uncapped.log"; exit 1; }
+rm -f "$HOME/.config/ardour7/config"
+uncapped=$(grep -c 'Ignored automation data' "$work/reopen-uncapped.log" || true)
+if [[ "$uncapped" != 0 ]]; then
+  echo "with Ardour's limit of automatable controls off, the reload still declined $uncapped automation lists"
+  exit 1
+fi
+echo "Ardour declined the automation lists of $capped controls past its limit, and none without it"
 
 # The factory presets in Ardour's preset list, from the VST3 preset folder the install step fills: one loads.
 timeout --kill-after=10 300 "$lua_session" "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo" \

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 using namespace WrapperLib;
@@ -171,3 +172,18 @@ TEST(MidiOutputPorts, JuceFactoryRefusesIndicesOutsideItsList)
     EXPECT_EQ(log.Containing("Couldn't open port").size(), 2u);
     EXPECT_EQ(factory.GetOpenFailureMessage("Pad"), "Couldn't open port Pad.");
 }
+
+#if defined(__linux__)
+// A machine without the ALSA sequencer lists no port and prints nothing while looking.
+TEST(MidiOutputPorts, WithoutASequencerTheSystemListIsEmptyAndQuiet)
+{
+    std::error_code error;
+    if (std::filesystem::exists("/dev/snd/seq", error))
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    testing::internal::CaptureStderr();
+    const auto devices = JuceMidiOutputPortFactory::SystemDevices();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(devices.empty());
+    EXPECT_EQ(printed, "");
+}
+#endif

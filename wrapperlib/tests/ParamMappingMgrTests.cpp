@@ -749,3 +749,44 @@ TEST_F(FileMacroFamiliesFixture, APartMacroIsRepairedOnItsOwnSlotsTarget)
     EXPECT_FALSE(mManager->IsListened(Id("Cutoff")));
     EXPECT_FLOAT_EQ(mParams.Float(Id(Companion(0, 0, "Min")) + kParamSlotStride), 0.0f);
 }
+
+// No source at all is an error only when the instrument declares something that waits for one; an instrument
+// with nothing to map says so at info level.
+TEST(MappingSources, NoSourceIsAnErrorOnlyWhenTheInstrumentDeclaresSomethingToMap)
+{
+    struct Case
+    {
+        int32_t instrument;
+        uint32_t roles;
+        const char* level;
+    };
+    const Case cases[] = {{9101, 0, "info"},
+                          {9102, MappingRole::MappingParam, "error"},
+                          {9103, MappingRole::MappingAmount, "error"}};
+    for (const Case& c : cases)
+    {
+        auto* array = InstrumentParamDescArray::GetInstance();
+        if (!array->HasInstrument(c.instrument))
+        {
+            array->CreateInstrumentParamDesc(c.instrument);
+            InstrumentParamDesc& desc = array->GetInstrumentParamDesc(c.instrument);
+            ParamDescriptor plain;
+            plain.mName = plain.mDisplayName = "Cutoff";
+            desc.AddDescriptor(desc.mVstParamDescriptors, plain, 0);
+            ParamDescriptor other;
+            other.mName = other.mDisplayName = "Macro1_Mapped1";
+            other.mMappingRoles = c.roles;
+            desc.AddDescriptor(desc.mVstParamDescriptors, other, 1);
+        }
+        testkit::TempDir dir;
+        FakeParams params;
+        FakeHost host;
+        ParamMappingMgr manager(params, &host);
+        manager.SetMappingFilePath(dir.Write("mapping.pref.xml", RigMappingFile()).string());
+        testkit::LogCapture log("parameters debug\n");
+        manager.Init(&host, c.instrument);
+        const auto lines = log.Starting("InitMappableParameters : Couldn't find any mappable parameters.");
+        ASSERT_EQ(lines.size(), 1u) << c.instrument;
+        EXPECT_EQ(lines.front().level, c.level) << c.instrument;
+    }
+}

@@ -80,11 +80,7 @@ void CFakeHostVST2::Setup()
 {
     if (!mEffect)
         return;
-    float rate = 44100.0f;
-    if (AAX_IController* controller = mDataModel->Controller())
-        controller->GetSampleRate(&rate);
-    else
-        CLOG("warning", LogLevel::Notice, " Setup hard-coded to 44100");
+    const float rate = HostSampleRate("CFakeHostVST2.cpp:" + std::to_string(__LINE__));
     mTimeInfo.sampleRate = rate;
     Dispatch(effMainsChanged, 0, 0);
     Dispatch(effSetSampleRate, 0, 0, nullptr, rate);
@@ -143,8 +139,10 @@ bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& outName, float&
     if (!mEffect || index < 0 || index >= GetParameterCount())
     {
         if (mEffect)
-            CLOG("fakehost", LogLevel::Error, "Bad access to parameters info", " inID ", index, " GetParameterCount() ",
-                 GetParameterCount());
+            CLOG("fakehost", LogLevel::Error,
+                 "assert fail  => 0<=inID && inID<GetParameterCount()\nat file : CFakeHostVST2.cpp:", __LINE__,
+                 "\nBad access to parameters info\n[LOG] ## inID = ", index,
+                 "\n[LOG] ## GetParameterCount() = ", GetParameterCount());
         return false;
     }
     char name[256] = {};
@@ -443,7 +441,9 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
     {
     case audioMasterAutomate:
         CLOG("fakehost", LogLevel::Debug, "Plugin asked us to automate parameter ", index, " ", opt);
-        mDataModel->SetParameterNormalizedValue(std::to_string(index).c_str(), opt);
+        if (mDataModel->SetParameterNormalizedValue(std::to_string(index).c_str(), opt) != AAX_SUCCESS)
+            CLOG("fakehost", LogLevel::Error, "assert fail  => res == AAX_SUCCESS\nat file : CFakeHostVST2.cpp:",
+                 __LINE__);
         return 0;
     case audioMasterGetTime:
         return reinterpret_cast<VstIntPtr>(&mTimeInfo);

@@ -40,20 +40,25 @@ std::string Narrow(const Vst::String128 text)
 
 CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path) : IFakeHost(model)
 {
-    if (path.empty() || path.front() != '/')
-        return;
-    if (!mModule.Open(path))
+    CLOG(kCat, LogLevel::Info, "CFakeHostVST3.cpp:", __LINE__, " [CFakeHostVST3::CFakeHostVST3] ");
+    CLOG("bundle", LogLevel::Info, "Load Bundle ", path);
+    if (!path.empty() && path.front() == '/' && mModule.Open(path))
+        CLOG("process", LogLevel::Notice, "Loaded.");
+    else
+        CLOG("process", LogLevel::Notice, "Library not found - Path = ", path,
+             mModule.ErrorText().empty() ? "" : " (" + mModule.ErrorText() + ")");
+    GetFactoryProc getFactory = nullptr;
+    if (mModule.IsOpen())
     {
-        CLOG(kCat, LogLevel::Error, "Cannot load ", path, ": ", mModule.ErrorText());
-        return;
+        if (auto entry = reinterpret_cast<ModuleEntryProc>(mModule.FindSymbol("ModuleEntry")))
+            entry(mModule.NativeHandle());
+        getFactory = reinterpret_cast<GetFactoryProc>(mModule.FindSymbol("GetPluginFactory"));
     }
-    if (auto entry = reinterpret_cast<ModuleEntryProc>(mModule.FindSymbol("ModuleEntry")))
-        entry(mModule.NativeHandle());
-    auto getFactory = reinterpret_cast<GetFactoryProc>(mModule.FindSymbol("GetPluginFactory"));
     mFactory = getFactory ? getFactory() : nullptr;
     if (!mFactory)
     {
-        CLOG(kCat, LogLevel::Error, "No plug-in factory in ", path);
+        CLOG("bundle", LogLevel::Error, "CFakeHostVST3.cpp:", __LINE__, " [CFakeHostVST3::CFakeHostVST3] ",
+             "Invalid Module ", path);
         return;
     }
     PFactoryInfo factoryInfo{};
@@ -71,8 +76,9 @@ CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path)
             break;
     }
     IPluginFactory2* factory2 = nullptr;
-    if (mHasClass && mFactory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)) == kResultOk &&
-        factory2)
+    if (mFactory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)) != kResultOk || !factory2)
+        CLOG(kCat, LogLevel::Info, "VST3 cast to IPluginFactory2 failed...");
+    else if (mHasClass)
     {
         for (int32 i = 0; i < count; ++i)
         {
@@ -106,7 +112,8 @@ void CFakeHostVST3::Init()
     if (mFactory->createInstance(mClassId, Vst::IComponent::iid, reinterpret_cast<void**>(&component)) != kResultOk ||
         !component)
     {
-        CLOG(kCat, LogLevel::Error, "The plug-in's audio class could not be created");
+        CLOG("bundle", LogLevel::Error, "assert fail  => mVst3Loader!=0\nat file : CFakeHostVST3.cpp:", __LINE__,
+             "\nThe plug-in's audio class could not be created");
         return;
     }
     mLoader = std::make_unique<fennick::vst3::CVST3Loader>(mDataModel, component);
@@ -142,10 +149,7 @@ void CFakeHostVST3::Setup()
 {
     if (!mLoader)
         return;
-    float rate = 44100.0f;
-    if (AAX_IController* controller = mDataModel->Controller())
-        controller->GetSampleRate(&rate);
-    mLoader->SetupProcessing(rate, mOffline);
+    mLoader->SetupProcessing(HostSampleRate("CFakeHostVST3.cpp:" + std::to_string(__LINE__)), mOffline);
 }
 
 void CFakeHostVST3::Quit()
@@ -182,8 +186,9 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& outName, float&
     outAutomatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
     if (static_cast<int32_t>(info.id) != index)
     {
-        CLOG(kCat, LogLevel::Error, "Bad access to parameters info", " inParamIndex ", index, " info.id ", info.id,
-             " outName ", outName);
+        CLOG(kCat, LogLevel::Error, "assert fail  => inParamIndex == (int)info.id\nat file : CFakeHostVST3.cpp:",
+             __LINE__, "\nBad access to parameters info\n[LOG] ## inParamIndex = ", index,
+             "\n[LOG] ## info.id = ", info.id, "\n[LOG] ## outName = ", outName);
         return false;
     }
     return (info.flags & (kFlagReadOnly | kFlagHidden)) == 0;

@@ -21,16 +21,16 @@ public:
     bool IsConfigLinked(int32_t, int32_t) const override { return true; }
 
     // ---- IMidiAssignmentHost ----
-    bool IsChannelAfterTouchController(int32_t) override { return false; }
+    bool IsAfterTouchController(int32_t) override { return false; }
     bool IsPitchBendController(int32_t) override { return false; }
-    bool CheckMidiLayout(int32_t, int32_t) override { return true; }
+    bool CheckMidiAssignmentSizes(int32_t, int32_t) override { return true; }
     bool IsMidiAssignModeOn() override { return false; }
     void SetMidiAssignMode(bool) override {}
-    int32_t GetSelectedParamId() override { return -1; }
+    int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override { return -1; }
     // No listener is told.
-    void SelectParamForAssignment(int32_t, bool) override {}
+    void SetCurrentParamIdSelectedForMidiCCAssignment(int32_t, bool) override {}
     int32_t GetMidiAssignParamId() override { return -1; }
-    int32_t GetAssignmentChangedParamId() override { return -1; }
+    int32_t GetMidiAssignmentChangedParamId() override { return -1; }
     std::string GetAssignableParamName(int32_t) override { return {}; }
     void OnMidiAssignmentsReloaded() override {}
     void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>&) override {}

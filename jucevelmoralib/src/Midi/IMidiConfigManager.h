@@ -168,17 +168,17 @@ class IMidiAssignmentHost
 public:
     virtual ~IMidiAssignmentHost() = default;
 
-    virtual bool IsChannelAfterTouchController(int32_t controller) = 0;
+    virtual bool IsAfterTouchController(int32_t controller) = 0;
     virtual bool IsPitchBendController(int32_t controller) = 0;
-    virtual bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) = 0;
+    virtual bool CheckMidiAssignmentSizes(int32_t channels, int32_t controllersPerChannel) = 0;
     virtual bool IsMidiAssignModeOn() = 0;
     virtual void SetMidiAssignMode(bool on) = 0;
-    virtual int32_t GetSelectedParamId() = 0;
-    virtual void SelectParamForAssignment(int32_t paramId, bool flag) = 0;
+    virtual int32_t GetCurrentParamIdSelectedForMidiCCAssignment() = 0;
+    virtual void SetCurrentParamIdSelectedForMidiCCAssignment(int32_t paramId, bool flag) = 0;
     // -1 when the plug-in has no "MIDI Assign" parameter.
     virtual int32_t GetMidiAssignParamId() = 0;
     // Throws std::out_of_range when the plug-in has no "ParamIdMidiAssignmentChanged" parameter.
-    virtual int32_t GetAssignmentChangedParamId() = 0;
+    virtual int32_t GetMidiAssignmentChangedParamId() = 0;
     virtual std::string GetAssignableParamName(int32_t paramId) = 0;
 
     // The manager's change notifications.

@@ -1175,7 +1175,7 @@ bool IPresetManager::WriteTempFile(std::string& outPath, PresetData& record, boo
 bool IPresetManager::SaveCurrentToTempFile(std::string& outPath)
 {
     PresetData record;
-    BuildCurrentPresetData(record);
+    GetCurrentPresetData(record);
     return WriteTempFile(outPath, record, false);
 }
 

@@ -224,7 +224,7 @@ public:
     virtual void SelectPart(int part) { mSelectedPart = part; }
     virtual bool GenerateMacro(int macro, MacroMappingInfo info) { return true; }
     virtual bool LoadSlotMappings(int part, MacroMappingInfo info) { return true; }
-    virtual bool CheckMacroMappings() { return false; }
+    virtual bool RepairMacros() { return false; }
     // Regenerate a macro (or all four) of the slot from its default mapping, or reload the slot's mapping;
     // false without a controller.
     virtual bool GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro) { return false; }
@@ -234,7 +234,7 @@ public:
     virtual bool LoadInstrumentParams(int32_t instrumentId) { return false; }
     virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues);
     virtual void ConvertCurrentEditedPresetFromMultiToSingle();
-    virtual void BuildCurrentPresetData(PresetData& out) { BuildPartPresetData(out, 0); }
+    virtual void GetCurrentPresetData(PresetData& out) { BuildPartPresetData(out, 0); }
     virtual void BuildPartPresetData(PresetData& out, unsigned part);
     virtual bool SavePartToTempFile(std::string& outPath, unsigned part);
     virtual bool SaveCurrentToTempFile(std::string& outPath);

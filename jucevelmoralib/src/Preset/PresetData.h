@@ -87,8 +87,8 @@ public:
 
     // Taxonomy of older identities: legacy type and characteristics to type, subtype and categories.
     bool ConvertLegacyTaxonomy();
-    bool FilterCharacteristics();
-    bool DeriveTypeFromSubtype();
+    bool RemoveUnauthorisedCharacteristics();
+    bool ForceTypeFromSubtype();
 
     template <class Archive>
     void serialize(Archive& archive, unsigned int version);
@@ -148,7 +148,7 @@ public:
 
     // ---- Record utilities. ----
     bool IsDifferent(const PresetData& other) const;
-    bool RemoveReservedStateKeys();
+    bool RemoveReservedStateValues();
     void SaveToStream(std::ostream& stream);
     // Throws on any archive error; the record is unchanged then.
     void LoadFromStream(std::istream& stream);
@@ -179,7 +179,7 @@ public:
     bool ReplaceTonariumSlotWithPluginSingle(const PresetData& source, unsigned slot);
     bool RemoveSlot(unsigned slot);
     bool ConvertPresetChildXToChildY(int x, int y);
-    bool RemoveKeys(const std::vector<std::string>& params, const std::vector<std::string>& strings);
+    bool RemoveParameters(const std::vector<std::string>& params, const std::vector<std::string>& strings);
     bool RemoveMacrosParameters(unsigned slot, std::optional<unsigned> index = std::nullopt);
     bool SetDefaultMacroNames(std::optional<unsigned> index = std::nullopt);
     bool NormalizeMacroNames();

@@ -94,7 +94,7 @@ bool PresetData::IsDifferent(const PresetData& other) const
     return mChildrenOfChildren != other.mChildrenOfChildren;
 }
 
-bool PresetData::RemoveReservedStateKeys()
+bool PresetData::RemoveReservedStateValues()
 {
     bool erased = false;
     for (auto it = mStringValues.begin(); it != mStringValues.end();)

@@ -480,7 +480,7 @@ PresetData::PresetData(const PresetDataId& id, const PresetData& source, unsigne
     mId.mRuntimeFlag3 = false;
 }
 
-bool PresetData::RemoveKeys(const std::vector<std::string>& params, const std::vector<std::string>& strings)
+bool PresetData::RemoveParameters(const std::vector<std::string>& params, const std::vector<std::string>& strings)
 {
     bool erased = false;
     for (const std::string& name : params)
@@ -527,7 +527,7 @@ bool PresetData::RemoveMacrosParameters(unsigned slot, std::optional<unsigned> i
             strings.push_back(p + kHwMapped + std::to_string(k));
             strings.push_back(p + "__Mapped__" + std::to_string(k));
         }
-    return RemoveKeys(params, strings);
+    return RemoveParameters(params, strings);
 }
 
 bool PresetData::SetDefaultMacroNames(std::optional<unsigned> index)

@@ -213,7 +213,7 @@ bool PresetDataId::ConvertLegacyTaxonomy()
     return true;
 }
 
-bool PresetDataId::FilterCharacteristics()
+bool PresetDataId::RemoveUnauthorisedCharacteristics()
 {
     const auto& table = PresetCatalog::CharacteristicCategoryTable(PresetCatalog::IsEffect(mInstrumentId));
     for (auto& [category, texts] : mCharacteristics)
@@ -230,7 +230,7 @@ bool PresetDataId::FilterCharacteristics()
     return true;
 }
 
-bool PresetDataId::DeriveTypeFromSubtype()
+bool PresetDataId::ForceTypeFromSubtype()
 {
     for (const auto& [type, subtypes] : PresetCatalog::PresetTypeTable(PresetCatalog::IsEffect(mInstrumentId)))
     {

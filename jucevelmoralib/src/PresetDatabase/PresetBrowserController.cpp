@@ -417,7 +417,9 @@ void PresetBrowserController::populateDatabase()
             else
                 mRefreshAfterPopulation = false;
             FixPresetRows();
-            mModel->LoadFeaturedPresets(kInstrumentId);
+            // A stopped run may not have seen the listed presets: the next complete run reads the list.
+            if (!mStopPopulation)
+                mModel->LoadFeaturedPresets(kInstrumentId);
             RefreshVariationKeys();
             LoadDescriptions();
             if (mCompanions)

@@ -228,7 +228,7 @@ bool SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::opt
         for (unsigned slot = 0; slot < 3; ++slot)
             mPresetManager->ReloadSlotMacros(slot, macro);
     PresetData current;
-    mPresetManager->BuildCurrentPresetData(current);
+    mPresetManager->GetCurrentPresetData(current);
     if (hostMulti && !macro)
     {
         current.RemoveMacrosParameters(1);

@@ -177,19 +177,19 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
         id.mFavorite = false;
         return true;
     case 10:
-        id.FilterCharacteristics();
+        id.RemoveUnauthorisedCharacteristics();
         return true;
     case 11:
-        id.DeriveTypeFromSubtype();
+        id.ForceTypeFromSubtype();
         return true;
     case 12:
     {
         // The macros are repaired on the running plug-in, then read back from it.
         IPresetParamWrapper* wrapper = mPresetManager != nullptr ? mPresetManager->GetPresetParamWrapper() : nullptr;
-        if (wrapper == nullptr || !wrapper->ApplyPresetData(preset, 0, 0) || !mPresetManager->CheckMacroMappings())
+        if (wrapper == nullptr || !wrapper->ApplyPresetData(preset, 0, 0) || !mPresetManager->RepairMacros())
             return false;
         PresetData current;
-        mPresetManager->BuildCurrentPresetData(current);
+        mPresetManager->GetCurrentPresetData(current);
         preset.mParamValues = current.mParamValues;
         preset.mStringValues = current.mStringValues;
         return true;
@@ -205,11 +205,11 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
                     found->second = 1.0f;
         return true;
     case 15:
-        preset.RemoveReservedStateKeys();
+        preset.RemoveReservedStateValues();
         return true;
     case 16:
-        preset.RemoveKeys({"HardwareMappingChanged", "_Slot1_HardwareMappingChanged", "_Slot2_HardwareMappingChanged"},
-                          {});
+        preset.RemoveParameters(
+            {"HardwareMappingChanged", "_Slot1_HardwareMappingChanged", "_Slot2_HardwareMappingChanged"}, {});
         return true;
     case 18:
     {

@@ -462,7 +462,7 @@ bool JucedBaseView::EndMidiLearn()
     JuceVelmoraLib::IMidiAssignmentHost* host = gui != nullptr ? gui->GetMidiAssignmentHost() : nullptr;
     if (host == nullptr || !host->IsMidiAssignModeOn())
         return false;
-    host->SelectParamForAssignment(-1, false);
+    host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
     host->SetMidiAssignMode(false);
     return true;
 }

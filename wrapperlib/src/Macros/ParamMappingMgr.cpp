@@ -319,8 +319,18 @@ void ParamMappingMgr::InitMappableParameters(SlotMapping& tables, uint32_t slot,
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId);
     if (desc == nullptr)
         return;
+    // Whether the instrument's own parameters wait for sources: a mapping parameter, a companion or a macro
+    // name it declares (the reserved blocks the reader appends to every instrument do not count).
+    constexpr uint32_t kWaitsForSource = MappingRole::MappingParam | MappingRole::MappingAmount |
+                                         MappingRole::MappingAmountEnv | MappingRole::MappingBaseValue |
+                                         MappingRole::MappingTotalValue | MappingRole::MappingMinValue |
+                                         MappingRole::MappingMaxValue | MappingRole::MacroName;
+    bool sourcesExpected = false;
     ForEachDescriptor(*desc, [&](uint32_t index, const ParamDescriptor& d) {
-        if (!(d.mMappingRoles.Load() & MappingRole::Mappable))
+        const uint32_t roles = d.mMappingRoles.Load();
+        if ((roles & kWaitsForSource) && !desc->IsReservedParamIndex(index))
+            sourcesExpected = true;
+        if (!(roles & MappingRole::Mappable))
             return;
         const std::string stem = StripTrailingDigits(d.mMappingParamName);
         const MappingEntry* entry = FindEntry(stem);
@@ -340,8 +350,10 @@ void ParamMappingMgr::InitMappableParameters(SlotMapping& tables, uint32_t slot,
         tables.mSources[id] = std::move(info);
         tables.mWidgets[id];
     });
+    // An instrument that declares nothing to map (no macro yet) is told at info level.
     if (tables.mSources.empty())
-        CLOG("parameters", LogLevel::Error, "InitMappableParameters : Couldn't find any mappable parameters.");
+        CLOG("parameters", sourcesExpected ? LogLevel::Error : LogLevel::Info,
+             "InitMappableParameters : Couldn't find any mappable parameters.");
 }
 
 const MappingEntry* ParamMappingMgr::FindEntry(const std::string& name) const

@@ -487,7 +487,10 @@ public:
     void SetMidiAssignMode(bool on);
     int32_t GetMidiAssignParamId();
     // The parameter selected for learning, -1 when none.
-    int32_t GetSelectedParamId() { return mLearn.GetSelectedParamId(); }
+    int32_t GetCurrentParamIdSelectedForMidiCCAssignment()
+    {
+        return mLearn.GetCurrentParamIdSelectedForMidiCCAssignment();
+    }
     JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mLearn; }
 
     // ---- hardware encoders ----

@@ -523,7 +523,7 @@ void BaseController::ClearMidiAssignSelection()
 
 int32_t BaseController::MIDICCAssignmentParamChanged()
 {
-    return mLearn.GetSelectedParamId();
+    return mLearn.GetCurrentParamIdSelectedForMidiCCAssignment();
 }
 
 void BaseController::LearnController(int32_t controller, int32_t channel)

@@ -25,7 +25,7 @@ public:
         if (manager == nullptr)
             return record;
         // The live values of the current slot, with the current preset's identity and parts.
-        manager->BuildCurrentPresetData(record);
+        manager->GetCurrentPresetData(record);
         const JuceVelmoraLib::PresetData& current = manager->GetCurrentPreset();
         record.mId = current.mId;
         record.mChildren = current.mChildren;

@@ -124,15 +124,15 @@ void ControllerMidiLearn::SetLastSelectedParameterId(ParamId id, bool clear, boo
     if (clear)
         AssignController(static_cast<int32_t>(id), -1, -1, 0, true);
     else
-        SelectParamForAssignment(static_cast<int32_t>(id), false);
+        SetCurrentParamIdSelectedForMidiCCAssignment(static_cast<int32_t>(id), false);
 }
 
 void ControllerMidiLearn::ClearSelection()
 {
-    SelectParamForAssignment(-1, false);
+    SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
 }
 
-int32_t ControllerMidiLearn::GetSelectedParamId()
+int32_t ControllerMidiLearn::GetCurrentParamIdSelectedForMidiCCAssignment()
 {
     const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::SelectedForMidiAssignment);
     if (!id)
@@ -161,7 +161,7 @@ void ControllerMidiLearn::LearnController(int32_t controller, int32_t channel)
     if (mHost.PostLearnToGuiThread(controller, channel))
         return;
     JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
-    const int32_t selected = GetSelectedParamId();
+    const int32_t selected = GetCurrentParamIdSelectedForMidiCCAssignment();
     if (selected == -1 || !mAssignModeOn || config == nullptr)
         return;
     const auto pairs = config->GetControllersForParam(static_cast<uint32_t>(selected));
@@ -265,7 +265,7 @@ void ControllerMidiLearn::SetAssignMode(bool on)
         mHost.SetValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
 }
 
-void ControllerMidiLearn::SelectParamForAssignment(int32_t paramId, bool flag)
+void ControllerMidiLearn::SetCurrentParamIdSelectedForMidiCCAssignment(int32_t paramId, bool flag)
 {
     if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::SelectedForMidiAssignment))
     {
@@ -281,7 +281,7 @@ int32_t ControllerMidiLearn::GetAssignParamId()
     return id ? static_cast<int32_t>(*id) : -1;
 }
 
-int32_t ControllerMidiLearn::GetAssignmentChangedParamId()
+int32_t ControllerMidiLearn::GetMidiAssignmentChangedParamId()
 {
     const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssignmentChanged);
     if (!id)

@@ -71,7 +71,7 @@ public:
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle);
     void ClearSelection();
     // The parameter selected for learning, -1 when none.
-    int32_t GetSelectedParamId() override;
+    int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override;
     void LearnController(int32_t controller, int32_t channel);
     bool AssignController(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
     void DeleteConfig(const std::string& name);
@@ -80,19 +80,19 @@ public:
     bool SetAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part);
 
     void SetAssignMode(bool on);
-    void SelectParamForAssignment(int32_t paramId, bool flag) override;
+    void SetCurrentParamIdSelectedForMidiCCAssignment(int32_t paramId, bool flag) override;
     int32_t GetAssignParamId();
-    int32_t GetAssignmentChangedParamId() override;
+    int32_t GetMidiAssignmentChangedParamId() override;
     void OnAssignmentsReloaded();
     void OnParamAssignmentChanged(const std::array<int32_t, 6>& values);
 
     // ---- what the MIDI configuration manager asks ----
-    bool IsChannelAfterTouchController(int32_t controller) override
+    bool IsAfterTouchController(int32_t controller) override
     {
         return controller == MidiProxyLayout::kAfterTouch;
     }
     bool IsPitchBendController(int32_t controller) override { return controller == MidiProxyLayout::kPitchBend; }
-    bool CheckMidiLayout(int32_t channels, int32_t controllersPerChannel) override
+    bool CheckMidiAssignmentSizes(int32_t channels, int32_t controllersPerChannel) override
     {
         return channels == MidiProxyLayout::kChannels &&
                controllersPerChannel == MidiProxyLayout::kControllersPerChannel;

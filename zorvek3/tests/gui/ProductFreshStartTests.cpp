@@ -33,12 +33,11 @@ protected:
 };
 
 // Error lines this start still gives for reasons outside it: the rig's controller first looks for its
-// description files where the module would be, the featured list names its presets by a path the database
-// does not hold yet, and the instrument's description declares no macro yet.
+// description files where the module would be, and the featured list names its presets by a path the database
+// does not hold yet.
 bool KnownElsewhere(const testkit::LoggedLine& line)
 {
-    for (const char* text : {"Condition failed  => fileStatus", "from presets.featured.xml not found in db.",
-                             "InitMappableParameters : Couldn't find any mappable parameters."})
+    for (const char* text : {"Condition failed  => fileStatus", "from presets.featured.xml not found in db."})
         if (line.message.find(text) != std::string::npos)
             return true;
     return false;

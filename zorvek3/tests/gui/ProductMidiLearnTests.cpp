@@ -125,7 +125,7 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     const double before = mController->getParamNormalized(mResonance);
     const size_t gestures = Gestures();
     Click(knob);
-    EXPECT_EQ(mController->GetSelectedParamId(), static_cast<int32_t>(mResonance));
+    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), static_cast<int32_t>(mResonance));
     SendController(21, 20);
     EXPECT_EQ(mController->GetParamAssignedToController(21, 0, 0), static_cast<int32_t>(mResonance));
     EXPECT_EQ(mController->getParamNormalized(mResonance), before);
@@ -145,7 +145,7 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     Click(button);
     EXPECT_FALSE(mController->IsMidiAssignModeOn());
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_EQ(mController->GetSelectedParamId(), -1);
+    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
     EXPECT_EQ(Tint(knob), kNoTint);
 
     // Swept up and down again, the controller catches Resonance on its way and then carries it: the control,
@@ -164,7 +164,7 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     const size_t rightGestures = Gestures();
     Click(knob, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE(mController->IsMidiAssignModeOn());
-    EXPECT_EQ(mController->GetSelectedParamId(), static_cast<int32_t>(mResonance));
+    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), static_cast<int32_t>(mResonance));
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(Gestures(), rightGestures);
 
@@ -200,7 +200,7 @@ TEST_F(ProductMidiLearn, ClosingTheEditorEndsTheModeAndARightClickedSwitchOpensN
     ASSERT_TRUE(mController->IsMidiAssignModeOn());
     EditorView()->removed();
     EXPECT_FALSE(mController->IsMidiAssignModeOn());
-    EXPECT_EQ(mController->GetSelectedParamId(), -1);
+    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
 
     // A right-click on a switch, a bar and a knob starts the mode, chooses the control and opens no gesture;
     // each is ended again before the next.
@@ -211,7 +211,7 @@ TEST_F(ProductMidiLearn, ClosingTheEditorEndsTheModeAndARightClickedSwitchOpensN
         const size_t gestures = Gestures();
         Click(control, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
         EXPECT_TRUE(mController->IsMidiAssignModeOn());
-        EXPECT_NE(mController->GetSelectedParamId(), -1);
+        EXPECT_NE(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
         EXPECT_EQ(Gestures(), gestures);
         EXPECT_TRUE(EditorView()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
         EXPECT_FALSE(mController->IsMidiAssignModeOn());

@@ -476,7 +476,7 @@ void MidiAssignmentResultList::visibilityChanged()
     if (IMidiAssignmentHost* host = Host())
     {
         host->SetMidiAssignMode(false);
-        host->SelectParamForAssignment(-1, false);
+        host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
     }
     ClearSelection();
     mRows.erase(std::remove_if(mRows.begin(), mRows.end(), [](const MidiAssignmentRow& row) { return row.mCC == -1; }),
@@ -521,7 +521,7 @@ void MidiAssignmentResultList::OnRowClicked(std::int32_t clickType, std::int32_t
     {
         const MidiAssignmentRow& clicked = mRows[static_cast<size_t>(row)];
         IMidiAssignmentHost* host = Host();
-        const std::int32_t selected = host != nullptr ? host->GetSelectedParamId() : -1;
+        const std::int32_t selected = host != nullptr ? host->GetCurrentParamIdSelectedForMidiCCAssignment() : -1;
         if (selected != clicked.mParamId || clicked.mCC == -1 || clicked.mChannel == -1)
         {
             AddToSelection(row);
@@ -571,7 +571,7 @@ bool MidiAssignmentResultList::keyPressed(const juce::KeyPress& key)
 void MidiAssignmentResultList::SelectForLearning(std::int32_t paramId)
 {
     if (IMidiAssignmentHost* host = Host())
-        host->SelectParamForAssignment(paramId, mRowStyle.mControllerEditMode);
+        host->SetCurrentParamIdSelectedForMidiCCAssignment(paramId, mRowStyle.mControllerEditMode);
 }
 
 // ---------------------------------------------------------------------------------------------------------

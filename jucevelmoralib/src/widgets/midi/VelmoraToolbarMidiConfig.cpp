@@ -129,7 +129,7 @@ void VelmoraToolbarMidiConfig::InitAfterAllGUILoaded(BasicShared& context)
     }
     if (mGenerator != nullptr && mManager != nullptr && mManager->GetAssignmentHost() != nullptr)
         mRecordController = mGenerator->CreateParamController(
-            mManager->GetAssignmentHost()->GetAssignmentChangedParamId(), this, nullptr);
+            mManager->GetAssignmentHost()->GetMidiAssignmentChangedParamId(), this, nullptr);
     RefreshNameDisplay();
     PublishAssignments();
     OnFallbackConfigChanged();

@@ -43,19 +43,19 @@ class LearnHost : public JuceVelmoraLib::IMidiAssignmentHost
 {
 public:
     explicit LearnHost(MidiConfigManager& manager) : mManager(manager) {}
-    bool IsChannelAfterTouchController(int32_t controller) override { return controller == 128; }
+    bool IsAfterTouchController(int32_t controller) override { return controller == 128; }
     bool IsPitchBendController(int32_t controller) override { return controller == 129; }
-    bool CheckMidiLayout(int32_t, int32_t) override { return true; }
+    bool CheckMidiAssignmentSizes(int32_t, int32_t) override { return true; }
     bool IsMidiAssignModeOn() override { return mLearnMode; }
     void SetMidiAssignMode(bool on) override { mLearnMode = on; }
-    int32_t GetSelectedParamId() override { return mSelected; }
-    void SelectParamForAssignment(int32_t paramId, bool flag) override
+    int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override { return mSelected; }
+    void SetCurrentParamIdSelectedForMidiCCAssignment(int32_t paramId, bool flag) override
     {
         mSelected = paramId;
         mManager.NotifySelectionChanged(paramId, flag);
     }
     int32_t GetMidiAssignParamId() override { return -1; }
-    int32_t GetAssignmentChangedParamId() override { return kRecordParam; }
+    int32_t GetMidiAssignmentChangedParamId() override { return kRecordParam; }
     std::string GetAssignableParamName(int32_t paramId) override { return "P" + std::to_string(paramId); }
     void OnMidiAssignmentsReloaded() override { mManager.NotifyReloaded(); }
     void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) override
@@ -145,7 +145,7 @@ TEST(MidiAssignmentList, ShowsLearnsAndDeletesAssignments)
     EXPECT_EQ(list.Rows()[0].mMinSlider->getParentComponent(), &list);
 
     // Selecting a parameter for learning shows a placeholder row, which a learned CC fills in.
-    w.mHost.SelectParamForAssignment(2, false);
+    w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(2, false);
     ASSERT_EQ(w.Rows().back(), "-1/-1/2");
     EXPECT_EQ(list.GetText(2, 0), "-");
     EXPECT_EQ(list.GetText(2, 1), "-");
@@ -183,7 +183,7 @@ TEST(MidiAssignmentList, ShowsLearnsAndDeletesAssignments)
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"4/30/2"}));
 
     // Hidden, the list ends learning and drops the rows without a CC.
-    w.mHost.SelectParamForAssignment(3, false);
+    w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(3, false);
     list.setVisible(false);
     EXPECT_FALSE(w.mHost.mLearnMode);
     EXPECT_EQ(w.mHost.mSelected, -1);

@@ -1,0 +1,18 @@
+#include "fennick/src/IFakeHost.h"
+
+#include "basictools/CLog.h"
+#include "fennick/src/Fennick_Parameters.h"
+
+float IFakeHost::HostSampleRate(const std::string& where) const
+{
+    float rate = 44100.0f;
+    AAX_IController* controller = mDataModel != nullptr ? mDataModel->Controller() : nullptr;
+    if (controller == nullptr)
+    {
+        CLOG("warning", LogLevel::Notice, where, " Setup hard-coded to 44100");
+        return rate;
+    }
+    if (controller->GetSampleRate(&rate) != AAX_SUCCESS)
+        CLOG("fakehost", LogLevel::Error, "assert fail  => res == AAX_SUCCESS\nat file : ", where);
+    return rate;
+}

@@ -23,13 +23,12 @@ class PluginPresets : public buildertest::FakePresetManager
 {
 public:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() override { return &mPluginBuilder; }
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(int slot, SmartComponent& root) override
+    void CreateUIBuilder(int slot, SmartComponent& root,
+                         std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out) override
     {
         ++mCreated;
-        if (!mMakesBuilders)
-            return nullptr;
-        auto builder = std::make_unique<buildertest::TestBuilder>(this, &root, slot);
-        return builder;
+        if (mMakesBuilders)
+            out = std::make_unique<buildertest::TestBuilder>(this, &root, slot);
     }
 
     buildertest::TestBuilder mPluginBuilder {this};

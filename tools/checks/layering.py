@@ -29,37 +29,65 @@ def under(path, *prefixes):
     return any(path == p or path.startswith(p + "/") for p in prefixes)
 
 
-# The folders of jucevelmoralib/src from the bottom up ("." for the files directly in src/): a folder includes
-# only those before it. The build's layers (jucevelmoralib/CMakeLists.txt) group these folders in the same
-# order; docs/ui-layers.md draws them.
-UI_FOLDERS = [
-    "Midi",
-    "Utils", "Undo", "Playlists",
-    "Attributes", "graphics", ".", "DeclarativeUI",
-    "Preset", "widgets", "actions", "Samples", "modulation",
-    "PresetDatabase", "Json", "UserPresets",
-    "SoundDesign", "Tutorials", "PresetBrowser", "MultiColumnBrowser",
-    "Builder", "BasicUI", "debug",
-]
 UI_SOURCE = "jucevelmoralib/src"
+UI_LAYERS = "jucevelmoralib/layers.txt"
 
 
-def ui_folder(path):
-    """The folder of jucevelmoralib/src a path lies in, or None outside it."""
-    if not under(path, UI_SOURCE):
+def read_ui_layers(root):
+    """The order of the folders of jucevelmoralib/src, lowest first ("." for the files directly in src/), and of
+    the subfolders of those that name theirs, from jucevelmoralib/layers.txt: "layer: folders" lines in layer
+    order, and "folder/: subfolders" lines, which continue each other. Empty for a tree without the table."""
+    path = os.path.join(root, UI_LAYERS)
+    if not os.path.isfile(path):
+        return [], {}
+    folders, subfolders = [], {}
+    with open(path, encoding="utf-8") as text:
+        for number, line in enumerate(text, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            name, colon, names = line.partition(":")
+            name = name.strip()
+            if not colon or not name:
+                raise ValueError(f"{UI_LAYERS}:{number}: not a \"layer: folders\" line")
+            order = subfolders.setdefault(name[:-1], []) if name.endswith("/") else folders
+            for each in names.split():
+                if each in order:
+                    raise ValueError(f"{UI_LAYERS}:{number}: {each} is placed twice")
+                order.append(each)
+    return folders, subfolders
+
+
+def place_in(path, folder):
+    """The folder of a path directly under folder ("." for a file directly in it), or None outside it."""
+    if not under(path, folder):
         return None
-    parts = path[len(UI_SOURCE) + 1:].split("/")
+    parts = path[len(folder) + 1:].split("/")
     return parts[0] if len(parts) > 1 else "."
 
 
-def ui_rank(path):
-    folder = ui_folder(path)
-    return UI_FOLDERS.index(folder) if folder in UI_FOLDERS else len(UI_FOLDERS)
+def order_rule(name, folder, order):
+    """The rule that a file directly in one of the folders of order, or below it, includes only its own folder
+    and the folders before it; a folder missing from order stands above all of them. Applies to nothing
+    without an order."""
+    def rank(place):
+        return order.index(place) if place in order else len(order)
+
+    def forbidden(src, dst):
+        other = place_in(dst, folder)
+        return other is not None and other != place_in(src, folder) and rank(other) > rank(place_in(src, folder))
+
+    return (name, lambda src: bool(order) and place_in(src, folder) is not None, forbidden)
 
 
-def ui_upward(source):
-    rank = ui_rank(source)
-    return lambda dst: ui_folder(dst) is not None and ui_rank(dst) > rank
+def ui_rules(root):
+    """The UI library's layers: its folders in their order, and each folder with a subfolder order."""
+    folders, subfolders = read_ui_layers(root)
+    rules = [order_rule("a folder of the UI library includes only the folders below it", UI_SOURCE, folders)]
+    for folder, order in sorted(subfolders.items()):
+        rules.append(order_rule(f"a folder of {folder}/ includes only the folders below it in {UI_LAYERS}",
+                                f"{UI_SOURCE}/{folder}", order))
+    return rules
 
 
 def is_base_controller(target):
@@ -162,8 +190,7 @@ def violations(root):
     found = []
     rules = [(name, applies, lambda src, dst, forbidden=forbidden: forbidden(dst)) for name, applies, forbidden in RULES]
     # The layers: what a source may see depends on its own folder.
-    rules.append(("a folder of the UI library includes only the folders below it",
-                  lambda src: ui_folder(src) is not None, lambda src, dst: ui_upward(src)(dst)))
+    rules.extend(ui_rules(root))
     rules.append(wrapperlib_rule(read_wrapperlib_layers(root)))
     for source in source_files(root):
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:

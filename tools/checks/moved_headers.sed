@@ -103,3 +103,11 @@ s#jucevelmoralib/src/debug/PerformanceManagerImpl\.h\([">]\)#jucevelmoralib/src/
 s#jucevelmoralib/src/debug/PerformanceManagerImpl\.cpp\([">]\)#jucevelmoralib/src/Utils/PerformanceManagerImpl.cpp\1#g
 s#jucevelmoralib/src/Builder/UIBuilderDebugTool\.cpp\([">]\)#jucevelmoralib/src/debug/UIBuilderDebugTool.cpp\1#g
 s#jucevelmoralib/src/PresetBrowser/DerivedFilterControllers\.cpp\([">]\)#jucevelmoralib/src/PresetDatabase/DerivedFilterControllers.cpp\1#g
+s#jucevelmoralib/src/widgets/MidiLearnHooks\.h\([">]\)#jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.h\1#g
+s#jucevelmoralib/src/widgets/MidiLearnHooks\.cpp\([">]\)#jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.cpp\1#g
+s#jucevelmoralib/src/widgets/misc/PartialSelector\.h\([">]\)#jucevelmoralib/src/widgets/containers/PartialSelector.h\1#g
+s#jucevelmoralib/src/widgets/misc/PartialSelector\.cpp\([">]\)#jucevelmoralib/src/widgets/containers/PartialSelector.cpp\1#g
+s#jucevelmoralib/src/widgets/buttons/ConfirmationButton\.h\([">]\)#jucevelmoralib/src/widgets/dialogs/ConfirmationButton.h\1#g
+s#jucevelmoralib/src/widgets/buttons/ConfirmationButton\.cpp\([">]\)#jucevelmoralib/src/widgets/dialogs/ConfirmationButton.cpp\1#g
+s#jucevelmoralib/src/widgets/buttons/HighlightMenu\.h\([">]\)#jucevelmoralib/src/widgets/dialogs/HighlightMenu.h\1#g
+s#jucevelmoralib/src/widgets/buttons/HighlightMenu\.cpp\([">]\)#jucevelmoralib/src/widgets/dialogs/HighlightMenu.cpp\1#g

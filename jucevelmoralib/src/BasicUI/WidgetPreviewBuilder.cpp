@@ -270,7 +270,8 @@ void WidgetPreviewBuilder::Update(const std::string& componentText, const std::v
         // The previous preview's components went above, so its builder may go now.
         mPreviewBuilder.reset();
         mDocument = std::move(document);
-        mPreviewBuilder = mPresetManager != nullptr ? mPresetManager->CreateUIBuilder(0, *mPreview) : nullptr;
+        if (mPresetManager != nullptr)
+            mPresetManager->CreateUIBuilder(0, *mPreview, mPreviewBuilder);
         if (mPreviewBuilder != nullptr)
         {
             const std::string main =

@@ -241,6 +241,24 @@ protected:
     virtual ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& title);
 
 private:
+    // The steps of the tag factory, one a family of tags: each answers false for a tag not of its family, else
+    // true with the made component (which may be null) in out.
+    bool CreateFrameComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
+                              SmartComponent*& out);
+    bool CreateControlComponent(const Node* element, std::uint64_t key, const std::string& title,
+                                bool& buildChildren, SmartComponent*& out);
+    bool CreateCurveComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
+                              SmartComponent*& out);
+    bool CreateDisplayComponent(const Node* element, std::uint64_t key, const std::string& title,
+                                bool& buildChildren, SmartComponent*& out);
+    bool CreateSampleComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
+                               SmartComponent*& out);
+    bool CreateModuleComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
+                               SmartComponent*& out);
+    bool CreateDialogComponent(const Node* element, std::uint64_t key, const std::string& title,
+                               SmartComponent*& out);
+    bool CreatePresetComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
+                               SmartComponent*& out);
     SmartComponent* SlotPlaceholder(const std::string& title, bool& buildChildren);
     SmartComponent* CreatePresetViewer(const Node* element, const std::string& title, bool& buildChildren);
     // Appends the window resizer to the resolution listeners and answers it.

@@ -8,7 +8,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
 
 #include <algorithm>
 
@@ -17,18 +16,9 @@ namespace JuceVelmoraLib::DeclarativeUI
 SShared::SShared() = default;
 SShared::~SShared() = default;
 
-MultiSampleMemory* SShared::FindSampleMemory(std::int32_t memoryIndex) const
-{
-    for (const auto& memory : mSampleMemories)
-        if (memory != nullptr && memory->GetMemoryIndex() == memoryIndex)
-            return memory.get();
-    return nullptr;
-}
-
 namespace
 {
-MultiSampleMemory* SampleMemoryNamed(const std::vector<std::unique_ptr<MultiSampleMemory>>& memories,
-                                     const std::string& name)
+ISampleMemory* SampleMemoryNamed(const std::vector<std::unique_ptr<ISampleMemory>>& memories, const std::string& name)
 {
     for (const auto& memory : memories)
         if (memory != nullptr && memory->GetName() == name)
@@ -50,7 +40,7 @@ Signals* SShared::GetSignalsOf(const std::string& name)
             return signals;
         THROW_CEXCEPTION("Action '" + name + "' can't send signals.");
     }
-    if (MultiSampleMemory* memory = SampleMemoryNamed(mSampleMemories, name))
+    if (ISampleMemory* memory = SampleMemoryNamed(mSampleMemories, name))
         return memory;
     THROW_CEXCEPTION("'" + name + "' not found in components and actions.");
 }

@@ -5,6 +5,7 @@
 // components and actions, the resolution state and the owner's settings. GUI thread only.
 
 #include "jucevelmoralib/src/DeclarativeUI/ComponentTemplates.h"
+#include "jucevelmoralib/src/DeclarativeUI/ISampleMemory.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -135,8 +136,9 @@ public:
     bool mHostedMode = false;
 
     // The sample memories of "sharedcomponents", in declaration order; owned, and told before they go.
-    std::vector<std::unique_ptr<MultiSampleMemory>> mSampleMemories;
-    // The first sample memory with that "memory-index"; null when none has it.
+    std::vector<std::unique_ptr<ISampleMemory>> mSampleMemories;
+    // The first sample memory with that "memory-index"; null when none has it. Defined with the memories, in
+    // Samples/MultiSampleMemory.cpp.
     MultiSampleMemory* FindSampleMemory(std::int32_t memoryIndex) const;
 
     // The item names of a parameter, for "item_list(param)"; set by the builder.

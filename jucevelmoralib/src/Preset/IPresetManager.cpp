@@ -5,7 +5,6 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
-#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
@@ -395,9 +394,8 @@ IPresetManager::~IPresetManager()
         mMessageListener->Detach();
 }
 
-std::unique_ptr<DeclarativeUI::UIBuilder> IPresetManager::CreateUIBuilder(int, DeclarativeUI::SmartComponent&)
+void IPresetManager::CreateUIBuilder(int, DeclarativeUI::SmartComponent&, std::unique_ptr<DeclarativeUI::UIBuilder>&)
 {
-    return nullptr;
 }
 
 IPresetBrowserController& IPresetManager::GetPresetBrowserController()

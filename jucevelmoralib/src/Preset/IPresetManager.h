@@ -175,9 +175,11 @@ public:
 
     // ---- virtual operations, in table order ----
     virtual ControllerSlotData* GetControllerSlotData() { return nullptr; }
-    // A new parameter-bound GUI builder of the plug-in for the engine slot, over the root; none without a
-    // plug-in. The caller owns it.
-    virtual std::unique_ptr<DeclarativeUI::UIBuilder> CreateUIBuilder(int slot, DeclarativeUI::SmartComponent& root);
+    // A new parameter-bound GUI builder of the plug-in for the engine slot, over the root, into out, which the
+    // caller owns and hands in empty; left empty without a plug-in. Handed out, not returned: this layer
+    // cannot destroy a builder (Builder/ lies above).
+    virtual void CreateUIBuilder(int slot, DeclarativeUI::SmartComponent& root,
+                                 std::unique_ptr<DeclarativeUI::UIBuilder>& out);
     // The builder that built the plug-in's GUI; none while there is none (and always for the basic manager).
     virtual DeclarativeUI::UIBuilder* GetUIBuilder() { return nullptr; }
     virtual bool CanOverwritePreset(const PresetDataId& id);

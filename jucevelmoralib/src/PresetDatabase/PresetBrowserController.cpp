@@ -1,15 +1,12 @@
 // Start-up, the population task and the population run of the preset browser controller.
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
-#include "jucevelmoralib/src/Json/PlaylistFile.h"
-
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
-#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "platform/ThreadInfo.h"
 
 #include <sys/stat.h>
@@ -218,11 +215,7 @@ bool PresetBrowserController::CompleteDatabasePopulation()
     if (mPresetManager)
         mPresetManager->RefreshPresetBrowser();
     // The population may have added the built-in tags: the tag list and the favourites follow.
-    if (mTagsManager)
-    {
-        mTagsManager->RefreshTags();
-        mTagsManager->PostViewRebuild();
-    }
+    RefreshTagList();
     RefreshFavoriteCategories();
     return mRefreshAfterPopulation.exchange(false);
 }
@@ -777,26 +770,6 @@ bool PresetBrowserController::IndexPresetFolder(const std::string& folder)
     KnownPresetFiles known;
     FillPathsAndStamps(known, kInstrumentId);
     return processPresetsFiles(folder, known, "", false);
-}
-
-void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>& playlists)
-{
-    // The files are the record: each playlist folder gets its rows back, with the song folders and copies
-    // found on disk that its file does not list.
-    for (const auto& found : playlists)
-    {
-        PlaylistFile file(found.name, found.instrument, this, mModel.get(), true, false);
-        if (!file.IsValid())
-            continue;
-        for (const auto& [song, slots] : found.songs)
-        {
-            if (std::none_of(file.mData.songs.begin(), file.mData.songs.end(),
-                             [&](const JsonData::Song& s) { return s.name == song; }))
-                file.AddSong(song, -1);
-            file.AddFoundPresets(song, slots);
-        }
-        file.Save(true);
-    }
 }
 
 namespace

@@ -375,6 +375,10 @@ public:
     // list then shows.
     void SetCurrentTagName(const std::string& name);
     std::string GetCurrentTagName() const;
+    // The tags manager's tags read again and its list rebuilt; nothing without a manager.
+    void RefreshTagList();
+    // The tags' entries of a renamed or moved preset follow it; a tag that fails is logged and skipped.
+    void MoveTaggedPreset(const std::string& oldPath, const std::string& newPath, const std::vector<std::string>& tags);
 
     // ---- Browser binding and filter state. ----
     void setBrowserComponent(IPresetBrowserView* browser);

@@ -5,9 +5,6 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/FakeMouseEvent.h"
-#include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
-#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
-#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 
 #include <algorithm>
 
@@ -50,40 +47,9 @@ void PresetBrowserController::SetMidiControllerName(const std::string& name)
         mBrowser->EmitTextSignal("ChangeMidiController", name);
 }
 
-bool PresetBrowserController::SelectPlaylist(int index)
-{
-    auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylist);
-    if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mPlaylists.size())
-        return false;
-    return playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
-}
-
-bool PresetBrowserController::SelectSong(int index)
-{
-    const auto* playlists = dynamic_cast<const IPlaylistController*>(mPlaylist);
-    if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mSongs.size())
-        return false;
-    mPendingSongIndex = index;
-    return true;
-}
-
 bool PresetBrowserController::SelectPreset(int index)
 {
     return LoadPresetOfRow(index);
-}
-
-void PresetBrowserController::SetCurrentTagName(const std::string& name)
-{
-    mCurrentTagName = name;
-    if (mTagsManager == nullptr)
-        return;
-    mTagsManager->mCurrentTag = name;
-    mTagsManager->PostToView([](TagsListComponent& view) { view.Refresh(false); });
-}
-
-std::string PresetBrowserController::GetCurrentTagName() const
-{
-    return mTagsManager != nullptr ? mTagsManager->mCurrentTag : mCurrentTagName;
 }
 
 void PresetBrowserController::SetBrowsingMode(int mode)

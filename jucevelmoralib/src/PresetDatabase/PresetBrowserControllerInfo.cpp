@@ -6,7 +6,6 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
-#include "jucevelmoralib/src/UserPresets/TagsManager.h"
 
 #include <algorithm>
 #include <optional>
@@ -365,20 +364,8 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
     rowId.mFavorite = edited.favorite == "1";
     mModel->UpdatePreset(keyText, rowId, target.string(), fileTime, update);
 
-    if (target != oldPath && mTagsManager != nullptr)
-    {
-        for (const std::string& tag : tags)
-        {
-            try
-            {
-                mTagsManager->UpdatePresetPathInTag(oldPath.string(), target.string(), tag);
-            }
-            catch (const std::exception& failure)
-            {
-                CLOG("preset", LogLevel::Error, "Could not update the tag ", tag, ": ", failure.what());
-            }
-        }
-    }
+    if (target != oldPath)
+        MoveTaggedPreset(oldPath.string(), target.string(), tags);
     return true;
 }
 } // namespace JuceVelmoraLib

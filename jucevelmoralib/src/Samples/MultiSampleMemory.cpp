@@ -447,4 +447,13 @@ void SwappableSampleMemory::UpdateViewFromModel(std::int32_t paramId)
         CLOG("gui", LogLevel::Error, "Sample memory ", GetName(), ": ", e.what());
     }
 }
+
+// The build context's lookup, beside the memories it finds.
+MultiSampleMemory* DeclarativeUI::SShared::FindSampleMemory(std::int32_t memoryIndex) const
+{
+    for (const auto& memory : mSampleMemories)
+        if (memory != nullptr && memory->GetMemoryIndex() == memoryIndex)
+            return dynamic_cast<MultiSampleMemory*>(memory.get());
+    return nullptr;
+}
 } // namespace JuceVelmoraLib

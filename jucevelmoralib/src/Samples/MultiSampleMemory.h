@@ -6,6 +6,7 @@
 // "MessagePopup" and leaves the slot as it was. The swappable memory holds one slot in memory at a time, chosen
 // by its "selected-slot" parameter. GUI thread only.
 
+#include "jucevelmoralib/src/DeclarativeUI/ISampleMemory.h"
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/Samples/SndfileWrapper.h"
@@ -29,7 +30,7 @@ namespace DeclarativeUI
 class SShared;
 }
 
-class MultiSampleMemory : public DeclarativeUI::IViewControlled, public DeclarativeUI::Signals
+class MultiSampleMemory : public DeclarativeUI::IViewControlled, public DeclarativeUI::ISampleMemory
 {
 public:
     using Node = rapidxml::xml_node<char>;
@@ -93,8 +94,8 @@ public:
 
     void UpdateViewFromModel(std::int32_t paramId) override;
 
-    const std::string& GetName() const { return mName; }
-    std::int32_t GetMemoryIndex() const { return mMemoryIndex; }
+    const std::string& GetName() const override { return mName; }
+    std::int32_t GetMemoryIndex() const override { return mMemoryIndex; }
     std::uint64_t GetMaxDurationMs() const { return mMaxDurationMs; }
     std::uint64_t GetSlotCount() const { return mSlotCount; }
     const std::vector<std::int32_t>& GetPathParamIds() const { return mPathParamIds; }

@@ -4,6 +4,7 @@ include planted into it fails, naming its rule."""
 import contextlib
 import io
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -54,6 +55,12 @@ PLANTED = [
      "a folder of the UI library includes only"),
     ("jucevelmoralib/src/DeclarativeUI/Signals.cpp", "jucevelmoralib/src/NewFolder/Thing.h",
      "a folder of the UI library includes only"),
+    ("jucevelmoralib/src/widgets/sliders/Knob.cpp", "jucevelmoralib/src/widgets/buttons/Button.h",
+     "a folder of widgets/ includes only"),
+    ("jucevelmoralib/src/widgets/buttons/Button.cpp", "jucevelmoralib/src/widgets/Slider.h",
+     "a folder of widgets/ includes only"),
+    ("jucevelmoralib/src/widgets/Slider.cpp", "jucevelmoralib/src/widgets/lists/List.h",
+     "a folder of widgets/ includes only"),
     ("wrapperlib/src/Preset/PresetManager.cpp", "wrapperlib/src/VST3/BaseController.h",
      "presets see the controller"),
     ("wrapperlib/src/Preset/PresetManager.cpp", "../VST3/BaseController.h", "presets see the controller"),
@@ -67,7 +74,14 @@ PLANTED = [
 ]
 
 
+# The UI library's table of layers, as the tree has it.
+UI_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "jucevelmoralib", "layers.txt")
+
+
 def write_tree(root, sources):
+    """The sources with their includes, beside the UI library's table of layers."""
+    os.makedirs(os.path.join(root, "jucevelmoralib"), exist_ok=True)
+    shutil.copyfile(UI_LAYERS, os.path.join(root, "jucevelmoralib", "layers.txt"))
     for path, includes in sources.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -140,6 +154,25 @@ class LayeringCheck(unittest.TestCase):
         code, output = run(self.root, "--exceptions", exceptions)
         self.assertEqual(code, 1, output)
         self.assertIn("engine/fx/Gone.cpp: wrapperlib/src/VST3/BaseController.h is listed", output)
+
+    def test_the_ui_order_comes_from_the_table(self):
+        # The same includes, downward under one table and upward under another; a folder placed twice is an error.
+        sources = {"jucevelmoralib/src/Json/File.cpp": ["jucevelmoralib/src/Undo/Undo.h"],
+                   "jucevelmoralib/src/widgets/lists/List.cpp": ["jucevelmoralib/src/widgets/Slider.h"]}
+        cases = [("low: Undo\nhigh: Json widgets\nwidgets/: .\nwidgets/: lists\n", 0, None),
+                 ("low: Json\nhigh: Undo widgets\nwidgets/: . lists\n", 1, "jucevelmoralib/src/Json/File.cpp:"),
+                 ("low: Undo\nhigh: Json widgets\nwidgets/: lists .\n", 1, "jucevelmoralib/src/widgets/lists/"),
+                 ("low: Undo Json\nhigh: Json\n", 1, "jucevelmoralib/layers.txt:2: Json is placed twice")]
+        for table, code_wanted, first_line in cases:
+            with self.subTest(table=table), tempfile.TemporaryDirectory() as root:
+                write_tree(root, sources)
+                with open(os.path.join(root, "jucevelmoralib", "layers.txt"), "w", encoding="utf-8") as out:
+                    out.write(table)
+                code, output = run(root)
+                self.assertEqual(code, code_wanted, output)
+                if first_line:
+                    self.assertEqual(len(output.splitlines()), 1, output)
+                    self.assertTrue(output.startswith(first_line), output)
 
     def test_wrapperlib_folders_include_only_the_layers_below_them(self):
         layers = "# lowest first\nParams:\nCommon: Params\nMidi: Common\nGUI: Common\nVST3: Midi GUI\n"

@@ -92,12 +92,11 @@ JuceVelmoraLib::DeclarativeUI::UIBuilder* PresetManager::GetUIBuilder()
     return mHost != nullptr ? mHost->GetUIBuilder() : nullptr;
 }
 
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> PresetManager::CreateUIBuilder(
-    int slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+void PresetManager::CreateUIBuilder(int slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root,
+                                    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out)
 {
-    if (mHost == nullptr || slot < 0)
-        return nullptr;
-    return mHost->CreateUIBuilder(static_cast<uint32_t>(slot), root);
+    if (mHost != nullptr && slot >= 0)
+        out = mHost->CreateUIBuilder(static_cast<uint32_t>(slot), root);
 }
 
 PresetManager::~PresetManager()

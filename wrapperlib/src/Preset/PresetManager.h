@@ -43,8 +43,8 @@ public:
     bool IsValidatorModeActive() override { return mValidatorModeActive; }
     // The controller's GUI builder, and new builders of the controller (the widget preview's).
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() override;
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
-        int slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
+    void CreateUIBuilder(int slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root,
+                         std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out) override;
     void SetHardwareFilterMode(float value) override;
     void SetHardwareFilterDisplay(float value) override;
     void SetMapControllerTab(float value) override;

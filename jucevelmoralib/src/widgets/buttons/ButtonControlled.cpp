@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 
-#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+#include "jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"

@@ -1,6 +1,6 @@
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
-#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+#include "jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"

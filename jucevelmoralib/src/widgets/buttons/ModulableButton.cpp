@@ -4,9 +4,9 @@
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewParameters.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
-#include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.h"
 
 #include "basictools/CException.h"
 

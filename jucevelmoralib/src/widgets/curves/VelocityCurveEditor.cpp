@@ -95,6 +95,30 @@ void VelocityCurveEditor::CheckIdList(const std::vector<std::int32_t>& ids, cons
         throw ::Velmora::CException("Velocity curve editor - Wrong number of curve parameters", sourceFile.c_str(), __LINE__);
 }
 
+VelocityCurveParams::VelocityCurveParams(const std::vector<std::int32_t>& ids, const std::string& className)
+{
+    VelocityCurveEditor::CheckIdList(ids, className, className);
+    constexpr auto kMonitors = std::ptrdiff_t(VelocityMonitor::kCount);
+    mMonitorParamIds.assign(ids.begin(), ids.begin() + kMonitors);
+    mPointCountParamId = ids[size_t(kMonitors)];
+    mPointParamIds.assign(ids.begin() + kMonitors + 1, ids.end());
+}
+
+VelocityCurveParams::MonitorChange VelocityCurveParams::LightMonitor(std::int32_t paramId,
+                                                                     DeclarativeUI::IViewControlled& view)
+{
+    const auto monitor = std::find(mMonitorParamIds.begin(), mMonitorParamIds.end(), paramId);
+    if (monitor == mMonitorParamIds.end())
+        return MonitorChange::NotAMonitor;
+    const float v = view.GetParamController(paramId).GetValue();
+    if (!(v > 0.0f) || v > 1.0f)
+        return MonitorChange::Ignored;
+    const auto i = size_t(monitor - mMonitorParamIds.begin());
+    mMonitor.mCounters[i] = VelocityMonitor::kLit;
+    mMonitor.mValues[i] = v;
+    return MonitorChange::Lit;
+}
+
 VelocityCurveEditor* VelocityCurveEditor::Create(const rapidxml::xml_node<char>* node, const std::string& title,
                                                  DeclarativeUI::SShared& context)
 {
@@ -107,12 +131,9 @@ VelocityCurveEditor* VelocityCurveEditor::Create(const rapidxml::xml_node<char>*
 VelocityCurveEditor::VelocityCurveEditor(const std::string& name,
                                          DeclarativeUI::IParameterControllerGenerator* generator,
                                          const std::vector<std::int32_t>& ids, const CurveEditorFlags& flags)
-    : BasicCurveEditor(name, flags), IViewControlled(generator, ids, this)
+    : BasicCurveEditor(name, flags), IViewControlled(generator, ids, this),
+      VelocityCurveParams(ids, "VelocityCurveEditor")
 {
-    CheckIdList(ids, "VelocityCurveEditor", "VelocityCurveEditor");
-    mMonitorParamIds.assign(ids.begin(), ids.begin() + kMonitorCount);
-    mPointCountParamId = ids[size_t(kMonitorCount)];
-    mPointParamIds.assign(ids.begin() + kMonitorCount + 1, ids.end());
     mMaxPoints = static_cast<int>(mPointParamIds.size() / 2);
 }
 
@@ -203,17 +224,11 @@ juce::Point<int> VelocityCurveEditor::CentreFromPair(int k, bool forceEnds)
 
 void VelocityCurveEditor::UpdateViewFromModel(std::int32_t paramId)
 {
-    const auto monitor = std::find(mMonitorParamIds.begin(), mMonitorParamIds.end(), paramId);
-    if (monitor != mMonitorParamIds.end())
-    {
-        const float v = GetParamController(paramId).GetValue();
-        if (!(v > 0.0f) || v > 1.0f)
-            return;
-        const auto i = size_t(monitor - mMonitorParamIds.begin());
-        mMonitor.mCounters[i] = VelocityMonitor::kLit;
-        mMonitor.mValues[i] = v;
+    const MonitorChange monitor = LightMonitor(paramId, *this);
+    if (monitor == MonitorChange::Ignored)
+        return;
+    if (monitor == MonitorChange::Lit)
         startTimer(VelocityMonitor::kTickMs);
-    }
     const auto pair = std::find(mPointParamIds.begin(), mPointParamIds.end(), paramId);
     if (pair != mPointParamIds.end())
     {

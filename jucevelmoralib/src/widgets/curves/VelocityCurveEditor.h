@@ -33,12 +33,40 @@ struct VelocityMonitor
     void Paint(juce::Graphics& g, int width, int height, int s, const std::vector<juce::Point<int>>& nodes) const;
 };
 
+// The parameters both velocity editors read, split from their id list (checked first, see
+// VelocityCurveEditor::CheckIdList): the monitors, the point count and the (x, y) pairs of the points; and the
+// monitor bars the monitors light.
+struct VelocityCurveParams
+{
+    // What a change of a parameter does to the monitor bars.
+    enum class MonitorChange
+    {
+        NotAMonitor,
+        Ignored, // a monitor's value outside (0, 1]
+        Lit
+    };
+
+    VelocityCurveParams(const std::vector<std::int32_t>& ids, const std::string& className);
+
+    // Lights the bar of a monitor with its value read through the view.
+    MonitorChange LightMonitor(std::int32_t paramId, DeclarativeUI::IViewControlled& view);
+    const VelocityMonitor& GetMonitor() const { return mMonitor; }
+
+    std::vector<std::int32_t> mMonitorParamIds;
+    std::int32_t mPointCountParamId = -1;
+    std::vector<std::int32_t> mPointParamIds;
+    VelocityMonitor mMonitor;
+};
+
 // Writes a value through the view unless it is not finite (logged in "gui").
 void WriteFiniteValue(DeclarativeUI::IViewControlled& view, std::int32_t paramId, float value, bool notify);
 // round(127 x ratio) / 127 in single precision, halves away from zero.
 float QuantiseVelocity(float ratio);
 
-class VelocityCurveEditor : public BasicCurveEditor, public DeclarativeUI::IViewControlled, private juce::Timer
+class VelocityCurveEditor : public BasicCurveEditor,
+                            public DeclarativeUI::IViewControlled,
+                            public VelocityCurveParams,
+                            private juce::Timer
 {
 public:
     static constexpr int kMonitorCount = VelocityMonitor::kCount;
@@ -69,16 +97,9 @@ public:
     // One fade tick, as the timer runs it.
     void StepFade() { timerCallback(); }
     bool IsFading() const { return isTimerRunning(); }
-    const VelocityMonitor& GetMonitor() const { return mMonitor; }
-
-    std::vector<std::int32_t> mMonitorParamIds;
-    std::int32_t mPointCountParamId = -1;
-    std::vector<std::int32_t> mPointParamIds;
 
 private:
     void timerCallback() override;
     juce::Point<int> CentreFromPair(int k, bool forceEnds);
-
-    VelocityMonitor mMonitor;
 };
 } // namespace JuceVelmoraLib

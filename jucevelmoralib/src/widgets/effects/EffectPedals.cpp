@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewParameters.h"
 #include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 

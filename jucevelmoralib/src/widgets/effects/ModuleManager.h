@@ -44,12 +44,4 @@ private:
     std::vector<std::int32_t> mPreviousIndexes;
     DeclarativeUI::Signal<void(std::int32_t, std::int32_t)> mModuleChanged;
 };
-
-// The integer of a text's leading decimal digits (a sign allowed); 0 for text that is not a number.
-std::int32_t LeadingDecimal(const char* text);
-
-// A view's whole parameter list: the parameter of its main attribute first, when it has one, then the listed
-// ones; names in the same order.
-void FullParamList(const DeclarativeUI::ParametersAttributes& record, std::vector<std::int32_t>& ids,
-                   std::vector<std::string>& names);
 } // namespace JuceVelmoraLib

@@ -3,9 +3,9 @@
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/ViewParameters.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
-#include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 
 #include "basictools/CException.h"
 #include "basictools/Resources.h"

@@ -11,12 +11,9 @@ DeprecatedVelocityCurveEditor::DeprecatedVelocityCurveEditor(const std::string& 
                                                              DeclarativeUI::IParameterControllerGenerator* generator,
                                                              const std::vector<std::int32_t>& ids,
                                                              const CurveEditorFlags& flags)
-    : DeprecatedBasicCurveEditor(name, flags), IViewControlled(generator, ids, this)
+    : DeprecatedBasicCurveEditor(name, flags), IViewControlled(generator, ids, this),
+      VelocityCurveParams(ids, "DeprecatedVelocityCurveEditor")
 {
-    VelocityCurveEditor::CheckIdList(ids, "DeprecatedVelocityCurveEditor", "DeprecatedVelocityCurveEditor");
-    mMonitorParamIds.assign(ids.begin(), ids.begin() + kMonitorCount);
-    mPointCountParamId = ids[size_t(kMonitorCount)];
-    mPointParamIds.assign(ids.begin() + kMonitorCount + 1, ids.end());
     mMaxPoints = static_cast<int>(mPointParamIds.size() / 2);
 }
 
@@ -128,17 +125,11 @@ void DeprecatedVelocityCurveEditor::SetNormalisedPoints(const std::vector<std::p
 
 void DeprecatedVelocityCurveEditor::UpdateViewFromModel(std::int32_t paramId)
 {
-    const auto monitor = std::find(mMonitorParamIds.begin(), mMonitorParamIds.end(), paramId);
-    if (monitor != mMonitorParamIds.end())
-    {
-        const float v = GetParamController(paramId).GetValue();
-        if (!(v > 0.0f) || v > 1.0f)
-            return;
-        const auto i = size_t(monitor - mMonitorParamIds.begin());
-        mMonitor.mCounters[i] = VelocityMonitor::kLit;
-        mMonitor.mValues[i] = v;
+    const MonitorChange monitor = LightMonitor(paramId, *this);
+    if (monitor == MonitorChange::Ignored)
+        return;
+    if (monitor == MonitorChange::Lit)
         startTimer(VelocityMonitor::kTickMs);
-    }
     const auto pair = std::find(mPointParamIds.begin(), mPointParamIds.end(), paramId);
     if (pair != mPointParamIds.end())
     {

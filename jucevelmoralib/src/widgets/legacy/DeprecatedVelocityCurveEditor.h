@@ -17,6 +17,7 @@ namespace JuceVelmoraLib
 {
 class DeprecatedVelocityCurveEditor : public DeprecatedBasicCurveEditor,
                                       public DeclarativeUI::IViewControlled,
+                                      public VelocityCurveParams,
                                       private juce::Timer
 {
 public:
@@ -41,16 +42,9 @@ public:
     void SetNormalisedPoints(const std::vector<std::pair<float, float>>& points);
 
     void StepFade() { timerCallback(); }
-    const VelocityMonitor& GetMonitor() const { return mMonitor; }
-
-    std::vector<std::int32_t> mMonitorParamIds;
-    std::int32_t mPointCountParamId = -1;
-    std::vector<std::int32_t> mPointParamIds;
 
 private:
     void timerCallback() override;
     float Ratio(float value, int room) const;
-
-    VelocityMonitor mMonitor;
 };
 } // namespace JuceVelmoraLib

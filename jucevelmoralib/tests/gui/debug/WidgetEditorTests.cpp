@@ -38,11 +38,12 @@ constexpr const char* kPluginGui = R"(<gui>
 // The plug-in's preview builders: plain boxes over the fake parameters.
 struct PreviewPresets : testkit::gui::FakePresetManager
 {
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(int, SmartComponent& root) override
+    void CreateUIBuilder(int, SmartComponent& root,
+                         std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>& out) override
     {
         auto builder = std::make_unique<testkit::gui::TestUIBuilder>(this, &root, 1);
         builder->mPlainTags = {"box"};
-        return builder;
+        out = std::move(builder);
     }
 };
 

@@ -1,7 +1,7 @@
 // The confirmation button: a press opens the shared popup as a warning; "Ok" replays the held press once,
 // "Cancel" changes nothing; only the latest press is held; the button going away before "Ok" is harmless.
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
-#include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
+#include "jucevelmoralib/src/widgets/dialogs/ConfirmationButton.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
 #include "MessagePopupFixture.h"

@@ -7,7 +7,7 @@
 #include "jucevelmoralib/src/graphics/Canvas.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
-#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+#include "jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.h"
 
 #include "basictools/CException.h"
 

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/widgets/buttons/ConfirmationButton.h"
+#include "jucevelmoralib/src/widgets/dialogs/ConfirmationButton.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"

@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/widgets/MidiLearnHooks.h"
+#include "jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.h"
 
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 

@@ -1,6 +1,6 @@
 // The tips menu: its items switch the tip parameters, "Remove All" asks before it emits, and the hover
 // parameter follows the mouse over the target until the target is gone.
-#include "jucevelmoralib/src/widgets/buttons/HighlightMenu.h"
+#include "jucevelmoralib/src/widgets/dialogs/HighlightMenu.h"
 
 #include "MessagePopupFixture.h"
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"

@@ -1,7 +1,7 @@
 // The partial selector built from small descriptions: row states from the selection, "on", disable and
 // exclusive parameters in colour and image mode, what opening and picking a partial write, hovering, the
 // remembered colours of the alpha mode, blinking on the timer with the flasher, and description errors.
-#include "jucevelmoralib/src/widgets/misc/PartialSelector.h"
+#include "jucevelmoralib/src/widgets/containers/PartialSelector.h"
 
 #include "jucevelmoralib/src/widgets/misc/ComponentFlasher.h"
 

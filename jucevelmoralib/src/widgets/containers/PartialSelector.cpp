@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/widgets/misc/PartialSelector.h"
+#include "jucevelmoralib/src/widgets/containers/PartialSelector.h"
 
 #include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"

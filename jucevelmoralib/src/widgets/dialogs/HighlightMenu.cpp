@@ -1,4 +1,4 @@
-#include "jucevelmoralib/src/widgets/buttons/HighlightMenu.h"
+#include "jucevelmoralib/src/widgets/dialogs/HighlightMenu.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"

@@ -1,0 +1,93 @@
+// The browser controller's parts that drive the playlists and the tags: the playlist files a scan found, the
+// playlist controller's selection and the tags manager with its list.
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
+#include "jucevelmoralib/src/UserPresets/TagsManager.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace JuceVelmoraLib
+{
+void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>& playlists)
+{
+    // The files are the record: each playlist folder gets its rows back, with the song folders and copies
+    // found on disk that its file does not list.
+    for (const auto& found : playlists)
+    {
+        PlaylistFile file(found.name, found.instrument, this, mModel.get(), true, false);
+        if (!file.IsValid())
+            continue;
+        for (const auto& [song, slots] : found.songs)
+        {
+            if (std::none_of(file.mData.songs.begin(), file.mData.songs.end(),
+                             [&](const JsonData::Song& s) { return s.name == song; }))
+                file.AddSong(song, -1);
+            file.AddFoundPresets(song, slots);
+        }
+        file.Save(true);
+    }
+}
+
+bool PresetBrowserController::SelectPlaylist(int index)
+{
+    auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylist);
+    if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mPlaylists.size())
+        return false;
+    return playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
+}
+
+bool PresetBrowserController::SelectSong(int index)
+{
+    const auto* playlists = dynamic_cast<const IPlaylistController*>(mPlaylist);
+    if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mSongs.size())
+        return false;
+    mPendingSongIndex = index;
+    return true;
+}
+
+void PresetBrowserController::SetCurrentTagName(const std::string& name)
+{
+    mCurrentTagName = name;
+    if (mTagsManager == nullptr)
+        return;
+    mTagsManager->mCurrentTag = name;
+    mTagsManager->PostToView([](TagsListComponent& view) { view.Refresh(false); });
+}
+
+std::string PresetBrowserController::GetCurrentTagName() const
+{
+    return mTagsManager != nullptr ? mTagsManager->mCurrentTag : mCurrentTagName;
+}
+
+void PresetBrowserController::RefreshTagList()
+{
+    if (mTagsManager)
+    {
+        mTagsManager->RefreshTags();
+        mTagsManager->PostViewRebuild();
+    }
+}
+
+void PresetBrowserController::MoveTaggedPreset(const std::string& oldPath, const std::string& newPath,
+                                               const std::vector<std::string>& tags)
+{
+    if (mTagsManager == nullptr)
+        return;
+    for (const std::string& tag : tags)
+    {
+        try
+        {
+            mTagsManager->UpdatePresetPathInTag(oldPath, newPath, tag);
+        }
+        catch (const std::exception& failure)
+        {
+            CLOG("preset", LogLevel::Error, "Could not update the tag ", tag, ": ", failure.what());
+        }
+    }
+}
+} // namespace JuceVelmoraLib

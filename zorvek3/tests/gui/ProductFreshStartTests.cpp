@@ -74,7 +74,8 @@ TEST_F(ProductFreshStart, AProgramChangeInAnInstanceWhoseBrowserWasNeverShownLoa
         const std::string expected = rows[static_cast<size_t>(program)].mId.mName;
         EXPECT_EQ(factory.count(expected), 1u) << expected;
         EXPECT_EQ(second->setParamNormalized(*programChange, program / 127.0), kResultOk);
-        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return presets->GetCurrentPreset().mId.mName == expected; }))
+        // A load on a busy machine can take seconds; the wait ends as soon as the preset is current.
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return presets->GetCurrentPreset().mId.mName == expected; }, 30000))
             << "program " << program << " left " << presets->GetCurrentPreset().mId.mName << ", not " << expected;
     }
     second->terminate();

@@ -3,7 +3,8 @@
 # for those that link GTest. GCC takes a precompiled header only where the flags and the macros it tests
 # match, so there is one per kind of code (-fPIC in libraries, -fPIE in programs), per Poco user (Poco's
 # definitions set the C library's feature macros) and per choice of headers. The targets are found at the end
-# of the configure, so a new target needs no line of its own. A target opts out with
+# of the configure, so a new target needs no line of its own; a source that uses __DATE__ or __TIME__ is compiled
+# without the header (see zorvek_pch_skip_time_macros). A target opts out with
 #   set_target_properties(<target> PROPERTIES ZORVEK_NO_PCH ON)
 
 set(ZORVEK_PCH_HEADERS_juce
@@ -87,6 +88,28 @@ function(zorvek_pch_closure target var)
   set(${var} ${seen} PARENT_SCOPE)
 endfunction()
 
+# zorvek_pch_skip_time_macros(<target>): a source of the target that uses __DATE__ or __TIME__ is compiled
+# without the header. ccache caches compiles with a precompiled header only when told to ignore these macros
+# (cmake/ccache-launcher.sh), and such a source must be compiled again, not taken from the cache.
+function(zorvek_pch_skip_time_macros target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    if(EXISTS ${source})
+      file(STRINGS ${source} uses REGEX "__(DATE|TIME|TIMESTAMP)__" LIMIT_COUNT 1)
+      if(uses)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # zorvek_pch_targets(<dir>): gives every target under <dir> that uses JUCE or GTest its precompiled header.
 function(zorvek_pch_targets dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -129,6 +152,7 @@ function(zorvek_pch_targets dir)
     set(owner pch_${kind}_${name})
     zorvek_pch_owner(${owner} ${kind} ${flavours})
     target_precompile_headers(${target} REUSE_FROM ${owner})
+    zorvek_pch_skip_time_macros(${target})
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdir IN LISTS subdirs)

@@ -1473,10 +1473,7 @@ int main(int argc, char** argv)
     const auto steps = ReadJourney(argv[2]);
     if (!steps)
         return 2;
-    const hostkit::PrivateBundle copy(std::filesystem::absolute(argv[1]));
-    const std::filesystem::path& bundle = copy.Path();
-    if (bundle.empty())
-        return 2;
+    const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
 
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 // What the editor checks share as a host: the built bundle loaded into a component and its controller, the
-// component handler that records every edit, the host frame that is also the run loop, a copy of the bundle of
-// the run's own, the bundle's stored preferences for the run, and waits for a condition.
+// component handler that records every edit, the host frame that is also the run loop, the bundle's stored
+// preferences for the run, and waits for a condition.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -11,7 +11,6 @@
 
 #include <dlfcn.h>
 #include <poll.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -212,48 +211,6 @@ private:
     };
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> mHandlers;
     std::vector<Timer> mTimers;
-};
-
-// A copy of the bundle in a folder of the run's own, removed afterwards. The plug-in writes its stored
-// preferences and its MIDI mappings into its bundle, so checks that run at once each load a copy of their own.
-class PrivateBundle
-{
-public:
-    explicit PrivateBundle(const std::filesystem::path& bundle)
-    {
-        std::error_code error;
-        std::string folder = (std::filesystem::temp_directory_path(error) / "zorvek-check-XXXXXX").string();
-        if (error || ::mkdtemp(folder.data()) == nullptr)
-        {
-            std::fprintf(stderr, "cannot make a folder for the copy of %s\n", bundle.c_str());
-            return;
-        }
-        mFolder = folder;
-        const std::filesystem::path copy = mFolder / bundle.filename();
-        std::filesystem::copy(bundle, copy,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                              error);
-        if (error)
-        {
-            std::fprintf(stderr, "cannot copy %s to %s: %s\n", bundle.c_str(), copy.c_str(), error.message().c_str());
-            return;
-        }
-        mBundle = copy;
-    }
-    ~PrivateBundle()
-    {
-        std::error_code ignored;
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder, ignored);
-    }
-    PrivateBundle(const PrivateBundle&) = delete;
-    PrivateBundle& operator=(const PrivateBundle&) = delete;
-    // The copy; empty when it could not be made.
-    const std::filesystem::path& Path() const { return mBundle; }
-
-private:
-    std::filesystem::path mFolder;
-    std::filesystem::path mBundle;
 };
 
 // The file of the bundle's stored preferences.

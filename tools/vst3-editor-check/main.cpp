@@ -248,10 +248,7 @@ int main(int argc, char** argv)
                              "  --gui-size: the stored \"GUI Size\" (normalised) the editor opens with\n");
         return 2;
     }
-    const hostkit::PrivateBundle copy(std::filesystem::absolute(argv[1]));
-    const std::filesystem::path& bundle = copy.Path();
-    if (bundle.empty())
-        return 2;
+    const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
     // Every run starts from the size that fits the display, or from the one asked for: a zoom a failed run left
     // in the bundle's stored preferences would otherwise open the editor at another resolution.
     const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
